@@ -1,0 +1,12 @@
+# Copies the program and the framework, but not the engine, into an empty folder and runs it.
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+file(COPY ${EXE} ${FRAMEWORK} DESTINATION ${WORK})
+get_filename_component(name ${EXE} NAME)
+execute_process(COMMAND ${WORK}/${name} RESULT_VARIABLE rc ERROR_VARIABLE err OUTPUT_VARIABLE out)
+if(NOT rc EQUAL 1)
+  message(FATAL_ERROR "expected exit code 1, got ${rc}: ${out} ${err}")
+endif()
+if(NOT err MATCHES "Required files are missing, please re-install\\.")
+  message(FATAL_ERROR "missing message: ${err}")
+endif()
