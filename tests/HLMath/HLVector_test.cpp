@@ -4,13 +4,50 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <limits>
 #include <thread>
 #include <vector>
 
 #include "HLCore/HLError.h"
 #include "HLData/HLMemoryCache.h"
+
+// Counts heap requests of this test program while a test asks for it.
+namespace {
+std::atomic<bool> gCountAllocations{false};
+std::atomic<int32_t> gAllocations{0};
+}  // namespace
+
+__attribute__((noinline)) void* operator new(size_t n)
+{
+    if (gCountAllocations.load(std::memory_order_relaxed))
+        gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1))
+        return p;
+    throw std::bad_alloc();
+}
+__attribute__((noinline)) void* operator new[](size_t n)
+{
+    return operator new(n);
+}
+__attribute__((noinline)) void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+__attribute__((noinline)) void operator delete[](void* p) noexcept
+{
+    std::free(p);
+}
+__attribute__((noinline)) void operator delete(void* p, size_t) noexcept
+{
+    std::free(p);
+}
+__attribute__((noinline)) void operator delete[](void* p, size_t) noexcept
+{
+    std::free(p);
+}
 
 namespace {
 
@@ -122,6 +159,33 @@ TEST(HLVector, InlineCopiesAreIndependentAndLongCopiesShareUntilWritten)
     large = HLVector();
     EXPECT_EQ(assigned.GetShareCount(), 1);
     EXPECT_EQ(Values(assigned), Values(Ramp(9)));
+}
+
+TEST(HLVector, ColourVectorsNeverAllocate)
+{
+    HLVector::SetPoolSlots(10);
+    HLVector warm = Ramp(12);  // leaves a block of 12 in the pool when it goes
+    warm = HLVector();
+    gAllocations = 0;
+    gCountAllocations = true;
+    double total = 0;
+    for (int32_t k = 0; k < 100; ++k) {
+        HLVector lab(3, kLab, 50.0, k, -k);
+        HLVector ink(8, kCMYK);
+        ink.Fill(k);
+        HLVector copy = ink;
+        copy[7] = 1;
+        HLVector mixed = (lab * 2 + lab) / 3 - lab.Pow(1);
+        mixed.Limit(-100, 100);
+        total += mixed.Sum() + copy.Sum() + DotProduct(lab, lab) + ink.Resample(5).Max();
+        // Copies of a long vector share, and a pooled block of the same size is reused.
+        HLVector spectrum = Ramp(12);
+        HLVector shared = spectrum;
+        total += shared.Get(11);
+    }
+    gCountAllocations = false;
+    EXPECT_EQ(gAllocations.load(), 0);
+    EXPECT_GT(total, 0);
 }
 
 TEST(HLVector, EveryMutatorDetachesASharedArray)
