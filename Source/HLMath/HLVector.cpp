@@ -9,6 +9,7 @@
 #include "HLCore/HLByteOrder.h"
 #include "HLCore/HLError.h"
 #include "HLData/HLMemoryCache.h"
+#include "HLMath/HLMathTools.h"
 #include "HLSystem/Platform/HLPlatform.h"
 
 namespace {
@@ -67,24 +68,6 @@ Range CheckedNonEmptyRange(int32_t dim, int32_t start, int32_t end)
     if (dim < 1)
         Raise(DimMismatch, kLineEmpty);
     return CheckedRange(dim, start, end);
-}
-
-// The quantisation of a value in low .. high to a code 0 .. maxCode (NaN maps to 0).
-uint32_t Quantise(double v, double low, double high, double maxCode)
-{
-    double t = (v - low) * maxCode / (high - low);
-    if (!(t >= 0))
-        return 0;
-    if (t >= maxCode - 0.5)
-        return static_cast<uint32_t>(maxCode);
-    return static_cast<uint32_t>(t + 0.5);
-}
-
-double LinearInterpolate(double x0, double y0, double x1, double y1, double x)
-{
-    if (std::fabs(x1 - x0) <= 1e-8)
-        return (y0 + y1) / 2;
-    return y0 + (x - x0) / (x1 - x0) * (y1 - y0);
 }
 
 double Sign(double v)
@@ -906,7 +889,7 @@ void HLVector::ToWords(uint16_t* out, const HLVector& low, const HLVector& high)
     if (!out || low.dim_ != dim_ || high.dim_ != dim_)
         Raise(ArgErr, kLineConversion);
     for (int32_t i = 0; i < dim_; ++i)
-        out[i] = static_cast<uint16_t>(Quantise(data_[i], low.data_[i], high.data_[i], 65535.0));
+        out[i] = DoubleToWord(data_[i], low.data_[i], high.data_[i]);
 }
 
 void HLVector::ToBytes(uint8_t* out, const HLVector& low, const HLVector& high) const
@@ -914,20 +897,21 @@ void HLVector::ToBytes(uint8_t* out, const HLVector& low, const HLVector& high) 
     if (!out || low.dim_ != dim_ || high.dim_ != dim_)
         Raise(ArgErr, kLineConversion);
     for (int32_t i = 0; i < dim_; ++i)
-        out[i] = static_cast<uint8_t>(Quantise(data_[i], low.data_[i], high.data_[i], 255.0));
+        out[i] = DoubleToByte(data_[i], low.data_[i], high.data_[i]);
 }
 
 namespace {
 
 template <typename Code>
-void DecodeInto(HLVector& v, const Code* in, const HLVector& low, const HLVector& high, double maxCode)
+void DecodeInto(HLVector& v, const Code* in, const HLVector& low, const HLVector& high,
+                double (*decode)(Code, double, double))
 {
     int32_t n = low.GetDim();
     const double* lo = low.GetData();
     const double* hi = high.GetData();
     double* out = v.GetData();
     for (int32_t i = 0; i < n; ++i)
-        out[i] = lo[i] + in[i] / maxCode * (hi[i] - lo[i]);
+        out[i] = decode(in[i], lo[i], hi[i]);
 }
 
 }  // namespace
@@ -938,12 +922,12 @@ void HLVector::FromWords(const uint16_t* in, const HLVector& low, const HLVector
         Raise(ArgErr, kLineConversion);
     if (&low == this || &high == this) {
         HLVector r(low.dim_, type_, Uninitialized{});
-        DecodeInto(r, in, low, high, 65535.0);
+        DecodeInto(r, in, low, high, WordToDouble);
         *this = static_cast<HLVector&&>(r);
         return;
     }
     MakeWritable(low.dim_);
-    DecodeInto(*this, in, low, high, 65535.0);
+    DecodeInto(*this, in, low, high, WordToDouble);
 }
 
 void HLVector::FromBytes(const uint8_t* in, const HLVector& low, const HLVector& high)
@@ -952,12 +936,12 @@ void HLVector::FromBytes(const uint8_t* in, const HLVector& low, const HLVector&
         Raise(ArgErr, kLineConversion);
     if (&low == this || &high == this) {
         HLVector r(low.dim_, type_, Uninitialized{});
-        DecodeInto(r, in, low, high, 255.0);
+        DecodeInto(r, in, low, high, ByteToDouble);
         *this = static_cast<HLVector&&>(r);
         return;
     }
     MakeWritable(low.dim_);
-    DecodeInto(*this, in, low, high, 255.0);
+    DecodeInto(*this, in, low, high, ByteToDouble);
 }
 
 // Text forms.
