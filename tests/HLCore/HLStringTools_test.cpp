@@ -235,7 +235,7 @@ TEST(HLStringTools, JoinsStringsAndRanges)
     EXPECT_EQ(HLJoinStringRange(items, "+", 1, 2), "b+c");
     EXPECT_EQ(HLJoinStringRange(items, "+", 2), "c+d");
     EXPECT_TRUE(HLJoinStrings(HLArray<HLString>(), ",").IsEmpty());
-    ExpectRaises(IndexError, "HLArray", 358, [&] { HLJoinStringRange(items, "+", 3, 2); });
+    ExpectRaises(IndexError, "Array", 358, [&] { HLJoinStringRange(items, "+", 3, 2); });
 }
 
 TEST(HLStringTools, ParsesOptions)
@@ -290,6 +290,6 @@ TEST(HLStringTools, TakesOptionsOutOfTheArguments)
     EXPECT_EQ(HLGetOption(args, "-out", false, "none"), "none");
 
     args = Array({"prog", "-out"});
-    ExpectRaises(IndexError, "HLArray", 348, [&] { HLGetOption(args, "-out"); });
+    ExpectRaises(IndexError, "Array", 348, [&] { HLGetOption(args, "-out"); });
     ExpectRaises(NotFound, "StringTools", 564, [&] { HLGetOption(args, "-in", true); });
 }
