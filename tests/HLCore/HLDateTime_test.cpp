@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -92,6 +93,11 @@ TEST(HLDateTime, FormatsTextForms)
     EXPECT_STREQ(HLDateTime(2026, 12, 1).Format("%m").GetCString(), "12");
     EXPECT_STREQ(d.Format("%Y/%d %H:%M:%S").GetCString(), "2026/05 08:03:07");
     EXPECT_STREQ(HLDateTime(2000, 1, 1).ToShortCode().GetCString(), "ABBAAA");
+
+    // Names come out in the "C" locale whatever the host program has set.
+    std::setlocale(LC_ALL, "de_DE.UTF-8");
+    EXPECT_STREQ(HLDateTime(2026, 12, 1).Format("%b").GetCString(), "Dec");
+    std::setlocale(LC_ALL, "C");
 }
 
 TEST(HLDateTime, ShortCodeReadsBack)
