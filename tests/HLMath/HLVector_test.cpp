@@ -694,6 +694,9 @@ TEST(HLVector, TextBlockIsWrittenAndReadBack)
     HLVector lab(3, kLab, values);
     lab.Write(out.GetPtr(), "%g");
     EXPECT_EQ(out->GetString(), "DIM  3\nTYPE 1281450528\nBEGIN_DATA\n50\t-2.5\t0.125\t\nEND_DATA\n");
+    HLObjectPtr<HLBuffer> plain(new HLBuffer(), true);
+    HLVector(3, kLab, 50.0, 0.0, 0.0).Write(plain.GetPtr());
+    EXPECT_EQ(plain->GetString(), "DIM  3\nTYPE 1281450528\nBEGIN_DATA\n50.000000\t0.000000\t0.000000\t\nEND_DATA\n");
     out->Seek(0, 0);
     HLVector back;
     back.Read(out.GetPtr());
