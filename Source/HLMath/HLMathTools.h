@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "HLCore/HLString.h"
 #include "HLData/HLArray.h"
 
 uint8_t DoubleToByte(double x, double low, double high);
@@ -57,3 +58,11 @@ int32_t MixedRadixIndex(const HLArray<int32_t>& radices, const HLArray<int32_t>&
 int32_t ArrayProduct(const HLArray<int32_t>& values);
 HLArray<int32_t> IndexToDigits(int32_t index, int32_t n, int32_t base);
 HLArray<int32_t> IndexToMixedRadix(int32_t index, const HLArray<int32_t>& radices);
+
+// Units: the hundreds give the quantity (100 length, 200 volume, 300 area, 400 temperature,
+// 500 weight, 600 angle); a value converts through the quantity's base unit.
+HLString UnitName(int32_t code);
+HLString UnitSymbol(int32_t code);
+int32_t UnitFromName(const HLString& name);
+// Flags bit 0 rounds the result half away from zero.
+double ConvertUnit(double x, int32_t from, int32_t to, uint32_t flags);
