@@ -181,7 +181,7 @@ void HLScrambleString(HLString& text)
     scrambler.ScrambleText(text);
     const char check[4] = {static_cast<char>(w >> 24), static_cast<char>(w >> 16),
                            static_cast<char>(w >> 8), static_cast<char>(w)};
-    text.AppendBytes(check, 4);
+    text += HLString(check, 4);
 }
 
 bool HLUnscrambleString(HLString& text)
