@@ -8,6 +8,7 @@
 #include "HLCore/HLString.h"
 #include "HLCore/HLTemplates.h"
 #include "HLData/HLArray.h"
+#include "HLMath/HLSort.h"
 
 class HLDataBase;
 
@@ -141,4 +142,31 @@ private:
     HLArray<HLDBData> entries_;
     HLString lineEnd_;
     HLObjectPtr<HLDataBase> info_;
+};
+
+// Sorts a level by the numeric value of its keys first (smaller first), then byte by byte.
+class HLSortDB : public HLSortClass
+{
+public:
+    explicit HLSortDB(HLDataBase* db) : db_(db) {}
+    int32_t GetCount() const override;
+    int32_t Compare(int32_t i, int32_t j) const override;
+    void Swap(int32_t i, int32_t j) override;
+
+private:
+    HLDataBase* db_;  // borrowed
+};
+
+// Sorts a level by one value of the entries' sub-databases; entries without one come first.
+class HLSortDBBySubDBKey : public HLSortClass
+{
+public:
+    HLSortDBBySubDBKey(HLDataBase* db, const HLString& keyPath) : db_(db), keyPath_(keyPath) {}
+    int32_t GetCount() const override;
+    int32_t Compare(int32_t i, int32_t j) const override;
+    void Swap(int32_t i, int32_t j) override;
+
+private:
+    HLDataBase* db_;  // borrowed
+    HLString keyPath_;
 };

@@ -439,6 +439,15 @@ TEST(HLDataBase, SortByKeyIsNumericThenBytewise)
     EXPECT_EQ(db.GetString("a"), "va");
     EXPECT_EQ(db.GetString("9/sub"), "moved");
 
+    // An ordered level is left exactly as it is, equal keys included.
+    HLDataBase ordered;
+    ordered.InsertAt(0, "a", "first");
+    ordered.InsertAt(1, "a", "second");
+    ordered.InsertAt(2, "b", "");
+    ordered.SortByKey();
+    EXPECT_EQ(ordered.GetValueAt(0), "first");
+    EXPECT_EQ(ordered.GetValueAt(1), "second");
+
     HLDataBase many;
     for (int32_t i = 0; i < 200; ++i)
         many.SetInt(HLString().Format("%d", (i * 73) % 200), i);
