@@ -313,9 +313,11 @@ bool HLDataBase::GetBool(const HLString& path, bool def) const
 
 void HLDataBase::SetString(const HLString& path, const HLString& value)
 {
+    // The value may be an entry's own string, which creating the path can move.
+    HLString copy(value);
     int32_t index;
     HLDataBase* level = FindOrCreate(path, index, true);
-    level->entries_.ElementAt(index).SetValue(value);
+    level->entries_.ElementAt(index).SetValue(copy);
 }
 
 void HLDataBase::SetInt(const HLString& path, int32_t value)
