@@ -5,6 +5,9 @@
 
 #include "HLCore/HLError.h"
 #include "HLData/HLDataBase.h"
+#include "HLIO/HLStream.h"
+#include "HLMath/HLEncryption.h"
+#include "HLTools/HLDebug.h"
 
 namespace {
 
@@ -13,7 +16,19 @@ constexpr const char* kSeparators = " \t\n\r";
 // Deeper nesting is refused, so a hostile text cannot exhaust the stack.
 constexpr int32_t kMaxNesting = 256;
 
+constexpr int32_t kDebugChannelDataBase = 6;
+
 std::atomic<bool> gBracketForm{false};
+
+// One line on the "DataBase" channel with the fingerprint of the text that crossed.
+void LogTransfer(const char* format, const HLString& text, const HLString& name)
+{
+    if (!HLDebugIsChannelOn(kDebugChannelDataBase))
+        return;
+    HLString line;
+    line.Format(format, HLStringHash(text), name.GetCString());
+    HLDebugWrite(kDebugChannelDataBase, line.GetCString());
+}
 
 bool IsBlank(char c)
 {
@@ -248,4 +263,24 @@ void HLDataBase::FromText(const HLString& text)
     if (NextSignificantChar(text, position) != '{')
         position = start;
     ParseLevel(text, position, 0);
+}
+
+// ---- streams ---------------------------------------------------------------------------------
+
+void HLDataBase::ReadStream(HLStream* stream, const HLString& name)
+{
+    if (!stream)
+        HLRaise(ArgErr, nullptr, kSource, 1210);
+    HLString text = HLStreamReadAllString(stream);
+    FromText(text);
+    LogTransfer("READ: %08x %s\n", text, name);
+}
+
+void HLDataBase::WriteStream(HLStream* stream, const HLString& name) const
+{
+    if (!stream)
+        HLRaise(ArgErr, nullptr, kSource, 1240);
+    HLString text = ToText();
+    HLStreamWriteString(stream, text);
+    LogTransfer("WRITE:  %08x %s\n", text, name);
 }
