@@ -53,9 +53,11 @@ char* CopyText(const char* text)
     return copy;
 }
 
-bool IsVowel(char c)
+// An "a" after the prefix does not keep it: HLArray is stored as "Array", while HLObject and
+// HLICCProfile keep their prefix.
+bool KeepsPrefix(char c)
 {
-    return c == 'a' || c == 'e' || c == 'i' || c == 'o' || c == 'u';
+    return c == 'e' || c == 'i' || c == 'o' || c == 'u';
 }
 
 char Lower(char c)
@@ -85,7 +87,7 @@ void HLError::ReduceFileName(const char* path, const char*& begin)
             name = p;
             break;
         }
-    if (Lower(name[0]) == 'h' && Lower(name[1]) == 'l' && !IsVowel(Lower(name[2])))
+    if (Lower(name[0]) == 'h' && Lower(name[1]) == 'l' && !KeepsPrefix(Lower(name[2])))
         name += 2;
     begin = name;
 }

@@ -135,6 +135,7 @@ public:
         return used;
     }
     const T* GetSlotBlock(int32_t i) const { return (i >= 0 && i < slotCount_) ? slotBlocks_[i] : nullptr; }
+    uint32_t GetSlotSize(int32_t i) const { return (i >= 0 && i < slotCount_) ? slotSizes_[i] : 0; }
 
 private:
     static T* Allocate(uint32_t n)
