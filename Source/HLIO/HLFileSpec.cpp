@@ -79,7 +79,7 @@ HLString BaseFolder(int32_t kind)
     case HLICCFolder:
     case HLICCSystemFolder:
     case HLICCUserFolder:
-        return HLPlatform::ColorFolder();
+        return HLPlatform::ColorProfileFolder();
     case HLPreferencesFolder:
     case HLDebuggingFolder:
     case HLInternalPreferencesFolder:

@@ -234,7 +234,7 @@ HLString ProgramsFolder()
     return ToHLString(folder.empty() ? std::string("/opt") : folder);
 }
 
-HLString ColorFolder()
+HLString ColorProfileFolder()
 {
     std::string data = FolderOr("XDG_DATA_HOME", "/.local/share");
     if (data.empty())

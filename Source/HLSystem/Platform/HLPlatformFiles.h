@@ -18,7 +18,7 @@ HLString DocumentsFolder();  // $XDG_DOCUMENTS_DIR, else $HOME
 HLString TempFolder();       // $TMPDIR, else /tmp
 HLString ProgramsFolder();   // $HL_PROGRAMS_DIR, else /opt
 // The user's colour-profile folder, DataFolder() + "/icc", created when missing.
-HLString ColorFolder();
+HLString ColorProfileFolder();
 // The target of a symbolic link; empty when it cannot be read.
 HLString ReadLink(const char* path);
 
