@@ -241,3 +241,11 @@ HLString HLGetSystemFolder(int32_t csidl)
         return HLString();
     }
 }
+
+void HLInstallColorProfile(const HLFileSpec& spec)
+{
+    HLString path = spec.GetSystemPath();
+    int32_t error = HLPlatform::InstallColorProfile(path.GetCString());
+    if (error != 0)
+        RaiseSystemError(error, "InstallColorProfile " + Quoted(path));
+}

@@ -41,3 +41,6 @@ void HLGetFileVersion(const HLFileSpec& spec, int32_t& major, int32_t& minor, in
                       int32_t& revision);
 // The folder of a Windows shell-folder number (CSIDL) as this system has it, empty for others.
 HLString HLGetSystemFolder(int32_t csidl);
+
+// Installs a colour profile into the user's colour folder; a failure raises SystemError.
+void HLInstallColorProfile(const HLFileSpec& spec);

@@ -253,3 +253,23 @@ TEST_F(HLFileServicesTest, SystemFoldersAndVersions)
     EXPECT_EQ(e.GetCode(), GeneralErr);
     EXPECT_EQ(e.GetLine(), 2273);
 }
+
+TEST_F(HLFileServicesTest, InstallsProfilesIntoTheColourFolder)
+{
+    std::string profile = scratch.Write("in/Printer.icc", "profile bytes");
+    HLInstallColorProfile(Spec(profile));
+    std::string installed = scratch.Path("home/data/icc/Printer.icc");
+    EXPECT_EQ(HLScratchFolder::Read(installed), "profile bytes");
+
+    scratch.Write("in/Printer.icc", "newer");
+    HLInstallColorProfile(Spec(profile));
+    EXPECT_EQ(HLScratchFolder::Read(installed), "newer");
+    HLInstallColorProfile(Spec(installed));  // already there: left as it is
+    EXPECT_EQ(HLScratchFolder::Read(installed), "newer");
+    EXPECT_EQ(std::distance(fs::directory_iterator(scratch.Path("home/data/icc")), fs::directory_iterator()), 1);
+
+    std::string missing = scratch.Path("in/none.icc");
+    HLError e = Raised([&] { HLInstallColorProfile(Spec(missing)); });
+    EXPECT_EQ(e.GetCode(), SystemError);
+    EXPECT_EQ(std::string(e.GetDetail()), "System error: 2 InstallColorProfile \"" + missing + "\"");
+}

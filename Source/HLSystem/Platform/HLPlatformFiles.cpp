@@ -528,6 +528,38 @@ int32_t MoveFile(const char* source, const char* target)
     return result;
 }
 
+int32_t InstallColorProfile(const char* path)
+{
+    int in = OpenRetrying(path, O_RDONLY | O_CLOEXEC, 0);
+    if (in < 0)
+        return SystemErrorNumber(errno);
+    struct stat info, targetInfo;
+    int32_t error = 0;
+    std::string folder = ColorProfileFolder().GetCString();
+    std::string name(path);
+    name = name.substr(name.rfind('/') + 1);
+    std::string target = folder + "/" + name;
+    if (::fstat(in, &info) != 0) {
+        error = SystemErrorNumber(errno);
+    } else if (!S_ISREG(info.st_mode)) {
+        error = kErrorAccessDenied;
+    } else if (folder.empty() || name.empty()) {
+        error = kErrorPathNotFound;
+    } else if (::stat(target.c_str(), &targetInfo) == 0 && SameEntry(info, targetInfo)) {
+        error = 0;  // never copy a file onto itself: that would empty it
+    } else {
+        std::string partial = target + ".part-" + DecimalText(static_cast<int>(::getpid()));
+        ::unlink(partial.c_str());
+        error = CopyContents(in, info, partial.c_str(), true);
+        if (error == 0 && ::rename(partial.c_str(), target.c_str()) != 0)
+            error = SystemErrorNumber(errno);
+        if (error != 0)
+            ::unlink(partial.c_str());
+    }
+    ::close(in);
+    return error;
+}
+
 int32_t MoveToTrash(const char* path)
 {
     struct stat info;

@@ -68,6 +68,9 @@ int32_t CopyFile(const char* source, const char* target);
 // Renames without replacing an existing target; across file systems a file is copied and the
 // source removed.
 int32_t MoveFile(const char* source, const char* target);
+// Installs a colour profile: copies it into ColorProfileFolder() under its own name, replacing
+// an older copy only once the new one is complete. A file that already lies there stays as it is.
+int32_t InstallColorProfile(const char* path);
 // Moves the entry into the user's trash ($XDG_DATA_HOME/Trash) with its info record.
 int32_t MoveToTrash(const char* path);
 
