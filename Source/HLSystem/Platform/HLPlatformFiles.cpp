@@ -528,7 +528,7 @@ int32_t MoveFile(const char* source, const char* target)
     return result;
 }
 
-int32_t InstallColorProfile(const char* path)
+int32_t CopyIntoColorFolder(const char* path)
 {
     int in = OpenRetrying(path, O_RDONLY | O_CLOEXEC, 0);
     if (in < 0)

@@ -70,7 +70,7 @@ int32_t CopyFile(const char* source, const char* target);
 int32_t MoveFile(const char* source, const char* target);
 // Installs a colour profile: copies it into ColorProfileFolder() under its own name, replacing
 // an older copy only once the new one is complete. A file that already lies there stays as it is.
-int32_t InstallColorProfile(const char* path);
+int32_t CopyIntoColorFolder(const char* path);
 // Moves the entry into the user's trash ($XDG_DATA_HOME/Trash) with its info record.
 int32_t MoveToTrash(const char* path);
 
