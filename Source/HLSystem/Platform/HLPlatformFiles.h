@@ -19,8 +19,6 @@ HLString TempFolder();       // $TMPDIR, else /tmp
 HLString ProgramsFolder();   // $HL_PROGRAMS_DIR, else /opt
 // The user's colour-profile folder, DataFolder() + "/icc", created when missing.
 HLString ColorProfileFolder();
-// The target of a symbolic link; empty when it cannot be read.
-HLString ReadLink(const char* path);
 
 // The Windows error number for a C library error number; ENOENT reads as "path not found" (3)
 // when the call was about a folder, else as "file not found" (2).
