@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "HLIO/HLFileSpec.h"
+#include "HLIO/HLScratchFolder.h"
+
 #include <string>
 #include <vector>
 
@@ -311,4 +316,47 @@ TEST(HLDataBaseText, StreamsCarryTheTextFormUnchanged)
     EXPECT_THROW(read.ReadStream(nullptr, "x"), HLError);
     EXPECT_THROW(read.WriteStream(nullptr, "x"), HLError);
     EXPECT_EQ(read.GetCount(), 1);
+}
+
+TEST(HLDataBaseFiles, WriteThenReadBackAndReplace)
+{
+    HLScratchFolder scratch;
+    std::filesystem::create_directory(scratch.Path("db"));
+    HLFileSpec spec(HLString(scratch.Path("db/settings.txt").c_str()));
+    HLObjectPtr<HLDataBase> db(new HLDataBase, true);
+    db->SetString("a/b", "1");
+    db->SetString("name", "quoted \"value\"");
+    db->WriteFile(spec);
+    HLObjectPtr<HLDataBase> back(new HLDataBase, true);
+    back->ReadFile(spec);
+    EXPECT_EQ(back->GetString("a/b", ""), "1");
+    EXPECT_EQ(back->GetString("name", ""), "quoted \"value\"");
+
+    db->SetString("a/b", "2");
+    db->WriteFile(spec);
+    back->ReadFile(spec);
+    EXPECT_EQ(back->GetString("a/b", ""), "2");
+    // Nothing is left beside the target.
+    int entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(scratch.Path("db")))
+        ++entries;
+    EXPECT_EQ(entries, 1);
+}
+
+TEST(HLDataBaseFiles, FailuresKeepTheOldFile)
+{
+    HLScratchFolder scratch;
+    HLFileSpec spec(HLString(scratch.Path("keep.txt").c_str()));
+    HLObjectPtr<HLDataBase> db(new HLDataBase, true);
+    db->SetString("x", "old");
+    db->WriteFile(spec);
+    HLObjectPtr<HLDataBase> other(new HLDataBase, true);
+    other->SetString("x", "new");
+    // The target's folder cannot take the temporary file: the old file stays as it was.
+    HLFileSpec missing(HLString(scratch.Path("no-such-folder/keep.txt").c_str()));
+    EXPECT_THROW(other->WriteFile(missing), HLError);
+    HLObjectPtr<HLDataBase> back(new HLDataBase, true);
+    back->ReadFile(spec);
+    EXPECT_EQ(back->GetString("x", ""), "old");
+    EXPECT_THROW(back->ReadFile(missing), HLError);
 }
