@@ -343,20 +343,20 @@ TEST(HLDataBaseFiles, WriteThenReadBackAndReplace)
     EXPECT_EQ(entries, 1);
 }
 
-TEST(HLDataBaseFiles, FailuresKeepTheOldFile)
+TEST(HLDataBaseFiles, FailedWritesLeaveNothingBehind)
 {
     HLScratchFolder scratch;
-    HLFileSpec spec(HLString(scratch.Path("keep.txt").c_str()));
+    std::filesystem::create_directories(scratch.Path("db/taken.txt"));
     HLObjectPtr<HLDataBase> db(new HLDataBase, true);
-    db->SetString("x", "old");
-    db->WriteFile(spec);
-    HLObjectPtr<HLDataBase> other(new HLDataBase, true);
-    other->SetString("x", "new");
-    // The target's folder cannot take the temporary file: the old file stays as it was.
-    HLFileSpec missing(HLString(scratch.Path("no-such-folder/keep.txt").c_str()));
-    EXPECT_THROW(other->WriteFile(missing), HLError);
-    HLObjectPtr<HLDataBase> back(new HLDataBase, true);
-    back->ReadFile(spec);
-    EXPECT_EQ(back->GetString("x", ""), "old");
-    EXPECT_THROW(back->ReadFile(missing), HLError);
+    db->SetString("x", "new");
+    // A folder stands where the file should go: the rename fails, the temporary file goes away.
+    EXPECT_THROW(db->WriteFile(HLFileSpec(HLString(scratch.Path("db/taken.txt").c_str()))), HLError);
+    int entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(scratch.Path("db")))
+        ++entries;
+    EXPECT_EQ(entries, 1);
+    EXPECT_TRUE(std::filesystem::is_directory(scratch.Path("db/taken.txt")));
+    // A folder that does not exist cannot take the file at all.
+    EXPECT_THROW(db->WriteFile(HLFileSpec(HLString(scratch.Path("none/x.txt").c_str()))), HLError);
+    EXPECT_THROW(db->ReadFile(HLFileSpec(HLString(scratch.Path("none/x.txt").c_str()))), HLError);
 }
