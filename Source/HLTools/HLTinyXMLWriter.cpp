@@ -3,6 +3,10 @@
 #include <tinyxml.h>
 
 #include "HLCore/HLError.h"
+#include "HLCore/HLTemplates.h"
+#include "HLIO/HLFile.h"
+#include "HLIO/HLFileSpec.h"
+#include "HLSystem/HLFileServices.h"
 #include "HLSystem/Platform/HLPlatform.h"
 
 namespace {
@@ -28,6 +32,15 @@ void AppendBracketed(HLString& out, const char* label, const char* text)
     out += " [";
     out += text ? text : "";
     out += "]";
+}
+
+// The whole file with every line end as LF, so texts parse alike whatever system wrote them.
+HLString ReadText(const HLFileSpec& path)
+{
+    HLObjectPtr<HLFile> file(new HLFile(path, 1), true);
+    HLString text = file->ReadString();
+    file->Close();
+    return text.ConvertLineEnds("\n");
 }
 
 TiXmlNode* Link(TiXmlNode* node, TiXmlNode* parent)
@@ -181,6 +194,20 @@ const char* HLTinyXMLWriter::Parse(const HLString& text)
     return rest;
 }
 
+void HLTinyXMLWriter::LoadFile(const HLFileSpec& path)
+{
+    Parse(ReadText(path));
+    filePath_ = path.GetPath();
+}
+
+void HLTinyXMLWriter::SaveFile(const HLFileSpec& path)
+{
+    HLString text = ToText();
+    HLObjectPtr<HLFile> file(new HLFile(path, 2), true);
+    file->WriteString(text);
+    file->Close();
+}
+
 HLString HLTinyXMLWriter::ToText()
 {
     TiXmlPrinter printer;
@@ -196,6 +223,41 @@ void HLTinyXMLWriter::Clear()
     rootName_ = HLString();
     lastComment_ = HLString();
     filePath_ = HLString();
+}
+
+void HLTinyXMLWriter::DumpFile(const HLFileSpec& path, HLString& out)
+{
+    HLString name = path.GetPath();
+    TiXmlDocument document;
+    HLString failure;
+    try {
+        HLString text = ReadText(path);
+        document.Parse(text.GetCString(), nullptr, TIXML_ENCODING_UNKNOWN);
+        if (document.Error())
+            failure = document.ErrorDesc();
+    } catch (const HLError& error) {
+        // A debug dump reports an unreadable file instead of failing.
+        failure = error.GetText();
+    }
+    if (document.Error() || !failure.IsEmpty()) {
+        out += "Failed to load file \"";
+        out += name;
+        out += "\"\n";
+        out += failure;
+        return;
+    }
+    out += "\n";
+    out += name;
+    out += ":\n";
+    DumpNode(&document, 2, out);
+}
+
+HLString HLTinyXMLWriter::DumpFileToString(const HLFileSpec& path)
+{
+    HLString out;
+    if (HLFileExists(path))
+        DumpFile(path, out);
+    return out;
 }
 
 void HLTinyXMLWriter::DumpNode(const TiXmlNode* node, int32_t level, HLString& out)

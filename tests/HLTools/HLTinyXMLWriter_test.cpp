@@ -4,6 +4,8 @@
 
 #include <tinyxml.h>
 
+#include "HLIO/HLFileSpec.h"
+#include "HLIO/HLScratchFolder.h"
 #include "HLTestSupport.h"
 
 TEST(HLTinyXMLWriter, PrintsOneNodePerLineIndentedByFourBlanks)
@@ -172,4 +174,65 @@ TEST(HLTinyXMLWriter, DumpsNodesWithIndentedAttributes)
     HLTinyXMLWriter::DumpNode(xml.GetDocumentRoot()->FirstChild(), 0, level0);
     EXPECT_EQ(level0, "Comment: [n]\n");
     EXPECT_EQ(HLTinyXMLWriter::DumpAttributes(nullptr, 1, level0), 0);
+}
+
+TEST(HLTinyXMLWriter, LoadsFilesOfAnyLineEndAndSavesThem)
+{
+    HLScratchFolder scratch;
+    const std::string lf = "<?xml version=\"1.0\"?>\n<a b=\"1\n2\">\n    <c><![CDATA[x\ny]]></c>\n</a>\n";
+    std::string crlf;
+    for (char c : lf)
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    HLFileSpec lfFile(scratch.Write("lf.xml", lf).c_str());
+    HLFileSpec crlfFile(scratch.Write("crlf.xml", crlf).c_str());
+
+    HLTinyXMLWriter fromLF;
+    fromLF.LoadFile(lfFile);
+    HLTinyXMLWriter fromCRLF;
+    fromCRLF.LoadFile(crlfFile);
+    EXPECT_EQ(fromCRLF.GetFilePath(), crlfFile.GetPath());
+    EXPECT_EQ(fromCRLF.ToText(), fromLF.ToText());
+    // TinyXML keeps line ends inside attributes and CDATA as they are in the text.
+    TiXmlElement* root = fromCRLF.GetDocumentRoot();
+    EXPECT_EQ(HLTinyXMLWriter::GetAttribute(root, "b"), "1\n2");
+    EXPECT_EQ(HLTinyXMLWriter::GetValue(root->FirstChildElement()->FirstChild()), "x\ny");
+
+    // A copy of a writer that was loaded carries its own document.
+    HLTinyXMLWriter copy(fromCRLF);
+    ASSERT_NE(copy.GetDocumentRoot(), nullptr);
+    EXPECT_NE(copy.GetDocumentRoot(), fromCRLF.GetDocumentRoot());
+    EXPECT_EQ(copy.ToText(), fromLF.ToText());
+
+    HLFileSpec saved(scratch.Path("saved.xml").c_str());
+    fromCRLF.SaveFile(saved);
+    EXPECT_EQ(scratch.Read(scratch.Path("saved.xml")), fromLF.ToText().GetCString());
+    fromCRLF.Parse("<z/>");
+    EXPECT_EQ(fromCRLF.GetFilePath(), "");
+    fromCRLF.SaveFile(saved);
+    EXPECT_EQ(scratch.Read(scratch.Path("saved.xml")), "<z />\n");
+
+    HLTinyXMLWriter missing;
+    EXPECT_THROW(missing.LoadFile(HLFileSpec(scratch.Path("none.xml").c_str())), HLError);
+}
+
+TEST(HLTinyXMLWriter, DumpsFilesOrTellsWhyTheyDidNotLoad)
+{
+    HLScratchFolder scratch;
+    HLFileSpec file(scratch.Write("a.xml", "<a b=\"7\"/>").c_str());
+    HLString out = "before";
+    HLTinyXMLWriter::DumpFile(file, out);
+    EXPECT_EQ(out, "before\n" + file.GetPath() +
+                       ":\n"
+                       "  + Document\n"
+                       "      + Element [a]\n"
+                       "        + b: value=[7] int=7 d=7.0\n"
+                       "        1 attribute\n");
+    EXPECT_EQ(HLTinyXMLWriter::DumpFileToString(file), out.Mid(6));
+
+    HLFileSpec broken(scratch.Write("broken.xml", "<a><b></a>").c_str());
+    HLString failure = HLTinyXMLWriter::DumpFileToString(broken);
+    EXPECT_EQ(failure.Find(("Failed to load file \"" + broken.GetPath() + "\"\n").GetCString()), 0);
+    EXPECT_GT(failure.GetLength(), 24 + broken.GetPath().GetLength());
+
+    EXPECT_EQ(HLTinyXMLWriter::DumpFileToString(HLFileSpec(scratch.Path("none.xml").c_str())), "");
 }
