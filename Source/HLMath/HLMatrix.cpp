@@ -463,7 +463,7 @@ bool MatrixEqual(const HLMatrix& a, const HLMatrix& b)
 {
     if (a.GetHeight() != b.GetHeight() || a.GetWidth() != b.GetWidth())
         return false;
-    if (a.SharesBlockWith(b) || a.IsEmpty())
+    if (a.IsEmpty())
         return true;
     int64_t n = static_cast<int64_t>(a.GetHeight()) * a.GetWidth();
     const double* x = a.GetData();
@@ -863,7 +863,7 @@ HLMatrix AddRowVector(const HLMatrix& m, double factor, const HLVector& vector)
 HLVector operator*(const HLMatrix& m, const HLVector& v)
 {
     if (v.GetDim() != m.GetWidth())
-        HLRaise(DimMismatch, nullptr, kVectorSource, 1210);
+        HLRaise(DimMismatch, nullptr, kVectorSource, 517);
     int32_t h = m.GetHeight() > 0 ? m.GetHeight() : 0;
     int32_t w = m.GetWidth();
     HLVector r(h, m.GetColorType(), HLVector::Uninitialized());
@@ -884,7 +884,7 @@ HLVector operator*(const HLMatrix& m, const HLVector& v)
 HLVector operator*(const HLVector& v, const HLMatrix& m)
 {
     if (v.GetDim() != m.GetHeight())
-        HLRaise(DimMismatch, nullptr, kVectorSource, 1230);
+        HLRaise(DimMismatch, nullptr, kVectorSource, 517);
     int32_t h = m.GetHeight();
     int32_t w = m.GetWidth() > 0 ? m.GetWidth() : 0;
     HLVector r(w, m.GetColorType(), HLVector::Uninitialized());

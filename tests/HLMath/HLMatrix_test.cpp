@@ -443,8 +443,8 @@ TEST(Matrix, ProductsWithVectors)
     HLVector row = Vec({1, 2}) * m;
     EXPECT_EQ(Values(row), (std::vector<double>{9, 12, 15}));
     EXPECT_EQ(row.GetColorType(), kLab);
-    ExpectError([&] { m * Vec({1, 2}); }, DimMismatch, 1210, "Vector");
-    ExpectError([&] { Vec({1, 2, 3}) * m; }, DimMismatch, 1230, "Vector");
+    ExpectError([&] { m * Vec({1, 2}); }, DimMismatch, 517, "Vector");
+    ExpectError([&] { Vec({1, 2, 3}) * m; }, DimMismatch, 517, "Vector");
     EXPECT_EQ(Values(HLMatrix(2, 0) * HLVector(0)), (std::vector<double>{0, 0}));
     EXPECT_EQ((HLMatrix(0, 2) * Vec({1, 2})).GetDim(), 0);
 
