@@ -9,6 +9,7 @@
 #include "HLCore/HLString.h"
 #include "HLData/HLMemoryCache.h"
 #include "HLSystem/HLThreads.h"
+#include "HLTools/HLDebug.h"
 
 // Row 7: the last error.
 constinit HLNoDestroy<HLError> gHLLastError;
@@ -18,6 +19,8 @@ constinit HLNoDestroy<HLString> gHLCustomChartSuffix;
 constinit HLNoDestroy<HLString> gHLSeparatorLine;
 constinit HLNoDestroy<HLString> gHLDebugSettingText1;
 constinit HLNoDestroy<HLString> gHLDebugSettingText2;
+// Row 6: the texts of the debug statistics counters.
+constinit HLNoDestroy<HLDebugStatTextTable> gHLDebugStatTexts;
 
 namespace {
 
@@ -40,6 +43,7 @@ const Row kRows[] = {
     {3, [] { gHLSeparatorLine.value = "--------------------"; }, [] { ClearString(gHLSeparatorLine); }},
     {4, [] {}, [] { ClearString(gHLDebugSettingText1); }},
     {5, [] {}, [] { ClearString(gHLDebugSettingText2); }},
+    {6, [] {}, [] { for (HLString& s : gHLDebugStatTexts->text) s = HLString(); }},
     {7, [] {}, [] { gHLLastError->SetFields(0, nullptr, nullptr, 0, 0); }},
     {16, [] { gHLMatrixValueCache->SetSize(kCacheSlots); }, [] { gHLMatrixValueCache->SetSize(0); }},
     {17, [] { gHLMatrixCountCache->SetSize(kCacheSlots); }, [] { gHLMatrixCountCache->SetSize(0); }},
