@@ -1,0 +1,77 @@
+#include "HLMath/HLSolvers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+TEST(HLSolvers, Quadratic)
+{
+    struct Case
+    {
+        double a, b, c;
+        int32_t n;
+        double r1, r2;
+    } cases[] = {{1, -3, 2, 2, 2, 1},  {1, 3, 2, 2, -2, -1}, {1, 2, 1, 1, -1, -1}, {1, 0, 1, 0, 0, 1},
+                 {0, 2, -4, 1, 2, 2},  {0, 0, 0, 1, 0, 0},   {2, 0, -8, 2, -2, 2}, {-1, 0, -1, 0, 0, -1}};
+    for (const auto& c : cases) {
+        double r1 = 99, r2 = 99;
+        EXPECT_EQ(SolveQuadratic(c.a, c.b, c.c, &r1, &r2), c.n) << c.a << " " << c.b << " " << c.c;
+        EXPECT_NEAR(r1, c.r1, 1e-12);
+        EXPECT_NEAR(r2, c.r2, 1e-12);
+    }
+    double r1 = 7, r2 = 7;
+    EXPECT_EQ(SolveQuadratic(0, 0, 5, &r1, &r2), 0);
+    EXPECT_EQ(r1, 7);
+    EXPECT_EQ(SolveQuadratic(1, 0, 0, &r1, &r2), 1);
+    EXPECT_EQ(r1, 0);
+    EXPECT_TRUE(std::isnan(r2));
+    EXPECT_EQ(SolveQuadratic(1, -3, 2, nullptr, nullptr), 2);
+}
+
+TEST(HLSolvers, Cubic)
+{
+    double r1, r2, r3;
+    EXPECT_EQ(SolveCubic(1, -6, 11, -6, &r1, &r2, &r3), 3);
+    EXPECT_NEAR(r1, 1, 1e-9);
+    EXPECT_NEAR(r2, 3, 1e-9);
+    EXPECT_NEAR(r3, 2, 1e-9);
+    EXPECT_EQ(SolveCubic(1, 0, 0, -8, &r1, &r2, &r3), 1);
+    EXPECT_NEAR(r1, 2, 1e-9);
+    EXPECT_NEAR(r2, -1, 1e-9);
+    EXPECT_NEAR(std::fabs(r3), std::sqrt(3.0), 1e-9);
+    EXPECT_EQ(SolveCubic(1, -3, 2, 0, &r1, &r2, &r3), 3);
+    EXPECT_EQ(r1, 0);
+    EXPECT_NEAR(r2, 2, 1e-12);
+    EXPECT_NEAR(r3, 1, 1e-12);
+    r3 = 42;
+    EXPECT_EQ(SolveCubic(0, 1, -3, 2, &r1, &r2, &r3), 2);
+    EXPECT_NEAR(r1, 2, 1e-12);
+    EXPECT_NEAR(r2, 1, 1e-12);
+    EXPECT_EQ(r3, 42);
+    // Every real root found satisfies the equation.
+    EXPECT_EQ(SolveCubic(2, -4, -22, 24, &r1, &r2, &r3), 3);
+    for (double r : {r1, r2, r3})
+        EXPECT_NEAR(2 * r * r * r - 4 * r * r - 22 * r + 24, 0, 1e-9);
+}
+
+TEST(HLSolvers, BracketSearchExpandsThenBisects)
+{
+    HLBracketSearch search(0, -10, 10, 1);
+    EXPECT_DOUBLE_EQ(search.Step(1), 1);
+    EXPECT_DOUBLE_EQ(search.step, 2);
+    EXPECT_DOUBLE_EQ(search.Step(1), 3);
+    EXPECT_DOUBLE_EQ(search.Step(1), 6.5);
+    EXPECT_DOUBLE_EQ(search.step, 7);
+    EXPECT_DOUBLE_EQ(search.Step(-1), 4.75);
+    EXPECT_DOUBLE_EQ(search.high, 6.5);
+    EXPECT_DOUBLE_EQ(search.step, 3.5);
+    EXPECT_DOUBLE_EQ(search.Step(0), 4.75);
+
+    // Searching the square root of 2 converges.
+    HLBracketSearch root(0, 0, 4, 0.5);
+    for (int i = 0; i < 100; ++i) {
+        double x = root.GetCurrent();
+        root.Step(2 - x * x);
+    }
+    EXPECT_NEAR(root.GetCurrent(), std::sqrt(2.0), 1e-9);
+}
