@@ -60,7 +60,7 @@ constinit HLHandle gSemaphore = nullptr;
 constinit bool gLogInitialised = false;
 constinit HLDataBase* gDebugDataBase = nullptr;
 constinit HLDataBase* gResultsDataBase = nullptr;
-constinit void (*gStackTraceHook)() = nullptr;
+constinit HLDebugStackTraceHook gStackTraceHook = nullptr;
 
 HLString& OutputPrefix()
 {
@@ -679,11 +679,11 @@ void HLDebugStackTrace()
 {
     // Stack traces are not collected; a client may install a hook that records one.
     HLDebugIsChannelOn(kHLDebugChannelStackTrace);
-    if (void (*hook)() = __atomic_load_n(&gStackTraceHook, __ATOMIC_ACQUIRE))
+    if (HLDebugStackTraceHook hook = __atomic_load_n(&gStackTraceHook, __ATOMIC_ACQUIRE))
         hook();
 }
 
-void (*HLDebugSetStackTraceHook(void (*hook)()))()
+HLDebugStackTraceHook HLDebugSetStackTraceHook(HLDebugStackTraceHook hook)
 {
     return __atomic_exchange_n(&gStackTraceHook, hook, __ATOMIC_ACQ_REL);
 }

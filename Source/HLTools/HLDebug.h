@@ -77,8 +77,11 @@ void HLDebugInitLog(const HLString& name, const HLString& folder, int32_t maxSiz
 void HLDebugSaveSettings(HLDataBase* database);
 void HLInitDebugSettings(HLDataBase* database);
 void HLDebugCheckDisableReport();
-// Called for every recorded error while channel 3 is on; stack traces are not collected.
+// Called for every recorded error while channel 3 is on. Stack traces are not collected here;
+// a client may install a hook that records one. Returns the previous hook.
 void HLDebugStackTrace();
+using HLDebugStackTraceHook = void (*)();
+HLDebugStackTraceHook HLDebugSetStackTraceHook(HLDebugStackTraceHook hook);
 void HLDebugHexFileToDataBase(const HLFileSpec& spec, HLDataBase* database);
 HLDataBase* HLDebugGetDataBase();
 HLDataBase* HLDebugGetResultsDataBase();

@@ -33,6 +33,9 @@ struct Counter
     int32_t time;
     int32_t start;
     bool changed;
+    // Set by a start and cleared by the stop that measures it; the start tick alone cannot say,
+    // since the clock reads 0 in the engine's first millisecond.
+    bool running;
 };
 
 constinit Counter gCounters[kHLDebugStatCount] = {};
@@ -166,6 +169,7 @@ void HLDebugStatReset()
             c.maximum = 0;
             Store(c.time, 0);
             Store(c.start, 0);
+            __atomic_store_n(&c.running, false, __ATOMIC_RELAXED);
             MarkChanged(c, false);
             old.text[i] = static_cast<HLString&&>(gHLDebugStatTexts->text[i]);
             gHLDebugStatTexts->text[i] = HLString();
@@ -178,6 +182,7 @@ void HLDebugStatStartTimer(int32_t number)
     if (!Valid(number))
         return;
     Store(gCounters[number].start, static_cast<int32_t>(HLClock()));
+    __atomic_store_n(&gCounters[number].running, true, __ATOMIC_RELAXED);
     MarkChanged(gCounters[number]);
 }
 
@@ -186,11 +191,11 @@ void HLDebugStatStopTimer(int32_t number)
     if (!Valid(number))
         return;
     Counter& c = gCounters[number];
-    int32_t start = __atomic_exchange_n(&c.start, 0, __ATOMIC_RELAXED);
     // A stop without a running timer (never started, or already stopped by an overlapping run
     // of another thread) has nothing to measure.
-    if (start == 0)
+    if (!__atomic_exchange_n(&c.running, false, __ATOMIC_RELAXED))
         return;
+    int32_t start = __atomic_exchange_n(&c.start, 0, __ATOMIC_RELAXED);
     uint32_t elapsed = HLElapsedTicks(static_cast<uint32_t>(start), 0);
     __atomic_fetch_add(&c.time, static_cast<int32_t>(elapsed), __ATOMIC_RELAXED);
     HLDebugStatAdd(number, 1);

@@ -3,6 +3,7 @@
 #include "HLCore/HLError.h"
 #include "HLCore/HLStatics.h"
 #include "HLData/HLDataBase.h"
+#include "HLIO/HLFile.h"
 #include "HLIO/HLFileSpec.h"
 #include "HLSystem/HLFileServices.h"
 #include "HLSystem/HLSystem.h"
@@ -47,6 +48,22 @@ HLDataBase* Current()
         }
     }
     return gCurrent;
+}
+
+// INTERIM until the store's own file operations land.
+void ReadStore(HLDataBase& db, const HLFileSpec& spec)
+{
+    HLFile file(spec, 1);
+    file.Open(1);
+    db.FromText(file.ReadString(0));
+}
+
+void WriteStore(HLDataBase& db, const HLFileSpec& spec)
+{
+    HLFile file(spec, 2);
+    file.Open(2);
+    file.WriteString(db.ToText());
+    file.Close();
 }
 
 }  // namespace
@@ -207,7 +224,7 @@ void HLLoadGlobalData()
     try {
         HLFileSpec spec(*HLGetGlobalDataFileSpec());
         if (HLFileExists(spec)) {
-            db->ReadFile(spec);
+            ReadStore(*db, spec);
             HLLoadGlobalTuning();
         }
     } catch (...) {
@@ -233,7 +250,7 @@ bool HLSaveGlobalData()
         name.Format("%s.%d.tmp", spec.GetFileName().GetCString(), HLGetProcessId());
         temporary.SetFileName(name);
         try {
-            db->WriteFile(temporary);
+            WriteStore(*db, temporary);
             HLReplaceFile(temporary, spec);
         } catch (...) {
             try {

@@ -68,6 +68,8 @@ int32_t CopyFile(const char* source, const char* target);
 // Renames without replacing an existing target; across file systems a file is copied and the
 // source removed.
 int32_t MoveFile(const char* source, const char* target);
+// Renames onto the target, replacing it in one step (same file system only).
+int32_t ReplaceFile(const char* source, const char* target);
 // Moves the entry into the user's trash ($XDG_DATA_HOME/Trash) with its info record.
 int32_t MoveToTrash(const char* path);
 

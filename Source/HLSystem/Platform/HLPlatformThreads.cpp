@@ -86,13 +86,18 @@ int32_t WindowsError(int errnum)
 
 std::string LockFilePath(const std::string& name)
 {
-    std::string file;
+    std::string path(LockFileFolder());
+    path.push_back('/');
     for (char c : name)
-        file += (c == '/' || c == '\\' || c == '\0') ? '_' : c;
+        path.push_back((c == '/' || c == '\\' || c == '\0') ? '_' : c);
+    // In the shared /tmp the user's id keeps the lock files of different users apart.
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (!runtime || !*runtime)
-        file += "-" + std::to_string(static_cast<unsigned long>(getuid()));
-    return std::string(LockFileFolder()) + "/" + file + ".lock";
+    if (!runtime || !*runtime) {
+        path.push_back('-');
+        path.append(std::to_string(static_cast<unsigned long>(getuid())));
+    }
+    path.append(".lock");
+    return path;
 }
 
 SemaphoreObject* AsSemaphore(KernelObject* object)
