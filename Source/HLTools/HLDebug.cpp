@@ -50,6 +50,7 @@ using ChannelTable = HLArray<HLDebugChannel>;
 // read and written atomically.
 constinit ChannelTable* gChannels = nullptr;
 constinit int32_t gBuildLock = 0;
+constinit bool gRegistered = false;
 
 constinit bool gChannelNumbers = false;
 constinit bool gThreadIDs = false;
@@ -57,6 +58,9 @@ constinit bool gWithDate = false;
 constinit HLStream* gDefaultStream = nullptr;
 constinit HLOutputDebugStream* gDebuggerStream = nullptr;
 constinit HLHandle gSemaphore = nullptr;
+// Writes of several threads to one stream would corrupt it (a shared line buffer, a file that
+// one thread closes while another writes), so writes are serialised inside the process too.
+constinit HLHandle gWriteMutex = nullptr;
 constinit bool gLogInitialised = false;
 constinit HLDataBase* gDebugDataBase = nullptr;
 constinit HLDataBase* gResultsDataBase = nullptr;
@@ -82,9 +86,17 @@ void StoreFlag(bool& flag, bool value)
     __atomic_store_n(&flag, value, __ATOMIC_RELAXED);
 }
 
-void DestroyTable(void*)
+// At unload the semaphore goes too; a client's shut-down keeps it and the output settings.
+void DestroyAtUnload(void*)
 {
     HLDebugShutdown();
+    if (gSemaphore) {
+        HLCloseNamedSemaphore(gSemaphore);
+        gSemaphore = nullptr;
+    }
+    HLHandle mutex = gWriteMutex;
+    gWriteMutex = nullptr;
+    HLCloseHandle(mutex);
 }
 
 ChannelTable& Table()
@@ -104,12 +116,15 @@ ChannelTable& Table()
                 c.name = kChannelNames[i];
                 c.enabled = i == 0 || i == 1 || i == 3;
             }
+            if (!gWriteMutex)
+                gWriteMutex = HLCreateMutex();
             __atomic_store_n(&gChannels, table, __ATOMIC_RELEASE);
-            registerShutdown = true;
+            registerShutdown = !gRegistered;
+            gRegistered = true;
         }
     }
     if (registerShutdown)
-        HLRegisterDestruction(&DestroyTable, nullptr);
+        HLRegisterDestruction(&DestroyAtUnload, nullptr);
     return *table;
 }
 
@@ -256,7 +271,8 @@ void HLDebugWrite(int32_t channel, const char* text)
     HLObjectPtr<HLStream> stream(record.stream.GetPtr() ? record.stream.GetPtr() : DefaultStream());
     if (!stream.IsValid())
         return;
-    HLNamedSemaphoreLock serialise(gSemaphore, -1, false);
+    HLMutexLock serialise(gWriteMutex);
+    HLNamedSemaphoreLock serialiseProcesses(gSemaphore, -1, false);
     // Errors raised and texts written while writing are not logged again.
     bool errorWasOn = LoadFlag(error.enabled);
     StoreFlag(error.enabled, false);
@@ -536,16 +552,6 @@ void HLDebugShutdown()
         HLStream* debugger = gDebuggerStream;
         gDebuggerStream = nullptr;
         debugger->Release();
-    }
-    OutputPrefix() = HLString();
-    OutputFileName() = HLString();
-    gChannelNumbers = false;
-    gThreadIDs = false;
-    gWithDate = false;
-    gLogInitialised = false;
-    if (gSemaphore) {
-        HLCloseNamedSemaphore(gSemaphore);
-        gSemaphore = nullptr;
     }
 }
 

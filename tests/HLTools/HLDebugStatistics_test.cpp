@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -169,10 +168,14 @@ TEST_F(HLDebugStatistics, TimerStackWritesOneLinePerTimer)
         Sleep(20);
     }
     ASSERT_EQ(capture.lines.size(), 1u);
-    std::smatch match;
-    ASSERT_TRUE(std::regex_match(capture.lines[0], match, std::regex("PIXMAP CONVERT: ([0-9]+) ms\n")))
-        << capture.lines[0];
-    int ms = std::stoi(match[1]);
+    const std::string& line = capture.lines[0];
+    const std::string head = "PIXMAP CONVERT: ", tail = " ms\n";
+    ASSERT_GT(line.size(), head.size() + tail.size()) << line;
+    ASSERT_EQ(line.substr(0, head.size()), head) << line;
+    ASSERT_EQ(line.substr(line.size() - tail.size()), tail) << line;
+    std::string digits = line.substr(head.size(), line.size() - head.size() - tail.size());
+    ASSERT_EQ(digits.find_first_not_of("0123456789"), std::string::npos) << line;
+    int ms = std::stoi(digits);
     EXPECT_GE(ms, 18);
     EXPECT_LT(ms, 1000);
 

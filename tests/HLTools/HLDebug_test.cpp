@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -62,6 +62,25 @@ protected:
     std::vector<std::string> lines;
 };
 
+// True when the line is "[#003][T<tid>][<Y-M-D hh:mm:ss>] " followed by the rest, with the
+// month and day unpadded and the time fields in two digits.
+bool HasPrefixes(const std::string& line, const std::string& rest)
+{
+    std::string head = "[#003][T" + std::to_string(HLGetCurrentThreadID()) + "][";
+    if (line.compare(0, head.size(), head) != 0)
+        return false;
+    size_t close = line.find("] ", head.size());
+    if (close == std::string::npos || line.substr(close + 2) != rest)
+        return false;
+    std::string date = line.substr(head.size(), close - head.size());
+    int y, mo, d, h, mi, se;
+    if (std::sscanf(date.c_str(), "%d-%d-%d %d:%d:%d", &y, &mo, &d, &h, &mi, &se) != 6)
+        return false;
+    char formatted[64];
+    std::snprintf(formatted, sizeof formatted, "%d-%d-%d %02d:%02d:%02d", y, mo, d, h, mi, se);
+    return date == formatted && y > 2000 && mo >= 1 && mo <= 12 && d >= 1 && d <= 31;
+}
+
 int gHookCalls = 0;
 
 void CountHookCall()
@@ -106,12 +125,8 @@ TEST_F(HLDebug, PrefixesComeOncePerWriteInTheirOrder)
     HLDebugWrite(3, "abc");
     HLDebugWrite(3, "def\nghi\n");
     ASSERT_EQ(lines.size(), 2u);
-    std::string tid = std::to_string(HLGetCurrentThreadID());
-    std::string date = "\\[[0-9]{4}-[0-9]{1,2}-[0-9]{1,2} [0-9]{2}:[0-9]{2}:[0-9]{2}\\] ";
-    EXPECT_TRUE(std::regex_match(lines[0], std::regex("\\[#003\\]\\[T" + tid + "\\]" + date + "000000: abc\n")))
-        << lines[0];
-    EXPECT_TRUE(std::regex_match(lines[1], std::regex("\\[#003\\]\\[T" + tid + "\\]" + date + "000001: def\nghi\n")))
-        << lines[1];
+    EXPECT_TRUE(HasPrefixes(lines[0], "000000: abc\n")) << lines[0];
+    EXPECT_TRUE(HasPrefixes(lines[1], "000001: def\nghi\n")) << lines[1];
     EXPECT_EQ(HLDebugGetLineCounter(3), 2);
 
     lines.clear();
@@ -346,24 +361,29 @@ TEST_F(HLDebug, ErrorsCallTheStackTraceHook)
     EXPECT_TRUE(lines.empty());
 }
 
-TEST_F(HLDebug, SemaphoreKeepsLinesOfThreadsApart)
+TEST_F(HLDebug, WritesOfThreadsNeverInterleave)
 {
     HLScratchFolder scratch;
     scratch.SetEnv("XDG_RUNTIME_DIR", scratch.Path());
-    HLDebugUseSemaphore(true);
     HLDebugSetChannelNumbers(true);
-    std::vector<std::thread> threads;
-    for (int t = 0; t < 4; ++t)
-        threads.emplace_back([t] {
-            for (int i = 0; i < 200; ++i)
-                HLDebugPrintf(1, "thread %d line %d", t, i);
-        });
-    for (auto& thread : threads)
-        thread.join();
-    ASSERT_EQ(lines.size(), 800u);
-    std::regex line("\\[#001\\]thread [0-3] line [0-9]+\n");
-    for (const std::string& l : lines)
-        ASSERT_TRUE(std::regex_match(l, line)) << l;
+    for (bool semaphore : {false, true}) {
+        lines.clear();
+        HLDebugUseSemaphore(semaphore);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t)
+            threads.emplace_back([t] {
+                for (int i = 0; i < 200; ++i)
+                    HLDebugPrintf(1, "thread %d line %d", t, i);
+            });
+        for (auto& thread : threads)
+            thread.join();
+        ASSERT_EQ(lines.size(), 800u) << semaphore;
+        for (const std::string& l : lines) {
+            int t = -1, i = -1;
+            ASSERT_EQ(std::sscanf(l.c_str(), "[#001]thread %d line %d", &t, &i), 2) << l;
+            ASSERT_EQ(l, "[#001]thread " + std::to_string(t) + " line " + std::to_string(i) + "\n");
+        }
+    }
 }
 
 TEST_F(HLDebug, DisableDebugReportGoesStraightToTheDebugger)
