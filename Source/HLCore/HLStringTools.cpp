@@ -2,6 +2,7 @@
 #include "HLCore/HLStringTools.h"
 
 #include <cstring>
+#include <utility>
 
 #include "HLCore/HLError.h"
 #include "HLSystem/Platform/HLPlatform.h"
@@ -243,6 +244,32 @@ HLString HLGetKeyValue(const HLString& text, const char* key, bool required, con
     }
     int32_t p = at + pattern.GetLength();
     return text.GetToken(p, false, " \n\r\t");
+}
+
+// ---- sorting --------------------------------------------------------------------------------
+
+int32_t HLSortStringsClass::GetCount() const
+{
+    return array_ ? array_->GetCount() : 0;
+}
+
+int32_t HLSortStringsClass::Compare(int32_t i, int32_t j) const
+{
+    const int32_t count = GetCount();
+    if (i < 0 || i >= count || j < 0 || j >= count)
+        HLRaise(IndexError, nullptr, HLArray<HLString>::kSource, 348);
+    const HLString& a = array_->GetAt(i);
+    const HLString& b = array_->GetAt(j);
+    return ignoreCase_ ? a.CompareNoCase(b) : a.Compare(b);
+}
+
+void HLSortStringsClass::Swap(int32_t i, int32_t j)
+{
+    if (!array_)
+        HLRaise(IndexError, nullptr, HLArray<HLString>::kSource, 348);
+    HLString& a = array_->ElementAt(i);
+    HLString& b = array_->ElementAt(j);
+    std::swap(a, b);
 }
 
 // ---- numbered placeholders -------------------------------------------------------------------

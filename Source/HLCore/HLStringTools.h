@@ -5,6 +5,7 @@
 
 #include "HLCore/HLString.h"
 #include "HLData/HLArray.h"
+#include "HLMath/HLSort.h"
 
 // Clears the array and appends the tokens of the text up to the first empty one, unquoted
 // tokens left as read.
@@ -56,6 +57,25 @@ HLString HLFormatArgs(const HLString& format, const HLStringArg& a1, const HLStr
 HLString HLFormatArgs(const HLString& format, const HLStringArg& a1, const HLStringArg& a2,
                       const HLStringArg& a3, const HLStringArg& a4, const HLStringArg& a5,
                       const HLStringArg& a6, const HLStringArg& a7);
+
+// Sorts a string array in place, byte-wise or ignoring the case of A-Z; the array stays the
+// caller's and must outlive the sorter.
+class HLSortStringsClass : public HLSortClass
+{
+public:
+    explicit HLSortStringsClass(HLArray<HLString>* array, bool ignoreCase = false)
+        : array_(array), ignoreCase_(ignoreCase ? 1 : 0)
+    {
+    }
+    ~HLSortStringsClass() override = default;
+    int32_t GetCount() const override;
+    int32_t Compare(int32_t i, int32_t j) const override;
+    void Swap(int32_t i, int32_t j) override;
+
+private:
+    HLArray<HLString>* array_;
+    int32_t ignoreCase_;
+};
 
 // Flags of HLAbbreviate: which ends of the text are kept around the "...".
 enum HLAbbreviateFlags : int32_t {

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "HLMath/HLVector.h"
+
 namespace {
 
 constexpr const char* kSource = "Source/HLMath/HLMathTools";
@@ -278,4 +280,41 @@ HLArray<int32_t> IndexToMixedRadix(int32_t index, const HLArray<int32_t>& radice
         place *= radix;
     }
     return digits;
+}
+
+HLVector GridIndexToVector(int32_t index, int32_t n, int32_t steps)
+{
+    HLVector v(n, 0, HLVector::Uninitialized{});
+    double* out = v.GetData();
+    for (int32_t i = n - 1; i >= 0; --i) {
+        out[i] = static_cast<double>(index % steps) / (steps - 1);
+        index /= steps;
+    }
+    return v;
+}
+
+HLVector MixedGridIndexToVector(int32_t index, const HLArray<int32_t>& radices)
+{
+    int32_t n = radices.GetCount();
+    HLVector v(n, 0, HLVector::Uninitialized{});
+    double* out = v.GetData();
+    int64_t place = 1;
+    for (int32_t i = n - 1; i >= 0; --i) {
+        int32_t radix = radices.GetAt(i);
+        int32_t digit = static_cast<int32_t>((index / place) % radix);
+        out[i] = static_cast<double>(digit) / (radix - 1);
+        index -= static_cast<int32_t>(place * digit);
+        place *= radix;
+    }
+    return v;
+}
+
+HLVector DigitsToVector(const HLArray<int32_t>& radices, const HLArray<int32_t>& digits)
+{
+    int32_t n = radices.GetCount();
+    HLVector v(n, 0, HLVector::Uninitialized{});
+    double* out = v.GetData();
+    for (int32_t i = 0; i < n; ++i)
+        out[i] = static_cast<double>(digits.GetAt(i)) / (radices.GetAt(i) - 1);
+    return v;
 }

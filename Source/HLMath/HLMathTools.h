@@ -53,6 +53,12 @@ void PrimeFactors(int32_t n, int32_t* count, int32_t capacity, int32_t* factors)
 int32_t Binomial(int32_t n, int32_t k);
 double Bernstein(int32_t n, int32_t i, double t);
 
+class HLVector;
+// Grid coordinates in [0, 1] (colour type 0) of a linear grid index; a radix or step count of 1
+// gives 0 / 0 coordinates.
+HLVector GridIndexToVector(int32_t index, int32_t n, int32_t steps);
+HLVector MixedGridIndexToVector(int32_t index, const HLArray<int32_t>& radices);
+HLVector DigitsToVector(const HLArray<int32_t>& radices, const HLArray<int32_t>& digits);
 int32_t MixedRadixIndex(const HLArray<int32_t>& radices, const HLArray<int32_t>& digits);
 // Product of all entries; an empty array gives 0.
 int32_t ArrayProduct(const HLArray<int32_t>& values);

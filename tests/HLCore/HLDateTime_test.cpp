@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "HLTestSupport.h"
+
+#include <clocale>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -51,17 +54,6 @@ int64_t Utc(int year, int month, int day, int hour, int minute, int second)
     return static_cast<int64_t>(timegm(&record));
 }
 
-template <typename F>
-void ExpectError(F f, int32_t code, int32_t line)
-{
-    try {
-        f();
-        ADD_FAILURE() << "no error raised";
-    } catch (const HLError& error) {
-        EXPECT_EQ(error.GetCode(), code);
-        EXPECT_EQ(error.GetLine(), line);
-    }
-}
 
 }  // namespace
 
@@ -92,6 +84,11 @@ TEST(HLDateTime, FormatsTextForms)
     EXPECT_STREQ(HLDateTime(2026, 12, 1).Format("%m").GetCString(), "12");
     EXPECT_STREQ(d.Format("%Y/%d %H:%M:%S").GetCString(), "2026/05 08:03:07");
     EXPECT_STREQ(HLDateTime(2000, 1, 1).ToShortCode().GetCString(), "ABBAAA");
+
+    // Names come out in the "C" locale whatever the host program has set.
+    std::setlocale(LC_ALL, "de_DE.UTF-8");
+    EXPECT_STREQ(HLDateTime(2026, 12, 1).Format("%b").GetCString(), "Dec");
+    std::setlocale(LC_ALL, "C");
 }
 
 TEST(HLDateTime, ShortCodeReadsBack)

@@ -293,3 +293,31 @@ TEST(HLStringTools, TakesOptionsOutOfTheArguments)
     ExpectRaises(IndexError, "Array", 348, [&] { HLGetOption(args, "-out"); });
     ExpectRaises(NotFound, "StringTools", 564, [&] { HLGetOption(args, "-in", true); });
 }
+
+TEST(HLStringTools, SortsStringArrays)
+{
+    // Byte-wise order puts bytes of 128 and above after ASCII; ignoring case compares signed
+    // bytes, so they come first there.
+    HLArray<HLString> names = Array({"beta", "Alpha", "\xE9t\xE9", "alpha", "Gamma", "b"});
+    HLSortStringsClass exact(&names);
+    exact.QuickSort(0, -1);
+    EXPECT_EQ(Elements(names), V({"Alpha", "Gamma", "alpha", "b", "beta", "\xE9t\xE9"}));
+
+    HLSortStringsClass noCase(&names, true);
+    noCase.ShellSort(0, -1);
+    V sorted = Elements(names);
+    EXPECT_EQ(sorted.front(), "\xE9t\xE9");
+    EXPECT_EQ(V(sorted.begin() + 3, sorted.end()), V({"b", "beta", "Gamma"}));
+    EXPECT_TRUE(noCase.IsSorted());
+    EXPECT_EQ(noCase.Compare(1, 2), 0);  // Alpha and alpha are equal ignoring case
+
+    // A copy of the array taken before sorting keeps its order.
+    HLArray<HLString> original = Array({"c", "a", "b"});
+    HLArray<HLString> sortedCopy = original;
+    HLSortStringsClass(&sortedCopy).QuickSort(0, -1);
+    EXPECT_EQ(Elements(sortedCopy), V({"a", "b", "c"}));
+    EXPECT_EQ(Elements(original), V({"c", "a", "b"}));
+
+    ExpectRaises(IndexError, "Array", 348, [&] { exact.Compare(0, 6); });
+    ExpectRaises(IndexError, "Array", 348, [&] { exact.Swap(-1, 0); });
+}

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "HLMath/HLVector.h"
+
 #include "HLCore/HLString.h"
 #include "HLTestSupport.h"
 
@@ -182,4 +184,26 @@ TEST(HLMathTools, GridIndices)
         EXPECT_EQ(e.GetCode(), IndexError);
         EXPECT_EQ(e.GetLine(), 358);
     }
+}
+
+TEST(HLMathTools, GridCoordinates)
+{
+    HLVector v = GridIndexToVector(5, 2, 3);
+    ASSERT_EQ(v.GetDim(), 2);
+    EXPECT_DOUBLE_EQ(v.Get(0), 0.5);
+    EXPECT_DOUBLE_EQ(v.Get(1), 1.0);
+    EXPECT_EQ(v.GetColorType(), 0u);
+
+    HLArray<int32_t> radices, digits;
+    radices.Add(2);
+    radices.Add(3);
+    digits.Add(1);
+    digits.Add(1);
+    HLVector m = MixedGridIndexToVector(5, radices);
+    EXPECT_DOUBLE_EQ(m.Get(0), 1.0);
+    EXPECT_DOUBLE_EQ(m.Get(1), 1.0);
+    HLVector d = DigitsToVector(radices, digits);
+    EXPECT_DOUBLE_EQ(d.Get(0), 1.0);
+    EXPECT_DOUBLE_EQ(d.Get(1), 0.5);
+    EXPECT_TRUE(std::isnan(GridIndexToVector(0, 1, 1).Get(0)));
 }

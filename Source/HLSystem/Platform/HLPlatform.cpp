@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <locale.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace HLPlatform {
@@ -77,6 +78,15 @@ double StrToD(const char* text, const char** end)
     return value;
 }
 
+float StrToF(const char* text, const char** end)
+{
+    char* stop = nullptr;
+    float value = strtof_l(text, &stop, CLocale());
+    if (end)
+        *end = stop;
+    return value;
+}
+
 long long StrToLL(const char* text, const char** end, int base)
 {
     char* stop = nullptr;
@@ -93,6 +103,14 @@ unsigned long long StrToULL(const char* text, const char** end, int base)
     if (end)
         *end = stop;
     return value;
+}
+
+int64_t CurrentTimeSeconds()
+{
+    struct timespec now;
+    if (clock_gettime(CLOCK_REALTIME, &now) != 0)
+        return 0;
+    return static_cast<int64_t>(now.tv_sec);
 }
 
 void SetDebugSink(DebugSink sink)

@@ -14,8 +14,13 @@ int Format(char* buffer, size_t size, const char* format, ...) __attribute__((fo
 
 // Number parsing in the "C" locale; end receives the first unparsed character.
 double StrToD(const char* text, const char** end);
+// Parses straight to single precision, as the "%f" scan conversion does (no double rounding).
+float StrToF(const char* text, const char** end);
 long long StrToLL(const char* text, const char** end, int base);
 unsigned long long StrToULL(const char* text, const char** end, int base);
+
+// Seconds since 1970-01-01 UTC from the system's real-time clock.
+int64_t CurrentTimeSeconds();
 
 // The "debugger output": a replaceable sink, by default one write of the text to stderr.
 using DebugSink = void (*)(const char* utf8Text);
