@@ -61,6 +61,9 @@ constinit HLHandle gSemaphore = nullptr;
 // Writes of several threads to one stream would corrupt it (a shared line buffer, a file that
 // one thread closes while another writes), so writes are serialised inside the process too.
 constinit HLHandle gWriteMutex = nullptr;
+// Writes in progress on this thread: a stream that itself writes to the log must not wait for
+// the semaphore its own thread already holds.
+thread_local int32_t tWriteDepth = 0;
 constinit bool gLogInitialised = false;
 constinit HLDataBase* gDebugDataBase = nullptr;
 constinit HLDataBase* gResultsDataBase = nullptr;
@@ -272,7 +275,8 @@ void HLDebugWrite(int32_t channel, const char* text)
     if (!stream.IsValid())
         return;
     HLMutexLock serialise(gWriteMutex);
-    HLNamedSemaphoreLock serialiseProcesses(gSemaphore, -1, false);
+    HLNamedSemaphoreLock serialiseProcesses(tWriteDepth == 0 ? gSemaphore : nullptr, -1, false);
+    ++tWriteDepth;
     // Errors raised and texts written while writing are not logged again.
     bool errorWasOn = LoadFlag(error.enabled);
     StoreFlag(error.enabled, false);
@@ -284,6 +288,7 @@ void HLDebugWrite(int32_t channel, const char* text)
     } catch (...) {
         // Diagnostics never fail the caller.
     }
+    --tWriteDepth;
     StoreFlag(error.enabled, errorWasOn);
     StoreFlag(record.enabled, true);
 }

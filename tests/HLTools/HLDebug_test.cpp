@@ -386,6 +386,20 @@ TEST_F(HLDebug, WritesOfThreadsNeverInterleave)
     }
 }
 
+TEST_F(HLDebug, ALogStreamThatWritesToTheLogDoesNotWaitForItself)
+{
+    HLScratchFolder scratch;
+    scratch.SetEnv("XDG_RUNTIME_DIR", scratch.Path());
+    HLDebugUseSemaphore(true);
+    HLDebugSetChannelOn(9, true);
+    HLDebugSetChannelStream(9, new HLDebugOutputStream(0, true), true);
+    HLDebugWrite(9, "relayed");
+    HLDebugSetChannelStream(9, nullptr, false);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], "relayed\n");
+    EXPECT_EQ(lines[1], "\n") << "the relayed line feed is a write of its own";
+}
+
 TEST_F(HLDebug, DisableDebugReportGoesStraightToTheDebugger)
 {
     HLDebugCheckDisableReport();
