@@ -234,7 +234,7 @@ HLString ProgramsFolder()
     return ToHLString(folder.empty() ? std::string("/opt") : folder);
 }
 
-HLString ColorFolder()
+HLString ColorProfileFolder()
 {
     std::string data = FolderOr("XDG_DATA_HOME", "/.local/share");
     if (data.empty())
@@ -244,19 +244,6 @@ HLString ColorFolder()
     if (::stat(folder.c_str(), &info) != 0)
         MakeFolders(folder);
     return ToHLString(folder);
-}
-
-HLString ReadLink(const char* path)
-{
-    std::vector<char> buffer(1024);
-    for (;;) {
-        ssize_t n = ::readlink(path, buffer.data(), buffer.size());
-        if (n < 0)
-            return HLString();
-        if (static_cast<size_t>(n) < buffer.size())
-            return HLString(buffer.data(), static_cast<int32_t>(n));
-        buffer.resize(buffer.size() * 2);
-    }
 }
 
 int32_t SystemErrorNumber(int errorNumber, bool folder)
@@ -533,6 +520,38 @@ int32_t MoveFile(const char* source, const char* target)
     }
     ::close(in);
     return result;
+}
+
+int32_t CopyIntoColorFolder(const char* path)
+{
+    int in = OpenRetrying(path, O_RDONLY | O_CLOEXEC, 0);
+    if (in < 0)
+        return SystemErrorNumber(errno);
+    struct stat info, targetInfo;
+    int32_t error = 0;
+    std::string folder = ColorProfileFolder().GetCString();
+    std::string name(path);
+    name = name.substr(name.rfind('/') + 1);
+    std::string target = folder + "/" + name;
+    if (::fstat(in, &info) != 0) {
+        error = SystemErrorNumber(errno);
+    } else if (!S_ISREG(info.st_mode)) {
+        error = kErrorAccessDenied;
+    } else if (folder.empty() || name.empty()) {
+        error = kErrorPathNotFound;
+    } else if (::stat(target.c_str(), &targetInfo) == 0 && SameEntry(info, targetInfo)) {
+        error = 0;  // never copy a file onto itself: that would empty it
+    } else {
+        std::string partial = target + ".part-" + DecimalText(static_cast<int>(::getpid()));
+        ::unlink(partial.c_str());
+        error = CopyContents(in, info, partial.c_str(), true);
+        if (error == 0 && ::rename(partial.c_str(), target.c_str()) != 0)
+            error = SystemErrorNumber(errno);
+        if (error != 0)
+            ::unlink(partial.c_str());
+    }
+    ::close(in);
+    return error;
 }
 
 int32_t MoveToTrash(const char* path)
