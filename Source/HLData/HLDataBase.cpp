@@ -48,91 +48,6 @@ HLDataBase* NewDataBase()
     return new HLDataBase;
 }
 
-// Orders entries by the numeric value of their keys first, then byte by byte.
-class HLSortDB
-{
-public:
-    explicit HLSortDB(HLDataBase& db) : db_(db) {}
-    int32_t GetCount() const { return db_.GetCount(); }
-    int32_t Compare(int32_t i, int32_t j) const
-    {
-        const HLString& a = db_.EntryAt(i).GetKey();
-        const HLString& b = db_.EntryAt(j).GetKey();
-        int32_t na = a.ToLong(), nb = b.ToLong();
-        if (na != nb)
-            return na < nb ? -1 : 1;
-        int32_t c = a.Compare(b);
-        return c < 0 ? -1 : (c > 0 ? 1 : 0);
-    }
-    void Swap(int32_t i, int32_t j) { db_.SwapEntries(i, j); }
-
-private:
-    HLDataBase& db_;
-};
-
-// Orders entries by one value of their sub-databases; entries without one come first.
-class HLSortDBBySubDBKey
-{
-public:
-    HLSortDBBySubDBKey(HLDataBase& db, const HLString& keyPath) : db_(db), keyPath_(keyPath) {}
-    int32_t GetCount() const { return db_.GetCount(); }
-    int32_t Compare(int32_t i, int32_t j) const
-    {
-        if (i == j)
-            return 0;
-        const HLDataBase* a = db_.EntryAt(i).GetSubDataBase();
-        const HLDataBase* b = db_.EntryAt(j).GetSubDataBase();
-        if (a == b)
-            return 0;
-        if (!a || !b)
-            return a ? 1 : -1;
-        int32_t c = a->GetString(keyPath_).Compare(b->GetString(keyPath_));
-        return c < 0 ? -1 : (c > 0 ? 1 : 0);
-    }
-    void Swap(int32_t i, int32_t j) { db_.SwapEntries(i, j); }
-
-private:
-    HLDataBase& db_;
-    HLString keyPath_;
-};
-
-// Sort seam: the engine's quicksort over a sorter's whole range (nothing moves when the range is
-// already in order; not stable).
-template <typename Sorter>
-void QuickSortRange(Sorter& sorter, int32_t first, int32_t last)
-{
-    while (first < last) {
-        int32_t middle = first + (last - first) / 2;
-        sorter.Swap(middle, last);
-        int32_t store = first;
-        for (int32_t i = first; i < last; ++i) {
-            if (sorter.Compare(i, last) < 0) {
-                sorter.Swap(i, store);
-                ++store;
-            }
-        }
-        sorter.Swap(store, last);
-        if (store - first < last - store) {
-            QuickSortRange(sorter, first, store - 1);
-            first = store + 1;
-        } else {
-            QuickSortRange(sorter, store + 1, last);
-            last = store - 1;
-        }
-    }
-}
-
-template <typename Sorter>
-void QuickSort(Sorter& sorter)
-{
-    int32_t n = sorter.GetCount();
-    bool ordered = true;
-    for (int32_t i = 1; i < n && ordered; ++i)
-        ordered = sorter.Compare(i - 1, i) <= 0;
-    if (!ordered)
-        QuickSortRange(sorter, 0, n - 1);
-}
-
 }  // namespace
 
 // ---- entries ---------------------------------------------------------------------------------
@@ -398,9 +313,11 @@ bool HLDataBase::GetBool(const HLString& path, bool def) const
 
 void HLDataBase::SetString(const HLString& path, const HLString& value)
 {
+    // The value may be an entry's own string, which creating the path can move.
+    HLString copy(value);
     int32_t index;
     HLDataBase* level = FindOrCreate(path, index, true);
-    level->entries_.ElementAt(index).SetValue(value);
+    level->entries_.ElementAt(index).SetValue(copy);
 }
 
 void HLDataBase::SetInt(const HLString& path, int32_t value)
@@ -640,12 +557,59 @@ bool HLDataBase::Subtract(const HLDataBase* other, bool* isSubset)
 
 void HLDataBase::SortByKey()
 {
-    HLSortDB sorter(*this);
-    QuickSort(sorter);
+    HLSortDB sorter(this);
+    sorter.QuickSort(0, -1);
 }
 
 void HLDataBase::SortBySubDataBaseKey(const HLString& keyPath)
 {
-    HLSortDBBySubDBKey sorter(*this, keyPath);
-    QuickSort(sorter);
+    HLSortDBBySubDBKey sorter(this, keyPath);
+    sorter.QuickSort(0, -1);
+}
+
+// ---- sorters ---------------------------------------------------------------------------------
+
+int32_t HLSortDB::GetCount() const
+{
+    return db_->GetCount();
+}
+
+int32_t HLSortDB::Compare(int32_t i, int32_t j) const
+{
+    const HLString& a = db_->EntryAt(i).GetKey();
+    const HLString& b = db_->EntryAt(j).GetKey();
+    int32_t na = a.ToLong(), nb = b.ToLong();
+    if (na != nb)
+        return na < nb ? -1 : 1;
+    int32_t c = a.Compare(b);
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+void HLSortDB::Swap(int32_t i, int32_t j)
+{
+    db_->SwapEntries(i, j);
+}
+
+int32_t HLSortDBBySubDBKey::GetCount() const
+{
+    return db_->GetCount();
+}
+
+int32_t HLSortDBBySubDBKey::Compare(int32_t i, int32_t j) const
+{
+    if (i == j)
+        return 0;
+    const HLDataBase* a = db_->EntryAt(i).GetSubDataBase();
+    const HLDataBase* b = db_->EntryAt(j).GetSubDataBase();
+    if (a == b)
+        return 0;
+    if (!a || !b)
+        return a ? 1 : -1;
+    int32_t c = a->GetString(keyPath_).Compare(b->GetString(keyPath_));
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}
+
+void HLSortDBBySubDBKey::Swap(int32_t i, int32_t j)
+{
+    db_->SwapEntries(i, j);
 }

@@ -8,8 +8,10 @@
 #include "HLCore/HLString.h"
 #include "HLCore/HLTemplates.h"
 #include "HLData/HLArray.h"
+#include "HLMath/HLSort.h"
 
 class HLDataBase;
+class HLStream;
 
 // One entry. Copies share the sub-database; they never copy it.
 class HLDBData
@@ -125,6 +127,11 @@ public:
     void SetLineEnd(const HLString& lineEnd) { lineEnd_ = lineEnd; }
     // Process-wide switch of the bracket form for all writers; returns the previous setting.
     static bool SetBracketForm(bool on);
+    // The byte halves of reading and writing a file: every remaining byte of the stream read as
+    // the text form, or the text form written as it is. The name is the file name that the
+    // "DataBase" debug channel reports.
+    void ReadStream(HLStream* stream, const HLString& name);
+    void WriteStream(HLStream* stream, const HLString& name) const;
 
     // Direct access to the entries for the sorters and the text reader.
     HLDBData& EntryAt(int32_t index) { return entries_.ElementAt(index); }
@@ -141,4 +148,31 @@ private:
     HLArray<HLDBData> entries_;
     HLString lineEnd_;
     HLObjectPtr<HLDataBase> info_;
+};
+
+// Sorts a level by the numeric value of its keys first (smaller first), then byte by byte.
+class HLSortDB : public HLSortClass
+{
+public:
+    explicit HLSortDB(HLDataBase* db) : db_(db) {}
+    int32_t GetCount() const override;
+    int32_t Compare(int32_t i, int32_t j) const override;
+    void Swap(int32_t i, int32_t j) override;
+
+private:
+    HLDataBase* db_;  // borrowed
+};
+
+// Sorts a level by one value of the entries' sub-databases; entries without one come first.
+class HLSortDBBySubDBKey : public HLSortClass
+{
+public:
+    HLSortDBBySubDBKey(HLDataBase* db, const HLString& keyPath) : db_(db), keyPath_(keyPath) {}
+    int32_t GetCount() const override;
+    int32_t Compare(int32_t i, int32_t j) const override;
+    void Swap(int32_t i, int32_t j) override;
+
+private:
+    HLDataBase* db_;  // borrowed
+    HLString keyPath_;
 };

@@ -1,32 +1,9 @@
 #include "HLMath/HLEncryption.h"
 
-#include <cstdlib>
-
 #include "HLCore/HLError.h"
 #include "HLMath/HLEncryptionConstants.h"
 
 namespace {
-
-// The generator is the engine's minimal-standard generator. Until the shared random-number class
-// is available to this file, its two operations the scrambler needs are kept here.
-constexpr int32_t kModulus = 2147483647;
-
-int32_t GeneratorSeedState(int32_t seed)
-{
-    int64_t magnitude = std::llabs(static_cast<int64_t>(seed));
-    return static_cast<int32_t>(magnitude % kModulus);
-}
-
-int32_t GeneratorNextState(int32_t state)
-{
-    constexpr int32_t a = 48271, q = 44488, r = 3399;  // Schrage: modulus = a * q + r
-    int32_t hi = state / q;
-    int32_t lo = state % q;
-    int32_t next = a * lo - r * hi;
-    if (next < 1)
-        next += kModulus;
-    return next;
-}
 
 uint32_t CheckWord(const HLString& text)
 {
@@ -41,7 +18,7 @@ int32_t Mod(int32_t value, int32_t modulus)
 
 }  // namespace
 
-HLEncryption::HLEncryption() : state_(kHLScramblerInitialSeed)
+HLEncryption::HLEncryption() : generator_(kHLScramblerInitialSeed)
 {
 }
 
@@ -57,12 +34,12 @@ int32_t HLEncryption::GetMode() const
 
 void HLEncryption::Seed(int32_t seed)
 {
-    state_ = GeneratorSeedState(seed);
+    generator_.SetSeed(seed);
 }
 
 int32_t HLEncryption::GetSeed() const
 {
-    return state_;
+    return generator_.GetSeed();
 }
 
 uint8_t HLEncryption::NextKeyByte()
@@ -74,8 +51,7 @@ uint8_t HLEncryption::NextKeyByte()
         shift = kHLScramblerKeyShiftMode2;
     else
         HLRaise(UndefProc, nullptr, kSource, 47);
-    state_ = GeneratorNextState(state_);
-    return static_cast<uint8_t>(static_cast<uint32_t>(state_) >> shift);
+    return static_cast<uint8_t>(static_cast<uint32_t>(generator_.Next()) >> shift);
 }
 
 void HLEncryption::ScrambleBytes(void* bytes, int32_t count)
@@ -181,7 +157,7 @@ void HLScrambleString(HLString& text)
     scrambler.ScrambleText(text);
     const char check[4] = {static_cast<char>(w >> 24), static_cast<char>(w >> 16),
                            static_cast<char>(w >> 8), static_cast<char>(w)};
-    text.AppendBytes(check, 4);
+    text += HLString(check, 4);
 }
 
 bool HLUnscrambleString(HLString& text)

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "HLCore/HLString.h"
+#include "HLMath/HLRandom.h"
 
 class HLEncryption
 {
@@ -28,7 +29,7 @@ public:
 private:
     uint8_t NextKeyByte();
 
-    int32_t state_;  // the generator's state
+    HLRandom generator_;
     int32_t mode_ = 1;
 };
 

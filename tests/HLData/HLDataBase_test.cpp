@@ -55,6 +55,13 @@ TEST(HLDataBase, PathsCreateOnlyWhenSetting)
     EXPECT_EQ(db.GetString("x/y/z"), "1");
     EXPECT_EQ(db.GetString("x/y/z/w"), "2");
 
+    // Setting a new key from an entry's own value survives the growth of the entries.
+    HLDataBase grow;
+    grow.SetString("k0", "own value");
+    for (int32_t i = 1; i < 40; ++i)
+        grow.SetString(HLString().Format("k%d", i), grow.EntryAt(0).GetValue());
+    EXPECT_EQ(grow.GetString("k39"), "own value");
+
     int32_t index = 7;
     EXPECT_EQ(db.Find("nothing/here", index), nullptr);
     EXPECT_EQ(index, -1);
@@ -438,6 +445,15 @@ TEST(HLDataBase, SortByKeyIsNumericThenBytewise)
     EXPECT_EQ(Keys(db), (std::vector<HLString>{"-1", "a", "b", "9", "10"}));
     EXPECT_EQ(db.GetString("a"), "va");
     EXPECT_EQ(db.GetString("9/sub"), "moved");
+
+    // An ordered level is left exactly as it is, equal keys included.
+    HLDataBase ordered;
+    ordered.InsertAt(0, "a", "first");
+    ordered.InsertAt(1, "a", "second");
+    ordered.InsertAt(2, "b", "");
+    ordered.SortByKey();
+    EXPECT_EQ(ordered.GetValueAt(0), "first");
+    EXPECT_EQ(ordered.GetValueAt(1), "second");
 
     HLDataBase many;
     for (int32_t i = 0; i < 200; ++i)

@@ -156,8 +156,9 @@ TEST(HLEncryption, CheckedStringsRoundTripAndDetectChanges)
         EXPECT_EQ(changed, before);
     }
 
-    HLString empty;
+    HLString emptyBlock(""), empty = emptyBlock;  // an empty text that shares its block
     HLScrambleString(empty);
+    EXPECT_TRUE(emptyBlock.IsEmpty());
     EXPECT_EQ(empty.GetLength(), 4);
     EXPECT_TRUE(HLUnscrambleString(empty));
     EXPECT_TRUE(empty.IsEmpty());
