@@ -50,19 +50,20 @@ HLDataBase* Current()
     return gCurrent;
 }
 
-// INTERIM until the store's own file operations land.
+// The settings file read and written whole through the store's stream halves, which report
+// the transfer on the "DataBase" debug channel.
 void ReadStore(HLDataBase& db, const HLFileSpec& spec)
 {
     HLFile file(spec, 1);
     file.Open(1);
-    db.FromText(file.ReadString(0));
+    db.ReadStream(&file, spec.GetFileName());
 }
 
-void WriteStore(HLDataBase& db, const HLFileSpec& spec)
+void WriteStore(HLDataBase& db, const HLFileSpec& spec, const HLString& reportedName)
 {
     HLFile file(spec, 2);
     file.Open(2);
-    file.WriteString(db.ToText());
+    db.WriteStream(&file, reportedName);
     file.Close();
 }
 
@@ -250,7 +251,7 @@ bool HLSaveGlobalData()
         name.Format("%s.%d.tmp", spec.GetFileName().GetCString(), HLGetProcessId());
         temporary.SetFileName(name);
         try {
-            WriteStore(*db, temporary);
+            WriteStore(*db, temporary, spec.GetFileName());
             HLReplaceFile(temporary, spec);
         } catch (...) {
             try {
