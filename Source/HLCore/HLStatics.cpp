@@ -9,6 +9,8 @@
 #include "HLCore/HLString.h"
 #include "HLData/HLMemoryCache.h"
 #include "HLIO/HLFileSpec.h"
+#include "HLMath/HLEvaluate.h"
+#include "HLMath/HLRandom.h"
 #include "HLSystem/HLThreads.h"
 #include "HLTools/HLDebug.h"
 
@@ -25,6 +27,14 @@ constinit HLNoDestroy<HLString> gHLDebugSettingText1;
 constinit HLNoDestroy<HLString> gHLDebugSettingText2;
 // Row 6: the texts of the debug statistics counters.
 constinit HLNoDestroy<HLDebugStatTextTable> gHLDebugStatTexts;
+
+// Row 8: the generator of the formula evaluator's "rnd".
+constinit HLNoDestroy<HLRandom> gHLEvaluatorRandom{123456789};
+
+HLRandom& HLEvaluatorRandom()
+{
+    return gHLEvaluatorRandom.value;
+}
 
 namespace {
 
@@ -49,6 +59,7 @@ const Row kRows[] = {
     {5, [] {}, [] { ClearString(gHLDebugSettingText2); }},
     {6, [] {}, [] { for (HLString& s : gHLDebugStatTexts->text) s = HLString(); }},
     {7, [] {}, [] { gHLLastError->SetFields(0, nullptr, nullptr, 0, 0); }},
+    {8, [] { gHLEvaluatorRandom->SetSeed(123456789); }, [] {}},
     {9, [] {}, [] { gHLGlobalDataFileSpec.value = HLFileSpec(); }},
     {16, [] { gHLMatrixValueCache->SetSize(kCacheSlots); }, [] { gHLMatrixValueCache->SetSize(0); }},
     {17, [] { gHLMatrixCountCache->SetSize(kCacheSlots); }, [] { gHLMatrixCountCache->SetSize(0); }},
