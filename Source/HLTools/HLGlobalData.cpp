@@ -50,23 +50,6 @@ HLDataBase* Current()
     return gCurrent;
 }
 
-// The settings file read and written whole through the store's stream halves, which report
-// the transfer on the "DataBase" debug channel.
-void ReadStore(HLDataBase& db, const HLFileSpec& spec)
-{
-    HLFile file(spec, 1);
-    file.Open(1);
-    db.ReadStream(&file, spec.GetFileName());
-}
-
-void WriteStore(HLDataBase& db, const HLFileSpec& spec, const HLString& reportedName)
-{
-    HLFile file(spec, 2);
-    file.Open(2);
-    db.WriteStream(&file, reportedName);
-    file.Close();
-}
-
 }  // namespace
 
 void HLInitGlobalData()
@@ -225,7 +208,7 @@ void HLLoadGlobalData()
     try {
         HLFileSpec spec(*HLGetGlobalDataFileSpec());
         if (HLFileExists(spec)) {
-            ReadStore(*db, spec);
+            db->ReadFile(spec);
             HLLoadGlobalTuning();
         }
     } catch (...) {
@@ -245,22 +228,8 @@ bool HLSaveGlobalData()
     try {
         HLFileSpec spec(*HLGetGlobalDataFileSpec());
         HLStoreGlobalTuning();
-        // A crash or a full disk while writing must not leave a half-written settings file.
-        HLFileSpec temporary(spec);
-        HLString name;
-        name.Format("%s.%d.tmp", spec.GetFileName().GetCString(), HLGetProcessId());
-        temporary.SetFileName(name);
-        try {
-            WriteStore(*db, temporary, spec.GetFileName());
-            HLReplaceFile(temporary, spec);
-        } catch (...) {
-            try {
-                if (HLFileExists(temporary))
-                    HLDeleteFile(temporary);
-            } catch (...) {
-            }
-            throw;
-        }
+        // WriteFile writes beside the settings file and renames over it: never a half-written file.
+        db->WriteFile(spec);
         return true;
     } catch (...) {
         return false;
