@@ -25,6 +25,8 @@ public:
             count_ = capacity_ = n;
         }
     }
+    // The numbers or lines of a text (for int32_t, double and HLString; see HLSystem.h).
+    explicit HLArray(const HLString& text);
     HLArray(const HLArray& other) { Share(other); }
     HLArray(HLArray&& other) noexcept { Take(other); }
     HLArray& operator=(const HLArray& other)
@@ -297,6 +299,13 @@ private:
     T* data_ = nullptr;
     int32_t* shared_ = nullptr;
 };
+
+template <>
+HLArray<int32_t>::HLArray(const HLString& text);
+template <>
+HLArray<double>::HLArray(const HLString& text);
+template <>
+HLArray<HLString>::HLArray(const HLString& text);
 
 // Text forms: the elements separated by one blank.
 HLString HLArrayToString(const HLArray<int32_t>& array);

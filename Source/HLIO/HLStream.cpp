@@ -1,0 +1,472 @@
+#include "HLIO/HLStream.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "HLCore/HLByteOrder.h"
+#include "HLCore/HLError.h"
+#include "HLIO/HLBuffer.h"
+#include "HLSystem/HLSystem.h"
+#include "HLSystem/Platform/HLPlatform.h"
+
+namespace {
+
+constexpr const char* kSource = HLStream::kSource;
+
+// Reads up to n bytes (n <= 8) over zeros; raises FormatErr at the given line when fewer
+// arrive and the value is required.
+void ReadValueBytes(HLStream* stream, void* value, uint32_t n, bool required, int32_t line)
+{
+    std::memset(value, 0, n);
+    uint32_t got = 0;
+    if (stream)
+        stream->Read(value, n, &got);
+    if (got < n && required)
+        HLRaise(FormatErr, nullptr, kSource, line);
+}
+
+void WriteBytes(HLStream* stream, const void* bytes, uint32_t n)
+{
+    if (stream && n > 0)
+        stream->Write(bytes, n, nullptr);
+}
+
+template <typename T>
+T InOrder(T value, int32_t byteOrder)
+{
+    if (byteOrder == HLGetHostByteOrder())
+        return value;
+    if constexpr (sizeof(T) == 2)
+        return HLSwap16(value);
+    else if constexpr (sizeof(T) == 4)
+        return HLSwap32(value);
+    else
+        return HLSwap64(value);
+}
+
+void AppendFormatted(HLStream& stream, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void AppendFormatted(HLStream& stream, const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    HLString text;
+    text.FormatV(format, arguments);
+    va_end(arguments);
+    HLStreamWriteString(&stream, text);
+}
+
+// UTF-16 units in host order to text, each unit encoded alone (a surrogate pair becomes two
+// three-byte sequences); a leading byte-order mark is taken as one and decides the order of
+// the units after it.
+// TODO(encodings): replace by HLString::SetFromEncoded once the encodings are in.
+HLString LocalTextFromUTF16(const uint16_t* units, size_t count)
+{
+    size_t first = 0;
+    bool swap = false;
+    if (count > 0 && (units[0] == 0xFEFF || units[0] == 0xFFFE)) {
+        swap = units[0] == 0xFFFE;
+        first = 1;
+    }
+    std::string text;
+    text.reserve(count - first);
+    for (size_t i = first; i < count; ++i) {
+        uint32_t u = swap ? HLSwap16(units[i]) : units[i];
+        if (u == 0)
+            break;
+        if (u < 0x80) {
+            text += static_cast<char>(u);
+        } else if (u < 0x800) {
+            text += static_cast<char>(0xC0 | (u >> 6));
+            text += static_cast<char>(0x80 | (u & 0x3F));
+        } else {
+            text += static_cast<char>(0xE0 | (u >> 12));
+            text += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+            text += static_cast<char>(0x80 | (u & 0x3F));
+        }
+    }
+    return HLString(text.data(), static_cast<int32_t>(text.size()));
+}
+
+// UTF-8 text to zero-terminated 16-bit units in the given order: each decoded value cut to its
+// low 16 bits; faults never stop the conversion (a broken sequence gives its partial value).
+// TODO(encodings): replace by HLString::ToUTF16Array once the encodings are in.
+std::vector<uint16_t> LocalUTF16FromText(const HLString& text, int32_t byteOrder)
+{
+    static const uint8_t kLength[64] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+                                        1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                        0, 0, 0, 0, 2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 5, 6};
+    static const uint8_t kKeep[7] = {0x3F, 0x7F, 0x1F, 0x0F, 0x07, 0x03, 0x01};
+    std::vector<uint16_t> units;
+    const auto* s = reinterpret_cast<const unsigned char*>(text.GetCString());
+    int32_t n = text.GetLength();
+    if (n < 1)
+        return units;
+    units.reserve(static_cast<size_t>(n) + 1);
+    int32_t p = 0;
+    while (p < n && s[p]) {
+        int32_t length = kLength[s[p] >> 2];
+        uint32_t value = s[p] & kKeep[length];
+        if (length == 0)
+            length = 5;
+        ++p;
+        for (int32_t k = 1; k < length && p < n && s[p] && (s[p] & 0xC0) == 0x80; ++k)
+            value = (value << 6) | (s[p++] & 0x3F);
+        units.push_back(InOrder(static_cast<uint16_t>(value), byteOrder));
+    }
+    if (units.empty() || units.back() != 0)
+        units.push_back(0);
+    return units;
+}
+
+// Bytes left from the position to the end of a stream that can tell; -1 when it cannot.
+int64_t RemainingBytes(HLStream* stream)
+{
+    try {
+        int64_t position = stream->Tell();
+        stream->Seek(0, kHLSeekFromEnd);
+        int64_t end = stream->Tell();
+        stream->Seek(position, kHLSeekStart);
+        return end >= position ? end - position : 0;
+    } catch (const HLError&) {
+        return -1;
+    }
+}
+
+}  // namespace
+
+HLString HLStream::GetName() const
+{
+    return HLString("HLStream");
+}
+
+bool HLStream::CanSeek()
+{
+    try {
+        Seek(0, kHLSeekRelative);
+        return true;
+    } catch (const HLError&) {
+        return false;
+    }
+}
+
+void HLStreamImplemented::Read(void*, uint32_t, uint32_t*)
+{
+    HLRaise(UndefProc, nullptr, kSource, 196);
+}
+
+void HLStreamImplemented::Write(const void*, uint32_t, uint32_t*)
+{
+    HLRaise(UndefProc, nullptr, kSource, 201);
+}
+
+void HLStreamImplemented::Seek(int64_t, int32_t)
+{
+    HLRaise(UndefProc, nullptr, kSource, 206);
+}
+
+int64_t HLStreamImplemented::Tell()
+{
+    HLRaise(UndefProc, nullptr, kSource, 211);
+}
+
+HLDupStream::HLDupStream(HLStream* first, bool adoptFirst, HLStream* second, bool adoptSecond)
+    : first_(first, adoptFirst), second_(second, adoptSecond)
+{
+}
+
+void HLDupStream::Write(const void* buffer, uint32_t count, uint32_t* countWritten)
+{
+    if (first_.IsValid())
+        first_->Write(buffer, count, countWritten);
+    if (second_.IsValid())
+        second_->Write(buffer, count, countWritten);
+}
+
+void HLCopyStream(HLStream* source, HLStream* destination, int64_t count, int32_t bufferSize)
+{
+    // Without both streams and room to copy through there is nothing to do but loop forever.
+    if (!source || !destination || bufferSize < 1)
+        HLRaise(ArgErr, nullptr, kSource, 58);
+    auto size = static_cast<uint32_t>(bufferSize);
+    std::unique_ptr<uint8_t[]> buffer(new uint8_t[size]);
+    if (count > 0) {
+        while (count > 0) {
+            uint32_t ask = static_cast<uint32_t>(std::min<int64_t>(size, count));
+            uint32_t got = 0;
+            source->Read(buffer.get(), ask, &got);
+            if (got == 0)
+                HLRaise(IOErr, nullptr, kSource, 65);
+            destination->Write(buffer.get(), got, nullptr);
+            count -= got;
+        }
+        return;
+    }
+    for (;;) {
+        uint32_t got = 0;
+        source->Read(buffer.get(), size, &got);
+        if (got > 0)
+            destination->Write(buffer.get(), got, nullptr);
+        if (got < size)
+            return;
+    }
+}
+
+void HLStreamWriteString(HLStream* stream, const HLString& text)
+{
+    WriteBytes(stream, text.GetCString(), static_cast<uint32_t>(text.GetLength()));
+}
+
+void HLStreamWriteCString(HLStream* stream, const char* text)
+{
+    if (text)
+        WriteBytes(stream, text, static_cast<uint32_t>(std::strlen(text)));
+}
+
+void HLStreamVPrintf(HLStream* stream, const char* format, va_list arguments)
+{
+    if (!stream)
+        return;
+    char buffer[4096];
+    int n = HLPlatform::FormatV(buffer, 4095, format ? format : "", arguments);
+    if (n < 0)
+        return;
+    WriteBytes(stream, buffer, static_cast<uint32_t>(std::min(n, 4094)));
+}
+
+void HLStreamPrintf(HLStream* stream, const char* format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    HLStreamVPrintf(stream, format, arguments);
+    va_end(arguments);
+}
+
+HLStream& operator<<(HLStream& stream, const HLString& value)
+{
+    HLStreamWriteString(&stream, value);
+    return stream;
+}
+
+HLStream& operator<<(HLStream& stream, const char* value)
+{
+    HLStreamWriteCString(&stream, value);
+    return stream;
+}
+
+HLStream& operator<<(HLStream& stream, double value)
+{
+    AppendFormatted(stream, "%7.2f", value);
+    return stream;
+}
+
+HLStream& operator<<(HLStream& stream, int value)
+{
+    AppendFormatted(stream, "%d", value);
+    return stream;
+}
+
+HLStream& operator<<(HLStream& stream, long value)
+{
+    AppendFormatted(stream, "%ld", value);
+    return stream;
+}
+
+HLStream& operator<<(HLStream& stream, long long value)
+{
+    AppendFormatted(stream, "%lld", value);
+    return stream;
+}
+
+HLStream& operator<<(HLStream& stream, unsigned value)
+{
+    AppendFormatted(stream, "%u", value);
+    return stream;
+}
+
+HLStream& operator<<(HLStream& stream, unsigned long value)
+{
+    AppendFormatted(stream, "%lu", value);
+    return stream;
+}
+
+HLStream& operator<<(HLStream& stream, unsigned long long value)
+{
+    AppendFormatted(stream, "%llu", value);
+    return stream;
+}
+
+uint8_t HLStreamReadByte(HLStream* stream, bool required)
+{
+    uint8_t value;
+    ReadValueBytes(stream, &value, 1, required, 536);
+    return value;
+}
+
+uint16_t HLStreamReadShort(HLStream* stream, bool required, int32_t byteOrder)
+{
+    uint16_t value;
+    ReadValueBytes(stream, &value, 2, required, 548);
+    return InOrder(value, byteOrder);
+}
+
+uint32_t HLStreamReadLong(HLStream* stream, bool required, int32_t byteOrder)
+{
+    uint32_t value;
+    ReadValueBytes(stream, &value, 4, required, 477);
+    return InOrder(value, byteOrder);
+}
+
+uint64_t HLStreamReadLongLong(HLStream* stream, bool required, int32_t byteOrder)
+{
+    uint64_t value;
+    ReadValueBytes(stream, &value, 8, required, 462);
+    return InOrder(value, byteOrder);
+}
+
+void HLStreamReadBytes(HLStream* stream, uint32_t count, void* buffer, bool required)
+{
+    uint32_t got = 0;
+    if (stream && count > 0)
+        stream->Read(buffer, count, &got);
+    if (got < count) {
+        if (required)
+            HLRaise(FormatErr, nullptr, kSource, 562);
+        if (buffer)
+            std::memset(static_cast<uint8_t*>(buffer) + got, 0, count - got);
+    }
+}
+
+HLString HLStreamReadPString(HLStream* stream, bool required)
+{
+    uint8_t length = 0;
+    uint32_t got = 0;
+    if (stream)
+        stream->Read(&length, 1, &got);
+    if (got < 1) {
+        if (required)
+            HLRaise(FormatErr, nullptr, kSource, 516);
+        return HLString();
+    }
+    char bytes[255];
+    got = 0;
+    if (length > 0)
+        stream->Read(bytes, length, &got);
+    if (got < length && required)
+        HLRaise(FormatErr, nullptr, kSource, 521);
+    return HLString(bytes, static_cast<int32_t>(got));
+}
+
+HLString HLStreamReadUnicodeString(HLStream* stream, int32_t byteOrder, bool required)
+{
+    uint32_t count = HLStreamReadLong(stream, required, kHLBigEndian);
+    if (count == 0 || !stream)
+        return HLString();
+    // The count comes from the data: never trust it beyond what the stream holds.
+    uint64_t wanted = static_cast<uint64_t>(count) * 2;
+    int64_t remaining = RemainingBytes(stream);
+    if (remaining >= 0 && static_cast<uint64_t>(remaining) < wanted) {
+        if (required)
+            HLRaise(FormatErr, nullptr, kSource, 548);
+        wanted = static_cast<uint64_t>(remaining);
+    }
+    std::vector<uint16_t> units;
+    units.reserve(static_cast<size_t>(std::min<uint64_t>(wanted, 1u << 20) / 2 + 1));
+    uint8_t chunk[8192];
+    while (wanted > 0) {
+        uint32_t ask = static_cast<uint32_t>(std::min<uint64_t>(sizeof chunk, wanted));
+        uint32_t got = 0;
+        stream->Read(chunk, ask, &got);
+        if (got < ask && required)
+            HLRaise(FormatErr, nullptr, kSource, 548);
+        // A unit cut short reads as the byte that arrived over a zero byte.
+        uint32_t bytes = got;
+        if (bytes % 2 != 0)
+            chunk[bytes++] = 0;
+        for (uint32_t i = 0; i < bytes; i += 2) {
+            uint16_t unit;
+            std::memcpy(&unit, chunk + i, 2);
+            units.push_back(InOrder(unit, byteOrder));
+        }
+        if (got < ask)
+            break;
+        wanted -= got;
+    }
+    // Units that never arrived read as zeros, and zeros at the end are dropped anyway.
+    while (!units.empty() && units.back() == 0)
+        units.pop_back();
+    for (uint16_t& unit : units)
+        if (unit == 0)
+            unit = 32;
+    return LocalTextFromUTF16(units.data(), units.size());
+}
+
+void HLStreamWriteByte(HLStream* stream, uint8_t value)
+{
+    WriteBytes(stream, &value, 1);
+}
+
+void HLStreamWriteShort(HLStream* stream, uint16_t value, int32_t byteOrder)
+{
+    value = InOrder(value, byteOrder);
+    WriteBytes(stream, &value, 2);
+}
+
+void HLStreamWriteLong(HLStream* stream, uint32_t value, int32_t byteOrder)
+{
+    value = InOrder(value, byteOrder);
+    WriteBytes(stream, &value, 4);
+}
+
+void HLStreamWriteLongLong(HLStream* stream, uint64_t value, int32_t byteOrder)
+{
+    value = InOrder(value, byteOrder);
+    WriteBytes(stream, &value, 8);
+}
+
+void HLStreamWritePString(HLStream* stream, const HLString& text)
+{
+    if (!stream)
+        return;
+    // One length byte can only count to 255: a longer text is cut, not its length wrapped.
+    auto length = static_cast<uint8_t>(std::min(text.GetLength(), 255));
+    HLStreamWriteByte(stream, length);
+    WriteBytes(stream, text.GetCString(), length);
+}
+
+void HLStreamWriteUnicodeString(HLStream* stream, const HLString& text, bool withTerminator, int32_t byteOrder)
+{
+    if (!stream)
+        return;
+    std::vector<uint16_t> units = LocalUTF16FromText(text, byteOrder);
+    auto n = static_cast<uint32_t>(units.size());
+    if (n > 0 && !withTerminator)
+        --n;
+    HLStreamWriteLong(stream, n, kHLBigEndian);
+    WriteBytes(stream, units.data(), 2 * n);
+}
+
+void HLStreamWriteArray(HLStream* stream, const HLArray<uint8_t>& bytes)
+{
+    if (bytes.GetCount() > 0)
+        WriteBytes(stream, bytes.GetConstData(), static_cast<uint32_t>(bytes.GetCount()));
+}
+
+HLString HLStreamReadAllString(HLStream* stream)
+{
+    if (!stream)
+        return HLString();
+    HLBuffer buffer;
+    HLCopyStream(stream, &buffer, 0, 1024);
+    return buffer.GetString();
+}
+
+HLArray<uint8_t> HLStreamReadAllBytes(HLStream* stream, int64_t count)
+{
+    if (!stream)
+        return HLArray<uint8_t>();
+    HLBuffer buffer;
+    HLCopyStream(stream, &buffer, count, 1024);
+    return buffer.GetArray();
+}
