@@ -4,6 +4,8 @@
 #include <cstdarg>
 #include <cstdint>
 
+#include "HLData/HLArray.h"
+
 class HLString
 {
 public:
@@ -120,6 +122,55 @@ public:
     HLString ConvertLineEnds(const char* lineEnd) const;
     HLString GetLineEnd() const;
 
+    // ---- text encodings and escapes (HLStringEncoding.cpp) ----
+    // Byte orders are the host byte-order codes: 0 big-endian, 1 little-endian.
+
+    // From 16-bit text in host order; a count of -1 reads up to the first 0 unit.
+    explicit HLString(const char16_t* text, int32_t count = -1);
+
+    int32_t CountUTF8Errors() const;
+    HLString ToUTF8() const;        // Latin-1 to UTF-8
+    HLString FromUTF8() const;      // UTF-8 to Latin-1, "?" outside it
+    HLString ToMacRoman() const;    // Latin-1 to Mac OS Roman
+    HLString FromMacRoman() const;  // Mac OS Roman to Latin-1
+    HLString MacRomanToUTF8() const;
+    HLString UTF8ToMacRoman() const;
+    HLString ToASCII() const;       // Latin-1 to 7 bits, accents dropped
+
+    HLString Quote() const;
+    HLString Unquote() const;
+    HLString PercentEncode() const;
+    HLString PercentEncodeReplacing(const char* replacement) const;
+    HLString URLEncode() const;     // for "mailto:" links
+    HLString ToHex() const;
+    HLString& SetHex(const void* bytes, int32_t count);
+    HLString FromHex() const;
+
+    // 8-, 16- or 32-bit text (unit size 1, 2, 4, or 0 to go by the byte-order mark) to UTF-8.
+    HLString& SetFromEncoded(const void* data, int32_t byteCount, int32_t unitSize, int32_t byteOrder);
+    HLString& SetFromUTF16(const HLArray<uint16_t>& units, int32_t byteOrder);
+    HLString& SetFromUTF16(const HLArray<uint16_t>& units);
+    HLString& SetFromUTF16(const char16_t* units, int32_t count = -1);
+    HLString& SetFromUTF32(const HLArray<uint32_t>& units, int32_t byteOrder);
+    // Zero-terminated code units; decoding faults go to the log as lines, never raised.
+    HLArray<uint32_t> ToUTF32(int32_t byteOrder, bool byteOrderMark, HLString* log = nullptr) const;
+    HLArray<uint16_t> ToUTF16Array(int32_t byteOrder, bool byteOrderMark, HLString* log = nullptr) const;
+    HLArray<uint16_t> ToUTF16(HLString* log = nullptr) const;
+
+    // ---- tokens (HLStringTools.cpp) ----
+    // Empty or null separators mean blank, tab, line feed and carriage return.
+
+    HLString GetToken(int32_t& position, bool keepQuoted = false, const char* separators = nullptr) const;
+    // The same into a token whose block is reused while it has room.
+    HLString& GetToken(HLString& token, int32_t& position, bool keepQuoted = false,
+                       const char* separators = nullptr) const;
+    HLString GetTokenAt(int32_t n, bool keepQuoted = false, const char* separators = nullptr) const;
+    int32_t CountTokens(bool keepQuoted = false, const char* separators = nullptr) const;
+    int32_t FindToken(const char* token, bool keepQuoted = false, const char* separators = nullptr) const;
+    void Split(HLArray<HLString>& out, const char* separators = nullptr) const;
+    void SplitAt(HLArray<HLString>& out, char separator) const;
+    HLString& Join(const HLArray<HLString>& array, const char* separators);
+
 private:
     void ReleaseBlock();
     static void ReleaseShare(char* chars, int32_t* shared, int32_t capacity);
@@ -150,3 +201,9 @@ bool operator>=(const HLString& a, const HLString& b);
 int32_t HLStrCaseCompare(const char* a, const char* b);
 // Wildcard match: "*" any run of bytes, "?" any one byte, other bytes exactly.
 bool HLStrMatch(const char* pattern, const char* text);
+
+// Multi-line hexadecimal dump with offsets and the bytes as characters.
+HLString HLHexDump(const void* bytes, int32_t count);
+// Latin-1 text as big-endian 16-bit units, and back (the high bytes ignored).
+HLArray<uint8_t> HLStringToUTF16BE(const HLString& text);
+HLString HLUTF16BEToString(const uint8_t* bytes, int32_t count);

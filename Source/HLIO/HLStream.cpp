@@ -57,69 +57,6 @@ void AppendFormatted(HLStream& stream, const char* format, ...)
     HLStreamWriteString(&stream, text);
 }
 
-// UTF-16 units in host order to text, each unit encoded alone (a surrogate pair becomes two
-// three-byte sequences); a leading byte-order mark is taken as one and decides the order of
-// the units after it.
-// TODO(encodings): replace by HLString::SetFromEncoded once the encodings are in.
-HLString LocalTextFromUTF16(const uint16_t* units, size_t count)
-{
-    size_t first = 0;
-    bool swap = false;
-    if (count > 0 && (units[0] == 0xFEFF || units[0] == 0xFFFE)) {
-        swap = units[0] == 0xFFFE;
-        first = 1;
-    }
-    std::string text;
-    text.reserve(count - first);
-    for (size_t i = first; i < count; ++i) {
-        uint32_t u = swap ? HLSwap16(units[i]) : units[i];
-        if (u == 0)
-            break;
-        if (u < 0x80) {
-            text += static_cast<char>(u);
-        } else if (u < 0x800) {
-            text += static_cast<char>(0xC0 | (u >> 6));
-            text += static_cast<char>(0x80 | (u & 0x3F));
-        } else {
-            text += static_cast<char>(0xE0 | (u >> 12));
-            text += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-            text += static_cast<char>(0x80 | (u & 0x3F));
-        }
-    }
-    return HLString(text.data(), static_cast<int32_t>(text.size()));
-}
-
-// UTF-8 text to zero-terminated 16-bit units in the given order: each decoded value cut to its
-// low 16 bits; faults never stop the conversion (a broken sequence gives its partial value).
-// TODO(encodings): replace by HLString::ToUTF16Array once the encodings are in.
-std::vector<uint16_t> LocalUTF16FromText(const HLString& text, int32_t byteOrder)
-{
-    static const uint8_t kLength[64] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
-                                        1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                                        0, 0, 0, 0, 2, 2, 2, 2, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 5, 6};
-    static const uint8_t kKeep[7] = {0x3F, 0x7F, 0x1F, 0x0F, 0x07, 0x03, 0x01};
-    std::vector<uint16_t> units;
-    const auto* s = reinterpret_cast<const unsigned char*>(text.GetCString());
-    int32_t n = text.GetLength();
-    if (n < 1)
-        return units;
-    units.reserve(static_cast<size_t>(n) + 1);
-    int32_t p = 0;
-    while (p < n && s[p]) {
-        int32_t length = kLength[s[p] >> 2];
-        uint32_t value = s[p] & kKeep[length];
-        if (length == 0)
-            length = 5;
-        ++p;
-        for (int32_t k = 1; k < length && p < n && s[p] && (s[p] & 0xC0) == 0x80; ++k)
-            value = (value << 6) | (s[p++] & 0x3F);
-        units.push_back(InOrder(static_cast<uint16_t>(value), byteOrder));
-    }
-    if (units.empty() || units.back() != 0)
-        units.push_back(0);
-    return units;
-}
-
 // Bytes left from the position to the end of a stream that can tell; -1 when it cannot.
 int64_t RemainingBytes(HLStream* stream)
 {
@@ -399,7 +336,9 @@ HLString HLStreamReadUnicodeString(HLStream* stream, int32_t byteOrder, bool req
     for (uint16_t& unit : units)
         if (unit == 0)
             unit = 32;
-    return LocalTextFromUTF16(units.data(), units.size());
+    HLString text;
+    text.SetFromEncoded(units.data(), static_cast<int32_t>(2 * units.size()), 2, HLGetHostByteOrder());
+    return text;
 }
 
 void HLStreamWriteByte(HLStream* stream, uint8_t value)
@@ -439,12 +378,12 @@ void HLStreamWriteUnicodeString(HLStream* stream, const HLString& text, bool wit
 {
     if (!stream)
         return;
-    std::vector<uint16_t> units = LocalUTF16FromText(text, byteOrder);
-    auto n = static_cast<uint32_t>(units.size());
+    HLArray<uint16_t> units = text.ToUTF16Array(byteOrder, false);
+    auto n = static_cast<uint32_t>(units.GetCount());
     if (n > 0 && !withTerminator)
         --n;
     HLStreamWriteLong(stream, n, kHLBigEndian);
-    WriteBytes(stream, units.data(), 2 * n);
+    WriteBytes(stream, units.GetConstData(), 2 * n);
 }
 
 void HLStreamWriteArray(HLStream* stream, const HLArray<uint8_t>& bytes)

@@ -13,25 +13,15 @@ namespace {
 
 constexpr const char* kSource = "Source/HLSystem/HLSystem";
 
-// Calls f for every token of the text, the tokens being the runs between white space
-// (blank, tab, line feed, carriage return) or, with lines set, between line feeds.
+// Calls f for every token of the engine's tokenizer (quotes not kept) up to the first empty one;
+// with lines set the only separator is the line feed.
 template <typename F>
 void ForEachToken(const HLString& text, bool lines, F f)
 {
-    const char* s = text.GetCString();
-    auto isSeparator = [lines](char c) { return c == '\n' || (!lines && (c == ' ' || c == '\t' || c == '\r')); };
-    int32_t n = text.GetLength();
-    int32_t i = 0;
-    while (i < n) {
-        while (i < n && isSeparator(s[i]))
-            ++i;
-        int32_t start = i;
-        while (i < n && s[i] && !isSeparator(s[i]))
-            ++i;
-        if (i == start)
-            return;
-        f(HLString(s + start, i - start));
-    }
+    HLString token;
+    int32_t position = 0;
+    while (!text.GetToken(token, position, false, lines ? "\n" : nullptr).IsEmpty())
+        f(token);
 }
 
 // A minimal reader of the engine's key/value text, enough to look values up in the registry
