@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "HLTestSupport.h"
+
 #include <clocale>
 #include <cstdlib>
 #include <ctime>
@@ -52,17 +54,6 @@ int64_t Utc(int year, int month, int day, int hour, int minute, int second)
     return static_cast<int64_t>(timegm(&record));
 }
 
-template <typename F>
-void ExpectError(F f, int32_t code, int32_t line)
-{
-    try {
-        f();
-        ADD_FAILURE() << "no error raised";
-    } catch (const HLError& error) {
-        EXPECT_EQ(error.GetCode(), code);
-        EXPECT_EQ(error.GetLine(), line);
-    }
-}
 
 }  // namespace
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "HLTestSupport.h"
+
 #include <cstring>
 
 #include "HLCore/HLError.h"
@@ -9,16 +11,9 @@
 namespace {
 
 template <typename F>
-void ExpectError(F f, int32_t code, int32_t line)
+void ExpectStreamError(F f, int32_t code, int32_t line)
 {
-    try {
-        f();
-        ADD_FAILURE() << "no error raised";
-    } catch (const HLError& error) {
-        EXPECT_EQ(error.GetCode(), code);
-        EXPECT_EQ(error.GetLine(), line);
-        EXPECT_STREQ(error.GetFile(), "Stream");
-    }
+    ExpectError(f, code, line, "Stream");
 }
 
 }  // namespace
@@ -38,7 +33,7 @@ TEST(HLBuffer, ReadOnlyBufferOverBytes)
 
     buffer.Seek(3, kHLSeekStart);
     const uint8_t two[2] = {8, 9};
-    ExpectError([&] { buffer.Write(two, 2, nullptr); }, BufferTooSmall, 318);
+    ExpectStreamError([&] { buffer.Write(two, 2, nullptr); }, BufferTooSmall, 318);
     EXPECT_EQ(buffer.GetSize(), 4u);
     EXPECT_EQ(buffer.Tell(), 3);
     EXPECT_EQ(buffer.GetByte(3), 4);
@@ -63,7 +58,7 @@ TEST(HLBuffer, SeeksFromEachOrigin)
     char c;
     buffer.Read(&c, 1, &got);
     EXPECT_EQ(got, 0u);
-    ExpectError([&] { buffer.Seek(0, 3); }, ArgErr, 354);
+    ExpectStreamError([&] { buffer.Seek(0, 3); }, ArgErr, 354);
     EXPECT_TRUE(buffer.CanSeek());
 }
 
@@ -73,14 +68,14 @@ TEST(HLBuffer, RefusesPositionsBeyondThirtyTwoBits)
     buffer.Seek(0xFFFFFFFFll, kHLSeekStart);
     EXPECT_EQ(buffer.Tell(), 0xFFFFFFFFll);
     // Cutting these to 32 bits would land at small positions inside the data.
-    ExpectError([&] { buffer.Seek(0x100000000ll, kHLSeekStart); }, ArgErr, 356);
-    ExpectError([&] { buffer.Seek(0x100000005ll, kHLSeekStart); }, ArgErr, 356);
-    ExpectError([&] { buffer.Seek(-1, kHLSeekStart); }, ArgErr, 356);
-    ExpectError([&] { buffer.Seek(1, kHLSeekFromEnd); }, ArgErr, 356);
+    ExpectStreamError([&] { buffer.Seek(0x100000000ll, kHLSeekStart); }, ArgErr, 356);
+    ExpectStreamError([&] { buffer.Seek(0x100000005ll, kHLSeekStart); }, ArgErr, 356);
+    ExpectStreamError([&] { buffer.Seek(-1, kHLSeekStart); }, ArgErr, 356);
+    ExpectStreamError([&] { buffer.Seek(1, kHLSeekFromEnd); }, ArgErr, 356);
     EXPECT_EQ(buffer.Tell(), 0xFFFFFFFFll);
     // The end of this write lies past 0xFFFFFFFF: it must not wrap to a small end.
     const char two[2] = {'x', 'y'};
-    ExpectError([&] { buffer.Write(two, 2, nullptr); }, BufferTooSmall, 333);
+    ExpectStreamError([&] { buffer.Write(two, 2, nullptr); }, BufferTooSmall, 333);
     EXPECT_EQ(buffer.GetSize(), 0u);
     EXPECT_EQ(buffer.GetCapacity(), 0u);
 }
@@ -136,8 +131,8 @@ TEST(HLBuffer, ManagesItsBlock)
     ten.FreeData();
     EXPECT_EQ(ten.GetData(), nullptr);
     EXPECT_EQ(ten.GetCapacity(), 0u);
-    ExpectError([&] { ten.GetByte(0); }, IndexError, 439);
-    ExpectError([&] { ten.GetBytePtr(0); }, IndexError, 431);
+    ExpectStreamError([&] { ten.GetByte(0); }, IndexError, 439);
+    ExpectStreamError([&] { ten.GetBytePtr(0); }, IndexError, 431);
 }
 
 TEST(HLBuffer, WritesWithNullSourceAndGapsAsZeros)
@@ -159,8 +154,8 @@ TEST(HLBuffer, WritesWithNullSourceAndGapsAsZeros)
     ASSERT_EQ(size, 7u);
     const uint8_t expected[7] = {'a', 'b', 0, 0, 0, 0, 'z'};
     EXPECT_EQ(std::memcmp(data, expected, 7), 0);
-    ExpectError([&] { gap.GetByte(7); }, IndexError, 439);
-    ExpectError([&] { gap.GetByte(-1); }, IndexError, 439);
+    ExpectStreamError([&] { gap.GetByte(7); }, IndexError, 439);
+    ExpectStreamError([&] { gap.GetByte(-1); }, IndexError, 439);
     *gap.GetBytePtr(0) = 'A';
     HLArray<uint8_t> array = gap.GetArray();
     ASSERT_EQ(array.GetCount(), 7);

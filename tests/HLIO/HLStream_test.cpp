@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "HLTestSupport.h"
+
 #include <clocale>
 #include <functional>
 #include <cstring>
@@ -13,17 +15,6 @@
 
 namespace {
 
-template <typename F>
-void ExpectError(F f, int32_t code, int32_t line)
-{
-    try {
-        f();
-        ADD_FAILURE() << "no error raised";
-    } catch (const HLError& error) {
-        EXPECT_EQ(error.GetCode(), code);
-        EXPECT_EQ(error.GetLine(), line);
-    }
-}
 
 // A source that can only be read, remembering how much each read asked for.
 class ReadOnlySource : public HLStreamImplemented
