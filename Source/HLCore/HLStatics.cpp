@@ -8,6 +8,8 @@
 #include "HLCore/HLError.h"
 #include "HLCore/HLString.h"
 #include "HLData/HLMemoryCache.h"
+#include "HLMath/HLEvaluate.h"
+#include "HLMath/HLRandom.h"
 #include "HLSystem/HLThreads.h"
 
 // Row 7: the last error.
@@ -18,6 +20,14 @@ constinit HLNoDestroy<HLString> gHLCustomChartSuffix;
 constinit HLNoDestroy<HLString> gHLSeparatorLine;
 constinit HLNoDestroy<HLString> gHLDebugSettingText1;
 constinit HLNoDestroy<HLString> gHLDebugSettingText2;
+
+// Row 8: the generator of the formula evaluator's "rnd".
+constinit HLNoDestroy<HLRandom> gHLEvaluatorRandom{123456789};
+
+HLRandom& HLEvaluatorRandom()
+{
+    return gHLEvaluatorRandom.value;
+}
 
 namespace {
 
@@ -41,6 +51,7 @@ const Row kRows[] = {
     {4, [] {}, [] { ClearString(gHLDebugSettingText1); }},
     {5, [] {}, [] { ClearString(gHLDebugSettingText2); }},
     {7, [] {}, [] { gHLLastError->SetFields(0, nullptr, nullptr, 0, 0); }},
+    {8, [] { gHLEvaluatorRandom->SetSeed(123456789); }, [] {}},
     {16, [] { gHLMatrixValueCache->SetSize(kCacheSlots); }, [] { gHLMatrixValueCache->SetSize(0); }},
     {17, [] { gHLMatrixCountCache->SetSize(kCacheSlots); }, [] { gHLMatrixCountCache->SetSize(0); }},
     {19, [] { gHLStringCharCache->SetSize(kCacheSlots); }, [] { gHLStringCharCache->SetSize(0); }},

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "HLIO/HLFileSpec.h"
+#include "HLIO/HLScratchFolder.h"
+
 #include <string>
 #include <vector>
 
 #include "HLCore/HLError.h"
 #include "HLData/HLDataBase.h"
+#include "HLIO/HLBuffer.h"
 #include "HLTestSupport.h"
 
 namespace {
@@ -287,4 +293,70 @@ TEST(HLDataBaseText, NestingDepthIsBounded)
     EXPECT_EQ(deep.GetCode(), FormatErr);
     HLError braces = ReadError((std::string("k = v\n") + std::string(100000, '{')).c_str());
     EXPECT_EQ(braces.GetCode(), IndexError);
+}
+
+TEST(HLDataBaseText, StreamsCarryTheTextFormUnchanged)
+{
+    HLDataBase db = SampleTree();
+    HLObjectPtr<HLBuffer> out(new HLBuffer, true);
+    db.WriteStream(out.GetPtr(), "Options.txt");
+    EXPECT_EQ(out->GetString(), kSample);
+
+    HLString lf("\xEF\xBB\xBF# options\nInkTotal = 300\n");
+    HLObjectPtr<HLBuffer> in(new HLBuffer(lf.GetCString(), static_cast<uint32_t>(lf.GetLength())), true);
+    HLDataBase read;
+    read.SetString("old", "gone");
+    read.ReadStream(in.GetPtr(), "Options.txt");
+    EXPECT_EQ(Keys(read), (std::vector<HLString>{"InkTotal"}));
+    EXPECT_EQ(read.GetInt("InkTotal"), 300);
+    HLObjectPtr<HLBuffer> back(new HLBuffer, true);
+    read.WriteStream(back.GetPtr(), "Options.txt");
+    EXPECT_EQ(back->GetString(), "InkTotal = 300\n");  // no byte-order mark is written
+
+    EXPECT_THROW(read.ReadStream(nullptr, "x"), HLError);
+    EXPECT_THROW(read.WriteStream(nullptr, "x"), HLError);
+    EXPECT_EQ(read.GetCount(), 1);
+}
+
+TEST(HLDataBaseFiles, WriteThenReadBackAndReplace)
+{
+    HLScratchFolder scratch;
+    std::filesystem::create_directory(scratch.Path("db"));
+    HLFileSpec spec(HLString(scratch.Path("db/settings.txt").c_str()));
+    HLObjectPtr<HLDataBase> db(new HLDataBase, true);
+    db->SetString("a/b", "1");
+    db->SetString("name", "quoted \"value\"");
+    db->WriteFile(spec);
+    HLObjectPtr<HLDataBase> back(new HLDataBase, true);
+    back->ReadFile(spec);
+    EXPECT_EQ(back->GetString("a/b", ""), "1");
+    EXPECT_EQ(back->GetString("name", ""), "quoted \"value\"");
+
+    db->SetString("a/b", "2");
+    db->WriteFile(spec);
+    back->ReadFile(spec);
+    EXPECT_EQ(back->GetString("a/b", ""), "2");
+    // Nothing is left beside the target.
+    int entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(scratch.Path("db")))
+        ++entries;
+    EXPECT_EQ(entries, 1);
+}
+
+TEST(HLDataBaseFiles, FailedWritesLeaveNothingBehind)
+{
+    HLScratchFolder scratch;
+    std::filesystem::create_directories(scratch.Path("db/taken.txt"));
+    HLObjectPtr<HLDataBase> db(new HLDataBase, true);
+    db->SetString("x", "new");
+    // A folder stands where the file should go: the rename fails, the temporary file goes away.
+    EXPECT_THROW(db->WriteFile(HLFileSpec(HLString(scratch.Path("db/taken.txt").c_str()))), HLError);
+    int entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(scratch.Path("db")))
+        ++entries;
+    EXPECT_EQ(entries, 1);
+    EXPECT_TRUE(std::filesystem::is_directory(scratch.Path("db/taken.txt")));
+    // A folder that does not exist cannot take the file at all.
+    EXPECT_THROW(db->WriteFile(HLFileSpec(HLString(scratch.Path("none/x.txt").c_str()))), HLError);
+    EXPECT_THROW(db->ReadFile(HLFileSpec(HLString(scratch.Path("none/x.txt").c_str()))), HLError);
 }

@@ -241,3 +241,24 @@ TEST(HLSimpleTrafos, ChainOfColourVectorsStaysOffTheHeap)
     ExpectValues(out, {0.18, 0.3, 0.2, 0.1, 0, 0, 0, 0});
     EXPECT_EQ(out.GetColorType(), kCMYK);
 }
+
+TEST(HLSimpleTrafos, DataSetThroughAChainAllocatesOnlyItsResult)
+{
+    HLTrafoList chain;
+    chain.Append(new HLFactorTrafo(HLVector(4, 0, 0.5, 0.5, 0.5, 0.5)), true);
+    chain.Append(new HLLimitTrafo(HLVector(4, 0), HLVector(4, 0, 1.0, 1.0, 1.0, 1.0)), true);
+    chain.Append(new HLSetDimTypeTrafo(3, kCMY), true);
+    HLMatrix in(4, 1000, kCMYK);
+    for (int32_t i = 0; i < 1000; ++i)
+        in.SetCol(i, HLVector(4, kCMYK, i * 0.001, 0.5, 1.0, 2.0));
+    chain.DoTrafoMatrix(in, nullptr);
+    gAllocations = 0;
+    gCountAllocations = true;
+    HLMatrix out = chain.DoTrafoMatrix(in, nullptr);
+    gCountAllocations = false;
+    EXPECT_LE(gAllocations.load(), 2);  // at most the result's values and their share count
+    ASSERT_EQ(out.GetWidth(), 1000);
+    EXPECT_EQ(out.GetColorType(), kCMY);
+    EXPECT_DOUBLE_EQ(out.Get(0, 999), 0.4995);
+    EXPECT_EQ(out.Get(2, 10), 0.5);
+}
