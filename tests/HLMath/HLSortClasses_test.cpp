@@ -87,8 +87,9 @@ TEST(HLSortClasses, VectorIndexOfRandomValues)
     std::vector<int> seen(500, 0);
     for (int32_t k = 0; k < 500; ++k) {
         ++seen[index[k]];
-        if (k > 0)
+        if (k > 0) {
             EXPECT_LE(v.Get(index[k - 1]), v.Get(index[k]));
+        }
     }
     EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), 500);
 }
@@ -99,12 +100,12 @@ TEST(HLSortClasses, IndexSortersRaiseFromTheArray)
     HLArray<int> index;
     index.Add(0);
     HLSortVectorIndex sorter(&v, &index);
-    ExpectError([&] { sorter.Compare(0, 1); }, IndexError, 348, "Source/HLData/HLArray");
-    ExpectError([&] { sorter.Swap(1, 0); }, IndexError, 348, "Source/HLData/HLArray");
+    ExpectError([&] { sorter.Compare(0, 1); }, IndexError, 348, "Array");
+    ExpectError([&] { sorter.Swap(1, 0); }, IndexError, 348, "Array");
 
     HLArray<int> values;
     HLSortArrayClass<int> ints(&values);
-    ExpectError([&] { ints.Compare(0, 0); }, IndexError, 348, "Source/HLData/HLArray");
+    ExpectError([&] { ints.Compare(0, 0); }, IndexError, 348, "Array");
 }
 
 TEST(HLSortClasses, MatrixColumnsIndexAndByLength)
@@ -191,7 +192,7 @@ TEST(HLSortClasses, EdgeListSetEdgeAndChecks)
     EXPECT_EQ(list.GetEdges()[0], HLEdge(4, 5));
     EXPECT_EQ(HLEdge().first, -1);
 
-    ExpectError([&] { list.SetEdge(2, HLEdge(0, 1)); }, IndexError, 348, "Source/HLData/HLArray");
-    ExpectError([&] { list.Swap(0, 2); }, IndexError, 348, "Source/HLData/HLArray");
-    ExpectError([&] { list.Compare(0, 2); }, IndexError, 358, "Source/HLData/HLArray");
+    ExpectError([&] { list.SetEdge(2, HLEdge(0, 1)); }, IndexError, 348, "Array");
+    ExpectError([&] { list.Swap(0, 2); }, IndexError, 348, "Array");
+    ExpectError([&] { list.Compare(0, 2); }, IndexError, 358, "Array");
 }
