@@ -9,6 +9,8 @@
 #include "HLCore/HLByteOrder.h"
 #include "HLCore/HLError.h"
 #include "HLData/HLMemoryCache.h"
+#include "HLIO/HLStream.h"
+#include "HLIO/HLXStream.h"
 #include "HLMath/HLMathTools.h"
 #include "HLSystem/Platform/HLPlatform.h"
 
@@ -1007,4 +1009,79 @@ void HLVector::SetPoolSlots(int32_t n)
         n = 0;
     gHLVectorValueCache->SetSize(n);
     gHLVectorCountCache->SetSize(n);
+}
+
+// Text block.
+
+void HLVector::Write(HLStream* stream, const char* format) const
+{
+    if (!format)
+        format = "%f";
+    HLString piece;
+    HLStreamWriteString(stream, piece.Format("DIM %2d\n", dim_));
+    HLStreamWriteString(stream, piece.Format("TYPE %d\n", static_cast<int32_t>(type_)));
+    HLStreamWriteString(stream, HLString("BEGIN_DATA\n"));
+    for (int32_t i = 0; i < dim_; ++i) {
+        piece.Format(format, data_[i]);
+        piece += '\t';
+        HLStreamWriteString(stream, piece);
+    }
+    HLStreamWriteString(stream, HLString("\nEND_DATA\n"));
+}
+
+void HLVector::Read(HLStream* stream)
+{
+    HLXStream text(stream, false);
+    char word[64];
+    // The next token that is no comment; an empty token means the stream has ended.
+    auto next = [&]() {
+        for (;;) {
+            char terminator = 0;
+            text.ReadWord(word, sizeof word, &terminator, false);
+            if (word[0] != '#')
+                return word[0] != 0;
+            if (terminator != '\n' && terminator != '\r')
+                text.ReadLine(nullptr, 1000);
+        }
+    };
+    auto integer = [&]() -> int64_t {
+        if (!next())
+            return 0;
+        const char* end = word;
+        return HLPlatform::StrToLL(word, &end, 10);
+    };
+
+    int64_t dim = 0;
+    int64_t type = 0;
+    for (;;) {
+        // A block that never reaches its data is not a vector.
+        if (!next())
+            Raise(FormatErr, 1122);
+        if (std::strcmp(word, "DIM") == 0)
+            dim = integer();
+        else if (std::strcmp(word, "TYPE") == 0)
+            type = integer();
+        else if (std::strcmp(word, "BEGIN_DATA") == 0)
+            break;
+    }
+    if (dim < 1)
+        Raise(ArgErr, 1127);
+    // More values than a pooled array can hold is bad text, not a request for memory.
+    if (dim > (int64_t(1) << 29))
+        Raise(FormatErr, 1130);
+    SetDim(static_cast<int32_t>(dim));
+    type_ = static_cast<HLColorType>(
+        static_cast<int32_t>(type < INT32_MIN ? INT32_MIN : type > INT32_MAX ? INT32_MAX : type));
+    Detach();
+    for (int32_t i = 0;; ++i) {
+        // The stream must not end inside the data: the values read so far stay.
+        if (!next())
+            Raise(FormatErr, 1137);
+        if (std::strcmp(word, "END_DATA") == 0)
+            return;
+        if (i >= dim_)
+            Raise(IndexError, 1142);
+        const char* end = word;
+        data_[i] = HLPlatform::StrToD(word, &end);
+    }
 }

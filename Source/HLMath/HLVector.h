@@ -8,6 +8,8 @@
 #include "HLCore/HLString.h"
 #include "HLMath/HLMatrixData.h"
 
+class HLStream;
+
 // The vector interface that every vector kind of the engine implements; transforms accept any.
 class HLVectorData
 {
@@ -80,6 +82,9 @@ public:
     virtual void FromBytes(const uint8_t* in, const HLVector& low, const HLVector& high);
     virtual HLString ToString(const char* format = nullptr, const char* separator = nullptr) const;
     virtual void FromString(const HLString& text);
+    // The text block "DIM", "TYPE", then the values between "BEGIN_DATA" and "END_DATA".
+    virtual void Read(HLStream* stream);
+    virtual void Write(HLStream* stream, const char* format = nullptr) const;
 
     // Element access. The unchecked forms neither check nor detach.
     double At(int32_t index) const { return Get(index); }

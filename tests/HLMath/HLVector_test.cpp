@@ -13,6 +13,7 @@
 
 #include "HLCore/HLError.h"
 #include "HLData/HLMemoryCache.h"
+#include "HLIO/HLBuffer.h"
 
 // Counts heap requests of this test program while a test asks for it.
 namespace {
@@ -677,3 +678,82 @@ TEST(HLVector, SharedArraysSurviveCopiesInManyThreads)
     EXPECT_EQ(shared.GetShareCount(), 1);
     EXPECT_EQ(Values(shared), Values(Ramp(64)));
 }
+
+namespace {
+
+HLObjectPtr<HLBuffer> TextBuffer(const char* text)
+{
+    return HLObjectPtr<HLBuffer>(new HLBuffer(text, static_cast<uint32_t>(std::strlen(text))), true);
+}
+
+TEST(HLVector, TextBlockIsWrittenAndReadBack)
+{
+    HLObjectPtr<HLBuffer> out(new HLBuffer(), true);
+    const double values[] = {50, -2.5, 0.125};
+    HLVector lab(3, kLab, values);
+    lab.Write(out.GetPtr(), "%g");
+    EXPECT_EQ(out->GetString(), "DIM  3\nTYPE 1281450528\nBEGIN_DATA\n50\t-2.5\t0.125\t\nEND_DATA\n");
+    out->Seek(0, 0);
+    HLVector back;
+    back.Read(out.GetPtr());
+    EXPECT_EQ(back.GetColorType(), kLab);
+    EXPECT_EQ(Values(back), Values(lab));
+
+    // Numbers are read at full precision; comments may stand anywhere.
+    HLObjectPtr<HLBuffer> text =
+        TextBuffer("# header\nDIM 2 # two values\nTYPE 1129142603\nBEGIN_DATA\n0.1 # first\n"
+                   "0.30000000000000004\nEND_DATA\n");
+    HLVector fine;
+    fine.Read(text.GetPtr());
+    EXPECT_EQ(fine.GetColorType(), kCMYK);
+    EXPECT_EQ(Values(fine), (std::vector<double>{0.1, 0.30000000000000004}));
+
+    // Values not given are 0.
+    HLObjectPtr<HLBuffer> fewer = TextBuffer("DIM 3 BEGIN_DATA 7 END_DATA");
+    HLVector padded;
+    padded.Read(fewer.GetPtr());
+    EXPECT_EQ(Values(padded), (std::vector<double>{7, 0, 0}));
+}
+
+TEST(HLVector, ReadIntoASharedVectorChangesOnlyTheTarget)
+{
+    HLVector original = Ramp(12);
+    HLVector target = original;
+    HLObjectPtr<HLBuffer> text = TextBuffer("DIM 12 TYPE 0 BEGIN_DATA -1 END_DATA");
+    target.Read(text.GetPtr());
+    EXPECT_EQ(target.Get(0), -1);
+    EXPECT_EQ(target.Get(11), 12);
+    EXPECT_EQ(Values(original), Values(Ramp(12)));
+    EXPECT_FALSE(target.SharesStorageWith(original));
+}
+
+TEST(HLVector, BadTextBlocksRaise)
+{
+    HLObjectPtr<HLBuffer> out(new HLBuffer(), true);
+    HLVector empty(0, kLab);
+    empty.Write(out.GetPtr());
+    EXPECT_EQ(out->GetString(), "DIM  0\nTYPE 1281450528\nBEGIN_DATA\n\nEND_DATA\n");
+    out->Seek(0, 0);
+    HLVector v;
+    EXPECT_EQ(ErrorCode([&] { v.Read(out.GetPtr()); }), ArgErr);
+
+    const struct
+    {
+        const char* text;
+        int32_t code;
+    } cases[] = {
+        {"TYPE 0 BEGIN_DATA 1 END_DATA", ArgErr},
+        {"DIM 2 BEGIN_DATA 1 2 3 END_DATA", IndexError},
+        {"DIM 2 TYPE 0", FormatErr},
+        {"DIM 2 BEGIN_DATA 1", FormatErr},
+        {"DIM 99999999999 BEGIN_DATA 1 END_DATA", FormatErr},
+        {"", FormatErr},
+    };
+    for (const auto& c : cases) {
+        HLObjectPtr<HLBuffer> text = TextBuffer(c.text);
+        HLVector target;
+        EXPECT_EQ(ErrorCode([&] { target.Read(text.GetPtr()); }), c.code) << c.text;
+    }
+}
+
+}  // namespace
