@@ -523,7 +523,7 @@ void HLHandleHolder::Close()
 
 void HLInstallColorProfilePath(const HLString& systemPath)
 {
-    HLPlatform::InstallColorProfile(systemPath.GetCString());
+    HLPlatform::CopyProfileToColorFolder(systemPath.GetCString());
 }
 
 void HLUninstallColorProfilePath(const HLString&)

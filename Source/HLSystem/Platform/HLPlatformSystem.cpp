@@ -432,7 +432,7 @@ std::string ColorFolder()
     return folder + "/icc";
 }
 
-bool InstallColorProfile(const char* path)
+bool CopyProfileToColorFolder(const char* path)
 {
     if (!path || !path[0])
         return false;

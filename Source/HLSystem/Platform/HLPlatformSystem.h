@@ -82,7 +82,7 @@ bool ReadRegistryFile(std::string& text);
 std::string ColorFolder();
 // Installs a profile by copying it into the colour folder (created on demand). A file that
 // already lies there is left as it is; an older copy of the same name is replaced.
-bool InstallColorProfile(const char* path);
+bool CopyProfileToColorFolder(const char* path);
 
 // Key state: there is no keyboard device to ask, so the state is kept by the process; a host
 // (or a test) reports the keys it sees.
