@@ -65,12 +65,9 @@ void AppendSeparator(HLString& folder)
         folder += '/';
 }
 
-// The running program's folder. Until the system utilities deliver the executable's file
-// spec, the process's own link is read here.
 HLString ExecutableFolderOfProcess()
 {
-    HLFileSpec executable(HLPlatform::ReadLink("/proc/self/exe"));
-    return executable.GetFolder();
+    return HLGetExecutableFileSpec().GetFolder();
 }
 
 HLString BaseFolder(int32_t kind)
@@ -103,24 +100,6 @@ HLString BaseFolder(int32_t kind)
         // Custom folder, and the Windows folders this system does not have.
         return HLString();
     }
-}
-
-// Pieces between "/" characters: empty pieces kept, none after a trailing "/".
-HLArray<HLString> SplitPathParts(const HLString& text)
-{
-    HLArray<HLString> parts;
-    int32_t n = text.GetLength();
-    int32_t start = 0;
-    while (start < n) {
-        int32_t slash = text.FindChar('/', start);
-        if (slash < 0) {
-            parts.Add(text.Mid(start));
-            break;
-        }
-        parts.Add(text.Mid(start, slash - start));
-        start = slash + 1;
-    }
-    return parts;
 }
 
 }  // namespace
@@ -240,8 +219,10 @@ HLString HLFileSpec::GetRelativePath(const HLString& base) const
     if (path_.Left(nb).CompareNoCase(base) == 0 && path_.GetLength() >= nb) {
         result = path_.Mid(nb);
     } else {
-        HLArray<HLString> parts = SplitPathParts(path_);
-        int32_t skip = SplitPathParts(base).GetCount();
+        HLArray<HLString> parts, baseParts;
+        path_.SplitAt(parts, '/');
+        base.SplitAt(baseParts, '/');
+        int32_t skip = baseParts.GetCount();
         for (int32_t i = skip; i < parts.GetCount(); ++i) {
             if (i > skip)
                 result += '/';

@@ -1,6 +1,8 @@
 #include "HLSystem/HLFileServices.h"
 
 #include "HLCore/HLError.h"
+#include "HLIO/HLStream.h"
+#include "HLSystem/HLSystem.h"
 #include "HLSystem/Platform/HLPlatformFiles.h"
 
 namespace {
@@ -30,11 +32,13 @@ HLString Number(int32_t value)
     HLThrowSystemError(error, text.GetCString(), extra);
 }
 
-// Writes the reason of a failed query to the caller's error stream.
+// Writes the reason of a failed query to the caller's error stream; a query never raises.
 void WriteErrorText(HLStream* errors, const HLString& text)
 {
-    (void)errors;
-    (void)text;
+    try {
+        HLStreamWriteString(errors, text);
+    } catch (const HLError&) {
+    }
 }
 
 }  // namespace
@@ -245,7 +249,32 @@ HLString HLGetSystemFolder(int32_t csidl)
 void HLInstallColorProfile(const HLFileSpec& spec)
 {
     HLString path = spec.GetSystemPath();
-    int32_t error = HLPlatform::InstallColorProfile(path.GetCString());
+    int32_t error = HLPlatform::CopyIntoColorFolder(path.GetCString());
     if (error != 0)
         RaiseSystemError(error, "InstallColorProfile " + Quoted(path));
+}
+
+HLFileSpec HLGetExecutableFileSpec()
+{
+    return HLFileSpec(HLGetExecutablePath());
+}
+
+HLFileSpec HLGetCurrentDirectory()
+{
+    return HLFileSpec(HLGetCurrentDirectoryPath());
+}
+
+void HLUninstallColorProfile(const HLFileSpec& spec)
+{
+    HLUninstallColorProfilePath(spec.GetSystemPath());
+}
+
+bool HLCheckPathLength(const HLFileSpec& spec, int32_t flags)
+{
+    return HLCheckPathLengthOfPath(spec.GetSystemPath(), flags);
+}
+
+HLDateTime HLGetFileModificationTime(const HLFileSpec& spec)
+{
+    return HLGetFileModificationTimeOfPath(spec.GetSystemPath());
 }

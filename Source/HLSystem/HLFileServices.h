@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "HLCore/HLDateTime.h"
 #include "HLCore/HLString.h"
 #include "HLIO/HLFileSpec.h"
 
@@ -42,5 +43,16 @@ void HLGetFileVersion(const HLFileSpec& spec, int32_t& major, int32_t& minor, in
 // The folder of a Windows shell-folder number (CSIDL) as this system has it, empty for others.
 HLString HLGetSystemFolder(int32_t csidl);
 
+// The system utilities that answer or take file specs.
+// The process's main executable (the host program, not the engine library).
+HLFileSpec HLGetExecutableFileSpec();
+// A failure raises SystemError "GetCurrentDirectory".
+HLFileSpec HLGetCurrentDirectory();
 // Installs a colour profile into the user's colour folder; a failure raises SystemError.
 void HLInstallColorProfile(const HLFileSpec& spec);
+// Installed profiles are the files of the colour folder and the file is kept: nothing to do.
+void HLUninstallColorProfile(const HLFileSpec& spec);
+// Flag 2: the file name is shorter than 256 characters; flag 4: the path is shorter than 260.
+bool HLCheckPathLength(const HLFileSpec& spec, int32_t flags);
+// Local date and time of the last change; NotFound when the file has no status.
+HLDateTime HLGetFileModificationTime(const HLFileSpec& spec);

@@ -4,10 +4,14 @@
 
 #include <filesystem>
 #include <string>
+#include <ctime>
 #include <sys/stat.h>
+#include <utime.h>
 #include <unistd.h>
 
 #include "HLCore/HLError.h"
+#include "HLCore/HLTemplates.h"
+#include "HLIO/HLBuffer.h"
 #include "HLIO/HLScratchFolder.h"
 
 namespace fs = std::filesystem;
@@ -272,4 +276,58 @@ TEST_F(HLFileServicesTest, InstallsProfilesIntoTheColourFolder)
     HLError e = Raised([&] { HLInstallColorProfile(Spec(missing)); });
     EXPECT_EQ(e.GetCode(), SystemError);
     EXPECT_EQ(std::string(e.GetDetail()), "System error: 2 InstallColorProfile \"" + missing + "\"");
+}
+
+TEST_F(HLFileServicesTest, FolderQueriesExplainAFalseAnswer)
+{
+    std::string file = scratch.Write("plain.txt", "x");
+    std::string missing = scratch.Path("nothing");
+    struct Case
+    {
+        bool (*query)(const HLFileSpec&, HLStream*);
+        std::string path;
+        std::string text;
+    };
+    const Case cases[] = {
+        {HLDirExists, file, "DirExists: No directory: \"" + file + "\""},
+        {HLDirExists, missing, "DirExists: Can't get file attributes for \"" + missing + "\", System error: 2"},
+        {HLDirIsWritable, missing, "DirIsWritable: Can't open dir for writing: \"" + missing + "\", System error: 3"},
+        {HLDirExists, scratch.Path("home"), ""},
+    };
+    for (const Case& c : cases) {
+        HLObjectPtr<HLBuffer> errors(new HLBuffer, true);
+        c.query(Spec(c.path), errors.GetPtr());
+        EXPECT_EQ(Text(errors->GetString()), c.text);
+    }
+}
+
+TEST_F(HLFileServicesTest, SystemUtilitiesOnFileSpecs)
+{
+    HLFileSpec exe = HLGetExecutableFileSpec();
+    EXPECT_EQ(Text(exe.GetPath()), fs::read_symlink("/proc/self/exe").string());
+    EXPECT_TRUE(HLFileExists(exe));
+
+    std::string old = fs::current_path().string();
+    fs::current_path(scratch.Path("home"));
+    EXPECT_EQ(Text(HLGetCurrentDirectory().GetPath()), scratch.Path("home"));
+    fs::current_path(old);
+
+    std::string name256(256, 'n');
+    EXPECT_FALSE(HLCheckPathLength(Spec("/a/" + name256), 2));
+    EXPECT_TRUE(HLCheckPathLength(Spec("/a/" + name256), 4));
+
+    std::string file = scratch.Write("dated.txt", "x");
+    struct tm local = {};
+    local.tm_year = 2021 - 1900;
+    local.tm_mon = 2;
+    local.tm_mday = 4;
+    local.tm_hour = 5;
+    local.tm_min = 6;
+    local.tm_sec = 7;
+    local.tm_isdst = -1;
+    struct utimbuf times = {std::mktime(&local), std::mktime(&local)};
+    ASSERT_EQ(::utime(file.c_str(), &times), 0);
+    EXPECT_EQ(HLGetFileModificationTime(Spec(file)), HLDateTime(2021, 3, 4, 5, 6, 7));
+    HLError e = Raised([&] { HLGetFileModificationTime(Spec(scratch.Path("none"))); });
+    EXPECT_EQ(e.GetCode(), NotFound);
 }

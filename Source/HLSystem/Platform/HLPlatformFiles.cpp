@@ -246,19 +246,6 @@ HLString ColorProfileFolder()
     return ToHLString(folder);
 }
 
-HLString ReadLink(const char* path)
-{
-    std::vector<char> buffer(1024);
-    for (;;) {
-        ssize_t n = ::readlink(path, buffer.data(), buffer.size());
-        if (n < 0)
-            return HLString();
-        if (static_cast<size_t>(n) < buffer.size())
-            return HLString(buffer.data(), static_cast<int32_t>(n));
-        buffer.resize(buffer.size() * 2);
-    }
-}
-
 int32_t SystemErrorNumber(int errorNumber, bool folder)
 {
     switch (errorNumber) {
@@ -528,7 +515,7 @@ int32_t MoveFile(const char* source, const char* target)
     return result;
 }
 
-int32_t InstallColorProfile(const char* path)
+int32_t CopyIntoColorFolder(const char* path)
 {
     int in = OpenRetrying(path, O_RDONLY | O_CLOEXEC, 0);
     if (in < 0)

@@ -19,8 +19,6 @@ HLString TempFolder();       // $TMPDIR, else /tmp
 HLString ProgramsFolder();   // $HL_PROGRAMS_DIR, else /opt
 // The user's colour-profile folder, DataFolder() + "/icc", created when missing.
 HLString ColorProfileFolder();
-// The target of a symbolic link; empty when it cannot be read.
-HLString ReadLink(const char* path);
 
 // The Windows error number for a C library error number; ENOENT reads as "path not found" (3)
 // when the call was about a folder, else as "file not found" (2).
@@ -70,7 +68,7 @@ int32_t CopyFile(const char* source, const char* target);
 int32_t MoveFile(const char* source, const char* target);
 // Installs a colour profile: copies it into ColorProfileFolder() under its own name, replacing
 // an older copy only once the new one is complete. A file that already lies there stays as it is.
-int32_t InstallColorProfile(const char* path);
+int32_t CopyIntoColorFolder(const char* path);
 // Moves the entry into the user's trash ($XDG_DATA_HOME/Trash) with its info record.
 int32_t MoveToTrash(const char* path);
 
