@@ -483,6 +483,13 @@ int32_t CopyFile(const char* source, const char* target)
     return error;
 }
 
+int32_t ReplaceFile(const char* source, const char* target)
+{
+    if (::rename(source, target) == 0)
+        return 0;
+    return SystemErrorNumber(errno);
+}
+
 int32_t MoveFile(const char* source, const char* target)
 {
     if (::renameat2(AT_FDCWD, source, AT_FDCWD, target, RENAME_NOREPLACE) == 0)

@@ -69,6 +69,8 @@ int32_t MoveFile(const char* source, const char* target);
 // Installs a colour profile: copies it into ColorProfileFolder() under its own name, replacing
 // an older copy only once the new one is complete. A file that already lies there stays as it is.
 int32_t CopyIntoColorFolder(const char* path);
+// Renames onto the target, replacing it in one step (same file system only).
+int32_t ReplaceFile(const char* source, const char* target);
 // Moves the entry into the user's trash ($XDG_DATA_HOME/Trash) with its info record.
 int32_t MoveToTrash(const char* path);
 
