@@ -463,7 +463,7 @@ bool MatrixEqual(const HLMatrix& a, const HLMatrix& b)
 {
     if (a.GetHeight() != b.GetHeight() || a.GetWidth() != b.GetWidth())
         return false;
-    if (a.SharesBlockWith(b) || a.IsEmpty())
+    if (a.IsEmpty())
         return true;
     int64_t n = static_cast<int64_t>(a.GetHeight()) * a.GetWidth();
     const double* x = a.GetData();

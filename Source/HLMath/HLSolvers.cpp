@@ -109,3 +109,114 @@ double HLBracketSearch::Step(double direction)
     }
     return current;
 }
+
+namespace {
+constexpr const char* kToolSource = "Source/HLMath/HLMathTools";
+}
+
+int32_t HLSimplexTableau::Solve(const HLMatrix& problem)
+{
+    const int32_t h = problem.GetHeight(), n = problem.GetWidth();
+    constraints = h - 1;
+    tableau = HLMatrix(h, n + h - 1);
+    tableau.Fill(0);
+    for (int32_t i = 0; i < h; ++i) {
+        for (int32_t j = 0; j < n; ++j)
+            tableau.GetRef(i, j) = problem.Get(i, j);
+        if (i >= 1)
+            tableau.GetRef(i, n + i - 1) = 1;
+    }
+    for (int32_t i = 1; i < h; ++i)
+        if (tableau.Get(i, 0) < 0)
+            HLRaise(MathErr, nullptr, kToolSource, 2748);
+    for (int32_t k = 1;; ++k) {
+        int32_t column = PivotColumn();
+        if (column < 0)
+            return 0;
+        int32_t row = PivotRow(column);
+        if (row < 0)
+            return -1;
+        Pivot(row, column);
+        if (k > h)
+            return -2;
+    }
+}
+
+int32_t HLSimplexTableau::PivotColumn() const
+{
+    const int32_t width = tableau.GetWidth();
+    if (width < 2)
+        return -1;
+    int32_t best = 1;
+    for (int32_t j = 2; j < width; ++j)
+        if (tableau.Get(0, j) < tableau.Get(0, best))
+            best = j;
+    return tableau.Get(0, best) < 0 ? best : -1;
+}
+
+int32_t HLSimplexTableau::PivotRow(int32_t column) const
+{
+    const int32_t h = tableau.GetHeight();
+    if (h <= 1)
+        return -1;
+    double best = -1;
+    int32_t row = 0;
+    for (int32_t i = 1; i < h; ++i) {
+        double r = tableau.Get(i, 0) / tableau.Get(i, column);
+        if ((r > 0 && r < best) || best < 0) {
+            best = r;
+            row = i;
+        }
+    }
+    return best == -1 ? -1 : row;
+}
+
+int32_t HLSimplexTableau::Pivot(int32_t row, int32_t column)
+{
+    const int32_t h = tableau.GetHeight(), w = tableau.GetWidth();
+    double x = tableau.Get(row, column);
+    if (x <= 0)
+        HLRaise(MathErr, nullptr, kToolSource, 2626);
+    for (int32_t j = 0; j < w; ++j)
+        tableau.GetRef(row, j) /= x;
+    for (int32_t i = 0; i < h; ++i) {
+        if (i == row)
+            continue;
+        double factor = tableau.Get(i, column);
+        if (factor == 0)
+            continue;
+        for (int32_t j = 0; j < w; ++j)
+            tableau.GetRef(i, j) -= factor * tableau.Get(row, j);
+    }
+    return h;
+}
+
+int32_t HLSimplexTableau::BasicRow(int32_t column) const
+{
+    const int32_t h = tableau.GetHeight();
+    if (h <= 1)
+        return -1;
+    int32_t found = -1;
+    for (int32_t i = 1; i < h; ++i) {
+        double v = tableau.Get(i, column);
+        if (std::fabs(v - 1) <= 1e-8) {
+            if (found >= 0)
+                return -1;
+            found = i;
+        } else if (std::fabs(v) > 1e-8) {
+            return -1;
+        }
+    }
+    return found;
+}
+
+HLVector HLSimplexTableau::Solution() const
+{
+    HLVector x(constraints);  // zeros
+    for (int32_t i = 0; i < constraints; ++i) {
+        int32_t row = i + 1 < tableau.GetWidth() ? BasicRow(i + 1) : -1;
+        if (row >= 0)
+            x[i] = tableau.Get(row, 0);
+    }
+    return x;
+}

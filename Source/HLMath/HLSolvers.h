@@ -26,3 +26,23 @@ struct HLBracketSearch
     double current;
     double keep;
 };
+
+#include "HLMath/HLMatrix.h"
+#include "HLMath/HLVector.h"
+
+// A dense-tableau simplex solver for small linear programs in maximisation form: row 0 holds the
+// negated objective coefficients, each constraint row its right-hand side (>= 0) in column 0 and
+// its coefficients after it; slack columns follow the variables.
+struct HLSimplexTableau
+{
+    // 0 optimum found, -1 unbounded, -2 iteration limit reached; the final tableau stays here.
+    int32_t Solve(const HLMatrix& problem);
+    int32_t PivotColumn() const;
+    int32_t PivotRow(int32_t column) const;
+    int32_t Pivot(int32_t row, int32_t column);
+    int32_t BasicRow(int32_t column) const;
+    HLVector Solution() const;
+
+    HLMatrix tableau;
+    int32_t constraints = 0;
+};

@@ -980,7 +980,7 @@ void HLVector::FromString(const HLString& text)
     int32_t count = 0;
     for (const char* p = begin;;) {
         const char* end = nullptr;
-        HLPlatform::StrToF(p, &end);
+        HLPlatform::StrToD(p, &end);
         if (end == p)
             break;
         ++count;
@@ -990,7 +990,7 @@ void HLVector::FromString(const HLString& text)
     const char* p = begin;
     for (int32_t i = 0; i < count; ++i) {
         const char* end = nullptr;
-        data_[i] = HLPlatform::StrToF(p, &end);
+        data_[i] = HLPlatform::StrToD(p, &end);
         p = end;
     }
 }

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "HLCore/HLError.h"
+
 TEST(HLSolvers, Quadratic)
 {
     struct Case
@@ -74,4 +76,59 @@ TEST(HLSolvers, BracketSearchExpandsThenBisects)
         root.Step(2 - x * x);
     }
     EXPECT_NEAR(root.GetCurrent(), std::sqrt(2.0), 1e-9);
+}
+
+TEST(HLSolvers, SimplexFindsTheOptimum)
+{
+    // Maximise 3x + 2y under x + y <= 4, x + 3y <= 6.
+    HLMatrix problem(3, 3);
+    problem.Fill(0);
+    const double rows[3][3] = {{0, -3, -2}, {4, 1, 1}, {6, 1, 3}};
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j)
+            problem.GetRef(i, j) = rows[i][j];
+    HLSimplexTableau simplex;
+    EXPECT_EQ(simplex.Solve(problem), 0);
+    EXPECT_DOUBLE_EQ(simplex.tableau.Get(0, 0), 12);
+    EXPECT_EQ(simplex.tableau.GetWidth(), 5);
+    HLVector x = simplex.Solution();
+    ASSERT_EQ(x.GetDim(), 2);
+    EXPECT_DOUBLE_EQ(x.Get(0), 4);
+    EXPECT_DOUBLE_EQ(x.Get(1), 0);
+
+    // Unbounded: maximise x with only x - y <= 1.
+    HLMatrix open(2, 3);
+    open.Fill(0);
+    open.GetRef(0, 1) = -1;
+    open.GetRef(1, 0) = 1;
+    open.GetRef(1, 1) = 1;
+    open.GetRef(1, 2) = -1;
+    HLSimplexTableau unbounded;
+    EXPECT_EQ(unbounded.Solve(open), -1);
+}
+
+TEST(HLSolvers, SimplexRejectsNegativeRightHandSides)
+{
+    HLMatrix problem(2, 2);
+    problem.Fill(0);
+    problem.GetRef(0, 1) = -1;
+    problem.GetRef(1, 0) = -1;
+    problem.GetRef(1, 1) = 1;
+    HLSimplexTableau simplex;
+    try {
+        simplex.Solve(problem);
+        FAIL();
+    } catch (const HLError& e) {
+        EXPECT_EQ(e.GetCode(), MathErr);
+        EXPECT_STREQ(e.GetFile(), "MathTools");
+        EXPECT_EQ(e.GetLine(), 2748);
+    }
+    simplex.tableau = HLMatrix(2, 2);
+    simplex.tableau.Fill(0);
+    try {
+        simplex.Pivot(1, 1);
+        FAIL();
+    } catch (const HLError& e) {
+        EXPECT_EQ(e.GetLine(), 2626);
+    }
 }

@@ -617,8 +617,9 @@ TEST(HLVector, TextForms)
     parsed.FromString("1 2.5 word 3");
     EXPECT_EQ(Values(parsed), (std::vector<double>{1, 2.5}));
     EXPECT_EQ(parsed.GetColorType(), kCMYK);
-    parsed.FromString("0.1");
-    EXPECT_EQ(parsed.Get(0), static_cast<double>(0.1f));
+    parsed.FromString("0.1 0.12345678901234567");
+    EXPECT_EQ(parsed.Get(0), 0.1);  // read as a double, not through a 32-bit float
+    EXPECT_EQ(parsed.Get(1), 0.12345678901234567);
     parsed.FromString("  \t\n");
     EXPECT_EQ(parsed.GetDim(), 0);
     parsed.FromString("1 2 3 4 5 6 7 8 9 10 -11e1");
@@ -693,6 +694,9 @@ TEST(HLVector, TextBlockIsWrittenAndReadBack)
     HLVector lab(3, kLab, values);
     lab.Write(out.GetPtr(), "%g");
     EXPECT_EQ(out->GetString(), "DIM  3\nTYPE 1281450528\nBEGIN_DATA\n50\t-2.5\t0.125\t\nEND_DATA\n");
+    HLObjectPtr<HLBuffer> plain(new HLBuffer(), true);
+    HLVector(3, kLab, 50.0, 0.0, 0.0).Write(plain.GetPtr());
+    EXPECT_EQ(plain->GetString(), "DIM  3\nTYPE 1281450528\nBEGIN_DATA\n50.000000\t0.000000\t0.000000\t\nEND_DATA\n");
     out->Seek(0, 0);
     HLVector back;
     back.Read(out.GetPtr());

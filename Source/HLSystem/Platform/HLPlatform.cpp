@@ -78,15 +78,6 @@ double StrToD(const char* text, const char** end)
     return value;
 }
 
-float StrToF(const char* text, const char** end)
-{
-    char* stop = nullptr;
-    float value = strtof_l(text, &stop, CLocale());
-    if (end)
-        *end = stop;
-    return value;
-}
-
 long long StrToLL(const char* text, const char** end, int base)
 {
     char* stop = nullptr;

@@ -14,8 +14,6 @@ int Format(char* buffer, size_t size, const char* format, ...) __attribute__((fo
 
 // Number parsing in the "C" locale; end receives the first unparsed character.
 double StrToD(const char* text, const char** end);
-// Parses straight to single precision, as the "%f" scan conversion does (no double rounding).
-float StrToF(const char* text, const char** end);
 long long StrToLL(const char* text, const char** end, int base);
 unsigned long long StrToULL(const char* text, const char** end, int base);
 
