@@ -11,6 +11,7 @@
 #include "HLMath/HLSort.h"
 
 class HLDataBase;
+class HLStream;
 
 // One entry. Copies share the sub-database; they never copy it.
 class HLDBData
@@ -126,6 +127,11 @@ public:
     void SetLineEnd(const HLString& lineEnd) { lineEnd_ = lineEnd; }
     // Process-wide switch of the bracket form for all writers; returns the previous setting.
     static bool SetBracketForm(bool on);
+    // The byte halves of reading and writing a file: every remaining byte of the stream read as
+    // the text form, or the text form written as it is. The name is the file name that the
+    // "DataBase" debug channel reports.
+    void ReadStream(HLStream* stream, const HLString& name);
+    void WriteStream(HLStream* stream, const HLString& name) const;
 
     // Direct access to the entries for the sorters and the text reader.
     HLDBData& EntryAt(int32_t index) { return entries_.ElementAt(index); }

@@ -5,6 +5,9 @@
 
 #include "HLCore/HLError.h"
 #include "HLData/HLDataBase.h"
+#include "HLIO/HLStream.h"
+#include "HLMath/HLEncryption.h"
+#include "HLTools/HLDebug.h"
 
 namespace {
 
@@ -13,7 +16,19 @@ constexpr const char* kSeparators = " \t\n\r";
 // Deeper nesting is refused, so a hostile text cannot exhaust the stack.
 constexpr int32_t kMaxNesting = 256;
 
+constexpr int32_t kDebugChannelDataBase = 6;
+
 std::atomic<bool> gBracketForm{false};
+
+// One line on the "DataBase" channel with the fingerprint of the text that crossed.
+void LogTransfer(const char* format, const HLString& text, const HLString& name)
+{
+    if (!HLDebugIsChannelOn(kDebugChannelDataBase))
+        return;
+    HLString line;
+    line.Format(format, HLStringHash(text), name.GetCString());
+    HLDebugWrite(kDebugChannelDataBase, line.GetCString());
+}
 
 bool IsBlank(char c)
 {
@@ -27,82 +42,6 @@ bool NeedsQuotes(const HLString& text)
         if (s[i] == ' ' || s[i] == '\t' || s[i] == '\r' || s[i] == '\n' || s[i] == '"')
             return true;
     return false;
-}
-
-// Text-escape seams: the engine's quoting and unquoting of strings.
-HLString QuoteText(const HLString& text)
-{
-    const char* s = text.GetCString();
-    int32_t n = text.GetLength();
-    HLString out(HLString::Reserve{n + 8});
-    out += '"';
-    int32_t run = 0;
-    for (int32_t i = 0; i < n; ++i) {
-        if (s[i] == '"' || s[i] == '\\') {
-            out.AppendBytes(s + run, i - run);
-            out += '\\';
-            run = i;
-        }
-    }
-    out.AppendBytes(s + run, n - run);
-    out += '"';
-    return out;
-}
-
-HLString UnquoteText(const HLString& token)
-{
-    const char* s = token.GetCString();
-    int32_t n = token.GetLength();
-    if (n < 2 || s[0] != '"' || s[n - 1] != '"')
-        return token;
-    HLString out(HLString::Reserve{n});
-    int32_t end = n - 1;
-    for (int32_t i = 1; i < end; ++i) {
-        if (s[i] == '\\' && i + 1 < end && (s[i + 1] == '"' || s[i + 1] == '\\'))
-            ++i;
-        out.AppendBytes(s + i, 1);
-    }
-    return out;
-}
-
-// Token seam: the next token from the position, separators blank, tab, LF and CR. In quoted mode
-// a token opened by a double quote runs to the next unescaped double quote, both quotes kept;
-// any other token runs to the next separator, which is consumed.
-HLString ReadToken(const HLString& text, int32_t& position, bool quoted)
-{
-    const char* s = text.GetCString();
-    int32_t n = text.GetLength();
-    int32_t p = position;
-    while (p < n && s[p] != 0 && std::strchr(kSeparators, s[p]))
-        ++p;
-    if (p >= n || s[p] == 0) {
-        position = p < n ? p + 1 : p;
-        return HLString();
-    }
-    int32_t start = p++;
-    int32_t end;
-    if (quoted && s[start] == '"') {
-        bool escaped = false;
-        while (p < n && s[p] != 0) {
-            char c = s[p++];
-            if (escaped) {
-                escaped = false;
-            } else if (c == '\\') {
-                escaped = true;
-            } else if (c == '"') {
-                break;
-            }
-        }
-        end = p;
-    } else {
-        while (p < n && !(s[p] != 0 && std::strchr(kSeparators, s[p])))
-            ++p;
-        end = p;
-        if (p < n)
-            ++p;  // the separator is consumed
-    }
-    position = p;
-    return HLString(s + start, end - start);
 }
 
 void AppendTabs(HLString& out, int32_t depth)
@@ -125,10 +64,10 @@ HLString HLDBData::ToText(bool bracketForm) const
     // Keys starting with a character the reader takes as structure are quoted so they read back.
     bool quoteKey = bracketForm || key_.IsEmpty() || NeedsQuotes(key_) || k[0] == '#' || k[0] == '{' ||
                     k[0] == '}' || k[0] == '<';
-    HLString line = quoteKey ? QuoteText(key_) : key_;
+    HLString line = quoteKey ? key_.Quote() : key_;
     line += " = ";
     if (bracketForm || NeedsQuotes(value_))
-        line += QuoteText(value_);
+        line += value_.Quote();
     else
         line += value_;
     return line;
@@ -136,10 +75,10 @@ HLString HLDBData::ToText(bool bracketForm) const
 
 void HLDBData::Parse(const HLString& text, int32_t& position)
 {
-    HLString key = ReadToken(text, position, true);
+    HLString key = text.GetToken(position, true, kSeparators);
     if (key.GetLength() > 0 && key[0] == '"')
-        key = UnquoteText(key);
-    HLString equals = ReadToken(text, position, false);
+        key = key.Unquote();
+    HLString equals = text.GetToken(position, false, kSeparators);
     if (equals != "=") {
         HLString detail("Missing \"=\" after \"");
         detail += key;
@@ -155,7 +94,7 @@ void HLDBData::Parse(const HLString& text, int32_t& position)
         while (position < n && (s[position] == ' ' || s[position] == '\t'))
             ++position;
         if (position < n && s[position] == '"') {
-            value = UnquoteText(ReadToken(text, position, true));
+            value = text.GetToken(position, true, kSeparators).Unquote();
         } else if (position < n && s[position] != '\r' && s[position] != '\n') {
             int32_t start = position;
             while (position < n && s[position] != '\r' && s[position] != '\n')
@@ -324,4 +263,24 @@ void HLDataBase::FromText(const HLString& text)
     if (NextSignificantChar(text, position) != '{')
         position = start;
     ParseLevel(text, position, 0);
+}
+
+// ---- streams ---------------------------------------------------------------------------------
+
+void HLDataBase::ReadStream(HLStream* stream, const HLString& name)
+{
+    if (!stream)
+        HLRaise(ArgErr, nullptr, kSource, 1210);
+    HLString text = HLStreamReadAllString(stream);
+    FromText(text);
+    LogTransfer("READ: %08x %s\n", text, name);
+}
+
+void HLDataBase::WriteStream(HLStream* stream, const HLString& name) const
+{
+    if (!stream)
+        HLRaise(ArgErr, nullptr, kSource, 1240);
+    HLString text = ToText();
+    HLStreamWriteString(stream, text);
+    LogTransfer("WRITE:  %08x %s\n", text, name);
 }

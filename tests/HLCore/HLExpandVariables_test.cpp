@@ -1,4 +1,4 @@
-#include "HLCore/HLExpandVariables.h"
+#include "HLCore/HLStringTools.h"
 
 #include <gtest/gtest.h>
 

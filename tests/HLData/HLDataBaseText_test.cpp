@@ -5,6 +5,7 @@
 
 #include "HLCore/HLError.h"
 #include "HLData/HLDataBase.h"
+#include "HLIO/HLBuffer.h"
 #include "HLTestSupport.h"
 
 namespace {
@@ -287,4 +288,27 @@ TEST(HLDataBaseText, NestingDepthIsBounded)
     EXPECT_EQ(deep.GetCode(), FormatErr);
     HLError braces = ReadError((std::string("k = v\n") + std::string(100000, '{')).c_str());
     EXPECT_EQ(braces.GetCode(), IndexError);
+}
+
+TEST(HLDataBaseText, StreamsCarryTheTextFormUnchanged)
+{
+    HLDataBase db = SampleTree();
+    HLObjectPtr<HLBuffer> out(new HLBuffer, true);
+    db.WriteStream(out.GetPtr(), "Options.txt");
+    EXPECT_EQ(out->GetString(), kSample);
+
+    HLString lf("\xEF\xBB\xBF# options\nInkTotal = 300\n");
+    HLObjectPtr<HLBuffer> in(new HLBuffer(lf.GetCString(), static_cast<uint32_t>(lf.GetLength())), true);
+    HLDataBase read;
+    read.SetString("old", "gone");
+    read.ReadStream(in.GetPtr(), "Options.txt");
+    EXPECT_EQ(Keys(read), (std::vector<HLString>{"InkTotal"}));
+    EXPECT_EQ(read.GetInt("InkTotal"), 300);
+    HLObjectPtr<HLBuffer> back(new HLBuffer, true);
+    read.WriteStream(back.GetPtr(), "Options.txt");
+    EXPECT_EQ(back->GetString(), "InkTotal = 300\n");  // no byte-order mark is written
+
+    EXPECT_THROW(read.ReadStream(nullptr, "x"), HLError);
+    EXPECT_THROW(read.WriteStream(nullptr, "x"), HLError);
+    EXPECT_EQ(read.GetCount(), 1);
 }
