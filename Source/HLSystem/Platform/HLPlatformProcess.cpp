@@ -13,6 +13,7 @@
 #include <spawn.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -191,6 +192,30 @@ int32_t SpawnProcess(const std::vector<std::string>& argv, const SpawnOptions& o
         return SystemErrorFromErrno(result, false);
     processId = static_cast<int32_t>(child);
     return 0;
+}
+
+std::string FindOnPath(const char* name)
+{
+    const char* path = std::getenv("PATH");
+    if (!name || !*name || std::strchr(name, '/') || !path)
+        return std::string();
+    std::string folders = path;
+    size_t start = 0;
+    while (start <= folders.size()) {
+        size_t end = folders.find(':', start);
+        if (end == std::string::npos)
+            end = folders.size();
+        // An empty entry would mean the current folder, which is never searched implicitly.
+        if (end > start) {
+            std::string candidate = folders.substr(start, end - start) + "/" + name;
+            struct stat status{};
+            if (::stat(candidate.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+                ::access(candidate.c_str(), X_OK) == 0)
+                return candidate;
+        }
+        start = end + 1;
+    }
+    return std::string();
 }
 
 ProcessWait WaitProcess(int32_t processId, int32_t milliseconds, int32_t& exitCode)

@@ -40,6 +40,9 @@ struct SpawnOptions
 // on PATH. 0 and the process id, or the Windows error number.
 int32_t SpawnProcess(const std::vector<std::string>& argv, const SpawnOptions& options, int32_t& processId);
 
+// The first executable file of that name in the folders of PATH; empty when there is none.
+std::string FindOnPath(const char* name);
+
 enum class ProcessWait
 {
     Ended,
@@ -56,8 +59,8 @@ void KillProcess(int32_t processId);
 // not stay behind as a zombie.
 void DetachProcess(int32_t processId);
 
-// The single-instance lock: an exclusive, non-blocking flock on
-// LockFileFolder() + "/" + name + ".lock", kept open for the life of the process. True when
+// The single-instance lock: an exclusive, non-blocking flock on $XDG_RUNTIME_DIR (else /tmp)
+// + "/" + name + ".lock", kept open for the life of the process. True when
 // another holder (another process, or an earlier call of this one) has it.
 bool TakeInstanceLock(const char* name);
 
