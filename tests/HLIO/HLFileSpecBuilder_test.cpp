@@ -7,6 +7,7 @@
 
 #include "HLCore/HLDateTime.h"
 #include "HLData/HLDataBase.h"
+#include "HLIO/HLFile.h"
 #include "HLIO/HLScratchFolder.h"
 #include "HLSystem/HLSystem.h"
 #include "HLTestSupport.h"
@@ -56,6 +57,13 @@ TEST(HLFileSpecBuilder, TemporaryNamesAreReservedInTheTemporaryFolder)
     ASSERT_EQ(::stat(spec.GetPath().GetCString(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0600u);
     EXPECT_EQ(status.st_size, 0);
+
+    // The temporary-file stream opens the reserved file.
+    {
+        HLTempFile writer(spec, 2);
+        writer.Write("abc", 3, nullptr);
+    }
+    EXPECT_FALSE(HLScratchFolder::Exists(spec.GetPath().GetCString()));
 
     // Without the unique flag nothing is created; the counter still moves.
     HLFileSpec plain = HLFileSpec::MakeTempFileSpec(" a/b:c ", 0, false, false);
