@@ -16,6 +16,7 @@
 #include "HLData/HLArray.h"
 #include "HLData/HLMemoryCache.h"
 #include "HLIO/HLFileSpec.h"
+#include "HLMath/HLEvaluate.h"
 #include "HLMath/HLRandom.h"
 #include "HLPDF/PDFObj.h"
 #include "HLSystem/HLThreads.h"
@@ -27,9 +28,8 @@
 alignas(HLColorChart) static unsigned char gHLEmptyChartStorage[sizeof(HLColorChart)];
 static HLColorChart* gHLEmptyChart = nullptr;
 
-// Rows 8 and 18: the generators of the expression evaluator and of the particle swarm.
+// Row 18: the generator of the particle swarm.
 constexpr int32_t kHLStaticRandomSeed = 123456789;
-constinit HLNoDestroy<HLRandom> gHLEvaluatorRandom(kHLStaticRandomSeed);
 constinit HLNoDestroy<HLRandom> gHLSwarmRandom(kHLStaticRandomSeed);
 
 // Rows 10 and 11: the two lists of 32-bit values of the profile code, each under its lock word.
@@ -73,6 +73,14 @@ constinit HLNoDestroy<HLString> gHLDebugSettingText2;
 // Row 6: the texts of the debug statistics counters.
 constinit HLNoDestroy<HLDebugStatTextTable> gHLDebugStatTexts;
 
+// Row 8: the generator of the formula evaluator's "rnd".
+constinit HLNoDestroy<HLRandom> gHLEvaluatorRandom{123456789};
+
+HLRandom& HLEvaluatorRandom()
+{
+    return gHLEvaluatorRandom.value;
+}
+
 namespace {
 
 struct Row
@@ -113,7 +121,7 @@ const Row kRows[] = {
     {5, [] {}, [] { ClearString(gHLDebugSettingText2); }},
     {6, [] {}, [] { for (HLString& s : gHLDebugStatTexts->text) s = HLString(); }},
     {7, [] {}, [] { gHLLastError->SetFields(0, nullptr, nullptr, 0, 0); }},
-    {8, [] { gHLEvaluatorRandom.value = HLRandom(kHLStaticRandomSeed); }, [] {}},
+    {8, [] { gHLEvaluatorRandom->SetSeed(123456789); }, [] {}},
     {9, [] {}, [] { gHLGlobalDataFileSpec.value = HLFileSpec(); }},
     {10, [] { gHLProfileList1->SetGrowthStep(kListGrowthStep); }, [] { gHLProfileList1->RemoveAll(); }},
     {11, [] { gHLProfileList2->SetGrowthStep(kListGrowthStep); }, [] { gHLProfileList2->RemoveAll(); }},

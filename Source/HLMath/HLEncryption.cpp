@@ -42,15 +42,17 @@ int32_t HLEncryption::GetSeed() const
     return generator_.GetSeed();
 }
 
-uint8_t HLEncryption::NextKeyByte()
+int32_t HLEncryption::KeyShift() const
 {
-    int32_t shift;
     if (mode_ == 1)
-        shift = kHLScramblerKeyShiftMode1;
-    else if (mode_ == 2)
-        shift = kHLScramblerKeyShiftMode2;
-    else
-        HLRaise(UndefProc, nullptr, kSource, 47);
+        return kHLScramblerKeyShiftMode1;
+    if (mode_ == 2)
+        return kHLScramblerKeyShiftMode2;
+    HLRaise(UndefProc, nullptr, kSource, 47);
+}
+
+uint8_t HLEncryption::NextKeyByte(int32_t shift)
+{
     return static_cast<uint8_t>(static_cast<uint32_t>(generator_.Next()) >> shift);
 }
 
@@ -58,18 +60,20 @@ void HLEncryption::ScrambleBytes(void* bytes, int32_t count)
 {
     if (!bytes || count <= 0)
         return;
+    int32_t shift = KeyShift();
     auto* b = static_cast<uint8_t*>(bytes);
     for (int32_t i = 0; i < count; ++i)
-        b[i] = static_cast<uint8_t>(b[i] + NextKeyByte());
+        b[i] = static_cast<uint8_t>(b[i] + NextKeyByte(shift));
 }
 
 void HLEncryption::UnscrambleBytes(void* bytes, int32_t count)
 {
     if (!bytes || count <= 0)
         return;
+    int32_t shift = KeyShift();
     auto* b = static_cast<uint8_t*>(bytes);
     for (int32_t i = 0; i < count; ++i)
-        b[i] = static_cast<uint8_t>(b[i] - NextKeyByte());
+        b[i] = static_cast<uint8_t>(b[i] - NextKeyByte(shift));
 }
 
 void HLEncryption::ScrambleText(HLString& text)
@@ -77,9 +81,10 @@ void HLEncryption::ScrambleText(HLString& text)
     int32_t n = text.GetLength();
     if (n < 1)
         return;
+    int32_t shift = KeyShift();
     auto* s = reinterpret_cast<uint8_t*>(text.GetBuffer());
     for (int32_t i = 0; i < n; ++i) {
-        int32_t k = NextKeyByte();
+        int32_t k = NextKeyByte(shift);
         int32_t c = s[i];
         if (c >= 128)
             s[i] = static_cast<uint8_t>(128 + (c + k) % 128);
@@ -94,9 +99,10 @@ void HLEncryption::UnscrambleText(HLString& text)
     int32_t n = text.GetLength();
     if (n < 1)
         return;
+    int32_t shift = KeyShift();
     auto* s = reinterpret_cast<uint8_t*>(text.GetBuffer());
     for (int32_t i = 0; i < n; ++i) {
-        int32_t k = NextKeyByte();
+        int32_t k = NextKeyByte(shift);
         int32_t c = s[i];
         if (c >= 128)
             s[i] = static_cast<uint8_t>(128 + Mod(c - k, 128));

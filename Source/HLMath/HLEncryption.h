@@ -27,7 +27,9 @@ public:
     virtual void UnscrambleBytes(void* bytes, int32_t count);
 
 private:
-    uint8_t NextKeyByte();
+    // The right shift of the key-byte bits for the mode; raises for an unknown mode.
+    int32_t KeyShift() const;
+    uint8_t NextKeyByte(int32_t shift);
 
     HLRandom generator_;
     int32_t mode_ = 1;

@@ -50,22 +50,6 @@ HLDataBase* Current()
     return gCurrent;
 }
 
-// INTERIM until the store's own file operations land.
-void ReadStore(HLDataBase& db, const HLFileSpec& spec)
-{
-    HLFile file(spec, 1);
-    file.Open(1);
-    db.FromText(file.ReadString(0));
-}
-
-void WriteStore(HLDataBase& db, const HLFileSpec& spec)
-{
-    HLFile file(spec, 2);
-    file.Open(2);
-    file.WriteString(db.ToText());
-    file.Close();
-}
-
 }  // namespace
 
 void HLInitGlobalData()
@@ -224,7 +208,7 @@ void HLLoadGlobalData()
     try {
         HLFileSpec spec(*HLGetGlobalDataFileSpec());
         if (HLFileExists(spec)) {
-            ReadStore(*db, spec);
+            db->ReadFile(spec);
             HLLoadGlobalTuning();
         }
     } catch (...) {
@@ -244,22 +228,8 @@ bool HLSaveGlobalData()
     try {
         HLFileSpec spec(*HLGetGlobalDataFileSpec());
         HLStoreGlobalTuning();
-        // A crash or a full disk while writing must not leave a half-written settings file.
-        HLFileSpec temporary(spec);
-        HLString name;
-        name.Format("%s.%d.tmp", spec.GetFileName().GetCString(), HLGetProcessId());
-        temporary.SetFileName(name);
-        try {
-            WriteStore(*db, temporary);
-            HLReplaceFile(temporary, spec);
-        } catch (...) {
-            try {
-                if (HLFileExists(temporary))
-                    HLDeleteFile(temporary);
-            } catch (...) {
-            }
-            throw;
-        }
+        // WriteFile writes beside the settings file and renames over it: never a half-written file.
+        db->WriteFile(spec);
         return true;
     } catch (...) {
         return false;

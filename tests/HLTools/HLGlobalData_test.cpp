@@ -7,8 +7,11 @@
 
 #include "HLCore/HLError.h"
 #include "HLData/HLDataBase.h"
+#include "HLIO/HLFile.h"
 #include "HLIO/HLFileSpec.h"
 #include "HLIO/HLScratchFolder.h"
+#include "HLSystem/Platform/HLPlatform.h"
+#include "HLTools/HLDebug.h"
 
 namespace {
 
@@ -167,4 +170,45 @@ TEST_F(HLGlobalData, FileSpecDefaultsToThePreferencesFolder)
     EXPECT_EQ(spec.GetFolder(), HLFileSpec("x", HLPreferencesFolder).GetFolder());
     EXPECT_FALSE(HLGetDefaultCreatorName().IsEmpty());
     EXPECT_FALSE(HLGetDefaultCopyrightText().IsEmpty());
+}
+
+namespace {
+
+std::string* gSinkText = nullptr;
+
+void Collect(const char* text)
+{
+    if (gSinkText)
+        *gSinkText += text;
+}
+
+}  // namespace
+
+TEST_F(HLGlobalData, KeepTempFilesDecidesWhetherTemporaryFilesGo)
+{
+    std::string path = scratch_.Write("tmp/one.tmp", "data");
+    { HLObjectPtr<HLTempFile> file(new HLTempFile(HLFileSpec(path.c_str()), 1), true); }
+    EXPECT_FALSE(HLScratchFolder::Exists(path));
+    EXPECT_NE(Text().find("KeepTempFiles = false"), std::string::npos) << "the setting is stored when read";
+
+    HLSetGlobalBool("KeepTempFiles", true);
+    path = scratch_.Write("tmp/two.tmp", "data");
+    { HLObjectPtr<HLTempFile> file(new HLTempFile(HLFileSpec(path.c_str()), 1), true); }
+    EXPECT_TRUE(HLScratchFolder::Exists(path));
+}
+
+TEST_F(HLGlobalData, SettingsFileTransfersAreReportedOnTheDataBaseChannel)
+{
+    std::string seen;
+    gSinkText = &seen;
+    HLPlatform::SetDebugSink(&Collect);
+    HLDebugSetChannelOn(kHLDebugChannelDataBase, true);
+    HLSetGlobalString("ApplicationName", "Logged");
+    EXPECT_TRUE(HLSaveGlobalData());
+    HLLoadGlobalData();
+    HLDebugSetChannelOn(kHLDebugChannelDataBase, false);
+    HLPlatform::SetDebugSink(nullptr);
+    gSinkText = nullptr;
+    EXPECT_NE(seen.find("WRITE:  "), std::string::npos) << seen;
+    EXPECT_NE(seen.find(" HLGlobalData.txt\nREAD: "), std::string::npos) << seen;
 }

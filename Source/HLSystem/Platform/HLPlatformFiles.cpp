@@ -485,9 +485,16 @@ int32_t CopyFile(const char* source, const char* target)
 
 int32_t ReplaceFile(const char* source, const char* target)
 {
-    if (::rename(source, target) == 0)
-        return 0;
-    return SystemErrorNumber(errno);
+    return ::rename(source, target) == 0 ? 0 : SystemErrorNumber(errno);
+}
+
+int32_t CreateNewFile(const char* path)
+{
+    int fd = OpenRetrying(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return SystemErrorNumber(errno);
+    ::close(fd);
+    return 0;
 }
 
 int32_t MoveFile(const char* source, const char* target)

@@ -66,11 +66,14 @@ int32_t CopyFile(const char* source, const char* target);
 // Renames without replacing an existing target; across file systems a file is copied and the
 // source removed.
 int32_t MoveFile(const char* source, const char* target);
+// Renames within one file system, replacing the target in one step (a reader sees the old file
+// or the new one, never a part).
+int32_t ReplaceFile(const char* source, const char* target);
+// Creates a new file that did not exist (exclusive create, mode 0600, no link followed).
+int32_t CreateNewFile(const char* path);
 // Installs a colour profile: copies it into ColorProfileFolder() under its own name, replacing
 // an older copy only once the new one is complete. A file that already lies there stays as it is.
 int32_t CopyIntoColorFolder(const char* path);
-// Renames onto the target, replacing it in one step (same file system only).
-int32_t ReplaceFile(const char* source, const char* target);
 // Moves the entry into the user's trash ($XDG_DATA_HOME/Trash) with its info record.
 int32_t MoveToTrash(const char* path);
 
