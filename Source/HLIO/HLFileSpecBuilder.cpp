@@ -9,7 +9,7 @@
 #include "HLIO/HLFileType.h"
 #include "HLSystem/HLFileServices.h"
 #include "HLSystem/HLSystem.h"
-#include "HLSystem/Platform/HLPlatformDirectory.h"
+#include "HLSystem/Platform/HLPlatformFiles.h"
 
 namespace {
 
@@ -90,7 +90,7 @@ HLFileSpec HLFileSpec::MakeTempFileSpec(const HLString& name, int32_t typeId, bo
             return spec;
         // Reserving the name by an exclusive create closes the gap between the test for a
         // free name and the file's creation, in which another process could take it.
-        const int32_t result = HLPlatform::ReserveNewFile(spec.GetSystemPath().GetCString());
+        const int32_t result = HLPlatform::CreateNewFile(spec.GetSystemPath().GetCString());
         if (result == 0)
             return spec;
         if (result != kNameTaken)

@@ -6,9 +6,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include "HLSystem/Platform/HLPlatformSystem.h"
+#include "HLSystem/Platform/HLPlatformFiles.h"
 
 namespace HLPlatform {
 namespace {
@@ -55,14 +54,14 @@ int32_t ListFolder(const char* path, std::vector<FolderEntry>& entries)
     entries.clear();
     DIR* folder = ::opendir(path && *path ? path : ".");
     if (!folder)
-        return SystemErrorFromErrno(errno, true);
+        return SystemErrorNumber(errno, true);
     int descriptor = ::dirfd(folder);
     for (;;) {
         errno = 0;
         dirent* record = ::readdir(folder);
         if (!record) {
             if (errno != 0) {
-                int32_t error = SystemErrorFromErrno(errno, true);
+                int32_t error = SystemErrorNumber(errno, true);
                 ::closedir(folder);
                 return error;
             }
@@ -77,18 +76,9 @@ int32_t ListFolder(const char* path, std::vector<FolderEntry>& entries)
         entries.push_back(std::move(entry));
     }
     if (::closedir(folder) != 0)
-        return SystemErrorFromErrno(errno, true);
+        return SystemErrorNumber(errno, true);
     std::sort(entries.begin(), entries.end(),
               [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
-    return 0;
-}
-
-int32_t ReserveNewFile(const char* path)
-{
-    int descriptor = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (descriptor < 0)
-        return errno == EEXIST ? 183 : SystemErrorFromErrno(errno, false);
-    ::close(descriptor);
     return 0;
 }
 

@@ -1,4 +1,4 @@
-// Folder listings and the reservation of new file names in the platform layer.
+// Folder listings of the platform layer.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -33,9 +33,5 @@ struct FolderEntry
 // a file of size 0. 0, or the Windows error number when the folder cannot be read (3 for a
 // missing folder).
 int32_t ListFolder(const char* path, std::vector<FolderEntry>& entries);
-
-// Creates the file exclusively (O_CREAT | O_EXCL, mode 0600) and closes it again: 0 when this
-// call made it, 183 when the name was taken, another Windows error number on failure.
-int32_t ReserveNewFile(const char* path);
 
 }  // namespace HLPlatform

@@ -18,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "HLSystem/Platform/HLPlatformFiles.h"
 #include "HLSystem/Platform/HLPlatformSystem.h"
 
 extern char** environ;
@@ -189,7 +190,7 @@ int32_t SpawnProcess(const std::vector<std::string>& argv, const SpawnOptions& o
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (result != 0)
-        return SystemErrorFromErrno(result, false);
+        return SystemErrorNumber(result);
     processId = static_cast<int32_t>(child);
     return 0;
 }
