@@ -1,4 +1,5 @@
 #include "HLSystem/Platform/HLPlatformProcess.h"
+#include "HLSystem/Platform/HLPlatformThreads.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -265,8 +266,7 @@ void DetachProcess(int32_t processId)
 
 bool TakeInstanceLock(const char* name)
 {
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    std::string path = (runtime && *runtime) ? runtime : "/tmp";
+    std::string path = LockFileFolder();
     path += '/';
     path += name ? name : "";
     path += ".lock";
