@@ -701,6 +701,12 @@ HLMatrix& HLMatrix::operator*=(const HLMatrix& other)
     return *this;
 }
 
+HLMatrix& HLMatrix::operator/=(const HLMatrix& other)
+{
+    *this = *this * Inverse(other);
+    return *this;
+}
+
 // ---- arithmetic into a new matrix -------------------------------------------------------------
 
 HLMatrix operator+(const HLMatrix& a, const HLMatrix& b)
@@ -812,6 +818,16 @@ HLMatrix operator/(const HLMatrix& m, double x)
     if (x == 0)
         HLRaise(DivZero, nullptr, kSource, 922);
     return m * (1 / x);
+}
+
+HLMatrix operator/(const HLMatrix& a, const HLMatrix& b)
+{
+    return a * Inverse(b);
+}
+
+HLMatrix operator/(double x, const HLMatrix& m)
+{
+    return x * Inverse(m);
 }
 
 HLMatrix ElementPow(const HLMatrix& m, double p)

@@ -9,6 +9,7 @@
 #include "HLMath/HLMatrixData.h"
 #include "HLMath/HLVector.h"
 
+class HLProgress;
 class HLStream;
 
 class HLMatrix : public HLMatrixData
@@ -133,6 +134,24 @@ public:
     HLMatrix& operator*=(double x);
     HLMatrix& operator/=(double x);
     HLMatrix& operator*=(const HLMatrix& other);
+    // this = this x Inverse(other).
+    HLMatrix& operator/=(const HLMatrix& other);
+
+    // Linear algebra. Every operation but Pivot reads the matrix without changing it.
+    // Swaps the row with the largest non-zero magnitude in column c (rows c and below) into row
+    // c: -1 when there is none, 0 when row c already holds it, else the row swapped in.
+    int32_t Pivot(int32_t c);
+    double Determinant() const;
+    bool IsSingular(double tolerance) const;
+    double Cofactor(int32_t row, int32_t column) const;
+    HLMatrix Adjugate() const;
+    // A = U x W x V^T with W square diagonal; the singular values are not sorted. For m >= n
+    // U is m x n and W, V are n x n; for m < n U and W are m x m and V is n x m.
+    void SVD(HLMatrix& u, HLMatrix& w, HLMatrix& v, HLProgress* progress = nullptr) const;
+    // The decomposition proper, for matrices with at least as many rows as columns.
+    void SVDCore(HLMatrix& u, HLMatrix& w, HLMatrix& v, HLProgress* progress = nullptr) const;
+    // Frobenius norm of the matrix times that of its inverse.
+    double Condition() const;
 
 private:
     friend HLMatrix operator*(const HLMatrix& a, const HLMatrix& b);
@@ -177,6 +196,20 @@ HLMatrix ElementPow(const HLMatrix& m, double p);
 HLMatrix AddColumnVector(const HLMatrix& m, double factor, const HLVector& vector);
 // Adds factor x vector[c] to column c (one value per sample).
 HLMatrix AddRowVector(const HLMatrix& m, double factor, const HLVector& vector);
+
+// The inverse (colour type 0): closed forms up to 3 x 3, Gauss-Jordan elimination above. A
+// matrix is singular only when an exact zero pivot or determinant is met; without raise a
+// singular or non-square matrix gives an empty 0 x 0 matrix.
+HLMatrix Invert(const HLMatrix& m, bool raise);
+HLMatrix Inverse(const HLMatrix& m);
+// Moore-Penrose pseudo-inverse through the decomposition; singular values up to
+// tolerance x the largest count as 0.
+HLMatrix PseudoInverse(const HLMatrix& m, double tolerance, HLProgress* progress = nullptr);
+// sqrt(a^2 + b^2) without overflow or underflow.
+double Pythag(double a, double b);
+// a x Inverse(b), and x x Inverse(m).
+HLMatrix operator/(const HLMatrix& a, const HLMatrix& b);
+HLMatrix operator/(double x, const HLMatrix& m);
 
 // Matrix times column vector, and row vector times matrix; the result has the matrix's type.
 HLVector operator*(const HLMatrix& m, const HLVector& v);

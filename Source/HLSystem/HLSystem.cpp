@@ -7,6 +7,7 @@
 
 #include "HLCore/HLError.h"
 #include "HLCore/HLScan.h"
+#include "HLSystem/HLFileServices.h"
 #include "HLSystem/Platform/HLPlatformSystem.h"
 
 namespace {
@@ -523,7 +524,7 @@ void HLHandleHolder::Close()
 
 void HLInstallColorProfilePath(const HLString& systemPath)
 {
-    HLPlatform::InstallColorProfile(systemPath.GetCString());
+    HLInstallColorProfile(HLFileSpec(systemPath));
 }
 
 void HLUninstallColorProfilePath(const HLString&)

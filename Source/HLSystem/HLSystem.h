@@ -119,6 +119,7 @@ private:
 };
 
 // Colour profiles and path limits, on system paths.
+// A failure raises SystemError (see HLInstallColorProfile).
 void HLInstallColorProfilePath(const HLString& systemPath);
 // Installed profiles are the files of the colour folder, and uninstalling keeps the file, so
 // nothing changes.

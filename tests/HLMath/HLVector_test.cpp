@@ -14,12 +14,11 @@
 #include "HLCore/HLError.h"
 #include "HLData/HLMemoryCache.h"
 #include "HLIO/HLBuffer.h"
+#include "HLMath/HLAllocationCount.h"
 
 // Counts heap requests of this test program while a test asks for it.
-namespace {
 std::atomic<bool> gCountAllocations{false};
 std::atomic<int32_t> gAllocations{0};
-}  // namespace
 
 __attribute__((noinline)) void* operator new(size_t n)
 {

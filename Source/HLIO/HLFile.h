@@ -1,0 +1,127 @@
+// The stream over a file on disk, opened lazily on the first operation that needs it; a log file
+// stream that appends and closes after each line; a temporary file that deletes itself and can
+// present only a leading part; a remover that deletes a list of files; and the guess of a
+// file's type from its first bytes.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+#include "HLData/HLArray.h"
+#include "HLIO/HLFileSpec.h"
+#include "HLIO/HLStream.h"
+
+// Access modes: 0 closed, 1 read, 2 write (created or truncated), 3 update (created when missing).
+class HLFile : public HLStream
+{
+public:
+    static constexpr const char* kSource = "Source/HLIO/HLFile";
+
+    HLFile() = default;
+    // Stores spec and mode; nothing is opened yet.
+    HLFile(const HLFileSpec& spec, int32_t mode);
+    HLFile(const HLFile&) = delete;
+    HLFile& operator=(const HLFile&) = delete;
+    ~HLFile() override;
+
+    HL_DECLARE_CLASS(HLFile, HLStream)
+    // "HLFile", a tab and the path.
+    HLString GetName() const override;
+
+    void Read(void* buffer, uint32_t count, uint32_t* countRead) override;
+    void Write(const void* buffer, uint32_t count, uint32_t* countWritten) override;
+    void Seek(int64_t offset, int32_t origin) override;
+    int64_t Tell() override;
+    bool CanSeek() override { return true; }
+
+    // An open file stays open and keeps its mode.
+    virtual void SetFileSpec(const HLFileSpec& spec);
+    virtual HLFileSpec GetFileSpec() const;
+    // Does nothing when the file is open already. Text mode is binary on this system.
+    virtual void Open(int32_t mode, bool text = false, bool raise = true);
+    // Closes the file; the mode becomes 0, so nothing reopens lazily.
+    virtual void Close();
+    virtual int64_t Length();
+    virtual bool IsOpen() const;
+    // The bytes from the position to the end, at most maximum of them unless maximum is 0.
+    virtual HLString ReadString(int32_t maximum = 0);
+    virtual HLArray<uint8_t> ReadBytes(int32_t maximum = 0);
+    virtual void WriteString(const HLString& text);
+
+    int32_t GetMode() const { return mode_; }
+
+protected:
+    // A private file is created with permission 0600 and never opened through a link.
+    void SetPrivate(bool privateFile) { private_ = privateFile; }
+    // Closes the system file but keeps the mode, so the next operation opens it again.
+    void CloseKeepingMode();
+
+private:
+    void OpenForUse(bool allowed);
+    int64_t CountToEnd(int32_t maximum);
+
+    std::FILE* file_ = nullptr;
+    HLFileSpec spec_;
+    int32_t mode_ = 0;
+    bool private_ = false;
+    bool lastWasRead_ = false;
+    bool lastWasWrite_ = false;
+};
+
+// Flush modes: 1 closes after every write that ends in a line feed, 2 after every write, any
+// other value never. Writes append, reopen the file when needed and never raise.
+class HLFlushFileStream : public HLFile
+{
+public:
+    HLFlushFileStream(const HLFileSpec& spec, int32_t flushMode);
+
+    HL_DECLARE_CLASS(HLFlushFileStream, HLFile)
+
+    void Write(const void* buffer, uint32_t count, uint32_t* countWritten) override;
+    // Closes the file, which puts the data on disk; the next write appends.
+    void Flush();
+
+private:
+    int32_t flushMode_ = 0;
+};
+
+// A temporary file of the engine: private to the user, deleted when the stream goes away unless
+// temporary files are kept. With a limit (not -1), reads end at that position, so a second
+// stream in mode 1 reads back exactly what a writer produced.
+class HLTempFile : public HLFile
+{
+public:
+    HLTempFile(const HLFileSpec& spec, int32_t mode, int64_t limit = -1);
+    ~HLTempFile() override;
+
+    HL_DECLARE_CLASS(HLTempFile, HLFile)
+
+    void Read(void* buffer, uint32_t count, uint32_t* countRead) override;
+    void Seek(int64_t offset, int32_t origin) override;
+    void Open(int32_t mode, bool text = false, bool raise = true) override;
+
+    int64_t GetLimit() const { return limit_; }
+    bool IsAtEnd() const { return atEnd_; }
+
+private:
+    int64_t limit_ = -1;
+    bool atEnd_ = false;
+};
+
+// Deletes the files of its list, last first, when it is released.
+class HLFileRemover : public HLObject
+{
+public:
+    HLFileRemover() = default;
+    ~HLFileRemover() override;
+
+    HLArray<HLFileSpec>& GetList() { return list_; }
+
+private:
+    HLArray<HLFileSpec> list_;
+};
+
+// The file-type id guessed from the first bytes; 0 when unknown or on any error. The stream
+// position is restored.
+int32_t HLSniffFileType(HLStream* stream);
+// The type of the spec's Mac type, else of the file's first bytes when it exists.
+int32_t HLGetFileType(const HLFileSpec& spec);

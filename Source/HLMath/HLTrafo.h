@@ -1,0 +1,135 @@
+// The root of every transform of the engine, and the reference transforms that hold another
+// transform. A transform maps a vector of source values to a vector of destination values; the
+// root class supplies data sets, pixel buffers, six integer properties and load/save on top of
+// that, and is itself the identity of any dimension and colour type.
+#pragma once
+#include <cstdint>
+
+#include "HLCore/HLObject.h"
+#include "HLCore/HLTemplates.h"
+#include "HLMath/HLVector.h"
+
+class HLDataBase;
+class HLMatrix;
+class HLProgress;
+
+class HLTrafo : public HLObject
+{
+public:
+    static constexpr const char* kSource = "Source/HLMath/HLTrafo";
+    static constexpr int32_t kChannelInfoCount = 6;
+    // Pixel conversions keep per-channel pointers and steps in fixed arrays of this size.
+    static constexpr int32_t kMaxPixelChannels = 64;
+
+    HLTrafo();
+    HL_DECLARE_CLASS(HLTrafo, HLObject)
+    ~HLTrafo() override;
+
+    virtual int32_t QueryFlag() const;
+    // 0 means any number of input channels (any colour type).
+    virtual int32_t GetSrcDim() const;
+    // The output channel count for n input channels.
+    virtual int32_t GetDstDim(int32_t n) const;
+    virtual HLColorType GetSrcType() const;
+    virtual HLColorType GetDstType(HLColorType type) const;
+
+    virtual HLVector DoTrafo(const HLVector& in);
+    // One sample per column in and out; progress may be null.
+    virtual HLMatrix DoTrafoMatrix(const HLMatrix& in, HLProgress* progress);
+    virtual void DoTrafoData(const HLVectorData& in, HLVectorData& out);
+    virtual void DoTrafoMatrixData(const HLMatrixData& in, HLMatrixData& out, HLProgress* progress);
+
+    virtual void Load(HLDataBase& db);
+    virtual void Save(HLDataBase& db) const;
+
+    // Index 0-5; any other index reads -1. SetChannelInfo with index -1 sets all six.
+    virtual int32_t GetChannelInfo(int32_t index);
+    virtual void SetChannelInfo(int32_t index, int32_t value);
+
+    // 8-bit pixels. Channel c of pixel k lies at in[c] + k * inSteps[c] bytes, for the
+    // GetSrcDim() input and GetDstDim(0) output channels.
+    virtual bool CanConvertPixels8() const;
+    // An interleaved image without row padding; each pixel is followed by extra bytes that the
+    // conversion leaves alone.
+    virtual void ConvertImage8(int32_t width, int32_t height, const uint8_t* in, uint8_t* out,
+                               int32_t inExtra, int32_t outExtra, HLProgress* progress);
+    virtual void ConvertPixels8(int32_t count, const uint8_t* const* in, uint8_t* const* out,
+                                const int32_t* inSteps, const int32_t* outSteps, HLProgress* progress);
+    // 16-bit pixels: pointers point at samples and steps count samples.
+    virtual bool CanConvertPixels16() const;
+    virtual void ConvertImage16(int32_t width, int32_t height, const uint16_t* in, uint16_t* out,
+                                int32_t inExtra, int32_t outExtra, HLProgress* progress);
+    virtual void ConvertPixels16(int32_t count, const uint16_t* const* in, uint16_t* const* out,
+                                 const int32_t* inSteps, const int32_t* outSteps, HLProgress* progress);
+
+private:
+    int32_t channelInfo_[kChannelInfoCount];
+};
+
+// Holds a counted reference to another transform and a reference vector; transforms nothing
+// itself. Subclasses use both in their own DoTrafo.
+class HLRefTrafo : public HLTrafo
+{
+public:
+    HLRefTrafo();
+    explicit HLRefTrafo(const HLVector& refVector);
+    // With adopt the caller's reference passes to the object, otherwise it takes one.
+    HLRefTrafo(HLTrafo* trafo, bool adopt);
+    HLRefTrafo(HLTrafo* trafo, bool adopt, const HLVector& refVector);
+    HL_DECLARE_CLASS(HLRefTrafo, HLTrafo)
+    ~HLRefTrafo() override;
+
+    // Replacing the transform resets all six channel-info values.
+    virtual void SetRefTrafo(HLTrafo* trafo, bool adopt);
+    // No reference is added.
+    virtual HLTrafo* GetRefTrafo() const;
+    virtual void SetRefVector(const HLVector& v);
+    virtual HLVector GetRefVector() const;
+
+protected:
+    HLObjectPtr<HLTrafo> ref_;
+    HLVector refVector_;
+};
+
+// A proxy for the referenced transform, so a transform inside a chain or table can be swapped
+// without rebuilding it. Without a reference it is the identity.
+class HLUseRefTrafo : public HLRefTrafo
+{
+public:
+    HLUseRefTrafo();
+    explicit HLUseRefTrafo(const HLVector& refVector);
+    HLUseRefTrafo(HLTrafo* trafo, bool adopt);
+    HLUseRefTrafo(HLTrafo* trafo, bool adopt, const HLVector& refVector);
+    HL_DECLARE_CLASS(HLUseRefTrafo, HLRefTrafo)
+
+    int32_t GetSrcDim() const override;
+    int32_t GetDstDim(int32_t n) const override;
+    HLColorType GetSrcType() const override;
+    HLColorType GetDstType(HLColorType type) const override;
+    HLVector DoTrafo(const HLVector& in) override;
+    int32_t GetChannelInfo(int32_t index) override;
+    void SetChannelInfo(int32_t index, int32_t value) override;
+    bool CanConvertPixels8() const override;
+    void ConvertPixels8(int32_t count, const uint8_t* const* in, uint8_t* const* out,
+                        const int32_t* inSteps, const int32_t* outSteps, HLProgress* progress) override;
+    bool CanConvertPixels16() const override;
+    void ConvertPixels16(int32_t count, const uint16_t* const* in, uint16_t* const* out,
+                         const int32_t* inSteps, const int32_t* outSteps, HLProgress* progress) override;
+};
+
+// The identity that hands every vector it passes to its referenced transform as that
+// transform's reference vector, so a reference transform later in a chain sees the vector
+// that entered the chain. It reports the class name of its base.
+class HLSetRefVectorTrafo : public HLRefTrafo
+{
+public:
+    HLSetRefVectorTrafo();
+    HLSetRefVectorTrafo(HLTrafo* trafo, bool adopt);
+
+    int32_t GetSrcDim() const override;
+    int32_t GetDstDim(int32_t n) const override;
+    HLColorType GetSrcType() const override;
+    HLColorType GetDstType(HLColorType type) const override;
+    HLVector DoTrafo(const HLVector& in) override;
+    int32_t GetChannelInfo(int32_t index) override;
+};

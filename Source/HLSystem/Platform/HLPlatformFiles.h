@@ -1,0 +1,75 @@
+// Files and folders on the host system: the folder bases that stand in for the Windows shell
+// folders, the C run-time file calls behind the file stream, and the file and folder services.
+// Paths are UTF-8 with "/" separators, handed to the system as they are. Service calls answer 0
+// or the Windows error number that the engine's messages expect (see SystemErrorNumber).
+#pragma once
+#include <cstdint>
+#include <cstdio>
+
+#include "HLCore/HLString.h"
+
+namespace HLPlatform {
+
+// Folder bases, without a final "/". Each can be pointed elsewhere through the environment.
+HLString HomeFolder();       // $HOME, else the account's home folder
+HLString ConfigFolder();     // $XDG_CONFIG_HOME, else $HOME/.config
+HLString DataFolder();       // $XDG_DATA_HOME, else $HOME/.local/share
+HLString DocumentsFolder();  // $XDG_DOCUMENTS_DIR, else $HOME
+HLString TempFolder();       // $TMPDIR, else /tmp
+HLString ProgramsFolder();   // $HL_PROGRAMS_DIR, else /opt
+// The user's colour-profile folder, DataFolder() + "/icc", created when missing.
+HLString ColorProfileFolder();
+
+// The Windows error number for a C library error number; ENOENT reads as "path not found" (3)
+// when the call was about a folder, else as "file not found" (2).
+int32_t SystemErrorNumber(int errorNumber, bool folder = false);
+// The C library error number of the calling thread's last failed call.
+int LastErrorNumber();
+
+// C run-time files. Modes: 1 read, 2 write (created or truncated), 3 update (created when
+// missing, never truncated). A private file is created with permission 0600 and is not opened
+// through a symbolic link. Text mode is binary here. Null on failure, with the error number left
+// for LastErrorNumber.
+std::FILE* OpenFile(const char* path, int32_t mode, bool privateFile);
+size_t ReadFile(std::FILE* file, void* buffer, size_t count);
+size_t WriteFile(std::FILE* file, const void* buffer, size_t count);
+// Origins: 0 from the start, 1 from the current position, 2 from the end.
+bool SeekFile(std::FILE* file, int64_t offset, int32_t origin);
+int64_t TellFile(std::FILE* file);
+void CloseFile(std::FILE* file);
+
+struct FileAttributes
+{
+    bool isFolder = false;
+    bool readOnly = false;  // the owner has no write permission
+    uint64_t size = 0;
+};
+
+// True when the path names an entry that is not a folder and opens for reading.
+bool CanOpenForReading(const char* path);
+// True when the file opens for reading and writing; a file that this test had to create is
+// removed again.
+bool CanOpenForUpdate(const char* path);
+// True when the folder exists and files can be added to it.
+int32_t CheckFolderWritable(const char* path);
+
+int32_t GetFileAttributes(const char* path, FileAttributes& attributes);
+int32_t SetReadOnly(const char* path, bool readOnly);
+// An existing folder counts as created; an existing entry of another kind is an error (183).
+int32_t CreateFolder(const char* path);
+int32_t RemoveFolder(const char* path);
+int32_t DeleteFile(const char* path);
+int32_t SetCurrentFolder(const char* path);
+// Copies the bytes and the permissions; an existing target is replaced. Copying a file onto
+// itself is refused (it would truncate it).
+int32_t CopyFile(const char* source, const char* target);
+// Renames without replacing an existing target; across file systems a file is copied and the
+// source removed.
+int32_t MoveFile(const char* source, const char* target);
+// Installs a colour profile: copies it into ColorProfileFolder() under its own name, replacing
+// an older copy only once the new one is complete. A file that already lies there stays as it is.
+int32_t CopyIntoColorFolder(const char* path);
+// Moves the entry into the user's trash ($XDG_DATA_HOME/Trash) with its info record.
+int32_t MoveToTrash(const char* path);
+
+}  // namespace HLPlatform

@@ -1,0 +1,333 @@
+#include "HLIO/HLFile.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "HLCore/HLError.h"
+#include "HLCore/HLTemplates.h"
+#include "HLIO/HLScratchFolder.h"
+
+namespace {
+
+std::string Text(const HLString& s)
+{
+    return std::string(s.GetCString(), static_cast<size_t>(s.GetLength()));
+}
+
+HLFileSpec Spec(const std::string& path)
+{
+    return HLFileSpec(path.c_str());
+}
+
+template <typename F>
+HLError Raised(F&& call)
+{
+    try {
+        call();
+    } catch (const HLError& e) {
+        return e;
+    }
+    ADD_FAILURE() << "no error raised";
+    return HLError();
+}
+
+std::string ReadAll(HLFile& file, uint32_t chunk = 7)
+{
+    std::string out;
+    char buffer[64];
+    for (;;) {
+        uint32_t n = 0;
+        file.Read(buffer, chunk, &n);
+        if (n == 0)
+            return out;
+        out.append(buffer, n);
+    }
+}
+
+// A stream object on the heap, released by its holder as the engine does.
+template <typename T, typename... Args>
+HLObjectPtr<T> Make(Args&&... args)
+{
+    return HLObjectPtr<T>(new T(std::forward<Args>(args)...), true);
+}
+
+}  // namespace
+
+class HLFileTest : public ::testing::Test
+{
+protected:
+    HLScratchFolder scratch;
+};
+
+TEST_F(HLFileTest, OpensLazilyAndReportsFailuresWithThePath)
+{
+    std::string missing = scratch.Path("missing.txt");
+    auto reader = Make<HLFile>(Spec(missing), 1);
+    EXPECT_FALSE(reader->IsOpen());
+    char buffer[4];
+    HLError e = Raised([&] { reader->Read(buffer, 4, nullptr); });
+    EXPECT_EQ(e.GetCode(), FileNotOpen);
+    EXPECT_EQ(std::string(e.GetDetail()), "FileNotOpen (for reading, errno=2): " + missing);
+    EXPECT_EQ(e.GetLine(), 0);
+    EXPECT_FALSE(e.HasFile());
+
+    auto writer = Make<HLFile>(Spec(scratch.Path("no/folder/x.txt")), 2);
+    e = Raised([&] { writer->Write("x", 1, nullptr); });
+    EXPECT_EQ(std::string(e.GetDetail()), "FileNotOpen (for writing, errno=2): " + scratch.Path("no/folder/x.txt"));
+
+    auto unnamed = Make<HLFile>(HLFileSpec(), 1);
+    e = Raised([&] { unnamed->Tell(); });
+    EXPECT_EQ(e.GetCode(), FileInvalidDesc);
+    EXPECT_STREQ(e.GetDetail(), "FileNameEmpty");
+    EXPECT_EQ(e.GetLine(), 110);
+    unnamed->Open(1, false, false);  // without raise: nothing happens
+    EXPECT_FALSE(unnamed->IsOpen());
+
+    auto closed = Make<HLFile>(Spec(missing), 0);
+    EXPECT_EQ(Raised([&] { closed->Read(buffer, 1, nullptr); }).GetLine(), 223);
+    EXPECT_EQ(Raised([&] { closed->Write("x", 1, nullptr); }).GetLine(), 240);
+    EXPECT_EQ(Raised([&] { closed->Seek(0, 0); }).GetLine(), 302);
+    EXPECT_EQ(Raised([&] { closed->Tell(); }).GetLine(), 342);
+    EXPECT_EQ(Raised([&] { closed->Length(); }).GetLine(), 261);
+    EXPECT_EQ(Raised([&] { closed->Read(nullptr, 1, nullptr); }).GetLine(), 217);
+    EXPECT_EQ(Raised([&] { closed->Write(nullptr, 1, nullptr); }).GetLine(), 234);
+    EXPECT_FALSE(HLScratchFolder::Exists(missing));
+}
+
+TEST_F(HLFileTest, ReadsWritesAndSeeks)
+{
+    std::string path = scratch.Path("data.bin");
+    {
+        auto file = Make<HLFile>(Spec(path), 2);
+        file->WriteString("0123456789abcdefghij");
+        EXPECT_EQ(file->Tell(), 20);
+        EXPECT_EQ(file->Length(), 20);
+    }
+    auto file = Make<HLFile>(Spec(path), 1);
+    EXPECT_EQ(Text(file->GetName()), "HLFile\t" + path);
+    EXPECT_NE(file->DynamicCast("HLStream"), nullptr);
+    EXPECT_TRUE(file->CanSeek());
+    file->Seek(0, 1);
+    EXPECT_EQ(file->Tell(), 20);
+    file->Seek(10, 1);
+    EXPECT_EQ(file->Tell(), 10);
+    file->Seek(-3, 2);
+    EXPECT_EQ(file->Tell(), 7);
+    EXPECT_EQ(Text(file->ReadString(2)), "78");
+    EXPECT_EQ(Raised([&] { file->Seek(0, 3); }).GetLine(), 319);
+    EXPECT_EQ(Raised([&] { file->Seek(-1, 0); }).GetLine(), 331);
+    file->Close();
+    EXPECT_EQ(file->GetMode(), 0);
+    char c;
+    EXPECT_EQ(Raised([&] { file->Read(&c, 1, nullptr); }).GetLine(), 223);  // no lazy reopening
+}
+
+TEST_F(HLFileTest, ReadStringAndBytesTakeTheRest)
+{
+    std::string contents;
+    for (int i = 0; i < 1000; ++i)
+        contents += static_cast<char>('a' + i % 26);
+    auto file = Make<HLFile>(Spec(scratch.Write("k.txt", contents)), 1);
+    EXPECT_EQ(Text(file->ReadString(0)), contents);
+    EXPECT_EQ(Text(file->ReadString(0)), "");
+    EXPECT_EQ(file->ReadBytes(0).GetCount(), 0);
+    file->Seek(0, 0);
+    HLArray<uint8_t> bytes = file->ReadBytes(10);
+    ASSERT_EQ(bytes.GetCount(), 10);
+    EXPECT_EQ(bytes[9], 'j');
+    EXPECT_EQ(file->Tell(), 10);
+}
+
+TEST_F(HLFileTest, UpdateModeCreatesButNeverTruncates)
+{
+    std::string path = scratch.Path("u.txt");
+    auto created = Make<HLFile>(Spec(path), 0);
+    created->Open(3, false, true);
+    EXPECT_TRUE(created->IsOpen());
+    EXPECT_EQ(created->Length(), 0);
+    created->Close();
+
+    scratch.Write("u.txt", "hello");
+    auto file = Make<HLFile>(Spec(path), 3);
+    file->Write("J", 1, nullptr);
+    char buffer[8] = {};
+    uint32_t n = 0;
+    file->Read(buffer, 8, &n);  // reading on after writing needs no seek of the caller
+    EXPECT_EQ(std::string(buffer, n), "ello");
+    file->Write("!", 1, nullptr);
+    file->Close();
+    EXPECT_EQ(HLScratchFolder::Read(path), "Jello!");
+}
+
+TEST_F(HLFileTest, UpdateOfAFileThatCannotBeWrittenLeavesItWhole)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "permissions do not bind the super-user";
+    std::string path = scratch.Write("ro.txt", "precious");
+    ::chmod(path.c_str(), 0444);
+    auto file = Make<HLFile>(Spec(path), 3);
+    EXPECT_EQ(Raised([&] { file->Write("x", 1, nullptr); }).GetCode(), FileNotOpen);
+    EXPECT_EQ(HLScratchFolder::Read(path), "precious");
+}
+
+TEST_F(HLFileTest, FlushStreamAppendsAndClosesAfterLines)
+{
+    std::string path = scratch.Write("log.txt", "start\n");
+    auto log = Make<HLFlushFileStream>(Spec(path), 1);
+    EXPECT_NE(log->DynamicCast("HLFile"), nullptr);
+    log->Write("abc", 3, nullptr);
+    EXPECT_TRUE(log->IsOpen());
+    log->Write("\n", 1, nullptr);
+    EXPECT_FALSE(log->IsOpen());
+    log->Write("x", 1, nullptr);
+    log->Flush();
+    EXPECT_EQ(HLScratchFolder::Read(path), "start\nabc\nx");
+
+    auto every = Make<HLFlushFileStream>(Spec(path), 2);
+    every->Write("y", 1, nullptr);
+    EXPECT_FALSE(every->IsOpen());
+    EXPECT_EQ(HLScratchFolder::Read(path), "start\nabc\nxy");
+
+    auto broken = Make<HLFlushFileStream>(Spec(scratch.Path("no/such/log.txt")), 1);
+    broken->Write("lost\n", 5, nullptr);  // never raises
+    EXPECT_FALSE(broken->IsOpen());
+}
+
+TEST_F(HLFileTest, TempFileReadsUpToItsLimit)
+{
+    std::string path = scratch.Write("limit.bin", std::string(300, 'z'));
+    {
+        auto temp = Make<HLTempFile>(Spec(path), 1, 100);
+        EXPECT_EQ(std::string(temp->GetClassName()), "HLTempFile");
+        EXPECT_EQ(ReadAll(*temp, 30).size(), 100u);
+        EXPECT_TRUE(temp->IsAtEnd());
+        EXPECT_FALSE(temp->IsOpen());
+        EXPECT_EQ(temp->GetMode(), 1);
+        temp->Seek(50, 0);
+        EXPECT_FALSE(temp->IsAtEnd());
+        EXPECT_EQ(ReadAll(*temp, 64).size(), 50u);
+        temp->Seek(-20, 2);  // the closed file stands at its limit
+        EXPECT_EQ(ReadAll(*temp).size(), 20u);
+        temp->Seek(0, 0);  // rewinding a closed file does not open it
+        EXPECT_FALSE(temp->IsOpen());
+        EXPECT_EQ(ReadAll(*temp).size(), 100u);
+    }
+    EXPECT_FALSE(HLScratchFolder::Exists(path));  // deleted with the stream
+}
+
+TEST_F(HLFileTest, TempFileIsPrivateAndReadBackByASecondOne)
+{
+    // The name is reserved by an exclusive create before the stream opens it.
+    std::string path = scratch.Path("tmp/_HLTMPF_x.tmp");
+    int reserved = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(reserved, 0);
+    ::close(reserved);
+    int64_t written = 0;
+    auto writer = Make<HLTempFile>(Spec(path), 2);
+    writer->WriteString("temporary payload");
+    written = writer->Tell();
+    writer->Close();
+    struct stat info;
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    {
+        auto reader = Make<HLTempFile>(Spec(path), 1, written);
+        EXPECT_EQ(ReadAll(*reader), "temporary payload");
+    }
+    EXPECT_FALSE(HLScratchFolder::Exists(path));
+
+    std::string fresh = scratch.Path("tmp/fresh.tmp");
+    auto created = Make<HLTempFile>(Spec(fresh), 3);
+    created->WriteString("x");
+    ASSERT_EQ(::stat(fresh.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+TEST_F(HLFileTest, TempFileDoesNotFollowALink)
+{
+    std::string target = scratch.Write("victim.txt", "keep");
+    std::string link = scratch.Path("tmp/link.tmp");
+    std::filesystem::create_symlink(target, link);
+    auto temp = Make<HLTempFile>(Spec(link), 2);
+    HLError e = Raised([&] { temp->Write("evil", 4, nullptr); });
+    EXPECT_EQ(e.GetCode(), FileNotOpen);
+    EXPECT_EQ(HLScratchFolder::Read(target), "keep");
+}
+
+TEST_F(HLFileTest, RemoverDeletesItsListLastFirst)
+{
+    std::string a = scratch.Write("r/a.txt", "a");
+    std::string b = scratch.Write("r/b.txt", "b");
+    {
+        auto remover = Make<HLFileRemover>();
+        remover->GetList().Add(Spec(a));
+        remover->GetList().Add(Spec(scratch.Path("r/missing.txt")));
+        remover->GetList().Add(Spec(scratch.Path("r")));  // a folder is no file: skipped
+        remover->GetList().Add(Spec(b));
+        EXPECT_STREQ(remover->GetClassName(), "HLObject");
+    }
+    EXPECT_FALSE(HLScratchFolder::Exists(a));
+    EXPECT_FALSE(HLScratchFolder::Exists(b));
+    EXPECT_TRUE(std::filesystem::is_directory(scratch.Path("r")));
+}
+
+TEST_F(HLFileTest, SniffsTypesFromTheFirstBytes)
+{
+    std::string profile(128, '\0');
+    profile[2] = '\x0B';
+    profile[3] = '\x8C';
+    profile.replace(36, 4, "acsp");
+    std::string notProfile = profile;
+    notProfile.replace(36, 4, "xxxx");
+    struct Case
+    {
+        std::string bytes;
+        int32_t type;
+    };
+    const Case cases[] = {
+        {profile, 2},
+        {notProfile, 0},
+        {std::string("\xFF\xD8\xFF\xE0 jpeg data", 14), 6},
+        {"abcd and more text", 0},
+        {"%PDF-1.4", 12},
+        {"8BPS....", 3},
+        {"<?xml version", 25},
+        {"<html>", 15},
+        {"GIF89a", 11},
+        {std::string("II*\0....", 8), 7},
+        {std::string("MM\0*....", 8), 7},
+        {"\x89PNG\r\n", 8},
+        {std::string("\0\0\0\x0CjP  ", 8), 20},
+        {std::string("\0\0\0\x05....", 8), 0},
+        {"%P", 0},
+        {"", 0},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        std::string path = scratch.Write("sniff" + std::to_string(index++), c.bytes);
+        auto file = Make<HLFile>(Spec(path), 1);
+        if (c.bytes.size() > 3)
+            file->Seek(3, 0);
+        int64_t before = file->Tell();
+        EXPECT_EQ(HLSniffFileType(file.GetPtr()), c.type) << index;
+        if (c.type != 0 || c.bytes.size() > 3) {
+            EXPECT_EQ(file->Tell(), before) << index;
+        }
+    }
+    EXPECT_EQ(HLSniffFileType(nullptr), 0);
+    auto missing = Make<HLFile>(Spec(scratch.Path("nothing")), 1);
+    EXPECT_EQ(HLSniffFileType(missing.GetPtr()), 0);
+}
+
+TEST_F(HLFileTest, FileTypeComesFromTheNameElseFromTheContents)
+{
+    EXPECT_EQ(HLGetFileType(Spec(scratch.Path("not-there.icc"))), 2);
+    EXPECT_EQ(HLGetFileType(Spec(scratch.Write("picture", "\x89PNG\r\n\x1A\n"))), 8);
+    EXPECT_EQ(HLGetFileType(Spec(scratch.Write("pic.foo", "GIF89a"))), 11);
+    EXPECT_EQ(HLGetFileType(Spec(scratch.Path("absent"))), 0);
+}

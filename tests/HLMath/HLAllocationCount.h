@@ -1,0 +1,8 @@
+// The heap-request counter of the maths test program (its operator new lives in the vector
+// tests): tests switch counting on around code that must not allocate.
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+extern std::atomic<bool> gCountAllocations;
+extern std::atomic<int32_t> gAllocations;

@@ -1,0 +1,320 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "HLMath/HLMatrix.h"
+#include "HLMath/HLRandom.h"
+#include "HLTestSupport.h"
+#include "HLTools/HLProgress.h"
+
+namespace {
+
+constexpr const char* kFile = "Matrix";
+
+HLMatrix Make(int32_t h, int32_t w, std::vector<double> values, HLColorType type = 0)
+{
+    HLMatrix m(h, w, type);
+    for (int32_t i = 0; i < h * w; ++i)
+        m.GetRef(i / w, i % w) = values[static_cast<size_t>(i)];
+    return m;
+}
+
+HLMatrix Random(int32_t h, int32_t w, int32_t seed)
+{
+    HLRandom random(seed);
+    HLMatrix m(h, w);
+    for (int32_t r = 0; r < h; ++r)
+        for (int32_t c = 0; c < w; ++c)
+            m.GetRef(r, c) = random.UniformRange(-2, 2);
+    return m;
+}
+
+void ExpectNear(const HLMatrix& a, const HLMatrix& b, double tolerance)
+{
+    ASSERT_EQ(a.GetHeight(), b.GetHeight());
+    ASSERT_EQ(a.GetWidth(), b.GetWidth());
+    for (int32_t r = 0; r < a.GetHeight(); ++r)
+        for (int32_t c = 0; c < a.GetWidth(); ++c)
+            EXPECT_NEAR(a.Get(r, c), b.Get(r, c), tolerance) << "at " << r << ", " << c;
+}
+
+HLMatrix Identity(int32_t n)
+{
+    HLMatrix m(n, n);
+    m.SetIdentity();
+    return m;
+}
+
+// Determinant by expansion along the first row, independent of the pivoting code.
+double Expanded(const HLMatrix& m)
+{
+    int32_t n = m.GetHeight();
+    if (n == 1)
+        return m.Get(0, 0);
+    double d = 0;
+    for (int32_t j = 0; j < n; ++j) {
+        HLMatrix minor(n - 1, n - 1);
+        for (int32_t r = 1; r < n; ++r)
+            for (int32_t c = 0, k = 0; c < n; ++c)
+                if (c != j)
+                    minor.GetRef(r - 1, k++) = m.Get(r, c);
+        d += (j % 2 ? -1 : 1) * m.Get(0, j) * Expanded(minor);
+    }
+    return d;
+}
+
+class RecordingProgress : public HLProgress
+{
+public:
+    void SetProgress(double fraction) override { fractions.push_back(fraction); }
+    std::vector<double> fractions;
+};
+
+TEST(HLMatrixAlgebra, InverseOfTwoByTwo)
+{
+    HLMatrix inv = Inverse(Make(2, 2, {4, 7, 2, 6}, 0x52474220));
+    ExpectNear(inv, Make(2, 2, {0.6, -0.7, -0.2, 0.4}), 1e-15);
+    EXPECT_EQ(inv.GetColorType(), 0u);
+}
+
+TEST(HLMatrixAlgebra, InverseOfEverySizeReproducesIdentity)
+{
+    for (int32_t n = 1; n <= 7; ++n) {
+        HLMatrix m = Random(n, n, 17 + n);
+        HLMatrix copy = m;
+        HLMatrix inv = Inverse(m);
+        ExpectNear(m * inv, Identity(n), 1e-11);
+        ExpectNear(inv * m, Identity(n), 1e-11);
+        EXPECT_TRUE(MatrixEqual(m, copy));
+        EXPECT_TRUE(m.SharesBlockWith(copy)) << "the operand must not be detached";
+    }
+}
+
+TEST(HLMatrixAlgebra, InverseOfThreeByThreeMatchesAdjugateOverDeterminant)
+{
+    HLMatrix m = Make(3, 3, {2, -1, 0, 1, 3, 2, 0, 5, -4});
+    ExpectNear(Inverse(m), m.Adjugate() / m.Determinant(), 1e-15);
+}
+
+TEST(HLMatrixAlgebra, EliminationPivotsPastAZeroLeadingElement)
+{
+    HLMatrix m = Make(4, 4, {0, 2, 1, 0, 1, 0, 0, 3, 0, 1, 4, 1, 2, 0, 1, 1});
+    HLMatrix inv = Inverse(m);
+    ExpectNear(m * inv, Identity(4), 1e-13);
+}
+
+TEST(HLMatrixAlgebra, SingularAndNonSquareOperands)
+{
+    struct Case
+    {
+        HLMatrix m;
+        int32_t code;
+        int32_t line;
+    };
+    std::vector<Case> cases = {
+        {Make(1, 1, {0}), SingularMatrixErr, 962},
+        {Make(2, 2, {1, 2, 2, 4}), SingularMatrixErr, 981},
+        {Make(3, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9}), SingularMatrixErr, 1008},
+        {Make(2, 3, {1, 2, 3, 4, 5, 6}), DimMismatch, 942},
+        {Make(4, 4, {1, 0, 2, 3, 4, 0, 5, 6, 7, 0, 8, 9, 1, 0, 1, 2}), SingularMatrixErr, 1036},
+    };
+    for (const Case& c : cases) {
+        HLMatrix r = Invert(c.m, false);
+        EXPECT_EQ(r.GetHeight(), 0);
+        EXPECT_EQ(r.GetWidth(), 0);
+        EXPECT_TRUE(r.IsEmpty());
+        ExpectError([&] { Invert(c.m, true); }, c.code, c.line, kFile);
+        ExpectError([&] { Inverse(c.m); }, c.code, c.line, kFile);
+    }
+    HLMatrix empty(0, 0);
+    EXPECT_TRUE(Invert(empty, true).IsEmpty());
+}
+
+TEST(HLMatrixAlgebra, Determinant)
+{
+    EXPECT_EQ(Make(3, 3, {0, 1, 0, 1, 0, 0, 0, 0, 1}).Determinant(), -1);
+    EXPECT_EQ(HLMatrix().Determinant(), 0);
+    EXPECT_NEAR(Make(3, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9}).Determinant(), 0, 1e-14);
+    EXPECT_EQ(Make(2, 2, {0, 0, 3, 4}).Determinant(), 0);
+    ExpectError([] { Make(2, 3, {1, 2, 3, 4, 5, 6}).Determinant(); }, DimMismatch, 1469, kFile);
+    for (int32_t n = 1; n <= 5; ++n) {
+        HLMatrix m = Random(n, n, 99 + n);
+        EXPECT_NEAR(m.Determinant(), Expanded(m), 1e-12) << n;
+    }
+    EXPECT_TRUE(Make(2, 2, {1, 2, 2, 4.0000001}).IsSingular(1e-6));
+    EXPECT_FALSE(Make(2, 2, {1, 2, 2, 5}).IsSingular(1e-6));
+    EXPECT_TRUE(HLMatrix().IsSingular(0));
+    EXPECT_FALSE(Make(1, 2, {0, 0}).IsSingular(1));
+}
+
+TEST(HLMatrixAlgebra, PivotSwapsTheLargestRowIntoPlace)
+{
+    HLMatrix m = Make(3, 2, {1, 10, -5, 20, 5, 30});
+    HLMatrix before = m;
+    EXPECT_EQ(m.Pivot(0), 1);  // -5 and 5 are equally large: the first wins
+    ExpectNear(m, Make(3, 2, {-5, 20, 1, 10, 5, 30}), 0);
+    ExpectNear(before, Make(3, 2, {1, 10, -5, 20, 5, 30}), 0);
+    EXPECT_EQ(m.Pivot(1), 2);  // rows 1 and 2 hold 10 and 30
+    EXPECT_EQ(m.Pivot(1), 0);
+    EXPECT_EQ(Make(2, 2, {0, 1, 0, 2}).Pivot(0), -1);
+    EXPECT_EQ(Make(2, 2, {3, 1, 1, 2}).Pivot(0), 0);
+    EXPECT_EQ(HLMatrix().Pivot(0), -1);
+}
+
+TEST(HLMatrixAlgebra, CofactorsAndAdjugate)
+{
+    HLMatrix m = Make(2, 2, {1, 2, 3, 4});
+    EXPECT_EQ(m.Cofactor(0, 1), -3);
+    EXPECT_EQ(m.Cofactor(1, 1), 1);
+    ExpectError([&] { m.Cofactor(2, 0); }, IndexError, 1635, kFile);
+    ExpectError([&] { m.Cofactor(0, -1); }, IndexError, 1635, kFile);
+    ExpectError([] { Make(2, 3, {1, 2, 3, 4, 5, 6}).Cofactor(0, 0); }, DimMismatch, 1632, kFile);
+    EXPECT_EQ(Make(1, 1, {5}).Cofactor(0, 0), 0);
+    EXPECT_EQ(HLMatrix().Cofactor(0, 0), 0);
+    ExpectNear(m.Adjugate(), Make(2, 2, {4, -2, -3, 1}), 0);
+    ExpectError([] { Make(2, 3, {1, 2, 3, 4, 5, 6}).Adjugate(); }, DimMismatch, 1667, kFile);
+    HLMatrix r = Random(4, 4, 5);
+    ExpectNear(r * r.Adjugate(), r.Determinant() * Identity(4), 1e-12);
+}
+
+TEST(HLMatrixAlgebra, SvdOfAWideMatrix)
+{
+    HLMatrix a = Make(2, 3, {3, 2, 2, 2, 3, -2});
+    HLMatrix u, w, v;
+    a.SVD(u, w, v);
+    EXPECT_EQ(u.GetHeight(), 2);
+    EXPECT_EQ(u.GetWidth(), 2);
+    EXPECT_EQ(w.GetHeight(), 2);
+    EXPECT_EQ(w.GetWidth(), 2);
+    EXPECT_EQ(v.GetHeight(), 3);
+    EXPECT_EQ(v.GetWidth(), 2);
+    ExpectNear(u * w * Transpose(v), a, 1e-12);
+    // The singular values of this matrix are 5 and 3, in whatever order.
+    double s0 = w.Get(0, 0), s1 = w.Get(1, 1);
+    EXPECT_NEAR(std::max(s0, s1), 5, 1e-12);
+    EXPECT_NEAR(std::min(s0, s1), 3, 1e-12);
+    EXPECT_TRUE(w.IsDiagonal(0));
+    ExpectError([&] { a.SVDCore(u, w, v); }, ArgErr, 1165, kFile);
+}
+
+TEST(HLMatrixAlgebra, SvdFactorsAreOrthogonalAndReproduceTheMatrix)
+{
+    const int32_t shapes[][2] = {{1, 1}, {3, 3}, {6, 4}, {4, 6}, {8, 1}, {1, 5}, {10, 10}};
+    int32_t seed = 3;
+    for (auto& shape : shapes) {
+        HLMatrix a = Random(shape[0], shape[1], seed++);
+        HLMatrix u, w, v;
+        a.SVD(u, w, v);
+        int32_t k = std::min(shape[0], shape[1]);
+        ASSERT_EQ(w.GetHeight(), k);
+        ExpectNear(u * w * Transpose(v), a, 1e-12);
+        ExpectNear(Transpose(u) * u, Identity(k), 1e-12);
+        ExpectNear(Transpose(v) * v, Identity(k), 1e-12);
+        for (int32_t i = 0; i < k; ++i)
+            EXPECT_GE(w.Get(i, i), 0);
+        // The squared singular values are the eigenvalues of A^T A: their sum is its trace.
+        double trace = 0, squares = 0;
+        for (int32_t i = 0; i < k; ++i)
+            squares += w.Get(i, i) * w.Get(i, i);
+        for (int32_t r = 0; r < a.GetHeight(); ++r)
+            for (int32_t c = 0; c < a.GetWidth(); ++c)
+                trace += a.Get(r, c) * a.Get(r, c);
+        EXPECT_NEAR(squares, trace, 1e-12);
+    }
+}
+
+TEST(HLMatrixAlgebra, SvdSpecialCases)
+{
+    HLMatrix u, w, v;
+    Make(2, 2, {-2, 0, 0, 1}).SVD(u, w, v);
+    std::vector<double> values = {w.Get(0, 0), w.Get(1, 1)};
+    std::sort(values.begin(), values.end());
+    EXPECT_EQ(values, (std::vector<double>{1, 2}));
+
+    // A rank-deficient matrix: one singular value is zero.
+    HLMatrix a = Make(3, 2, {1, 2, 2, 4, 3, 6});
+    a.SVD(u, w, v);
+    EXPECT_NEAR(std::min(w.Get(0, 0), w.Get(1, 1)), 0, 1e-14);
+    ExpectNear(u * w * Transpose(v), a, 1e-13);
+
+    HLMatrix zero(3, 3);
+    zero.Fill(0);
+    zero.SVD(u, w, v);
+    EXPECT_TRUE(w.IsZero(0));
+
+    HLMatrix(0, 4).SVD(u, w, v);
+    EXPECT_EQ(u.GetHeight(), 0);
+    EXPECT_EQ(w.GetWidth(), 0);
+    EXPECT_EQ(v.GetWidth(), 0);
+}
+
+TEST(HLMatrixAlgebra, SvdReportsProgressInHalfColumnSteps)
+{
+    RecordingProgress progress;
+    HLMatrix u, w, v;
+    Random(5, 4, 8).SVD(u, w, v, &progress);
+    ASSERT_EQ(progress.fractions.size(), 8u);
+    for (size_t i = 0; i < 8; ++i)
+        EXPECT_NEAR(progress.fractions[i], (i + 1) / 8.0, 1e-15);
+}
+
+TEST(HLMatrixAlgebra, PseudoInverse)
+{
+    HLMatrix m = Random(4, 4, 11);
+    ExpectNear(PseudoInverse(m, 1e-12), Inverse(m), 1e-11);
+
+    ExpectNear(PseudoInverse(Make(2, 2, {1, 0, 0, 1e-9}), 1e-6), Make(2, 2, {1, 0, 0, 0}), 1e-15);
+
+    // Moore-Penrose conditions for rectangular and rank-deficient operands.
+    for (HLMatrix a : {Random(5, 3, 21), Random(2, 4, 22), Make(3, 2, {1, 2, 2, 4, 3, 6})}) {
+        HLMatrix p = PseudoInverse(a, 1e-10);
+        ASSERT_EQ(p.GetHeight(), a.GetWidth());
+        ASSERT_EQ(p.GetWidth(), a.GetHeight());
+        ExpectNear(a * p * a, a, 1e-12);
+        ExpectNear(p * a * p, p, 1e-12);
+        HLMatrix ap = a * p;
+        EXPECT_TRUE(ap.IsSymmetric(1e-12));
+        EXPECT_EQ(p.GetColorType(), 0u);
+    }
+
+    HLMatrix zero(2, 3);
+    zero.Fill(0);
+    HLMatrix p = PseudoInverse(zero, 1e-6);
+    EXPECT_EQ(p.GetHeight(), 3);
+    EXPECT_EQ(p.GetWidth(), 2);
+    EXPECT_TRUE(p.IsZero(0));
+    HLMatrix empty;
+    EXPECT_TRUE(PseudoInverse(empty, 1e-6).IsEmpty());
+}
+
+TEST(HLMatrixAlgebra, ConditionAndPythag)
+{
+    EXPECT_NEAR(Identity(3).Condition(), 3, 1e-15);
+    EXPECT_NEAR(Make(2, 2, {2, 0, 0, 0.5}).Condition(), std::sqrt(4.25) * std::sqrt(4.25), 1e-14);
+    ExpectError([] { Make(2, 2, {1, 1, 1, 1}).Condition(); }, SingularMatrixErr, 981, kFile);
+    EXPECT_EQ(Pythag(3, 4), 5);
+    EXPECT_EQ(Pythag(-4, 3), 5);
+    EXPECT_EQ(Pythag(0, 0), 0);
+    EXPECT_NEAR(Pythag(3e300, 4e300), 5e300, 1e286);
+    EXPECT_NEAR(Pythag(3e-300, 4e-300), 5e-300, 1e-314);
+}
+
+TEST(HLMatrixAlgebra, DivisionByAMatrix)
+{
+    HLMatrix a = Make(2, 2, {1, 2, 3, 4}, 0x434D594B);
+    HLMatrix b = Make(2, 2, {4, 7, 2, 6});
+    ExpectNear(a / b, a * Make(2, 2, {0.6, -0.7, -0.2, 0.4}), 1e-14);
+    ExpectNear((a / b) * b, a, 1e-14);
+    HLMatrix c = a;
+    c /= b;
+    ExpectNear(c, a / b, 0);
+    ExpectNear(a, Make(2, 2, {1, 2, 3, 4}), 0);
+    ExpectNear(2.0 / b, Make(2, 2, {1.2, -1.4, -0.4, 0.8}), 1e-14);
+    ExpectError([&] { a / Make(2, 2, {1, 1, 1, 1}); }, SingularMatrixErr, 981, kFile);
+    ExpectError([&] { c /= Make(2, 3, {1, 2, 3, 4, 5, 6}); }, DimMismatch, 942, kFile);
+    ExpectError([&] { Make(3, 3, {1, 0, 0, 0, 1, 0, 0, 0, 1}) / b; }, DimMismatch, 811, kFile);
+    ExpectError([&] { 1.0 / Make(1, 1, {0}); }, SingularMatrixErr, 962, kFile);
+}
+
+}  // namespace
