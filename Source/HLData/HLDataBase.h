@@ -10,6 +10,7 @@
 #include "HLData/HLArray.h"
 #include "HLMath/HLSort.h"
 
+class HLFileSpec;
 class HLDataBase;
 class HLStream;
 
@@ -131,6 +132,11 @@ public:
     // the text form, or the text form written as it is. The name is the file name that the
     // "DataBase" debug channel reports.
     void ReadStream(HLStream* stream, const HLString& name);
+    // Reads the file's bytes as the text form.
+    void ReadFile(const HLFileSpec& spec);
+    // Writes the text form into a new file beside the target and renames it over the target, so a
+    // failure part-way never destroys the old file.
+    void WriteFile(const HLFileSpec& spec) const;
     void WriteStream(HLStream* stream, const HLString& name) const;
 
     // Direct access to the entries for the sorters and the text reader.

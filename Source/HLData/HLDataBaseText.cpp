@@ -5,7 +5,11 @@
 
 #include "HLCore/HLError.h"
 #include "HLData/HLDataBase.h"
+#include "HLIO/HLFile.h"
+#include "HLIO/HLFileSpec.h"
 #include "HLIO/HLStream.h"
+#include "HLSystem/HLSystem.h"
+#include "HLSystem/Platform/HLPlatformFiles.h"
 #include "HLMath/HLEncryption.h"
 #include "HLTools/HLDebug.h"
 
@@ -283,4 +287,43 @@ void HLDataBase::WriteStream(HLStream* stream, const HLString& name) const
     HLString text = ToText();
     HLStreamWriteString(stream, text);
     LogTransfer("WRITE:  %08x %s\n", text, name);
+}
+
+void HLDataBase::ReadFile(const HLFileSpec& spec)
+{
+    HLObjectPtr<HLFile> file(new HLFile(spec, 1), true);
+    file->Open(1, false, true);
+    ReadStream(file.GetPtr(), spec.GetFileName());
+    file->Close();
+}
+
+void HLDataBase::WriteFile(const HLFileSpec& spec) const
+{
+    static std::atomic<uint32_t> counter{0};
+    const HLString target = spec.GetSystemPath();
+    HLString temporary;
+    // A new name beside the target: same folder, so the final rename stays on one file system.
+    for (int32_t attempt = 0;; ++attempt) {
+        temporary.Format("%s.%d.%u.tmp", target.GetCString(), HLGetProcessId(), counter.fetch_add(1));
+        int32_t error = HLPlatform::CreateNewFile(temporary.GetCString());
+        if (error == 0)
+            break;
+        if (error != 183 || attempt >= 100)
+            HLThrowSystemError(error, (HLString("CreateFile \"") + temporary + "\"").GetCString());
+    }
+    HLFileSpec temporarySpec(temporary);
+    try {
+        HLObjectPtr<HLFile> file(new HLFile(temporarySpec, 2), true);
+        file->Open(2, false, true);
+        WriteStream(file.GetPtr(), spec.GetFileName());
+        file->Close();
+    } catch (...) {
+        HLPlatform::DeleteFile(temporary.GetCString());
+        throw;
+    }
+    int32_t error = HLPlatform::ReplaceFile(temporary.GetCString(), target.GetCString());
+    if (error != 0) {
+        HLPlatform::DeleteFile(temporary.GetCString());
+        HLThrowSystemError(error, (HLString("MoveFile \"") + target + "\"").GetCString());
+    }
 }

@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "HLIO/HLFileSpec.h"
+#include "HLIO/HLScratchFolder.h"
+
 #include <string>
 #include <vector>
 
@@ -311,4 +316,47 @@ TEST(HLDataBaseText, StreamsCarryTheTextFormUnchanged)
     EXPECT_THROW(read.ReadStream(nullptr, "x"), HLError);
     EXPECT_THROW(read.WriteStream(nullptr, "x"), HLError);
     EXPECT_EQ(read.GetCount(), 1);
+}
+
+TEST(HLDataBaseFiles, WriteThenReadBackAndReplace)
+{
+    HLScratchFolder scratch;
+    std::filesystem::create_directory(scratch.Path("db"));
+    HLFileSpec spec(HLString(scratch.Path("db/settings.txt").c_str()));
+    HLObjectPtr<HLDataBase> db(new HLDataBase, true);
+    db->SetString("a/b", "1");
+    db->SetString("name", "quoted \"value\"");
+    db->WriteFile(spec);
+    HLObjectPtr<HLDataBase> back(new HLDataBase, true);
+    back->ReadFile(spec);
+    EXPECT_EQ(back->GetString("a/b", ""), "1");
+    EXPECT_EQ(back->GetString("name", ""), "quoted \"value\"");
+
+    db->SetString("a/b", "2");
+    db->WriteFile(spec);
+    back->ReadFile(spec);
+    EXPECT_EQ(back->GetString("a/b", ""), "2");
+    // Nothing is left beside the target.
+    int entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(scratch.Path("db")))
+        ++entries;
+    EXPECT_EQ(entries, 1);
+}
+
+TEST(HLDataBaseFiles, FailedWritesLeaveNothingBehind)
+{
+    HLScratchFolder scratch;
+    std::filesystem::create_directories(scratch.Path("db/taken.txt"));
+    HLObjectPtr<HLDataBase> db(new HLDataBase, true);
+    db->SetString("x", "new");
+    // A folder stands where the file should go: the rename fails, the temporary file goes away.
+    EXPECT_THROW(db->WriteFile(HLFileSpec(HLString(scratch.Path("db/taken.txt").c_str()))), HLError);
+    int entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(scratch.Path("db")))
+        ++entries;
+    EXPECT_EQ(entries, 1);
+    EXPECT_TRUE(std::filesystem::is_directory(scratch.Path("db/taken.txt")));
+    // A folder that does not exist cannot take the file at all.
+    EXPECT_THROW(db->WriteFile(HLFileSpec(HLString(scratch.Path("none/x.txt").c_str()))), HLError);
+    EXPECT_THROW(db->ReadFile(HLFileSpec(HLString(scratch.Path("none/x.txt").c_str()))), HLError);
 }

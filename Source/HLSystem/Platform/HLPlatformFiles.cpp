@@ -483,6 +483,20 @@ int32_t CopyFile(const char* source, const char* target)
     return error;
 }
 
+int32_t ReplaceFile(const char* source, const char* target)
+{
+    return ::rename(source, target) == 0 ? 0 : SystemErrorNumber(errno);
+}
+
+int32_t CreateNewFile(const char* path)
+{
+    int fd = OpenRetrying(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return SystemErrorNumber(errno);
+    ::close(fd);
+    return 0;
+}
+
 int32_t MoveFile(const char* source, const char* target)
 {
     if (::renameat2(AT_FDCWD, source, AT_FDCWD, target, RENAME_NOREPLACE) == 0)

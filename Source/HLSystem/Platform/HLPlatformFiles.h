@@ -66,6 +66,11 @@ int32_t CopyFile(const char* source, const char* target);
 // Renames without replacing an existing target; across file systems a file is copied and the
 // source removed.
 int32_t MoveFile(const char* source, const char* target);
+// Renames within one file system, replacing the target in one step (a reader sees the old file
+// or the new one, never a part).
+int32_t ReplaceFile(const char* source, const char* target);
+// Creates a new file that did not exist (exclusive create, mode 0600, no link followed).
+int32_t CreateNewFile(const char* path);
 // Installs a colour profile: copies it into ColorProfileFolder() under its own name, replacing
 // an older copy only once the new one is complete. A file that already lies there stays as it is.
 int32_t CopyIntoColorFolder(const char* path);

@@ -1,5 +1,7 @@
 #include "HLSystem/Platform/HLPlatformSystem.h"
 
+#include "HLSystem/Platform/HLPlatformFiles.h"
+
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -86,57 +88,6 @@ bool ReadWholeFile(const char* path, std::string& text)
     bool ok = !std::ferror(file);
     std::fclose(file);
     return ok;
-}
-
-// An environment folder that the XDG rules accept: set and absolute.
-std::string XdgFolder(const char* variable, const char* homeRelative)
-{
-    const char* value = std::getenv(variable);
-    if (value && value[0] == '/')
-        return value;
-    const char* home = std::getenv("HOME");
-    if (!home || !home[0])
-        return std::string();
-    return std::string(home) + homeRelative;
-}
-
-bool MakeFolders(const std::string& path)
-{
-    if (path.empty())
-        return false;
-    for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-        std::string part = path.substr(0, slash);
-        if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST)
-            return false;
-        if (slash == std::string::npos)
-            break;
-    }
-    struct stat status{};
-    return ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
-}
-
-bool CopyFileContents(int from, int to)
-{
-    char chunk[65536];
-    for (;;) {
-        ssize_t n = ::read(from, chunk, sizeof chunk);
-        if (n == 0)
-            return true;
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        for (ssize_t done = 0; done < n;) {
-            ssize_t written = ::write(to, chunk + done, static_cast<size_t>(n - done));
-            if (written < 0) {
-                if (errno == EINTR)
-                    continue;
-                return false;
-            }
-            done += written;
-        }
-    }
 }
 
 std::atomic<bool> gKeys[6];
@@ -334,7 +285,7 @@ bool CurrentFolder(std::string& path, int32_t& systemError)
             return true;
         }
         if (errno != ERANGE || buffer.size() > (1u << 20)) {
-            systemError = SystemErrorFromErrno(errno, true);
+            systemError = SystemErrorNumber(errno, true);
             return false;
         }
         buffer.resize(buffer.size() * 2);
@@ -387,32 +338,9 @@ bool KernelRelease(std::string& release)
     return true;
 }
 
-int32_t SystemErrorFromErrno(int errnum, bool folder)
-{
-    switch (errnum) {
-    case ENOENT:
-        return folder ? 3 : 2;
-    case ENOTDIR:
-        return 3;
-    case EACCES:
-    case EPERM:
-        return 5;
-    case ENOMEM:
-        return 8;
-    case ENOTEMPTY:
-        return 145;
-    case EEXIST:
-        return 183;
-    case ENAMETOOLONG:
-        return 206;
-    default:
-        return 31;
-    }
-}
-
 std::string RegistryFilePath()
 {
-    std::string folder = XdgFolder("XDG_CONFIG_HOME", "/.config");
+    std::string folder = ConfigFolder().GetCString();
     if (folder.empty())
         return folder;
     return folder + "/" HL_VENDOR_NAME "/registry.txt";
@@ -422,55 +350,6 @@ bool ReadRegistryFile(std::string& text)
 {
     std::string path = RegistryFilePath();
     return !path.empty() && ReadWholeFile(path.c_str(), text);
-}
-
-std::string ColorFolder()
-{
-    std::string folder = XdgFolder("XDG_DATA_HOME", "/.local/share");
-    if (folder.empty())
-        return folder;
-    return folder + "/icc";
-}
-
-bool InstallColorProfile(const char* path)
-{
-    if (!path || !path[0])
-        return false;
-    int source = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (source < 0)
-        return false;
-    struct stat sourceStatus{};
-    std::string folder = ColorFolder();
-    if (::fstat(source, &sourceStatus) != 0 || !S_ISREG(sourceStatus.st_mode) || !MakeFolders(folder)) {
-        ::close(source);
-        return false;
-    }
-    const char* slash = std::strrchr(path, '/');
-    std::string target = folder + "/" + (slash ? slash + 1 : path);
-    // Copying a file onto itself would truncate it.
-    struct stat targetStatus{};
-    if (::stat(target.c_str(), &targetStatus) == 0 && targetStatus.st_dev == sourceStatus.st_dev &&
-        targetStatus.st_ino == sourceStatus.st_ino) {
-        ::close(source);
-        return true;
-    }
-    // The copy is completed under a reserved name, so a failed copy never replaces a profile.
-    char suffix[32];
-    std::snprintf(suffix, sizeof suffix, ".%d.part", ProcessId());
-    std::string partial = target + suffix;
-    int copy = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (copy < 0) {
-        ::close(source);
-        return false;
-    }
-    bool ok = CopyFileContents(source, copy);
-    ok = ::close(copy) == 0 && ok;
-    ::close(source);
-    if (ok)
-        ok = ::rename(partial.c_str(), target.c_str()) == 0;
-    if (!ok)
-        ::unlink(partial.c_str());
-    return ok;
 }
 
 void SetKeyDown(ModifierKey key, bool down)

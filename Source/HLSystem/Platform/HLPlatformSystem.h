@@ -67,10 +67,6 @@ bool MemoryUsage(uint64_t& residentBytes, uint64_t& privateBytes);
 // The kernel release ("6.1.0-18-amd64"); false when the query fails.
 bool KernelRelease(std::string& release);
 
-// errno as the Windows error number that the engine's messages show; ENOENT names a missing
-// file (2) or, with the folder flag, a missing folder (3). Numbers without a Windows
-// counterpart give 31 (general failure).
-int32_t SystemErrorFromErrno(int errnum, bool folder);
 
 // The registry stand-in: a key/value text file in the user's configuration folder,
 // $XDG_CONFIG_HOME/<vendor>/registry.txt ($HOME/.config when XDG_CONFIG_HOME is not set).
@@ -78,11 +74,6 @@ std::string RegistryFilePath();
 // Reads the whole registry file; false when there is none.
 bool ReadRegistryFile(std::string& text);
 
-// The user's colour folder, $XDG_DATA_HOME/icc ($HOME/.local/share/icc by default).
-std::string ColorFolder();
-// Installs a profile by copying it into the colour folder (created on demand). A file that
-// already lies there is left as it is; an older copy of the same name is replaced.
-bool InstallColorProfile(const char* path);
 
 // Key state: there is no keyboard device to ask, so the state is kept by the process; a host
 // (or a test) reports the keys it sees.
