@@ -8,9 +8,14 @@
 #include "HLCore/HLError.h"
 #include "HLCore/HLString.h"
 #include "HLData/HLMemoryCache.h"
+#include "HLIO/HLFileSpec.h"
 #include "HLMath/HLEvaluate.h"
 #include "HLMath/HLRandom.h"
 #include "HLSystem/HLThreads.h"
+#include "HLTools/HLDebug.h"
+
+// Row 9: the location of the global settings file.
+constinit HLNoDestroy<HLFileSpec> gHLGlobalDataFileSpec;
 
 // Row 7: the last error.
 constinit HLNoDestroy<HLError> gHLLastError;
@@ -20,6 +25,8 @@ constinit HLNoDestroy<HLString> gHLCustomChartSuffix;
 constinit HLNoDestroy<HLString> gHLSeparatorLine;
 constinit HLNoDestroy<HLString> gHLDebugSettingText1;
 constinit HLNoDestroy<HLString> gHLDebugSettingText2;
+// Row 6: the texts of the debug statistics counters.
+constinit HLNoDestroy<HLDebugStatTextTable> gHLDebugStatTexts;
 
 // Row 8: the generator of the formula evaluator's "rnd".
 constinit HLNoDestroy<HLRandom> gHLEvaluatorRandom{123456789};
@@ -50,8 +57,10 @@ const Row kRows[] = {
     {3, [] { gHLSeparatorLine.value = "--------------------"; }, [] { ClearString(gHLSeparatorLine); }},
     {4, [] {}, [] { ClearString(gHLDebugSettingText1); }},
     {5, [] {}, [] { ClearString(gHLDebugSettingText2); }},
+    {6, [] {}, [] { for (HLString& s : gHLDebugStatTexts->text) s = HLString(); }},
     {7, [] {}, [] { gHLLastError->SetFields(0, nullptr, nullptr, 0, 0); }},
     {8, [] { gHLEvaluatorRandom->SetSeed(123456789); }, [] {}},
+    {9, [] {}, [] { gHLGlobalDataFileSpec.value = HLFileSpec(); }},
     {16, [] { gHLMatrixValueCache->SetSize(kCacheSlots); }, [] { gHLMatrixValueCache->SetSize(0); }},
     {17, [] { gHLMatrixCountCache->SetSize(kCacheSlots); }, [] { gHLMatrixCountCache->SetSize(0); }},
     {19, [] { gHLStringCharCache->SetSize(kCacheSlots); }, [] { gHLStringCharCache->SetSize(0); }},

@@ -8,6 +8,7 @@
 #include "HLIO/HLFile.h"
 #include "HLIO/HLFileSpec.h"
 #include "HLIO/HLStream.h"
+#include "HLSystem/HLFileServices.h"
 #include "HLSystem/HLSystem.h"
 #include "HLSystem/Platform/HLPlatformFiles.h"
 #include "HLMath/HLEncryption.h"
@@ -317,13 +318,9 @@ void HLDataBase::WriteFile(const HLFileSpec& spec) const
         file->Open(2, false, true);
         WriteStream(file.GetPtr(), spec.GetFileName());
         file->Close();
+        HLReplaceFile(temporarySpec, spec);
     } catch (...) {
         HLPlatform::DeleteFile(temporary.GetCString());
         throw;
-    }
-    int32_t error = HLPlatform::ReplaceFile(temporary.GetCString(), target.GetCString());
-    if (error != 0) {
-        HLPlatform::DeleteFile(temporary.GetCString());
-        HLThrowSystemError(error, (HLString("MoveFile \"") + target + "\"").GetCString());
     }
 }

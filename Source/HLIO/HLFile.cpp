@@ -6,14 +6,14 @@
 #include "HLCore/HLTemplates.h"
 #include "HLSystem/HLFileServices.h"
 #include "HLSystem/Platform/HLPlatformFiles.h"
+#include "HLTools/HLGlobalData.h"
 
 namespace {
 
-// The global setting "KeepTempFiles" (default false). Until the global settings exist it
-// answers its default.
+// The global setting "KeepTempFiles" (default false, stored when missing).
 bool KeepTempFilesSetting()
 {
-    return false;
+    return HLGetGlobalBool("KeepTempFiles", false, true);
 }
 
 HLString ErrorDetail(const char* format, long a, long b, int errorNumber, const HLString& path)

@@ -123,5 +123,5 @@ private:
 // The file-type id guessed from the first bytes; 0 when unknown or on any error. The stream
 // position is restored.
 int32_t HLSniffFileType(HLStream* stream);
-// The type of the spec's Mac type, else of the file's first bytes when it exists.
+// The type of the file spec's Mac type, else of the file's first bytes when it exists.
 int32_t HLGetFileType(const HLFileSpec& spec);

@@ -43,7 +43,7 @@ public:
     static constexpr const char* kSource = "Source/HLIO/HLFileSpec";
 
     HLFileSpec() = default;
-    // With a kind, the spec is first pointed at that special folder, so a relative path lands
+    // With a kind, the file spec is first pointed at that special folder, so a relative path lands
     // in it; kind 0 takes the path as it is.
     HLFileSpec(const HLString& path, int32_t kind = 0);
     HLFileSpec(const char* path, int32_t kind = 0) : HLFileSpec(HLString(path), kind) {}
@@ -94,7 +94,7 @@ public:
     void SetFileType(int32_t typeId);
     void ApplyTypeExtension();
 
-    // Special folders. SetSpecialFolder keeps the file name and moves the spec into the
+    // Special folders. SetSpecialFolder keeps the file name and moves the file spec into the
     // folder of the kind, creating an overridden or application subfolder when missing.
     void SetSpecialFolder(int32_t kind);
     static void SetFolderOverride(int32_t kind, const HLString& text);

@@ -214,6 +214,13 @@ void HLMoveFileSafe(const HLFileSpec& source, const HLFileSpec& target)
     HLDeleteFile(source);
 }
 
+void HLReplaceFile(const HLFileSpec& source, const HLFileSpec& target)
+{
+    int32_t error = HLPlatform::ReplaceFile(source.GetSystemPath().GetCString(), target.GetSystemPath().GetCString());
+    if (error != 0)
+        HLThrowSystemError(error, ("MoveFileEx \"" + target.GetPath() + "\"").GetCString());
+}
+
 void HLMoveToTrash(const HLFileSpec& spec)
 {
     if (HLPlatform::MoveToTrash(spec.GetSystemPath().GetCString()) != 0)

@@ -35,6 +35,9 @@ void HLCopyFile(const HLFileSpec& source, const HLFileSpec& target);
 void HLMoveFile(const HLFileSpec& source, const HLFileSpec& target);
 // A move that falls back to copying over the target and deleting the source.
 void HLMoveFileSafe(const HLFileSpec& source, const HLFileSpec& target);
+// Renames the source onto the target in one step, replacing it: readers see the old file or the
+// new one, never a part. Both must lie on the same volume.
+void HLReplaceFile(const HLFileSpec& source, const HLFileSpec& target);
 void HLMoveToTrash(const HLFileSpec& spec);
 
 // Version resources do not exist here: always GeneralErr.

@@ -1,0 +1,141 @@
+// Multi-dimensional look-up tables: a regular grid of node vectors over the input space,
+// evaluated by hypercube interpolation and trainable from sample data. HLLutTrafo is the base of
+// every table-driven transform (ICC tables, device links, sampled functions); HLTrafoLutTrafo
+// samples another transform onto a grid and keeps the node values as doubles.
+//
+// Node numbers: with grid sizes g[0..n-1] node N = sum of k[i] x (product of g[j], j > i), so the
+// last input channel varies fastest, as in an ICC colour look-up table.
+#pragma once
+#include <cstdint>
+
+#include "HLColor/HLCLUT.h"
+#include "HLData/HLArray.h"
+#include "HLMath/HLInterpolation.h"
+
+class HLLutTrafo : public HLHyperSquareTrafo
+{
+public:
+    // Inputs up to this count are evaluated on stack arrays, without allocation.
+    static constexpr int32_t kFastDims = 8;
+
+    explicit HLLutTrafo(int32_t weightMode);
+    HLLutTrafo(const HLLutTrafo& other) = default;
+    HLLutTrafo& operator=(const HLLutTrafo& other) = default;
+    HL_DECLARE_CLASS(HLLutTrafo, HLHyperSquareTrafo)
+
+    // The weighted corner sum of the grid cell that holds the input. A subclass that changes how
+    // weights are computed overrides DoTrafo as well.
+    HLVector DoTrafo(const HLVector& in) override;
+    void GetNodePosition(HLVector& out, int32_t corner, int32_t cell) override;
+    void GetNode(HLVector& out, int32_t corner, int32_t cell) override;
+    // The cell index is the node number of the cell's all-lower corner. Inputs outside the grid
+    // are clamped to its border.
+    void ComputeWeights(HLVector& weights, const HLVector& in, int32_t& cell) override;
+    void SetNode(int32_t corner, const HLVector& value, int32_t cell) override;
+    void Train(const HLMatrix& in, const HLMatrix& wanted, int32_t flags) override;
+    void AddToNode(int32_t corner, double rate, const HLVector& delta, int32_t cell) override;
+
+    // When both have the input's dimension, inputs are scaled from [minimum, maximum] to [0, 1].
+    virtual void SetInputRange(const HLVector& minimum, const HLVector& maximum);
+    // k[i] / (g[i] - 1) per channel (0 for a channel of one point), scaled into the input range
+    // when one is set (then with the minimum's colour type); otherwise out keeps its type.
+    virtual void GetNodePositionByIndex(HLVector& out, int32_t node);
+    virtual void GetNodeByIndex(HLVector& out, int32_t node) = 0;
+    // Tables that can be filled or trained override this; the base cannot be written.
+    virtual void SetNodeByIndex(int32_t node, const HLVector& value);
+    // Applies the corrections collected by a training with flag 0x100, 0x200 or 0x400.
+    virtual void ApplyTraining();
+    virtual int32_t GetNodeIndex(int32_t corner, int32_t cell);
+
+    int32_t GetGridSize(int32_t channel) const;
+    void SetGridSizeArray(const HLArray<int32_t>& sizes);
+    // Every channel gets HLLinkGridPoints(channels, count or quality) points.
+    void SetGridSizes(int32_t channels, int32_t countOrQuality);
+    const HLArray<int32_t>& GetGridSizeArray() const { return gridSizes_; }
+    // Product of the grid sizes (0 without channels); a product beyond 32 bits raises MemFullErr.
+    int32_t GetNodeCount() const;
+    const HLVector& GetInputMinimum() const { return minimum_; }
+    const HLVector& GetInputMaximum() const { return maximum_; }
+
+protected:
+    // The grid lookup on stack arrays: the cell, the 2^n corner weights and every corner's node
+    // offset from the cell. False when the input has more than kFastDims channels or another
+    // count than the grid; nodes receives the grid's node count.
+    bool LocateFast(const HLVector& in, int32_t& cell, double* weights, int32_t* offsets, int32_t& corners,
+                    int64_t& nodes);
+    void ClearCollections();
+
+    HLVector minimum_;
+    HLVector maximum_;
+    HLArray<int32_t> gridSizes_;
+    int32_t collectCount_ = 0;
+    HLArray<int32_t> collectNodes_;
+    HLVector collectRates_;
+    HLMatrix collectCorrections_;
+};
+
+class HLTrafoLutTrafo : public HLLutTrafo
+{
+public:
+    enum StorageMode : int32_t {
+        // A node is computed from the source transform on its first read and kept.
+        kLazy = 0,
+        // All nodes computed at once, then the source transform is released.
+        kFilled = 1,
+        // Nothing stored: every read computes the node.
+        kDirect = 2,
+    };
+
+    explicit HLTrafoLutTrafo(int32_t weightMode);
+    // Copies share the source transform and duplicate the node values.
+    HLTrafoLutTrafo(const HLTrafoLutTrafo& other);
+    HLTrafoLutTrafo& operator=(const HLTrafoLutTrafo& other);
+    ~HLTrafoLutTrafo() override;
+    HL_DECLARE_CLASS(HLTrafoLutTrafo, HLLutTrafo)
+
+    int32_t GetSrcDim() const override { return srcDim_; }
+    int32_t GetDstDim(int32_t n) const override { return dstDim_; }
+    HLColorType GetSrcType() const override { return srcType_; }
+    HLColorType GetDstType(HLColorType type) const override { return dstType_; }
+    // Reads stored nodes directly; a subclass that changes how nodes are read overrides it too.
+    HLVector DoTrafo(const HLVector& in) override;
+    void GetNodeByIndex(HLVector& out, int32_t node) override;
+    void SetNodeByIndex(int32_t node, const HLVector& value) override;
+
+    virtual void Init(int32_t srcDim, int32_t dstDim, HLColorType srcType, HLColorType dstType,
+                      const HLArray<int32_t>& gridSizes, int32_t mode);
+    // Samples the transform (which must not be null) onto the grid.
+    virtual void SetTrafo(HLTrafo* trafo, const HLArray<int32_t>& gridSizes, int32_t mode);
+    // The grid with the node values as doubles.
+    virtual HLCLUT& GetCLUT();
+    // Every grid size g becomes 2g - 1; the new midpoints get the old table's interpolation plus
+    // weight x a cubic correction (correction mode 0: where a neighbour exists on one side, 1:
+    // only where neighbours exist on both sides). The table becomes a filled one.
+    virtual void DoubleGrid(double weight, int32_t correctionMode);
+    // The source transform at the node's position.
+    virtual void ComputeNode(HLVector& out, int32_t node);
+
+    int32_t GetStorageMode() const { return mode_; }
+    HLTrafo* GetSourceTrafo() const { return source_.GetPtr(); }
+
+private:
+    // Init without the virtual call; DoubleGrid reconfigures through it as well.
+    void Configure(int32_t srcDim, int32_t dstDim, HLColorType srcType, HLColorType dstType,
+                   const HLArray<int32_t>& gridSizes, int32_t mode);
+    void FreeStorage();
+    void CopyStorage(const HLTrafoLutTrafo& other);
+    void CheckNode(int32_t node, int32_t line) const;
+    void ReadStored(HLVector& out, int32_t node) const;
+
+    HLColorType srcType_ = 0;
+    HLColorType dstType_ = 0;
+    int32_t srcDim_ = 0;
+    int32_t dstDim_ = 0;
+    int32_t mode_ = kLazy;
+    HLObjectPtr<HLTrafo> source_;
+    double* values_ = nullptr;
+    uint8_t* flags_ = nullptr;
+    // Nodes of the storage, fixed when it was made.
+    int32_t nodeCount_ = 0;
+    HLCLUT grid_;
+};
