@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr const char* kSource = HLWeightInterpolation::kSource;
+constexpr const char* kInterpolationSource = HLWeightInterpolation::kSource;
 constexpr int32_t kMaxDim = HLHyperSquareWeights::kMaxDim;
 
 // Coordinate indices 0..n-1 ordered by decreasing value: for each position, every later one
@@ -188,7 +188,7 @@ void PyramidWeights(const double* t, int32_t n, double* w)
 void HLHyperSquareWeights::CheckDim(int32_t n)
 {
     if (n > kMaxDim)
-        HLRaise(ArgErr, nullptr, kSource, 470);
+        HLRaise(ArgErr, nullptr, kInterpolationSource, 470);
 }
 
 HLVector HLHyperSquareWeights::DoTrafo(const HLVector& t)
@@ -223,7 +223,7 @@ void HLHyperSquareWeights::ComputeCornerWeights(const double* t, int32_t n, doub
         PyramidWeights(t, n, w);
         break;
     default:
-        HLRaise(UndefProc, nullptr, kSource, 511);
+        HLRaise(UndefProc, nullptr, kInterpolationSource, 511);
     }
 }
 
@@ -297,7 +297,7 @@ void HLLinearizeEdgesWeights::ComputeCornerWeights(const double* t, int32_t n, d
 
 void HLWeightInterpolation::GetNodePosition(HLVector& out, int32_t corner, int32_t cell)
 {
-    HLRaise(UndefProc, nullptr, kSource, 443);
+    HLRaise(UndefProc, nullptr, kInterpolationSource, 443);
 }
 
 HLVector HLWeightInterpolation::DoTrafo(const HLVector& in)
@@ -349,12 +349,12 @@ HLHyperSquareTrafo& HLHyperSquareTrafo::operator=(const HLHyperSquareTrafo& othe
 
 void HLHyperSquareTrafo::GetNode(HLVector& out, int32_t corner, int32_t cell)
 {
-    HLRaise(UndefProc, nullptr, kSource, 933);
+    HLRaise(UndefProc, nullptr, kInterpolationSource, 933);
 }
 
 void HLHyperSquareTrafo::SetNode(int32_t corner, const HLVector& value, int32_t cell)
 {
-    HLRaise(UndefProc, nullptr, kSource, 938);
+    HLRaise(UndefProc, nullptr, kInterpolationSource, 938);
 }
 
 void HLHyperSquareTrafo::ComputeWeights(HLVector& weights, const HLVector& in, int32_t& cell)

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr const char* kSource = HLWeightInterpolation::kSource;
+constexpr const char* kInterpolationSource = HLWeightInterpolation::kSource;
 constexpr int32_t kMaxCorners = 1 << HLLutTrafo::kFastDims;
 
 // Places v (in [0, 1] for the grid) in a channel of g points: the cell index grows by the cell's
@@ -96,7 +96,7 @@ int32_t HLLutTrafo::GetNodeCount() const
     for (int32_t i = 0; i < n; ++i) {
         product *= gridSizes_.GetAt(i);
         if (product > std::numeric_limits<int32_t>::max() || product < std::numeric_limits<int32_t>::min())
-            HLRaise(MemFullErr, nullptr, kSource, 1398);
+            HLRaise(MemFullErr, nullptr, kInterpolationSource, 1398);
     }
     return static_cast<int32_t>(product);
 }
@@ -143,7 +143,7 @@ void HLLutTrafo::GetNodePositionByIndex(HLVector& out, int32_t node)
 
 void HLLutTrafo::SetNodeByIndex(int32_t node, const HLVector& value)
 {
-    HLRaise(UndefProc, nullptr, kSource, 1389);
+    HLRaise(UndefProc, nullptr, kInterpolationSource, 1389);
 }
 
 void HLLutTrafo::GetNodePosition(HLVector& out, int32_t corner, int32_t cell)
@@ -316,7 +316,7 @@ void HLLutTrafo::AddToNode(int32_t corner, double rate, const HLVector& delta, i
         }
         const int32_t h = collectCorrections_.GetHeight();
         if (delta.GetDim() != h)
-            HLRaise(DimMismatch, nullptr, kSource, 1420);
+            HLRaise(DimMismatch, nullptr, kInterpolationSource, 1420);
         const bool weighted = (trainingFlags_ & kTrainCollectWeighted) != 0;
         const double factor = weighted ? rate : 1.0;
         collectCorrections_.GetRef(0, node);  // checks the node and detaches
@@ -441,14 +441,14 @@ void HLTrafoLutTrafo::CopyStorage(const HLTrafoLutTrafo& other)
     if (other.values_) {
         values_ = new (std::nothrow) double[values];
         if (!values_)
-            HLRaise(MemFullErr, nullptr, kSource, 2231);
+            HLRaise(MemFullErr, nullptr, kInterpolationSource, 2231);
         std::memcpy(values_, other.values_, values * sizeof(double));
     }
     if (other.flags_) {
         flags_ = new (std::nothrow) uint8_t[n];
         if (!flags_) {
             FreeStorage();
-            HLRaise(MemFullErr, nullptr, kSource, 2220);
+            HLRaise(MemFullErr, nullptr, kInterpolationSource, 2220);
         }
         std::memcpy(flags_, other.flags_, n);
     }
@@ -481,7 +481,7 @@ void HLTrafoLutTrafo::Configure(int32_t srcDim, int32_t dstDim, HLColorType srcT
     if (mode == kDirect)
         return;
     if (mode != kLazy && mode != kFilled)
-        HLRaise(ArgErr, nullptr, kSource, 2241);
+        HLRaise(ArgErr, nullptr, kInterpolationSource, 2241);
 
     // Grid sizes can come from options: a node count or block size beyond what the numbers
     // can hold is refused before anything is allocated.
@@ -491,20 +491,20 @@ void HLTrafoLutTrafo::Configure(int32_t srcDim, int32_t dstDim, HLColorType srcT
     for (int32_t i = 0; i < channels; ++i) {
         nodes *= std::max(gridSizes.GetAt(i), 0);
         if (nodes > std::numeric_limits<int32_t>::max())
-            HLRaise(MemFullErr, nullptr, kSource, memLine);
+            HLRaise(MemFullErr, nullptr, kInterpolationSource, memLine);
     }
     const int64_t width = std::max(dstDim, 0);
     if (width > 0 && nodes > static_cast<int64_t>(std::numeric_limits<size_t>::max() / sizeof(double)) / width)
-        HLRaise(MemFullErr, nullptr, kSource, memLine);
+        HLRaise(MemFullErr, nullptr, kInterpolationSource, memLine);
     const size_t values = static_cast<size_t>(nodes * width);
     values_ = new (std::nothrow) double[values]();
     if (!values_)
-        HLRaise(MemFullErr, nullptr, kSource, memLine);
+        HLRaise(MemFullErr, nullptr, kInterpolationSource, memLine);
     if (mode == kLazy) {
         flags_ = new (std::nothrow) uint8_t[static_cast<size_t>(nodes)]();
         if (!flags_) {
             FreeStorage();
-            HLRaise(MemFullErr, nullptr, kSource, memLine);
+            HLRaise(MemFullErr, nullptr, kInterpolationSource, memLine);
         }
     }
     nodeCount_ = static_cast<int32_t>(nodes);
@@ -514,7 +514,7 @@ void HLTrafoLutTrafo::Configure(int32_t srcDim, int32_t dstDim, HLColorType srcT
 void HLTrafoLutTrafo::SetTrafo(HLTrafo* trafo, const HLArray<int32_t>& gridSizes, int32_t mode)
 {
     if (!trafo)
-        HLRaise(ArgErr, nullptr, kSource, 2248);
+        HLRaise(ArgErr, nullptr, kInterpolationSource, 2248);
     // Held across Init, which releases the current source: it may be this very transform.
     HLObjectPtr<HLTrafo> hold(trafo);
     const int32_t srcDim = trafo->GetSrcDim();
@@ -574,7 +574,7 @@ void HLTrafoLutTrafo::GetNodeByIndex(HLVector& out, int32_t node)
         ComputeNode(out, node);
         return;
     default:
-        HLRaise(ArgErr, nullptr, kSource, 2304);
+        HLRaise(ArgErr, nullptr, kInterpolationSource, 2304);
     }
 }
 

@@ -1,0 +1,570 @@
+#include "HLMath/HLLutTrafo.h"
+
+#include <gtest/gtest.h>
+#include <lcms2.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <vector>
+
+#include "HLMath/HLAllocationCount.h"
+#include "HLMath/HLRandom.h"
+#include "HLTestSupport.h"
+
+namespace {
+
+constexpr const char* kFile = "HLInterpolation";
+constexpr HLColorType kCMYK = 0x434D594B;  // "CMYK"
+constexpr HLColorType kLab = 0x4C616220;   // "Lab "
+constexpr HLColorType kRGB = 0x52474220;   // "RGB "
+
+HLArray<int32_t> Sizes(std::vector<int32_t> sizes)
+{
+    HLArray<int32_t> a(static_cast<int32_t>(sizes.size()));
+    for (size_t i = 0; i < sizes.size(); ++i)
+        a.ElementAt(static_cast<int32_t>(i)) = sizes[i];
+    return a;
+}
+
+HLVector Vec(std::vector<double> v, HLColorType type = 0)
+{
+    return HLVector(static_cast<int32_t>(v.size()), type, v.data());
+}
+
+// A transform from a function, counting its calls.
+class FunctionTrafo : public HLTrafo
+{
+public:
+    FunctionTrafo(int32_t in, int32_t out, std::function<void(const double*, double*)> f)
+        : in_(in), out_(out), f_(std::move(f))
+    {
+    }
+    int32_t GetSrcDim() const override { return in_; }
+    int32_t GetDstDim(int32_t) const override { return out_; }
+    HLColorType GetSrcType() const override { return in_ == 4 ? kCMYK : kRGB; }
+    HLColorType GetDstType(HLColorType) const override { return kLab; }
+    HLVector DoTrafo(const HLVector& in) override
+    {
+        ++calls;
+        lastType = in.GetColorType();
+        HLVector out(out_, kLab);
+        f_(in.GetData(), out.GetData());
+        return out;
+    }
+    int32_t calls = 0;
+    HLColorType lastType = 0;
+
+private:
+    int32_t in_, out_;
+    std::function<void(const double*, double*)> f_;
+};
+
+// Smooth values in [0, 1] with terms that mix the channels (a sum of one-channel terms would be
+// reproduced alike by every weight mode), rounded to float so LittleCMS holds the same nodes.
+void Smooth(const double* x, double* y, int32_t n, int32_t outputs)
+{
+    for (int32_t o = 0; o < outputs; ++o) {
+        double s = 0.1 * o, product = 1;
+        for (int32_t i = 0; i < n; ++i) {
+            s += 0.3 * std::sin(1.3 * x[i] + o + i) * std::sin(1.3 * x[i] + o + i);
+            product *= x[i];
+        }
+        s += product + 0.5 * std::sin(3 * x[0] * x[n - 1] + o) * std::sin(3 * x[0] * x[n - 1] + o);
+        y[o] = static_cast<float>(s / (0.1 * o + 0.3 * n + 1.5));
+    }
+}
+
+FunctionTrafo* SmoothTrafo(int32_t n, int32_t outputs)
+{
+    return new FunctionTrafo(n, outputs, [n, outputs](const double* x, double* y) { Smooth(x, y, n, outputs); });
+}
+
+FunctionTrafo* LinearTrafo(int32_t n)
+{
+    return new FunctionTrafo(n, 2, [n](const double* x, double* y) {
+        y[0] = 0;
+        y[1] = 1;
+        for (int32_t i = 0; i < n; ++i) {
+            y[0] += (i + 1) * x[i];
+            y[1] -= 0.5 * x[i] / (i + 1);
+        }
+    });
+}
+
+HLObjectPtr<HLTrafoLutTrafo> Table(int32_t weightMode, HLTrafo* source, std::vector<int32_t> sizes, int32_t mode)
+{
+    HLObjectPtr<HLTrafoLutTrafo> t(new HLTrafoLutTrafo(weightMode), true);
+    t->SetTrafo(source, Sizes(sizes), mode);
+    source->Release();
+    return t;
+}
+
+TEST(HLLutTrafo, NodeNumbersAndPositions)
+{
+    HLTrafoLutTrafo t(0);
+    t.Init(2, 1, kRGB, kLab, Sizes({3, 5}), HLTrafoLutTrafo::kFilled);
+    EXPECT_EQ(t.GetNodeCount(), 15);
+    HLVector p;
+    t.GetNodePositionByIndex(p, 7);
+    EXPECT_EQ(p.GetDim(), 2);
+    EXPECT_EQ(p.At(0), 0.5);
+    EXPECT_EQ(p.At(1), 0.5);
+    t.GetNodePositionByIndex(p, 14);
+    EXPECT_EQ(p.At(0), 1);
+    EXPECT_EQ(p.At(1), 1);
+    // Corner 3 of the cell at node 6 (indices 1, 1) is the node at indices 2, 2.
+    EXPECT_EQ(t.GetNodeIndex(3, 6), 12);
+    EXPECT_EQ(t.GetNodeIndex(1, 6), 7);
+    EXPECT_EQ(t.GetNodeIndex(2, 6), 11);
+
+    t.SetInputRange(Vec({0, -128}, kLab), Vec({100, 127}, kLab));
+    t.GetNodePositionByIndex(p, 7);
+    EXPECT_EQ(p.At(0), 50);
+    EXPECT_EQ(p.At(1), -0.5);
+    EXPECT_EQ(p.GetColorType(), kLab);
+
+    // A channel of a single point has position 0 and adds nothing to the cell index.
+    HLTrafoLutTrafo single(0);
+    single.Init(2, 1, 0, 0, Sizes({1, 5}), HLTrafoLutTrafo::kFilled);
+    single.GetNodePositionByIndex(p, 3);
+    EXPECT_EQ(p.At(0), 0);
+    EXPECT_EQ(p.At(1), 0.75);
+    HLVector w;
+    int32_t cell = 0;
+    single.ComputeWeights(w, Vec({0.7, 0.6}), cell);
+    EXPECT_EQ(cell, 2);
+    EXPECT_NEAR(w.At(0), 0.6, 1e-15);
+    EXPECT_NEAR(w.At(1), 0.4, 1e-15);
+    EXPECT_EQ(w.At(2), 0);
+    EXPECT_EQ(w.At(3), 0);
+}
+
+TEST(HLLutTrafo, CellLookupClampsToTheGrid)
+{
+    HLTrafoLutTrafo t(0);
+    t.Init(1, 1, 0, 0, Sizes({17}), HLTrafoLutTrafo::kFilled);
+    struct Case
+    {
+        double in;
+        int32_t cell;
+        double fraction;
+    };
+    const Case cases[] = {
+        {1.0, 15, 1},  {0.5, 8, 0},     {0.0, 0, 0},    {-3, 0, 0},  {7, 15, 1},
+        {0.3, 4, 0.8}, {1 - 1e-17, 15, 1}, {std::nan(""), 0, 0}, {1 - 1e-16, 15, 1 - 1.6e-15},
+    };
+    for (const Case& c : cases) {
+        HLVector w;
+        int32_t cell = 0;
+        t.ComputeWeights(w, Vec({c.in}), cell);
+        EXPECT_EQ(cell, c.cell) << c.in;
+        EXPECT_NEAR(w.At(1), c.fraction, 1e-14) << c.in;
+    }
+}
+
+TEST(HLLutTrafo, TablesReproduceLinearFunctionsInEveryWeightMode)
+{
+    HLRandom random(4);
+    for (int32_t weightMode = 0; weightMode <= 4; ++weightMode) {
+        for (int32_t n = 1; n <= 5; ++n) {
+            std::vector<int32_t> sizes(static_cast<size_t>(n), 4);
+            sizes[0] = 3;
+            auto t = Table(weightMode, LinearTrafo(n), sizes, HLTrafoLutTrafo::kFilled);
+            FunctionTrafo* reference = LinearTrafo(n);
+            for (int32_t k = 0; k < 20; ++k) {
+                HLVector x(n, n == 4 ? kCMYK : kRGB);
+                for (int32_t i = 0; i < n; ++i)
+                    x[i] = random.UniformRange(0, 1);
+                HLVector want = reference->DoTrafo(x);
+                HLVector got = t->DoTrafo(x);
+                ASSERT_EQ(got.GetDim(), 2);
+                EXPECT_EQ(got.GetColorType(), kLab);
+                EXPECT_NEAR(got.At(0), want.At(0), 1e-13) << weightMode << " " << n;
+                EXPECT_NEAR(got.At(1), want.At(1), 1e-13) << weightMode << " " << n;
+            }
+            reference->Release();
+        }
+    }
+}
+
+// Trilinear interpolation by nested linear steps, independent of the weight code.
+double Trilinear(const HLTrafoLutTrafo& t, int32_t g, const double* x, int32_t output)
+{
+    HLTrafoLutTrafo& table = const_cast<HLTrafoLutTrafo&>(t);
+    int32_t i[3];
+    double f[3];
+    for (int32_t k = 0; k < 3; ++k) {
+        double s = x[k] * (g - 1);
+        i[k] = std::min(static_cast<int32_t>(s), g - 2);
+        f[k] = s - i[k];
+    }
+    auto node = [&](int32_t a, int32_t b, int32_t c) {
+        HLVector v;
+        table.GetNodeByIndex(v, ((i[0] + a) * g + i[1] + b) * g + i[2] + c);
+        return v.At(output);
+    };
+    auto lerp = [](double a, double b, double f) { return a + f * (b - a); };
+    double c00 = lerp(node(0, 0, 0), node(0, 0, 1), f[2]);
+    double c01 = lerp(node(0, 1, 0), node(0, 1, 1), f[2]);
+    double c10 = lerp(node(1, 0, 0), node(1, 0, 1), f[2]);
+    double c11 = lerp(node(1, 1, 0), node(1, 1, 1), f[2]);
+    return lerp(lerp(c00, c01, f[1]), lerp(c10, c11, f[1]), f[0]);
+}
+
+TEST(HLLutTrafo, MultilinearTableMatchesNestedInterpolation)
+{
+    auto t = Table(0, SmoothTrafo(3, 3), {9, 9, 9}, HLTrafoLutTrafo::kFilled);
+    HLRandom random(77);
+    for (int32_t k = 0; k < 200; ++k) {
+        double x[3] = {random.UniformRange(0, 1), random.UniformRange(0, 1), random.UniformRange(0, 1)};
+        HLVector out = t->DoTrafo(Vec({x[0], x[1], x[2]}));
+        for (int32_t o = 0; o < 3; ++o)
+            EXPECT_NEAR(out.At(o), Trilinear(*t, 9, x, o), 1e-14);
+    }
+}
+
+// The same node values in a LittleCMS float CLUT; node order maps our index to its index.
+cmsPipeline* LittleCmsCopy(HLTrafoLutTrafo& t, int32_t n, int32_t g, int32_t outputs,
+                           const std::function<int32_t(int32_t)>& lcmsIndex)
+{
+    const int32_t nodes = t.GetNodeCount();
+    std::vector<cmsFloat32Number> table(static_cast<size_t>(nodes * outputs));
+    for (int32_t i = 0; i < nodes; ++i) {
+        HLVector v;
+        t.GetNodeByIndex(v, i);
+        for (int32_t o = 0; o < outputs; ++o)
+            table[static_cast<size_t>(lcmsIndex(i) * outputs + o)] = static_cast<cmsFloat32Number>(v.At(o));
+    }
+    cmsStage* stage = cmsStageAllocCLutFloat(nullptr, static_cast<cmsUInt32Number>(g), n, outputs, table.data());
+    cmsPipeline* p = cmsPipelineAlloc(nullptr, n, outputs);
+    cmsPipelineInsertStage(p, cmsAT_END, stage);
+    return p;
+}
+
+TEST(HLLutTrafo, SimplexTableMatchesLittleCmsTetrahedral)
+{
+    const int32_t g = 9;
+    auto t = Table(1, SmoothTrafo(3, 3), {g, g, g}, HLTrafoLutTrafo::kFilled);
+    cmsPipeline* p = LittleCmsCopy(*t, 3, g, 3, [](int32_t i) { return i; });
+    HLRandom random(5);
+    for (int32_t k = 0; k < 500; ++k) {
+        cmsFloat32Number in[3], out[3];
+        HLVector x(3, kRGB);
+        for (int32_t i = 0; i < 3; ++i) {
+            // A few points on cell faces and ties, where the simplices meet.
+            double v = k % 10 == 0 ? std::round(random.UniformRange(0, 8)) / 8 : random.UniformRange(0, 1);
+            in[i] = static_cast<cmsFloat32Number>(v);
+            x[i] = in[i];
+        }
+        if (k % 7 == 0)
+            x[2] = x[1], in[2] = in[1];
+        cmsPipelineEvalFloat(in, out, p);
+        HLVector got = t->DoTrafo(x);
+        for (int32_t o = 0; o < 3; ++o)
+            EXPECT_NEAR(got.At(o), out[o], 2e-6) << k;
+    }
+    cmsPipelineFree(p);
+}
+
+TEST(HLLutTrafo, SimplexBlackTableMatchesLittleCmsFourInputs)
+{
+    // LittleCMS interpolates four inputs linearly in the first and tetrahedrally in the rest;
+    // our mode 2 is linear in the fourth, so its inputs go in as (k, c, m, y).
+    const int32_t g = 5;
+    auto t = Table(2, SmoothTrafo(4, 3), {g, g, g, g}, HLTrafoLutTrafo::kFilled);
+    cmsPipeline* p = LittleCmsCopy(*t, 4, g, 3, [g](int32_t i) {
+        int32_t k = i % g, rest = i / g;
+        return k * g * g * g + rest;
+    });
+    HLRandom random(6);
+    for (int32_t k = 0; k < 500; ++k) {
+        HLVector x(4, kCMYK);
+        for (int32_t i = 0; i < 4; ++i)
+            x[i] = static_cast<cmsFloat32Number>(random.UniformRange(0, 1));
+        cmsFloat32Number in[4] = {static_cast<cmsFloat32Number>(x.At(3)), static_cast<cmsFloat32Number>(x.At(0)),
+                                  static_cast<cmsFloat32Number>(x.At(1)), static_cast<cmsFloat32Number>(x.At(2))};
+        cmsFloat32Number out[3];
+        cmsPipelineEvalFloat(in, out, p);
+        HLVector got = t->DoTrafo(x);
+        for (int32_t o = 0; o < 3; ++o)
+            EXPECT_NEAR(got.At(o), out[o], 2e-6) << k;
+    }
+    cmsPipelineFree(p);
+}
+
+TEST(HLLutTrafo, StorageModesReadTheSourceAsOftenAsTheyShould)
+{
+    FunctionTrafo* lazySource = LinearTrafo(3);
+    lazySource->AddRef();
+    auto lazy = Table(0, lazySource, {5, 5, 5}, HLTrafoLutTrafo::kLazy);
+    EXPECT_EQ(lazySource->calls, 0);
+    HLRandom random(9);
+    std::vector<HLVector> inputs;
+    for (int32_t k = 0; k < 300; ++k)
+        inputs.push_back(Vec({random.UniformRange(0, 1), random.UniformRange(0, 1), random.UniformRange(0, 1)}));
+    for (const HLVector& x : inputs)
+        lazy->DoTrafo(x);
+    const int32_t first = lazySource->calls;
+    EXPECT_GT(first, 8);
+    EXPECT_LE(first, 125);
+    for (const HLVector& x : inputs)
+        lazy->DoTrafo(x);
+    EXPECT_EQ(lazySource->calls, first);
+    // The source sees node positions with its own colour type.
+    EXPECT_EQ(lazySource->lastType, kRGB);
+    lazySource->Release();
+
+    FunctionTrafo* directSource = LinearTrafo(3);
+    directSource->AddRef();
+    auto direct = Table(0, directSource, {5, 5, 5}, HLTrafoLutTrafo::kDirect);
+    direct->DoTrafo(Vec({0.3, 0.3, 0.3}));
+    direct->DoTrafo(Vec({0.3, 0.3, 0.3}));
+    EXPECT_EQ(directSource->calls, 16);
+    directSource->Release();
+
+    FunctionTrafo* filledSource = LinearTrafo(3);
+    filledSource->AddRef();
+    auto filled = Table(0, filledSource, {5, 5, 5}, HLTrafoLutTrafo::kFilled);
+    EXPECT_EQ(filledSource->calls, 125);
+    EXPECT_EQ(filled->GetSourceTrafo(), nullptr);
+    EXPECT_EQ(filledSource->GetRefCount(), 1);
+    filled->DoTrafo(Vec({0.3, 0.3, 0.3}));
+    EXPECT_EQ(filledSource->calls, 125);
+    filledSource->Release();
+
+    EXPECT_EQ(filled->GetSrcDim(), 3);
+    EXPECT_EQ(filled->GetDstDim(0), 2);
+    EXPECT_EQ(filled->GetSrcType(), kRGB);
+    EXPECT_EQ(filled->GetDstType(0), kLab);
+    EXPECT_EQ(filled->GetCLUT().GetGridPointCount(), 125);
+    EXPECT_EQ(filled->GetCLUT().GetElementType(), HLCLUT::kDoubles);
+}
+
+TEST(HLLutTrafo, EvaluationDoesNotAllocate)
+{
+    for (int32_t weightMode : {0, 1}) {
+        auto t4 = Table(weightMode, SmoothTrafo(4, 3), {17, 17, 17, 17}, HLTrafoLutTrafo::kFilled);
+        auto t3 = Table(weightMode, SmoothTrafo(3, 3), {17, 17, 17}, HLTrafoLutTrafo::kLazy);
+        HLVector x4 = Vec({0.1, 0.5, 0.7, 0.9}, kCMYK);
+        HLVector x3 = Vec({0.2, 0.4, 0.6}, kRGB);
+        t3->DoTrafo(x3);  // fills the lazy nodes of this cell
+        double sum = 0;
+        gAllocations = 0;
+        gCountAllocations = true;
+        for (int32_t k = 0; k < 100; ++k) {
+            sum += t4->DoTrafo(x4).At(0);
+            sum += t3->DoTrafo(x3).At(1);
+        }
+        gCountAllocations = false;
+        EXPECT_EQ(gAllocations, 0) << weightMode;
+        EXPECT_GT(sum, 0);
+    }
+}
+
+TEST(HLLutTrafo, DoubleGridGivesCubicMidpoints)
+{
+    auto cube = [](const double* x, double* y) { y[0] = x[0] * x[0] * x[0]; };
+    for (int32_t a : {0, 1}) {
+        HLObjectPtr<HLTrafoLutTrafo> t(new HLTrafoLutTrafo(0), true);
+        FunctionTrafo* source = new FunctionTrafo(1, 1, cube);
+        t->SetTrafo(source, Sizes({5}), HLTrafoLutTrafo::kLazy);
+        source->Release();
+        std::vector<double> old;
+        for (int32_t i = 0; i < 5; ++i) {
+            HLVector v;
+            t->GetNodeByIndex(v, i);
+            old.push_back(v.At(0));
+        }
+        t->DoubleGrid(1.0, a);
+        ASSERT_EQ(t->GetGridSize(0), 9);
+        EXPECT_EQ(t->GetCLUT().GetGridPoints(0), 9);
+        EXPECT_EQ(t->GetStorageMode(), HLTrafoLutTrafo::kFilled);
+        EXPECT_EQ(t->GetSourceTrafo(), nullptr);
+        std::vector<double> now;
+        for (int32_t i = 0; i < 9; ++i) {
+            HLVector v;
+            t->GetNodeByIndex(v, i);
+            now.push_back(v.At(0));
+        }
+        for (int32_t i = 0; i < 5; ++i)
+            EXPECT_EQ(now[static_cast<size_t>(2 * i)], old[static_cast<size_t>(i)]);
+        // Inner midpoints: (-m + 9h + 9g - f) / 16, exact for a cubic.
+        for (int32_t p : {3, 5}) {
+            const size_t q = static_cast<size_t>(p / 2);
+            EXPECT_NEAR(now[static_cast<size_t>(p)], (-old[q - 1] + 9 * old[q] + 9 * old[q + 1] - old[q + 2]) / 16, 1e-15);
+            EXPECT_NEAR(now[static_cast<size_t>(p)], std::pow(p / 8.0, 3), 1e-15);
+        }
+        // Outer midpoints: a one-sided correction in mode 0, none in mode 1.
+        const double linear1 = (old[0] + old[1]) / 2, linear7 = (old[3] + old[4]) / 2;
+        if (a == 0) {
+            EXPECT_NEAR(now[1], linear1 + (2 * old[1] - old[0] - old[2]) / 16, 1e-15);
+            EXPECT_NEAR(now[7], linear7 + (2 * old[3] - old[2] - old[4]) / 16, 1e-15);
+        } else {
+            EXPECT_NEAR(now[1], linear1, 1e-15);
+            EXPECT_NEAR(now[7], linear7, 1e-15);
+        }
+    }
+}
+
+TEST(HLLutTrafo, DoubleGridKeepsLinearTablesLinear)
+{
+    for (int32_t n : {2, 3}) {
+        auto t = Table(0, LinearTrafo(n), std::vector<int32_t>(static_cast<size_t>(n), 3), HLTrafoLutTrafo::kFilled);
+        t->DoubleGrid(1.0, 0);
+        ASSERT_EQ(t->GetNodeCount(), n == 2 ? 25 : 125);
+        FunctionTrafo* reference = LinearTrafo(n);
+        for (int32_t i = 0; i < t->GetNodeCount(); ++i) {
+            HLVector position, node;
+            t->GetNodePositionByIndex(position, i);
+            t->GetNodeByIndex(node, i);
+            HLVector want = reference->DoTrafo(position);
+            EXPECT_NEAR(node.At(0), want.At(0), 1e-14) << i;
+            EXPECT_NEAR(node.At(1), want.At(1), 1e-14) << i;
+        }
+        reference->Release();
+    }
+}
+
+HLObjectPtr<HLTrafoLutTrafo> TwoNodeTable()
+{
+    return Table(0, new FunctionTrafo(1, 1, [](const double*, double* y) { y[0] = 0; }), {2},
+                 HLTrafoLutTrafo::kFilled);
+}
+
+std::vector<double> TrainedNodes(const std::vector<double>& inputs, const std::vector<double>& wanted, int32_t flags)
+{
+    auto t = TwoNodeTable();
+    const int32_t n = static_cast<int32_t>(inputs.size());
+    HLMatrix in(1, n), out(1, n);
+    for (int32_t i = 0; i < n; ++i) {
+        in.GetRef(0, i) = inputs[static_cast<size_t>(i)];
+        out.GetRef(0, i) = wanted[static_cast<size_t>(i)];
+    }
+    t->Train(in, out, flags);
+    HLVector a, b;
+    t->GetNodeByIndex(a, 0);
+    t->GetNodeByIndex(b, 1);
+    return {a.At(0), b.At(0)};
+}
+
+void ExpectNodes(const std::vector<double>& got, double a, double b)
+{
+    EXPECT_NEAR(got[0], a, 1e-15);
+    EXPECT_NEAR(got[1], b, 1e-15);
+}
+
+TEST(HLLutTrafo, TrainingModes)
+{
+    // At 0.25 the weights are (0.75, 0.25): one immediate step reproduces the sample.
+    ExpectNodes(TrainedNodes({0.25}, {1}, 0), 1.2, 0.4);
+    // Collected corrections: a repeated sample moves the nodes as far as one copy.
+    ExpectNodes(TrainedNodes({0.25, 0.25}, {1, 1}, 0x200), 1.2, 0.4);
+    ExpectNodes(TrainedNodes({0.25, 0.25}, {1, 1}, 0x100), 1.2, 0.4);
+    ExpectNodes(TrainedNodes({0.25, 0.25}, {1, 1}, 0x400), 1.2, 0.4);
+    // A second sample that asks for no change: plain means halve the first correction, the
+    // rate-weighted means weigh it by the sample's weights on each node.
+    ExpectNodes(TrainedNodes({0.25, 0.75}, {1, 0}, 0x100), 0.6, 0.2);
+    ExpectNodes(TrainedNodes({0.25, 0.75}, {1, 0}, 0x200), 0.9, 0.1);
+    ExpectNodes(TrainedNodes({0.25, 0.75}, {1, 0}, 0x400), 0.6, 0.2);
+    // Immediate training sees the first step before the second sample.
+    std::vector<double> immediate = TrainedNodes({0.25, 0.75}, {1, 0}, 0);
+    EXPECT_NEAR(0.25 * immediate[0] + 0.75 * immediate[1], 0, 1e-15);
+
+    // Many corrections on one node outgrow the first collection size.
+    std::vector<double> inputs(40, 0.0), wanted(40, 0.0);
+    ExpectNodes(TrainedNodes(inputs, wanted, 0x400), 0, 0);
+}
+
+TEST(HLLutTrafo, CopiesDuplicateNodesAndShareWeights)
+{
+    auto t = Table(1, LinearTrafo(2), {3, 3}, HLTrafoLutTrafo::kFilled);
+    HLTrafoLutTrafo copy(*t);
+    EXPECT_EQ(copy.GetWeights(), t->GetWeights());
+    copy.SetNodeByIndex(4, Vec({100, 100}));
+    HLVector a, b;
+    t->GetNodeByIndex(a, 4);
+    copy.GetNodeByIndex(b, 4);
+    EXPECT_NE(a.At(0), 100);
+    EXPECT_EQ(b.At(0), 100);
+    HLTrafoLutTrafo assigned(0);
+    assigned = copy;
+    assigned.GetNodeByIndex(b, 4);
+    EXPECT_EQ(b.At(0), 100);
+    EXPECT_EQ(assigned.GetDstDim(0), 2);
+    assigned = assigned;
+    EXPECT_EQ(assigned.GetNodeCount(), 9);
+
+    EXPECT_STREQ(t->GetClassName(), "HLTrafoLutTrafo");
+    EXPECT_NE(t->DynamicCast("HLLutTrafo"), nullptr);
+    EXPECT_NE(t->DynamicCast("HLTrafo"), nullptr);
+    EXPECT_EQ(t->DynamicCast("HLHyperSquareTrafo"), nullptr);
+}
+
+TEST(HLLutTrafo, GridSizes)
+{
+    HLTrafoLutTrafo t(0);
+    t.SetGridSizes(3, 0);
+    EXPECT_EQ(t.GetGridSizeArray().GetCount(), 3);
+    EXPECT_EQ(t.GetGridSize(2), 17);
+    t.SetGridSizes(4, 9);
+    EXPECT_EQ(t.GetNodeCount(), 9 * 9 * 9 * 9);
+    ExpectError([&] { t.GetGridSize(4); }, IndexError, 358);
+    ExpectError([&] { t.SetGridSizes(3, -7); }, ArgErr, 32, "Link");
+    t.SetGridSizeArray(Sizes({70000, 70000}));
+    ExpectError([&] { t.GetNodeCount(); }, MemFullErr, 1398, kFile);
+}
+
+// A table whose nodes cannot be written.
+class ReadOnlyLut : public HLLutTrafo
+{
+public:
+    ReadOnlyLut() : HLLutTrafo(0) { SetGridSizes(1, 2); }
+    void GetNodeByIndex(HLVector& out, int32_t node) override { out = HLVector(1, 0, double(node)); }
+};
+
+TEST(HLLutTrafo, Failures)
+{
+    HLTrafoLutTrafo t(0);
+    ExpectError([&] { t.SetTrafo(nullptr, Sizes({3}), 0); }, ArgErr, 2248, kFile);
+    ExpectError([&] { t.Init(3, 2, kRGB, kLab, Sizes({3, 3, 3}), 5); }, ArgErr, 2241, kFile);
+    EXPECT_EQ(t.GetSrcDim(), 3);
+    EXPECT_EQ(t.GetDstType(0), kLab);
+    HLVector v;
+    ExpectError([&] { t.GetNodeByIndex(v, 0); }, ArgErr, 2304, kFile);
+
+    // Node counts from huge grid sizes are refused, not wrapped into a small block.
+    ExpectError([&] { t.Init(3, 2, 0, 0, Sizes({4096, 4096, 4096}), 0); }, MemFullErr, 2220, kFile);
+    ExpectError([&] { t.Init(2, 4, 0, 0, Sizes({65536, 65536}), 1); }, MemFullErr, 2231, kFile);
+    ExpectError([&] { t.Init(2, std::numeric_limits<int32_t>::max(), 0, 0, Sizes({40000, 40000}), 1); },
+                MemFullErr, 2231, kFile);
+
+    // No source transform to read from.
+    t.Init(1, 1, 0, 0, Sizes({3}), HLTrafoLutTrafo::kDirect);
+    ExpectError([&] { t.DoTrafo(Vec({0.5})); }, PtrInvalid, 304, "Templates");
+    ExpectError([&] { t.SetNodeByIndex(0, Vec({1})); }, IndexError, 232, "CLUT");
+    t.Init(1, 1, 0, 0, Sizes({3}), HLTrafoLutTrafo::kLazy);
+    ExpectError([&] { t.DoTrafo(Vec({0.5})); }, PtrInvalid, 304, "Templates");
+    ExpectError([&] { t.GetNodeByIndex(v, 3); }, IndexError, 153, "CLUT");
+
+    // More inputs than grid channels, and a zero input range.
+    t.Init(1, 1, 0, 0, Sizes({3}), HLTrafoLutTrafo::kFilled);
+    ExpectError([&] { t.DoTrafo(Vec({0.5, 0.5})); }, IndexError, 358);
+    t.SetInputRange(Vec({0}), Vec({0}));
+    try {
+        t.DoTrafo(Vec({0.5}));
+        ADD_FAILURE() << "no error for a zero input range";
+    } catch (const HLError& e) {
+        EXPECT_EQ(e.GetCode(), DivZero);
+    }
+
+    ReadOnlyLut readOnly;
+    ExpectError([&] { readOnly.SetNodeByIndex(0, Vec({1})); }, UndefProc, 1389, kFile);
+    HLMatrix in(1, 1), wanted(1, 1);
+    in.Fill(0.5);
+    wanted.Fill(3);
+    ExpectError([&] { readOnly.Train(in, wanted, 0); }, UndefProc, 1389, kFile);
+    EXPECT_NEAR(readOnly.DoTrafo(Vec({0.25})).At(0), 0.25, 1e-15);
+}
+
+}  // namespace
