@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "HLMath/HLPointInterpolation.h"
 #include "HLMath/HLSortClasses.h"
 
 namespace {
@@ -248,4 +249,14 @@ void MergeDuplicateColumns(const HLMatrixData& keys, HLMatrix& values, double to
         *meanDistance = sum / pairs;
     if (maxDistance)
         *maxDistance = largest;
+}
+
+HLVector RobustCentre(const HLMatrix& points)
+{
+    HLVector centre = RowMeans(points);
+    if (points.GetWidth() <= 2)
+        return centre;
+    HLShepardInterpolation shepard(2.0, 0);
+    shepard.SetPoints(points, points);
+    return shepard.DoTrafo(centre);
 }

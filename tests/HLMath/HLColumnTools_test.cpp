@@ -169,3 +169,22 @@ TEST(HLColumnTools, MergeDuplicates)
     EXPECT_THROW(MergeDuplicateColumns(pair, pair, 0.1, HLAverageMethod(9), nullptr, nullptr, nullptr, nullptr),
                  HLError);
 }
+
+TEST(HLColumnTools, RobustCentre)
+{
+    // Two points: their mean.
+    HLVector two = RobustCentre(Columns(2, {0, 0, 2, 4}));
+    EXPECT_EQ(two, HLVector(2, 0, 1.0, 2.0));
+    // 0, 0, 3: centroid 1, weights 1, 1, 1/4 by inverse squared distance.
+    HLVector three = RobustCentre(Row({0, 0, 3}, 7));
+    ASSERT_EQ(three.GetDim(), 1);
+    EXPECT_NEAR(three.Get(0), 1.0 / 3, 1e-15);
+    EXPECT_EQ(three.GetColorType(), 7);
+    // A point at the centroid takes all the weight.
+    EXPECT_DOUBLE_EQ(RobustCentre(Row({0, 1, 2})).Get(0), 1);
+    // An outlier pulls the centre less than it pulls the mean.
+    const HLMatrix cloud = Columns(2, {1, 1, 1.2, 0.9, 0.8, 1.1, 1.0, 1.05, 9, 9});
+    HLVector centre = RobustCentre(cloud);
+    EXPECT_LT(centre.Get(0), 2.6);
+    EXPECT_GT(centre.Get(0), 1.0);
+}
