@@ -12,6 +12,17 @@
 void HLFindInterpolationPoints::SetSrcPoints(const HLMatrix& points)
 {
     src_ = points;
+    const int32_t h = src_.GetHeight();
+    const int32_t w = src_.GetWidth();
+    coords_.clear();
+    if (h < 1 || w < 1 || src_.IsEmpty())
+        return;
+    coords_.resize(static_cast<size_t>(h) * static_cast<size_t>(w));
+    for (int32_t r = 0; r < h; ++r) {
+        const double* row = src_.GetUncheckedPtr(r, 0);
+        for (int32_t c = 0; c < w; ++c)
+            coords_[static_cast<size_t>(c) * h + r] = row[c];
+    }
 }
 
 void HLFindInterpolationPoints::SetDstPoints(const HLMatrix& points)
@@ -93,8 +104,9 @@ void HLFindNearestPoints::FindPoints(const HLVector& in)
     double* p = column_.GetData();
     double largest = -1;
     for (int32_t i = 0; i < w; ++i) {
+        const double* q = Point(i);
         for (int32_t r = 0; r < h; ++r)
-            p[r] = src_.GetUnchecked(r, i);
+            p[r] = q[r];
         const double d = Distance(in, column_);
         if ((minDistance_ > 0 && d < minDistance_) || (maxDistance_ > 0 && d > maxDistance_))
             continue;
@@ -178,15 +190,15 @@ void HLFindNextSectorPoints::FindSectorPoints(const HLVector& in, const int32_t*
             HLRaise(IndexError, nullptr, kSource, 180);
         double a = 0;
         int32_t s = 0, decided = 0;
+        const double* p = Point(i);
         for (int32_t r = 0; r < n; ++r) {
-            const double v = src_.GetUnchecked(r, i) - x[r];
+            const double v = p[r] - x[r];
             a += std::fabs(v);
-            if (v < -epsilon_) {
-                s |= 1 << r;
-                decided |= 1 << r;
-            } else if (v >= epsilon_) {
-                decided |= 1 << r;
-            }
+            // Without branches: the signs of random offsets cannot be predicted.
+            const int32_t below = v < -epsilon_;
+            const int32_t above = v >= epsilon_;
+            s |= below << r;
+            decided |= (below | above) << r;
         }
         if (a < epsilon_) {
             selected_.assign(1, i);
@@ -267,8 +279,9 @@ void HLFindConvexHullPoints::FindPoints(const HLVector& in)
         // The candidate's offset goes into the slot after the held ones.
         double* v = offsets_.data() + static_cast<size_t>(held) * n;
         double h = 0;
+        const double* p = Point(i);
         for (int32_t r = 0; r < n; ++r) {
-            v[r] = src_.GetUnchecked(r, i) - x[r];
+            v[r] = p[r] - x[r];
             h += v[r] * v[r];
         }
         if (h < t) {
@@ -358,8 +371,9 @@ void HLFindLinearInterpolationPoints::FindPoints(const HLVector& in)
     double best = DBL_MAX;
     for (int32_t i = 0; i < w; ++i) {
         double d = 0;
+        const double* p = Point(i);
         for (int32_t r = 0; r < n; ++r) {
-            const double v = src_.GetUnchecked(r, i) - x[r];
+            const double v = p[r] - x[r];
             d += v * v;
         }
         if (d < best) {
@@ -422,7 +436,7 @@ void HLFindBorderPoints::FindPoints(const HLVector& in)
     for (int32_t i = 0; i < w; ++i) {
         bool onFaces = true;
         for (int32_t r = 0; r < n && onFaces; ++r) {
-            const double q = src_.GetUnchecked(r, i);
+            const double q = Point(i)[r];
             if (x[r] < lo[r] + kEdge && !(q <= lo[r] + kEdge))
                 onFaces = false;
             else if (x[r] > hi[r] - kEdge && !(q >= hi[r] - kEdge))

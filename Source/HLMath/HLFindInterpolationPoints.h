@@ -43,9 +43,14 @@ protected:
     // The input must have one value per source channel.
     void CheckInput(const HLVector& in) const;
 
+    // Source point i, its channels side by side.
+    const double* Point(int32_t i) const { return coords_.data() + static_cast<size_t>(i) * src_.GetHeight(); }
+
     HLMatrix src_;
     HLMatrix dst_;
     std::vector<int32_t> selected_;
+    // The source points again, one after the other, so that a search reads them in order.
+    std::vector<double> coords_;
 };
 
 // The n nearest points whose distance lies within the limits (a limit of 0 is none), in the
