@@ -236,11 +236,8 @@ HLKDFindNextSectorPoints::HLKDFindNextSectorPoints(double epsilon) : HLFindNextS
 void HLKDFindNextSectorPoints::SetSrcPoints(const HLMatrix& points)
 {
     HLFindNextSectorPoints::SetSrcPoints(points);
-    if (!tree_.IsValid()) {
+    if (!tree_.IsValid())
         tree_.Set(new HLKDVectorTree, true);
-        if (!tree_.IsValid())
-            HLRaise(PtrInvalid, nullptr, kSource, 234);
-    }
     tree_->Build(points);
 }
 

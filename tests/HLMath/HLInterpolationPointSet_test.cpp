@@ -128,9 +128,14 @@ TEST(HLInterpolationPointSet, CombinedSetCorrectsItsModel)
     HLMatrix exact(3, 400, kLab);
     for (int32_t c = 0; c < 400; ++c)
         exact.SetCol(c, model->DoTrafo(points.GetCol(c)));
-    HLCombinedInterpolationPointSet set(new HLShepardInterpolation(2, 0), new HLAutoFindPoints(0.05), model.Get(),
-                                        false);
+    // Without adopt every part keeps the caller's reference; the correction references the
+    // interpolation once more.
+    HLObjectPtr<HLShepardInterpolation> shepard(new HLShepardInterpolation(2, 0), true);
+    HLObjectPtr<HLAutoFindPoints> finder(new HLAutoFindPoints(0.05), true);
+    HLCombinedInterpolationPointSet set(shepard.Get(), finder.Get(), model.Get(), false);
     EXPECT_EQ(model->GetRefCount(), 2);
+    EXPECT_EQ(shepard->GetRefCount(), 3);
+    EXPECT_EQ(finder->GetRefCount(), 2);
     set.SetSamples(points, exact);
     HLRandom random(6);
     for (int32_t q = 0; q < 30; ++q) {
