@@ -2,7 +2,7 @@
 # Installs the Debian packages the project needs; installs only what is missing.
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config git
-          libgtest-dev libgmock-dev googletest
+          libgtest-dev libgmock-dev googletest libbenchmark-dev
           qt6-base-dev libtinyxml-dev libssl-dev liblcms2-dev locales)
 missing=()
 for p in "${packages[@]}"; do

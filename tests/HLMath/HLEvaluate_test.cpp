@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "HLMath/HLRandom.h"
 #include "HLTestSupport.h"
@@ -118,4 +119,93 @@ TEST(HLEvaluate, NumberTexts)
     EXPECT_EQ(HLDoubleToText(2.0, 3, 10, false), "2");
     EXPECT_EQ(HLDoubleToText(-0.25, 4, 10, false), "-0.25");
     EXPECT_EQ(HLDoubleToText(10.5, 2, 16, true), "0xA.8");
+}
+
+namespace {
+
+HLMatrix Matrix(const char* program)
+{
+    HLEvaluateMatrix e;
+    return e.EvaluateText(program);
+}
+
+}  // namespace
+
+TEST(HLEvaluateMatrix, LiteralsAndFunctions)
+{
+    HLEvaluateMatrix e;
+    HLMatrix element = e.EvaluateText("m = [1 2; 3 4], m(1, 0)");
+    ASSERT_TRUE(e.IsScalar(element));
+    EXPECT_DOUBLE_EQ(element.Get(0, 0), 3);
+    EXPECT_EQ(e.ToText(e.GetVariable("m")), "[ 1 2; 3 4 ]");
+    EXPECT_EQ(e.ToText(Matrix("[1, 2]")), "[ 1; 2 ]");
+    EXPECT_EQ(e.ToText(Matrix("[(1+2) 4]")), "[ 3 4 ]");
+    EXPECT_EQ(e.ToText(Matrix("[1 -2]")), "[ 1 -2 ]");
+    HLMatrix t = Matrix("trans([1 2])");
+    EXPECT_EQ(t.GetHeight(), 2);
+    EXPECT_EQ(t.GetWidth(), 1);
+    EXPECT_EQ(e.ToText(Matrix("[1 2] * 2")), "[ 2 4 ]");
+    EXPECT_EQ(e.ToText(Matrix("[1 2] + 2")), "[ 3 4 ]");
+    EXPECT_EQ(e.ToText(Matrix("inv([4 7; 2 6])"), " %.1f"), "[ 0.6 -0.7; -0.2 0.4 ]");
+    EXPECT_EQ(e.ToText(Matrix("[1 2; 3 4] * [1; 1]")), "[ 3; 7 ]");
+    EXPECT_EQ(e.ToText(Matrix("[2 4] / 2")), "[ 1 2 ]");
+    EXPECT_EQ(e.ToText(Matrix("[1 2] ^ 2")), "[ 1 4 ]");
+    EXPECT_DOUBLE_EQ(Matrix("sum([1 2; 3 4])").Get(0, 0), 10);
+    EXPECT_DOUBLE_EQ(Matrix("sqrt(16)").Get(0, 0), 4);
+    EXPECT_DOUBLE_EQ(Matrix("[1 2] == [1 2]").Get(0, 0), 1);
+    HLMatrix pinv = Matrix("[2 4] / [1 2]");  // times the pseudo-inverse
+    EXPECT_NEAR(pinv.Get(0, 0), 2, 1e-9);
+}
+
+TEST(HLEvaluateMatrix, Errors)
+{
+    struct Case
+    {
+        const char* program;
+        int32_t code, line;
+    } cases[] = {{"[1 2] ^ [1 2]", UndefProc, 989},   {"[1 2; 3]", FormatErr, 696},
+                 {"[1 2; 3 4 5]", FormatErr, 1126},  {"2 + [1 2]", DimMismatch, -1},
+                 {"[[1 2] 3]", WrongDataType, 1111}, {"m = [1 2], m([1 2], 0)", WrongDataType, 1001},
+                 {"nothing([1 2])", UndefProc, 1053}, {"nothing(2)", UndefProc, 1050},
+                 {"nothing(1, 2)", UndefProc, 1059}, {"max(1, 2, 3)", UndefProc, 1059},
+                 {"[1 2] / 0", DivZero, -1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.program);
+        try {
+            Matrix(c.program);
+            ADD_FAILURE() << "no error";
+        } catch (const HLError& error) {
+            EXPECT_EQ(error.GetCode(), c.code);
+            if (c.line >= 0) {
+                EXPECT_EQ(error.GetLine(), c.line);
+            }
+        }
+    }
+    HLEvaluateMatrix e;
+    e.EvaluateText("m = [1 2]");
+    EXPECT_THROW(e.EvaluateText("m(3, 0)"), HLError);
+}
+
+TEST(HLEvaluate, NestingIsBounded)
+{
+    auto nested = [](const char* open, const char* inner, const char* close, int n) {
+        std::string text;
+        for (int i = 0; i < n; ++i)
+            text += open;
+        text += inner;
+        for (int i = 0; i < n; ++i)
+            text += close;
+        return text;
+    };
+    EXPECT_DOUBLE_EQ(Evaluated(nested("(", "1", ")", 900).c_str()), 1);
+    for (const std::string& deep : {nested("(", "1", ")", 5000), nested("-", "1", "", 5000),
+                                    nested("2^", "1", "", 5000)})
+        ExpectError([&] { Evaluated(deep.c_str()); }, FormatErr, 1000, "HLEvaluate");
+    HLEvaluateMatrix m;
+    const std::string literals = nested("[", "1", "]", 5000);
+    ExpectError([&] { m.EvaluateText(literals.c_str()); }, FormatErr, 1000, "HLEvaluate");
+    // The depth starts again with every run.
+    HLEvaluateDouble e;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_DOUBLE_EQ(e.EvaluateText(nested("(", "2", ")", 900).c_str()), 2);
 }
