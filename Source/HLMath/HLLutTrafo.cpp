@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "HLCore/HLError.h"
+#include "HLMath/HLColumnTools.h"
 #include "HLMath/HLLink.h"
 
 namespace {
@@ -37,24 +38,6 @@ inline void PlaceInChannel(int32_t g, double v, int64_t& cell, double& f)
     } else {
         f = 0;
     }
-}
-
-// The centre of the corrections one node collected: their mean. The point-set tools' robust
-// centre, which refines the mean of more than two corrections by a Shepard interpolation,
-// replaces this once it exists.
-HLVector CentreOfCorrections(const HLMatrix& corrections)
-{
-    const int32_t h = corrections.GetHeight();
-    const int32_t k = corrections.GetWidth();
-    HLVector centre(h, corrections.GetColorType());
-    double* out = centre.GetData();
-    for (int32_t r = 0; r < h; ++r) {
-        double sum = 0;
-        for (int32_t c = 0; c < k; ++c)
-            sum += corrections.GetUnchecked(r, c);
-        out[r] = sum / k;
-    }
-    return centre;
 }
 
 }  // namespace
@@ -370,7 +353,7 @@ void HLLutTrafo::ApplyTraining()
             }
             HLVector value;
             GetNodeByIndex(value, node);
-            value += CentreOfCorrections(gathered);
+            value += RobustCentre(gathered);
             SetNodeByIndex(node, value);
         }
         return;

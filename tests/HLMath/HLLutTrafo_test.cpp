@@ -476,6 +476,18 @@ TEST(HLLutTrafo, TrainingModes)
     ExpectNodes(TrainedNodes(inputs, wanted, 0x400), 0, 0);
 }
 
+TEST(HLLutTrafo, CollectedTrainingMovesNodesByTheRobustCentre)
+{
+    // Three samples on node 0 ask for 0, 0 and 3: the plain mean moves it by 1, the robust
+    // centre (inverse squared distances from the mean 1) by 1/3.
+    EXPECT_NEAR(TrainedNodes({0, 0, 0}, {0, 0, 3}, 0x100)[0], 1, 1e-15);
+    EXPECT_NEAR(TrainedNodes({0, 0, 0}, {0, 0, 3}, 0x400)[0], 1.0 / 3, 1e-15);
+    // Corrections collected in mixed order group by node; node 1 sees 4, 4 and 1.
+    std::vector<double> nodes = TrainedNodes({1, 0, 1, 0, 1}, {4, 2, 4, 2, 1}, 0x400);
+    EXPECT_NEAR(nodes[0], 2, 1e-15);
+    EXPECT_NEAR(nodes[1], (4 / 1.0 + 4 / 1.0 + 1 / 4.0) / (1 / 1.0 + 1 / 1.0 + 1 / 4.0), 1e-14);
+}
+
 TEST(HLLutTrafo, CopiesDuplicateNodesAndShareWeights)
 {
     auto t = Table(1, LinearTrafo(2), {3, 3}, HLTrafoLutTrafo::kFilled);

@@ -1,0 +1,190 @@
+#include "HLMath/HLColumnTools.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <vector>
+
+#include "HLTestSupport.h"
+
+namespace {
+
+HLMatrix Row(std::initializer_list<double> values, HLColorType type = 0)
+{
+    HLMatrix m(1, static_cast<int32_t>(values.size()), type);
+    int32_t c = 0;
+    for (double v : values)
+        m.GetRef(0, c++) = v;
+    return m;
+}
+
+HLMatrix Columns(int32_t h, std::initializer_list<double> columnMajor)
+{
+    const int32_t w = static_cast<int32_t>(columnMajor.size()) / h;
+    HLMatrix m(h, w);
+    auto it = columnMajor.begin();
+    for (int32_t c = 0; c < w; ++c)
+        for (int32_t r = 0; r < h; ++r)
+            m.GetRef(r, c) = *it++;
+    return m;
+}
+
+std::vector<double> RowValues(const HLMatrix& m, int32_t r = 0)
+{
+    std::vector<double> out;
+    for (int32_t c = 0; c < m.GetWidth(); ++c)
+        out.push_back(m.Get(r, c));
+    return out;
+}
+
+}  // namespace
+
+TEST(HLColumnTools, FindNearestColumn)
+{
+    const HLMatrix m = Columns(2, {0, 0, 3, 4, 0, 0});
+    double distance = -1;
+    EXPECT_EQ(FindNearestColumn(m, HLVector(2, 0, 0.0, 0.0), &distance), 0);
+    EXPECT_EQ(distance, 0);
+    EXPECT_EQ(FindNearestColumn(m, HLVector(2, 0, 3.0, 3.0), &distance), 1);
+    EXPECT_DOUBLE_EQ(distance, 1);
+    // Equal distances: the first column wins.
+    EXPECT_EQ(FindNearestColumn(Columns(1, {1, 3, 1, 3}), HLVector(1, 0, 2.0), &distance), 0);
+    EXPECT_EQ(FindNearestColumn(Columns(3, {1, 2, 3}), HLVector(2, 0, 1.0, 2.0), &distance), -1);
+    EXPECT_EQ(distance, 1.7976931348623157e308);
+    EXPECT_EQ(FindNearestColumn(HLMatrix(2, 0), HLVector(2, 0), &distance), -1);
+    EXPECT_EQ(distance, DBL_MAX);
+    EXPECT_EQ(FindNearestColumn(m, HLVector(2, 0, 3.0, 5.0), nullptr), 1);
+}
+
+TEST(HLColumnTools, ComparingSampleSets)
+{
+    const HLMatrix a = Columns(2, {0, 0, 3, 4, 1, 1});
+    const HLMatrix b = Columns(2, {0, 1, 0, 0, 1, 1});
+    HLVector d = ColumnDistances(a, b);
+    ASSERT_EQ(d.GetDim(), 3);
+    EXPECT_DOUBLE_EQ(d.Get(0), 1);
+    EXPECT_DOUBLE_EQ(d.Get(1), 5);
+    EXPECT_DOUBLE_EQ(d.Get(2), 0);
+    HLStatistic s = ColumnDistanceStatistic(a, b);
+    EXPECT_EQ(s.GetCount(), 3);
+    EXPECT_DOUBLE_EQ(s.GetMax(), 5);
+    EXPECT_EQ(s.GetMaxIndex(), 1);
+    EXPECT_THROW(ColumnDistances(a, Columns(2, {0, 0})), HLError);  // b too narrow
+
+    EXPECT_TRUE(ColumnsWithinTolerance(a, a + 0.1, 0.1 + 1e-12));
+    EXPECT_FALSE(ColumnsWithinTolerance(a, a + 0.1, 0.09));
+    EXPECT_FALSE(ColumnsWithinTolerance(a, Columns(2, {0, 0}), 1));
+    EXPECT_FALSE(ColumnsWithinTolerance(a, Columns(3, {0, 0, 3, 4, 1, 1}), 100));
+    EXPECT_TRUE(ColumnsWithinTolerance(HLMatrix(), HLMatrix(), 0));
+
+    EXPECT_TRUE(AllColumnsMatched(a, a, 0));
+    // b's columns in another order, each near one of a's.
+    const HLMatrix shuffled = Columns(2, {1, 1.05, 0, 0, 3, 4});
+    EXPECT_TRUE(AllColumnsMatched(a, shuffled, 0.05 + 1e-12));
+    EXPECT_FALSE(AllColumnsMatched(a, shuffled, 0.04));
+    EXPECT_FALSE(AllColumnsMatched(shuffled, Columns(1, {1}), 10));  // heights differ
+    EXPECT_TRUE(AllColumnsMatched(a, HLMatrix(2, 0), 0));
+    EXPECT_FALSE(AllColumnsMatched(HLMatrix(2, 0), a, 1e9));
+}
+
+TEST(HLColumnTools, ConcatClearAndResample)
+{
+    const HLMatrix a = Columns(3, {1, 2, 3}), b = Columns(3, {4, 5, 6, 7, 8, 9});
+    HLMatrix ab = ConcatColumns(a, b);
+    ASSERT_EQ(ab.GetWidth(), 3);
+    EXPECT_EQ(RowValues(ab, 2), (std::vector<double>{3, 6, 9}));
+    EXPECT_TRUE(ConcatColumns(HLMatrix(3, 0), b).SharesBlockWith(b));
+    EXPECT_TRUE(ConcatColumns(a, HLMatrix(3, 0)).SharesBlockWith(a));
+    EXPECT_THROW(ConcatColumns(a, Columns(2, {1, 2})), HLError);
+
+    HLMatrix m = Row({1, 2}, 7);
+    ClearMatrix(m);
+    EXPECT_EQ(m.GetWidth(), 0);
+    EXPECT_EQ(m.GetHeight(), 0);
+    EXPECT_EQ(m.GetColorType(), 0);
+
+    const HLMatrix ramp = Row({0, 10, 40}, 5);
+    HLMatrix r = ResampleColumns(ramp, 5);
+    EXPECT_EQ(RowValues(r), (std::vector<double>{0, 5, 10, 25, 40}));
+    EXPECT_EQ(r.GetColorType(), 5);
+    EXPECT_TRUE(ResampleColumns(ramp, 3).SharesBlockWith(ramp));
+    EXPECT_THROW(ResampleColumns(ramp, 1), HLError);
+}
+
+TEST(HLColumnTools, Duplicates)
+{
+    HLArray<int> groups = FindDuplicateColumns(Row({2.0, 1.0, 1.05, 3.0, 2.02}), 0.1);
+    EXPECT_EQ(std::vector<int>(groups.begin(), groups.end()), (std::vector<int>{1, 2, 0, 4}));
+    EXPECT_EQ(FindDuplicateColumns(Row({1.0}), 1).GetCount(), 0);
+
+    HLMatrix m = Row({1.0, 1.05, 1.2, 1.0});
+    HLMatrix paired = Columns(2, {10, 11, 20, 21, 30, 31, 40, 41});
+    RemoveDuplicateColumns(m, paired, 0.1);
+    EXPECT_EQ(RowValues(m), (std::vector<double>{1.0, 1.2}));
+    EXPECT_EQ(RowValues(paired, 0), (std::vector<double>{10, 30}));
+    EXPECT_EQ(RowValues(paired, 1), (std::vector<double>{11, 31}));
+    // A removed column is no reference: 1.0 removes 1.08, so 1.16 stays.
+    HLMatrix chain = Row({1.0, 1.08, 1.16});
+    RemoveDuplicateColumns(chain, chain, 0.1);
+    EXPECT_EQ(RowValues(chain), (std::vector<double>{1.0, 1.16}));
+    HLMatrix narrow = Columns(1, {0});
+    HLMatrix three = Row({1, 1, 5});  // column 2 moves: the paired matrix has none
+    EXPECT_THROW(RemoveDuplicateColumns(three, narrow, 0.1), HLError);
+}
+
+TEST(HLColumnTools, MergeDuplicates)
+{
+    HLAverageMethod mean(HLAverageMethod::kMean);
+    HLMatrix kv = Row({1.0, 1.08, 1.5});
+    int32_t merged = -1, groups = -1;
+    double meanDistance = -1, maxDistance = -1;
+    MergeDuplicateColumns(kv, kv, 0.1, mean, &merged, &groups, &meanDistance, &maxDistance);
+    ASSERT_EQ(kv.GetWidth(), 3);
+    EXPECT_DOUBLE_EQ(kv.Get(0, 0), 1.04);
+    EXPECT_DOUBLE_EQ(kv.Get(0, 1), 1.04);
+    EXPECT_EQ(kv.Get(0, 2), 1.5);
+    EXPECT_EQ(groups, 1);
+    EXPECT_EQ(merged, 2);
+    EXPECT_NEAR(meanDistance, 0.08, 1e-12);
+    EXPECT_NEAR(maxDistance, 0.08, 1e-12);
+
+    // Separate keys: only the values change; three members give three pairs.
+    const HLMatrix keys = Columns(2, {0, 0, 5, 5, 0.05, 0, 0, 0.05});
+    HLMatrix values = Columns(1, {1, 100, 2, 6});
+    MergeDuplicateColumns(keys, values, 0.1, mean, &merged, &groups, &meanDistance, &maxDistance);
+    EXPECT_EQ(RowValues(values), (std::vector<double>{3, 100, 3, 3}));
+    EXPECT_EQ(groups, 1);
+    EXPECT_EQ(merged, 3);
+    EXPECT_NEAR(meanDistance, (1 + 5 + 4) / 3.0, 1e-12);
+    EXPECT_EQ(maxDistance, 5);
+
+    HLMatrix distinct = Row({1, 2, 3});
+    MergeDuplicateColumns(distinct, distinct, 0.1, mean, &merged, &groups, &meanDistance, &maxDistance);
+    EXPECT_EQ(merged, 0);
+    EXPECT_EQ(groups, 0);
+    EXPECT_EQ(meanDistance, 0);
+    EXPECT_EQ(maxDistance, 0);
+    MergeDuplicateColumns(kv, kv, 0.1, mean, nullptr, nullptr, nullptr, nullptr);
+    HLMatrix pair = Row({1, 1});
+    EXPECT_THROW(MergeDuplicateColumns(pair, pair, 0.1, HLAverageMethod(9), nullptr, nullptr, nullptr, nullptr),
+                 HLError);
+}
+
+TEST(HLColumnTools, RobustCentre)
+{
+    // Two points: their mean.
+    HLVector two = RobustCentre(Columns(2, {0, 0, 2, 4}));
+    EXPECT_EQ(two, HLVector(2, 0, 1.0, 2.0));
+    // 0, 0, 3: centroid 1, weights 1, 1, 1/4 by inverse squared distance.
+    HLVector three = RobustCentre(Row({0, 0, 3}, 7));
+    ASSERT_EQ(three.GetDim(), 1);
+    EXPECT_NEAR(three.Get(0), 1.0 / 3, 1e-15);
+    EXPECT_EQ(three.GetColorType(), 7);
+    // A point at the centroid takes all the weight.
+    EXPECT_DOUBLE_EQ(RobustCentre(Row({0, 1, 2})).Get(0), 1);
+    // An outlier pulls the centre less than it pulls the mean.
+    const HLMatrix cloud = Columns(2, {1, 1, 1.2, 0.9, 0.8, 1.1, 1.0, 1.05, 9, 9});
+    HLVector centre = RobustCentre(cloud);
+    EXPECT_LT(centre.Get(0), 2.6);
+    EXPECT_GT(centre.Get(0), 1.0);
+}
