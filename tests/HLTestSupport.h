@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "HLCore/HLError.h"
 #include "HLCore/HLString.h"
+#include "HLSystem/Platform/HLPlatform.h"
 
 inline void PrintTo(const HLString& s, std::ostream* os)
 {
@@ -27,3 +30,35 @@ void ExpectError(F f, int32_t code, int32_t line, const char* file = nullptr)
         }
     }
 }
+
+// Collects what reaches the debugger output for the scope of a test, one entry per write.
+class CaptureDebugOutput
+{
+public:
+    CaptureDebugOutput()
+    {
+        Current() = &lines;
+        HLPlatform::SetDebugSink(&Capture);
+    }
+    ~CaptureDebugOutput()
+    {
+        HLPlatform::SetDebugSink(nullptr);
+        Current() = nullptr;
+    }
+    CaptureDebugOutput(const CaptureDebugOutput&) = delete;
+    CaptureDebugOutput& operator=(const CaptureDebugOutput&) = delete;
+
+    std::vector<std::string> lines;
+
+private:
+    static std::vector<std::string>*& Current()
+    {
+        static std::vector<std::string>* current = nullptr;
+        return current;
+    }
+    static void Capture(const char* text)
+    {
+        if (Current())
+            Current()->push_back(text);
+    }
+};

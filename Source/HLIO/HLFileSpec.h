@@ -102,6 +102,14 @@ public:
     static void SetApplicationSubfolder(const HLString& text);
     static HLString GetApplicationSubfolder();
 
+    // Generated names (HLFileSpecBuilder.cpp). A temporary name in the temporary folder:
+    // "_HLTMPF_" + the safe name, with counter, clock and process id when unique (the file is
+    // then reserved by an exclusive create), else with the process id when asked; type id 0
+    // gives ".tmp", another id its extension.
+    static HLFileSpec MakeTempFileSpec(const HLString& name, int32_t typeId, bool unique, bool addProcessId);
+    // Changes the path to the first of path, base_001.ext, base_002.ext ... naming no file.
+    void MakeUnique();
+
 private:
     HLString path_;
     uint32_t macType_ = 0;

@@ -182,6 +182,15 @@ HLEvaluateBase<T>::HLEvaluateBase()
 }
 
 template <typename T>
+HLEvaluateBase<T>::NestingGuard::NestingGuard(int32_t& depth) : depth_(depth)
+{
+    if (++depth_ > kMaxDepth) {
+        --depth_;
+        HLRaise(FormatErr, "Formula nested too deeply", kSource, 1000);
+    }
+}
+
+template <typename T>
 void HLEvaluateBase<T>::SetText(const HLString& text)
 {
     expression_ = text;
@@ -193,6 +202,7 @@ T HLEvaluateBase<T>::Evaluate()
 {
     T result = ZeroValue();
     position_ = 0;
+    depth_ = 0;
     NextToken();
     while (kind_ != kHLTokenEnd) {
         if (kind_ != kHLTokenSeparator) {
@@ -399,6 +409,7 @@ T HLEvaluateBase<T>::ParsePower()
     if (kind_ != kHLTokenPower)
         return base;
     NextToken();
+    NestingGuard nesting(depth_);
     T exponent = ParsePower();
     return Call(kHLTokenPower, base, exponent);
 }
@@ -413,11 +424,13 @@ T HLEvaluateBase<T>::ParsePrimary()
         return value;
     }
     case kHLTokenMatrixOpen: {
+        NestingGuard nesting(depth_);
         T value = ParseMatrix();
         NextToken();
         return value;
     }
     case kHLTokenOpen: {
+        NestingGuard nesting(depth_);
         NextToken();
         T value = ParseSum();
         if (kind_ != kHLTokenClose)
@@ -430,6 +443,7 @@ T HLEvaluateBase<T>::ParsePrimary()
     case kHLTokenNot:
     case kHLTokenTilde: {
         int32_t op = kind_;
+        NestingGuard nesting(depth_);
         NextToken();
         T operand = ParsePrimary();
         return Call(op, operand);

@@ -69,6 +69,23 @@ protected:
     int32_t position_ = 0;
     // The operators' texts, made once per evaluator.
     HLString operators_[kHLTokenTilde + 1];
+    // Nesting depth of the parser: parentheses, prefix operators, exponents, matrix literals.
+    int32_t depth_ = 0;
+
+    // Counts one level of nesting for its scope; too deep a program raises FormatErr instead of
+    // overflowing the stack.
+    class NestingGuard
+    {
+    public:
+        static constexpr int32_t kMaxDepth = 1000;
+        explicit NestingGuard(int32_t& depth);
+        ~NestingGuard() { --depth_; }
+        NestingGuard(const NestingGuard&) = delete;
+        NestingGuard& operator=(const NestingGuard&) = delete;
+
+    private:
+        int32_t& depth_;
+    };
 };
 
 class HLEvaluateDouble : public HLEvaluateBase<double>

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <new>
+#include <cstdlib>
 #include <vector>
 
 #include "HLCore/HLError.h"
@@ -409,8 +409,8 @@ HLTrafoLutTrafo::~HLTrafoLutTrafo()
 
 void HLTrafoLutTrafo::FreeStorage()
 {
-    delete[] values_;
-    delete[] flags_;
+    std::free(values_);
+    std::free(flags_);
     values_ = nullptr;
     flags_ = nullptr;
     nodeCount_ = 0;
@@ -422,13 +422,13 @@ void HLTrafoLutTrafo::CopyStorage(const HLTrafoLutTrafo& other)
     const size_t n = static_cast<size_t>(other.nodeCount_);
     const size_t values = n * static_cast<size_t>(std::max(other.dstDim_, 0));
     if (other.values_) {
-        values_ = new (std::nothrow) double[values];
+        values_ = static_cast<double*>(std::malloc(std::max<size_t>(values, 1) * sizeof(double)));
         if (!values_)
             HLRaise(MemFullErr, nullptr, kInterpolationSource, 2231);
         std::memcpy(values_, other.values_, values * sizeof(double));
     }
     if (other.flags_) {
-        flags_ = new (std::nothrow) uint8_t[n];
+        flags_ = static_cast<uint8_t*>(std::malloc(std::max<size_t>(n, 1)));
         if (!flags_) {
             FreeStorage();
             HLRaise(MemFullErr, nullptr, kInterpolationSource, 2220);
@@ -480,11 +480,11 @@ void HLTrafoLutTrafo::Configure(int32_t srcDim, int32_t dstDim, HLColorType srcT
     if (width > 0 && nodes > static_cast<int64_t>(std::numeric_limits<size_t>::max() / sizeof(double)) / width)
         HLRaise(MemFullErr, nullptr, kInterpolationSource, memLine);
     const size_t values = static_cast<size_t>(nodes * width);
-    values_ = new (std::nothrow) double[values]();
+    values_ = static_cast<double*>(std::calloc(std::max<size_t>(values, 1), sizeof(double)));
     if (!values_)
         HLRaise(MemFullErr, nullptr, kInterpolationSource, memLine);
     if (mode == kLazy) {
-        flags_ = new (std::nothrow) uint8_t[static_cast<size_t>(nodes)]();
+        flags_ = static_cast<uint8_t*>(std::calloc(std::max<int64_t>(nodes, 1), 1));
         if (!flags_) {
             FreeStorage();
             HLRaise(MemFullErr, nullptr, kInterpolationSource, memLine);

@@ -43,15 +43,20 @@ uint8_t WordToByte(uint16_t w)
 
 int32_t DoubleToS15Fixed16(double x)
 {
+    if (std::isnan(x))
+        return 0;
     if (x < -32768.0)
         return INT32_MIN;
     if (x > 32767.0)
         return INT32_MAX;
-    return static_cast<int32_t>(x * 65536.0 + 0.5);
+    // Negative values round to nearest like positive ones (half away from zero), as ICC expects.
+    return static_cast<int32_t>(RoundHalfAway(x * 65536.0));
 }
 
 int32_t DoubleToFixed8(double x)
 {
+    if (std::isnan(x))
+        return 0;
     if (x < -256.0)
         return -32767;
     if (x > 255.0)

@@ -1,5 +1,6 @@
 #include "HLMath/HLSolvers.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "HLMath/HLColumnTools.h"
@@ -41,7 +42,8 @@ int32_t SolveQuadratic(double a, double b, double c, double* r1, double* r2)
     }
     double q = -(b + std::sqrt(discriminant)) / 2;
     Store(r1, q / a);
-    Store(r2, c / q);
+    // q = 0 only when b = c = 0: the double root 0, not 0 / 0.
+    Store(r2, q == 0 ? q / a : c / q);
     return discriminant == 0 ? 1 : 2;
 }
 
@@ -60,7 +62,8 @@ int32_t SolveCubic(double a, double b, double c, double d, double* r1, double* r
     if (delta >= 0) {
         double s = std::sqrt(Q);
         double s3 = s * s * s;
-        double t = s3 != 0 ? std::acos(R / s3) : 0;
+        // Rounding can put R / s^3 just outside [-1, 1] for a double root; arccos would give NaN.
+        double t = s3 != 0 ? std::acos(std::clamp(R / s3, -1.0, 1.0)) : 0;
         Store(r1, -2 * s * std::cos(t / 3) - p / 3);
         Store(r2, -2 * s * std::cos((t + 6.283185307179586) / 3) - p / 3);
         Store(r3, -2 * s * std::cos((t + 12.566370614359172) / 3) - p / 3);

@@ -31,3 +31,71 @@ TEST(HLStatics, DroppedStringBlockGoesIntoASlot)
     HLSetStringCacheSize(-1);
     EXPECT_EQ(gHLStringCharCache->GetSlotCount(), 10);
 }
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "HLColor/HLColorChart.h"
+#include "HLMath/HLRandom.h"
+#include "HLPDF/PDFObj.h"
+#include "HLSystem/HLLibrary.h"
+
+extern HLNoDestroy<HLRandom> gHLEvaluatorRandom;
+extern HLNoDestroy<HLRandom> gHLSwarmRandom;
+extern HLNoDestroy<HLArray<int32_t>> gHLProfileList1;
+extern HLNoDestroy<HLArray<int32_t>> gHLProfileList2;
+extern HLNoDestroy<HLObjectPtr<HLObject>> gHLDefaultLabProfile;
+extern HLNoDestroy<HLObjectPtr<HLObject>> gHLInkAmountCMYKProfile;
+
+TEST(HLStatics, PlaceholderRowsAfterLoad)
+{
+    const HLColorChart& chart = HLGetEmptyColorChart();
+    EXPECT_EQ(chart.GetDataCount(), 0);
+    ASSERT_NE(chart.GetKeywords(), nullptr);
+    EXPECT_EQ(chart.GetKeywords()->GetCount(), 0);
+    EXPECT_TRUE(chart.GetFileSpec().GetPath().IsEmpty());
+    EXPECT_EQ(HLRandom(123456789).Next(), HLRandom(gHLSwarmRandom->GetSeed()).Next());
+    EXPECT_EQ(gHLProfileList1->GetCount(), 0);
+    EXPECT_EQ(gHLProfileList2->GetGrowthStep(), 10000);
+    EXPECT_FALSE(gHLDefaultLabProfile->IsValid());
+    EXPECT_FALSE(gHLInkAmountCMYKProfile->IsValid());
+    EXPECT_TRUE(HLGetPDFNull(0).IsNull());
+    EXPECT_TRUE(HLGetPDFNull(1).IsNull());
+}
+
+TEST(HLStatics, UnloadDestroysTheRowsInReverse)
+{
+    const std::string log =
+        (std::filesystem::temp_directory_path() / ("hlstatics-" + std::to_string(::getpid()) + ".log")).string();
+    std::filesystem::remove(log);
+    ::setenv("HL_STATICS_LOG", log.c_str(), 1);
+    HLWinLibrary* engine = HLLoadLibrary(HLString(HL_TEST_BIN_DIR "/vmProfiler"));
+    ::unsetenv("HL_STATICS_LOG");
+    ASSERT_NE(engine, nullptr);
+    using GetInfo = int (*)(const char*, char*, int);
+    auto getInfo = reinterpret_cast<GetInfo>(engine->GetProcAddress("HLStrandmereGetInfo"));
+    ASSERT_NE(getInfo, nullptr);
+    char text[64];
+    // Strings made and dropped inside the engine go through its caches, freed at unload.
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ(getInfo("LastErrorString", text, sizeof text), 0);
+    EXPECT_STREQ(text, "No Error");
+    engine->Release();
+
+    std::ifstream in(log);
+    std::string build, destroy;
+    std::getline(in, build);
+    std::getline(in, destroy);
+    std::filesystem::remove(log);
+    std::string ascending = "build", descending = "destroy";
+    for (int row = 1; row <= 25; ++row) {
+        ascending.append(" ").append(std::to_string(row));
+        descending.append(" ").append(std::to_string(26 - row));
+    }
+    EXPECT_EQ(build, ascending);
+    EXPECT_EQ(destroy, descending);
+}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "HLMath/HLRandom.h"
 #include "HLTestSupport.h"
@@ -183,4 +184,28 @@ TEST(HLEvaluateMatrix, Errors)
     HLEvaluateMatrix e;
     e.EvaluateText("m = [1 2]");
     EXPECT_THROW(e.EvaluateText("m(3, 0)"), HLError);
+}
+
+TEST(HLEvaluate, NestingIsBounded)
+{
+    auto nested = [](const char* open, const char* inner, const char* close, int n) {
+        std::string text;
+        for (int i = 0; i < n; ++i)
+            text += open;
+        text += inner;
+        for (int i = 0; i < n; ++i)
+            text += close;
+        return text;
+    };
+    EXPECT_DOUBLE_EQ(Evaluated(nested("(", "1", ")", 900).c_str()), 1);
+    for (const std::string& deep : {nested("(", "1", ")", 5000), nested("-", "1", "", 5000),
+                                    nested("2^", "1", "", 5000)})
+        ExpectError([&] { Evaluated(deep.c_str()); }, FormatErr, 1000, "HLEvaluate");
+    HLEvaluateMatrix m;
+    const std::string literals = nested("[", "1", "]", 5000);
+    ExpectError([&] { m.EvaluateText(literals.c_str()); }, FormatErr, 1000, "HLEvaluate");
+    // The depth starts again with every run.
+    HLEvaluateDouble e;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_DOUBLE_EQ(e.EvaluateText(nested("(", "2", ")", 900).c_str()), 2);
 }

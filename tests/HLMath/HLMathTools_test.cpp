@@ -44,11 +44,19 @@ TEST(HLMathTools, CodeConversions)
 TEST(HLMathTools, FixedPoint)
 {
     EXPECT_EQ(DoubleToS15Fixed16(1.0), 65536);
-    EXPECT_EQ(DoubleToS15Fixed16(-32768.0), -2147483647);
+    EXPECT_EQ(DoubleToS15Fixed16(-32768.0), INT32_MIN);
     EXPECT_EQ(DoubleToS15Fixed16(-32768.5), INT32_MIN);
     EXPECT_EQ(DoubleToS15Fixed16(32767.5), INT32_MAX);
-    EXPECT_EQ(DoubleToS15Fixed16(-0.00001), 0);
-    EXPECT_EQ(DoubleToS15Fixed16(-2.7 / 65536), -2);
+    // Negative values round half away from zero like positive ones.
+    EXPECT_EQ(DoubleToS15Fixed16(-0.00001), -1);
+    EXPECT_EQ(DoubleToS15Fixed16(-0.000001), 0);
+    EXPECT_EQ(DoubleToS15Fixed16(-2.7 / 65536), -3);
+    EXPECT_EQ(DoubleToS15Fixed16(-1.3 / 65536), -1);
+    EXPECT_EQ(DoubleToS15Fixed16(2.5 / 65536), 3);
+    EXPECT_EQ(DoubleToS15Fixed16(-2.5 / 65536), -3);
+    EXPECT_EQ(DoubleToS15Fixed16(-0.5), -32768);
+    EXPECT_EQ(DoubleToS15Fixed16(std::nan("")), 0);
+    EXPECT_EQ(DoubleToFixed8(std::nan("")), 0);
     EXPECT_DOUBLE_EQ(S15Fixed16ToDouble(-98304), -1.5);
     EXPECT_DOUBLE_EQ(Fixed8ToDouble(DoubleToFixed8(2.2)), 563.0 / 256);
     EXPECT_DOUBLE_EQ(Fixed8ToDouble(0x0180), 1.5);

@@ -26,7 +26,7 @@ TEST(HLSolvers, Quadratic)
     EXPECT_EQ(r1, 7);
     EXPECT_EQ(SolveQuadratic(1, 0, 0, &r1, &r2), 1);
     EXPECT_EQ(r1, 0);
-    EXPECT_TRUE(std::isnan(r2));
+    EXPECT_EQ(r2, 0);
     EXPECT_EQ(SolveQuadratic(1, -3, 2, nullptr, nullptr), 2);
 }
 
@@ -50,6 +50,11 @@ TEST(HLSolvers, Cubic)
     EXPECT_NEAR(r1, 2, 1e-12);
     EXPECT_NEAR(r2, 1, 1e-12);
     EXPECT_EQ(r3, 42);
+    // A double root: R / s^3 rounds outside [-1, 1] and is clamped before the arccos.
+    EXPECT_EQ(SolveCubic(1, 7, 2.25, -40.5, &r1, &r2, &r3), 3);
+    EXPECT_NEAR(r1, -4.5, 1e-9);
+    EXPECT_NEAR(r2, 2, 1e-9);
+    EXPECT_NEAR(r3, -4.5, 1e-9);
     // Every real root found satisfies the equation.
     EXPECT_EQ(SolveCubic(2, -4, -22, 24, &r1, &r2, &r3), 3);
     for (double r : {r1, r2, r3})

@@ -48,6 +48,18 @@ __attribute__((noinline)) void operator delete[](void* p, size_t) noexcept
 {
     std::free(p);
 }
+// The non-throwing forms (the standard library's temporary buffers use them) must come from the
+// same heap as the deletes above.
+__attribute__((noinline)) void* operator new(size_t n, const std::nothrow_t&) noexcept
+{
+    if (gCountAllocations.load(std::memory_order_relaxed))
+        gAllocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(n ? n : 1);
+}
+__attribute__((noinline)) void* operator new[](size_t n, const std::nothrow_t& tag) noexcept
+{
+    return operator new(n, tag);
+}
 
 namespace {
 

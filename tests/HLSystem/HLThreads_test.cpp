@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "HLTestSupport.h"
+
 #include <atomic>
 #include <chrono>
 #include <string>
@@ -19,30 +21,6 @@
 
 namespace {
 
-std::vector<std::string>* gCaptured = nullptr;
-
-void Capture(const char* text)
-{
-    if (gCaptured)
-        gCaptured->push_back(text);
-}
-
-// Collects what reaches the debugger output for the scope of a test.
-class CaptureDebugOutput
-{
-public:
-    CaptureDebugOutput()
-    {
-        gCaptured = &lines;
-        HLPlatform::SetDebugSink(&Capture);
-    }
-    ~CaptureDebugOutput()
-    {
-        HLPlatform::SetDebugSink(nullptr);
-        gCaptured = nullptr;
-    }
-    std::vector<std::string> lines;
-};
 
 template <typename F>
 HLError Raised(F action)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "HLTestSupport.h"
+
 #include <chrono>
 #include <string>
 #include <thread>
@@ -12,29 +14,6 @@
 
 namespace {
 
-std::vector<std::string>* gCaptured = nullptr;
-
-void Capture(const char* text)
-{
-    if (gCaptured)
-        gCaptured->push_back(text);
-}
-
-class CaptureDebugOutput
-{
-public:
-    CaptureDebugOutput()
-    {
-        gCaptured = &lines;
-        HLPlatform::SetDebugSink(&Capture);
-    }
-    ~CaptureDebugOutput()
-    {
-        HLPlatform::SetDebugSink(nullptr);
-        gCaptured = nullptr;
-    }
-    std::vector<std::string> lines;
-};
 
 void Sleep(int ms)
 {

@@ -1,0 +1,96 @@
+#include "HLMath/HLInterpolationPointSet.h"
+
+#include "HLCore/HLError.h"
+
+HLInterpolationPointSet::HLInterpolationPointSet(HLPointInterpolation* interpolation,
+                                                 HLFindInterpolationPoints* finder, bool adopt)
+{
+    if (!interpolation || !finder) {
+        // The caller's references passed over: give back the one that came.
+        if (adopt && interpolation)
+            interpolation->Release();
+        if (adopt && finder)
+            finder->Release();
+        HLRaise(ArgErr, nullptr, kSource, 23);
+    }
+    interpolation_.Set(interpolation, adopt);
+    finder_.Set(finder, adopt);
+}
+
+HLInterpolationPointSet::~HLInterpolationPointSet()
+{
+    finder_.Release();
+    interpolation_.Release();
+}
+
+int32_t HLInterpolationPointSet::GetSrcDim() const
+{
+    return finder_->GetSrcPoints().GetHeight();
+}
+
+int32_t HLInterpolationPointSet::GetDstDim(int32_t) const
+{
+    return finder_->GetDstPoints().GetHeight();
+}
+
+HLColorType HLInterpolationPointSet::GetSrcType() const
+{
+    return finder_->GetSrcPoints().GetColorType();
+}
+
+HLColorType HLInterpolationPointSet::GetDstType(HLColorType) const
+{
+    return finder_->GetDstPoints().GetColorType();
+}
+
+void HLInterpolationPointSet::SetSamples(const HLMatrix& source, const HLMatrix& destination)
+{
+    finder_->SetSrcPoints(source);
+    finder_->SetDstPoints(destination);
+}
+
+void HLInterpolationPointSet::SetSrcSamples(const HLMatrix& source)
+{
+    finder_->SetSrcPoints(source);
+}
+
+void HLInterpolationPointSet::SetDstSamples(const HLMatrix& destination)
+{
+    finder_->SetDstPoints(destination);
+}
+
+void HLInterpolationPointSet::PreparePoints(const HLVector& in)
+{
+    HLFindInterpolationPoints* finder = finder_.Get();
+    HLPointInterpolation* interpolation = interpolation_.Get();
+    finder->FindPoints(in);
+    // The interpolation still shares the previous selection: let go of it first, so the
+    // selection buffers are ours alone and are refilled in place.
+    interpolation->SetPoints(HLMatrix(), HLMatrix());
+    finder->GetPoints(selectedSrc_);
+    finder->GetValues(selectedDst_);
+    interpolation->SetPoints(selectedSrc_, selectedDst_);
+}
+
+HLVector HLInterpolationPointSet::DoTrafo(const HLVector& in)
+{
+    PreparePoints(in);
+    return interpolation_->DoTrafo(in);
+}
+
+HLCombinedInterpolationPointSet::HLCombinedInterpolationPointSet(HLPointInterpolation* interpolation,
+                                                                 HLFindInterpolationPoints* finder,
+                                                                 HLTrafo* model, bool adopt)
+    : HLInterpolationPointSet(interpolation, finder, adopt), combined_(nullptr, nullptr, false)
+{
+    combined_.SetPrimary(interpolation, false);
+    combined_.SetSecondary(model, adopt);
+}
+
+HLCombinedInterpolationPointSet::~HLCombinedInterpolationPointSet() = default;
+
+HLVector HLCombinedInterpolationPointSet::DoTrafo(const HLVector& in)
+{
+    PreparePoints(in);
+    return combined_.DoTrafo(in);
+}
