@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "HLMath/HLColumnTools.h"
+
 namespace {
 
 void Store(double* out, double value)
@@ -222,4 +224,17 @@ HLVector HLSimplexTableau::Solution() const
             x[i] = tableau.Get(row, 0);
     }
     return x;
+}
+
+void AppendSurplusColumns(HLMatrix& matrix, int32_t count)
+{
+    if (count < 1)
+        return;
+    HLMatrix blocks(count, 2 * count);
+    blocks.Fill(0);
+    for (int32_t i = 0; i < count; ++i) {
+        blocks.GetRef(i, i) = -1;
+        blocks.GetRef(i, count + i) = 1;
+    }
+    matrix = ConcatColumns(matrix, blocks);
 }

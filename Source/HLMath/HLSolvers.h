@@ -46,3 +46,7 @@ struct HLSimplexTableau
     HLMatrix tableau;
     int32_t constraints = 0;
 };
+
+// Appends to a matrix of height count the columns of -I followed by those of +I (count x count
+// identity blocks).
+void AppendSurplusColumns(HLMatrix& matrix, int32_t count);

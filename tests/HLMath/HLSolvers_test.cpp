@@ -137,3 +137,28 @@ TEST(HLSolvers, SimplexRejectsNegativeRightHandSides)
         EXPECT_EQ(e.GetLine(), 2626);
     }
 }
+
+TEST(HLSolvers, AppendSurplusColumns)
+{
+    HLMatrix m(2, 1);
+    m.GetRef(0, 0) = 5;
+    m.GetRef(1, 0) = 6;
+    AppendSurplusColumns(m, 2);
+    ASSERT_EQ(m.GetHeight(), 2);
+    ASSERT_EQ(m.GetWidth(), 5);
+    const double expected[2][5] = {{5, -1, 0, 1, 0}, {6, 0, -1, 0, 1}};
+    for (int32_t r = 0; r < 2; ++r)
+        for (int32_t c = 0; c < 5; ++c)
+            EXPECT_EQ(m.Get(r, c), expected[r][c]) << r << " " << c;
+    HLMatrix empty;
+    AppendSurplusColumns(empty, 3);
+    EXPECT_EQ(empty.GetHeight(), 3);
+    EXPECT_EQ(empty.GetWidth(), 6);
+    EXPECT_EQ(empty.Get(2, 2), -1);
+    EXPECT_EQ(empty.Get(2, 5), 1);
+    EXPECT_EQ(empty.Sum(), 0);
+    AppendSurplusColumns(m, 0);
+    EXPECT_EQ(m.GetWidth(), 5);
+    // Another height does not fit.
+    EXPECT_THROW(AppendSurplusColumns(m, 3), HLError);
+}
