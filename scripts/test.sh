@@ -7,7 +7,7 @@ scripts/install-deps.sh
 BUILD_DIR=build scripts/build.sh -DCMAKE_BUILD_TYPE=Release
 (cd build && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j "$(nproc)")
 if [ "${SKIP_SANITIZE:-0}" != "1" ]; then
-  BUILD_DIR=build-asan scripts/build.sh -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTONALYST_SANITIZE=ON -DTONALYST_BUILD_BENCH=OFF
+  BUILD_DIR=build-asan scripts/build.sh -DCMAKE_BUILD_TYPE=Sanitize -DTONALYST_SANITIZE=ON -DTONALYST_BUILD_BENCH=OFF
   (cd build-asan && QT_QPA_PLATFORM=offscreen ASAN_OPTIONS=detect_leaks=1 \
      UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j "$(nproc)")
 fi
