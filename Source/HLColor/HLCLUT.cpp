@@ -70,8 +70,10 @@ void HLCLUT::IndexToGridPosition(int32_t index, HLArray<int32_t>& positions) con
     int32_t* out = positions.GetData();
     const int32_t* sizes = sizes_.GetConstData();
     int32_t c = 1;
+    // A dimension without points makes every earlier dimension's product 0: those positions
+    // stay 0 rather than dividing by it.
     for (int32_t i = n - 1; i >= 0; --i) {
-        out[i] = sizes[i] > 0 ? (index / c) % sizes[i] : 0;
+        out[i] = sizes[i] > 0 && c > 0 ? (index / c) % sizes[i] : 0;
         c *= sizes[i];
     }
 }

@@ -197,3 +197,20 @@ TEST(HLCLUT, UnknownElementTypeReadsAndWritesNothing)
     EXPECT_EQ(v.At(0), 0.1);
     EXPECT_EQ(ErrorCode([&] { g.clut.GetGridPoint(6, v); }), IndexError);
 }
+
+TEST(HLCLUT, DimensionsWithoutPointsHaveNoPositions)
+{
+    // A dimension whose size is not set yet (or is 0) leaves positions 0 instead of dividing by
+    // the product of the later sizes.
+    HLCLUT clut;
+    clut.SetInputChannels(3);
+    clut.SetGridPoints(0, 3);
+    clut.SetGridPoints(1, 0);
+    clut.SetGridPoints(2, 4);
+    EXPECT_EQ(clut.GetGridPointCount(), 0);
+    HLArray<int32_t> pos(3);
+    clut.IndexToGridPosition(5, pos);
+    EXPECT_EQ(pos[0], 0);
+    EXPECT_EQ(pos[1], 0);
+    EXPECT_EQ(pos[2], 1);
+}
