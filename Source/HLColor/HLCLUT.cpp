@@ -36,9 +36,13 @@ T Quantise(double v)
 
 void HLCLUT::SetInputChannels(int32_t n)
 {
-    if (n == sizes_.GetCount())
+    const int32_t old = sizes_.GetCount();
+    if (n == old)
         return;
     sizes_.SetCount(n);
+    // New dimensions have no points until the caller sets them (the array leaves them unset).
+    for (int32_t d = old; d < n; ++d)
+        sizes_.ElementAt(d) = 0;
 }
 
 int32_t HLCLUT::GetGridPoints(int32_t dimension) const

@@ -214,3 +214,16 @@ TEST(HLCLUT, DimensionsWithoutPointsHaveNoPositions)
     EXPECT_EQ(pos[1], 0);
     EXPECT_EQ(pos[2], 1);
 }
+
+TEST(HLCLUT, NewDimensionsStartWithoutPoints)
+{
+    HLCLUT clut;
+    clut.SetInputChannels(2);
+    clut.SetGridPoints(0, 5);
+    clut.SetGridPoints(1, 5);
+    clut.SetInputChannels(1);
+    clut.SetInputChannels(4);
+    EXPECT_EQ(clut.GetGridPoints(0), 5);
+    for (int32_t d = 1; d < 4; ++d)
+        EXPECT_EQ(clut.GetGridPoints(d), 0) << d;
+}
