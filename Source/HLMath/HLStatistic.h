@@ -32,7 +32,11 @@ public:
     double GetVariationCoefficient() const;
     double GetRMS() const;
     // Process-clock milliseconds between the first and the latest addition.
-    int32_t GetElapsed() const { return lastClock_ - firstClock_; }
+    // The difference is taken in unsigned arithmetic, so it stays right across the clock's wrap.
+    int32_t GetElapsed() const
+    {
+        return static_cast<int32_t>(static_cast<uint32_t>(lastClock_) - static_cast<uint32_t>(firstClock_));
+    }
 
 private:
     int32_t count_;
