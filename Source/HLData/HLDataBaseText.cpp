@@ -302,15 +302,22 @@ void HLDataBase::WriteFile(const HLFileSpec& spec) const
 {
     static std::atomic<uint32_t> counter{0};
     const HLString target = spec.GetSystemPath();
+    // The failures of opening the target itself: callers tell them by these codes and texts.
+    if (target.IsEmpty())
+        HLRaise(FileInvalidDesc, "FileNameEmpty", HLFile::kSource, 110);
     HLString temporary;
     // A new name beside the target: same folder, so the final rename stays on one file system.
     for (int32_t attempt = 0;; ++attempt) {
         temporary.Format("%s.%d.%u.tmp", target.GetCString(), HLGetProcessId(), counter.fetch_add(1));
         int32_t error = HLPlatform::CreateNewFile(temporary.GetCString());
+        int errorNumber = HLPlatform::LastErrorNumber();
         if (error == 0)
             break;
-        if (error != 183 || attempt >= 100)
-            HLThrowSystemError(error, (HLString("CreateFile \"") + temporary + "\"").GetCString());
+        if (error != 183 || attempt >= 100) {
+            HLString detail;
+            detail.Format("FileNotOpen (for writing, errno=%d): ", errorNumber);
+            HLRaise(FileNotOpen, (detail + spec.GetPath()).GetCString(), nullptr, 0);
+        }
     }
     HLFileSpec temporarySpec(temporary);
     try {

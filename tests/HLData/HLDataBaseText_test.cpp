@@ -360,3 +360,21 @@ TEST(HLDataBaseFiles, FailedWritesLeaveNothingBehind)
     EXPECT_THROW(db->WriteFile(HLFileSpec(HLString(scratch.Path("none/x.txt").c_str()))), HLError);
     EXPECT_THROW(db->ReadFile(HLFileSpec(HLString(scratch.Path("none/x.txt").c_str()))), HLError);
 }
+
+TEST(HLDataBaseFiles, WriteFailuresAreTheFileOpenFailures)
+{
+    HLScratchFolder scratch;
+    HLObjectPtr<HLDataBase> db(new HLDataBase, true);
+    db->SetString("x", "new");
+    // A folder that does not exist: the same code and text as opening the file for writing.
+    std::string missing = scratch.Path("none/x.txt");
+    try {
+        db->WriteFile(HLFileSpec(HLString(missing.c_str())));
+        ADD_FAILURE() << "no error raised";
+    } catch (const HLError& error) {
+        EXPECT_EQ(error.GetCode(), FileNotOpen);
+        EXPECT_EQ(std::string(error.GetDetail()), "FileNotOpen (for writing, errno=2): " + missing);
+    }
+    // A file spec without a path names no file; nothing may be created anywhere.
+    ExpectError([&] { db->WriteFile(HLFileSpec()); }, FileInvalidDesc, 110, "File");
+}
