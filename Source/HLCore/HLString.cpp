@@ -305,6 +305,9 @@ char& HLString::GetCharRef(int32_t position)
     if (position < 0 || position >= capacity_ || !chars_)
         HLRaise(IndexError, nullptr, kSource, 2036);
     MakeUnique(true);
+    // A private copy of a shared block holds only the text, so it may have less room.
+    if (position >= capacity_)
+        HLRaise(IndexError, nullptr, kSource, 2036);
     return chars_[position];
 }
 

@@ -106,6 +106,20 @@ TEST(HLString, GetAtIsBoundedByCapacity)
     EXPECT_EQ(RaisedLine(ArgErr, [](HLString& t) { t.CompareNoCase(static_cast<const char*>(nullptr)); }, s), 1831);
 }
 
+// The private copy made for a write holds only the text: room the shared block had beyond it
+// is not there to be written.
+TEST(HLString, CharRefOfASharedStringStaysInsideItsOwnCopy)
+{
+    HLString s(HLString::Reserve{40});
+    s.SetBytes("ab", 2);
+    HLString copy(s);
+    ExpectError([&] { s.GetCharRef(39) = 'x'; }, IndexError, 2036, "String");
+    ASSERT_GT(s.GetCapacity(), 1);
+    s.GetCharRef(1) = 'x';
+    EXPECT_EQ(s, "ax");
+    EXPECT_EQ(copy, "ab");
+}
+
 TEST(HLString, ConstructorsAndPascalTexts)
 {
     const unsigned char pascal[] = {3, 'a', 'b', 'c', 'd'};
