@@ -190,6 +190,9 @@ TEST(HLString, SubStrings)
     EXPECT_EQ(s.Mid(10, 2), "");
     EXPECT_EQ(s.Mid(-5, 2), "ab");
     EXPECT_EQ(s.Mid(4, 10), "ef");
+    EXPECT_EQ(s.Mid(1, -2), "");
+    EXPECT_EQ(s.Left(-3), "");
+    EXPECT_EQ(s.Left(-1), "abcdef");
     EXPECT_EQ(s.Left(3), "abc");
     EXPECT_EQ(s.Right(2), "ef");
     EXPECT_EQ(s.Right(10), "abcdef");
