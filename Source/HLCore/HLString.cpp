@@ -305,6 +305,9 @@ char& HLString::GetCharRef(int32_t position)
     if (position < 0 || position >= capacity_ || !chars_)
         HLRaise(IndexError, nullptr, kSource, 2036);
     MakeUnique(true);
+    // A private copy of a shared block holds only the text, so it may have less room.
+    if (position >= capacity_)
+        HLRaise(IndexError, nullptr, kSource, 2036);
     return chars_[position];
 }
 
@@ -664,7 +667,8 @@ HLString HLString::Mid(int32_t start, int32_t count) const
         return HLString();
     if (start < 0)
         start = 0;
-    if (count < 0 || static_cast<int64_t>(start) + count > length)
+    // Only -1 means "to the end"; any other negative count leaves nothing.
+    if (count == -1 || static_cast<int64_t>(start) + count > length)
         count = length - start;
     if (count <= 0)
         return HLString();

@@ -409,6 +409,12 @@ HLString HLJoinStrings(const HLArray<HLString>& array, const char* separator)
     return HLJoinStringRange(array, separator, 0, -1);
 }
 
+template <>
+HLString HLArray<HLString>::JoinStrings(const char* separator) const
+{
+    return HLJoinStringRange(*this, separator, 0, -1);
+}
+
 HLString HLJoinStringRange(const HLArray<HLString>& array, const char* separator, int32_t first, int32_t count)
 {
     if (count < 0)

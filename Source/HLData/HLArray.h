@@ -253,6 +253,9 @@ public:
             data_[i] = value;
     }
 
+    // The elements separated by the separator (string arrays only; see HLJoinStrings).
+    HLString JoinStrings(const char* separator) const;
+
     const T* begin() const { return data_; }
     const T* end() const { return data_ + count_; }
 
@@ -306,6 +309,8 @@ template <>
 HLArray<double>::HLArray(const HLString& text);
 template <>
 HLArray<HLString>::HLArray(const HLString& text);
+template <>
+HLString HLArray<HLString>::JoinStrings(const char* separator) const;
 
 // Text forms: the elements separated by one blank.
 HLString HLArrayToString(const HLArray<int32_t>& array);

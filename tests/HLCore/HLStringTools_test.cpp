@@ -232,6 +232,7 @@ TEST(HLStringTools, JoinsStringsAndRanges)
 {
     HLArray<HLString> items = Array({"a", "b", "c", "d"});
     EXPECT_EQ(HLJoinStrings(items, ", "), "a, b, c, d");
+    EXPECT_EQ(items.JoinStrings("/"), "a/b/c/d");
     EXPECT_EQ(HLJoinStringRange(items, "+", 1, 2), "b+c");
     EXPECT_EQ(HLJoinStringRange(items, "+", 2), "c+d");
     EXPECT_TRUE(HLJoinStrings(HLArray<HLString>(), ",").IsEmpty());

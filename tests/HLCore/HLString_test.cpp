@@ -106,6 +106,20 @@ TEST(HLString, GetAtIsBoundedByCapacity)
     EXPECT_EQ(RaisedLine(ArgErr, [](HLString& t) { t.CompareNoCase(static_cast<const char*>(nullptr)); }, s), 1831);
 }
 
+// The private copy made for a write holds only the text: room the shared block had beyond it
+// is not there to be written.
+TEST(HLString, CharRefOfASharedStringStaysInsideItsOwnCopy)
+{
+    HLString s(HLString::Reserve{40});
+    s.SetBytes("ab", 2);
+    HLString copy(s);
+    ExpectError([&] { s.GetCharRef(39) = 'x'; }, IndexError, 2036, "String");
+    ASSERT_GT(s.GetCapacity(), 1);
+    s.GetCharRef(1) = 'x';
+    EXPECT_EQ(s, "ax");
+    EXPECT_EQ(copy, "ab");
+}
+
 TEST(HLString, ConstructorsAndPascalTexts)
 {
     const unsigned char pascal[] = {3, 'a', 'b', 'c', 'd'};
@@ -176,6 +190,9 @@ TEST(HLString, SubStrings)
     EXPECT_EQ(s.Mid(10, 2), "");
     EXPECT_EQ(s.Mid(-5, 2), "ab");
     EXPECT_EQ(s.Mid(4, 10), "ef");
+    EXPECT_EQ(s.Mid(1, -2), "");
+    EXPECT_EQ(s.Left(-3), "");
+    EXPECT_EQ(s.Left(-1), "abcdef");
     EXPECT_EQ(s.Left(3), "abc");
     EXPECT_EQ(s.Right(2), "ef");
     EXPECT_EQ(s.Right(10), "abcdef");
