@@ -194,6 +194,25 @@ TEST(HLMathTools, GridIndices)
     }
 }
 
+TEST(HLMathTools, ManyDigitsKeepTheLowOnesAndZerosAbove)
+{
+    // Place values beyond every 32-bit index: the upper digits are 0.
+    HLArray<int32_t> digits = IndexToDigits(5, 70, 2);
+    ASSERT_EQ(digits.GetCount(), 70);
+    HLArray<int32_t> radices;
+    for (int32_t i = 0; i < 70; ++i)
+        radices.Add(2);
+    HLArray<int32_t> mixed = IndexToMixedRadix(5, radices);
+    HLVector coordinates = MixedGridIndexToVector(5, radices);
+    for (int32_t i = 0; i < 70; ++i) {
+        const int32_t expected = i == 67 || i == 69 ? 1 : 0;
+        EXPECT_EQ(digits[i], expected) << i;
+        EXPECT_EQ(mixed[i], expected) << i;
+        EXPECT_EQ(coordinates.Get(i), expected) << i;
+    }
+    EXPECT_EQ(IndexToDigits(7, 40, 10)[39], 7);
+}
+
 TEST(HLMathTools, GridCoordinates)
 {
     HLVector v = GridIndexToVector(5, 2, 3);
