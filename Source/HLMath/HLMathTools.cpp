@@ -182,9 +182,8 @@ int32_t DigitalRoot(int32_t n, int32_t base)
 {
     if (base < 2)
         return 0;
-    do
+    while (n >= base)
         n = DigitSum(n, base);
-    while (n >= base);
     return n;
 }
 

@@ -116,6 +116,9 @@ TEST(HLMathTools, IntegerArithmetic)
     EXPECT_EQ(DigitSum(1234, 10), 10);
     EXPECT_EQ(DigitSum(5, 1), 0);
     EXPECT_EQ(DigitalRoot(9875, 10), 2);
+    // Only values from the base up are summed again; smaller ones stand as they are.
+    EXPECT_EQ(DigitalRoot(7, 10), 7);
+    EXPECT_EQ(DigitalRoot(-15, 10), -15);
     EXPECT_TRUE(IsComposite(91));
     EXPECT_FALSE(IsComposite(97));
     EXPECT_FALSE(IsComposite(1));
