@@ -1,5 +1,6 @@
 // The formula evaluator over matrices: matrix literals, inversion and transposition.
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "HLMath/HLEvaluate.h"
@@ -41,6 +42,18 @@ bool ScalarFunction(const HLString& name, double x, double& result)
     else
         return false;
     return true;
+}
+
+// The value plus 0.5, truncated toward zero. A value beyond the integers (or NaN) becomes an index
+// that no matrix has, so the element read raises instead of converting out of range.
+int32_t ElementIndex(double value)
+{
+    const double index = std::trunc(value + 0.5);
+    if (!(index >= -1))
+        return -1;
+    if (index > INT32_MAX)
+        return INT32_MAX;
+    return static_cast<int32_t>(index);
 }
 
 }  // namespace
@@ -168,8 +181,8 @@ HLMatrix HLEvaluateMatrix::CallFunction(const HLString& name, const HLArray<HLMa
             if (!IsScalar(a) || !IsScalar(b))
                 HLRaise(WrongDataType, nullptr, kSource, 1001);
             const HLMatrix& m = variables_.Get(name);
-            const int32_t row = static_cast<int32_t>(a.Get(0, 0) + 0.5);
-            const int32_t column = static_cast<int32_t>(b.Get(0, 0) + 0.5);
+            const int32_t row = ElementIndex(a.Get(0, 0));
+            const int32_t column = ElementIndex(b.Get(0, 0));
             return FromScalar(m.Get(row, column));
         }
     }

@@ -1,6 +1,7 @@
 #include "HLMath/HLMathTools.h"
 
 #include <cmath>
+#include <cstdint>
 
 #include "HLMath/HLVector.h"
 
@@ -20,6 +21,13 @@ Code Quantise(double x, double low, double high, long double m)
     if (!(t >= 0))
         return 0;
     return static_cast<Code>(t + 0.5L);
+}
+
+// The next place value. Once a place exceeds every 32-bit index the digits above it are 0, so it
+// stops growing there instead of overflowing (which would end in a division by zero).
+inline int64_t GrowPlace(int64_t place, int32_t radix)
+{
+    return place > INT32_MAX ? place : place * radix;
 }
 
 }  // namespace
@@ -174,9 +182,8 @@ int32_t DigitalRoot(int32_t n, int32_t base)
 {
     if (base < 2)
         return 0;
-    do
+    while (n >= base)
         n = DigitSum(n, base);
-    while (n >= base);
     return n;
 }
 
@@ -267,7 +274,7 @@ HLArray<int32_t> IndexToDigits(int32_t index, int32_t n, int32_t base)
         int32_t digit = static_cast<int32_t>((index / place) % base);
         digits[i] = digit;
         index -= static_cast<int32_t>(place * digit);
-        place *= base;
+        place = GrowPlace(place, base);
     }
     return digits;
 }
@@ -282,7 +289,7 @@ HLArray<int32_t> IndexToMixedRadix(int32_t index, const HLArray<int32_t>& radice
         int32_t digit = static_cast<int32_t>((index / place) % radix);
         digits[i] = digit;
         index -= static_cast<int32_t>(place * digit);
-        place *= radix;
+        place = GrowPlace(place, radix);
     }
     return digits;
 }
@@ -309,7 +316,7 @@ HLVector MixedGridIndexToVector(int32_t index, const HLArray<int32_t>& radices)
         int32_t digit = static_cast<int32_t>((index / place) % radix);
         out[i] = static_cast<double>(digit) / (radix - 1);
         index -= static_cast<int32_t>(place * digit);
-        place *= radix;
+        place = GrowPlace(place, radix);
     }
     return v;
 }

@@ -294,7 +294,7 @@ void HLMatrix::SetSize(int32_t height, int32_t width)
 
 HLVector HLMatrix::GetRow(int32_t row) const
 {
-    if (static_cast<uint32_t>(row) >= static_cast<uint32_t>(height_))
+    if (row < 0 || row >= height_)
         RaiseIndexError(321);
     int32_t n = width_ > 0 ? width_ : 0;
     HLVector v(n, type_, HLVector::Uninitialized());
@@ -306,7 +306,7 @@ HLVector HLMatrix::GetRow(int32_t row) const
 
 HLVector HLMatrix::GetCol(int32_t column) const
 {
-    if (static_cast<uint32_t>(column) >= static_cast<uint32_t>(width_))
+    if (column < 0 || column >= width_)
         RaiseIndexError(335);
     int32_t n = height_ > 0 ? height_ : 0;
     HLVector v(n, type_, HLVector::Uninitialized());
@@ -319,7 +319,7 @@ HLVector HLMatrix::GetCol(int32_t column) const
 
 void HLMatrix::SetRow(int32_t row, const HLVector& vector)
 {
-    if (static_cast<uint32_t>(row) >= static_cast<uint32_t>(height_) || vector.GetDim() != width_)
+    if (row < 0 || row >= height_ || vector.GetDim() != width_)
         RaiseIndexError(379);
     Detach();
     if (width_ > 0)
@@ -329,7 +329,7 @@ void HLMatrix::SetRow(int32_t row, const HLVector& vector)
 
 void HLMatrix::SetCol(int32_t column, const HLVector& vector)
 {
-    if (static_cast<uint32_t>(column) >= static_cast<uint32_t>(width_) || vector.GetDim() != height_)
+    if (column < 0 || column >= width_ || vector.GetDim() != height_)
         RaiseIndexError(391);
     Detach();
     const double* in = vector.GetData();
@@ -340,7 +340,7 @@ void HLMatrix::SetCol(int32_t column, const HLVector& vector)
 
 void HLMatrix::RemoveRow(int32_t row)
 {
-    if (static_cast<uint32_t>(row) >= static_cast<uint32_t>(height_))
+    if (row < 0 || row >= height_)
         RaiseIndexError(349);
     // The smaller matrix always gets a fresh block, so the rows are copied straight into it.
     int32_t height = height_ - 1;
@@ -361,7 +361,7 @@ void HLMatrix::RemoveRow(int32_t row)
 
 void HLMatrix::RemoveCol(int32_t column)
 {
-    if (static_cast<uint32_t>(column) >= static_cast<uint32_t>(width_))
+    if (column < 0 || column >= width_)
         RaiseIndexError(364);
     int32_t width = width_ - 1;
     Block block = {nullptr, nullptr};

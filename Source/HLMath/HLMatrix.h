@@ -156,10 +156,10 @@ public:
 private:
     friend HLMatrix operator*(const HLMatrix& a, const HLMatrix& b);
 
+    // Signed tests: a matrix of negative height or width has no element at all.
     bool Inside(int32_t row, int32_t column) const
     {
-        return static_cast<uint32_t>(row) < static_cast<uint32_t>(height_) &&
-               static_cast<uint32_t>(column) < static_cast<uint32_t>(width_);
+        return row >= 0 && row < height_ && column >= 0 && column < width_;
     }
     int64_t ElementCount() const { return data_ ? static_cast<int64_t>(height_) * width_ : 0; }
     [[noreturn]] static void RaiseIndexError(int32_t line);

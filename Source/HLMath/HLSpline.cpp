@@ -54,6 +54,12 @@ bool Segment(HLVector& out, const HLMatrix& m, double t, int32_t& i, double& f)
     }
     if (n < 2)
         CheckColumn(m, 1);  // a single point has no segment
+    if (std::isnan(t)) {
+        // No segment to pick: the first one's formula carries the NaN into every value.
+        i = 0;
+        f = t;
+        return true;
+    }
     const double s = t * (n - 1);
     i = static_cast<int32_t>(std::floor(s));
     f = s - i;

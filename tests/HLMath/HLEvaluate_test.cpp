@@ -168,7 +168,11 @@ TEST(HLEvaluateMatrix, Errors)
                  {"[[1 2] 3]", WrongDataType, 1111}, {"m = [1 2], m([1 2], 0)", WrongDataType, 1001},
                  {"nothing([1 2])", UndefProc, 1053}, {"nothing(2)", UndefProc, 1050},
                  {"nothing(1, 2)", UndefProc, 1059}, {"max(1, 2, 3)", UndefProc, 1059},
-                 {"[1 2] / 0", DivZero, -1}};
+                 {"[1 2] / 0", DivZero, -1},
+                 // Indices beyond the integers, or NaN, are outside every matrix.
+                 {"m = [1 2], m(0, 0x7FFFFFFFFF)", IndexError, 302},
+                 {"m = [1 2], m(0 - 0x7FFFFFFFFF, 0)", IndexError, 302},
+                 {"m = [1 2], m(0, sqrt(0 - 1))", IndexError, 302}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.program);
         try {

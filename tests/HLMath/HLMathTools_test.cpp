@@ -116,6 +116,9 @@ TEST(HLMathTools, IntegerArithmetic)
     EXPECT_EQ(DigitSum(1234, 10), 10);
     EXPECT_EQ(DigitSum(5, 1), 0);
     EXPECT_EQ(DigitalRoot(9875, 10), 2);
+    // Only values from the base up are summed again; smaller ones stand as they are.
+    EXPECT_EQ(DigitalRoot(7, 10), 7);
+    EXPECT_EQ(DigitalRoot(-15, 10), -15);
     EXPECT_TRUE(IsComposite(91));
     EXPECT_FALSE(IsComposite(97));
     EXPECT_FALSE(IsComposite(1));
@@ -192,6 +195,25 @@ TEST(HLMathTools, GridIndices)
         EXPECT_EQ(e.GetCode(), IndexError);
         EXPECT_EQ(e.GetLine(), 358);
     }
+}
+
+TEST(HLMathTools, ManyDigitsKeepTheLowOnesAndZerosAbove)
+{
+    // Place values beyond every 32-bit index: the upper digits are 0.
+    HLArray<int32_t> digits = IndexToDigits(5, 70, 2);
+    ASSERT_EQ(digits.GetCount(), 70);
+    HLArray<int32_t> radices;
+    for (int32_t i = 0; i < 70; ++i)
+        radices.Add(2);
+    HLArray<int32_t> mixed = IndexToMixedRadix(5, radices);
+    HLVector coordinates = MixedGridIndexToVector(5, radices);
+    for (int32_t i = 0; i < 70; ++i) {
+        const int32_t expected = i == 67 || i == 69 ? 1 : 0;
+        EXPECT_EQ(digits[i], expected) << i;
+        EXPECT_EQ(mixed[i], expected) << i;
+        EXPECT_EQ(coordinates.Get(i), expected) << i;
+    }
+    EXPECT_EQ(IndexToDigits(7, 40, 10)[39], 7);
 }
 
 TEST(HLMathTools, GridCoordinates)

@@ -239,6 +239,23 @@ TEST(Matrix, ElementAccessOutsideRaisesIndexErrorWithItsLine)
     EXPECT_EQ(m.Get(1, 2), 5);  // written before the block left the matrix
 }
 
+TEST(Matrix, NegativeSizesHaveNoElements)
+{
+    // A negative dimension leaves the matrix without a block; no index reaches into it.
+    HLMatrix tall(-1, 3);
+    HLMatrix wide(3, -1);
+    EXPECT_TRUE(tall.IsEmpty());
+    ExpectError([&] { tall.Get(0, 0); }, IndexError, 302);
+    ExpectError([&] { tall.GetRef(0, 0); }, IndexError, 292);
+    ExpectError([&] { wide.Get(0, 0); }, IndexError, 302);
+    ExpectError([&] { tall.GetRow(0); }, IndexError, 321);
+    ExpectError([&] { wide.GetCol(0); }, IndexError, 335);
+    ExpectError([&] { tall.RemoveRow(0); }, IndexError, 349);
+    ExpectError([&] { wide.RemoveCol(0); }, IndexError, 364);
+    EXPECT_EQ(tall.GetHeight(), -1);
+    EXPECT_EQ(wide.GetWidth(), -1);
+}
+
 TEST(Matrix, RowsAndColumns)
 {
     HLMatrix m = Make(2, 3, {1, 2, 3, 4, 5, 6}, kLab);

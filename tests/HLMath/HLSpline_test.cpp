@@ -124,6 +124,24 @@ TEST(HLSpline, PointCurvesBetweenColumns)
     EXPECT_THROW(one.Evaluate(out, 0.5), HLError);
 }
 
+TEST(HLSpline, NaNParameterGivesNaNValues)
+{
+    // A NaN parameter picks no column; the values come out NaN instead of from outside the points.
+    const HLMatrix points = Points(2, 4, {0, 1, 4, 9, 1, 2, 3, 4}, kLab);
+    HLLinearSpline linear(points);
+    HLSquareSpline square(points);
+    HLSmoothSpline smooth(points);
+    HLDoubleToVectorFunc* curves[] = {&linear, &square, &smooth};
+    for (HLDoubleToVectorFunc* curve : curves) {
+        HLVector out;
+        curve->Evaluate(out, std::nan(""));
+        ASSERT_EQ(out.GetDim(), 2);
+        EXPECT_EQ(out.GetColorType(), kLab);
+        EXPECT_TRUE(std::isnan(out.Get(0)));
+        EXPECT_TRUE(std::isnan(out.Get(1)));
+    }
+}
+
 TEST(HLSpline, BezierThroughPoints)
 {
     const HLMatrix data = Points(2, 3, {0, 1, 2, 0, 2, 0}, kLab);
