@@ -31,7 +31,7 @@ public:
     // Copies the file into the folder as "<date>_<clock>_<counter>_BAK_<name>"; a missing file
     // is no error. The first backup of a day thins the folder out first.
     void Backup(const HLFileSpec& file);
-    // The backups of the file, or of all files when the spec has no file name, sorted by name.
+    // The backups of the file, or of all files when the file spec has no file name, sorted by name.
     void ListBackups(const HLFileSpec& file, HLArray<HLFileInfo>& list) const;
     void CleanUp(const HLFileSpec& file);
     void DailyCleanUp();
