@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "HLMath/HLMathTestSupport.h"
+
 #include <algorithm>
 #include <set>
 #include <vector>
@@ -10,15 +12,6 @@
 #include "HLTestSupport.h"
 
 namespace {
-
-HLVector Vec(std::initializer_list<double> values)
-{
-    HLVector v(static_cast<int32_t>(values.size()));
-    int32_t i = 0;
-    for (double x : values)
-        v[i++] = x;
-    return v;
-}
 
 std::vector<double> Values(const HLVector& v)
 {

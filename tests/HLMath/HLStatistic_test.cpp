@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "HLMath/HLMathTestSupport.h"
+
 #include <clocale>
 #include <cmath>
 #include <vector>
@@ -9,19 +11,6 @@
 #include "HLIO/HLFileSpec.h"
 #include "HLIO/HLScratchFolder.h"
 #include "HLTestSupport.h"
-
-namespace {
-
-HLVector Vec(std::initializer_list<double> values)
-{
-    HLVector v(static_cast<int32_t>(values.size()));
-    int32_t i = 0;
-    for (double x : values)
-        v[i++] = x;
-    return v;
-}
-
-}  // namespace
 
 TEST(HLStatistic, SeriesSummary)
 {

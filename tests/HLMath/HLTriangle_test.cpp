@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "HLMath/HLMathTestSupport.h"
+
 #include <cmath>
 
 #include "HLMath/HLRandom.h"
@@ -12,13 +14,6 @@ namespace {
 HLVector Vec(double x, double y, double z)
 {
     return HLVector(3, 0, x, y, z);
-}
-
-void ExpectNear(const HLVector& a, const HLVector& b, double tolerance = 1e-12)
-{
-    ASSERT_EQ(a.GetDim(), b.GetDim());
-    for (int32_t i = 0; i < a.GetDim(); ++i)
-        EXPECT_NEAR(a.Get(i), b.Get(i), tolerance) << "index " << i;
 }
 
 HLTriangle UnitTriangle()

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "HLMath/HLMathTestSupport.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -10,19 +12,6 @@
 #include "HLTestSupport.h"
 
 namespace {
-
-HLMatrix Columns(int32_t height, std::initializer_list<std::initializer_list<double>> points)
-{
-    HLMatrix m(height, static_cast<int32_t>(points.size()));
-    int32_t c = 0;
-    for (auto& p : points) {
-        int32_t r = 0;
-        for (double x : p)
-            m.GetRef(r++, c) = x;
-        ++c;
-    }
-    return m;
-}
 
 HLArray<int> Ints(std::initializer_list<int> values)
 {

@@ -2,45 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "HLMath/HLMathTestSupport.h"
+
 #include <cmath>
 #include <limits>
 
 #include "HLMath/HLRandom.h"
 #include "HLTestSupport.h"
-
-namespace {
-
-HLVector Vec(std::initializer_list<double> values)
-{
-    HLVector v(static_cast<int32_t>(values.size()));
-    int32_t i = 0;
-    for (double x : values)
-        v[i++] = x;
-    return v;
-}
-
-// Columns given point by point.
-HLMatrix Columns(int32_t height, std::initializer_list<std::initializer_list<double>> points)
-{
-    HLMatrix m(height, static_cast<int32_t>(points.size()));
-    int32_t c = 0;
-    for (auto& p : points) {
-        int32_t r = 0;
-        for (double x : p)
-            m.GetRef(r++, c) = x;
-        ++c;
-    }
-    return m;
-}
-
-void ExpectNear(const HLVector& a, const HLVector& b, double tolerance = 1e-12)
-{
-    ASSERT_EQ(a.GetDim(), b.GetDim());
-    for (int32_t i = 0; i < a.GetDim(); ++i)
-        EXPECT_NEAR(a.Get(i), b.Get(i), tolerance) << "index " << i;
-}
-
-}  // namespace
 
 TEST(HLVectorGeometry, PolarAndSpherical)
 {
