@@ -14,6 +14,33 @@
 
 namespace {
 
+// The first element that no later element beats.
+template <typename Beats>
+double FirstExtreme(const double* data, int64_t n, Beats beats)
+{
+    double m = data[0];
+    for (int64_t i = 1; i < n; ++i)
+        if (beats(data[i], m))
+            m = data[i];
+    return m;
+}
+
+// data[i] = f(data[i]) for every element.
+template <typename F>
+void Transform(double* data, int64_t n, F f)
+{
+    for (int64_t i = 0; i < n; ++i)
+        data[i] = f(data[i]);
+}
+
+// data[i] = f(data[i], other[i]) for every element.
+template <typename F>
+void Combine(double* data, const double* other, int64_t n, F f)
+{
+    for (int64_t i = 0; i < n; ++i)
+        data[i] = f(data[i], other[i]);
+}
+
 constexpr const char* kSource = HLMatrix::kSource;
 // The products of matrices and vectors belong to the vector and raise under its name.
 constexpr const char* kVectorSource = "Source/HLMath/HLVector";
@@ -564,24 +591,14 @@ double HLMatrix::Min() const
 {
     if (!data_)
         RaiseDimMismatch(1524);
-    int64_t n = ElementCount();
-    double m = data_[0];
-    for (int64_t i = 1; i < n; ++i)
-        if (data_[i] < m)
-            m = data_[i];
-    return m;
+    return FirstExtreme(data_, ElementCount(), [](double a, double b) { return a < b; });
 }
 
 double HLMatrix::Max() const
 {
     if (!data_)
         RaiseDimMismatch(1541);
-    int64_t n = ElementCount();
-    double m = data_[0];
-    for (int64_t i = 1; i < n; ++i)
-        if (data_[i] > m)
-            m = data_[i];
-    return m;
+    return FirstExtreme(data_, ElementCount(), [](double a, double b) { return a > b; });
 }
 
 double HLMatrix::MaxAbs() const
@@ -595,12 +612,7 @@ double HLMatrix::MaxAbsValue() const
 {
     if (!data_)
         RaiseDimMismatch(1575);
-    int64_t n = ElementCount();
-    double m = data_[0];
-    for (int64_t i = 1; i < n; ++i)
-        if (std::fabs(data_[i]) > std::fabs(m))
-            m = data_[i];
-    return m;
+    return FirstExtreme(data_, ElementCount(), [](double a, double b) { return std::fabs(a) > std::fabs(b); });
 }
 
 double HLMatrix::Sum() const
@@ -635,9 +647,7 @@ HLMatrix& HLMatrix::operator+=(const HLMatrix& other)
         RaiseDimMismatch(620);
     HLMatrix keep(other);
     Detach();
-    int64_t n = ElementCount();
-    for (int64_t i = 0; i < n; ++i)
-        data_[i] += keep.data_[i];
+    Combine(data_, keep.data_, ElementCount(), [](double a, double b) { return a + b; });
     return *this;
 }
 
@@ -647,36 +657,28 @@ HLMatrix& HLMatrix::operator-=(const HLMatrix& other)
         RaiseDimMismatch(637);
     HLMatrix keep(other);
     Detach();
-    int64_t n = ElementCount();
-    for (int64_t i = 0; i < n; ++i)
-        data_[i] -= keep.data_[i];
+    Combine(data_, keep.data_, ElementCount(), [](double a, double b) { return a - b; });
     return *this;
 }
 
 HLMatrix& HLMatrix::operator+=(double x)
 {
     Detach();
-    int64_t n = ElementCount();
-    for (int64_t i = 0; i < n; ++i)
-        data_[i] += x;
+    Transform(data_, ElementCount(), [x](double v) { return v + x; });
     return *this;
 }
 
 HLMatrix& HLMatrix::operator-=(double x)
 {
     Detach();
-    int64_t n = ElementCount();
-    for (int64_t i = 0; i < n; ++i)
-        data_[i] -= x;
+    Transform(data_, ElementCount(), [x](double v) { return v - x; });
     return *this;
 }
 
 HLMatrix& HLMatrix::operator*=(double x)
 {
     Detach();
-    int64_t n = ElementCount();
-    for (int64_t i = 0; i < n; ++i)
-        data_[i] *= x;
+    Transform(data_, ElementCount(), [x](double v) { return v * x; });
     return *this;
 }
 
@@ -685,9 +687,7 @@ HLMatrix& HLMatrix::operator/=(double x)
     if (x == 0)
         HLRaise(DivZero, nullptr, kSource, 706);
     Detach();
-    int64_t n = ElementCount();
-    for (int64_t i = 0; i < n; ++i)
-        data_[i] /= x;
+    Transform(data_, ElementCount(), [x](double v) { return v / x; });
     return *this;
 }
 
