@@ -31,6 +31,19 @@ void ExpectError(F f, int32_t code, int32_t line, const char* file = nullptr)
     }
 }
 
+// Runs the call and returns the error it raised; fails the test when it raises nothing.
+template <typename F>
+HLError Raised(F&& call)
+{
+    try {
+        call();
+    } catch (const HLError& e) {
+        return e;
+    }
+    ADD_FAILURE() << "no error raised";
+    return HLError();
+}
+
 // Collects what reaches the debugger output for the scope of a test, one entry per write.
 class CaptureDebugOutput
 {

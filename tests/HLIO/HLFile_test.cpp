@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "HLTestSupport.h"
+
 #include <filesystem>
 #include <string>
 #include <fcntl.h>
@@ -22,18 +24,6 @@ std::string Text(const HLString& s)
 HLFileSpec Spec(const std::string& path)
 {
     return HLFileSpec(path.c_str());
-}
-
-template <typename F>
-HLError Raised(F&& call)
-{
-    try {
-        call();
-    } catch (const HLError& e) {
-        return e;
-    }
-    ADD_FAILURE() << "no error raised";
-    return HLError();
 }
 
 std::string ReadAll(HLFile& file, uint32_t chunk = 7)

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "HLTestSupport.h"
+
 #include <filesystem>
 #include <string>
 #include <ctime>
@@ -26,19 +28,6 @@ std::string Text(const HLString& s)
 HLFileSpec Spec(const std::string& path)
 {
     return HLFileSpec(path.c_str());
-}
-
-// Runs the call and returns the error it raised; fails the test when it raises nothing.
-template <typename F>
-HLError Raised(F&& call)
-{
-    try {
-        call();
-    } catch (const HLError& e) {
-        return e;
-    }
-    ADD_FAILURE() << "no error raised";
-    return HLError();
 }
 
 }  // namespace

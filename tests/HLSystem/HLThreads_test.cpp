@@ -23,7 +23,8 @@ namespace {
 
 
 template <typename F>
-HLError Raised(F action)
+// The error the action raised; code 0 when it raised none.
+HLError ErrorOf(F action)
 {
     try {
         action();
@@ -131,7 +132,7 @@ TEST(HLThreads, SemaphoreWaitsAndCounts)
 TEST(HLThreads, CountQueryOfAFullSemaphoreRaisesSystemError)
 {
     HLHandle semaphore = HLCreateSemaphore(kHLSemaphoreMaximum);
-    HLError e = Raised([&] { HLGetSemaphoreCount(semaphore); });
+    HLError e = ErrorOf([&] { HLGetSemaphoreCount(semaphore); });
     EXPECT_EQ(e.GetCode(), SystemError);
     EXPECT_STREQ(e.GetDetail(), "System error: 298 ReleaseSemaphore");
     EXPECT_EQ(HLCreateSemaphore(kHLSemaphoreMaximum + 1), nullptr);
@@ -141,7 +142,7 @@ TEST(HLThreads, CountQueryOfAFullSemaphoreRaisesSystemError)
 TEST(HLThreads, GuardTimeouts)
 {
     HLHandle semaphore = HLCreateSemaphore(0);
-    HLError e = Raised([&] { HLSemaphoreLock guard(semaphore, 10, true); });
+    HLError e = ErrorOf([&] { HLSemaphoreLock guard(semaphore, 10, true); });
     EXPECT_EQ(e.GetCode(), Timeout);
     EXPECT_EQ(e.GetLine(), 1167);
     EXPECT_STREQ(e.GetFile(), "Threads");
@@ -168,7 +169,7 @@ TEST(HLThreads, GuardTimeouts)
         int32_t line;
     } cases[] = {{-1, 1189}, {kHLDebugChannelAlwaysOff, 1189}, {kHLDebugChannelAlwaysOn, 1182}};
     for (const Case& c : cases) {
-        HLError own = Raised([&] { HLSemaphoreLock guard(0, 5, true, c.channel); });
+        HLError own = ErrorOf([&] { HLSemaphoreLock guard(0, 5, true, c.channel); });
         EXPECT_EQ(own.GetCode(), Timeout);
         EXPECT_EQ(own.GetLine(), c.line);
     }
@@ -196,9 +197,9 @@ TEST(HLThreads, NamedSemaphoresShareTheirCountByName)
 
     HLHandle fresh = HLCreateNamedSemaphore(name.c_str(), 0);  // the last close ended the old one
     EXPECT_EQ(HLGetNamedSemaphoreCount(fresh), 0);
-    HLError e = Raised([&] { HLNamedSemaphoreLock guard(fresh, 5, true); });
+    HLError e = ErrorOf([&] { HLNamedSemaphoreLock guard(fresh, 5, true); });
     EXPECT_EQ(e.GetLine(), 1218);
-    e = Raised([&] { HLNamedSemaphoreLock guard(name.c_str(), 0, 5, true, -1); });
+    e = ErrorOf([&] { HLNamedSemaphoreLock guard(name.c_str(), 0, 5, true, -1); });
     EXPECT_EQ(e.GetLine(), 1240);
     HLCloseNamedSemaphore(fresh);
 }
@@ -232,7 +233,7 @@ TEST(HLThreads, NamedGuardReportsItsWaitOnAnOpenChannel)
 
     capture.lines.clear();
     ASSERT_TRUE(HLWaitNamedSemaphore(semaphore, 0));
-    HLError e = Raised([&] { HLNamedSemaphoreLock guard(name.c_str(), 1, 10, true, kHLDebugChannelAlwaysOn); });
+    HLError e = ErrorOf([&] { HLNamedSemaphoreLock guard(name.c_str(), 1, 10, true, kHLDebugChannelAlwaysOn); });
     EXPECT_EQ(e.GetLine(), 1233);
     ASSERT_EQ(capture.lines.size(), 1u) << "a raising guard does not report completion";
     {
@@ -327,7 +328,7 @@ TEST(HLThreads, SlotNumbersOutsideTheTableRaiseIndexError)
         int32_t line;
     } cases[] = {{100, true, 980}, {100, false, 991}, {-1, true, 980}, {-1, false, 991}, {INT32_MIN, false, 991}};
     for (const Case& c : cases) {
-        HLError e = Raised([&] {
+        HLError e = ErrorOf([&] {
             if (c.set)
                 HLSetThreadSlot(c.slot, nullptr);
             else
@@ -353,7 +354,7 @@ TEST(HLThreads, ThreadIdsDifferBetweenThreads)
 TEST(HLThreads, ZzTheHundredFirstSlotRaisesBufferTooSmall)
 {
     int32_t last = -1;
-    HLError e = Raised([&] {
+    HLError e = ErrorOf([&] {
         for (int i = 0; i <= kHLThreadSlotCount; ++i)
             last = HLAllocThreadSlot();
     });
