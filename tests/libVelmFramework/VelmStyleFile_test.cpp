@@ -3,31 +3,11 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include "VelmDebugCapture.h"
 #include "VelmProbeRun.h"
 #include "VelmStyleFile.h"
 
 namespace {
-
-// Collects the debug output of one test.
-class VelmDebugCapture
-{
-public:
-    VelmDebugCapture() { previous_ = qInstallMessageHandler(&VelmDebugCapture::collect); }
-    ~VelmDebugCapture()
-    {
-        qInstallMessageHandler(previous_);
-        messages().clear();
-    }
-    static QStringList& messages()
-    {
-        static QStringList list;
-        return list;
-    }
-
-private:
-    static void collect(QtMsgType, const QMessageLogContext&, const QString& message) { messages().append(message); }
-    QtMessageHandler previous_ = nullptr;
-};
 
 class VelmStyleFileTest : public testing::Test
 {
