@@ -149,3 +149,32 @@ TEST(VelmFrameworkStartUp, EmptyLanguageLooksUpTheLanguageFileWithoutCode)
 }
 
 }  // namespace
+
+#include "VelmTranslationFile.h"
+
+namespace {
+
+QByteArray probeText(const char* text)
+{
+    return velmTranslationFile("Probe", "Hello", QString::fromLatin1(text));
+}
+
+TEST(VelmFrameworkStartUp, CustomerTextsWinOverProductQtAndFrameworkTexts)
+{
+    VelmProbeInstall install;
+    install.write(QStringLiteral("app/Resources/style.xml"), kNamedStyle);
+    auto translated = [&] { return install.run({QStringLiteral("state")}).value(QStringLiteral("translated")); };
+    EXPECT_EQ(translated(), QStringLiteral("Hello"));
+    install.write(QStringLiteral("app/Resources/libVelmFramework/VelmFramework_de.qm"), probeText("framework"));
+    EXPECT_EQ(translated(), QStringLiteral("framework"));
+    install.write(QStringLiteral("app/Resources/qt_en.qm"), probeText("qt english"));
+    EXPECT_EQ(translated(), QStringLiteral("qt english"));
+    install.write(QStringLiteral("app/Resources/Prod_de.qm"), probeText("product"));
+    EXPECT_EQ(translated(), QStringLiteral("product"));
+    install.write(QStringLiteral("app/Resources/custom_en.qm"), probeText("custom english"));
+    EXPECT_EQ(translated(), QStringLiteral("custom english"));
+    install.write(QStringLiteral("app/Resources/custom_de.qm"), probeText("custom"));
+    EXPECT_EQ(translated(), QStringLiteral("custom"));
+}
+
+}  // namespace
