@@ -5,14 +5,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <optional>
-#include <ostream>
 
-#include "../libVelmFramework/VelmDebugCapture.h"
-
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
+#include "../libVelmFramework/VelmTestSupport.h"
 
 // Sets an environment variable (or removes it, for a null value) and puts it back afterwards.
 class TonalystEnv
@@ -49,12 +43,7 @@ public:
     }
     QString write(const QString& relative, const QByteArray& contents) const
     {
-        const QString file = path(relative);
-        QDir().mkpath(QFileInfo(file).absolutePath());
-        QFile out(file);
-        out.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        out.write(contents);
-        return file;
+        return velmWriteFile(path(relative), contents);
     }
 
 private:

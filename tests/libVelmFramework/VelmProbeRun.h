@@ -9,13 +9,8 @@
 #include <QProcessEnvironment>
 #include <QStringList>
 #include <QTemporaryDir>
-#include <ostream>
 
-// Readable failure messages for texts.
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
+#include "VelmTestSupport.h"
 
 struct VelmProbeResult {
     QStringList lines;
@@ -61,12 +56,7 @@ public:
     // Writes a file below the scratch root, making its folders.
     QString write(const QString& relative, const QByteArray& contents) const
     {
-        const QString file = path(relative);
-        QDir().mkpath(QFileInfo(file).absolutePath());
-        QFile out(file);
-        out.open(QIODevice::WriteOnly | QIODevice::Truncate);
-        out.write(contents);
-        return file;
+        return velmWriteFile(path(relative), contents);
     }
 
     // A style file of the usual form with the given key elements.

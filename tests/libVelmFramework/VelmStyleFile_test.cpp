@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
-#include "VelmDebugCapture.h"
+#include "VelmTestSupport.h"
 #include "VelmProbeRun.h"
 #include "VelmStyleFile.h"
 
@@ -14,12 +14,7 @@ class VelmStyleFileTest : public testing::Test
 protected:
     QString write(const QString& relative, const QByteArray& contents)
     {
-        const QString file = folder_.path() + QLatin1Char('/') + relative;
-        QDir().mkpath(QFileInfo(file).absolutePath());
-        QFile out(file);
-        out.open(QIODevice::WriteOnly);
-        out.write(contents);
-        return file;
+        return velmWriteFile(folder_.path() + QLatin1Char('/') + relative, contents);
     }
     QString content() const { return folder_.path(); }
     QString find(const QString& key, const QString& file) const
