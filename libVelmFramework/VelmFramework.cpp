@@ -79,6 +79,9 @@ VelmFramework::~VelmFramework()
 {
     delete productSettings;
     delete frameworkSettings;
+    // A translator takes itself off the application when it goes.
+    for (QTranslator* translator : {customTranslator, productTranslator, qtTranslator, frameworkTranslator})
+        delete translator;
 }
 
 void VelmFramework::loadTranslators()
