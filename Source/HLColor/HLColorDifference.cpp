@@ -79,6 +79,12 @@ struct Triple
     double x[3];
 };
 
+double Pow7(double x)
+{
+    const double x2 = x * x;
+    return x2 * x2 * x2 * x;
+}
+
 double Sign(bool negative, double value)
 {
     return negative ? -value : value;
@@ -119,7 +125,7 @@ void CIEDE2000(HLVector& out, const Triple& p, const Triple& q)
     const double lMean = 0.5 * (p.x[0] + q.x[0]);
     const double c1 = std::sqrt(p.x[1] * p.x[1] + p.x[2] * p.x[2]);
     const double c2 = std::sqrt(q.x[1] * q.x[1] + q.x[2] * q.x[2]);
-    const double cMean7 = std::pow(0.5 * (c1 + c2), 7);
+    const double cMean7 = Pow7(0.5 * (c1 + c2));
     const double g = 0.5 * (1 - std::sqrt(cMean7 / (cMean7 + pow25)));
     const double a1 = (1 + g) * p.x[1];
     const double a2 = (1 + g) * q.x[1];
@@ -151,7 +157,7 @@ void CIEDE2000(HLVector& out, const Triple& p, const Triple& q)
     const double sH = 1 + 0.015 * cpMean * t;
     const double hDegree = hMean / kDegree;
     const double theta = 30 * kDegree * std::exp(-((hDegree - 275) / 25) * ((hDegree - 275) / 25));
-    const double cpMean7 = std::pow(cpMean, 7);
+    const double cpMean7 = Pow7(cpMean);
     const double rC = 2 * std::sqrt(cpMean7 / (cpMean7 + pow25));
     const double rT = -std::sin(2 * theta) * rC;
     double x = -dLp / sL;
