@@ -198,9 +198,10 @@ HLVector HLReflectanceToDENS(const HLVector& reflectance)
         // The ranges would be cut short silently on a shorter spectrum.
         if (reflectance.GetDim() != kHLSpectralBands)
             HLRaise(IndexError, nullptr, HLDensityLocal::kSource, 200);
-        const HLVector spectral = HLReflectanceToDensity(reflectance);
+        // The density falls as the reflectance rises: each range's peak is at its darkest band.
         for (int32_t k = 0; k < 4; ++k)
-            dens[k] = spectral.Max(HLDensityLocal::kMaximumRanges[k][0], HLDensityLocal::kMaximumRanges[k][1]);
+            dens[k] = HLReflectanceToDensityValue(
+                reflectance.Min(HLDensityLocal::kMaximumRanges[k][0], HLDensityLocal::kMaximumRanges[k][1]));
         return dens;
     }
     const HLVector weighted = HLDensityLocal::ResponseOf(standard) * reflectance;
