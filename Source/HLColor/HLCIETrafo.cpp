@@ -188,7 +188,7 @@ HLVector HLXYZToDENS(const HLVector& xyz, const HLVector& white)
     for (int32_t i = 0; i < 3; ++i) {
         double w = white.Get(i);
         if (w == 0)
-            HLRaise(DivZero, nullptr, HLCIETrafoLocal::kSource, 214);
+            HLRaise(DivZero, nullptr, HLCIETrafoLocal::kSource, 191);
         double q = xyz.Get(i) / w;
         r[i] = q < 0.0001 ? 0.0001 : q > 1.0 ? 1.0 : q;
     }

@@ -93,7 +93,14 @@ inline int32_t FamilyCount(HLColorType type)
     return high * 36 + low;
 }
 
-inline HLColorType FamilyCode(uint32_t prefix, int32_t n)
+// "1CLR" ... "FCLR" for 1 to 15 inks.
+constexpr HLColorType CLRCode(int32_t n)
+{
+    uint32_t digit = static_cast<uint32_t>(n < 10 ? '0' + n : 'A' + n - 10);
+    return (digit << 24) | kCLRSuffix;
+}
+
+constexpr HLColorType FamilyCode(uint32_t prefix, int32_t n)
 {
     auto digit = [](int32_t v) { return static_cast<uint32_t>(v < 10 ? v + 48 : v + 55); };
     return (prefix << 16) | (digit(n / 36) << 8) | digit(n % 36);
@@ -246,26 +253,18 @@ HLString HLColorSpaceName(HLColorType type)
 HLColorType HLColorTypeFromName(const HLString& text)
 {
     using namespace HLColorTypes;
+    using HLColorsLocal::CLRCode;
+    constexpr auto Norm = [](int32_t n) { return HLColorsLocal::FamilyCode(kNormPrefix, n); };
     // The order decides ties; "kelv", "emis", "refl" and "tran" stand twice, as they always have.
     static constexpr HLColorType kCandidates[] = {
         kCIEClass, kDeviceClass, kNormClass, kOtherClass, kRefl, kEmis, kTran, kKelvin, kLabX, kXYZ,
         kLab, kLuv, kYxy, kRGB, kGray, kHSV, kHLS, kCMYK, kCMY,
-        HLMakeColorTypeCode('1', 'C', 'L', 'R'), HLMakeColorTypeCode('2', 'C', 'L', 'R'),
-        HLMakeColorTypeCode('3', 'C', 'L', 'R'), HLMakeColorTypeCode('4', 'C', 'L', 'R'),
-        HLMakeColorTypeCode('5', 'C', 'L', 'R'), HLMakeColorTypeCode('6', 'C', 'L', 'R'),
-        HLMakeColorTypeCode('7', 'C', 'L', 'R'), HLMakeColorTypeCode('8', 'C', 'L', 'R'),
-        HLMakeColorTypeCode('9', 'C', 'L', 'R'), HLMakeColorTypeCode('A', 'C', 'L', 'R'),
-        HLMakeColorTypeCode('B', 'C', 'L', 'R'), HLMakeColorTypeCode('C', 'C', 'L', 'R'),
-        HLMakeColorTypeCode('D', 'C', 'L', 'R'), HLMakeColorTypeCode('E', 'C', 'L', 'R'),
-        HLMakeColorTypeCode('F', 'C', 'L', 'R'), kLCh, kLChu, kJCh, kJab, kYuv,
-        HLMakeColorTypeCode('n', 'm', '0', '1'), HLMakeColorTypeCode('n', 'm', '0', '2'),
-        HLMakeColorTypeCode('n', 'm', '0', '3'), HLMakeColorTypeCode('n', 'm', '0', '4'),
-        HLMakeColorTypeCode('n', 'm', '0', '5'), HLMakeColorTypeCode('n', 'm', '0', '6'),
-        HLMakeColorTypeCode('n', 'm', '0', '7'), HLMakeColorTypeCode('n', 'm', '0', '8'),
-        HLMakeColorTypeCode('n', 'm', '0', '9'), HLMakeColorTypeCode('n', 'm', '0', 'A'),
-        HLMakeColorTypeCode('n', 'm', '0', 'B'), HLMakeColorTypeCode('n', 'm', '0', 'C'),
-        HLMakeColorTypeCode('n', 'm', '0', 'D'), HLMakeColorTypeCode('n', 'm', '0', 'E'),
-        HLMakeColorTypeCode('n', 'm', '0', 'F'), kDENS, kXYZN, kLcs, kLcsh, kKelvin, kEmis, kRefl,
+        CLRCode(1), CLRCode(2), CLRCode(3), CLRCode(4), CLRCode(5), CLRCode(6), CLRCode(7), CLRCode(8),
+        CLRCode(9), CLRCode(10), CLRCode(11), CLRCode(12), CLRCode(13), CLRCode(14), CLRCode(15),
+        kLCh, kLChu, kJCh, kJab, kYuv,
+        Norm(1), Norm(2), Norm(3), Norm(4), Norm(5), Norm(6), Norm(7), Norm(8), Norm(9), Norm(10),
+        Norm(11), Norm(12), Norm(13), Norm(14), Norm(15),
+        kDENS, kXYZN, kLcs, kLcsh, kKelvin, kEmis, kRefl,
         kTran, kDens,
     };
     static_assert(sizeof kCandidates / sizeof kCandidates[0] == 63);
@@ -351,7 +350,7 @@ HLColorType HLColorTypeForChannels(int32_t n)
 {
     using namespace HLColorTypes;
     if (n < 0 || n > kMaxFamilyChannels)
-        HLRaise(DimMismatch, nullptr, HLColorsLocal::kSource, 212);
+        HLRaise(DimMismatch, nullptr, HLColorsLocal::kSource, 353);
     switch (n) {
     case 0: return 0;
     case 1: return kGray;
@@ -359,31 +358,29 @@ HLColorType HLColorTypeForChannels(int32_t n)
     case 4: return kCMYK;
     default: break;
     }
-    if (n < 16) {
-        uint32_t digit = static_cast<uint32_t>(n < 10 ? '0' + n : 'A' + n - 10);
-        return (digit << 24) | kCLRSuffix;
-    }
+    if (n < 16)
+        return HLColorsLocal::CLRCode(n);
     return HLColorsLocal::FamilyCode(kMultiPrefix, n);
 }
 
 HLColorType HLColorTypeForInks(int32_t n)
 {
     if (n >= 1 && n <= 3)
-        return (static_cast<uint32_t>('0' + n) << 24) | HLColorTypes::kCLRSuffix;
+        return HLColorsLocal::CLRCode(n);
     return HLColorTypeForChannels(n);
 }
 
 HLColorType HLNColorTypeForChannels(int32_t n)
 {
     if (n >= 1 && n <= 4)
-        return (static_cast<uint32_t>('0' + n) << 24) | HLColorTypes::kCLRSuffix;
+        return HLColorsLocal::CLRCode(n);
     return HLColorTypeForChannels(n);
 }
 
 HLColorType HLNormColorType(int32_t n)
 {
     if (n < 0 || n > HLColorTypes::kMaxFamilyChannels)
-        HLRaise(DimMismatch, nullptr, HLColorsLocal::kSource, 246);
+        HLRaise(DimMismatch, nullptr, HLColorsLocal::kSource, 383);
     return HLColorsLocal::FamilyCode(HLColorTypes::kNormPrefix, n);
 }
 
@@ -591,13 +588,13 @@ HLVector HLMaxColorOfType(HLColorType type)
 
 HLVector HLMinColorOfTypeEncoded(HLColorType type, int32_t encoding)
 {
-    HLColorsLocal::CheckEncoding(encoding, 452);
+    HLColorsLocal::CheckEncoding(encoding, 591);
     return HLColorsLocal::LimitsOfType(type, encoding, false);
 }
 
 HLVector HLMaxColorOfTypeEncoded(HLColorType type, int32_t encoding)
 {
-    HLColorsLocal::CheckEncoding(encoding, 459);
+    HLColorsLocal::CheckEncoding(encoding, 597);
     return HLColorsLocal::LimitsOfType(type, encoding, true);
 }
 
@@ -741,7 +738,7 @@ void HLLimitColor(HLVector& color, double tolerance)
     using namespace HLColorTypes;
     HLColorType type = color.GetColorType();
     if (HLColorSpaceClassOf(type) == 0)
-        HLRaise(WrongDataType, nullptr, HLColorsLocal::kSource, 588);
+        HLRaise(WrongDataType, nullptr, HLColorsLocal::kSource, 741);
     int32_t hue = -1;
     if (type == kHLS || type == kHSV)
         hue = 0;
@@ -844,7 +841,7 @@ HLVector HLMakeColorOfType(HLColorType type, ...)
 HLVector HLMakeTestSpectrum(int32_t mode, double centre, double halfWidth)
 {
     if (mode > 3)
-        HLRaise(UndefProc, nullptr, HLColorsLocal::kSource, 714);
+        HLRaise(UndefProc, nullptr, HLColorsLocal::kSource, 844);
     HLVector v(36, HLColorTypes::kRefl);
     double* p = v.GetData();
     for (int32_t i = 0; i < 36; ++i) {
@@ -886,7 +883,7 @@ HLVector HLExtrapolateCurveEnds(const HLVector& curve, int32_t first, int32_t la
     int32_t n = out.GetDim();
     // Each continued value needs the two values next to it on the kept side.
     if ((first > 0 && first + 1 >= n) || (last + 1 < n && last < 1))
-        HLRaise(IndexError, nullptr, HLColorsLocal::kSource, 751);
+        HLRaise(IndexError, nullptr, HLColorsLocal::kSource, 886);
     if (n == 0)
         return out;
     double top = curve.Max();

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "HLColor/HLColorTestSupport.h"
 #include "HLCore/HLTemplates.h"
 
 namespace {
@@ -77,27 +78,9 @@ TEST(HLCIETools, AdaptationNames)
     EXPECT_STREQ(HLAdaptationMethodName(-1), "Unknown Adaptation");
 }
 
-// A typed transform whose types the test sets.
-class TypedTrafo : public HLColorTypeTrafo
-{
-public:
-    TypedTrafo(HLColorType src, HLColorType dst) : src_(src), dst_(dst) {}
-    HLColorType GetSrcType() const override { return src_; }
-    HLColorType GetDstType(HLColorType) const override { return dst_; }
-    void SetTypes(HLColorType src, HLColorType dst)
-    {
-        src_ = src;
-        dst_ = dst;
-    }
-
-private:
-    HLColorType src_;
-    HLColorType dst_;
-};
-
 TEST(HLCIETools, ColorTypeTrafoDimensionsFollowTypes)
 {
-    HLObjectPtr<TypedTrafo> t(new TypedTrafo(kCMYK, kLab), true);
+    HLObjectPtr<HLTestTypedTrafo> t(new HLTestTypedTrafo(kCMYK, kLab), true);
     EXPECT_EQ(t->GetSrcDim(), 4);
     EXPECT_EQ(t->GetDstDim(0), 3);
     t->SetTypes(kCMYK, 0);

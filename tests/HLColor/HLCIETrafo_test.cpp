@@ -6,19 +6,12 @@
 #include <cmath>
 #include <vector>
 
+#include "HLColor/HLColorTestSupport.h"
 #include "HLTestSupport.h"
 
 namespace {
 
 using namespace HLColorTypes;
-
-void ExpectVector(const HLVector& v, HLColorType type, const std::vector<double>& values, double tolerance)
-{
-    EXPECT_EQ(v.GetColorType(), type);
-    ASSERT_EQ(v.GetDim(), static_cast<int32_t>(values.size()));
-    for (size_t i = 0; i < values.size(); ++i)
-        EXPECT_NEAR(v.At(static_cast<int32_t>(i)), values[i], tolerance) << "channel " << i;
-}
 
 HLVector XYZ(double x, double y, double z)
 {
@@ -44,19 +37,19 @@ TEST(HLCIETrafo, LabMatchesLittleCMS)
         cmsCIELab lab;
         cmsXYZ2Lab(&lcmsWhite, &lab, &in);
         HLVector ours = HLXYZToLab(xyz, white);
-        ExpectVector(ours, kLab, {lab.L, lab.a, lab.b}, 1e-9);
+        ExpectColor(ours, kLab, {lab.L, lab.a, lab.b}, 1e-9);
         cmsCIEXYZ back;
         cmsLab2XYZ(&lcmsWhite, &back, &lab);
-        ExpectVector(HLLabToXYZ(ours, white), kXYZ, {back.X * 100, back.Y * 100, back.Z * 100}, 1e-9);
-        ExpectVector(HLLabToXYZ(ours, white), kXYZ, {xyz.At(0), xyz.At(1), xyz.At(2)}, 1e-9);
+        ExpectColor(HLLabToXYZ(ours, white), kXYZ, {back.X * 100, back.Y * 100, back.Z * 100}, 1e-9);
+        ExpectColor(HLLabToXYZ(ours, white), kXYZ, {xyz.At(0), xyz.At(1), xyz.At(2)}, 1e-9);
         cmsCIELCh lch;
         cmsLab2LCh(&lch, &lab);
-        ExpectVector(HLLabToLCh(ours), kLCh, {lch.L, lch.C, lch.h}, 1e-9);
-        ExpectVector(HLLChToLab(HLLabToLCh(ours)), kLab, {lab.L, lab.a, lab.b}, 1e-9);
+        ExpectColor(HLLabToLCh(ours), kLCh, {lch.L, lch.C, lch.h}, 1e-9);
+        ExpectColor(HLLChToLab(HLLabToLCh(ours)), kLab, {lab.L, lab.a, lab.b}, 1e-9);
         cmsCIExyY xyY;
         cmsXYZ2xyY(&xyY, &in);
-        ExpectVector(HLXYZToYxy(xyz), kYxy, {xyY.Y * 100, xyY.x, xyY.y}, 1e-12);
-        ExpectVector(HLYxyToXYZ(HLXYZToYxy(xyz)), kXYZ, {xyz.At(0), xyz.At(1), xyz.At(2)}, 1e-9);
+        ExpectColor(HLXYZToYxy(xyz), kYxy, {xyY.Y * 100, xyY.x, xyY.y}, 1e-12);
+        ExpectColor(HLYxyToXYZ(HLXYZToYxy(xyz)), kXYZ, {xyz.At(0), xyz.At(1), xyz.At(2)}, 1e-9);
     }
 }
 
@@ -64,7 +57,7 @@ TEST(HLCIETrafo, LuvAgreesWithPublishedValueAndChromaticities)
 {
     // sRGB red against the D65 white: L* 53.2408, u* 175.0151, v* 37.7564.
     HLVector d65 = XYZ(95.047, 100, 108.883);
-    ExpectVector(HLXYZToLuv(XYZ(41.2456, 21.2673, 1.9334), d65), kLuv, {53.2408, 175.0151, 37.7564}, 1e-3);
+    ExpectColor(HLXYZToLuv(XYZ(41.2456, 21.2673, 1.9334), d65), kLuv, {53.2408, 175.0151, 37.7564}, 1e-3);
     HLVector white = HLMakeD50White();
     HLVector whiteUV = HLXYZToYuv(white);
     for (const HLVector& xyz : Samples()) {
@@ -74,23 +67,23 @@ TEST(HLCIETrafo, LuvAgreesWithPublishedValueAndChromaticities)
         // u* and v* are 13 L* times the distance of u'v' from the white's.
         EXPECT_NEAR(luv.At(1), 13 * l * (uv.At(1) - whiteUV.At(1)), 1e-9);
         EXPECT_NEAR(luv.At(2), 13 * l * (uv.At(2) - whiteUV.At(2)), 1e-9);
-        ExpectVector(HLLuvToXYZ(luv, white), kXYZ, {xyz.At(0), xyz.At(1), xyz.At(2)}, 1e-9);
-        ExpectVector(HLYuvToXYZ(uv), kXYZ, {xyz.At(0), xyz.At(1), xyz.At(2)}, 1e-9);
+        ExpectColor(HLLuvToXYZ(luv, white), kXYZ, {xyz.At(0), xyz.At(1), xyz.At(2)}, 1e-9);
+        ExpectColor(HLYuvToXYZ(uv), kXYZ, {xyz.At(0), xyz.At(1), xyz.At(2)}, 1e-9);
         HLVector lchu = HLLuvToLChu(luv);
         EXPECT_EQ(lchu.GetColorType(), kLChu);
-        ExpectVector(HLLChuToLuv(lchu), kLuv, {luv.At(0), luv.At(1), luv.At(2)}, 1e-9);
+        ExpectColor(HLLChuToLuv(lchu), kLuv, {luv.At(0), luv.At(1), luv.At(2)}, 1e-9);
     }
 }
 
 TEST(HLCIETrafo, WhiteAndBlack)
 {
     HLVector white = HLMakeD50White();
-    ExpectVector(HLXYZToLab(white, white), kLab, {100, 0, 0}, 1e-12);
-    ExpectVector(HLXYZToLuv(white, white), kLuv, {100, 0, 0}, 1e-12);
-    ExpectVector(HLXYZToLab(XYZ(0, 0, 0), white), kLab, {0, 0, 0}, 1e-12);
-    ExpectVector(HLXYZToLuv(XYZ(0, 0, 0), white), kLuv, {0, 0, 0}, 1e-12);
-    ExpectVector(HLXYZToXYZN(white, white), kXYZN, {1, 1, 1}, 0);
-    ExpectVector(HLXYZNToXYZ(HLVector(3, kXYZN, 0.5, 1, 2), white), kXYZ, {48.21, 100, 164.98}, 1e-12);
+    ExpectColor(HLXYZToLab(white, white), kLab, {100, 0, 0}, 1e-12);
+    ExpectColor(HLXYZToLuv(white, white), kLuv, {100, 0, 0}, 1e-12);
+    ExpectColor(HLXYZToLab(XYZ(0, 0, 0), white), kLab, {0, 0, 0}, 1e-12);
+    ExpectColor(HLXYZToLuv(XYZ(0, 0, 0), white), kLuv, {0, 0, 0}, 1e-12);
+    ExpectColor(HLXYZToXYZN(white, white), kXYZN, {1, 1, 1}, 0);
+    ExpectColor(HLXYZNToXYZ(HLVector(3, kXYZN, 0.5, 1, 2), white), kXYZ, {48.21, 100, 164.98}, 1e-12);
     EXPECT_TRUE(std::isinf(HLXYZToXYZN(white, XYZ(0, 100, 100)).At(0)));
 }
 
@@ -116,11 +109,11 @@ TEST(HLCIETrafo, LightnessBranches)
 
 TEST(HLCIETrafo, ChromaticityGuards)
 {
-    ExpectVector(HLXYZToYxy(XYZ(0.0002, 0.0003, 0.0004)), kYxy, {0.0003, 1.0 / 3, 1.0 / 3}, 0);
-    ExpectVector(HLXYZToYxy(XYZ(0, 0, 0)), kYxy, {0, 1.0 / 3, 1.0 / 3}, 0);
-    ExpectVector(HLYxyToXYZ(HLVector(3, kYxy, 50, 0.3, 0)), kXYZ, {15000, 50, 34950}, 1e-9);
-    ExpectVector(HLXYZToYuv(XYZ(0, 0, 0)), kYuv, {0, 1.0 / 3, 1.0 / 3}, 0);
-    ExpectVector(HLYuvToXYZ(HLVector(3, kYuv, 10, 0.2, 0)), kXYZ, {0, 10, -50}, 1e-12);
+    ExpectColor(HLXYZToYxy(XYZ(0.0002, 0.0003, 0.0004)), kYxy, {0.0003, 1.0 / 3, 1.0 / 3}, 0);
+    ExpectColor(HLXYZToYxy(XYZ(0, 0, 0)), kYxy, {0, 1.0 / 3, 1.0 / 3}, 0);
+    ExpectColor(HLYxyToXYZ(HLVector(3, kYxy, 50, 0.3, 0)), kXYZ, {15000, 50, 34950}, 1e-9);
+    ExpectColor(HLXYZToYuv(XYZ(0, 0, 0)), kYuv, {0, 1.0 / 3, 1.0 / 3}, 0);
+    ExpectColor(HLYuvToXYZ(HLVector(3, kYuv, 10, 0.2, 0)), kXYZ, {0, 10, -50}, 1e-12);
     HLVector white = HLMakeD50White();
     HLVector dark = HLLuvToXYZ(HLVector(3, kLuv, 0.005, 3, 4), white);
     EXPECT_EQ(dark.At(0), 0);
@@ -131,9 +124,9 @@ TEST(HLCIETrafo, ChromaticityGuards)
 TEST(HLCIETrafo, Densities)
 {
     HLVector white = HLMakeD50White();
-    ExpectVector(HLXYZToDENS(white, white), kDENS, {0, 0, 0, 0}, 1e-12);
-    ExpectVector(HLXYZToDENS(XYZ(0, 0, 0), white), kDENS, {4, 4, 4, 4}, 1e-12);
-    ExpectVector(HLXYZToDENS(XYZ(9.642, 1, 200), white), kDENS, {1, 2, 0, -std::log10(1.11 / 3)}, 1e-12);
+    ExpectColor(HLXYZToDENS(white, white), kDENS, {0, 0, 0, 0}, 1e-12);
+    ExpectColor(HLXYZToDENS(XYZ(0, 0, 0), white), kDENS, {4, 4, 4, 4}, 1e-12);
+    ExpectColor(HLXYZToDENS(XYZ(9.642, 1, 200), white), kDENS, {1, 2, 0, -std::log10(1.11 / 3)}, 1e-12);
     HLError e = Raised([&] { HLXYZToDENS(white, XYZ(96.42, 0, 82.49)); });
     EXPECT_EQ(e.GetCode(), DivZero);
     EXPECT_STREQ(e.GetFile(), "CIETrafo");
@@ -141,15 +134,15 @@ TEST(HLCIETrafo, Densities)
 
 TEST(HLCIETrafo, PolarForms)
 {
-    ExpectVector(HLLabToLCh(HLVector(3, kLab, 50, 0, -10)), kLCh, {50, 10, 270}, 1e-12);
-    ExpectVector(HLLabToLCh(HLVector(3, kLab, 50, 0, 0)), kLCh, {50, 0, 0}, 0);
-    ExpectVector(HLLChToLab(HLVector(3, kLCh, 50, 10, 90)), kLab, {50, 0, 10}, 1e-12);
-    ExpectVector(HLJabToJCh(HLVector(3, kJab, 40, -3, 0)), kJCh, {40, 3, 180}, 1e-12);
-    ExpectVector(HLJChToJab(HLVector(3, kJCh, 40, 3, 180)), kJab, {40, -3, 0}, 1e-12);
-    ExpectVector(HLLcsToLcsh(HLVector(3, kLcs, 40, 1, 1)), kLcsh, {40, std::sqrt(2.0), 45}, 1e-12);
-    ExpectVector(HLLcshToLcs(HLVector(3, kLcsh, 40, 2, 0)), kLcs, {40, 2, 0}, 1e-12);
+    ExpectColor(HLLabToLCh(HLVector(3, kLab, 50, 0, -10)), kLCh, {50, 10, 270}, 1e-12);
+    ExpectColor(HLLabToLCh(HLVector(3, kLab, 50, 0, 0)), kLCh, {50, 0, 0}, 0);
+    ExpectColor(HLLChToLab(HLVector(3, kLCh, 50, 10, 90)), kLab, {50, 0, 10}, 1e-12);
+    ExpectColor(HLJabToJCh(HLVector(3, kJab, 40, -3, 0)), kJCh, {40, 3, 180}, 1e-12);
+    ExpectColor(HLJChToJab(HLVector(3, kJCh, 40, 3, 180)), kJab, {40, -3, 0}, 1e-12);
+    ExpectColor(HLLcsToLcsh(HLVector(3, kLcs, 40, 1, 1)), kLcsh, {40, std::sqrt(2.0), 45}, 1e-12);
+    ExpectColor(HLLcshToLcs(HLVector(3, kLcsh, 40, 2, 0)), kLcs, {40, 2, 0}, 1e-12);
     // Lab, Jab and Lcs keep further channels; Luv and the polar-to-cartesian forms give three.
-    ExpectVector(HLLabToLCh(HLVector(4, kLabX, 50, 3, 4, 77)), kLCh, {50, 5, std::atan2(4.0, 3.0) * 180 / M_PI, 77},
+    ExpectColor(HLLabToLCh(HLVector(4, kLabX, 50, 3, 4, 77)), kLCh, {50, 5, std::atan2(4.0, 3.0) * 180 / M_PI, 77},
                  1e-12);
     EXPECT_EQ(HLJabToJCh(HLVector(4, kJab, 1, 2, 3, 4)).GetDim(), 4);
     EXPECT_EQ(HLLcsToLcsh(HLVector(4, kLcs, 1, 2, 3, 4)).GetDim(), 4);
@@ -161,7 +154,7 @@ TEST(HLCIETrafo, ScaleXYZKeepsTypeAndFurtherChannels)
 {
     HLVector in(4, kYxy, 10, 20, 30, 40);
     HLVector out = HLScaleXYZ(in, XYZ(100, 100, 100), XYZ(50, 100, 200));
-    ExpectVector(out, kYxy, {5, 20, 60, 40}, 1e-12);
+    ExpectColor(out, kYxy, {5, 20, 60, 40}, 1e-12);
 }
 
 TEST(HLCIETrafo, ShortVectorsRaiseIndexError)

@@ -8,6 +8,7 @@
 
 #include "HLColor/HLCIETrafo.h"
 #include "HLMath/HLAllocationCounter.h"
+#include "HLColor/HLColorTestSupport.h"
 #include "HLTestSupport.h"
 
 namespace {
@@ -17,14 +18,6 @@ using namespace HLColorTypes;
 constexpr HLColorType Code(const char (&s)[5])
 {
     return HLMakeColorTypeCode(s[0], s[1], s[2], s[3]);
-}
-
-void ExpectVector(const HLVector& v, HLColorType type, const std::vector<double>& values, double tolerance = 0)
-{
-    EXPECT_EQ(v.GetColorType(), type);
-    ASSERT_EQ(v.GetDim(), static_cast<int32_t>(values.size()));
-    for (size_t i = 0; i < values.size(); ++i)
-        EXPECT_NEAR(v.At(static_cast<int32_t>(i)), values[i], tolerance) << "channel " << i;
 }
 
 int32_t RaisedCode(const std::function<void()>& f)
@@ -283,12 +276,12 @@ TEST(HLColors, ChannelLimits)
 
 TEST(HLColors, LimitVectors)
 {
-    ExpectVector(HLMinColorOfType(Code("Lab ")), Code("Lab "), {0, -128, -128});
-    ExpectVector(HLMaxColorOfType(Code("LCh ")), Code("LCh "), {100, 255, 360});
-    ExpectVector(HLMaxColorOfTypeEncoded(Code("Lab "), 1), Code("Lab "), {100, 127, 127});
-    ExpectVector(HLMaxColorOfTypeEncoded(Code("XYZ "), 2), Code("XYZ "),
+    ExpectColor(HLMinColorOfType(Code("Lab ")), Code("Lab "), {0, -128, -128});
+    ExpectColor(HLMaxColorOfType(Code("LCh ")), Code("LCh "), {100, 255, 360});
+    ExpectColor(HLMaxColorOfTypeEncoded(Code("Lab "), 1), Code("Lab "), {100, 127, 127});
+    ExpectColor(HLMaxColorOfTypeEncoded(Code("XYZ "), 2), Code("XYZ "),
                  {199.9969482421875, 199.9969482421875, 199.9969482421875});
-    ExpectVector(HLMinColorOfTypeEncoded(Code("LabX"), 2), Code("LabX"), {0, -128, -128, 0});
+    ExpectColor(HLMinColorOfTypeEncoded(Code("LabX"), 2), Code("LabX"), {0, -128, -128, 0});
     EXPECT_EQ(HLMaxColorOfType(Code("abcd")).GetDim(), 0);
     for (int32_t encoding : {3, -1}) {
         EXPECT_EQ(RaisedCode([encoding] { HLMaxColorOfTypeEncoded(Code("Lab "), encoding); }), ArgErr);
@@ -298,21 +291,21 @@ TEST(HLColors, LimitVectors)
 
 TEST(HLColors, Whites)
 {
-    ExpectVector(HLWhiteOfType(Code("XYZN")), Code("XYZN"), {0, 0, 0});
-    ExpectVector(HLWhiteOfType(Code("XYZ ")), Code("XYZ "), {96.42, 100, 82.49});
-    ExpectVector(HLWhiteOfType(Code("HLS ")), Code("HLS "), {0, 100, 0});
-    ExpectVector(HLWhiteOfType(Code("HSV ")), Code("HSV "), {0, 0, 100});
-    ExpectVector(HLWhiteOfType(Code("LChu")), Code("LChu"), {100, 0, 0});
-    ExpectVector(HLWhiteOfType(Code("LabX")), Code("LabX"), {100, 0, 0, 0});
-    ExpectVector(HLWhiteOfType(Code("RGB ")), Code("RGB "), {255, 255, 255});
-    ExpectVector(HLWhiteOfType(Code("CMYK")), Code("CMYK"), {0, 0, 0, 0});
-    ExpectVector(HLWhiteOfType(Code("kelv")), Code("kelv"), {1000});
-    ExpectVector(HLWhiteOfType(Code("dens")), Code("dens"), std::vector<double>(36, 0));
-    ExpectVector(HLWhiteOfType(Code("refl")), Code("refl"), std::vector<double>(36, 1));
-    ExpectVector(HLWhiteOfType(Code("emis")), Code("emis"), std::vector<double>(36, 1));
+    ExpectColor(HLWhiteOfType(Code("XYZN")), Code("XYZN"), {0, 0, 0});
+    ExpectColor(HLWhiteOfType(Code("XYZ ")), Code("XYZ "), {96.42, 100, 82.49});
+    ExpectColor(HLWhiteOfType(Code("HLS ")), Code("HLS "), {0, 100, 0});
+    ExpectColor(HLWhiteOfType(Code("HSV ")), Code("HSV "), {0, 0, 100});
+    ExpectColor(HLWhiteOfType(Code("LChu")), Code("LChu"), {100, 0, 0});
+    ExpectColor(HLWhiteOfType(Code("LabX")), Code("LabX"), {100, 0, 0, 0});
+    ExpectColor(HLWhiteOfType(Code("RGB ")), Code("RGB "), {255, 255, 255});
+    ExpectColor(HLWhiteOfType(Code("CMYK")), Code("CMYK"), {0, 0, 0, 0});
+    ExpectColor(HLWhiteOfType(Code("kelv")), Code("kelv"), {1000});
+    ExpectColor(HLWhiteOfType(Code("dens")), Code("dens"), std::vector<double>(36, 0));
+    ExpectColor(HLWhiteOfType(Code("refl")), Code("refl"), std::vector<double>(36, 1));
+    ExpectColor(HLWhiteOfType(Code("emis")), Code("emis"), std::vector<double>(36, 1));
     // D50 chromaticities: x 0.3457, y 0.3585; u' 0.2092, v' 0.4881.
-    ExpectVector(HLWhiteOfType(Code("Yxy ")), Code("Yxy "), {100, 0.3457, 0.3585}, 5e-5);
-    ExpectVector(HLWhiteOfType(Code("Yuv ")), Code("Yuv "), {100, 0.2092, 0.4881}, 5e-5);
+    ExpectColor(HLWhiteOfType(Code("Yxy ")), Code("Yxy "), {100, 0.3457, 0.3585}, 5e-5);
+    ExpectColor(HLWhiteOfType(Code("Yuv ")), Code("Yuv "), {100, 0.2092, 0.4881}, 5e-5);
     HLVector unknown = HLWhiteOfType(Code("abcd"));
     EXPECT_EQ(unknown.GetDim(), 0);
     EXPECT_EQ(unknown.GetColorType(), Code("abcd"));
@@ -320,37 +313,37 @@ TEST(HLColors, Whites)
 
 TEST(HLColors, Blacks)
 {
-    ExpectVector(HLBlackOfType(Code("XYZN"), 0), Code("XYZN"), {1, 1, 1});
-    ExpectVector(HLBlackOfType(Code("6CLR"), 2), Code("6CLR"), {0, 0, 0, 100, 0, 0});
-    ExpectVector(HLBlackOfType(Code("6CLR"), 1), Code("6CLR"), {100, 100, 100, 100, 0, 0});
-    ExpectVector(HLBlackOfType(Code("6CLR"), 3), Code("6CLR"), {100, 100, 100, 0, 0, 0});
-    ExpectVector(HLBlackOfType(Code("CMYK"), 0), Code("CMYK"), {100, 100, 100, 100});
-    ExpectVector(HLBlackOfType(Code("CMYK"), 1), Code("CMYK"), {100, 100, 100, 100});
-    ExpectVector(HLBlackOfType(Code("CMYK"), 2), Code("CMYK"), {0, 0, 0, 100});
-    ExpectVector(HLBlackOfType(Code("CMYK"), 3), Code("CMYK"), {100, 100, 100, 0});
-    ExpectVector(HLBlackOfType(Code("CMYK"), 9), Code("CMYK"), {100, 100, 100, 100});
-    ExpectVector(HLBlackOfType(Code("CMY "), 2), Code("CMY "), {100, 100, 100});
-    ExpectVector(HLBlackOfType(Code("3CLR"), 2), Code("3CLR"), {100, 100, 100});
-    ExpectVector(HLBlackOfType(Code("GRAY"), 3), Code("GRAY"), {100});
-    ExpectVector(HLBlackOfType(Code("LabX"), 2), Code("LabX"), {0, 0, 0, 100});
-    ExpectVector(HLBlackOfType(Code("Yuv "), 1), Code("Yuv "), {0, 0.33, 0.33});
-    ExpectVector(HLBlackOfType(Code("HSV "), 3), Code("HSV "), {0, 0, 0});
-    ExpectVector(HLBlackOfType(Code("DENS"), 0), Code("DENS"), {10, 10, 10, 10});
-    ExpectVector(HLBlackOfType(Code("kelv"), 0), Code("kelv"), {30000});
-    ExpectVector(HLBlackOfType(Code("dens"), 0), Code("dens"), std::vector<double>(36, 10));
-    ExpectVector(HLBlackOfType(Code("refl"), 0), Code("refl"), std::vector<double>(36, 0));
-    ExpectVector(HLBlackOfType(Code("nm02"), 0), Code("nm02"), {1, 1});
+    ExpectColor(HLBlackOfType(Code("XYZN"), 0), Code("XYZN"), {1, 1, 1});
+    ExpectColor(HLBlackOfType(Code("6CLR"), 2), Code("6CLR"), {0, 0, 0, 100, 0, 0});
+    ExpectColor(HLBlackOfType(Code("6CLR"), 1), Code("6CLR"), {100, 100, 100, 100, 0, 0});
+    ExpectColor(HLBlackOfType(Code("6CLR"), 3), Code("6CLR"), {100, 100, 100, 0, 0, 0});
+    ExpectColor(HLBlackOfType(Code("CMYK"), 0), Code("CMYK"), {100, 100, 100, 100});
+    ExpectColor(HLBlackOfType(Code("CMYK"), 1), Code("CMYK"), {100, 100, 100, 100});
+    ExpectColor(HLBlackOfType(Code("CMYK"), 2), Code("CMYK"), {0, 0, 0, 100});
+    ExpectColor(HLBlackOfType(Code("CMYK"), 3), Code("CMYK"), {100, 100, 100, 0});
+    ExpectColor(HLBlackOfType(Code("CMYK"), 9), Code("CMYK"), {100, 100, 100, 100});
+    ExpectColor(HLBlackOfType(Code("CMY "), 2), Code("CMY "), {100, 100, 100});
+    ExpectColor(HLBlackOfType(Code("3CLR"), 2), Code("3CLR"), {100, 100, 100});
+    ExpectColor(HLBlackOfType(Code("GRAY"), 3), Code("GRAY"), {100});
+    ExpectColor(HLBlackOfType(Code("LabX"), 2), Code("LabX"), {0, 0, 0, 100});
+    ExpectColor(HLBlackOfType(Code("Yuv "), 1), Code("Yuv "), {0, 0.33, 0.33});
+    ExpectColor(HLBlackOfType(Code("HSV "), 3), Code("HSV "), {0, 0, 0});
+    ExpectColor(HLBlackOfType(Code("DENS"), 0), Code("DENS"), {10, 10, 10, 10});
+    ExpectColor(HLBlackOfType(Code("kelv"), 0), Code("kelv"), {30000});
+    ExpectColor(HLBlackOfType(Code("dens"), 0), Code("dens"), std::vector<double>(36, 10));
+    ExpectColor(HLBlackOfType(Code("refl"), 0), Code("refl"), std::vector<double>(36, 0));
+    ExpectColor(HLBlackOfType(Code("nm02"), 0), Code("nm02"), {1, 1});
 }
 
 TEST(HLColors, ChannelPrimaries)
 {
-    ExpectVector(HLChannelPrimary(Code("Lab "), 2), Code("RGB "), {224, 224, 0});
-    ExpectVector(HLChannelPrimary(Code("XYZ "), 0), Code("RGB "), {127.5, 127.5, 127.5});
-    ExpectVector(HLChannelPrimary(Code("LCh "), 1), Code("RGB "), {224, 0, 224});
-    ExpectVector(HLChannelPrimary(Code("RGB "), 1), Code("RGB "), {0, 255, 0});
-    ExpectVector(HLChannelPrimary(Code("GRAY"), 0), Code("GRAY"), {100});
-    ExpectVector(HLChannelPrimary(Code("CMYK"), 1), Code("CMYK"), {0, 100, 0, 0});
-    ExpectVector(HLChannelPrimary(Code("LabX"), 3), Code("LabX"), {0, -128, -128, 100});
+    ExpectColor(HLChannelPrimary(Code("Lab "), 2), Code("RGB "), {224, 224, 0});
+    ExpectColor(HLChannelPrimary(Code("XYZ "), 0), Code("RGB "), {127.5, 127.5, 127.5});
+    ExpectColor(HLChannelPrimary(Code("LCh "), 1), Code("RGB "), {224, 0, 224});
+    ExpectColor(HLChannelPrimary(Code("RGB "), 1), Code("RGB "), {0, 255, 0});
+    ExpectColor(HLChannelPrimary(Code("GRAY"), 0), Code("GRAY"), {100});
+    ExpectColor(HLChannelPrimary(Code("CMYK"), 1), Code("CMYK"), {0, 100, 0, 0});
+    ExpectColor(HLChannelPrimary(Code("LabX"), 3), Code("LabX"), {0, -128, -128, 100});
     HLVector none = HLChannelPrimary(Code("CMYK"), 4);
     EXPECT_EQ(none.GetDim(), 0);
     EXPECT_EQ(none.GetColorType(), 0u);
@@ -361,9 +354,9 @@ TEST(HLColors, ByteAndWordForms)
 {
     // The ICC 8-bit Lab encoding: 0 is -128, 128 is a neutral 0, 255 is the 8-bit maximum.
     const uint8_t bytes[3] = {255, 0, 128};
-    ExpectVector(HLColorFromBytes(Code("Lab "), bytes), Code("Lab "), {100, -128, 0}, 1e-12);
+    ExpectColor(HLColorFromBytes(Code("Lab "), bytes), Code("Lab "), {100, -128, 0}, 1e-12);
     const uint16_t words[3] = {65535, 0, 65535};
-    ExpectVector(HLColorFromWords(Code("XYZ "), words), Code("XYZ "), {199.9969482421875, 0, 199.9969482421875},
+    ExpectColor(HLColorFromWords(Code("XYZ "), words), Code("XYZ "), {199.9969482421875, 0, 199.9969482421875},
                  1e-12);
     uint8_t outBytes[4] = {};
     HLColorToBytes(HLVector(4, Code("CMYK"), 0, 50, 100, 200), outBytes);
@@ -408,7 +401,7 @@ TEST(HLColors, LimitColor)
     for (const Case& c : cases) {
         HLVector v = c.in;
         HLLimitColor(v, c.tolerance);
-        ExpectVector(v, c.in.GetColorType(), c.out, 1e-9);
+        ExpectColor(v, c.in.GetColorType(), c.out, 1e-9);
     }
     HLVector unknown(3, Code("abcd"), 1, 2, 3);
     EXPECT_EQ(RaisedCode([&unknown] { HLLimitColor(unknown, 0); }), WrongDataType);
@@ -418,47 +411,47 @@ TEST(HLColors, LimitColor)
 
 TEST(HLColors, ConstantColours)
 {
-    ExpectVector(HLMakeD50White(), Code("XYZ "), {96.42, 100, 82.49});
+    ExpectColor(HLMakeD50White(), Code("XYZ "), {96.42, 100, 82.49});
     // The CIE's D55 and D75 whites of the 2-degree observer.
-    ExpectVector(HLMakeD55White(), Code("XYZ "), {95.68, 100, 92.15});
-    ExpectVector(HLMakeD75White(), Code("XYZ "), {94.97, 100, 122.64});
-    ExpectVector(HLMakeD65White(), Code("XYZ "), {95.04, 100, 108.89});
-    ExpectVector(HLMakeAWhite(), Code("XYZ "), {109.85, 100, 35.58});
-    ExpectVector(HLMakeCWhite(), Code("XYZ "), {98.07, 100, 118.23});
-    ExpectVector(HLMakeF2White(), Code("XYZ "), {99.19, 100, 67.4});
-    ExpectVector(HLMakeF7White(), Code("XYZ "), {95.04, 100, 108.76});
-    ExpectVector(HLMakeF11White(), Code("XYZ "), {100.97, 100, 64.37});
-    ExpectVector(HLMakeEWhite(), Code("XYZ "), {100, 100, 100});
-    ExpectVector(HLMakeXYZBlack(), Code("XYZ "), {0, 0, 0});
-    ExpectVector(HLMakeICC4PerceptualBlack(), Code("XYZ "), {0.336, 0.34731, 0.287});
-    ExpectVector(HLMakeLabGray(), Code("Lab "), {50, 0, 0});
-    ExpectVector(HLMakeLabWhite(), Code("Lab "), {100, 0, 0});
-    ExpectVector(HLMakeLabBlack(), Code("Lab "), {0, 0, 0});
-    ExpectVector(HLMakeRGBLightGray(), Code("RGB "), {192, 192, 192});
-    ExpectVector(HLMakeRGBGray(), Code("RGB "), {128, 128, 128});
-    ExpectVector(HLMakeRGBBlack(), Code("RGB "), {0, 0, 0});
-    ExpectVector(HLMakeRGBWhite(), Code("RGB "), {255, 255, 255});
-    ExpectVector(HLMakeRGBRed(), Code("RGB "), {255, 0, 0});
-    ExpectVector(HLMakeRGBGreen(), Code("RGB "), {0, 255, 0});
-    ExpectVector(HLMakeRGBBlue(), Code("RGB "), {0, 0, 255});
-    ExpectVector(HLMakeRGBCyan(), Code("RGB "), {0, 255, 255});
-    ExpectVector(HLMakeRGBMagenta(), Code("RGB "), {255, 0, 255});
-    ExpectVector(HLMakeRGBYellow(), Code("RGB "), {255, 255, 0});
-    ExpectVector(HLMakeCMYBlack(), Code("CMY "), {100, 100, 100});
-    ExpectVector(HLMakeCMYWhite(), Code("CMY "), {0, 0, 0});
-    ExpectVector(HLMakeCMYKBlack(), Code("CMYK"), {0, 0, 0, 100});
-    ExpectVector(HLMakeCMYKGray(), Code("CMYK"), {0, 0, 0, 50});
-    ExpectVector(HLMakeCMYKPaper(), Code("CMYK"), {0, 0, 0, 0});
+    ExpectColor(HLMakeD55White(), Code("XYZ "), {95.68, 100, 92.15});
+    ExpectColor(HLMakeD75White(), Code("XYZ "), {94.97, 100, 122.64});
+    ExpectColor(HLMakeD65White(), Code("XYZ "), {95.04, 100, 108.89});
+    ExpectColor(HLMakeAWhite(), Code("XYZ "), {109.85, 100, 35.58});
+    ExpectColor(HLMakeCWhite(), Code("XYZ "), {98.07, 100, 118.23});
+    ExpectColor(HLMakeF2White(), Code("XYZ "), {99.19, 100, 67.4});
+    ExpectColor(HLMakeF7White(), Code("XYZ "), {95.04, 100, 108.76});
+    ExpectColor(HLMakeF11White(), Code("XYZ "), {100.97, 100, 64.37});
+    ExpectColor(HLMakeEWhite(), Code("XYZ "), {100, 100, 100});
+    ExpectColor(HLMakeXYZBlack(), Code("XYZ "), {0, 0, 0});
+    ExpectColor(HLMakeICC4PerceptualBlack(), Code("XYZ "), {0.336, 0.34731, 0.287});
+    ExpectColor(HLMakeLabGray(), Code("Lab "), {50, 0, 0});
+    ExpectColor(HLMakeLabWhite(), Code("Lab "), {100, 0, 0});
+    ExpectColor(HLMakeLabBlack(), Code("Lab "), {0, 0, 0});
+    ExpectColor(HLMakeRGBLightGray(), Code("RGB "), {192, 192, 192});
+    ExpectColor(HLMakeRGBGray(), Code("RGB "), {128, 128, 128});
+    ExpectColor(HLMakeRGBBlack(), Code("RGB "), {0, 0, 0});
+    ExpectColor(HLMakeRGBWhite(), Code("RGB "), {255, 255, 255});
+    ExpectColor(HLMakeRGBRed(), Code("RGB "), {255, 0, 0});
+    ExpectColor(HLMakeRGBGreen(), Code("RGB "), {0, 255, 0});
+    ExpectColor(HLMakeRGBBlue(), Code("RGB "), {0, 0, 255});
+    ExpectColor(HLMakeRGBCyan(), Code("RGB "), {0, 255, 255});
+    ExpectColor(HLMakeRGBMagenta(), Code("RGB "), {255, 0, 255});
+    ExpectColor(HLMakeRGBYellow(), Code("RGB "), {255, 255, 0});
+    ExpectColor(HLMakeCMYBlack(), Code("CMY "), {100, 100, 100});
+    ExpectColor(HLMakeCMYWhite(), Code("CMY "), {0, 0, 0});
+    ExpectColor(HLMakeCMYKBlack(), Code("CMYK"), {0, 0, 0, 100});
+    ExpectColor(HLMakeCMYKGray(), Code("CMYK"), {0, 0, 0, 50});
+    ExpectColor(HLMakeCMYKPaper(), Code("CMYK"), {0, 0, 0, 0});
 }
 
 TEST(HLColors, ColourBuilders)
 {
-    ExpectVector(HLMakeColor1(Code("GRAY"), 5), Code("GRAY"), {5});
-    ExpectVector(HLMakeColor2(Code("nm02"), 0.1, 0.2), Code("nm02"), {0.1, 0.2});
-    ExpectVector(HLMakeColor3(Code("Lab "), 1, 2, 3), Code("Lab "), {1, 2, 3});
-    ExpectVector(HLMakeColor4(Code("CMYK"), 1, 2, 3, 4), Code("CMYK"), {1, 2, 3, 4});
-    ExpectVector(HLMakeColorOfType(Code("6CLR"), 1.0, 2.0, 3.0, 4.0, 5.0, 6.0), Code("6CLR"), {1, 2, 3, 4, 5, 6});
-    ExpectVector(HLMakeColorOfType(Code("abcd"), 1.0), Code("abcd"), {});
+    ExpectColor(HLMakeColor1(Code("GRAY"), 5), Code("GRAY"), {5});
+    ExpectColor(HLMakeColor2(Code("nm02"), 0.1, 0.2), Code("nm02"), {0.1, 0.2});
+    ExpectColor(HLMakeColor3(Code("Lab "), 1, 2, 3), Code("Lab "), {1, 2, 3});
+    ExpectColor(HLMakeColor4(Code("CMYK"), 1, 2, 3, 4), Code("CMYK"), {1, 2, 3, 4});
+    ExpectColor(HLMakeColorOfType(Code("6CLR"), 1.0, 2.0, 3.0, 4.0, 5.0, 6.0), Code("6CLR"), {1, 2, 3, 4, 5, 6});
+    ExpectColor(HLMakeColorOfType(Code("abcd"), 1.0), Code("abcd"), {});
 }
 
 TEST(HLColors, TestSpectra)
@@ -499,14 +492,14 @@ TEST(HLColors, CurveEnds)
     HLVector curve(8);
     const double values[8] = {9, 9, 3, 4, 5, 9, 9, 9};
     curve.SetValues(8, values);
-    ExpectVector(HLExtrapolateCurveEnds(curve, 2, 4), 0, {1, 2, 3, 4, 5, 6, 7, 8});
+    ExpectColor(HLExtrapolateCurveEnds(curve, 2, 4), 0, {1, 2, 3, 4, 5, 6, 7, 8});
     // Continuations are held between 0 and the curve's largest value.
     HLVector steep(6);
     const double steepValues[6] = {0, 0, 1, 3, 5, 0};
     steep.SetValues(6, steepValues);
-    ExpectVector(HLExtrapolateCurveEnds(steep, 2, 4), 0, {0, 0, 1, 3, 5, 5});
+    ExpectColor(HLExtrapolateCurveEnds(steep, 2, 4), 0, {0, 0, 1, 3, 5, 5});
     // Nothing to extend keeps the curve.
-    ExpectVector(HLExtrapolateCurveEnds(steep, 0, 5), 0, {0, 0, 1, 3, 5, 0});
+    ExpectColor(HLExtrapolateCurveEnds(steep, 0, 5), 0, {0, 0, 1, 3, 5, 0});
     EXPECT_EQ(RaisedCode([&steep] { HLExtrapolateCurveEnds(steep, 5, 5); }), IndexError);
     EXPECT_EQ(RaisedCode([&steep] { HLExtrapolateCurveEnds(steep, 0, 0); }), IndexError);
 }
