@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-// PENDING #include "HLColor/HLColorDifference.h"
+#include "HLColor/HLColorDifference.h"
 #include "HLColor/HLColors.h"
 #include "HLColor/Utilities/HLPatchClasses.h"
 #include "HLCore/HLError.h"
@@ -235,8 +235,8 @@ double HLColorLutTrafo::GetAdaptRate(const HLVector& in, const HLVector& current
     const double e = current.Distance(wanted);
     if (!(e > 0))
         return 1.0;
-    // PENDING
-    return rate->DoTrafo(current).Distance(rate->DoTrafo(wanted)) / e;
+    const HLColorDifference difference(kDeltaAuto);
+    return difference.Distance(rate->DoTrafo(current), rate->DoTrafo(wanted)) / e;
 }
 
 // ---- cycles, fitting and growth --------------------------------------------------------------

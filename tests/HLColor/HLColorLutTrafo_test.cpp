@@ -11,6 +11,7 @@
 #include "HLMath/HLAllocationCount.h"
 #include "HLMath/HLColumnTools.h"
 #include "HLMath/HLRandom.h"
+#include "HLMath/HLSimpleTrafos.h"
 #include "HLTestSupport.h"
 #include "HLTools/HLProgress.h"
 
@@ -377,4 +378,22 @@ TEST(HLColorLutTrafo, AdaptationMatchesTheInheritedPass)
                 EXPECT_NEAR(a.At(r), b.At(r), 1e-9) << flags << " node " << i;
         }
     }
+}
+
+TEST(HLColorLutTrafo, RateWeighsCorrectionsByPerceivedSize)
+{
+    HLColorLutTrafo grid(kCMY);
+    const HLVector in(3, kCMY, 10, 20, 30);
+    const HLVector current(3, kLab, 50, 0, 0), wanted(3, kLab, 50, 10, 0);
+    EXPECT_EQ(grid.GetAdaptRate(in, current, wanted), 1.0);
+    HLFactorTrafo* rate = new HLFactorTrafo(HLVector(3, 0, 2, 0.5, 0.5));
+    grid.SetRateTrafo(rate, true);
+    EXPECT_EQ(rate->GetRefCount(), 1);
+    // Lab distance 5 after the rate transform over the Euclidean 10.
+    EXPECT_NEAR(grid.GetAdaptRate(in, current, wanted), 0.5, 1e-12);
+    EXPECT_NEAR(grid.GetAdaptRate(in, current, HLVector(3, kLab, 60, 0, 0)), 2.0, 1e-12);
+    EXPECT_EQ(grid.GetAdaptRate(in, current, current), 1.0);
+    grid.SetRateTrafo(nullptr, false);
+    EXPECT_EQ(grid.GetRateTrafo(), nullptr);
+    EXPECT_EQ(grid.GetAdaptRate(in, current, wanted), 1.0);
 }
