@@ -5,6 +5,7 @@
 #include <array>
 #include <vector>
 
+#include "HLColor/HLCGATSDataBlock.h"
 #include "HLColor/HLColors.h"
 #include "HLColor/Utilities/HLPatchClasses.h"
 #include "HLData/HLDataBase.h"
@@ -396,4 +397,26 @@ TEST(HLColorLutTrafo, RateWeighsCorrectionsByPerceivedSize)
     grid.SetRateTrafo(nullptr, false);
     EXPECT_EQ(grid.GetRateTrafo(), nullptr);
     EXPECT_EQ(grid.GetAdaptRate(in, current, wanted), 1.0);
+}
+
+TEST(HLMakeColorLutTrafo, FitsAPrintedChart)
+{
+    HLMatrix cmyk, lab;
+    ASSERT_TRUE(HLReadCMYKLabBlock(HL_TEST_DATA_DIR "/PSO_Uncoated_ECI2002.txt", cmyk, lab));
+    ASSERT_EQ(cmyk.GetWidth(), 1485);
+    HLObjectPtr<HLColorLutTrafo> grid(HLMakeColorLutTrafo(cmyk, lab, 0, 9, HLColorLutTrafo::kDefaultFlags, nullptr),
+                                      true);
+    EXPECT_EQ(grid->GetGridSize(0), 9);
+    const HLStatistic error = ColumnDistanceStatistic(lab, grid->DoTrafoMatrix(cmyk, nullptr));
+    EXPECT_LT(error.GetRMS(), 1.0);
+    EXPECT_LT(error.GetMax(), 5.0);
+    // Node values stay within the measured range.
+    HLVector v;
+    for (int32_t i = 0; i < grid->GetNodeCount(); ++i) {
+        grid->GetNodeByIndex(v, i);
+        for (int32_t r = 0; r < 3; ++r) {
+            EXPECT_GE(v.At(r), grid->GetLowLimit().At(r) - 1e-9);
+            EXPECT_LE(v.At(r), grid->GetHighLimit().At(r) + 1e-9);
+        }
+    }
 }
