@@ -154,18 +154,7 @@ HLVector HLMinSqrTrafo::DoTrafo(const HLVector& in)
     const int32_t m = coefficients_.GetWidth();
     if (basis.GetDim() != m)
         HLRaise(DimMismatch, nullptr, kSource, 307);
-    const int32_t k = coefficients_.GetHeight();
-    HLVector out(k, coefficients_.GetColorType(), HLVector::Uninitialized{});
-    const double* c = coefficients_.GetData();
-    const double* b = basis.GetData();
-    double* y = out.GetData();
-    for (int32_t r = 0; r < k; ++r, c += m) {
-        double sum = 0;
-        for (int32_t j = 0; j < m; ++j)
-            sum += c[j] * b[j];
-        y[r] = sum;
-    }
-    return out;
+    return coefficients_ * basis;
 }
 
 void HLMinSqrTrafo::Fit(const HLMatrix& src, const HLMatrix& dst, const HLMatrix& weights, HLProgress* progress)

@@ -10,45 +10,47 @@
 #include "HLMath/HL1DFunctionSet.h"
 #include "HLMath/HLMinSqrTrafo.h"
 
+// A basis whose length grows with an order.
+class HLOrderSrc2ParamTrafo : public HLSrc2ParamTrafo
+{
+public:
+    explicit HLOrderSrc2ParamTrafo(int32_t order) : order_(order) {}
+    int32_t GetOrder() const { return order_; }
+
+protected:
+    int32_t order_;
+};
+
 // 1; then x, |x| x, x³ per channel; then the pair products; then the triple products, as far as
 // the order reaches. At most 100 values (IndexError beyond).
-class HLDefaultSrc2ParamTrafo : public HLSrc2ParamTrafo
+class HLDefaultSrc2ParamTrafo : public HLOrderSrc2ParamTrafo
 {
 public:
     static constexpr int32_t kMaxParams = 100;
 
-    explicit HLDefaultSrc2ParamTrafo(int32_t order) : order_(order) {}
+    using HLOrderSrc2ParamTrafo::HLOrderSrc2ParamTrafo;
     HLVector DoTrafo(const HLVector& in) override;
-
-private:
-    int32_t order_;
 };
 
 // Channels scaled to 0..2π; 1, then cos and sin of the sum over every non-decreasing index
 // tuple of each length up to the order.
-class HLCosinusSrc2ParamTrafo : public HLSrc2ParamTrafo
+class HLCosinusSrc2ParamTrafo : public HLOrderSrc2ParamTrafo
 {
 public:
-    explicit HLCosinusSrc2ParamTrafo(int32_t order) : order_(order) {}
+    using HLOrderSrc2ParamTrafo::HLOrderSrc2ParamTrafo;
     HLVector DoTrafo(const HLVector& in) override;
-
-private:
-    int32_t order_;
 };
 
 // The 2^n corner weights (bit i of a corner set: 1 - x_i, clear: x_i), each corner with fewer
 // set bits than the order followed by x_i³ times its weight for every channel.
-class HLTest2ParamTrafo : public HLSrc2ParamTrafo
+class HLTest2ParamTrafo : public HLOrderSrc2ParamTrafo
 {
 public:
     // 2^n values: more input channels are refused with DimMismatch.
     static constexpr int32_t kMaxChannels = 16;
 
-    explicit HLTest2ParamTrafo(int32_t order) : order_(order) {}
+    using HLOrderSrc2ParamTrafo::HLOrderSrc2ParamTrafo;
     HLVector DoTrafo(const HLVector& in) override;
-
-private:
-    int32_t order_;
 };
 
 // One value per index tuple (i_1 .. i_n), 0 <= i_k <= maxIndex, the last index counting

@@ -11,17 +11,6 @@
 
 namespace {
 
-// n x count uniform samples in [0, 1), reproducible.
-HLMatrix RandomSamples(int32_t n, int32_t count, int32_t seed)
-{
-    HLRandom random(seed);
-    HLMatrix m(n, count);
-    for (int32_t r = 0; r < n; ++r)
-        for (int32_t c = 0; c < count; ++c)
-            m.GetRef(r, c) = random.Uniform();
-    return m;
-}
-
 // A smooth quadratic map of three inputs to two outputs.
 HLVector Quadratic(const HLVector& v)
 {
@@ -114,14 +103,14 @@ TEST(HLPolynomSrc2ParamTrafo, DegreeMaskAndNormalisation)
 
 TEST(HLMinSqrTrafo, QuadraticMapIsRecovered)
 {
-    const HLMatrix src = RandomSamples(3, 60, 17);
+    const HLMatrix src = RandomPoints(3, 60, 17);
     const HLMatrix dst = Apply(Quadratic, src);
     HLPolynomMinSqrTrafo fit(2);
     fit.Fit(src, dst, HLMatrix(), nullptr);
     EXPECT_EQ(fit.GetSrcDim(), 3);
     EXPECT_EQ(fit.GetDstDim(0), 2);
     EXPECT_EQ(fit.GetCoefficients().GetWidth(), 10);
-    const HLMatrix probe = RandomSamples(3, 20, 99);
+    const HLMatrix probe = RandomPoints(3, 20, 99);
     for (int32_t c = 0; c < probe.GetWidth(); ++c)
         ExpectNear(fit.DoTrafo(probe.GetCol(c)), Quadratic(probe.GetCol(c)), 1e-9);
     // The data-set path of the root class gives the same.
@@ -248,7 +237,7 @@ TEST(HLLinearLeastSquaresMatrix, RecoversAMatrixWithoutConstant)
 {
     HLMatrix a;
     a.SetValues(2, 3, 1.0, -2.0, 0.5, 3.0, 0.0, 4.0);
-    const HLMatrix src = RandomSamples(3, 12, 5);
+    const HLMatrix src = RandomPoints(3, 12, 5);
     const HLMatrix c = HLLinearLeastSquaresMatrix(src, a * src, HLMatrix());
     ASSERT_EQ(c.GetHeight(), 2);
     ASSERT_EQ(c.GetWidth(), 3);
@@ -267,7 +256,7 @@ TEST(HLColorMinSqrTrafo, DegreeFollowsChannelAndSampleCounts)
         {2, 300, 5, 4, 15}, {2, 99, 5, 3, 10}, {6, 100, 5, 2, 28},
     };
     for (const Case& c : cases) {
-        const HLMatrix src = RandomSamples(c.channels, c.samples, 3);
+        const HLMatrix src = RandomPoints(c.channels, c.samples, 3);
         HLColorMinSqrTrafo fit;
         fit.SetMaxDegree(c.maxDegree);
         EXPECT_EQ(fit.ChooseDegree(src), c.degree) << c.channels << " " << c.samples;
@@ -279,7 +268,7 @@ TEST(HLColorMinSqrTrafo, DegreeFollowsChannelAndSampleCounts)
 TEST(HLColorMinSqrTrafo, FailedDegreeSearchKeepsTheBasis)
 {
     HLColorMinSqrTrafo fit;
-    const HLMatrix src = RandomSamples(3, 50, 8);
+    const HLMatrix src = RandomPoints(3, 50, 8);
     fit.Fit(src, src, HLMatrix(), nullptr);
     HLSrc2ParamTrafo* basis = fit.GetParamTrafo();
     HLMatrix flat(3, 50);
