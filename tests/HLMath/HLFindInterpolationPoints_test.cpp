@@ -27,11 +27,6 @@ HLMatrix Columns(int32_t h, std::initializer_list<double> columnMajor, HLColorTy
     return m;
 }
 
-HLVector Vec(std::vector<double> v)
-{
-    return HLVector(static_cast<int32_t>(v.size()), 0, v.data());
-}
-
 std::vector<int32_t> Selection(const HLFindInterpolationPoints& finder)
 {
     HLArray<int> indices = finder.GetIndices();
