@@ -4,7 +4,9 @@
 #include <cstring>
 
 #include "HLColor/HLCIETrafo.h"
+#include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColors.h"
+#include "HLColor/HLSpectra.h"
 #include "HLCore/HLError.h"
 
 namespace HLColorDifferenceLocal {
@@ -67,7 +69,22 @@ const HLVector& InType(const HLVector& colour, HLColorType type, HLVector& scrat
 {
     if (colour.GetColorType() == type)
         return colour;
-    HLRaise(WrongDataType, nullptr, "Source/HLColor/HLColorDifference", 99);
+    scratch = HLColorConvert(type, colour);
+    return scratch;
+}
+
+// The colour in the method's working type. The density method works on the four densities
+// derived from its spectral working type; colours that are such densities already are taken as
+// they are (they do not convert back into spectra).
+const HLVector& WorkingColour(const HLVector& colour, int32_t method, HLVector& scratch)
+{
+    if (method != kDeltaDensity)
+        return InType(colour, kMethods[method].type, scratch);
+    if (colour.GetColorType() == HLColorTypes::kDENS)
+        return colour;
+    HLVector spectral;
+    const HLVector& densities = InType(colour, HLColorTypes::kDens, spectral);
+    scratch = HLColorConvert(HLColorTypes::kDENS, densities);
     return scratch;
 }
 
@@ -323,6 +340,17 @@ void Subtract(HLVector& out, const HLVector& a, const HLVector& b)
     out = a - b;
 }
 
+// The Lab difference of two spectra under daylight 6500 K minus that under tungsten 2850 K.
+void Metamerism(HLVector& out, const HLVector& a, const HLVector& b)
+{
+    HLDefaultColorTrafo daylight(HLColorTypes::kRefl, HLColorTypes::kLab);
+    HLDefaultColorTrafo tungsten(HLColorTypes::kRefl, HLColorTypes::kLab);
+    daylight.SetWhiteSpectrum(HLDaylight6500Spectrum(), 0);
+    tungsten.SetWhiteSpectrum(HLBlackbody2850Spectrum(), 0);
+    out = (daylight.ConvertTo(HLColorTypes::kLab, a) - daylight.ConvertTo(HLColorTypes::kLab, b)) -
+          (tungsten.ConvertTo(HLColorTypes::kLab, a) - tungsten.ConvertTo(HLColorTypes::kLab, b));
+}
+
 }  // namespace HLColorDifferenceLocal
 
 HLColorType HLColorDifference::GetColorType(HLColorType defaultType) const
@@ -356,13 +384,10 @@ HLVector& HLColorDifference::Difference(HLVector& out, const HLVector& first, co
         L::Subtract(out, first, second);
         return out;
     }
-    // The density method reports the spectral density type but compares the four densities,
-    // which every density-like colour converts to directly.
-    const HLColorType type = method == kDeltaDensity ? HLColorTypes::kDENS : L::kMethods[method].type;
     HLVector scratch1;
     HLVector scratch2;
-    const HLVector& a = L::InType(first, type, scratch1);
-    const HLVector& b = L::InType(second, type, scratch2);
+    const HLVector& a = L::WorkingColour(first, method, scratch1);
+    const HLVector& b = L::WorkingColour(second, method, scratch2);
     switch (method) {
     case kDeltaE76:
     case kDeltaLuv:
@@ -460,6 +485,9 @@ HLVector& HLColorDifference::Difference(HLVector& out, const HLVector& first, co
         out = HLVector(1, 0, d.Norm() + d.Max() - d.Min());
         break;
     }
+    case kDeltaMetamerism:
+        L::Metamerism(out, a, b);
+        break;
     case kDeltaLabWeighted: {
         const double da = a.Get(1) - b.Get(1);
         const double db = a.Get(2) - b.Get(2);

@@ -91,9 +91,16 @@ int32_t HLMinimizeHooke::PatternMoves(HLVector& residuals, HLVector& params, HLV
 
 double HLMinimizeHooke::Search(HLVector& params)
 {
+    return PatternSearch(params, false);
+}
+
+double HLMinimizeHooke::PatternSearch(HLVector& params, bool alternating)
+{
     iterations_ = 0;
     if (maxIterations_ <= 0)
         return error_;
+    const double shrink = alternating ? stepFactor_ * stepFactor_ : stepFactor_;
+    bool mayShrink = true;
     HLVector residuals;
     HLVector trial;
     do {
@@ -101,11 +108,21 @@ double HLMinimizeHooke::Search(HLVector& params)
             break;
         trial = params;
         const double e = Explore(residuals, trial);
-        if (e < error_) {
-            if (PatternMoves(residuals, params, trial, e) == 0)
-                step_ *= stepFactor_;
-        } else {
-            step_ *= stepFactor_;
+        const bool improved = e < error_;
+        const bool moved = improved && PatternMoves(residuals, params, trial, e) > 0;
+        if (!alternating) {
+            if (!moved)
+                step_ *= shrink;
+        } else if (moved) {
+            mayShrink = true;
+        } else if (mayShrink) {
+            step_ *= shrink;
+            mayShrink = false;
+        } else if (!improved) {
+            // A failure right after a shrink widens again, so the step shrinks by the factor
+            // every two failures while it alternates.
+            step_ /= stepFactor_;
+            mayShrink = true;
         }
         ++iterations_;
     } while (iterations_ < maxIterations_);
@@ -165,37 +182,7 @@ double HLMinimizeHookePlus::Search(HLVector& params)
 {
     if (params.GetDim() > kMaxParams)
         HLRaise(DimMismatch, nullptr, kSource, 181);
-    iterations_ = 0;
-    if (maxIterations_ <= 0)
-        return error_;
-    const double shrink = stepFactor_ * stepFactor_;
-    bool mayShrink = true;
-    HLVector residuals;
-    HLVector trial;
-    do {
-        if (IsDone())
-            break;
-        trial = params;
-        const double e = Explore(residuals, trial);
-        if (e < error_) {
-            if (PatternMoves(residuals, params, trial, e) > 0) {
-                mayShrink = true;
-            } else if (mayShrink) {
-                step_ *= shrink;
-                mayShrink = false;
-            }
-        } else if (mayShrink) {
-            step_ *= shrink;
-            mayShrink = false;
-        } else {
-            // A failure right after a shrink widens again, so the step shrinks by the factor
-            // every two failures while it alternates.
-            step_ /= stepFactor_;
-            mayShrink = true;
-        }
-        ++iterations_;
-    } while (iterations_ < maxIterations_);
-    return error_;
+    return PatternSearch(params, true);
 }
 
 double HLMinimizeHookePlus::Explore(HLVector& residuals, HLVector& params)

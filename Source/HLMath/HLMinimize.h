@@ -74,6 +74,9 @@ protected:
     // along trial - params while each move improves by a hundredth of the error limit. Returns
     // the number of moves taken.
     int32_t PatternMoves(HLVector& residuals, HLVector& params, HLVector& trial, double e);
+    // The search loop: exploration, pattern moves and the step schedule, either the plain one
+    // (shrink by the factor after every step without a pattern move) or the alternating one.
+    double PatternSearch(HLVector& params, bool alternating);
 };
 
 // Each probe also tries the point where the residuals, taken as linear along the probe, vanish.

@@ -14,6 +14,14 @@ constexpr double kGoldenSection = 0.381966;
 constexpr double kFloor = 1e-10;
 constexpr int32_t kBrentIterations = 100;
 
+// a, b, c move one place down and c takes d.
+void Shift(double& a, double& b, double& c, double d)
+{
+    a = b;
+    b = c;
+    c = d;
+}
+
 double WithSign(double size, double sign)
 {
     return sign >= 0 ? std::fabs(size) : -std::fabs(size);
@@ -72,12 +80,8 @@ void HLBracketMinimum(double& a, double& b, double& c, double& fa, double& fb, d
         } else if ((c - u) * (u - ulim) > 0.0) {
             fu = function.Evaluate(u);
             if (fu < fc) {
-                b = c;
-                c = u;
-                u = c + kGold * (c - b);
-                fb = fc;
-                fc = fu;
-                fu = function.Evaluate(u);
+                Shift(b, c, u, u + kGold * (u - c));
+                Shift(fb, fc, fu, function.Evaluate(u));
             }
         } else if ((u - ulim) * (ulim - c) >= 0.0) {
             u = ulim;
@@ -86,12 +90,8 @@ void HLBracketMinimum(double& a, double& b, double& c, double& fa, double& fb, d
             u = c + kGold * (c - b);
             fu = function.Evaluate(u);
         }
-        a = b;
-        b = c;
-        c = u;
-        fa = fb;
-        fb = fc;
-        fc = fu;
+        Shift(a, b, c, u);
+        Shift(fa, fb, fc, fu);
     }
 }
 
@@ -146,12 +146,8 @@ double HLBrentMinimize(double a, double b, double c, double tolerance, double& x
                 lo = x;
             else
                 hi = x;
-            v = w;
-            w = x;
-            x = u;
-            fv = fw;
-            fw = fx;
-            fx = fu;
+            Shift(v, w, x, u);
+            Shift(fv, fw, fx, fu);
         } else {
             if (u < x)
                 lo = u;

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "HLColor/HLCIETrafo.h"
+#include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColors.h"
 #include "HLCore/HLError.h"
 #include "HLMath/HLAllocationCount.h"
@@ -334,4 +335,69 @@ TEST(HLColorDifference, DistanceOnWorkingTypeColoursMakesNoHeapRequest)
     gCountAllocations = false;
     EXPECT_EQ(gAllocations.load(), 0);
     EXPECT_GT(sum, 0);
+}
+
+TEST(HLColorDifference, IdenticalColoursGiveZeroForEveryMethod)
+{
+    const HLVector lab = Lab(50, 20, -30);
+    HLVector spectrum(36, T::kRefl);
+    for (int32_t i = 0; i < 36; ++i)
+        spectrum[i] = 0.2 + 0.6 * i / 35.0;
+    for (int32_t m = 0; m < kDeltaMethodCount; ++m) {
+        const HLColorDifference d(m);
+        const HLVector colour = m == kDeltaMetamerism ? spectrum : lab;
+        HLVector v;
+        d.Difference(v, colour, colour);
+        ASSERT_GT(v.GetDim(), 0) << m;
+        for (int32_t i = 0; i < v.GetDim(); ++i)
+            EXPECT_EQ(v.Get(i), 0.0) << "method " << m << " index " << i;
+        EXPECT_EQ(d.Distance(colour, colour), 0.0) << m;
+    }
+}
+
+TEST(HLColorDifference, ColoursAreConvertedToTheWorkingType)
+{
+    const HLVector lab1 = Lab(50, 20, -30);
+    const HLVector lab2 = Lab(55, 10, -20);
+    const HLVector xyz1 = HLColorConvert(T::kXYZ, lab1);
+    const HLVector xyz2 = HLColorConvert(T::kXYZ, lab2);
+    for (int32_t m = 2; m < kDeltaMethodCount; ++m) {
+        if (m == kDeltaMetamerism)
+            continue;
+        const HLColorDifference d(m);
+        const HLColorType type = d.GetColorType(0);
+        const double direct = d.Distance(HLColorConvert(type, xyz1), HLColorConvert(type, xyz2));
+        EXPECT_NEAR(d.Distance(xyz1, xyz2), direct, 1e-9) << m;
+        EXPECT_NEAR(d.Distance(lab1, xyz2), direct, 1e-6) << m;
+        EXPECT_GT(direct, 0) << m;
+    }
+    // Auto measures CIE colours in Lab, device colours by channel in the type of the one with
+    // more channels (the first on a tie).
+    ExpectValues(Diff(kDeltaAuto, xyz1, xyz2), {-5, 10, -10}, 1e-9);
+    ExpectValues(Diff(kDeltaAuto, HLVector(4, T::kCMYK, 0, 20, 40, 55.556), HLVector(3, T::kCMY, 50, 60, 70)),
+                 {0, 0, 0, 0}, 1e-3);
+    ExpectValues(Diff(kDeltaAuto, HLVector(3, T::kCMY, 50, 60, 70), HLVector(4, T::kCMYK, 0, 20, 40, 55.556)),
+                 {0, 0, 0, 0}, 1e-3);
+    ExpectValues(Diff(kDeltaAuto, HLVector(3, T::kRGB, 255, 127.5, 0), HLVector(3, T::kCMY, 0, 50, 100)), {0, 0, 0},
+                 1e-9);
+}
+
+TEST(HLColorDifference, MetamerismIgnoresNonSelectiveDifferences)
+{
+    // Flat spectra differ alike under every illuminant; a sloped pair does not.
+    const HLColorDifference d(kDeltaMetamerism);
+    HLVector grey1(36, T::kRefl);
+    HLVector grey2(36, T::kRefl);
+    HLVector slope1(36, T::kRefl);
+    HLVector slope2(36, T::kRefl);
+    for (int32_t i = 0; i < 36; ++i) {
+        grey1[i] = 0.5;
+        grey2[i] = 0.3;
+        slope1[i] = 0.2 + 0.6 * i / 35.0;
+        slope2[i] = 0.8 - 0.6 * i / 35.0;
+    }
+    EXPECT_NEAR(d.Distance(grey1, grey2), 0, 1e-6);
+    EXPECT_GT(HLColorDifference(kDeltaE76).Distance(grey1, grey2), 10);
+    EXPECT_GT(d.Distance(slope1, slope2), 1);
+    EXPECT_NEAR(d.Distance(slope1, slope2), d.Distance(slope2, slope1), 1e-9);
 }
