@@ -420,3 +420,23 @@ TEST(HLMakeColorLutTrafo, FitsAPrintedChart)
         }
     }
 }
+
+TEST(HLColorLutTrafo, SampleOrderDoesNotMatterWithinAPass)
+{
+    HLMatrix device, lab;
+    DeviceSamples(3, 60, 12, device, lab);
+    HLMatrix reversed(device.GetHeight(), device.GetWidth(), kCMY), reversedLab(3, lab.GetWidth(), kLab);
+    for (int32_t j = 0; j < device.GetWidth(); ++j) {
+        reversed.SetCol(device.GetWidth() - 1 - j, device.GetCol(j));
+        reversedLab.SetCol(lab.GetWidth() - 1 - j, lab.GetCol(j));
+    }
+    HLColorLutTrafo a(kCMY), b(kCMY);
+    a.FitFromSamples(device, lab, 4);
+    b.FitFromSamples(device, lab, 4);
+    a.Train(device, lab, HLColorLutTrafo::kDefaultFlags);
+    b.Train(reversed, reversedLab, HLColorLutTrafo::kDefaultFlags);
+    const HLMatrix na = Nodes(a), nb = Nodes(b);
+    for (int32_t i = 0; i < na.GetWidth(); ++i)
+        for (int32_t r = 0; r < 3; ++r)
+            EXPECT_NEAR(na.Get(r, i), nb.Get(r, i), 1e-9);
+}
