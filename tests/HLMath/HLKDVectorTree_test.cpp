@@ -15,7 +15,7 @@
 namespace {
 
 // The same points, columns in lexicographic order (as charts are often stored).
-HLMatrix Sorted(const HLMatrix& m)
+HLMatrix KDVectorTreeTestSorted(const HLMatrix& m)
 {
     HLArray<int> index;
     HLSortMatrixColsIndex sorter(&m, &index);
@@ -95,7 +95,7 @@ std::vector<int32_t> Results(const HLKDVectorTree& tree)
 TEST(HLKDVectorTree, QueriesAgreeWithBruteForceInRandomAndSortedOrder)
 {
     const HLMatrix random = RandomPoints(3, 10000, 4711);
-    for (const HLMatrix& points : {random, Sorted(random)}) {
+    for (const HLMatrix& points : {random, KDVectorTreeTestSorted(random)}) {
         HLObjectPtr<HLKDVectorTree> tree(new HLKDVectorTree, true);
         tree->Build(points);
         HLRandom queries(99);
@@ -197,7 +197,7 @@ TEST(HLKDVectorTree, RepeatedQueriesDoNotAllocate)
     EXPECT_EQ(gAllocations.load(), 0);
 }
 
-// Sorted charts give a chain as deep as the tree has points: building, querying and releasing
+// KDVectorTreeTestSorted charts give a chain as deep as the tree has points: building, querying and releasing
 // must not recurse. Runs on a thread of its own, which has the default 8 MiB stack.
 TEST(HLKDVectorTree, DegenerateTreeOfIncreasingPoints)
 {

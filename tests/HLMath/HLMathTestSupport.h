@@ -40,6 +40,14 @@ inline void ExpectNear(const HLVector& a, const HLVector& b, double tolerance = 
 }
 
 // k x n points uniform in [0, 1), reproducible from the seed, column by column.
+// The n x n identity matrix.
+inline HLMatrix Identity(int32_t n)
+{
+    HLMatrix m(n, n);
+    m.SetIdentity();
+    return m;
+}
+
 inline HLMatrix RandomPoints(int32_t k, int32_t n, int32_t seed, HLColorType type = 0)
 {
     HLRandom random(seed);
