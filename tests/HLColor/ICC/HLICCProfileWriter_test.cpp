@@ -260,7 +260,10 @@ TEST(HLICCProfileWriter, FilesInTheColourFolderAndBesideIt)
     std::string inside = colorFolder + "/mine.icc";
     profile->WriteToFile(HLFileSpec(inside.c_str()), kHLICCWriteVersion4, true, true);
     HLBytes expected = HLWriteProfileBytes(*profile, 0, true, true);
-    std::copy(ReadFile(inside).begin() + 84, ReadFile(inside).begin() + 100, expected.begin() + 84);
+    HLBytes written = ReadFile(inside);
+    ASSERT_EQ(written.size(), expected.size());
+    std::copy(written.begin() + 84, written.begin() + 100, expected.begin() + 84);
+    EXPECT_EQ(HLBytes(written.begin() + 84, written.begin() + 100), IndependentProfileID(written));
     EXPECT_EQ(ReadFile(inside), expected);
     EXPECT_EQ(FolderEntries(colorFolder), (std::vector<std::string>{"mine.icc"}));
 
