@@ -1,0 +1,239 @@
+#include "HLColor/HLCIETrafo.h"
+
+#include <cmath>
+
+#include "HLCore/HLError.h"
+
+namespace HLCIETrafoLocal {
+
+constexpr const char* kSource = "Source/HLColor/HLCIETrafo";
+constexpr double kDegreesPerRadian = 57.29577951308232;
+constexpr double kRadiansPerDegree = 0.017453292519943295;
+// (6/29)^3 and its slope; the tests are strict so the break point takes the linear branch.
+constexpr double kEpsilon = 0.008856451679;
+constexpr double kKappaSlope = 7.787037037037037;
+constexpr double kInverseBreak = 0.20689655172413793;
+constexpr double kInverseSlope = 0.12841854934601665;
+
+inline double F(double t)
+{
+    return t > kEpsilon ? std::cbrt(t) : kKappaSlope * t + 16.0 / 116.0;
+}
+
+inline double FInverse(double t)
+{
+    return t > kInverseBreak ? t * t * t : (t - 16.0 / 116.0) * kInverseSlope;
+}
+
+// Chromaticity u', v' of the white.
+inline void WhiteUV(const HLVector& white, double& u, double& v)
+{
+    double xw = white.Get(0), yw = white.Get(1), zw = white.Get(2);
+    double d = xw + 15.0 * yw + 3.0 * zw;
+    u = 4.0 * xw / d;
+    v = 9.0 * yw / d;
+}
+
+// With keepExtra the result starts as a copy of the input, so channels beyond the third stay.
+HLVector ToPolar(const HLVector& in, HLColorType polar, bool keepExtra)
+{
+    double l = in.Get(0), a = in.Get(1), b = in.Get(2);
+    double h = std::atan2(b, a) * kDegreesPerRadian;
+    if (h < 0)
+        h += 360.0;
+    double c = std::sqrt(a * a + b * b);
+    if (!keepExtra)
+        return HLVector(3, polar, l, c, h);
+    HLVector out = in;
+    out[0] = l;
+    out[1] = c;
+    out[2] = h;
+    out.SetColorType(polar);
+    return out;
+}
+
+HLVector ToCartesian(const HLVector& in, HLColorType cartesian)
+{
+    double l = in.Get(0), c = in.Get(1), h = in.Get(2) * kRadiansPerDegree;
+    return HLVector(3, cartesian, l, c * std::cos(h), c * std::sin(h));
+}
+
+}  // namespace HLCIETrafoLocal
+
+double HLLabFunction(double t)
+{
+    return HLCIETrafoLocal::F(t);
+}
+
+double HLLabFunctionInverse(double t)
+{
+    return HLCIETrafoLocal::FInverse(t);
+}
+
+double HLLabF(double y)
+{
+    return 116.0 * HLCIETrafoLocal::F(y / 100.0) - 16.0;
+}
+
+double HLLightnessToY(double lightness)
+{
+    return 100.0 * HLCIETrafoLocal::FInverse((lightness + 16.0) / 116.0);
+}
+
+HLVector HLXYZToLab(const HLVector& xyz, const HLVector& white)
+{
+    using HLCIETrafoLocal::F;
+    double fx = F(xyz.Get(0) / white.Get(0));
+    double fy = F(xyz.Get(1) / white.Get(1));
+    double fz = F(xyz.Get(2) / white.Get(2));
+    return HLVector(3, HLColorTypes::kLab, 116.0 * fy - 16.0, 500.0 * (fx - fy), 200.0 * (fy - fz));
+}
+
+HLVector HLLabToXYZ(const HLVector& lab, const HLVector& white)
+{
+    using HLCIETrafoLocal::FInverse;
+    double fy = (lab.Get(0) + 16.0) / 116.0;
+    double fx = fy + 0.002 * lab.Get(1);
+    double fz = fy - 0.005 * lab.Get(2);
+    return HLVector(3, HLColorTypes::kXYZ, white.Get(0) * FInverse(fx), white.Get(1) * FInverse(fy),
+                    white.Get(2) * FInverse(fz));
+}
+
+HLVector HLXYZToLuv(const HLVector& xyz, const HLVector& white)
+{
+    double uw, vw;
+    HLCIETrafoLocal::WhiteUV(white, uw, vw);
+    double x = xyz.Get(0), y = xyz.Get(1), z = xyz.Get(2);
+    double l = 116.0 * HLCIETrafoLocal::F(y / white.Get(1)) - 16.0;
+    double d = x + 15.0 * y + 3.0 * z;
+    double u = 0, v = 0;
+    if (d > 0.001) {
+        u = 13.0 * l * (4.0 * x / d - uw);
+        v = 13.0 * l * (9.0 * y / d - vw);
+    }
+    return HLVector(3, HLColorTypes::kLuv, l, u, v);
+}
+
+HLVector HLLuvToXYZ(const HLVector& luv, const HLVector& white)
+{
+    double uw, vw;
+    HLCIETrafoLocal::WhiteUV(white, uw, vw);
+    double l = luv.Get(0), u = luv.Get(1), v = luv.Get(2);
+    double y = white.Get(1) * HLCIETrafoLocal::FInverse((l + 16.0) / 116.0);
+    double x = 0, k = 0;
+    if (l >= 0.01) {
+        k = 9.0 * y / (v / (13.0 * l) + vw);  // X + 15 Y + 3 Z
+        x = (u / (13.0 * l) + uw) * k / 4.0;
+    }
+    return HLVector(3, HLColorTypes::kXYZ, x, y, (k - x - 15.0 * y) / 3.0);
+}
+
+HLVector HLXYZToYxy(const HLVector& xyz)
+{
+    double x = xyz.Get(0), y = xyz.Get(1), z = xyz.Get(2);
+    double s = x + y + z;
+    if (s >= 0.001)
+        return HLVector(3, HLColorTypes::kYxy, y, x / s, y / s);
+    return HLVector(3, HLColorTypes::kYxy, y, 1.0 / 3.0, 1.0 / 3.0);
+}
+
+HLVector HLYxyToXYZ(const HLVector& yxy)
+{
+    double y = yxy.Get(0), cx = yxy.Get(1), cy = yxy.Get(2);
+    if (!(cy > 0.001))
+        cy = 0.001;
+    return HLVector(3, HLColorTypes::kXYZ, cx * y / cy, y, (1.0 - cx - cy) * y / cy);
+}
+
+HLVector HLXYZToYuv(const HLVector& xyz)
+{
+    double x = xyz.Get(0), y = xyz.Get(1), z = xyz.Get(2);
+    double d = x + 15.0 * y + 3.0 * z;
+    if (d == 0)
+        return HLVector(3, HLColorTypes::kYuv, y, 1.0 / 3.0, 1.0 / 3.0);
+    return HLVector(3, HLColorTypes::kYuv, y, 4.0 * x / d, 9.0 * y / d);
+}
+
+HLVector HLYuvToXYZ(const HLVector& yuv)
+{
+    double y = yuv.Get(0), u = yuv.Get(1), v = yuv.Get(2);
+    double k = v != 0 ? 9.0 * y / v : 0.0;
+    double x = u * k / 4.0;
+    return HLVector(3, HLColorTypes::kXYZ, x, y, (k - x - 15.0 * y) / 3.0);
+}
+
+HLVector HLXYZToXYZN(const HLVector& xyz, const HLVector& white)
+{
+    return HLVector(3, HLColorTypes::kXYZN, xyz.Get(0) / white.Get(0), xyz.Get(1) / white.Get(1),
+                    xyz.Get(2) / white.Get(2));
+}
+
+HLVector HLXYZNToXYZ(const HLVector& xyzn, const HLVector& white)
+{
+    return HLVector(3, HLColorTypes::kXYZ, xyzn.Get(0) * white.Get(0), xyzn.Get(1) * white.Get(1),
+                    xyzn.Get(2) * white.Get(2));
+}
+
+HLVector HLScaleXYZ(const HLVector& xyz, const HLVector& fromWhite, const HLVector& toWhite)
+{
+    HLVector out = xyz;
+    for (int32_t i = 0; i < 3; ++i)
+        out[i] = xyz.Get(i) * (toWhite.Get(i) / fromWhite.Get(i));
+    return out;
+}
+
+HLVector HLXYZToDENS(const HLVector& xyz, const HLVector& white)
+{
+    double r[3];
+    for (int32_t i = 0; i < 3; ++i) {
+        double w = white.Get(i);
+        if (w == 0)
+            HLRaise(DivZero, nullptr, HLCIETrafoLocal::kSource, 191);
+        double q = xyz.Get(i) / w;
+        r[i] = q < 0.0001 ? 0.0001 : q > 1.0 ? 1.0 : q;
+    }
+    double mean = (r[0] + r[1] + r[2]) / 3.0;
+    return HLVector(4, HLColorTypes::kDENS, -std::log10(r[0]), -std::log10(r[1]), -std::log10(r[2]),
+                    -std::log10(mean));
+}
+
+HLVector HLLabToLCh(const HLVector& lab)
+{
+    return HLCIETrafoLocal::ToPolar(lab, HLColorTypes::kLCh, true);
+}
+
+HLVector HLLuvToLChu(const HLVector& luv)
+{
+    // Only the three channels of the polar type, unlike the other three pairs.
+    return HLCIETrafoLocal::ToPolar(luv, HLColorTypes::kLChu, false);
+}
+
+HLVector HLJabToJCh(const HLVector& jab)
+{
+    return HLCIETrafoLocal::ToPolar(jab, HLColorTypes::kJCh, true);
+}
+
+HLVector HLLcsToLcsh(const HLVector& lcs)
+{
+    return HLCIETrafoLocal::ToPolar(lcs, HLColorTypes::kLcsh, true);
+}
+
+HLVector HLLChToLab(const HLVector& lch)
+{
+    return HLCIETrafoLocal::ToCartesian(lch, HLColorTypes::kLab);
+}
+
+HLVector HLLChuToLuv(const HLVector& lchu)
+{
+    return HLCIETrafoLocal::ToCartesian(lchu, HLColorTypes::kLuv);
+}
+
+HLVector HLJChToJab(const HLVector& jch)
+{
+    return HLCIETrafoLocal::ToCartesian(jch, HLColorTypes::kJab);
+}
+
+HLVector HLLcshToLcs(const HLVector& lcsh)
+{
+    return HLCIETrafoLocal::ToCartesian(lcsh, HLColorTypes::kLcs);
+}
