@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "HLColor/HLColorChart.h"
+#include "HLColor/HLColors.h"
 #include "HLColor/ICC/HLICCProfile.h"
 #include "HLCore/HLByteOrder.h"
 #include "HLCore/HLError.h"
@@ -30,6 +31,14 @@ uint16_t Get16(const uint8_t* p)
     uint16_t v;
     std::memcpy(&v, p, 2);
     return v;
+}
+
+// A PCS value has three channels: shorter vectors are filled with zeros, longer ones cut.
+HLVector ThreeChannels(const HLVector& v)
+{
+    HLVector three = v;
+    three.SetDim(3);
+    return three;
 }
 
 // The display code's services; constant-initialised so that registration at load finds it.
@@ -317,9 +326,8 @@ HLVector HLColorantTableTag::GetColor(int32_t index, uint32_t colorType)
     const uint8_t* entry = EntryAt(index);
     uint16_t words[3] = {Get16(entry + 32), Get16(entry + 34), Get16(entry + 36)};
     HLVector color(3, colorType);
-    double low = colorType == HLICCSig("Lab ") ? -128 : 0;
-    for (int32_t i = 0; i < 3; ++i)
-        color[i] = WordToDouble(words[i], i == 0 ? 0 : low, colorType == HLICCSig("Lab ") ? (i == 0 ? 100 : 127.99609375) : 199.9969482421875);
+    color.FromWords(words, ThreeChannels(HLMinColorOfTypeEncoded(colorType, 2)),
+                    ThreeChannels(HLMaxColorOfTypeEncoded(colorType, 2)));
     return color;
 }
 
@@ -327,10 +335,12 @@ void HLColorantTableTag::SetColor(int32_t index, const HLVector& color)
 {
     using namespace HLICCNumericTagsLocal;
     uint8_t* entry = EntryAt(index);
-    uint32_t colorType = color.GetColorType();
-    double low = colorType == HLICCSig("Lab ") ? -128 : 0;
+    HLVector three = ThreeChannels(color);
+    uint16_t words[3];
+    three.ToWords(words, ThreeChannels(HLMinColorOfTypeEncoded(color.GetColorType(), 2)),
+                  ThreeChannels(HLMaxColorOfTypeEncoded(color.GetColorType(), 2)));
     for (int32_t i = 0; i < 3; ++i)
-        Put16(entry + 32 + 2 * i, DoubleToWord(color.At(i), i == 0 ? 0 : low, colorType == HLICCSig("Lab ") ? (i == 0 ? 100 : 127.99609375) : 199.9969482421875));
+        Put16(entry + 32 + 2 * i, words[i]);
 }
 
 uint8_t* HLColorantTableTag::EntryAt(int32_t index)

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "HLColor/HLCIETools.h"
 #include "HLColor/ICC/HLICCTextTags.h"
 #include "HLCore/HLByteOrder.h"
 #include "HLCore/HLError.h"
@@ -172,23 +173,8 @@ void HLICCProfileBasic::SetProfileID(const uint8_t id[16])
 
 uint32_t HLICCProfileBasic::SetRenderingIntent(int32_t intent)
 {
-    uint32_t icc = 0;
-    switch (intent) {
-    case 1: case 17: case 19: case 27:
-        icc = 1;
-        break;
-    case 2:
-        icc = 2;
-        break;
-    case 3: case 11: case 12: case 18: case 26:
-        icc = 3;
-        break;
-    default:
-        icc = 0;
-        break;
-    }
-    header_.intent = icc;
-    return icc;
+    header_.intent = static_cast<uint32_t>(HLICCRenderingIntent(intent));
+    return header_.intent;
 }
 
 HLDateTime HLICCProfileBasic::GetDate() const
