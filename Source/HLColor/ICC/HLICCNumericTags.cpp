@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "HLColor/HLColorChart.h"
+#include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColors.h"
 #include "HLColor/ICC/HLICCProfile.h"
 #include "HLCore/HLByteOrder.h"
@@ -77,7 +78,8 @@ HLVector HLICCXYZTag::GetXYZ()
 void HLICCXYZTag::SetXYZ(const HLVector& color)
 {
     using namespace HLICCNumericTagsLocal;
-    HLVector xyz = color;
+    uint32_t type = color.GetColorType();
+    HLVector xyz = type == 0 || type == HLColorTypes::kXYZ ? color : HLColorConvert(HLColorTypes::kXYZ, color);
     uint8_t block[12];
     for (int32_t i = 0; i < 3; ++i)
         Put32(block + 4 * i, static_cast<uint32_t>(DoubleToS15Fixed16(i < xyz.GetDim() ? xyz.At(i) : 0.0)));
@@ -414,6 +416,164 @@ void HLNamedColor2TypeTag::SwapByteOrder()
             SwapWords16(static_cast<uint32_t>(108 + i * stride), static_cast<uint32_t>(3 + coordinates));
     }
     FlipByteOrder();
+}
+
+void HLNamedColor2TypeTag::SetColorTypes(uint32_t deviceType, uint32_t pcsType)
+{
+    if (HLColorTypeChannels(pcsType) != 3)
+        HLRaise(ArgErr, nullptr, HLICCNumericTagsLocal::kSource, 1540);
+    deviceType_ = deviceType;
+    pcsType_ = pcsType;
+}
+
+namespace HLICCNumericTagsLocal {
+
+// The PCS range of a named colour: encoding 2, but version-2 Lab puts L 100 at 65280.
+void NamedColorPCSRange(uint32_t pcsType, HLVector& low, HLVector& high)
+{
+    low = ThreeChannels(HLMinColorOfTypeEncoded(pcsType, 2));
+    high = ThreeChannels(HLMaxColorOfTypeEncoded(pcsType, 2));
+    if (pcsType == HLColorTypes::kLab)
+        high[0] = 100.0 * 1.00390625;
+}
+
+// A text of at most 32 bytes, ending at its first zero.
+HLString FixedText(const uint8_t* bytes)
+{
+    const char* text = reinterpret_cast<const char*>(bytes);
+    const void* zero = std::memchr(text, 0, 32);
+    return HLString(text, zero ? static_cast<int32_t>(static_cast<const char*>(zero) - text) : 32);
+}
+
+constexpr uint32_t kMaxDeviceCoordinates = 16;
+
+}  // namespace HLICCNumericTagsLocal
+
+void HLNamedColor2TypeTag::ToColorChart(HLColorChart* chart)
+{
+    using namespace HLICCNumericTagsLocal;
+    if (!chart || !data_ || dataLength_ <= 75)
+        return;
+    ToHostOrder();
+    uint32_t coordinates = std::min<uint32_t>(Get32(data_ + 8), kMaxDeviceCoordinates);
+    uint64_t stride = 38 + 2 * coordinates;
+    int32_t n = static_cast<int32_t>(std::min<uint64_t>(Get32(data_ + 4), (dataLength_ - 76) / stride));
+    HLString prefix = FixedText(data_ + 12);
+    HLString suffix = FixedText(data_ + 44);
+    HLMatrix pcs(3, n, pcsType_);
+    HLMatrix device(static_cast<int32_t>(coordinates), n, deviceType_);
+    HLVector pcsLow, pcsHigh;
+    NamedColorPCSRange(pcsType_, pcsLow, pcsHigh);
+    HLVector deviceLow, deviceHigh;
+    if (coordinates > 0) {
+        deviceLow = HLMinColorOfTypeEncoded(deviceType_, 2);
+        deviceHigh = HLMaxColorOfTypeEncoded(deviceType_, 2);
+        deviceLow.SetDim(static_cast<int32_t>(coordinates));
+        deviceHigh.SetDim(static_cast<int32_t>(coordinates));
+    }
+    uint16_t words[3 + kMaxDeviceCoordinates];
+    for (int32_t i = 0; i < n; ++i) {
+        const uint8_t* color = data_ + 76 + i * stride;
+        HLString root = FixedText(color);
+        if (!root.IsEmpty()) {
+            HLString name = (prefix + root + suffix).Trim("\" ").ReplaceChar(' ', '_');
+            chart->SetSampleValue(HLColorChart::kSampleName, i, name);
+        }
+        for (uint32_t k = 0; k < 3 + coordinates; ++k)
+            words[k] = Get16(color + 32 + 2 * k);
+        HLVector value(3, pcsType_);
+        value.FromWords(words, pcsLow, pcsHigh);
+        pcs.SetCol(i, value);
+        if (coordinates > 0) {
+            HLVector deviceValue(static_cast<int32_t>(coordinates), deviceType_);
+            deviceValue.FromWords(words + 3, deviceLow, deviceHigh);
+            device.SetCol(i, deviceValue);
+        }
+    }
+    if (coordinates > 0 && n > 0)
+        chart->AddData(device);
+    chart->AddData(pcs);
+}
+
+void HLNamedColor2TypeTag::FillFromChart(HLColorChart* chart)
+{
+    using namespace HLICCNumericTagsLocal;
+    if (!chart)
+        HLRaise(ArgErr, nullptr, kSource, 1600);
+    HLMatrix device = chart->GetData(deviceType_);
+    HLMatrix measured = chart->GetData(HLColorTypes::kCIEClass);
+    if (measured.GetWidth() > 0 && measured.GetColorType() != pcsType_)
+        measured = HLColorConvertMatrix(pcsType_, measured);
+    int32_t n = std::max(device.GetWidth(), measured.GetWidth());
+    uint32_t coordinates = device.GetWidth() > 0 ? static_cast<uint32_t>(device.GetHeight()) : 0;
+    // The decoders read at most 16 device coordinates; a longer record would not read back.
+    if (coordinates > kMaxDeviceCoordinates)
+        HLRaise(DimMismatch, nullptr, kSource, 1610);
+    uint64_t stride = 38 + 2 * coordinates;
+    uint64_t length64 = 76 + static_cast<uint64_t>(n) * stride;
+    if (length64 > 0x7FFFFFF0u)
+        HLRaise(MemFullErr, nullptr, kSource, 1614);
+    uint32_t length = static_cast<uint32_t>(length64);
+    HLScopedBuffer block(HLAlloc(length));
+    uint8_t* p = block.GetBytes();
+    std::memset(p, 0, length);
+    Put32(p + 4, static_cast<uint32_t>(n));
+    Put32(p + 8, coordinates);
+    HLVector pcsLow, pcsHigh;
+    NamedColorPCSRange(pcsType_, pcsLow, pcsHigh);
+    HLVector deviceLow, deviceHigh;
+    if (coordinates > 0) {
+        deviceLow = HLMinColorOfTypeEncoded(deviceType_, 2);
+        deviceHigh = HLMaxColorOfTypeEncoded(deviceType_, 2);
+        deviceLow.SetDim(static_cast<int32_t>(coordinates));
+        deviceHigh.SetDim(static_cast<int32_t>(coordinates));
+    }
+    uint16_t words[3 + kMaxDeviceCoordinates];
+    for (int32_t i = 0; i < n; ++i) {
+        uint8_t* color = p + 76 + i * stride;
+        HLString name = chart->GetSampleValue(HLColorChart::kSampleName, i);
+        if (name.IsEmpty())
+            name = chart->GetSampleValue(HLColorChart::kSampleID, i);
+        if (name.IsEmpty())
+            name.Format("Color%d", static_cast<int>(i));
+        std::memcpy(color, name.GetCString(), std::min<int32_t>(name.GetLength(), 31));
+        HLVector deviceValue;
+        if (coordinates > 0) {
+            deviceValue = HLVector(static_cast<int32_t>(coordinates), deviceType_);
+            if (i < device.GetWidth()) {
+                deviceValue = device.GetCol(i);
+                deviceValue.SetColorType(deviceType_);
+            }
+            deviceValue.ToWords(words + 3, deviceLow, deviceHigh);
+        }
+        HLVector pcsValue(3, pcsType_);
+        if (i < measured.GetWidth())
+            pcsValue = ThreeChannels(measured.GetCol(i));
+        else if (coordinates > 0 && i < device.GetWidth())
+            pcsValue = ThreeChannels(HLColorConvert(pcsType_, deviceValue));
+        pcsValue.ToWords(words, pcsLow, pcsHigh);
+        for (uint32_t k = 0; k < 3 + coordinates; ++k)
+            Put16(color + 32 + 2 * k, words[k]);
+    }
+    SetData(p, length, kHLICCHostOrder);
+}
+
+void HLSetProfileNamedColors(HLICCProfileBasic* profile, HLColorChart* chart)
+{
+    if (!profile || !chart)
+        HLRaise(ArgErr, nullptr, HLICCNumericTagsLocal::kSource, 1680);
+    HLICCHeader* header = profile->GetHeader();
+    header->deviceClass = HLICCSig("nmcl");
+    uint32_t deviceType = chart->GetData(HLColorTypes::kDeviceClass).GetColorType();
+    header->colorSpace = HLIsKnownColorType(deviceType) ? deviceType : HLColorTypes::kCMYK;
+    uint32_t measuredType = chart->GetData(HLColorTypes::kCIEClass).GetColorType();
+    header->pcs = measuredType == HLColorTypes::kXYZ || measuredType == HLColorTypes::kLab ? measuredType : HLColorTypes::kLab;
+    HLObjectPtr<HLNamedColor2TypeTag> tag(new HLNamedColor2TypeTag(HLICCSig("ncl2")), true);
+    tag->SetColorTypes(header->colorSpace, header->pcs);
+    tag->FillFromChart(chart);
+    HLNamedColor2TypeTag* added = tag.GetPtr();
+    added->AddRef();
+    profile->AddTag(added, true);
 }
 
 void HLNamedColor2TypeTag::Dump(HLXStream* stream)

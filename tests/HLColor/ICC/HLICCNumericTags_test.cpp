@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "HLColor/HLColorChart.h"
+#include "HLColor/HLColors.h"
 #include "HLColor/ICC/HLICCNumericTags.h"
 #include "HLColor/ICC/HLICCProfile.h"
 #include "HLColor/ICC/HLICCTestSupport.h"
@@ -288,4 +290,132 @@ TEST(HLICCGammaTag, DisplayRampsIntoProfilesAndBack)
     EXPECT_EQ(Raised([&] { broken->ApplyToGamma(target.get()); }).GetCode(), FormatErr);
     EXPECT_EQ(target->GetEntry(0, 128), 14386);
     HLPlatform::RemoveAllSimulatedDisplays();
+}
+
+namespace {
+
+// A chart of 10 CMYK samples and 12 Lab samples; sample 0 has a name, sample 1 an ID only.
+HLObjectPtr<HLColorChart> NamedChart()
+{
+    HLObjectPtr<HLColorChart> chart(new HLColorChart(), true);
+    HLMatrix device(4, 10, HLColorTypes::kCMYK);
+    HLMatrix lab(3, 12, HLColorTypes::kLab);
+    for (int32_t i = 0; i < 12; ++i) {
+        if (i < 10)
+            for (int32_t k = 0; k < 4; ++k)
+                device.GetRef(k, i) = 10.0 * i + k;
+        lab.GetRef(0, i) = 5.0 * i + 20;
+        lab.GetRef(1, i) = i - 6.0;
+        lab.GetRef(2, i) = 2.0 * i - 10;
+    }
+    chart->AddData(device);
+    chart->AddData(lab);
+    chart->SetSampleValue(HLColorChart::kSampleName, 0, "Cyan 100");
+    chart->SetSampleValue(HLColorChart::kSampleID, 1, "A1");
+    return chart;
+}
+
+}  // namespace
+
+TEST(HLNamedColor2TypeTag, FillsFromAChartAndReadsBack)
+{
+    HLObjectPtr<HLColorChart> chart = NamedChart();
+    HLObjectPtr<HLICCProfile> profile(new HLICCProfile(), true);
+    HLSetProfileNamedColors(profile.Get(), chart.Get());
+    EXPECT_EQ(profile->GetDeviceClass(), HLICCSig("nmcl"));
+    EXPECT_EQ(profile->GetColorSpace(), HLColorTypes::kCMYK);
+    EXPECT_EQ(profile->GetPCS(), HLColorTypes::kLab);
+    auto* tag = static_cast<HLNamedColor2TypeTag*>(profile->FindTag(HLICCSig("ncl2"), true));
+    ASSERT_NE(tag, nullptr);
+    EXPECT_EQ(tag->GetRefCount(), 1);
+    EXPECT_EQ(tag->GetDataLength(), 76u + 12 * (38 + 8));
+    HLBytes block = FileBlock(*tag);
+    EXPECT_EQ(HLBigEndian32At(block, 4), 12u);
+    EXPECT_EQ(HLBigEndian32At(block, 8), 4u);
+    auto nameAt = [&](int i) { return std::string(reinterpret_cast<const char*>(block.data() + 76 + 46 * i)); };
+    EXPECT_EQ(nameAt(0), "Cyan 100");
+    EXPECT_EQ(nameAt(1), "A1");
+    EXPECT_EQ(nameAt(7), "Color7");
+    EXPECT_EQ(HLBigEndian16At(block, 76 + 46 * 11 + 38), 0u);  // no device value for sample 11
+
+    HLLcmsProfile lcms(HLWriteProfileBytes(*profile, kHLICCWriteVersion2));
+    ASSERT_TRUE(lcms);
+    const cmsNAMEDCOLORLIST* list = static_cast<const cmsNAMEDCOLORLIST*>(cmsReadTag(lcms.Get(), cmsSigNamedColor2Tag));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(cmsNamedColorCount(list), 12u);
+    char name[cmsMAX_PATH] = "";
+    cmsUInt16Number pcs[3], colorant[cmsMAXCHANNELS];
+    cmsNamedColorInfo(list, 7, name, nullptr, nullptr, pcs, colorant);
+    EXPECT_STREQ(name, "Color7");
+    cmsCIELab lab;
+    cmsLabEncoded2FloatV2(&lab, pcs);  // the version-2 Lab encoding: L 100 at 65280
+    EXPECT_NEAR(lab.L, 55.0, 0.01);
+    EXPECT_NEAR(lab.a, 1.0, 0.01);
+    EXPECT_EQ(colorant[1], DoubleToWord(71.0, 0, 100));
+    EXPECT_EQ(cmsNamedColorIndex(list, "A1"), 1);
+
+    // Back into a chart: names, Lab and device values.
+    HLObjectPtr<HLColorChart> back(new HLColorChart(), true);
+    tag->ToColorChart(back.Get());
+    EXPECT_EQ(back->GetSampleValue(HLColorChart::kSampleName, 0), "Cyan_100");
+    EXPECT_EQ(back->GetSampleValue(HLColorChart::kSampleName, 7), "Color7");
+    HLMatrix labBack = back->GetData(HLColorTypes::kLab);
+    ASSERT_EQ(labBack.GetWidth(), 12);
+    EXPECT_NEAR(labBack.Get(0, 11), 75.0, 0.002);
+    EXPECT_NEAR(labBack.Get(2, 3), -4.0, 0.004);
+    HLMatrix deviceBack = back->GetData(HLColorTypes::kCMYK);
+    ASSERT_EQ(deviceBack.GetHeight(), 4);
+    EXPECT_NEAR(deviceBack.Get(3, 9), 93.0, 0.002);
+    EXPECT_EQ(deviceBack.Get(0, 10), 0.0);
+}
+
+TEST(HLNamedColor2TypeTag, VersionTwoLightnessAndHostileBlocks)
+{
+    HLObjectPtr<HLNamedColor2TypeTag> tag(new HLNamedColor2TypeTag(), true);
+    EXPECT_EQ(Raised([&] { tag->SetColorTypes(HLColorTypes::kCMYK, HLColorTypes::kCMYK); }).GetCode(), ArgErr);
+    tag->SetColorTypes(0, HLColorTypes::kLab);
+    // Two colours without device values: L 65280 and 65535, with prefix and suffix.
+    HLBytes block(76 + 2 * 38, 0);
+    block[7] = 2;
+    std::memcpy(block.data() + 12, " \"pre ", 6);
+    std::memcpy(block.data() + 44, " suf\" ", 6);
+    std::memcpy(block.data() + 76, "a b", 3);
+    block[76 + 32] = 0xFF;
+    block[76 + 33] = 0x00;
+    std::memcpy(block.data() + 76 + 38, "c", 1);
+    block[76 + 38 + 32] = 0xFF;
+    block[76 + 38 + 33] = 0xFF;
+    tag->SetData(block.data(), static_cast<uint32_t>(block.size()), kHLICCFileOrder);
+    HLObjectPtr<HLColorChart> chart(new HLColorChart(), true);
+    tag->ToColorChart(chart.Get());
+    HLMatrix lab = chart->GetData(HLColorTypes::kLab);
+    ASSERT_EQ(lab.GetWidth(), 2);
+    EXPECT_DOUBLE_EQ(lab.Get(0, 0), 100.0);
+    EXPECT_DOUBLE_EQ(lab.Get(0, 1), 100.390625);
+    EXPECT_EQ(chart->GetSampleValue(HLColorChart::kSampleName, 0), "pre_a_b_suf");
+    EXPECT_EQ(chart->GetDataCount(), 1);
+
+    // Counts beyond the block and too many device coordinates read only what lies inside.
+    HLBytes hostile = block;
+    hostile[4] = 0x7F;
+    hostile[8] = 0x7F;
+    tag->SetData(hostile.data(), static_cast<uint32_t>(hostile.size()), kHLICCFileOrder);
+    HLObjectPtr<HLColorChart> other(new HLColorChart(), true);
+    tag->ToColorChart(other.Get());
+    EXPECT_LE(other->GetData(HLColorTypes::kLab).GetWidth(), 2);
+    EXPECT_EQ(FileBlock(*tag), hostile);
+    tag->SetData(block.data(), 75, kHLICCFileOrder);
+    HLObjectPtr<HLColorChart> none(new HLColorChart(), true);
+    tag->ToColorChart(none.Get());
+    EXPECT_EQ(none->GetDataCount(), 0);
+    EXPECT_EQ(Raised([&] { tag->SetText("x"); }).GetCode(), UndefProc);
+}
+
+TEST(HLICCXYZTag, OtherColourTypesAreConvertedToXYZ)
+{
+    HLObjectPtr<HLICCXYZTag> tag(new HLICCXYZTag(HLICCSig("wtpt")), true);
+    tag->SetXYZ(HLVector(3, HLColorTypes::kLab, 100.0, 0.0, 0.0));
+    HLVector xyz = tag->GetXYZ();
+    EXPECT_NEAR(xyz.At(0), 96.42, 1e-4);
+    EXPECT_NEAR(xyz.At(2), 82.49, 1e-4);
 }
