@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "HLColor/HLColorChart.h"
+#include "HLColor/HLColorText.h"
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColors.h"
 #include "HLColor/ICC/HLICCProfile.h"
@@ -91,9 +92,7 @@ HLString HLICCXYZTag::GetSummary()
     HLVector xyz = GetXYZ();
     if (signature_ != HLICCSig("lumi"))
         xyz *= 100.0;
-    HLString text;
-    text.Format("XYZ = %.2f %.2f %.2f", xyz.At(0), xyz.At(1), xyz.At(2));
-    return text;
+    return "XYZ = " + HLFormatColor(xyz);
 }
 
 void HLICCXYZTag::SetText(const HLString& text)
