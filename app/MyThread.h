@@ -19,12 +19,20 @@ public:
     int userData;
 };
 
-class ProfilingSuccessfulEvent : public QEvent
+// The end of a run that names the profile: success (1001) or abort (1003).
+template <int EventNumber>
+class ProfilingEndEvent : public QEvent
 {
 public:
-    static constexpr QEvent::Type EventType = static_cast<QEvent::Type>(1001);
-    explicit ProfilingSuccessfulEvent(const QString& path) : QEvent(EventType), fileName(path) {}
+    static constexpr QEvent::Type EventType = static_cast<QEvent::Type>(EventNumber);
+    explicit ProfilingEndEvent(const QString& path) : QEvent(EventType), fileName(path) {}
     QString fileName;
+};
+
+class ProfilingSuccessfulEvent : public ProfilingEndEvent<1001>
+{
+public:
+    using ProfilingEndEvent::ProfilingEndEvent;
 };
 
 class ProfilingFailedEvent : public QEvent
@@ -36,12 +44,10 @@ public:
     int result;
 };
 
-class ProfilingAbortedEvent : public QEvent
+class ProfilingAbortedEvent : public ProfilingEndEvent<1003>
 {
 public:
-    static constexpr QEvent::Type EventType = static_cast<QEvent::Type>(1003);
-    explicit ProfilingAbortedEvent(const QString& path) : QEvent(EventType), fileName(path) {}
-    QString fileName;
+    using ProfilingEndEvent::ProfilingEndEvent;
 };
 
 // The answer of the progress callback that stops the engine, and then the engine's result.

@@ -10,6 +10,7 @@
 #include <QPaintEvent>
 #include <QProgressBar>
 #include <QScreen>
+#include <algorithm>
 #include <cmath>
 
 PuzzleFrame::PuzzleFrame(QWidget* parent, const char* name, Qt::WindowFlags flags) : QFrame(parent, flags)
@@ -145,7 +146,9 @@ void PuzzleFrame::showProgress(double percent, const QString& format)
         progressBar->show();
         setFixedSize(size());
     }
-    progressBar->setValue(static_cast<int>(percent + 0.5));
+    // Values outside the bar's range leave it unchanged; a value that is no number counts as such.
+    const double value = std::isfinite(percent) ? std::clamp(percent + 0.5, -1.0, 101.0) : -1.0;
+    progressBar->setValue(static_cast<int>(value));
 }
 
 void PuzzleFrame::drawCheckerboard()

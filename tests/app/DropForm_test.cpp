@@ -135,6 +135,16 @@ TEST(DropFormTest, UpdateCommandHidesOnlyForExactlyFalse)
     EXPECT_TRUE(form.ui.helpUpdateAction->isVisible());
 }
 
+TEST(DropFormTest, ExitCommandClosesTheWindowFromTheEventLoop)
+{
+    DropForm form(false);
+    form.show();
+    form.ui.fileExitAction->trigger();
+    EXPECT_TRUE(form.isVisible());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(form.isVisible());
+}
+
 TEST(DropFormTest, EscapeAsksTheRunningWorkerOnly)
 {
     DropForm form(false);

@@ -143,6 +143,10 @@ TEST(PuzzleFrameTest, BarRoundsHalfUpAndKeepsTheFirstFormat)
     // Without pieces a percentage goes to the bar.
     frame.showPieces(70.0);
     EXPECT_EQ(bar->value(), 70);
+    // Values outside the bar's range and values that are no number leave it unchanged.
+    for (double odd : {150.0, -3.0, std::nan(""), HUGE_VAL})
+        frame.showProgress(odd, QString());
+    EXPECT_EQ(bar->value(), 70);
 
     PuzzleFrame plain;
     plain.showProgress(5, QString());

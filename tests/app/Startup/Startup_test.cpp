@@ -71,7 +71,8 @@ Run runStartup(const QString& engine, const QString& support, const QList<QByteA
             // Events of other types are no open requests.
             QCoreApplication::postEvent(app, new QEvent(static_cast<QEvent::Type>(1101)));
             new TonalystBoxAnswerer(records());
-            QTimer::singleShot(500, app, [] {
+            // Counted from the first turn of the event loop, however slow the start-up is.
+            QTimer::singleShot(0, app, [app] { QTimer::singleShot(500, app, [] {
                 records() << QStringLiteral("engine:") + QFileInfo(boundEngineFile()).fileName();
                 for (QWidget* widget : QApplication::topLevelWidgets()) {
                     auto* form = qobject_cast<DropForm*>(widget);
@@ -84,7 +85,7 @@ Run runStartup(const QString& engine, const QString& support, const QList<QByteA
                     else
                         QCoreApplication::exit(7);
                 }
-            });
+            }); });
             QTimer::singleShot(10000, app, [] { QCoreApplication::exit(99); });
         });
         const int code = tonalystMain(argc, pointers.data());
@@ -182,6 +183,14 @@ TEST(StartupTest, CustomerTextsWinOverTheProductsTexts)
     ASSERT_TRUE(QFile::copy(translations + QStringLiteral("/custom_de.qm"), support.path(QStringLiteral("custom_de.qm"))));
     const auto custom = runStartup(engineFolder("full"), support.path(), {});
     EXPECT_TRUE(custom.has(QStringLiteral("title:Velmora Tonalyst (Kunde)")));
+
+    // Without a file for the language the English file is the fallback.
+    TonalystScratch english;
+    ASSERT_TRUE(QFile::copy(translations + QStringLiteral("/tonalyst_de.qm"), english.path(QStringLiteral("tonalyst_en.qm"))));
+    const auto fallback = runStartup(engineFolder("full"), english.path(), {});
+    EXPECT_TRUE(fallback.has(QStringLiteral("debug:failed to load translator %1/tonalyst_de.qm, trying %1/tonalyst_en.qm").arg(english.path())));
+    EXPECT_FALSE(fallback.has(QStringLiteral("debug:failed to load translator %1/tonalyst_en.qm").arg(english.path())));
+    EXPECT_TRUE(fallback.has(QStringLiteral("title:Velmora Tonalyst (Produkt)")));
 }
 
 int main(int argc, char** argv)
@@ -189,16 +198,6 @@ int main(int argc, char** argv)
     testing::InitGoogleTest(&argc, argv);
     QTemporaryDir scratch;
     StartupTestLocal::gScratchRoot = scratch.path();
-    const QByteArray root = scratch.path().toUtf8();
-    ::setenv("HOME", (root + "/home").constData(), 1);
-    ::setenv("XDG_CONFIG_HOME", (root + "/config").constData(), 1);
-    ::setenv("XDG_DATA_HOME", (root + "/data").constData(), 1);
-    ::setenv("XDG_RUNTIME_DIR", (root + "/run").constData(), 1);
-    ::unsetenv("XDG_DOCUMENTS_DIR");
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    ::setenv("LC_ALL", "de_DE.UTF-8", 1);
-    QDir().mkpath(scratch.path() + QStringLiteral("/run"));
-    QFile::setPermissions(scratch.path() + QStringLiteral("/run"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    tonalystScratchEnvironment(scratch.path());
     return RUN_ALL_TESTS();
 }
