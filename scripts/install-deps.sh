@@ -6,7 +6,8 @@ set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config git ccache
           libgtest-dev libgmock-dev googletest libbenchmark-dev
           qt6-base-dev libtinyxml-dev libssl-dev liblcms2-dev locales
-          colord-data)  # the spectral tests read its CIE tables
+          colord-data   # the spectral tests read its CIE tables
+          xvfb fonts-dejavu-core qt6-l10n-tools)  # the window screenshot and translation tests
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <cstdlib>
 #include <optional>
 
 #include "../libVelmFramework/VelmTestSupport.h"
@@ -33,6 +34,24 @@ private:
     const char* name_;
     std::optional<QByteArray> saved_;
 };
+
+// Points home, settings, data and run-time folders into a scratch folder, with the offscreen
+// platform and a German system locale. Qt's settings read these once, so this comes before
+// anything asks for a folder.
+inline void tonalystScratchEnvironment(const QString& scratch)
+{
+    const QByteArray root = scratch.toUtf8();
+    ::setenv("HOME", (root + "/home").constData(), 1);
+    ::setenv("XDG_CONFIG_HOME", (root + "/config").constData(), 1);
+    ::setenv("XDG_DATA_HOME", (root + "/data").constData(), 1);
+    ::setenv("XDG_RUNTIME_DIR", (root + "/run").constData(), 1);
+    ::unsetenv("XDG_DOCUMENTS_DIR");
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    ::setenv("LC_ALL", "de_DE.UTF-8", 1);
+    QDir().mkpath(scratch + QStringLiteral("/run"));
+    QFile::setPermissions(scratch + QStringLiteral("/run"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
 
 class TonalystScratch
 {

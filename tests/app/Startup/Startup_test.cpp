@@ -1,0 +1,203 @@
+// The start-up and shut-down, run in-process in a child of the test for every case, because the
+// application object and the engine binding exist once per process.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdlib>
+#include <functional>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "ApplicationPaths.h"
+#include "DropForm.h"
+#include "EngineBinding.h"
+#include "MacApp.h"
+#include "Startup.h"
+#include "TonalystDialogs.h"
+#include "TonalystTestSupport.h"
+
+namespace StartupTestLocal {
+
+QString gScratchRoot;
+
+QStringList& records()
+{
+    static QStringList list;
+    return list;
+}
+
+void collect(QtMsgType, const QMessageLogContext&, const QString& message)
+{
+    records() << QStringLiteral("debug:") + message;
+}
+
+QString engineFolder(const char* variant)
+{
+    return QStringLiteral(TONALYST_TEST_ENGINE_DIR "/") + QLatin1String(variant);
+}
+
+struct Run {
+    int exitCode = -1;
+    QStringList records;
+    bool has(const QString& record) const { return records.contains(record); }
+};
+
+// Runs the program's start-up in a child process with the engine and support folders given and
+// the arguments after the program name; half a second into the event loop the window's state is
+// recorded and the program asked to end (by its Exit command when the window is shown).
+Run runStartup(const QString& engine, const QString& support, const QList<QByteArray>& arguments)
+{
+    const QString output = gScratchRoot + QStringLiteral("/run-output.txt");
+    QFile::remove(output);
+    const pid_t child = fork();
+    if (child == 0) {
+        QList<QByteArray> argv = {QByteArray("tonalyst")};
+        argv += arguments;
+        std::vector<char*> pointers;
+        for (QByteArray& argument : argv)
+            pointers.push_back(argument.data());
+        pointers.push_back(nullptr);
+        int argc = static_cast<int>(argv.size());
+        setTonalystStartupHook([engine, support] {
+            qInstallMessageHandler(&collect);
+            ApplicationPaths::instance().exePath_ = engine;
+            ApplicationPaths::instance().supportPath_ = support;
+            auto* app = qobject_cast<MacApp*>(qApp);
+            QObject::connect(app, &MacApp::openDocument, [](const QString& path) { records() << QStringLiteral("open:") + path; });
+            // Events of other types are no open requests.
+            QCoreApplication::postEvent(app, new QEvent(static_cast<QEvent::Type>(1101)));
+            new TonalystBoxAnswerer(records());
+            // Counted from the first turn of the event loop, however slow the start-up is.
+            QTimer::singleShot(0, app, [app] { QTimer::singleShot(500, app, [] {
+                records() << QStringLiteral("engine:") + QFileInfo(boundEngineFile()).fileName();
+                for (QWidget* widget : QApplication::topLevelWidgets()) {
+                    auto* form = qobject_cast<DropForm*>(widget);
+                    if (!form)
+                        continue;
+                    records() << QStringLiteral("visible:%1").arg(form->isVisible()) << QStringLiteral("title:") + form->windowTitle()
+                              << QStringLiteral("datafile:") + form->datafile;
+                    if (form->isVisible())
+                        form->ui.fileExitAction->trigger();
+                    else
+                        QCoreApplication::exit(7);
+                }
+            }); });
+            QTimer::singleShot(10000, app, [] { QCoreApplication::exit(99); });
+        });
+        const int code = tonalystMain(argc, pointers.data());
+        qInstallMessageHandler(nullptr);
+        velmWriteFile(output, records().join(QLatin1Char('\n')).toUtf8());
+        std::_Exit(code);
+    }
+    Run run;
+    int status = 0;
+    waitpid(child, &status, 0);
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    QFile in(output);
+    if (in.open(QIODevice::ReadOnly))
+        run.records = QString::fromUtf8(in.readAll()).split(QLatin1Char('\n'));
+    return run;
+}
+
+}  // namespace StartupTestLocal
+
+using StartupTestLocal::engineFolder;
+using StartupTestLocal::runStartup;
+
+TEST(StartupTest, InteractiveStartBindsTheEngineShowsTheWindowAndEndsNormally)
+{
+    TonalystScratch support;
+    const auto run = runStartup(engineFolder("full"), support.path(), {});
+    EXPECT_EQ(run.exitCode, 0) << run.records.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(run.has(QStringLiteral("engine:libvmProfiler.so")));
+    EXPECT_TRUE(run.has(QStringLiteral("visible:1")));
+    EXPECT_TRUE(run.has(QStringLiteral("title:Velmora Tonalyst")));
+    EXPECT_TRUE(run.has(QStringLiteral("debug:current dir: '%1'").arg(engineFolder("full"))));
+    EXPECT_TRUE(run.has(QStringLiteral("debug:Language from preferences: de")));
+    const QString r = support.path();
+    EXPECT_TRUE(run.has(QStringLiteral("debug:failed to load translator %1/qt_de.qm, trying %1/qt_en.qm").arg(r)));
+    EXPECT_TRUE(run.has(QStringLiteral("debug:failed to load translator %1/qt_en.qm").arg(r)));
+    EXPECT_FALSE(run.records.join(QLatin1Char('\n')).contains(QStringLiteral("open:")));
+}
+
+TEST(StartupTest, EngineNamedProfilerIsBoundOnTheSecondAttempt)
+{
+    TonalystScratch support;
+    const auto run = runStartup(engineFolder("alternative"), support.path(), {});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_TRUE(run.has(QStringLiteral("engine:libprofiler.so")));
+    EXPECT_TRUE(run.has(QStringLiteral("visible:1")));
+}
+
+TEST(StartupTest, MissingOrIncompleteEngineEndsWithFileNotFound)
+{
+    TonalystScratch empty;
+    for (const QString& folder : {empty.path(), engineFolder("without-dotrafo")}) {
+        const auto run = runStartup(folder, empty.path(), {});
+        EXPECT_EQ(run.exitCode, 1) << folder.toStdString();
+        EXPECT_TRUE(run.has(QStringLiteral("File not found|Required files are missing, please re-install.|OK")))
+            << run.records.join(QLatin1Char('\n')).toStdString();
+        EXPECT_FALSE(run.records.join(QLatin1Char('\n')).contains(QStringLiteral("visible:")));
+    }
+}
+
+TEST(StartupTest, OneExistingFileStartsBatchModeAlsoWithNonAsciiLetters)
+{
+    TonalystScratch scratch;
+    const QString path = scratch.write(QStringLiteral("é chart.txt"), "CGATS.17\n");
+    const auto run = runStartup(engineFolder("full"), scratch.path(), {path.toUtf8()});
+    EXPECT_EQ(run.exitCode, 7) << run.records.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(run.has(QStringLiteral("visible:0")));
+    EXPECT_TRUE(run.has(QStringLiteral("debug:openDocument '%1'").arg(path)));
+    // The path reaches the application object once and then the main window's data file.
+    EXPECT_EQ(run.records.filter(QStringLiteral("open:")), QStringList(QStringLiteral("open:") + path));
+    EXPECT_TRUE(run.has(QStringLiteral("datafile:") + path));
+}
+
+TEST(StartupTest, OtherArgumentsStartInteractively)
+{
+    TonalystScratch scratch;
+    const QString path = scratch.write(QStringLiteral("chart.txt"), "CGATS.17\n");
+    const QList<QList<QByteArray>> cases = {{path.toUtf8(), path.toUtf8()}, {(scratch.path() + QStringLiteral("/missing.txt")).toUtf8()}};
+    for (const auto& arguments : cases) {
+        const auto run = runStartup(engineFolder("full"), scratch.path(), arguments);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_TRUE(run.has(QStringLiteral("visible:1")));
+        EXPECT_TRUE(run.has(QStringLiteral("datafile:")));
+        EXPECT_TRUE(run.records.filter(QStringLiteral("openDocument")).isEmpty());
+    }
+}
+
+TEST(StartupTest, CustomerTextsWinOverTheProductsTexts)
+{
+    TonalystScratch support;
+    const QString translations = QStringLiteral(TONALYST_TRANSLATIONS_DIR);
+    ASSERT_TRUE(QFile::copy(translations + QStringLiteral("/tonalyst_de.qm"), support.path(QStringLiteral("tonalyst_de.qm"))));
+    const auto product = runStartup(engineFolder("full"), support.path(), {});
+    EXPECT_TRUE(product.has(QStringLiteral("title:Velmora Tonalyst (Produkt)")));
+    EXPECT_TRUE(product.has(QStringLiteral("debug:failed to load translator %1/custom_en.qm").arg(support.path())));
+    ASSERT_TRUE(QFile::copy(translations + QStringLiteral("/custom_de.qm"), support.path(QStringLiteral("custom_de.qm"))));
+    const auto custom = runStartup(engineFolder("full"), support.path(), {});
+    EXPECT_TRUE(custom.has(QStringLiteral("title:Velmora Tonalyst (Kunde)")));
+
+    // Without a file for the language the English file is the fallback.
+    TonalystScratch english;
+    ASSERT_TRUE(QFile::copy(translations + QStringLiteral("/tonalyst_de.qm"), english.path(QStringLiteral("tonalyst_en.qm"))));
+    const auto fallback = runStartup(engineFolder("full"), english.path(), {});
+    EXPECT_TRUE(fallback.has(QStringLiteral("debug:failed to load translator %1/tonalyst_de.qm, trying %1/tonalyst_en.qm").arg(english.path())));
+    EXPECT_FALSE(fallback.has(QStringLiteral("debug:failed to load translator %1/tonalyst_en.qm").arg(english.path())));
+    EXPECT_TRUE(fallback.has(QStringLiteral("title:Velmora Tonalyst (Produkt)")));
+}
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    QTemporaryDir scratch;
+    StartupTestLocal::gScratchRoot = scratch.path();
+    tonalystScratchEnvironment(scratch.path());
+    return RUN_ALL_TESTS();
+}

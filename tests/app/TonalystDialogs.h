@@ -1,0 +1,33 @@
+// Answers the program's modal message boxes from a timer and records what they said.
+#pragma once
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStringList>
+#include <QTimer>
+
+class TonalystBoxAnswerer
+{
+public:
+    // Each box is recorded as "title|text|button texts" and closed with its OK button.
+    explicit TonalystBoxAnswerer(QStringList& records)
+    {
+        QObject::connect(&timer_, &QTimer::timeout, [&records] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            QStringList buttons;
+            for (QAbstractButton* button : box->buttons())
+                buttons << button->text();
+            records << box->windowTitle() + QLatin1Char('|') + box->text() + QLatin1Char('|') + buttons.join(QLatin1Char(','));
+            if (QAbstractButton* ok = box->button(QMessageBox::Ok))
+                ok->click();
+            else
+                box->reject();
+        });
+        timer_.start(20);
+    }
+
+private:
+    QTimer timer_;
+};
