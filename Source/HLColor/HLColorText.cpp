@@ -1,13 +1,13 @@
 #include "HLColor/HLColorText.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColors.h"
 #include "HLColor/HLSpectra.h"
 #include "HLCore/HLError.h"
 #include "HLSystem/Platform/HLPlatform.h"
+#include "HLTools/HLProgress.h"
 
 namespace HLColorTextLocal {
 
@@ -123,34 +123,6 @@ HLVector ChannelNumbers(HLColorType type, const HLString& numbers, int32_t passe
     return v;
 }
 
-// True when the format holds exactly one conversion and that one prints a double.
-bool IsSingleFloatFormat(const char* format)
-{
-    int32_t floats = 0;
-    for (const char* p = format; *p; ++p) {
-        if (*p != '%')
-            continue;
-        ++p;
-        if (*p == '%')
-            continue;
-        while (*p && std::strchr("-+ #0'", *p))
-            ++p;
-        while (*p >= '0' && *p <= '9')
-            ++p;
-        if (*p == '.') {
-            ++p;
-            while (*p >= '0' && *p <= '9')
-                ++p;
-        }
-        if (*p == 'l')
-            ++p;
-        if (!*p || !std::strchr("fFeEgGaA", *p))
-            return false;
-        ++floats;
-    }
-    return floats == 1;
-}
-
 const char* ChannelFormat(HLColorType type, int32_t channel, bool aligned)
 {
     const double max = HLColorTypeMax(type, channel);
@@ -217,7 +189,8 @@ HLString HLFormatColor(const HLVector& color, const char* format, int32_t flags)
 {
     using namespace HLColorTextLocal;
     const HLColorType type = color.GetColorType();
-    const bool own = format && IsSingleFloatFormat(format);
+    // The same rule as the console progress: exactly one floating-point conversion.
+    const bool own = HLConsoleProgress::IsValidFormat(format);
     HLString text;
     HLString value;
     for (int32_t i = 0; i < color.GetDim(); ++i) {

@@ -309,3 +309,15 @@ TEST(HLMinimize, SolveNonNegativeFromAZeroStartAndFromASpread)
     EXPECT_EQ(z.Get(0), 0.0);
     EXPECT_NEAR(z.Get(1), 2.0, 0.01);
 }
+
+TEST(HLMinimize, HookePlusCopesWithFewerResidualsThanParameters)
+{
+    // One residual for three parameters: the corner model is underdetermined.
+    HLMatrix row(1, 3);
+    row.SetValues(1, 3, 1.0, 2.0, -1.0);
+    RecordingLinearError f(row, Vec({4}));
+    HLMinimizeHookePlus m;
+    HLVector p = Vec({0, 0, 0});
+    EXPECT_LE(m.Minimize(&f, p), 0.01);
+    EXPECT_NEAR(p.Get(0) + 2 * p.Get(1) - p.Get(2), 4, 0.01);
+}
