@@ -1,19 +1,10 @@
 #include "HLColor/Utilities/HLMixSpectra.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColors.h"
-#include "HLCore/HLError.h"
-
-namespace HLMixSpectraLocal {
-
-double SignedPow(double x, double e)
-{
-    return x < 0 ? -std::pow(-x, e) : std::pow(x, e);
-}
-
-}  // namespace HLMixSpectraLocal
 
 HLVector HLMixSpectra(const HLVector& color1, const HLVector& color2, double w, double n)
 {
@@ -23,15 +14,9 @@ HLVector HLMixSpectra(const HLVector& color1, const HLVector& color2, double w, 
         return r2;
     if (w == 1)
         return r1;
-    if (r1.GetDim() != r2.GetDim())
-        HLRaise(DimMismatch, nullptr, "Source/HLColor/Utilities/HLMixSpectra", 27);
-    HLVector m = r1;
-    for (int32_t i = 0; i < m.GetDim(); ++i) {
-        double v = w * HLMixSpectraLocal::SignedPow(r1.At(i), 1 / n) +
-                   (1 - w) * HLMixSpectraLocal::SignedPow(r2.At(i), 1 / n);
-        if (v < 0)
-            v = 0;
-        m[i] = std::pow(v, n);
-    }
+    // Pow keeps the sign, so a negative band mixes as a negative amount.
+    HLVector m = r1.Pow(1 / n) * w + r2.Pow(1 / n) * (1 - w);
+    for (int32_t i = 0; i < m.GetDim(); ++i)
+        m[i] = std::pow(std::max(m.At(i), 0.0), n);
     return m;
 }
