@@ -149,36 +149,32 @@ HLMergeXYZTrafo::HLMergeXYZTrafo(HLXYZTrafoBase* first, HLXYZTrafoBase* second, 
 
 HLMergeXYZTrafo::~HLMergeXYZTrafo() = default;
 
-void HLMergeXYZTrafo::SetSrcBlack(const HLVector& color)
+void HLMergeXYZTrafo::Forward(void (HLXYZTrafoBase::*set)(const HLVector&), const HLVector& color)
 {
     if (first_.IsValid())
-        first_->SetSrcBlack(color);
+        (first_.GetPtr()->*set)(color);
     if (second_.IsValid())
-        second_->SetSrcBlack(color);
+        (second_.GetPtr()->*set)(color);
+}
+
+void HLMergeXYZTrafo::SetSrcBlack(const HLVector& color)
+{
+    Forward(&HLXYZTrafoBase::SetSrcBlack, color);
 }
 
 void HLMergeXYZTrafo::SetSrcWhite(const HLVector& color)
 {
-    if (first_.IsValid())
-        first_->SetSrcWhite(color);
-    if (second_.IsValid())
-        second_->SetSrcWhite(color);
+    Forward(&HLXYZTrafoBase::SetSrcWhite, color);
 }
 
 void HLMergeXYZTrafo::SetDstBlack(const HLVector& color)
 {
-    if (first_.IsValid())
-        first_->SetDstBlack(color);
-    if (second_.IsValid())
-        second_->SetDstBlack(color);
+    Forward(&HLXYZTrafoBase::SetDstBlack, color);
 }
 
 void HLMergeXYZTrafo::SetDstWhite(const HLVector& color)
 {
-    if (first_.IsValid())
-        first_->SetDstWhite(color);
-    if (second_.IsValid())
-        second_->SetDstWhite(color);
+    Forward(&HLXYZTrafoBase::SetDstWhite, color);
 }
 
 HLVector HLMergeXYZTrafo::DoTrafo(const HLVector& in)

@@ -105,6 +105,9 @@ public:
     double GetWeight() const { return weight_; }
 
 private:
+    // The setter called on the first member, then on the second.
+    void Forward(void (HLXYZTrafoBase::*set)(const HLVector&), const HLVector& color);
+
     HLObjectPtr<HLXYZTrafoBase> first_;
     HLObjectPtr<HLXYZTrafoBase> second_;
     double weight_;

@@ -5,24 +5,16 @@
 #include "HLColor/HLColors.h"
 #include "HLTestSupport.h"
 #include "HLColor/HLColorTestSupport.h"
-
-namespace {
-
-HLVector XYZ(double x, double y, double z)
-{
-    return HLVector(3, HLColorTypes::kXYZ, x, y, z);
-}
-
-}  // namespace
+#include "HLColor/HLRenderingTestSupport.h"
 
 TEST(HLICC4PerceptualBlackPointTrafos, MapTheReferenceBlackAndUndoEachOther)
 {
     HLICC4ToZeroPerceptualBlackPointTrafo toZero;
     HLZeroToICC4PerceptualBlackPointTrafo fromZero;
-    ExpectColor(toZero.DoTrafo(XYZ(0.336, 0.34731, 0.287)), HLColorTypes::kXYZ, {0, 0, 0}, 1e-12);
+    ExpectColor(toZero.DoTrafo(RenderXYZ(0.336, 0.34731, 0.287)), HLColorTypes::kXYZ, {0, 0, 0}, 1e-12);
     ExpectColor(toZero.DoTrafo(HLMakeD50White()), HLColorTypes::kXYZ, {96.42, 100, 82.49}, 1e-12);
-    ExpectColor(fromZero.DoTrafo(XYZ(0, 0, 0)), HLColorTypes::kXYZ, {0.336, 0.34731, 0.287}, 1e-12);
-    for (const HLVector& c : {XYZ(1, 2, 3), XYZ(40, 50, 30), XYZ(-1, 0.1, 100)}) {
+    ExpectColor(fromZero.DoTrafo(RenderXYZ(0, 0, 0)), HLColorTypes::kXYZ, {0.336, 0.34731, 0.287}, 1e-12);
+    for (const HLVector& c : {RenderXYZ(1, 2, 3), RenderXYZ(40, 50, 30), RenderXYZ(-1, 0.1, 100)}) {
         HLVector back = fromZero.DoTrafo(toZero.DoTrafo(c));
         ExpectColor(back, HLColorTypes::kXYZ, {c.At(0), c.At(1), c.At(2)}, 1e-12);
     }
@@ -31,8 +23,8 @@ TEST(HLICC4PerceptualBlackPointTrafos, MapTheReferenceBlackAndUndoEachOther)
 TEST(HLXYZLinearBlackWhiteTrafo, CoincidingSourcePointsGiveTheMean)
 {
     HLXYZLinearBlackWhiteTrafo t;
-    t.SetReferencePoints(XYZ(5, 1, 1), XYZ(5, 90, 80), XYZ(2, 0, 0), XYZ(8, 100, 82));
-    HLVector out = t.DoTrafo(XYZ(70, 1, 80));
+    t.SetReferencePoints(RenderXYZ(5, 1, 1), RenderXYZ(5, 90, 80), RenderXYZ(2, 0, 0), RenderXYZ(8, 100, 82));
+    HLVector out = t.DoTrafo(RenderXYZ(70, 1, 80));
     EXPECT_DOUBLE_EQ(out.At(0), 5);
     EXPECT_DOUBLE_EQ(out.At(1), 0);
     EXPECT_NEAR(out.At(2), 82, 1e-12);
@@ -59,8 +51,8 @@ TEST(HLICC4LScalingTrafos, ScaleLightnessOnly)
 TEST(HLBlackCompensationTrafo, UsesOnlyTheLuminanceOfTheBlacks)
 {
     HLBlackCompensationTrafo t(0);
-    t.SetReferencePoints(XYZ(1, 2, 5), HLMakeD50White(), XYZ(4, 2, 0.5), HLMakeD50White());
-    for (const HLVector& c : {XYZ(1, 2, 3), XYZ(40, 50, 30)})
+    t.SetReferencePoints(RenderXYZ(1, 2, 5), HLMakeD50White(), RenderXYZ(4, 2, 0.5), HLMakeD50White());
+    for (const HLVector& c : {RenderXYZ(1, 2, 3), RenderXYZ(40, 50, 30)})
         ExpectColor(t.DoTrafo(c), HLColorTypes::kXYZ, {c.At(0), c.At(1), c.At(2)}, 1e-12);
 
     // Compensation from a 5 % black to zero keeps the white and maps the luminance black to 0.
@@ -70,21 +62,21 @@ TEST(HLBlackCompensationTrafo, UsesOnlyTheLuminanceOfTheBlacks)
     ExpectColor(bpc.DoTrafo(d50 * 0.05), HLColorTypes::kXYZ, {0, 0, 0}, 1e-12);
     ExpectColor(bpc.DoTrafo(d50), HLColorTypes::kXYZ, {96.42, 100, 82.49}, 1e-12);
     HLBlackCompensationTrafo neutral(1);
-    neutral.SetReferencePoints(XYZ(4, 5, 7), d50, HLMakeXYZBlack(), d50);
-    ExpectColor(neutral.DoTrafo(XYZ(4, 5, 7)), HLColorTypes::kXYZ, {0, 0, 0}, 1e-9);
+    neutral.SetReferencePoints(RenderXYZ(4, 5, 7), d50, HLMakeXYZBlack(), d50);
+    ExpectColor(neutral.DoTrafo(RenderXYZ(4, 5, 7)), HLColorTypes::kXYZ, {0, 0, 0}, 1e-9);
 }
 
 TEST(HLPaperXYZTrafo, WeightsByNeutralityAndRefusesUnknownModes)
 {
     HLPaperXYZTrafo one(1);
-    HLVector paperBlack = XYZ(2, 2, 2), paperWhite = XYZ(90, 92, 70);
-    HLVector dstBlack = XYZ(0, 0, 0), dstWhite = HLMakeD50White();
+    HLVector paperBlack = RenderXYZ(2, 2, 2), paperWhite = RenderXYZ(90, 92, 70);
+    HLVector dstBlack = RenderXYZ(0, 0, 0), dstWhite = HLMakeD50White();
     one.SetReferencePoints(paperBlack, paperWhite, dstBlack, dstWhite);
     // h = (1, 0, 0): w = 0, the colour stays absolute.
-    HLVector red = XYZ(90, 2, 2);
+    HLVector red = RenderXYZ(90, 2, 2);
     ExpectColor(one.DoTrafo(red), HLColorTypes::kXYZ, {90, 2, 2}, 1e-12);
     // h = (0.5, 0.5, 0.5): w = 1, fully onto the destination paper.
-    HLVector grey = XYZ(46, 47, 36);
+    HLVector grey = RenderXYZ(46, 47, 36);
     ExpectColor(one.DoTrafo(grey), HLColorTypes::kXYZ, {0.5 * 96.42, 50, 0.5 * 82.49}, 1e-12);
 
     HLPaperXYZTrafo zero(0);
@@ -101,11 +93,11 @@ TEST(HLPaperXYZTrafo, WeightsByNeutralityAndRefusesUnknownModes)
 TEST(HLBlackOffsetTrafo, CarriesBlackAndWhiteWhateverThePrimaries)
 {
     HLBlackOffsetTrafo t;
-    HLVector sB = XYZ(1.5, 1.6, 1.2), sW = XYZ(90, 93, 75), dB = XYZ(0.3, 0.35, 0.4), dW = HLMakeD50White();
+    HLVector sB = RenderXYZ(1.5, 1.6, 1.2), sW = RenderXYZ(90, 93, 75), dB = RenderXYZ(0.3, 0.35, 0.4), dW = HLMakeD50White();
     t.SetReferencePoints(sB, sW, dB, dW);
     ExpectColor(t.DoTrafo(sB), HLColorTypes::kXYZ, {0.3, 0.35, 0.4}, 1e-12);
     ExpectColor(t.DoTrafo(sW), HLColorTypes::kXYZ, {96.42, 100, 82.49}, 1e-9);
-    t.SetPrimaries(XYZ(40, 20, 2), XYZ(35, 70, 10), XYZ(15, 6, 75));
+    t.SetPrimaries(RenderXYZ(40, 20, 2), RenderXYZ(35, 70, 10), RenderXYZ(15, 6, 75));
     ExpectColor(t.DoTrafo(sB), HLColorTypes::kXYZ, {0.3, 0.35, 0.4}, 1e-12);
     ExpectColor(t.DoTrafo(sW), HLColorTypes::kXYZ, {96.42, 100, 82.49}, 1e-9);
     EXPECT_FALSE(t.GetMatrix().IsEmpty());

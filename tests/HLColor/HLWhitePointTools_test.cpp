@@ -10,6 +10,7 @@
 #include "HLColor/HLWhitePointTools.h"
 #include "HLColor/Utilities/HLMixSpectra.h"
 #include "HLColor/HLColorTestSupport.h"
+#include "HLColor/HLRenderingTestSupport.h"
 
 namespace {
 
@@ -24,14 +25,6 @@ public:
     }
     mutable std::vector<HLVector> seen;
 };
-
-HLVector Reflectance(double low, double high)
-{
-    HLVector r = HLMakeConstantSpectrum(HLColorTypes::kRefl, low);
-    for (int32_t i = 18; i < 36; ++i)
-        r[i] = high;
-    return r;
-}
 
 }  // namespace
 
@@ -89,7 +82,7 @@ TEST(HLFindWhiteAndBlack, PicksLargestSumAndDarkestRelativeColour)
 
 TEST(HLFindBestMixWeight, KeepsAnExactMatchAndNeverTriesTheLimits)
 {
-    HLVector c1 = Reflectance(0.2, 0.8), c2 = Reflectance(0.9, 0.1);
+    HLVector c1 = TwoLevelReflectance(0.2, 0.8), c2 = TwoLevelReflectance(0.9, 0.1);
     HLVector best;
     HLColorDifference lab(kDeltaE76);
     EXPECT_DOUBLE_EQ(HLFindBestMixWeight(c1, c1, c2, best, lab), 1);

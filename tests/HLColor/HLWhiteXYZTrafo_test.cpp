@@ -11,13 +11,9 @@
 #include "HLTestSupport.h"
 #include "HLTools/HLGlobalData.h"
 #include "HLColor/HLColorTestSupport.h"
+#include "HLColor/HLRenderingTestSupport.h"
 
 namespace {
-
-HLVector XYZ(double x, double y, double z)
-{
-    return HLVector(3, HLColorTypes::kXYZ, x, y, z);
-}
 
 constexpr const char* kCIETools = "CIETools";
 
@@ -28,22 +24,22 @@ TEST(HLWhiteXYZTrafo, EqualWhitesAreTheIdentityForEveryMethod)
     for (int32_t method : {0, 1, 2, 3, 4, 6}) {
         HLWhiteXYZTrafo t(HLMakeD65White(), HLMakeD65White(), method);
         EXPECT_TRUE(t.GetMatrix().IsIdentity(1e-12)) << method;
-        HLVector c = XYZ(20, 30, 40);
+        HLVector c = RenderXYZ(20, 30, 40);
         ExpectColor(t.DoTrafo(c), HLColorTypes::kXYZ, {20, 30, 40}, 1e-10);
     }
 }
 
 TEST(HLWhiteXYZTrafo, MethodZeroScalesXYZAndEveryMethodMapsTheWhite)
 {
-    HLWhiteXYZTrafo t(HLMakeD50White(), XYZ(100, 100, 100), 0);
-    ExpectColor(t.DoTrafo(XYZ(10, 20, 30)), HLColorTypes::kXYZ, {10 * 100 / 96.42, 20, 30 * 100 / 82.49}, 1e-12);
+    HLWhiteXYZTrafo t(HLMakeD50White(), RenderXYZ(100, 100, 100), 0);
+    ExpectColor(t.DoTrafo(RenderXYZ(10, 20, 30)), HLColorTypes::kXYZ, {10 * 100 / 96.42, 20, 30 * 100 / 82.49}, 1e-12);
     for (int32_t method : {1, 2, 3, 4, 6}) {
         HLWhiteXYZTrafo m(HLMakeD50White(), HLMakeD65White(), method);
         HLVector d65 = HLMakeD65White();
         ExpectColor(m.DoTrafo(HLMakeD50White()), HLColorTypes::kXYZ, {d65.At(0), d65.At(1), d65.At(2)}, 1e-9);
     }
     // Bradford D50 to D65: the published matrix.
-    HLWhiteXYZTrafo bradford(XYZ(96.422, 100, 82.521), XYZ(95.047, 100, 108.883), 2);
+    HLWhiteXYZTrafo bradford(RenderXYZ(96.422, 100, 82.521), RenderXYZ(95.047, 100, 108.883), 2);
     HLMatrix a = bradford.GetMatrix();
     EXPECT_NEAR(a.Get(0, 0), 0.9555766, 2e-5);
     EXPECT_NEAR(a.Get(0, 1), -0.0230393, 2e-5);
@@ -53,12 +49,12 @@ TEST(HLWhiteXYZTrafo, MethodZeroScalesXYZAndEveryMethodMapsTheWhite)
 
 TEST(HLWhiteXYZTrafo, ClippingLimitsBeforeAndAfter)
 {
-    HLWhiteXYZTrafo t(XYZ(50, 50, 50), XYZ(100, 100, 100), 0);
+    HLWhiteXYZTrafo t(RenderXYZ(50, 50, 50), RenderXYZ(100, 100, 100), 0);
     t.SetClipping(true);
-    ExpectColor(t.DoTrafo(XYZ(-5, 60, 150)), HLColorTypes::kXYZ, {0, 120, 200});
-    t.SetWhitePoints(XYZ(50, 50, 50), XYZ(100, 100, 100), 0);
+    ExpectColor(t.DoTrafo(RenderXYZ(-5, 60, 150)), HLColorTypes::kXYZ, {0, 120, 200});
+    t.SetWhitePoints(RenderXYZ(50, 50, 50), RenderXYZ(100, 100, 100), 0);
     EXPECT_FALSE(t.GetClipping());
-    ExpectColor(t.DoTrafo(XYZ(-5, 60, 150)), HLColorTypes::kXYZ, {-10, 120, 300});
+    ExpectColor(t.DoTrafo(RenderXYZ(-5, 60, 150)), HLColorTypes::kXYZ, {-10, 120, 300});
 }
 
 TEST(HLWhiteXYZTrafo, UnknownMethodsAndCustomMatrix)
@@ -66,7 +62,7 @@ TEST(HLWhiteXYZTrafo, UnknownMethodsAndCustomMatrix)
     ExpectError([] { HLWhiteXYZTrafo t(HLMakeD50White(), HLMakeD65White(), 5); }, UnexpectedErr, 1053, kCIETools);
     HLWhiteXYZTrafo t(HLMakeD50White(), HLMakeD65White(), 0);
     t.SetAdaptationMethod(9);
-    ExpectError([&] { t.DoTrafo(XYZ(1, 2, 3)); }, UnexpectedErr, 1053, kCIETools);
+    ExpectError([&] { t.DoTrafo(RenderXYZ(1, 2, 3)); }, UnexpectedErr, 1053, kCIETools);
     t.SetAdaptationMethod(-1);
     ExpectError([&] { t.UpdateMatrix(); }, UnexpectedErr, 1053);
     t.SetCustomMatrix(HLBradfordMatrix());
@@ -78,7 +74,7 @@ TEST(HLWhiteXYZTrafo, UnknownMethodsAndCustomMatrix)
 TEST(HLWhiteXYZTrafo, ChooseAdaptationMethodKeepsTheBestAndTheEarlierOnTies)
 {
     HLMatrix samples(3, 2, HLColorTypes::kXYZ);
-    samples.SetCol(0, XYZ(20, 30, 40));
+    samples.SetCol(0, RenderXYZ(20, 30, 40));
     samples.SetCol(1, HLMakeD50White());
     HLWhiteXYZTrafo truth(HLMakeD50White(), HLMakeD65White(), 4);
     HLMatrix reference = truth.DoTrafoMatrix(samples, nullptr);
@@ -107,10 +103,10 @@ TEST(HLWhiteXYZTrafo, ChooseAdaptationMethodKeepsTheBestAndTheEarlierOnTies)
 TEST(HLWhiteYTrafo, ScalesAllChannelsByTheLuminanceRatio)
 {
     HLWhiteYTrafo t;
-    t.SetWhitePoints(XYZ(90, 80, 70), XYZ(96.42, 100, 82.49));
-    ExpectColor(t.DoTrafo(XYZ(8, 16, 4)), HLColorTypes::kXYZ, {10, 20, 5}, 1e-12);
-    t.SetWhitePoints(XYZ(90, 0, 70), HLMakeD50White());
-    ExpectColor(t.DoTrafo(XYZ(8, 16, 4)), HLColorTypes::kXYZ, {8, 16, 4});
+    t.SetWhitePoints(RenderXYZ(90, 80, 70), RenderXYZ(96.42, 100, 82.49));
+    ExpectColor(t.DoTrafo(RenderXYZ(8, 16, 4)), HLColorTypes::kXYZ, {10, 20, 5}, 1e-12);
+    t.SetWhitePoints(RenderXYZ(90, 0, 70), HLMakeD50White());
+    ExpectColor(t.DoTrafo(RenderXYZ(8, 16, 4)), HLColorTypes::kXYZ, {8, 16, 4});
 }
 
 TEST(HLBrightenerCorrectionTrafo, LabPaperMovesTowardsNeutral)
@@ -137,7 +133,7 @@ TEST(HLBrightenerCorrectionTrafo, LabPaperMovesTowardsNeutral)
     }
     // Fresh: D50 to D50, inert.
     HLBrightenerCorrectionTrafo fresh;
-    ExpectColor(fresh.DoTrafo(XYZ(30, 40, 20)), HLColorTypes::kXYZ, {30, 40, 20}, 1e-12);
+    ExpectColor(fresh.DoTrafo(RenderXYZ(30, 40, 20)), HLColorTypes::kXYZ, {30, 40, 20}, 1e-12);
 }
 
 TEST(HLBrightenerCorrectionTrafo, SpectralPaperLosesItsHump)
@@ -170,8 +166,8 @@ TEST(HLCustomRenderingXYZTrafo, ReadsAndStoresItsSettings)
     HLRemoveGlobal("CustomIntent0/mode");
     HLRemoveGlobal("CustomIntent0/factor");
     HLCustomRenderingXYZTrafo t(21, 1);
-    t.SetReferencePoints(HLMakeXYZBlack(), XYZ(90, 100, 70), HLMakeXYZBlack(), XYZ(100, 100, 100));
-    HLVector out = t.DoTrafo(XYZ(90, 100, 70));
+    t.SetReferencePoints(HLMakeXYZBlack(), RenderXYZ(90, 100, 70), HLMakeXYZBlack(), RenderXYZ(100, 100, 100));
+    HLVector out = t.DoTrafo(RenderXYZ(90, 100, 70));
     EXPECT_EQ(HLGetGlobalInt("CustomIntent0/mode", -7, false), 0);
     EXPECT_DOUBLE_EQ(HLGetGlobalDouble("CustomIntent0/factor", -7, false), 0.5);
     ExpectColor(out, HLColorTypes::kXYZ, {95, 100, 85}, 1e-12);
@@ -180,14 +176,14 @@ TEST(HLCustomRenderingXYZTrafo, ReadsAndStoresItsSettings)
     // A change takes effect with the next colour.
     HLSetGlobalInt("CustomIntent0/mode", 1);
     HLSetGlobalDouble("CustomIntent0/factor", 0.8);
-    ExpectColor(t.DoTrafo(XYZ(45, 50, 35)), HLColorTypes::kXYZ, {36, 40, 28}, 1e-12);
+    ExpectColor(t.DoTrafo(RenderXYZ(45, 50, 35)), HLColorTypes::kXYZ, {36, 40, 28}, 1e-12);
     HLSetGlobalInt("CustomIntent0/mode", 2);
-    ExpectError([&] { t.DoTrafo(XYZ(1, 1, 1)); }, ArgErr, 686, kCIETools);
+    ExpectError([&] { t.DoTrafo(RenderXYZ(1, 1, 1)); }, ArgErr, 686, kCIETools);
 
     // Code 25 reads its own keys.
     HLRemoveGlobal("CustomIntent4/mode");
     HLCustomRenderingXYZTrafo five(25, 0);
-    five.DoTrafo(XYZ(1, 1, 1));
+    five.DoTrafo(RenderXYZ(1, 1, 1));
     EXPECT_EQ(HLGetGlobalInt("CustomIntent4/mode", -7, false), 0);
     HLRemoveGlobal("CustomIntent4/mode");
     HLRemoveGlobal("CustomIntent4/factor");
@@ -204,9 +200,9 @@ TEST(HLCustomRenderingXYZTrafo, RunsWhileAnotherThreadRewritesTheSettings)
     auto render = [&] {
         try {
             HLCustomRenderingXYZTrafo t(21, 1);
-            t.SetReferencePoints(HLMakeXYZBlack(), XYZ(90, 100, 70), HLMakeXYZBlack(), XYZ(100, 100, 100));
+            t.SetReferencePoints(HLMakeXYZBlack(), RenderXYZ(90, 100, 70), HLMakeXYZBlack(), RenderXYZ(100, 100, 100));
             for (int32_t i = 0; i < 3000; ++i) {
-                HLVector out = t.DoTrafo(XYZ(90, 100, 70));
+                HLVector out = t.DoTrafo(RenderXYZ(90, 100, 70));
                 // Any factor the writer sets lies in 0..1: X stays between the two whites.
                 if (!(out.At(0) >= 90 - 1e-9 && out.At(0) <= 100 + 1e-9))
                     ++failures;

@@ -9,13 +9,9 @@
 #include "HLColor/HLXYZRendering.h"
 #include "HLMath/HLAllocationCount.h"
 #include "HLColor/HLColorTestSupport.h"
+#include "HLColor/HLRenderingTestSupport.h"
 
 namespace {
-
-HLVector XYZ(double x, double y, double z)
-{
-    return HLVector(3, HLColorTypes::kXYZ, x, y, z);
-}
 
 struct Released
 {
@@ -30,7 +26,7 @@ RenderingPtr Make(int32_t intent, int32_t flag)
 
 void SetMedia(HLXYZTrafoBase& t)
 {
-    t.SetReferencePoints(XYZ(3, 3.2, 2.5), XYZ(90, 93, 75), XYZ(0.8, 0.83, 0.7), XYZ(96.42, 100, 82.49));
+    t.SetReferencePoints(RenderXYZ(3, 3.2, 2.5), RenderXYZ(90, 93, 75), RenderXYZ(0.8, 0.83, 0.7), RenderXYZ(96.42, 100, 82.49));
 }
 
 bool IsMinimum(HLXYZTrafoBase* t, bool black, bool white)
@@ -97,7 +93,7 @@ TEST(HLMakeXYZRenderingTrafo, EachCodeGivesItsMember)
 
 TEST(HLMakeXYZRenderingTrafo, AbsoluteCodesIgnoreThePointsAndWhiteCodesIgnoreTheFlag)
 {
-    HLVector c = XYZ(20, 30, 10);
+    HLVector c = RenderXYZ(20, 30, 10);
     for (int32_t code : {3, 18, 20}) {
         RenderingPtr t = Make(code, 1);
         SetMedia(*t);
@@ -110,7 +106,7 @@ TEST(HLMakeXYZRenderingTrafo, AbsoluteCodesIgnoreThePointsAndWhiteCodesIgnoreThe
         RenderingPtr b = Make(code, 1);
         SetMedia(*a);
         SetMedia(*b);
-        for (const HLVector& colour : {XYZ(3, 3.2, 2.5), c, XYZ(80, 85, 70)})
+        for (const HLVector& colour : {RenderXYZ(3, 3.2, 2.5), c, RenderXYZ(80, 85, 70)})
             EXPECT_EQ(a->DoTrafo(colour), b->DoTrafo(colour)) << "code " << code;
     }
     // 29 maps every channel from black to white; 1 maps the white but ignores the blacks.
@@ -118,9 +114,9 @@ TEST(HLMakeXYZRenderingTrafo, AbsoluteCodesIgnoreThePointsAndWhiteCodesIgnoreThe
     RenderingPtr relative = Make(1, 0);
     SetMedia(*scaling);
     SetMedia(*relative);
-    ExpectColor(scaling->DoTrafo(XYZ(3, 3.2, 2.5)), HLColorTypes::kXYZ, {0.8, 0.83, 0.7}, 1e-12);
-    ExpectColor(relative->DoTrafo(XYZ(90, 93, 75)), HLColorTypes::kXYZ, {96.42, 100, 82.49}, 1e-12);
-    ExpectColor(relative->DoTrafo(XYZ(0, 0, 0)), HLColorTypes::kXYZ, {0, 0, 0});
+    ExpectColor(scaling->DoTrafo(RenderXYZ(3, 3.2, 2.5)), HLColorTypes::kXYZ, {0.8, 0.83, 0.7}, 1e-12);
+    ExpectColor(relative->DoTrafo(RenderXYZ(90, 93, 75)), HLColorTypes::kXYZ, {96.42, 100, 82.49}, 1e-12);
+    ExpectColor(relative->DoTrafo(RenderXYZ(0, 0, 0)), HLColorTypes::kXYZ, {0, 0, 0});
 }
 
 TEST(HLMakeXYZRenderingTrafo, PreparedHotMembersTransformWithoutHeapRequests)
@@ -129,7 +125,7 @@ TEST(HLMakeXYZRenderingTrafo, PreparedHotMembersTransformWithoutHeapRequests)
         for (int32_t flag : {0, 1}) {
             RenderingPtr t = Make(code, flag);
             SetMedia(*t);
-            HLVector in = XYZ(30, 35, 25);
+            HLVector in = RenderXYZ(30, 35, 25);
             HLVector out = t->DoTrafo(in);
             gAllocations = 0;
             gCountAllocations = true;

@@ -3,22 +3,11 @@
 #include "HLColor/HLColors.h"
 #include "HLColor/HLToneValue.h"
 #include "HLColor/Utilities/HLMixSpectra.h"
-
-namespace {
-
-HLVector Reflectance(double low, double high)
-{
-    HLVector r = HLMakeConstantSpectrum(HLColorTypes::kRefl, low);
-    for (int32_t i = 18; i < 36; ++i)
-        r[i] = high;
-    return r;
-}
-
-}  // namespace
+#include "HLColor/HLRenderingTestSupport.h"
 
 TEST(HLMixSpectra, EndsAndTheSquareRootMix)
 {
-    HLVector c1 = Reflectance(0.25, 0.81), c2 = Reflectance(0.09, 0.01);
+    HLVector c1 = TwoLevelReflectance(0.25, 0.81), c2 = TwoLevelReflectance(0.09, 0.01);
     EXPECT_EQ(HLMixSpectra(c1, c2, 1, 2), c1);
     EXPECT_EQ(HLMixSpectra(c1, c2, 0, 2), c2);
     HLVector m = HLMixSpectra(c1, c2, 0.5, 2);
