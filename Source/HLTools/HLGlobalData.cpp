@@ -24,7 +24,7 @@ namespace {
 
 constinit HLDataBase* gCurrent = nullptr;
 constinit HLDataBase* gDefaults = nullptr;
-constinit bool gRegistered = false;
+constinit bool gHLGlobalDataRegistered = false;
 
 void Drop(HLDataBase*& store)
 {
@@ -64,8 +64,8 @@ static std::recursive_mutex& HLGlobalDataMutex()
 
 void HLInitGlobalData()
 {
-    if (!gRegistered) {
-        gRegistered = true;
+    if (!gHLGlobalDataRegistered) {
+        gHLGlobalDataRegistered = true;
         HLRegisterDestruction(&FreeAtUnload, nullptr);
     }
     std::lock_guard<std::recursive_mutex> lock(HLGlobalDataMutex());
