@@ -841,8 +841,8 @@ void HLICC4LutTag::Dump(HLXStream* stream)
     stream->WriteString("LUT:\n");
     int32_t nodes = clut.GetGridPointCount();
     HLArray<int32_t> position(i);
-    HLArray<uint8_t> bytes;
-    HLArray<uint16_t> words;
+    HLArray<uint8_t> bytes(o);
+    HLArray<uint16_t> words(o);
     for (int32_t k = 0; k < nodes; ++k) {
         text.Format("%d", static_cast<int>(k));
         clut.IndexToGridPosition(k, position);
