@@ -91,16 +91,23 @@ void HLCAM02Conditions::AdaptationFactors(double factors[3]) const
         factors[i] = yw * D / rgbw.GetUnchecked(i) + 1 - D;
 }
 
-double HLCAM02Conditions::ComputeAw() const
+void HLCAM02Conditions::Responses(const HLVector& xyz, double out[3]) const
 {
-    HLVector rgbw = mCAT02 * white;
+    HLVector rgb = mCAT02 * HLCAM02ConditionsLocal::FirstThree(xyz);
     double factors[3];
     AdaptationFactors(factors);
     for (int32_t i = 0; i < 3; ++i)
-        rgbw[i] *= factors[i];
-    const HLVector p = mH * rgbw;
-    const double ra = Compress(p.Get(0)), ga = Compress(p.Get(1)), ba = Compress(p.Get(2));
-    return (2 * ra + ga + 0.05 * ba - 0.305) * Nbb;
+        rgb[i] *= factors[i];
+    const HLVector p = mH * rgb;
+    for (int32_t i = 0; i < 3; ++i)
+        out[i] = Compress(p.Get(i));
+}
+
+double HLCAM02Conditions::ComputeAw() const
+{
+    double r[3];
+    Responses(white, r);
+    return (2 * r[0] + r[1] + 0.05 * r[2] - 0.305) * Nbb;
 }
 
 double HLCAM02Conditions::Compress(double x) const
@@ -122,13 +129,9 @@ double HLCAM02Conditions::Decompress(double y) const
 HLVector HLCAM02Conditions::XYZToJCh(const HLVector& xyz) const
 {
     using HLCAM02ConditionsLocal::kDegree;
-    HLVector rgb = mCAT02 * HLCAM02ConditionsLocal::FirstThree(xyz);
-    double factors[3];
-    AdaptationFactors(factors);
-    for (int32_t i = 0; i < 3; ++i)
-        rgb[i] *= factors[i];
-    const HLVector p = mH * rgb;
-    const double ra = Compress(p.Get(0)), ga = Compress(p.Get(1)), ba = Compress(p.Get(2));
+    double r[3];
+    Responses(xyz, r);
+    const double ra = r[0], ga = r[1], ba = r[2];
 
     const double a = ra - 12 * ga / 11 + ba / 11;
     const double b = (ra + ga - 2 * ba) / 9;

@@ -47,6 +47,8 @@ public:
 private:
     // Per channel: the factor (Yw D / RGBw + 1 - D) of the von Kries-type adaptation.
     void AdaptationFactors(double factors[3]) const;
+    // The adapted, compressed cone responses R'a, G'a, B'a of a colour.
+    void Responses(const HLVector& xyz, double out[3]) const;
 };
 
 // The opponent responses a and b with the achromatic signal back to the three cone responses.

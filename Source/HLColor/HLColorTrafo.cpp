@@ -177,6 +177,37 @@ inline void AddCoverage(double& a, double p)
     a = 100 - (100 - a) * (1 - p);
 }
 
+// The inks of a many-ink colour mixed into a "CMYK" colour: a channel with an ink colour adds
+// that colour's coverage, the others their fixed share (channels 4, 5, 6 the secondaries, 3 and
+// from 7 on black). Without black, black is folded into cyan, magenta and yellow.
+HLVector MixInks(const HLVector& color, const HLVector (&inks)[HLColorTrafo::kInkColorCount], bool withBlack)
+{
+    enum : uint8_t { kC = 1, kM = 2, kY = 4, kK = 8 };
+    const uint8_t black = withBlack ? kK : kC | kM | kY;
+    const uint8_t shares[] = {kC, kM, kY, black, kM | kY, kC | kY, kC | kM};
+    HLVector out(4, HLColorTypes::kCMYK);
+    double* k = out.GetData();
+    const int32_t n = color.GetDim();
+    for (int32_t i = 0; i < n; ++i) {
+        const double v = color.GetUnchecked(i);
+        if (i < HLColorTrafo::kInkColorCount && inks[i].GetColorType()) {
+            const HLVector& ink = inks[i];
+            const double inkBlack = ink.GetUnchecked(3);
+            for (int32_t j = 0; j < (withBlack ? 4 : 3); ++j) {
+                const double share =
+                    withBlack ? ink.GetUnchecked(j) : 100 - (100 - inkBlack) * (100 - ink.GetUnchecked(j)) / 100;
+                AddCoverage(k[j], v * share / 10000);
+            }
+            continue;
+        }
+        const uint8_t mask = i < 7 ? shares[i] : black;
+        for (int32_t j = 0; j < 4; ++j)
+            if (mask & (1 << j))
+                AddCoverage(k[j], v / 100);
+    }
+    return out;
+}
+
 HLVector Resized(const HLVector& in, HLColorType type)
 {
     const int32_t n = HLColorTypeChannels(type);
@@ -406,90 +437,12 @@ HLVector HLColorTrafo::ExtendChannels(const HLVector& color, HLColorType type)
 
 HLVector HLColorTrafo::MultiToCMYK(const HLVector& color)
 {
-    using HLColorTrafoLocal::AddCoverage;
-    HLVector out(4, HLColorTypes::kCMYK);
-    double* k = out.GetData();
-    const int32_t n = color.GetDim();
-    for (int32_t i = 0; i < n; ++i) {
-        const double v = color.GetUnchecked(i);
-        if (i < kInkColorCount && inkColors_[i].GetColorType()) {
-            const HLVector& ink = inkColors_[i];
-            for (int32_t j = 0; j < 4; ++j)
-                AddCoverage(k[j], v * ink.GetUnchecked(j) / 10000);
-            continue;
-        }
-        const double p = v / 100;
-        switch (i) {
-        case 0:
-        case 1:
-        case 2:
-        case 3:
-            AddCoverage(k[i], p);
-            break;
-        case 4:
-            AddCoverage(k[1], p);
-            AddCoverage(k[2], p);
-            break;
-        case 5:
-            AddCoverage(k[0], p);
-            AddCoverage(k[2], p);
-            break;
-        case 6:
-            AddCoverage(k[0], p);
-            AddCoverage(k[1], p);
-            break;
-        default:
-            AddCoverage(k[3], p);
-            break;
-        }
-    }
-    return out;
+    return HLColorTrafoLocal::MixInks(color, inkColors_, true);
 }
 
 HLVector HLColorTrafo::MultiToCMY(const HLVector& color)
 {
-    using HLColorTrafoLocal::AddCoverage;
-    HLVector out(4, HLColorTypes::kCMYK);
-    double* k = out.GetData();
-    const int32_t n = color.GetDim();
-    for (int32_t i = 0; i < n; ++i) {
-        const double v = color.GetUnchecked(i);
-        if (i < kInkColorCount && inkColors_[i].GetColorType()) {
-            const HLVector& ink = inkColors_[i];
-            const double black = ink.GetUnchecked(3);
-            for (int32_t j = 0; j < 3; ++j) {
-                const double folded = 100 - (100 - black) * (100 - ink.GetUnchecked(j)) / 100;
-                AddCoverage(k[j], v * folded / 10000);
-            }
-            continue;
-        }
-        const double p = v / 100;
-        switch (i) {
-        case 0:
-        case 1:
-        case 2:
-            AddCoverage(k[i], p);
-            break;
-        case 4:
-            AddCoverage(k[1], p);
-            AddCoverage(k[2], p);
-            break;
-        case 5:
-            AddCoverage(k[0], p);
-            AddCoverage(k[2], p);
-            break;
-        case 6:
-            AddCoverage(k[0], p);
-            AddCoverage(k[1], p);
-            break;
-        default:
-            AddCoverage(k[0], p);
-            AddCoverage(k[1], p);
-            AddCoverage(k[2], p);
-            break;
-        }
-    }
-    return out;
+    return HLColorTrafoLocal::MixInks(color, inkColors_, false);
 }
 
 void HLColorTrafo::SetInkColor(int32_t index, const HLVector& color)

@@ -103,56 +103,32 @@ HLMatrix ResponseTable(ResponseRow red, ResponseRow green, ResponseRow blue)
     return m;
 }
 
-constinit HLLazyTable<HLMatrix> gStatusA;
-constinit HLLazyTable<HLMatrix> gStatusE;
-constinit HLLazyTable<HLMatrix> gStatusI;
-constinit HLLazyTable<HLMatrix> gStatusT;
-constinit HLLazyTable<HLMatrix> gStatusM;
-
-const HLMatrix& StatusA()
+// The status standards in code order, with their red, green and blue rows.
+struct StatusStandard
 {
-    return gStatusA.Get(
-        [] { return ResponseTable(Row(600, kStatusARed), Row(500, kStatusAGreen), Row(420, kStatusABlue)); });
-}
+    const char* name;
+    ResponseRow red;
+    ResponseRow green;
+    ResponseRow blue;
+};
+constexpr int32_t kStatusCount = 5;
+constexpr StatusStandard kStatusStandards[kStatusCount] = {
+    {"Status-A", Row(600, kStatusARed), Row(500, kStatusAGreen), Row(420, kStatusABlue)},
+    {"Status-E", Row(590, kStatusERed), Row(500, kStatusEGreen), Row(400, kStatusEBlue)},
+    {"Status-I", Row(620, kSingleBand), Row(530, kSingleBand), Row(430, kSingleBand)},
+    {"Status-T", Row(570, kStatusTRed), Row(480, kStatusTGreen), Row(380, kStatusTBlue)},
+    {"Status-M", Row(620, kStatusMRed), Row(480, kStatusMGreen), Row(410, kStatusMBlue)},
+};
 
-const HLMatrix& StatusE()
-{
-    return gStatusE.Get(
-        [] { return ResponseTable(Row(590, kStatusERed), Row(500, kStatusEGreen), Row(400, kStatusEBlue)); });
-}
+constinit HLLazyTable<HLMatrix> gResponses[kStatusCount];
 
-const HLMatrix& StatusI()
-{
-    return gStatusI.Get(
-        [] { return ResponseTable(Row(620, kSingleBand), Row(530, kSingleBand), Row(430, kSingleBand)); });
-}
-
-const HLMatrix& StatusT()
-{
-    return gStatusT.Get(
-        [] { return ResponseTable(Row(570, kStatusTRed), Row(480, kStatusTGreen), Row(380, kStatusTBlue)); });
-}
-
-const HLMatrix& StatusM()
-{
-    return gStatusM.Get(
-        [] { return ResponseTable(Row(620, kStatusMRed), Row(480, kStatusMGreen), Row(410, kStatusMBlue)); });
-}
-
+// The table of a status code; every code without one of its own computes with Status E.
 const HLMatrix& ResponseOf(int32_t code)
 {
-    switch (code) {
-    case kHLStatusA:
-        return StatusA();
-    case kHLStatusI:
-        return StatusI();
-    case kHLStatusT:
-        return StatusT();
-    case kHLStatusM:
-        return StatusM();
-    default:
-        return StatusE();
-    }
+    if (code < 0 || code >= kStatusCount)
+        code = kHLStatusE;
+    const StatusStandard& standard = kStatusStandards[code];
+    return gResponses[code].Get([&standard] { return ResponseTable(standard.red, standard.green, standard.blue); });
 }
 
 // Band indices of the wavelength ranges of the maximum density, inclusive.
@@ -172,22 +148,9 @@ void HLSetDensityStandard(int32_t code)
 
 const char* HLDensityStandardName(int32_t code)
 {
-    switch (code) {
-    case kHLStatusA:
-        return "Status-A";
-    case kHLStatusE:
-        return "Status-E";
-    case kHLStatusI:
-        return "Status-I";
-    case kHLStatusT:
-        return "Status-T";
-    case kHLStatusM:
-        return "Status-M";
-    case kHLMaximumDensity:
-        return "Maximum-Density";
-    default:
-        return "Unknown";
-    }
+    if (code >= 0 && code < HLDensityLocal::kStatusCount)
+        return HLDensityLocal::kStatusStandards[code].name;
+    return code == kHLMaximumDensity ? "Maximum-Density" : "Unknown";
 }
 
 HLVector HLReflectanceToDENS(const HLVector& reflectance)
@@ -197,10 +160,11 @@ HLVector HLReflectanceToDENS(const HLVector& reflectance)
     if (standard == kHLMaximumDensity) {
         // The ranges would be cut short silently on a shorter spectrum.
         if (reflectance.GetDim() != kHLSpectralBands)
-            HLRaise(IndexError, nullptr, HLDensityLocal::kSource, 200);
-        const HLVector spectral = HLReflectanceToDensity(reflectance);
+            HLRaise(IndexError, nullptr, HLDensityLocal::kSource, 163);
+        // The density falls as the reflectance rises: each range's peak is at its darkest band.
         for (int32_t k = 0; k < 4; ++k)
-            dens[k] = spectral.Max(HLDensityLocal::kMaximumRanges[k][0], HLDensityLocal::kMaximumRanges[k][1]);
+            dens[k] = HLReflectanceToDensityValue(
+                reflectance.Min(HLDensityLocal::kMaximumRanges[k][0], HLDensityLocal::kMaximumRanges[k][1]));
         return dens;
     }
     const HLVector weighted = HLDensityLocal::ResponseOf(standard) * reflectance;
@@ -214,25 +178,25 @@ HLVector HLReflectanceToDENS(const HLVector& reflectance)
 
 HLMatrix HLStatusAResponse()
 {
-    return HLDensityLocal::StatusA();
+    return HLDensityLocal::ResponseOf(kHLStatusA);
 }
 
 HLMatrix HLStatusEResponse()
 {
-    return HLDensityLocal::StatusE();
+    return HLDensityLocal::ResponseOf(kHLStatusE);
 }
 
 HLMatrix HLStatusIResponse()
 {
-    return HLDensityLocal::StatusI();
+    return HLDensityLocal::ResponseOf(kHLStatusI);
 }
 
 HLMatrix HLStatusTResponse()
 {
-    return HLDensityLocal::StatusT();
+    return HLDensityLocal::ResponseOf(kHLStatusT);
 }
 
 HLMatrix HLStatusMResponse()
 {
-    return HLDensityLocal::StatusM();
+    return HLDensityLocal::ResponseOf(kHLStatusM);
 }

@@ -144,36 +144,34 @@ void HLHueCorrectionExTrafo::Rotate(double u, double v, double t, double& a, dou
     FromReference(u * c - v * s, u * s + v * c, a, b);
 }
 
+bool HLHueCorrectionExTrafo::InWindow(double a, double b, Polar& p) const
+{
+    ToReference(a, b, p.u, p.v);
+    if (!(p.u > 0 && p.u < 1))
+        return false;
+    p.r = std::sqrt(p.u * p.u + p.v * p.v);
+    if (!(p.r < 1))
+        return false;
+    p.phi = std::atan2(p.v, p.u);
+    return std::fabs(p.phi) < width_;
+}
+
 void HLHueCorrectionExTrafo::Correct(double& a, double& b) const
 {
-    double u, v;
-    ToReference(a, b, u, v);
-    if (!(u > 0 && u < 1))
+    Polar p;
+    if (!InWindow(a, b, p))
         return;
-    const double r = std::sqrt(u * u + v * v);
-    if (!(r < 1))
-        return;
-    const double phi = std::atan2(v, u);
-    if (!(std::fabs(phi) < width_))
-        return;
-    const double t = (1 - std::fabs(phi / width_)) * (1 - r) * angle_;
-    Rotate(u, v, t, a, b);
+    const double t = (1 - std::fabs(p.phi / width_)) * (1 - p.r) * angle_;
+    Rotate(p.u, p.v, t, a, b);
 }
 
 void HLHueCorrectionExTrafo::Uncorrect(double& a, double& b) const
 {
-    double u, v;
-    ToReference(a, b, u, v);
-    if (!(u > 0 && u < 1))
+    Polar p;
+    if (!InWindow(a, b, p))
         return;
-    const double r = std::sqrt(u * u + v * v);
-    if (!(r < 1))
-        return;
-    const double phi = std::atan2(v, u);
-    if (!(std::fabs(phi) < width_))
-        return;
-    const double l = (1 - r) * angle_;
+    const double l = (1 - p.r) * angle_;
     const double q = l / width_;
-    const double t = phi - l >= 0 ? (phi - l) / (1 - q) - phi : (phi - l) / (1 + q) - phi;
-    Rotate(u, v, t, a, b);
+    const double t = p.phi - l >= 0 ? (p.phi - l) / (1 - q) - p.phi : (p.phi - l) / (1 + q) - p.phi;
+    Rotate(p.u, p.v, t, a, b);
 }

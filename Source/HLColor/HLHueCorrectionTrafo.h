@@ -59,6 +59,11 @@ public:
     void SetUpExFromColor(const HLVector& reference, double angleDegrees, double widthDegrees, bool inverse);
 
 private:
+    struct Polar {
+        double u, v, r, phi;
+    };
+    // True inside the reference chroma and the hue window; p then holds the pair's position.
+    bool InWindow(double a, double b, Polar& p) const;
     // Rotates (u, v) by t and maps it back to (a, b).
     void Rotate(double u, double v, double t, double& a, double& b) const;
 

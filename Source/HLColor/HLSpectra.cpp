@@ -370,10 +370,8 @@ HLVector HLReflectanceToDensity(const HLVector& reflectance)
 {
     const int32_t n = reflectance.GetDim();
     HLVector d(n, HLColorTypes::kDens, HLVector::Uninitialized{});
-    for (int32_t i = 0; i < n; ++i) {
-        const double r = reflectance.GetUnchecked(i);
-        d.GetData()[i] = r < 1e-10 ? 10.0 : -std::log10(r);
-    }
+    for (int32_t i = 0; i < n; ++i)
+        d.GetData()[i] = HLReflectanceToDensityValue(reflectance.GetUnchecked(i));
     return d;
 }
 
@@ -393,7 +391,7 @@ HLVector HLNormalizeSpectrum(const HLVector& spectrum, const HLMatrix& weights, 
     const double current = (weights * spectrum).Get(1);
     // A zero spectrum (a parsed white can be one) has no scale that reaches y.
     if (current == 0)
-        HLRaise(DivZero, nullptr, HLSpectraLocal::kSource, 396);
+        HLRaise(DivZero, nullptr, HLSpectraLocal::kSource, 394);
     return spectrum * (y / current);
 }
 
@@ -553,7 +551,7 @@ HLVector HLEqualEnergySpectrum()
 HLVector HLIlluminantFSpectrum(int32_t n)
 {
     if (n < 1 || n > HLSpectraLocal::kFluorescentCount)
-        HLRaise(ArgErr, nullptr, HLSpectraLocal::kSource, 556);
+        HLRaise(ArgErr, nullptr, HLSpectraLocal::kSource, 554);
     const HLSpectraLocal::FluorescentSet& set = HLSpectraLocal::gFluorescent.Get([] {
         HLSpectraLocal::FluorescentSet built;
         for (int32_t k = 0; k < HLSpectraLocal::kFluorescentCount; ++k)

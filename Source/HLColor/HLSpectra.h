@@ -3,6 +3,7 @@
 // weighting matrices of the standard observers, the illuminant spectra and the correlated colour
 // temperature. The tables are process-wide, built once on first use and handed out as copies.
 #pragma once
+#include <cmath>
 #include <cstdint>
 
 #include "HLMath/HLMatrix.h"
@@ -23,6 +24,10 @@ HLVector HLTransmittanceToEmission(const HLVector& transmittance, const HLVector
 HLVector HLEmissionToReflectance(const HLVector& emission, const HLVector& white);
 HLVector HLEmissionToTransmittance(const HLVector& emission, const HLVector& white);
 // Spectral density -log10 R, 10 below R = 1e-10; and back, 0 from D = 10 on.
+inline double HLReflectanceToDensityValue(double r)
+{
+    return r < 1e-10 ? 10.0 : -std::log10(r);
+}
 HLVector HLReflectanceToDensity(const HLVector& reflectance);
 HLVector HLDensityToReflectance(const HLVector& density);
 

@@ -527,6 +527,13 @@ TEST(HLColors, LookupsAndFormulaChainMakeNoHeapRequest)
     EXPECT_EQ(gAllocations.load(), 0);
     EXPECT_GT(sum, 0);
     EXPECT_NEAR(yxy.At(0), 21.3, 1e-9);
+    // The counter sees what does allocate: a spectrum's values live on the heap once the vector
+    // pools hold no spare arrays.
+    HLVector::FlushPools();
+    gCountAllocations = true;
+    HLVector spectrum = HLWhiteOfType(Code("refl"));
+    gCountAllocations = false;
+    EXPECT_GT(gAllocations.load(), 0);
 }
 
 }  // namespace

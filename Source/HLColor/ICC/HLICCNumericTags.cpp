@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "HLColor/HLColorChart.h"
+#include "HLColor/HLColorText.h"
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColors.h"
 #include "HLColor/ICC/HLICCProfile.h"
@@ -91,9 +92,7 @@ HLString HLICCXYZTag::GetSummary()
     HLVector xyz = GetXYZ();
     if (signature_ != HLICCSig("lumi"))
         xyz *= 100.0;
-    HLString text;
-    text.Format("XYZ = %.2f %.2f %.2f", xyz.At(0), xyz.At(1), xyz.At(2));
-    return text;
+    return "XYZ = " + HLFormatColor(xyz);
 }
 
 void HLICCXYZTag::SetText(const HLString& text)
@@ -437,6 +436,17 @@ void NamedColorPCSRange(uint32_t pcsType, HLVector& low, HLVector& high)
         high[0] = 100.0 * 1.00390625;
 }
 
+// The device range of a named colour: encoding 2 of the device type over its coordinates.
+void NamedColorDeviceRange(uint32_t deviceType, uint32_t coordinates, HLVector& low, HLVector& high)
+{
+    if (coordinates == 0)
+        return;
+    low = HLMinColorOfTypeEncoded(deviceType, 2);
+    high = HLMaxColorOfTypeEncoded(deviceType, 2);
+    low.SetDim(static_cast<int32_t>(coordinates));
+    high.SetDim(static_cast<int32_t>(coordinates));
+}
+
 // A text of at most 32 bytes, ending at its first zero.
 HLString FixedText(const uint8_t* bytes)
 {
@@ -465,12 +475,7 @@ void HLNamedColor2TypeTag::ToColorChart(HLColorChart* chart)
     HLVector pcsLow, pcsHigh;
     NamedColorPCSRange(pcsType_, pcsLow, pcsHigh);
     HLVector deviceLow, deviceHigh;
-    if (coordinates > 0) {
-        deviceLow = HLMinColorOfTypeEncoded(deviceType_, 2);
-        deviceHigh = HLMaxColorOfTypeEncoded(deviceType_, 2);
-        deviceLow.SetDim(static_cast<int32_t>(coordinates));
-        deviceHigh.SetDim(static_cast<int32_t>(coordinates));
-    }
+    NamedColorDeviceRange(deviceType_, coordinates, deviceLow, deviceHigh);
     uint16_t words[3 + kMaxDeviceCoordinates];
     for (int32_t i = 0; i < n; ++i) {
         const uint8_t* color = data_ + 76 + i * stride;
@@ -522,12 +527,7 @@ void HLNamedColor2TypeTag::FillFromChart(HLColorChart* chart)
     HLVector pcsLow, pcsHigh;
     NamedColorPCSRange(pcsType_, pcsLow, pcsHigh);
     HLVector deviceLow, deviceHigh;
-    if (coordinates > 0) {
-        deviceLow = HLMinColorOfTypeEncoded(deviceType_, 2);
-        deviceHigh = HLMaxColorOfTypeEncoded(deviceType_, 2);
-        deviceLow.SetDim(static_cast<int32_t>(coordinates));
-        deviceHigh.SetDim(static_cast<int32_t>(coordinates));
-    }
+    NamedColorDeviceRange(deviceType_, coordinates, deviceLow, deviceHigh);
     uint16_t words[3 + kMaxDeviceCoordinates];
     for (int32_t i = 0; i < n; ++i) {
         uint8_t* color = p + 76 + i * stride;

@@ -60,6 +60,47 @@ bool SameElement(HLICCTag* a, HLICCTag* b)
     return na == nb && (na == 0 || std::memcmp(da, db, na) == 0);
 }
 
+// Gives the text tag of the signature the text type of the version: 'mluc' from version 4 on,
+// the version-2 type below; the new tag goes to the end of the list.
+template <typename Version2Tag>
+void ConvertTextTag(HLICCProfileBasic& profile, uint32_t signature, uint32_t version2Type,
+                    const char* version2Class, bool four)
+{
+    HLICCTag* tag = profile.FindTag(signature, true);
+    if (!tag)
+        return;
+    if (four) {
+        auto* old = static_cast<Version2Tag*>(tag->DynamicCast(version2Class));
+        if (!old || tag->GetType() != version2Type)
+            return;
+        HLString text = old->GetText();
+        auto* mluc = new HLICCMLUCTag(signature);
+        profile.AddTag(mluc, true);
+        mluc->SetText(text, 0);
+    } else {
+        auto* old = static_cast<HLICCMLUCTag*>(tag->DynamicCast("HLICCMLUCTag"));
+        if (!old || tag->GetType() != HLICCSig("mluc"))
+            return;
+        HLString text = old->GetText();
+        auto* v2 = new Version2Tag(signature);
+        profile.AddTag(v2, true);
+        v2->SetText(text);
+    }
+}
+
+// The tag with the smallest offset above last, the first in list order among equals; each
+// distinct offset is one element of the file.
+HLICCTag* NextElement(const HLArray<HLICCTag*>& tags, uint32_t last)
+{
+    HLICCTag* next = nullptr;
+    for (int32_t i = 0; i < tags.GetCount(); ++i) {
+        HLICCTag* tag = tags.GetAt(i);
+        if (tag->GetOffset() > last && (!next || tag->GetOffset() < next->GetOffset()))
+            next = tag;
+    }
+    return next;
+}
+
 // Writes the bytes over the file in one step: a new file beside it, renamed over it once
 // complete, so a failure never leaves a truncated profile behind.
 void ReplaceFileWith(const HLFileSpec& spec, const uint8_t* bytes, uint32_t count)
@@ -134,32 +175,9 @@ void HLICCProfileBasic::ConvertTextTags(int32_t flags)
     header_.version = version;
     bool four = version >= 0x04000000;
 
-    if (HLICCTag* desc = FindTag(HLICCSig("desc"), true)) {
-        if (four && desc->GetType() == HLICCSig("desc")) {
-            HLString text = static_cast<HLICCDescriptionTag*>(desc)->GetText();
-            auto* mluc = new HLICCMLUCTag(HLICCSig("desc"));
-            AddTag(mluc, true);
-            mluc->SetText(text, 0);
-        } else if (!four && desc->GetType() == HLICCSig("mluc")) {
-            HLString text = static_cast<HLICCMLUCTag*>(desc)->GetText();
-            auto* v2 = new HLICCDescriptionTag(HLICCSig("desc"));
-            AddTag(v2, true);
-            v2->SetText(text);
-        }
-    }
-    if (HLICCTag* cprt = FindTag(HLICCSig("cprt"), true)) {
-        if (four && cprt->GetType() == HLICCSig("text")) {
-            HLString text = static_cast<HLICCTextTag*>(cprt)->GetText();
-            auto* mluc = new HLICCMLUCTag(HLICCSig("cprt"));
-            AddTag(mluc, true);
-            mluc->SetText(text, 0);
-        } else if (!four && cprt->GetType() == HLICCSig("mluc")) {
-            HLString text = static_cast<HLICCMLUCTag*>(cprt)->GetText();
-            auto* v2 = new HLICCTextTag(HLICCSig("cprt"));
-            AddTag(v2, true);
-            v2->SetText(text);
-        }
-    }
+    HLICCProfileWriterLocal::ConvertTextTag<HLICCDescriptionTag>(*this, HLICCSig("desc"), HLICCSig("desc"),
+                                                                  "HLICCDescriptionTag", four);
+    HLICCProfileWriterLocal::ConvertTextTag<HLICCTextTag>(*this, HLICCSig("cprt"), HLICCSig("text"), "HLICCTextTag", four);
 }
 
 bool HLICCProfileBasic::HasContiguousLayout()
@@ -167,15 +185,7 @@ bool HLICCProfileBasic::HasContiguousLayout()
     // Walks the distinct offsets in increasing order as the element writer does.
     uint64_t expected = HLICCProfileWriterLocal::TableEnd(tags_.GetCount());
     uint32_t last = 0;
-    for (;;) {
-        HLICCTag* next = nullptr;
-        for (int32_t i = 0; i < tags_.GetCount(); ++i) {
-            HLICCTag* tag = tags_.GetAt(i);
-            if (tag->GetOffset() > last && (!next || tag->GetOffset() < next->GetOffset()))
-                next = tag;
-        }
-        if (!next)
-            break;
+    while (HLICCTag* next = HLICCProfileWriterLocal::NextElement(tags_, last)) {
         if (next->GetOffset() != expected)
             return false;
         for (int32_t i = 0; i < tags_.GetCount(); ++i) {
@@ -231,15 +241,7 @@ void HLICCProfileBasic::Write(HLStream* stream, int32_t flags, bool sort, bool o
         tags_.GetAt(i)->WriteTableEntry(stream);
 
     uint32_t last = 0;
-    for (;;) {
-        HLICCTag* next = nullptr;
-        for (int32_t i = 0; i < n; ++i) {
-            HLICCTag* tag = tags_.GetAt(i);
-            if (tag->GetOffset() > last && (!next || tag->GetOffset() < next->GetOffset()))
-                next = tag;
-        }
-        if (!next)
-            break;
+    while (HLICCTag* next = HLICCProfileWriterLocal::NextElement(tags_, last)) {
         WriteTagData(next, stream);
         last = next->GetOffset();
     }
