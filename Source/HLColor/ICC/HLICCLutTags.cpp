@@ -251,119 +251,78 @@ struct EntryValues
 
 }  // namespace HLICCLutTagsLocal
 
-void HLICCLutTag::SetInputEntry(int32_t j, const HLVector& v, uint32_t inputType, uint32_t outputType)
+void HLICCLutTag::WriteEntry(int32_t table, int32_t index, const HLVector& v, double rescaledHigh)
 {
     using namespace HLICCLutTagsLocal;
-    int32_t channels = GetInputChannels();
+    int32_t channels = table == kInputTable ? GetInputChannels() : GetOutputChannels();
     if (v.GetDim() != channels)
         HLRaise(DimMismatch, nullptr, kSource, 2110);
     if (channels == 0)
         return;
-    bool rescale = inputType == HLColorTypes::kLab && outputType != HLColorTypes::kLab;
     EntryValues values;
     for (int32_t c = 0; c < channels; ++c) {
-        double high = rescale && IsRescaledChannel(IsLut8(), c) ? kLabDown : 1.0;
+        double high = table != kGridTable && IsRescaledChannel(IsLut8(), c) ? rescaledHigh : 1.0;
         values.bytes[c] = DoubleToByte(v.At(c), 0, high);
         values.words[c] = DoubleToWord(v.At(c), 0, high);
     }
     if (IsLut8())
-        RawInputEntry8(j, values.bytes, true);
+        RawAccess(1, table, index, values.bytes, true);
     else
-        RawInputEntry16(j, values.words, true);
+        RawAccess(2, table, index, values.words, true);
+}
+
+void HLICCLutTag::ReadEntry(int32_t table, int32_t index, HLVector& v, double rescaledHigh)
+{
+    using namespace HLICCLutTagsLocal;
+    int32_t channels = table == kInputTable ? GetInputChannels() : GetOutputChannels();
+    v = HLVector(channels, HLNormColorType(channels));
+    if (channels == 0)
+        return;
+    EntryValues values;
+    if (IsLut8())
+        RawAccess(1, table, index, values.bytes, false);
+    else
+        RawAccess(2, table, index, values.words, false);
+    for (int32_t c = 0; c < channels; ++c) {
+        double high = table != kGridTable && IsRescaledChannel(IsLut8(), c) ? rescaledHigh : 1.0;
+        v[c] = IsLut8() ? ByteToDouble(values.bytes[c], 0, high) : WordToDouble(values.words[c], 0, high);
+    }
+}
+
+// The Lab rescaling applies where a Lab side meets a non-Lab side: on the input tables when the
+// input is Lab, on the output tables when the output is.
+void HLICCLutTag::SetInputEntry(int32_t j, const HLVector& v, uint32_t inputType, uint32_t outputType)
+{
+    bool rescale = inputType == HLColorTypes::kLab && outputType != HLColorTypes::kLab;
+    WriteEntry(HLICCLutTagsLocal::kInputTable, j, v, rescale ? HLICCLutTagsLocal::kLabDown : 1.0);
 }
 
 void HLICCLutTag::GetInputEntry(HLVector& v, int32_t j, uint32_t inputType, uint32_t outputType)
 {
-    using namespace HLICCLutTagsLocal;
-    int32_t channels = GetInputChannels();
-    v = HLVector(channels, HLNormColorType(channels));
-    if (channels == 0)
-        return;
     bool rescale = inputType == HLColorTypes::kLab && outputType != HLColorTypes::kLab;
-    EntryValues values;
-    if (IsLut8())
-        RawInputEntry8(j, values.bytes, false);
-    else
-        RawInputEntry16(j, values.words, false);
-    for (int32_t c = 0; c < channels; ++c) {
-        double high = rescale && IsRescaledChannel(IsLut8(), c) ? kLabUp : 1.0;
-        v[c] = IsLut8() ? ByteToDouble(values.bytes[c], 0, high) : WordToDouble(values.words[c], 0, high);
-    }
+    ReadEntry(HLICCLutTagsLocal::kInputTable, j, v, rescale ? HLICCLutTagsLocal::kLabUp : 1.0);
 }
 
 void HLICCLutTag::SetOutputEntry(int32_t j, const HLVector& v, uint32_t inputType, uint32_t outputType)
 {
-    using namespace HLICCLutTagsLocal;
-    int32_t channels = GetOutputChannels();
-    if (v.GetDim() != channels)
-        HLRaise(DimMismatch, nullptr, kSource, 2130);
-    if (channels == 0)
-        return;
     bool rescale = outputType == HLColorTypes::kLab && inputType != HLColorTypes::kLab;
-    EntryValues values;
-    for (int32_t c = 0; c < channels; ++c) {
-        double high = rescale && IsRescaledChannel(IsLut8(), c) ? kLabUp : 1.0;
-        values.bytes[c] = DoubleToByte(v.At(c), 0, high);
-        values.words[c] = DoubleToWord(v.At(c), 0, high);
-    }
-    if (IsLut8())
-        RawOutputEntry8(j, values.bytes, true);
-    else
-        RawOutputEntry16(j, values.words, true);
+    WriteEntry(HLICCLutTagsLocal::kOutputTable, j, v, rescale ? HLICCLutTagsLocal::kLabUp : 1.0);
 }
 
 void HLICCLutTag::GetOutputEntry(HLVector& v, int32_t j, uint32_t inputType, uint32_t outputType)
 {
-    using namespace HLICCLutTagsLocal;
-    int32_t channels = GetOutputChannels();
-    v = HLVector(channels, HLNormColorType(channels));
-    if (channels == 0)
-        return;
     bool rescale = outputType == HLColorTypes::kLab && inputType != HLColorTypes::kLab;
-    EntryValues values;
-    if (IsLut8())
-        RawOutputEntry8(j, values.bytes, false);
-    else
-        RawOutputEntry16(j, values.words, false);
-    for (int32_t c = 0; c < channels; ++c) {
-        double high = rescale && IsRescaledChannel(IsLut8(), c) ? kLabDown : 1.0;
-        v[c] = IsLut8() ? ByteToDouble(values.bytes[c], 0, high) : WordToDouble(values.words[c], 0, high);
-    }
+    ReadEntry(HLICCLutTagsLocal::kOutputTable, j, v, rescale ? HLICCLutTagsLocal::kLabDown : 1.0);
 }
 
 void HLICCLutTag::SetGridNode(int32_t k, const HLVector& v)
 {
-    using namespace HLICCLutTagsLocal;
-    int32_t channels = GetOutputChannels();
-    if (v.GetDim() != channels)
-        HLRaise(DimMismatch, nullptr, kSource, 2150);
-    if (channels == 0)
-        return;
-    EntryValues values;
-    for (int32_t c = 0; c < channels; ++c) {
-        values.bytes[c] = DoubleToByte(v.At(c), 0, 1);
-        values.words[c] = DoubleToWord(v.At(c), 0, 1);
-    }
-    if (IsLut8())
-        RawGridNode8(k, values.bytes, true);
-    else
-        RawGridNode16(k, values.words, true);
+    WriteEntry(HLICCLutTagsLocal::kGridTable, k, v, 1.0);
 }
 
 void HLICCLutTag::GetGridNode(HLVector& v, int32_t k)
 {
-    using namespace HLICCLutTagsLocal;
-    int32_t channels = GetOutputChannels();
-    v = HLVector(channels, HLNormColorType(channels));
-    if (channels == 0)
-        return;
-    EntryValues values;
-    if (IsLut8())
-        RawGridNode8(k, values.bytes, false);
-    else
-        RawGridNode16(k, values.words, false);
-    for (int32_t c = 0; c < channels; ++c)
-        v[c] = IsLut8() ? ByteToDouble(values.bytes[c], 0, 1) : WordToDouble(values.words[c], 0, 1);
+    ReadEntry(HLICCLutTagsLocal::kGridTable, k, v, 1.0);
 }
 
 int32_t HLICCLutTag::GetNodeCoordinate(int32_t k, int32_t d) const

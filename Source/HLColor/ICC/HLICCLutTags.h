@@ -69,6 +69,10 @@ private:
     // Checks width, layout and range and returns the address of value 0 of the position.
     uint8_t* EntryAddress(int32_t width, int32_t table, int32_t index);
     void RawAccess(int32_t width, int32_t table, int32_t index, void* values, bool write);
+    // One position of every channel as a normalised vector; the rescaled Lab channels of the
+    // tables use rescaledHigh as the top of their range.
+    void WriteEntry(int32_t table, int32_t index, const HLVector& v, double rescaledHigh);
+    void ReadEntry(int32_t table, int32_t index, HLVector& v, double rescaledHigh);
     void ReplaceBlock(uint64_t length, uint32_t type, const uint8_t head[4], int32_t n, int32_t m);
 };
 

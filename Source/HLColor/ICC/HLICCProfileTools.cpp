@@ -52,36 +52,31 @@ bool ParseHex(const HLString& value, uint32_t& number)
     return true;
 }
 
+// The text of a tag of the class, when it is one.
+template <typename T>
+bool TextOfClass(HLICCTag* tag, const char* className, HLString& text)
+{
+    auto* typed = static_cast<T*>(tag->DynamicCast(className));
+    if (typed)
+        text = typed->GetText();
+    return typed != nullptr;
+}
+
 }  // namespace HLICCProfileToolsLocal
 
 // ---- text tags ----
 
 HLString HLICCProfileBasic::GetText(uint32_t signature) const
 {
+    using HLICCProfileToolsLocal::TextOfClass;
     HLICCTag* tag = FindTag(signature, true);
-    if (!tag)
-        return HLString();
-    switch (tag->GetType()) {
-    case HLICCSig("text"):
-        if (auto* text = static_cast<HLICCTextTag*>(tag->DynamicCast("HLICCTextTag")))
-            return text->GetText();
-        break;
-    case HLICCSig("desc"):
-        if (auto* desc = static_cast<HLICCDescriptionTag*>(tag->DynamicCast("HLICCDescriptionTag")))
-            return desc->GetText();
-        break;
-    case HLICCSig("mluc"):
-        if (auto* mluc = static_cast<HLICCMLUCTag*>(tag->DynamicCast("HLICCMLUCTag")))
-            return mluc->GetText();
-        break;
-    case HLICCSig("csed"):
-        if (auto* csed = static_cast<HLCSEDTag*>(tag->DynamicCast("HLCSEDTag")))
-            return csed->GetText();
-        break;
-    default:
-        break;
-    }
-    return HLString();
+    uint32_t type = tag ? tag->GetType() : 0;
+    HLString text;
+    if (type == HLICCSig("text") || type == HLICCSig("desc") || type == HLICCSig("mluc") || type == HLICCSig("csed"))
+        (void)(TextOfClass<HLICCTextTag>(tag, "HLICCTextTag", text) ||
+               TextOfClass<HLICCDescriptionTag>(tag, "HLICCDescriptionTag", text) ||
+               TextOfClass<HLICCMLUCTag>(tag, "HLICCMLUCTag", text) || TextOfClass<HLCSEDTag>(tag, "HLCSEDTag", text));
+    return text;
 }
 
 void HLICCProfileBasic::SetText(uint32_t signature, const HLString& text)
