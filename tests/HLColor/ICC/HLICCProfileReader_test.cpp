@@ -487,3 +487,52 @@ TEST(HLICCTagFactory, ClassesAndCopies)
         EXPECT_NE(copy.Get(), tag.Get());
     }
 }
+
+TEST(HLICCProfileReader, CorruptedProfilesGiveErrorsNotCrashes)
+{
+    // Bytes of LittleCMS profiles changed at random places, read and their tables taken apart:
+    // every failure must be an engine error (the sanitizer build checks the memory accesses).
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return seed >> 8;
+    };
+    int32_t errors = 0, read = 0;
+    for (double version : {2.4, 4.3}) {
+        const HLBytes original = LittleCMSPrinterProfile(version);
+        for (int round = 0; round < 60; ++round) {
+            HLBytes bytes = original;
+            for (int k = 0; k < 1 + round % 6; ++k) {
+                // Mostly the table and the table headers, sometimes anywhere.
+                size_t at = round % 3 == 0 ? next() % bytes.size() : 128 + next() % 400;
+                bytes[at] = static_cast<uint8_t>(next());
+            }
+            try {
+                HLObjectPtr<HLICCProfile> profile = ReadBytes(bytes, 2);
+                ++read;
+                for (int32_t t = 0; t < profile->GetTagCount(); ++t) {
+                    HLICCTag* tag = profile->GetTagAt(t);
+                    try {
+                        HLObjectPtr<HLXStream> sink(new HLXStream(), true);
+                        if (auto* lut = static_cast<HLICCLutTag*>(tag->DynamicCast("HLICCLutTag"))) {
+                            lut->Dump(sink.Get());
+                            HLVector v;
+                            lut->GetGridNode(v, 0);
+                        } else if (auto* lut4 = static_cast<HLICC4LutTag*>(tag->DynamicCast("HLICC4LutTag"))) {
+                            lut4->Dump(sink.Get());
+                            lut4->GetMatrix();
+                            lut4->SwapByteOrder();
+                        }
+                    } catch (const HLError&) {
+                        ++errors;
+                    }
+                }
+                HLWriteProfileBytes(*profile, 0, true, true);
+            } catch (const HLError&) {
+                ++errors;
+            }
+        }
+    }
+    EXPECT_GT(read, 0);
+    EXPECT_GT(errors, 0);
+}
