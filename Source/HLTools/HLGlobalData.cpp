@@ -22,7 +22,7 @@ namespace {
 
 constinit HLDataBase* gCurrent = nullptr;
 constinit HLDataBase* gDefaults = nullptr;
-constinit bool gRegistered = false;
+constinit bool gHLGlobalDataRegistered = false;
 
 void Drop(HLDataBase*& store)
 {
@@ -54,8 +54,8 @@ HLDataBase* Current()
 
 void HLInitGlobalData()
 {
-    if (!gRegistered) {
-        gRegistered = true;
+    if (!gHLGlobalDataRegistered) {
+        gHLGlobalDataRegistered = true;
         HLRegisterDestruction(&FreeAtUnload, nullptr);
     }
     Drop(gCurrent);

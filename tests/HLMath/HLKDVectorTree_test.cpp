@@ -13,7 +13,7 @@
 
 namespace {
 
-HLMatrix RandomPoints(int32_t k, int32_t n, int32_t seed)
+HLMatrix KDVectorTreeTestRandomPoints(int32_t k, int32_t n, int32_t seed)
 {
     HLRandom random(seed);
     HLMatrix m(k, n);
@@ -24,7 +24,7 @@ HLMatrix RandomPoints(int32_t k, int32_t n, int32_t seed)
 }
 
 // The same points, columns in lexicographic order (as charts are often stored).
-HLMatrix Sorted(const HLMatrix& m)
+HLMatrix KDVectorTreeTestSorted(const HLMatrix& m)
 {
     HLArray<int> index;
     HLSortMatrixColsIndex sorter(&m, &index);
@@ -103,8 +103,8 @@ std::vector<int32_t> Results(const HLKDVectorTree& tree)
 
 TEST(HLKDVectorTree, QueriesAgreeWithBruteForceInRandomAndSortedOrder)
 {
-    const HLMatrix random = RandomPoints(3, 10000, 4711);
-    for (const HLMatrix& points : {random, Sorted(random)}) {
+    const HLMatrix random = KDVectorTreeTestRandomPoints(3, 10000, 4711);
+    for (const HLMatrix& points : {random, KDVectorTreeTestSorted(random)}) {
         HLObjectPtr<HLKDVectorTree> tree(new HLKDVectorTree, true);
         tree->Build(points);
         HLRandom queries(99);
@@ -155,7 +155,7 @@ TEST(HLKDVectorTree, SmallTreeShapeAndSpecialQueries)
     EXPECT_EQ(Results(tree), (std::vector<int32_t>{1, 0}));
 
     // A box holding every point returns each index once.
-    HLMatrix points = RandomPoints(4, 500, 7);
+    HLMatrix points = KDVectorTreeTestRandomPoints(4, 500, 7);
     tree.Build(points);
     tree.RangeQuery(HLVector(4, 0, 0.0, 0.0, 0.0, 0.0), HLVector(4, 0, 1.0, 1.0, 1.0, 1.0));
     std::vector<int32_t> all = Results(tree);
@@ -189,7 +189,7 @@ TEST(HLKDVectorTree, SmallTreeShapeAndSpecialQueries)
 TEST(HLKDVectorTree, RepeatedQueriesDoNotAllocate)
 {
     HLKDVectorTree tree;
-    tree.Build(RandomPoints(4, 10000, 3));
+    tree.Build(KDVectorTreeTestRandomPoints(4, 10000, 3));
     HLVector x(4, 0, 0.3, 0.6, 0.2, 0.9);
     tree.SectorQuery(x);
     tree.NearestQuery(x);
@@ -206,7 +206,7 @@ TEST(HLKDVectorTree, RepeatedQueriesDoNotAllocate)
     EXPECT_EQ(gAllocations.load(), 0);
 }
 
-// Sorted charts give a chain as deep as the tree has points: building, querying and releasing
+// KDVectorTreeTestSorted charts give a chain as deep as the tree has points: building, querying and releasing
 // must not recurse. Runs on a thread of its own, which has the default 8 MiB stack.
 TEST(HLKDVectorTree, DegenerateTreeOfIncreasingPoints)
 {
