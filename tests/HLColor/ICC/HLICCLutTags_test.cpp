@@ -14,20 +14,12 @@
 
 namespace {
 
-uint32_t Sig(const char* code)
+uint32_t LutSig(const char* code)
 {
     return HLString(code).ToSignature();
 }
 
-std::string DumpText(HLICCTag* tag)
-{
-    HLObjectPtr<HLBuffer> buffer(new HLBuffer(), true);
-    HLObjectPtr<HLXStream> stream(new HLXStream(buffer.Get()), true);
-    tag->Dump(stream.Get());
-    return buffer->GetString().GetCString();
-}
-
-HLBytes Block(HLICCTag* tag, int32_t order)
+HLBytes LutBlock(HLICCTag* tag, int32_t order)
 {
     uint32_t n = 0;
     const uint8_t* data = tag->GetData(&n, order);
@@ -35,9 +27,9 @@ HLBytes Block(HLICCTag* tag, int32_t order)
 }
 
 // A 16-bit table with every entry, node and matrix number distinct.
-HLObjectPtr<HLICCLutTag> FilledLut16(int32_t i, int32_t o, int32_t n, int32_t m, int32_t g)
+HLObjectPtr<HLICCLutTag> LutFilled16(int32_t i, int32_t o, int32_t n, int32_t m, int32_t g)
 {
-    HLObjectPtr<HLICCLutTag> tag(new HLICCLutTag(Sig("A2B0"), Sig("mft2")), true);
+    HLObjectPtr<HLICCLutTag> tag(new HLICCLutTag(LutSig("A2B0"), LutSig("mft2")), true);
     tag->Allocate(i, o, n, m, g);
     HLMatrix matrix(3, 3);
     for (int32_t r = 0; r < 3; ++r)
@@ -67,23 +59,23 @@ HLObjectPtr<HLICCLutTag> FilledLut16(int32_t i, int32_t o, int32_t n, int32_t m,
 
 TEST(HLICCLutTag, AllocationGeometryAndNodeCoordinates)
 {
-    HLICCLutTag tag(Sig("A2B0"), Sig("mft2"));
+    HLICCLutTag tag(LutSig("A2B0"), LutSig("mft2"));
     EXPECT_EQ(tag.GetInputChannels(), 0);
     EXPECT_EQ(tag.GetDataLength(), 0u);
     tag.Allocate(4, 3, 256, 256, 17);
     EXPECT_EQ(tag.GetDataLength(), 504754u);
     EXPECT_EQ(tag.HLICCTag::GetDataLength(), 504754u);
-    EXPECT_EQ(tag.GetType(), Sig("mft2"));
+    EXPECT_EQ(tag.GetType(), LutSig("mft2"));
     EXPECT_EQ(tag.GetInputEntries(), 256);
     EXPECT_EQ(tag.GetSummary(), HLString("Input: 256, Output: 256, LUT: 17 points"));
 
-    HLICCLutTag lut8(Sig("B2A0"), Sig("mft2"));
+    HLICCLutTag lut8(LutSig("B2A0"), LutSig("mft2"));
     lut8.Allocate8(3, 4, 2);
-    EXPECT_EQ(lut8.GetType(), Sig("mft1"));
+    EXPECT_EQ(lut8.GetType(), LutSig("mft1"));
     EXPECT_EQ(lut8.HLICCTag::GetDataLength(), 1864u);
     EXPECT_EQ(lut8.GetOutputEntries(), 256);
 
-    HLICCLutTag grid(Sig("A2B0"), Sig("mft2"));
+    HLICCLutTag grid(LutSig("A2B0"), LutSig("mft2"));
     grid.Allocate(3, 3, 2, 2, 17);
     const int32_t expected[][4] = {{1, 0, 0, 1}, {17, 0, 1, 0}, {289, 1, 0, 0}, {4912, 16, 16, 16}};
     for (const auto& row : expected)
@@ -93,7 +85,7 @@ TEST(HLICCLutTag, AllocationGeometryAndNodeCoordinates)
 
 TEST(HLICCLutTag, RawAccessChecksWidthAndRange)
 {
-    HLICCLutTag lut8(Sig("A2B0"), Sig("mft1"));
+    HLICCLutTag lut8(LutSig("A2B0"), LutSig("mft1"));
     lut8.Allocate8(3, 4, 2);
     uint8_t bytes[4] = {1, 2, 3, 4};
     uint16_t words[4] = {};
@@ -106,13 +98,13 @@ TEST(HLICCLutTag, RawAccessChecksWidthAndRange)
     lut8.RawInputEntry8(5, bytes, true);
     lut8.RawGridNode8(7, bytes, true);
     lut8.RawOutputEntry8(255, bytes, true);
-    HLBytes block = Block(&lut8, kHLICCHostOrder);
+    HLBytes block = LutBlock(&lut8, kHLICCHostOrder);
     EXPECT_EQ(block[40 + 5], 1);
     EXPECT_EQ(block[40 + 256 * 2 + 5], 3);
     EXPECT_EQ(block[40 + 768 + 7 * 4 + 3], 4);
     EXPECT_EQ(block[40 + 768 + 32 + 256 * 3 + 255], 4);
 
-    HLICCLutTag lut16(Sig("A2B0"), Sig("mft2"));
+    HLICCLutTag lut16(LutSig("A2B0"), LutSig("mft2"));
     lut16.Allocate(2, 3, 4, 5, 3);
     EXPECT_EQ(Raised([&] { lut16.RawOutputEntry8(0, bytes, false); }).GetCode(), InvalidICCTag);
     EXPECT_EQ(Raised([&] { lut16.RawInputEntry16(4, words, false); }).GetCode(), IndexError);
@@ -121,7 +113,7 @@ TEST(HLICCLutTag, RawAccessChecksWidthAndRange)
     lut16.RawOutputEntry16(4, words, true);
     lut16.RawGridNode16(8, words, true);
     // In file order: output channel 2 entry 4 is the last word, node 8 ends before the tables.
-    HLBytes file = Block(&lut16, kHLICCFileOrder);
+    HLBytes file = LutBlock(&lut16, kHLICCFileOrder);
     ASSERT_EQ(file.size(), 44u + 2 * (2 * 4 + 3 * 5) + 2 * 3 * 9);
     EXPECT_EQ(HLBigEndian16At(file, file.size() - 2), 0x9ABC);
     EXPECT_EQ(HLBigEndian16At(file, 44 + 2 * (2 * 4 + 8 * 3)), 0x1234);
@@ -146,24 +138,24 @@ TEST(HLICCLutTag, NormalisedEntriesRescaleLabChannels)
         {"Lab ", 0.5, {32895, 32768, 32768}},
     };
     for (const Case& c : cases) {
-        HLICCLutTag tag(Sig("B2A0"), Sig("mft2"));
+        HLICCLutTag tag(LutSig("B2A0"), LutSig("mft2"));
         tag.Allocate(3, 4, 2, 2, 2);
-        tag.SetInputEntry(1, HLVector(3, HLNormColorType(3), c.value, c.value, c.value), Sig(c.input), Sig("CMYK"));
+        tag.SetInputEntry(1, HLVector(3, HLNormColorType(3), c.value, c.value, c.value), LutSig(c.input), LutSig("CMYK"));
         uint16_t words[3];
         tag.RawInputEntry16(1, words, false);
         EXPECT_EQ(std::vector<uint16_t>(words, words + 3), std::vector<uint16_t>(c.expected, c.expected + 3)) << c.input << c.value;
     }
     // The 8-bit table rescales a and b; output entries take the other factor.
-    HLICCLutTag lut8(Sig("A2B0"), Sig("mft1"));
+    HLICCLutTag lut8(LutSig("A2B0"), LutSig("mft1"));
     lut8.Allocate8(4, 3, 2);
-    lut8.SetOutputEntry(0, HLVector(3, 0, 1.0, 1.0, 1.0), Sig("CMYK"), Sig("Lab "));
+    lut8.SetOutputEntry(0, HLVector(3, 0, 1.0, 1.0, 1.0), LutSig("CMYK"), LutSig("Lab "));
     uint8_t bytes[4];
     lut8.RawOutputEntry8(0, bytes, false);
     EXPECT_EQ(bytes[0], 255);
     EXPECT_EQ(bytes[1], 254);
     EXPECT_EQ(bytes[2], 254);
     HLVector back;
-    lut8.GetOutputEntry(back, 0, Sig("CMYK"), Sig("Lab "));
+    lut8.GetOutputEntry(back, 0, LutSig("CMYK"), LutSig("Lab "));
     EXPECT_EQ(back.GetColorType(), HLNormColorType(3));
     EXPECT_NEAR(back.At(0), 1.0, 1e-12);
     EXPECT_NEAR(back.At(1), 254 / 255.0 * 65280.0 / 65535.0, 1e-12);
@@ -173,7 +165,7 @@ TEST(HLICCLutTag, NormalisedEntriesRescaleLabChannels)
     lut8.GetGridNode(back, 15);
     EXPECT_NEAR(back.At(1), 128 / 255.0, 1e-12);
     // A tag without block has no channels: an empty vector does nothing, others do not fit.
-    HLICCLutTag empty(Sig("A2B0"), Sig("mft2"));
+    HLICCLutTag empty(LutSig("A2B0"), LutSig("mft2"));
     empty.SetInputEntry(0, HLVector(), 0, 0);
     EXPECT_EQ(Raised([&] { empty.SetGridNode(0, HLVector(1)); }).GetCode(), DimMismatch);
     empty.GetOutputEntry(back, 0, 0, 0);
@@ -198,39 +190,39 @@ TEST(HLICCLutTag, MalformedBlocksRaiseInvalidTag)
         block[0] = c.i, block[1] = c.o, block[2] = c.g;
         if (c.length >= 44)
             block[41] = 2, block[43] = 2;  // two entries per table, big-endian
-        HLICCLutTag tag(Sig("A2B0"), Sig(c.type));
+        HLICCLutTag tag(LutSig("A2B0"), LutSig(c.type));
         tag.SetData(block.data(), c.length, kHLICCFileOrder);
         EXPECT_EQ(Raised([&] { tag.SwapByteOrder(); }).GetCode(), InvalidICCTag) << c.length << " " << int(c.i);
-        EXPECT_EQ(Block(&tag, kHLICCFileOrder), block);
+        EXPECT_EQ(LutBlock(&tag, kHLICCFileOrder), block);
         uint16_t words[255];
         uint8_t bytes[255];
         EXPECT_EQ(Raised([&] {
-                      if (Sig(c.type) == Sig("mft1"))
+                      if (LutSig(c.type) == LutSig("mft1"))
                           tag.RawGridNode8(0, bytes, false);
                       else
                           tag.RawGridNode16(0, words, false);
                   }).GetCode(),
                   InvalidICCTag);
-        EXPECT_EQ(Raised([&] { DumpText(&tag); }).GetCode(), InvalidICCTag);
+        EXPECT_EQ(Raised([&] { HLTagDump(tag); }).GetCode(), InvalidICCTag);
     }
 }
 
 TEST(HLICCLutTag, DumpReadsBackIntoAnEmptyTag)
 {
-    HLObjectPtr<HLICCLutTag> original = FilledLut16(3, 2, 5, 4, 3);
-    std::string dump = DumpText(original.Get());
+    HLObjectPtr<HLICCLutTag> original = LutFilled16(3, 2, 5, 4, 3);
+    std::string dump = HLTagDump(*original);
     EXPECT_EQ(dump.rfind("Input channels:     \t3\nOutput channels:    \t2\nInput curve length: \t5\n", 0), 0u);
     EXPECT_NE(dump.find("Matrix:             \t-0.5000 -0.3765 -0.2531\n                    \t"), std::string::npos);
     EXPECT_NE(dump.find("\nLUT:\n0\t0\t0\t0\t40000\t40001\n1\t0\t0\t1\t40013\t40014\n"), std::string::npos);
 
-    HLICCLutTag copy(Sig("A2B0"), Sig("mft2"));
+    HLICCLutTag copy(LutSig("A2B0"), LutSig("mft2"));
     copy.SetText(HLString(dump.c_str()));
     EXPECT_EQ(copy.GetInputChannels(), 3);
     EXPECT_EQ(copy.GetOutputChannels(), 2);
     EXPECT_EQ(copy.GetInputEntries(), 5);
     EXPECT_EQ(copy.GetOutputEntries(), 4);
     EXPECT_EQ(copy.GetGridPoints(), 3);
-    HLBytes a = Block(original.Get(), kHLICCHostOrder), b = Block(&copy, kHLICCHostOrder);
+    HLBytes a = LutBlock(original.Get(), kHLICCHostOrder), b = LutBlock(&copy, kHLICCHostOrder);
     ASSERT_EQ(a.size(), b.size());
     EXPECT_TRUE(std::equal(a.begin() + 40, a.end(), b.begin() + 40));
     HLMatrix m = copy.GetMatrix(), expected = original->GetMatrix();
@@ -239,16 +231,16 @@ TEST(HLICCLutTag, DumpReadsBackIntoAnEmptyTag)
             EXPECT_NEAR(m.Get(r, c), expected.Get(r, c), 0.00005 + 1.0 / 65536);
 
     // The 8-bit form reads back as well.
-    HLICCLutTag lut8(Sig("A2B0"), Sig("mft1"));
+    HLICCLutTag lut8(LutSig("A2B0"), LutSig("mft1"));
     lut8.Allocate8(2, 3, 2);
     uint8_t bytes[3] = {9, 8, 7};
     lut8.RawGridNode8(3, bytes, true);
     lut8.RawOutputEntry8(200, bytes, true);
-    HLICCLutTag lut8copy(Sig("A2B0"), Sig("mft1"));
-    lut8copy.SetText(HLString(DumpText(&lut8).c_str()));
-    EXPECT_EQ(Block(&lut8copy, kHLICCHostOrder), Block(&lut8, kHLICCHostOrder));
+    HLICCLutTag lut8copy(LutSig("A2B0"), LutSig("mft1"));
+    lut8copy.SetText(HLString(HLTagDump(lut8).c_str()));
+    EXPECT_EQ(LutBlock(&lut8copy, kHLICCHostOrder), LutBlock(&lut8, kHLICCHostOrder));
     // An index outside the table ends the reading with the range error.
-    HLICCLutTag bad(Sig("A2B0"), Sig("mft1"));
+    HLICCLutTag bad(LutSig("A2B0"), LutSig("mft1"));
     EXPECT_EQ(Raised([&] { bad.SetText("Input channels:\t1\nOutput channels:\t1\nGrid size:\t2\nMatrix:\t1 0 0\n0 1 0\n0 0 1\n"
                                        "InputCurves:\n300\t5\n"); })
                   .GetCode(),
@@ -257,21 +249,21 @@ TEST(HLICCLutTag, DumpReadsBackIntoAnEmptyTag)
 
 TEST(HLICCLutTag, SwapConvertsMatrixAndTables)
 {
-    HLObjectPtr<HLICCLutTag> tag = FilledLut16(2, 2, 3, 3, 2);
-    HLBytes host = Block(tag.Get(), kHLICCHostOrder);
-    HLBytes file = Block(tag.Get(), kHLICCFileOrder);
+    HLObjectPtr<HLICCLutTag> tag = LutFilled16(2, 2, 3, 3, 2);
+    HLBytes host = LutBlock(tag.Get(), kHLICCHostOrder);
+    HLBytes file = LutBlock(tag.Get(), kHLICCFileOrder);
     EXPECT_EQ(file[0], 2);
     EXPECT_EQ(HLBigEndian32At(file, 4), static_cast<uint32_t>(DoubleToS15Fixed16(-0.5)));
     EXPECT_EQ(HLBigEndian16At(file, 44), 0);       // input channel 0, entry 0
     EXPECT_EQ(HLBigEndian16At(file, 44 + 6), 1000);  // input channel 1, entry 0
-    EXPECT_EQ(Block(tag.Get(), kHLICCHostOrder), host);
+    EXPECT_EQ(LutBlock(tag.Get(), kHLICCHostOrder), host);
 }
 
 // ---- 'mAB ' / 'mBA ' ----
 
 namespace {
 
-HLObjectPtr<HLICCTag> Curve(std::vector<double> values)
+HLObjectPtr<HLICCTag> LutCurve(std::vector<double> values)
 {
     HLObjectPtr<HLICCCurveTag> curve(new HLICCCurveTag(), true);
     HLVector v(static_cast<int32_t>(values.size()));
@@ -281,7 +273,7 @@ HLObjectPtr<HLICCTag> Curve(std::vector<double> values)
     return HLObjectPtr<HLICCTag>(curve.Get());
 }
 
-HLObjectPtr<HLICCTag> Parametric(int32_t type, std::vector<double> values)
+HLObjectPtr<HLICCTag> LutParametric(int32_t type, std::vector<double> values)
 {
     HLObjectPtr<HLICCParametricCurveTag> curve(new HLICCParametricCurveTag(), true);
     HLVector v(static_cast<int32_t>(values.size()));
@@ -291,7 +283,7 @@ HLObjectPtr<HLICCTag> Parametric(int32_t type, std::vector<double> values)
     return HLObjectPtr<HLICCTag>(curve.Get());
 }
 
-HLICCCurveTagArray Set(std::initializer_list<HLObjectPtr<HLICCTag>> curves)
+HLICCCurveTagArray LutCurveSet(std::initializer_list<HLObjectPtr<HLICCTag>> curves)
 {
     HLICCCurveTagArray set;
     for (const auto& c : curves)
@@ -300,11 +292,11 @@ HLICCCurveTagArray Set(std::initializer_list<HLObjectPtr<HLICCTag>> curves)
 }
 
 // A 3-in CLUT of the given precision whose values count up.
-struct TestCLUT
+struct LutTestCLUT
 {
     HLCLUT clut;
     std::vector<uint8_t> storage;
-    TestCLUT(int32_t inputs, int32_t outputs, int32_t points, int32_t precision)
+    LutTestCLUT(int32_t inputs, int32_t outputs, int32_t points, int32_t precision)
     {
         clut.SetInputChannels(inputs);
         for (int32_t d = 0; d < inputs; ++d)
@@ -322,14 +314,14 @@ struct TestCLUT
 
 TEST(HLICC4LutTag, ElementsAreLaidOutAndReadBack)
 {
-    HLICC4LutTag tag(Sig("A2B0"), Sig("mAB "));
-    HLICCCurveTagArray identities = Set({Curve({}), Curve({}), Curve({})});
+    HLICC4LutTag tag(LutSig("A2B0"), LutSig("mAB "));
+    HLICCCurveTagArray identities = LutCurveSet({LutCurve({}), LutCurve({}), LutCurve({})});
     tag.SetElements(3, 3, nullptr, &identities, nullptr, nullptr, nullptr);
     EXPECT_EQ(tag.GetElementOffset(HLICC4LutTag::kBCurves), 32u);
     for (int32_t e : {HLICC4LutTag::kACurves, HLICC4LutTag::kMCurves, HLICC4LutTag::kMatrix, HLICC4LutTag::kCLUT})
         EXPECT_EQ(tag.GetElementOffset(e), 0u) << e;
     EXPECT_EQ(tag.HLICCTag::GetDataLength(), 24u + 3 * 12);
-    EXPECT_EQ(tag.GetType(), Sig("mAB "));
+    EXPECT_EQ(tag.GetType(), LutSig("mAB "));
     HLArray<int32_t> identity = tag.GetMatrix();
     const int32_t expected[12] = {65536, 0, 0, 0, 65536, 0, 0, 0, 65536, 0, 0, 0};
     EXPECT_EQ(std::vector<int32_t>(identity.GetConstData(), identity.GetConstData() + 12),
@@ -338,19 +330,19 @@ TEST(HLICC4LutTag, ElementsAreLaidOutAndReadBack)
     EXPECT_EQ(tag.GetACurves().GetCount(), 0);
 
     // All five elements: a 3-entry curve is followed after two pad bytes.
-    HLICC4LutTag full(Sig("B2A0"), Sig("mBA "));
-    HLICCCurveTagArray a = Set({Curve({0.0, 0.25, 1.0}), Parametric(3, {2.4, 0.9, 0.1, 0.07, 0.04}), Curve({1.0, 0.0}),
-                                Parametric(0, {1.8})});
-    HLICCCurveTagArray m = Set({Curve({0.5}), Curve({}), Curve({})});
+    HLICC4LutTag full(LutSig("B2A0"), LutSig("mBA "));
+    HLICCCurveTagArray a = LutCurveSet({LutCurve({0.0, 0.25, 1.0}), LutParametric(3, {2.4, 0.9, 0.1, 0.07, 0.04}), LutCurve({1.0, 0.0}),
+                                LutParametric(0, {1.8})});
+    HLICCCurveTagArray m = LutCurveSet({LutCurve({0.5}), LutCurve({}), LutCurve({})});
     HLArray<int32_t> matrix(12);
     for (int32_t k = 0; k < 12; ++k)
         matrix.SetAt(k, -70000 + 12345 * k);
-    TestCLUT clut(3, 4, 5, 2);
+    LutTestCLUT clut(3, 4, 5, 2);
     full.SetElements(3, 4, &a, &identities, &m, &matrix, &clut.clut);
     EXPECT_EQ(full.GetElementOffset(HLICC4LutTag::kACurves), 32u);
     EXPECT_EQ(full.GetElementOffset(HLICC4LutTag::kBCurves), 32u + 20 + 32 + 16 + 16);
-    HLBytes file = Block(&full, kHLICCFileOrder);
-    EXPECT_EQ(HLBigEndian32At(file, 24 + 20), Sig("para"));
+    HLBytes file = LutBlock(&full, kHLICCFileOrder);
+    EXPECT_EQ(HLBigEndian32At(file, 24 + 20), LutSig("para"));
     EXPECT_EQ(HLBigEndian16At(file, 24 + 18), 0);  // the pad bytes
     EXPECT_EQ(HLBigEndian32At(file, 20), 32u);  // A offset, big-endian in file order
 
@@ -364,7 +356,7 @@ TEST(HLICC4LutTag, ElementsAreLaidOutAndReadBack)
     static_cast<HLICCParametricCurveTag*>(back.GetAt(1)->DynamicCast("HLICCParametricCurveTag"))->GetParameters(type, parameters);
     EXPECT_EQ(type, 3);
     EXPECT_NEAR(parameters.At(4), 0.04, 1e-4);
-    EXPECT_EQ(back.GetAt(3)->GetType(), Sig("para"));
+    EXPECT_EQ(back.GetAt(3)->GetType(), LutSig("para"));
     EXPECT_EQ(full.GetMCurves().GetCount(), 3);
     HLArray<int32_t> matrixBack = full.GetMatrix();
     EXPECT_EQ(matrixBack.GetAt(11), -70000 + 12345 * 11);
@@ -379,7 +371,7 @@ TEST(HLICC4LutTag, ElementsAreLaidOutAndReadBack)
     const uint8_t oddBytes[3] = {0, 0, 0};
     odd->SetData(oddBytes, 3, kHLICCFileOrder);
     odd->SetSize(100);
-    HLICCCurveTagArray bad = Set({odd});
+    HLICCCurveTagArray bad = LutCurveSet({odd});
     EXPECT_EQ(Raised([&] { tag.SetElements(1, 1, &bad, nullptr, nullptr, nullptr, nullptr); }).GetCode(), UnexpectedErr);
     HLArray<int32_t> shortMatrix(11);
     EXPECT_EQ(Raised([&] { tag.SetElements(3, 3, nullptr, nullptr, nullptr, &shortMatrix, nullptr); }).GetCode(), IndexError);
@@ -388,11 +380,11 @@ TEST(HLICC4LutTag, ElementsAreLaidOutAndReadBack)
 TEST(HLICC4LutTag, SwapLeavesBytesAndCurvesAndSwapsWords)
 {
     for (int32_t precision : {1, 2}) {
-        TestCLUT clut(2, 3, 3, precision);
-        HLICCCurveTagArray b = Set({Curve({0.0, 0.3, 1.0}), Curve({}), Curve({})});
-        HLICC4LutTag tag(Sig("A2B1"), Sig("mAB "));
+        LutTestCLUT clut(2, 3, 3, precision);
+        HLICCCurveTagArray b = LutCurveSet({LutCurve({0.0, 0.3, 1.0}), LutCurve({}), LutCurve({})});
+        HLICC4LutTag tag(LutSig("A2B1"), LutSig("mAB "));
         tag.SetElements(2, 3, nullptr, &b, nullptr, nullptr, &clut.clut);
-        HLBytes file = Block(&tag, kHLICCFileOrder);
+        HLBytes file = LutBlock(&tag, kHLICCFileOrder);
         uint32_t clutAt = HLBigEndian32At(file, 16) - 8;
         EXPECT_EQ(file[clutAt + 16], precision);
         for (size_t k = 0; k < clut.storage.size(); k += precision) {
@@ -401,19 +393,19 @@ TEST(HLICC4LutTag, SwapLeavesBytesAndCurvesAndSwapsWords)
             ASSERT_EQ(stored, host) << precision << " " << k;
         }
         // The curve elements are in file order in both states.
-        HLBytes host = Block(&tag, kHLICCHostOrder);
-        EXPECT_EQ(HLBigEndian32At(host, 24), Sig("curv"));
+        HLBytes host = LutBlock(&tag, kHLICCHostOrder);
+        EXPECT_EQ(HLBigEndian32At(host, 24), LutSig("curv"));
         EXPECT_EQ(HLBigEndian32At(host, 32), 3u);
     }
 }
 
 TEST(HLICC4LutTag, DumpListsCurvesMatrixAndNodes)
 {
-    TestCLUT clut(3, 3, 17, 1);
-    HLICCCurveTagArray a = Set({Curve({}), Curve({0.2, 0.8}), Curve({})});
-    HLICC4LutTag tag(Sig("A2B0"), Sig("mAB "));
+    LutTestCLUT clut(3, 3, 17, 1);
+    HLICCCurveTagArray a = LutCurveSet({LutCurve({}), LutCurve({0.2, 0.8}), LutCurve({})});
+    HLICC4LutTag tag(LutSig("A2B0"), LutSig("mAB "));
     tag.SetElements(3, 3, &a, nullptr, nullptr, nullptr, &clut.clut);
-    std::string dump = DumpText(&tag);
+    std::string dump = HLTagDump(tag);
     EXPECT_EQ(dump.rfind("Input channels: 3\nOutput channels: 3\nGrid size: 17 17 17\nPrecision: 1\nA curves:\nA curve 0\nA curve 1\n0\t0.20000\n1\t0.80000\nA curve 2\n\n", 0), 0u);
     EXPECT_NE(dump.find("\nB curves:\nNone\n\nM curves:\nNone\n\nMatrix:\nNone\n\nLUT:\n0\t0\t0\t0\t1\t8\t15\n1\t0\t0\t1\t22\t29\t36\n"), std::string::npos);
     size_t grid = dump.find("\nLUT:\n");
@@ -453,7 +445,7 @@ TEST(HLICC4LutTag, CraftedBlocksRaiseInvalidTagOrArgErr)
     wide[24 + 16] = 1;
     cases.push_back({"17 inputs", wide, HLICC4LutTag::kCLUT});
     for (const Case& c : cases) {
-        HLICC4LutTag tag(Sig("A2B0"), Sig("mAB "));
+        HLICC4LutTag tag(LutSig("A2B0"), LutSig("mAB "));
         tag.SetData(c.bytes.data(), static_cast<uint32_t>(c.bytes.size()), kHLICCFileOrder);
         EXPECT_EQ(Raised([&] {
                       if (c.element == HLICC4LutTag::kCLUT)
@@ -465,7 +457,7 @@ TEST(HLICC4LutTag, CraftedBlocksRaiseInvalidTagOrArgErr)
                   }).GetCode(),
                   InvalidICCTag)
             << c.what;
-        EXPECT_EQ(Block(&tag, kHLICCFileOrder), c.bytes) << c.what;
+        EXPECT_EQ(LutBlock(&tag, kHLICCFileOrder), c.bytes) << c.what;
     }
 
     // A parametric curve of function type 7 in a set.
@@ -475,7 +467,7 @@ TEST(HLICC4LutTag, CraftedBlocksRaiseInvalidTagOrArgErr)
         para[at] = 'p', para[at + 1] = 'a', para[at + 2] = 'r', para[at + 3] = 'a';
         para[at + 9] = k == 1 ? 7 : 0;
     }
-    HLICC4LutTag tag(Sig("A2B0"), Sig("mAB "));
+    HLICC4LutTag tag(LutSig("A2B0"), LutSig("mAB "));
     tag.SetData(para.data(), static_cast<uint32_t>(para.size()), kHLICCFileOrder);
     EXPECT_EQ(Raised([&] { tag.GetBCurves(); }).GetCode(), ArgErr);
 }

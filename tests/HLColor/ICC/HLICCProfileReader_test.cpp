@@ -18,7 +18,7 @@
 
 namespace {
 
-void PutBig32(HLBytes& bytes, size_t at, uint32_t v)
+void ReaderPutBig32(HLBytes& bytes, size_t at, uint32_t v)
 {
     if (bytes.size() < at + 4)
         bytes.resize(at + 4);
@@ -26,16 +26,16 @@ void PutBig32(HLBytes& bytes, size_t at, uint32_t v)
         bytes[at + k] = static_cast<uint8_t>(v >> (24 - 8 * k));
 }
 
-uint32_t Sig(const char* code)
+uint32_t ReaderSig(const char* code)
 {
     return HLString(code).ToSignature();
 }
 
 // A hand-made profile: header with 'acsp', colour space and PCS, the given table entries and
 // an 'XYZ ' element at every offset named in the table.
-struct RawProfile
+struct ReaderRawProfile
 {
-    uint32_t colorSpace = Sig("CMYK");
+    uint32_t colorSpace = ReaderSig("CMYK");
     struct Entry
     {
         uint32_t signature, offset, size;
@@ -46,31 +46,31 @@ struct RawProfile
     HLBytes Bytes() const
     {
         HLBytes bytes(128, 0);
-        PutBig32(bytes, 8, 0x02100000);
-        PutBig32(bytes, 12, Sig("prtr"));
-        PutBig32(bytes, 16, colorSpace);
-        PutBig32(bytes, 20, Sig("Lab "));
-        PutBig32(bytes, 36, Sig("acsp"));
-        PutBig32(bytes, 128, count == 0xFFFFFFFE ? static_cast<uint32_t>(entries.size()) : count);
+        ReaderPutBig32(bytes, 8, 0x02100000);
+        ReaderPutBig32(bytes, 12, ReaderSig("prtr"));
+        ReaderPutBig32(bytes, 16, colorSpace);
+        ReaderPutBig32(bytes, 20, ReaderSig("Lab "));
+        ReaderPutBig32(bytes, 36, ReaderSig("acsp"));
+        ReaderPutBig32(bytes, 128, count == 0xFFFFFFFE ? static_cast<uint32_t>(entries.size()) : count);
         for (size_t k = 0; k < entries.size(); ++k) {
-            PutBig32(bytes, 132 + 12 * k, entries[k].signature);
-            PutBig32(bytes, 136 + 12 * k, entries[k].offset);
-            PutBig32(bytes, 140 + 12 * k, entries[k].size);
+            ReaderPutBig32(bytes, 132 + 12 * k, entries[k].signature);
+            ReaderPutBig32(bytes, 136 + 12 * k, entries[k].offset);
+            ReaderPutBig32(bytes, 140 + 12 * k, entries[k].size);
         }
         for (const Entry& e : entries) {
             if (e.size > 64 || e.offset > 100000)
                 continue;  // crafted sizes get no element
-            PutBig32(bytes, e.offset, Sig("XYZ "));
-            PutBig32(bytes, e.offset + 4, 0);
+            ReaderPutBig32(bytes, e.offset, ReaderSig("XYZ "));
+            ReaderPutBig32(bytes, e.offset + 4, 0);
             for (uint32_t k = 8; k + 4 <= e.size; k += 4)
-                PutBig32(bytes, e.offset + k, 0x10000 * (e.offset % 7 + 1) + k);
+                ReaderPutBig32(bytes, e.offset + k, 0x10000 * (e.offset % 7 + 1) + k);
         }
-        PutBig32(bytes, 0, static_cast<uint32_t>(bytes.size()));
+        ReaderPutBig32(bytes, 0, static_cast<uint32_t>(bytes.size()));
         return bytes;
     }
 };
 
-HLObjectPtr<HLICCProfile> ReadBytes(const HLBytes& bytes, int32_t mode, int64_t at = 0)
+HLObjectPtr<HLICCProfile> ReaderReadBytes(const HLBytes& bytes, int32_t mode, int64_t at = 0)
 {
     HLObjectPtr<HLBuffer> buffer(new HLBuffer(bytes.data(), static_cast<uint32_t>(bytes.size())), true);
     buffer->Seek(at, kHLSeekStart);
@@ -79,21 +79,14 @@ HLObjectPtr<HLICCProfile> ReadBytes(const HLBytes& bytes, int32_t mode, int64_t 
     return profile;
 }
 
-HLError ReadError(const HLBytes& bytes, int32_t mode)
+HLError ReaderReadError(const HLBytes& bytes, int32_t mode)
 {
-    return Raised([&] { ReadBytes(bytes, mode); });
-}
-
-HLBytes TagData(HLICCTag* tag)
-{
-    uint32_t n = 0;
-    const uint8_t* data = tag->GetData(&n, kHLICCFileOrder);
-    return data ? HLBytes(data, data + n) : HLBytes();
+    return Raised([&] { ReaderReadBytes(bytes, mode); });
 }
 
 // ---- LittleCMS as the independent writer ----
 
-cmsInt32Number SampleCMYKToLab(const cmsUInt16Number in[], cmsUInt16Number out[], void*)
+cmsInt32Number ReaderSampleCMYKToLab(const cmsUInt16Number in[], cmsUInt16Number out[], void*)
 {
     out[0] = static_cast<cmsUInt16Number>(65535 - (in[0] / 5 + in[1] / 4 + in[2] / 8 + in[3] / 3));
     out[1] = static_cast<cmsUInt16Number>(32768 + in[1] / 4 - in[0] / 5);
@@ -101,7 +94,7 @@ cmsInt32Number SampleCMYKToLab(const cmsUInt16Number in[], cmsUInt16Number out[]
     return 1;
 }
 
-cmsInt32Number SampleLabToCMYK(const cmsUInt16Number in[], cmsUInt16Number out[], void*)
+cmsInt32Number ReaderSampleLabToCMYK(const cmsUInt16Number in[], cmsUInt16Number out[], void*)
 {
     out[0] = static_cast<cmsUInt16Number>(65535 - in[0] / 2 - in[1] / 4);
     out[1] = static_cast<cmsUInt16Number>(in[1] / 2 + in[2] / 5);
@@ -110,7 +103,7 @@ cmsInt32Number SampleLabToCMYK(const cmsUInt16Number in[], cmsUInt16Number out[]
     return 1;
 }
 
-cmsStage* GammaCurves(int channels, double first)
+cmsStage* ReaderGammaCurves(int channels, double first)
 {
     std::vector<cmsToneCurve*> curves(channels);
     for (int c = 0; c < channels; ++c)
@@ -121,20 +114,20 @@ cmsStage* GammaCurves(int channels, double first)
     return stage;
 }
 
-cmsPipeline* Table(int in, int out, int grid, cmsSAMPLER16 sampler)
+cmsPipeline* ReaderTable(int in, int out, int grid, cmsSAMPLER16 sampler)
 {
     cmsPipeline* pipeline = cmsPipelineAlloc(nullptr, in, out);
     // No curve is linear: LittleCMS writes a linear one with fewer entries than the table says.
-    cmsPipelineInsertStage(pipeline, cmsAT_END, GammaCurves(in, 1.1));
+    cmsPipelineInsertStage(pipeline, cmsAT_END, ReaderGammaCurves(in, 1.1));
     cmsStage* clut = cmsStageAllocCLut16bit(nullptr, grid, in, out, nullptr);
     cmsStageSampleCLut16bit(clut, sampler, nullptr, 0);
     cmsPipelineInsertStage(pipeline, cmsAT_END, clut);
-    cmsPipelineInsertStage(pipeline, cmsAT_END, GammaCurves(out, 1.05));
+    cmsPipelineInsertStage(pipeline, cmsAT_END, ReaderGammaCurves(out, 1.05));
     return pipeline;
 }
 
 // A CMYK printer profile over Lab with sampled tables, written by LittleCMS.
-HLBytes LittleCMSPrinterProfile(double version)
+HLBytes ReaderLcmsPrinterProfile(double version)
 {
     cmsHPROFILE p = cmsCreateProfilePlaceholder(nullptr);
     cmsSetProfileVersion(p, version);
@@ -147,8 +140,8 @@ HLBytes LittleCMSPrinterProfile(double version)
     cmsWriteTag(p, cmsSigCopyrightTag, mlu);
     cmsMLUfree(mlu);
     cmsWriteTag(p, cmsSigMediaWhitePointTag, cmsD50_XYZ());
-    cmsPipeline* a2b = Table(4, 3, 9, SampleCMYKToLab);
-    cmsPipeline* b2a = Table(3, 4, 17, SampleLabToCMYK);
+    cmsPipeline* a2b = ReaderTable(4, 3, 9, ReaderSampleCMYKToLab);
+    cmsPipeline* b2a = ReaderTable(3, 4, 17, ReaderSampleLabToCMYK);
     cmsWriteTag(p, cmsSigAToB0Tag, a2b);
     cmsWriteTag(p, cmsSigBToA0Tag, b2a);
     cmsPipelineFree(a2b);
@@ -162,7 +155,7 @@ HLBytes LittleCMSPrinterProfile(double version)
 }
 
 // Element bytes by tag signature, from the file's own table.
-std::map<uint32_t, HLBytes> Elements(const HLBytes& bytes)
+std::map<uint32_t, HLBytes> ReaderElements(const HLBytes& bytes)
 {
     std::map<uint32_t, HLBytes> out;
     uint32_t n = HLBigEndian32At(bytes, 128);
@@ -175,7 +168,7 @@ std::map<uint32_t, HLBytes> Elements(const HLBytes& bytes)
 }
 
 // 16-bit results of LittleCMS's CMYK-to-Lab and Lab-to-CMYK transforms over grids.
-std::vector<uint16_t> Convert(const HLBytes& bytes)
+std::vector<uint16_t> ReaderLcmsConvert(const HLBytes& bytes)
 {
     HLLcmsProfile profile(bytes);
     EXPECT_TRUE(profile);
@@ -207,7 +200,7 @@ std::vector<uint16_t> Convert(const HLBytes& bytes)
     return results;
 }
 
-uint16_t Quantized(int32_t position, int32_t points)
+uint16_t ReaderQuantized(int32_t position, int32_t points)
 {
     return static_cast<uint16_t>(position * 65535.0 / (points - 1) + 0.5);
 }
@@ -220,14 +213,14 @@ class HLICCReaderRoundTrip : public ::testing::TestWithParam<double>
 
 TEST_P(HLICCReaderRoundTrip, LittleCMSProfileIsReadWholeAndWrittenBackUnchanged)
 {
-    HLBytes original = LittleCMSPrinterProfile(GetParam());
-    HLObjectPtr<HLICCProfile> profile = ReadBytes(original, 2);
+    HLBytes original = ReaderLcmsPrinterProfile(GetParam());
+    HLObjectPtr<HLICCProfile> profile = ReaderReadBytes(original, 2);
     bool four = GetParam() >= 4;
 
     // The tables have the classes of their types and the grid nodes LittleCMS sampled.
-    HLICCTag* a2b = profile->FindTag(Sig("A2B0"), true);
+    HLICCTag* a2b = profile->FindTag(ReaderSig("A2B0"), true);
     ASSERT_NE(a2b, nullptr);
-    EXPECT_EQ(a2b->GetType(), four ? Sig("mAB ") : Sig("mft2"));
+    EXPECT_EQ(a2b->GetType(), four ? ReaderSig("mAB ") : ReaderSig("mft2"));
     cmsUInt16Number expected[3];
     if (!four) {
         auto* lut = static_cast<HLICCLutTag*>(a2b->DynamicCast("HLICCLutTag"));
@@ -239,8 +232,8 @@ TEST_P(HLICCReaderRoundTrip, LittleCMSProfileIsReadWholeAndWrittenBackUnchanged)
         for (int32_t k : {0, 1, 9, 700, 6560}) {
             cmsUInt16Number in[4];
             for (int32_t d = 0; d < 4; ++d)
-                in[d] = Quantized(lut->GetNodeCoordinate(k, d), 9);
-            SampleCMYKToLab(in, expected, nullptr);
+                in[d] = ReaderQuantized(lut->GetNodeCoordinate(k, d), 9);
+            ReaderSampleCMYKToLab(in, expected, nullptr);
             uint16_t node[3];
             lut->RawGridNode16(k, node, false);
             EXPECT_EQ(std::vector<uint16_t>(node, node + 3), std::vector<uint16_t>(expected, expected + 3)) << k;
@@ -258,8 +251,8 @@ TEST_P(HLICCReaderRoundTrip, LittleCMSProfileIsReadWholeAndWrittenBackUnchanged)
             clut.IndexToGridPosition(k, position);
             cmsUInt16Number in[4];
             for (int32_t d = 0; d < 4; ++d)
-                in[d] = Quantized(position.GetAt(d), 9);
-            SampleCMYKToLab(in, expected, nullptr);
+                in[d] = ReaderQuantized(position.GetAt(d), 9);
+            ReaderSampleCMYKToLab(in, expected, nullptr);
             clut.GetGridPointWords(k, node);
             EXPECT_EQ(std::vector<uint16_t>(node.GetConstData(), node.GetConstData() + 3),
                       std::vector<uint16_t>(expected, expected + 3)) << k;
@@ -278,7 +271,7 @@ TEST_P(HLICCReaderRoundTrip, LittleCMSProfileIsReadWholeAndWrittenBackUnchanged)
         EXPECT_FALSE(lut->HasMatrix());
 
         // A 17-point grid of three inputs lists one line per node.
-        auto* b2a = static_cast<HLICC4LutTag*>(profile->FindTag(Sig("B2A0"), true)->DynamicCast("HLICC4LutTag"));
+        auto* b2a = static_cast<HLICC4LutTag*>(profile->FindTag(ReaderSig("B2A0"), true)->DynamicCast("HLICC4LutTag"));
         ASSERT_NE(b2a, nullptr);
         HLObjectPtr<HLBuffer> text(new HLBuffer(), true);
         HLObjectPtr<HLXStream> stream(new HLXStream(text.Get()), true);
@@ -293,59 +286,59 @@ TEST_P(HLICCReaderRoundTrip, LittleCMSProfileIsReadWholeAndWrittenBackUnchanged)
 
     // Written back with sort and offsets, every element keeps its bytes ...
     HLBytes written = HLWriteProfileBytes(*profile, 0, true, true);
-    std::map<uint32_t, HLBytes> before = Elements(original), after = Elements(written);
+    std::map<uint32_t, HLBytes> before = ReaderElements(original), after = ReaderElements(written);
     ASSERT_EQ(before.size(), after.size());
     for (const auto& [signature, element] : before) {
         ASSERT_EQ(after.count(signature), 1u) << HLICCSignatureText(signature).GetCString();
         EXPECT_EQ(after[signature], element) << HLICCSignatureText(signature).GetCString();
     }
     // ... and LittleCMS converts through the result exactly as through the original.
-    std::vector<uint16_t> reference = Convert(original);
+    std::vector<uint16_t> reference = ReaderLcmsConvert(original);
     ASSERT_FALSE(reference.empty());
-    EXPECT_EQ(Convert(written), reference);
+    EXPECT_EQ(ReaderLcmsConvert(written), reference);
 }
 
 INSTANTIATE_TEST_SUITE_P(Versions, HLICCReaderRoundTrip, ::testing::Values(2.4, 4.3));
 
 TEST(HLICCProfileReader, HeaderOnlyAndShortStreams)
 {
-    RawProfile raw;
+    ReaderRawProfile raw;
     HLBytes bytes = raw.Bytes();
     HLBytes header(bytes.begin(), bytes.begin() + 128);
-    HLObjectPtr<HLICCProfile> profile = ReadBytes(header, 0);
+    HLObjectPtr<HLICCProfile> profile = ReaderReadBytes(header, 0);
     EXPECT_EQ(profile->GetTagCount(), 0);
-    EXPECT_EQ(profile->GetColorSpace(), Sig("CMYK"));
+    EXPECT_EQ(profile->GetColorSpace(), ReaderSig("CMYK"));
     EXPECT_EQ(profile->GetHeader()->version, 0x02100000u);
     std::string origin = profile->GetOrigin().GetCString();
     ASSERT_GE(origin.size(), 8u);
     EXPECT_EQ(origin.substr(origin.size() - 8), "\tPos:128");
 
     HLBytes shortStream(header.begin(), header.end() - 1);
-    HLError error = ReadError(shortStream, 0);
+    HLError error = ReaderReadError(shortStream, 0);
     EXPECT_EQ(error.GetCode(), FormatErr);
     HLObjectPtr<HLBuffer> buffer(new HLBuffer(), true);
     EXPECT_STREQ(error.GetDetail(), buffer->GetName().GetCString());
 
     HLBytes noMagic = header;
     noMagic[36] = 'b';
-    EXPECT_EQ(ReadError(noMagic, 0).GetCode(), FormatErr);
+    EXPECT_EQ(ReaderReadError(noMagic, 0).GetCode(), FormatErr);
     // The header alone does not make a table.
-    EXPECT_EQ(ReadError(header, 1).GetCode(), FormatErr);
+    EXPECT_EQ(ReaderReadError(header, 1).GetCode(), FormatErr);
 }
 
 TEST(HLICCProfileReader, TagCountLimit)
 {
-    RawProfile raw;
+    ReaderRawProfile raw;
     for (uint32_t k = 0; k < 1000; ++k)
         raw.entries.push_back({0x74000000u + k, 132 + 12 * 1000, 20});
-    HLObjectPtr<HLICCProfile> profile = ReadBytes(raw.Bytes(), 2);
+    HLObjectPtr<HLICCProfile> profile = ReaderReadBytes(raw.Bytes(), 2);
     EXPECT_EQ(profile->GetTagCount(), 1000);
     EXPECT_EQ(profile->GetTagAt(999)->GetSignature(), 0x74000000u + 999);
 
     for (uint32_t count : {1001u, 0xFFFFFFFFu}) {
-        RawProfile crafted;
+        ReaderRawProfile crafted;
         crafted.count = count;
-        EXPECT_EQ(ReadError(crafted.Bytes(), 1).GetCode(), FormatErr) << count;
+        EXPECT_EQ(ReaderReadError(crafted.Bytes(), 1).GetCode(), FormatErr) << count;
     }
 }
 
@@ -356,55 +349,55 @@ TEST(HLICCProfileReader, MultichannelCodesBecomeInkCounts)
         {"MCHF", "FCLR"}, {"MCH@", "ACLR"}, {"MCH:", "MCH:"}, {"MCHG", "MCHG"}, {"CMYK", "CMYK"},
     };
     for (const auto& [read, becomes] : cases) {
-        RawProfile raw;
-        raw.colorSpace = Sig(read);
-        EXPECT_EQ(ReadBytes(raw.Bytes(), 0)->GetColorSpace(), Sig(becomes)) << read;
+        ReaderRawProfile raw;
+        raw.colorSpace = ReaderSig(read);
+        EXPECT_EQ(ReaderReadBytes(raw.Bytes(), 0)->GetColorSpace(), ReaderSig(becomes)) << read;
     }
 }
 
 TEST(HLICCProfileReader, TableOrderDuplicatesAndSharedElements)
 {
-    RawProfile raw;
-    raw.entries = {{Sig("desc"), 200, 20}, {Sig("wtpt"), 220, 20}, {Sig("desc"), 240, 20}, {Sig("bkpt"), 220, 20}};
-    HLObjectPtr<HLICCProfile> profile = ReadBytes(raw.Bytes(), 2);
+    ReaderRawProfile raw;
+    raw.entries = {{ReaderSig("desc"), 200, 20}, {ReaderSig("wtpt"), 220, 20}, {ReaderSig("desc"), 240, 20}, {ReaderSig("bkpt"), 220, 20}};
+    HLObjectPtr<HLICCProfile> profile = ReaderReadBytes(raw.Bytes(), 2);
     ASSERT_EQ(profile->GetTagCount(), 3);
-    EXPECT_EQ(profile->GetTagAt(0)->GetSignature(), Sig("wtpt"));
-    EXPECT_EQ(profile->GetTagAt(1)->GetSignature(), Sig("desc"));
+    EXPECT_EQ(profile->GetTagAt(0)->GetSignature(), ReaderSig("wtpt"));
+    EXPECT_EQ(profile->GetTagAt(1)->GetSignature(), ReaderSig("desc"));
     EXPECT_EQ(profile->GetTagAt(1)->GetOffset(), 240u);
-    EXPECT_EQ(profile->GetTagAt(2)->GetSignature(), Sig("bkpt"));
+    EXPECT_EQ(profile->GetTagAt(2)->GetSignature(), ReaderSig("bkpt"));
 
     // Shared elements are separate tags with equal data ...
-    HLICCTag* white = profile->FindTag(Sig("wtpt"), true);
-    HLICCTag* black = profile->FindTag(Sig("bkpt"), true);
+    HLICCTag* white = profile->FindTag(ReaderSig("wtpt"), true);
+    HLICCTag* black = profile->FindTag(ReaderSig("bkpt"), true);
     ASSERT_NE(white->DynamicCast("HLICCXYZTag"), nullptr);
     EXPECT_NE(white, black);
-    EXPECT_EQ(TagData(white), TagData(black));
-    EXPECT_EQ(TagData(white).size(), 12u);
+    EXPECT_EQ(HLTagFileBlock(*white), HLTagFileBlock(*black));
+    EXPECT_EQ(HLTagFileBlock(*white).size(), 12u);
     // ... stored twice when offsets are assigned.
     HLBytes written = HLWriteProfileBytes(*profile, 0, false, true);
     EXPECT_EQ(written.size(), 132u + 3 * 12 + 3 * 20);
     EXPECT_NE(HLBigEndian32At(written, 136 + 12), HLBigEndian32At(written, 136 + 24));
 
     // Mode 1 gives the tags with type, offset and size but no data.
-    HLObjectPtr<HLICCProfile> table = ReadBytes(raw.Bytes(), 1);
+    HLObjectPtr<HLICCProfile> table = ReaderReadBytes(raw.Bytes(), 1);
     ASSERT_EQ(table->GetTagCount(), 3);
-    EXPECT_EQ(table->GetTagAt(0)->GetType(), Sig("XYZ "));
+    EXPECT_EQ(table->GetTagAt(0)->GetType(), ReaderSig("XYZ "));
     EXPECT_EQ(table->GetTagAt(0)->GetSize(), 20u);
-    EXPECT_TRUE(TagData(table->GetTagAt(0)).empty());
+    EXPECT_TRUE(HLTagFileBlock(*table->GetTagAt(0)).empty());
 }
 
 TEST(HLICCProfileReader, EmbeddedProfileTakesElementsFromItsStart)
 {
-    RawProfile raw;
-    raw.entries = {{Sig("wtpt"), 200, 20}};
+    ReaderRawProfile raw;
+    raw.entries = {{ReaderSig("wtpt"), 200, 20}};
     HLBytes profileBytes = raw.Bytes();
     HLBytes stream(333, 0xEE);
     stream.insert(stream.end(), profileBytes.begin(), profileBytes.end());
-    HLObjectPtr<HLICCProfile> embedded = ReadBytes(stream, 2, 333);
-    HLObjectPtr<HLICCProfile> alone = ReadBytes(profileBytes, 2);
+    HLObjectPtr<HLICCProfile> embedded = ReaderReadBytes(stream, 2, 333);
+    HLObjectPtr<HLICCProfile> alone = ReaderReadBytes(profileBytes, 2);
     ASSERT_EQ(embedded->GetTagCount(), 1);
-    EXPECT_EQ(embedded->GetTagAt(0)->GetType(), Sig("XYZ "));
-    EXPECT_EQ(TagData(embedded->GetTagAt(0)), TagData(alone->GetTagAt(0)));
+    EXPECT_EQ(embedded->GetTagAt(0)->GetType(), ReaderSig("XYZ "));
+    EXPECT_EQ(HLTagFileBlock(*embedded->GetTagAt(0)), HLTagFileBlock(*alone->GetTagAt(0)));
     std::string origin = embedded->GetOrigin().GetCString();
     EXPECT_EQ(origin.substr(origin.size() - 8), "\tPos:461");
 }
@@ -419,12 +412,12 @@ TEST(HLICCProfileReader, ElementsBeyondTheStreamAreRefusedBeforeAllocation)
     // offset whose sum with the size wraps in 32 bits.
     const Case cases[] = {{200, 0x40000000u}, {5000, 20}, {200, 41}, {0xFFFFFFF0u, 0x20}};
     for (const Case& c : cases) {
-        RawProfile raw;
-        raw.entries = {{Sig("wtpt"), 200, 20}, {Sig("A2B0"), c.offset, c.size}};
+        ReaderRawProfile raw;
+        raw.entries = {{ReaderSig("wtpt"), 200, 20}, {ReaderSig("A2B0"), c.offset, c.size}};
         HLBytes bytes = raw.Bytes();
         bytes.resize(240);
         for (int32_t mode : {1, 2}) {
-            HLError error = ReadError(bytes, mode);
+            HLError error = ReaderReadError(bytes, mode);
             EXPECT_EQ(error.GetCode(), FormatErr) << c.offset << " " << c.size << " mode " << mode;
         }
     }
@@ -432,8 +425,8 @@ TEST(HLICCProfileReader, ElementsBeyondTheStreamAreRefusedBeforeAllocation)
 
 TEST(HLICCProfileReader, FilesAndProfileFileSpecs)
 {
-    RawProfile raw;
-    raw.entries = {{Sig("wtpt"), 200, 20}};
+    ReaderRawProfile raw;
+    raw.entries = {{ReaderSig("wtpt"), 200, 20}};
     HLBytes bytes = raw.Bytes();
     std::string path = testing::TempDir() + "hlicc_reader_test.icc";
     FILE* file = std::fopen(path.c_str(), "wb");
@@ -460,30 +453,30 @@ TEST(HLICCProfileReader, FilesAndProfileFileSpecs)
 
 TEST(HLICCTagFactory, ClassesAndCopies)
 {
-    HLObjectPtr<HLICCTag> chad(HLCreateICCTag(Sig("XYZ "), Sig("chad")), true);
+    HLObjectPtr<HLICCTag> chad(HLCreateICCTag(ReaderSig("XYZ "), ReaderSig("chad")), true);
     EXPECT_NE(chad->DynamicCast("HLChromaticAdaptationTag"), nullptr);
-    EXPECT_EQ(chad->GetType(), Sig("sf32"));
-    HLObjectPtr<HLICCTag> pseq(HLCreateICCTag(Sig("pseq"), Sig("pseq")), true);
+    EXPECT_EQ(chad->GetType(), ReaderSig("sf32"));
+    HLObjectPtr<HLICCTag> pseq(HLCreateICCTag(ReaderSig("pseq"), ReaderSig("pseq")), true);
     EXPECT_STREQ(pseq->GetClassName(), "HLICCTag");
-    EXPECT_EQ(pseq->GetType(), Sig("bina"));
-    HLObjectPtr<HLICCTag> misplaced(HLCreateICCTag(Sig("curv"), Sig("wtpt")), true);
+    EXPECT_EQ(pseq->GetType(), ReaderSig("bina"));
+    HLObjectPtr<HLICCTag> misplaced(HLCreateICCTag(ReaderSig("curv"), ReaderSig("wtpt")), true);
     EXPECT_NE(misplaced->DynamicCast("HLICCCurveTag"), nullptr);
     EXPECT_FALSE(misplaced->IsValidType());
-    HLObjectPtr<HLICCTag> lut(HLCreateICCTag(Sig("mBA "), Sig("B2A1")), true);
+    HLObjectPtr<HLICCTag> lut(HLCreateICCTag(ReaderSig("mBA "), ReaderSig("B2A1")), true);
     EXPECT_NE(lut->DynamicCast("HLICC4LutTag"), nullptr);
-    EXPECT_EQ(lut->GetType(), Sig("mBA "));
-    EXPECT_EQ(lut->GetSignature(), Sig("B2A1"));
+    EXPECT_EQ(lut->GetType(), ReaderSig("mBA "));
+    EXPECT_EQ(lut->GetSignature(), ReaderSig("B2A1"));
 
     for (const char* type : {"dtim", "sig ", "csed", "mft1"}) {
-        HLObjectPtr<HLICCTag> tag(HLCreateICCTag(Sig(type), Sig("calt")), true);
-        tag->SetType(Sig(type));
+        HLObjectPtr<HLICCTag> tag(HLCreateICCTag(ReaderSig(type), ReaderSig("calt")), true);
+        tag->SetType(ReaderSig(type));
         const uint8_t bytes[6] = {1, 2, 3, 4, 5, 6};
         tag->SetData(bytes, 6, kHLICCFileOrder);
         HLObjectPtr<HLICCTag> copy(tag->Clone(), true);
         EXPECT_STREQ(copy->GetClassName(), tag->GetClassName()) << type;
-        EXPECT_EQ(copy->GetType(), Sig(type));
-        EXPECT_EQ(copy->GetSignature(), Sig("calt"));
-        EXPECT_EQ(TagData(copy.Get()), HLBytes(bytes, bytes + 6));
+        EXPECT_EQ(copy->GetType(), ReaderSig(type));
+        EXPECT_EQ(copy->GetSignature(), ReaderSig("calt"));
+        EXPECT_EQ(HLTagFileBlock(*copy.Get()), HLBytes(bytes, bytes + 6));
         EXPECT_NE(copy.Get(), tag.Get());
     }
 }
@@ -499,7 +492,7 @@ TEST(HLICCProfileReader, CorruptedProfilesGiveErrorsNotCrashes)
     };
     int32_t errors = 0, read = 0;
     for (double version : {2.4, 4.3}) {
-        const HLBytes original = LittleCMSPrinterProfile(version);
+        const HLBytes original = ReaderLcmsPrinterProfile(version);
         for (int round = 0; round < 60; ++round) {
             HLBytes bytes = original;
             for (int k = 0; k < 1 + round % 6; ++k) {
@@ -508,7 +501,7 @@ TEST(HLICCProfileReader, CorruptedProfilesGiveErrorsNotCrashes)
                 bytes[at] = static_cast<uint8_t>(next());
             }
             try {
-                HLObjectPtr<HLICCProfile> profile = ReadBytes(bytes, 2);
+                HLObjectPtr<HLICCProfile> profile = ReaderReadBytes(bytes, 2);
                 ++read;
                 for (int32_t t = 0; t < profile->GetTagCount(); ++t) {
                     HLICCTag* tag = profile->GetTagAt(t);

@@ -14,24 +14,24 @@
 
 namespace {
 
-uint32_t Sig(const char* code)
+uint32_t ToolsSig(const char* code)
 {
     return HLString(code).ToSignature();
 }
 
-std::string HeaderText(const HLICCProfileBasic& profile)
+std::string ToolsHeaderText(const HLICCProfileBasic& profile)
 {
     HLObjectPtr<HLBuffer> buffer(new HLBuffer(), true);
     profile.DumpHeader(buffer.Get());
     return buffer->GetString().GetCString();
 }
 
-HLVector XYZ(double x, double y, double z)
+HLVector ToolsXYZ(double x, double y, double z)
 {
     return HLVector(3, HLColorTypes::kXYZ, x, y, z);
 }
 
-void ExpectVector(const HLVector& v, double x, double y, double z, double tolerance)
+void ToolsExpectVector(const HLVector& v, double x, double y, double z, double tolerance)
 {
     ASSERT_EQ(v.GetDim(), 3);
     EXPECT_NEAR(v.At(0), x, tolerance);
@@ -44,32 +44,32 @@ void ExpectVector(const HLVector& v, double x, double y, double z, double tolera
 TEST(HLICCProfileTools, TextTagsBySignature)
 {
     HLObjectPtr<HLICCProfile> profile(new HLICCProfile(), true);
-    profile->SetText(Sig("cprt"), "Free to use");
-    HLICCTag* cprt = profile->FindTag(Sig("cprt"), true);
+    profile->SetText(ToolsSig("cprt"), "Free to use");
+    HLICCTag* cprt = profile->FindTag(ToolsSig("cprt"), true);
     ASSERT_NE(cprt, nullptr);
-    EXPECT_EQ(cprt->GetType(), Sig("text"));
+    EXPECT_EQ(cprt->GetType(), ToolsSig("text"));
     EXPECT_EQ(cprt->GetDataLength(), 12u);
-    EXPECT_EQ(profile->GetText(Sig("cprt")), HLString("Free to use"));
+    EXPECT_EQ(profile->GetText(ToolsSig("cprt")), HLString("Free to use"));
 
     profile->SetCopyright("Original", 0);
-    profile->SetText(Sig("cprt"), "Rewritten");
-    cprt = profile->FindTag(Sig("cprt"), true);
-    EXPECT_EQ(cprt->GetType(), Sig("mluc"));
-    EXPECT_EQ(profile->GetText(Sig("cprt")), HLString("Rewritten"));
+    profile->SetText(ToolsSig("cprt"), "Rewritten");
+    cprt = profile->FindTag(ToolsSig("cprt"), true);
+    EXPECT_EQ(cprt->GetType(), ToolsSig("mluc"));
+    EXPECT_EQ(profile->GetText(ToolsSig("cprt")), HLString("Rewritten"));
 
     // The base class changes existing text tags only; a tag of a type not allowed is replaced.
     HLICCProfileBasic& basic = *profile;
-    basic.HLICCProfileBasic::SetText(Sig("dmnd"), "Maker");
-    EXPECT_EQ(profile->FindTag(Sig("dmnd"), false), nullptr);
-    HLObjectPtr<HLICCTag> wrong(new HLICCXYZTag(Sig("desc")), true);
+    basic.HLICCProfileBasic::SetText(ToolsSig("dmnd"), "Maker");
+    EXPECT_EQ(profile->FindTag(ToolsSig("dmnd"), false), nullptr);
+    HLObjectPtr<HLICCTag> wrong(new HLICCXYZTag(ToolsSig("desc")), true);
     profile->AddTag(wrong.Get(), false);
     EXPECT_EQ(profile->GetDescription(), HLString());
-    profile->SetText(Sig("desc"), "Plain");
-    EXPECT_EQ(profile->FindTag(Sig("desc"), false)->GetType(), Sig("text"));
+    profile->SetText(ToolsSig("desc"), "Plain");
+    EXPECT_EQ(profile->FindTag(ToolsSig("desc"), false)->GetType(), ToolsSig("text"));
     profile->SetDescription("Printer", 0);
     EXPECT_EQ(profile->GetDescription(), HLString("Printer"));
     EXPECT_EQ(profile->GetName(), HLString("Printer"));
-    EXPECT_EQ(profile->GetTagAt(profile->GetTagCount() - 1)->GetSignature(), Sig("desc"));
+    EXPECT_EQ(profile->GetTagAt(profile->GetTagCount() - 1)->GetSignature(), ToolsSig("desc"));
 
     // Written as version 2 and read by LittleCMS.
     HLLcmsProfile lcms(HLWriteProfileBytes(*profile, kHLICCWriteVersion2));
@@ -81,46 +81,46 @@ TEST(HLICCProfileTools, TextTagsBySignature)
 TEST(HLICCProfileTools, ColorimetricTags)
 {
     HLObjectPtr<HLICCProfile> profile(new HLICCProfile(), true);
-    profile->GetHeader()->deviceClass = Sig("prtr");
-    ExpectVector(profile->GetWhitePoint(false), 96.42, 100, 82.49, 1e-9);
-    profile->SetXYZTag(Sig("wtpt"), XYZ(96.42, 100, 82.49));
+    profile->GetHeader()->deviceClass = ToolsSig("prtr");
+    ToolsExpectVector(profile->GetWhitePoint(false), 96.42, 100, 82.49, 1e-9);
+    profile->SetXYZTag(ToolsSig("wtpt"), ToolsXYZ(96.42, 100, 82.49));
     HLBytes file = HLWriteProfileBytes(*profile);
     uint32_t offset = HLBigEndian32At(file, 136);
     EXPECT_EQ(HLBigEndian32At(file, offset + 8), static_cast<uint32_t>(0x0000F6D6));
     EXPECT_EQ(HLBigEndian32At(file, offset + 12), 0x00010000u);
     EXPECT_EQ(HLBigEndian32At(file, offset + 16), static_cast<uint32_t>(0x0000D32D));
-    ExpectVector(profile->GetWhitePoint(false), 96.42, 100, 82.49, 1e-3);
+    ToolsExpectVector(profile->GetWhitePoint(false), 96.42, 100, 82.49, 1e-3);
 
     // A display answers D50 when asked for its display white.
-    profile->SetXYZTag(Sig("wtpt"), XYZ(95.05, 100, 108.9));
-    profile->GetHeader()->deviceClass = Sig("mntr");
-    ExpectVector(profile->GetWhitePoint(true), 96.42, 100, 82.49, 1e-9);
-    ExpectVector(profile->GetWhitePoint(false), 95.05, 100, 108.9, 1e-3);
+    profile->SetXYZTag(ToolsSig("wtpt"), ToolsXYZ(95.05, 100, 108.9));
+    profile->GetHeader()->deviceClass = ToolsSig("mntr");
+    ToolsExpectVector(profile->GetWhitePoint(true), 96.42, 100, 82.49, 1e-9);
+    ToolsExpectVector(profile->GetWhitePoint(false), 95.05, 100, 108.9, 1e-3);
     // A Lab colour is converted to XYZ first.
-    profile->SetXYZTag(Sig("bkpt"), HLVector(3, HLColorTypes::kLab, 100, 0, 0));
-    ExpectVector(static_cast<HLICCXYZTag*>(profile->FindTag(Sig("bkpt"), true))->GetXYZ(), 0.9642, 1.0, 0.8249, 1e-4);
+    profile->SetXYZTag(ToolsSig("bkpt"), HLVector(3, HLColorTypes::kLab, 100, 0, 0));
+    ToolsExpectVector(static_cast<HLICCXYZTag*>(profile->FindTag(ToolsSig("bkpt"), true))->GetXYZ(), 0.9642, 1.0, 0.8249, 1e-4);
 
-    ExpectVector(profile->GetLuminance(), 95.05, 100, 108.9, 1e-3);
-    HLObjectPtr<HLICCXYZTag> lumi(new HLICCXYZTag(Sig("lumi")), true);
-    lumi->SetXYZ(XYZ(0, 160, 0));
+    ToolsExpectVector(profile->GetLuminance(), 95.05, 100, 108.9, 1e-3);
+    HLObjectPtr<HLICCXYZTag> lumi(new HLICCXYZTag(ToolsSig("lumi")), true);
+    lumi->SetXYZ(ToolsXYZ(0, 160, 0));
     profile->AddTag(lumi.Get(), false);
-    ExpectVector(profile->GetLuminance(), 152.08, 160, 174.24, 1e-2);
-    lumi->SetXYZ(XYZ(150, 160, 170));
-    ExpectVector(profile->GetLuminance(), 150, 160, 170, 1e-3);
+    ToolsExpectVector(profile->GetLuminance(), 152.08, 160, 174.24, 1e-2);
+    lumi->SetXYZ(ToolsXYZ(150, 160, 170));
+    ToolsExpectVector(profile->GetLuminance(), 150, 160, 170, 1e-3);
 
     HLVector r, g, b;
     EXPECT_EQ(Raised([&] { profile->GetPrimaries(r, g, b); }).GetCode(), MissingICCTag);
-    profile->SetXYZTag(Sig("rXYZ"), XYZ(43.6, 22.2, 1.4));
-    profile->SetXYZTag(Sig("gXYZ"), XYZ(38.5, 71.7, 9.7));
+    profile->SetXYZTag(ToolsSig("rXYZ"), ToolsXYZ(43.6, 22.2, 1.4));
+    profile->SetXYZTag(ToolsSig("gXYZ"), ToolsXYZ(38.5, 71.7, 9.7));
     EXPECT_EQ(Raised([&] { profile->GetPrimaries(r, g, b); }).GetCode(), MissingICCTag);
     EXPECT_EQ(r.GetDim(), 0);
-    profile->SetXYZTag(Sig("bXYZ"), XYZ(14.3, 6.1, 71.4));
+    profile->SetXYZTag(ToolsSig("bXYZ"), ToolsXYZ(14.3, 6.1, 71.4));
     profile->GetPrimaries(r, g, b);
-    ExpectVector(g, 38.5, 71.7, 9.7, 1e-3);
+    ToolsExpectVector(g, 38.5, 71.7, 9.7, 1e-3);
 
-    profile->SetCurveTag(Sig("rTRC"), HLVector(1, 0, 2.2));
-    profile->SetCurveTag(Sig("gTRC"), HLVector(3, 0, 0.0, 0.25, 1.0));
-    profile->SetCurveTag(Sig("bTRC"), HLVector(1, 0, 1.8));
+    profile->SetCurveTag(ToolsSig("rTRC"), HLVector(1, 0, 2.2));
+    profile->SetCurveTag(ToolsSig("gTRC"), HLVector(3, 0, 0.0, 0.25, 1.0));
+    profile->SetCurveTag(ToolsSig("bTRC"), HLVector(1, 0, 1.8));
     HLLcmsProfile lcms(HLWriteProfileBytes(*profile));
     ASSERT_TRUE(lcms);
     const auto* red = static_cast<const cmsCIEXYZ*>(cmsReadTag(lcms.Get(), cmsSigRedColorantTag));
@@ -147,8 +147,8 @@ TEST(HLICCProfileTools, DataTagFromFile)
 
     HLObjectPtr<HLICCProfile> profile(new HLICCProfile(), true);
     HLFileSpec spec{HLString(path.c_str())};
-    profile->SetDataTagFromFile(Sig("Info"), spec);
-    auto* data = static_cast<HLDataTag*>(profile->FindTag(Sig("Info"), true)->DynamicCast("HLDataTag"));
+    profile->SetDataTagFromFile(ToolsSig("Info"), spec);
+    auto* data = static_cast<HLDataTag*>(profile->FindTag(ToolsSig("Info"), true)->DynamicCast("HLDataTag"));
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(data->GetDataLength(), 3004u);
     HLObjectPtr<HLBuffer> out(new HLBuffer(), true);
@@ -157,8 +157,8 @@ TEST(HLICCProfileTools, DataTagFromFile)
     const uint8_t* bytes = out->GetData(&size);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes), size), content);
     std::remove(path.c_str());
-    EXPECT_THROW(profile->SetDataTagFromFile(Sig("Inf2"), spec), HLError);
-    EXPECT_EQ(profile->FindTag(Sig("Inf2"), false), nullptr);
+    EXPECT_THROW(profile->SetDataTagFromFile(ToolsSig("Inf2"), spec), HLError);
+    EXPECT_EQ(profile->FindTag(ToolsSig("Inf2"), false), nullptr);
 }
 
 TEST(HLICCProfileTools, HeaderReportAndItsReverse)
@@ -166,9 +166,9 @@ TEST(HLICCProfileTools, HeaderReportAndItsReverse)
     HLObjectPtr<HLICCProfile> profile(new HLICCProfile(), true);
     HLICCHeader& h = *profile->GetHeader();
     h.creator = 0;
-    h.deviceClass = Sig("prtr");
-    h.colorSpace = Sig("CMYK");
-    h.pcs = Sig("Lab ");
+    h.deviceClass = ToolsSig("prtr");
+    h.colorSpace = ToolsSig("CMYK");
+    h.pcs = ToolsSig("Lab ");
     h.manufacturer = 0xA1B2C3D4;
     h.model = 77;
     h.attributes[0] = 0x10;
@@ -178,7 +178,7 @@ TEST(HLICCProfileTools, HeaderReportAndItsReverse)
     h.profileID[0] = 0xAB;
     h.profileID[15] = 0x01;
     profile->SetDate(HLDateTime(2024, 3, 9, 7, 5, 59));
-    std::string text = HeaderText(*profile);
+    std::string text = ToolsHeaderText(*profile);
     EXPECT_NE(text.find("Version:         \t02400000\n"), std::string::npos);
     EXPECT_NE(text.find("Creator:         \t????\n"), std::string::npos);
     EXPECT_NE(text.find("Date:            \t2024-3-9 07:05:59\n"), std::string::npos);
@@ -191,8 +191,8 @@ TEST(HLICCProfileTools, HeaderReportAndItsReverse)
     // Read back into a fresh profile: the same header apart from size, ID and the creator's
     // unprintable characters.
     HLObjectPtr<HLICCProfile> copy(new HLICCProfile(), true);
-    h.creator = Sig("Tstr");
-    copy->SetHeaderFromText(HLString(HeaderText(*profile).c_str()));
+    h.creator = ToolsSig("Tstr");
+    copy->SetHeaderFromText(HLString(ToolsHeaderText(*profile).c_str()));
     HLICCHeader a = h, b = *copy->GetHeader();
     a.size = b.size = 0;
     std::memset(a.profileID, 0, 16);
@@ -205,9 +205,9 @@ TEST(HLICCProfileTools, HeaderReportAndItsReverse)
     EXPECT_EQ(copy->GetHeader()->attributes[0], 10u);
     EXPECT_EQ(copy->GetHeader()->attributes[1], 1u);
     copy->SetHeaderFromText("CMM:\tabcd\nModel:\tzz\nIlluminant:\t1 2\nPCS:\t\n");
-    EXPECT_EQ(copy->GetHeader()->cmm, Sig("abcd"));
+    EXPECT_EQ(copy->GetHeader()->cmm, ToolsSig("abcd"));
     EXPECT_EQ(copy->GetHeader()->model, 77u);
-    EXPECT_EQ(copy->GetHeader()->pcs, Sig("Lab "));
+    EXPECT_EQ(copy->GetHeader()->pcs, ToolsSig("Lab "));
     EXPECT_EQ(copy->GetHeader()->illuminant[1], 0x10000);
     copy->SetHeaderFromText("Date:\t2020-1-2\n");
     EXPECT_EQ(copy->GetDate(), HLDateTime(2020, 1, 2));
@@ -216,6 +216,6 @@ TEST(HLICCProfileTools, HeaderReportAndItsReverse)
     // A bad date stops the reading; what came before it stays set.
     HLError error = Raised([&] { copy->SetHeaderFromText("Creator:\tnone\nDate:\t2021\nVersion:\t04200000\n"); });
     EXPECT_EQ(error.GetCode(), FormatErr);
-    EXPECT_EQ(copy->GetHeader()->creator, Sig("none"));
+    EXPECT_EQ(copy->GetHeader()->creator, ToolsSig("none"));
     EXPECT_EQ(copy->GetHeader()->version, 0x02400000u);
 }
