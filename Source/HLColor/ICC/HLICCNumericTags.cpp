@@ -43,6 +43,16 @@ HLVector ThreeChannels(const HLVector& v)
     return three;
 }
 
+// A curve block needs data and more than its first word: MissingICCTagData at the line given,
+// InvalidICCTag two lines on.
+void CheckCurveBlock(const uint8_t* data, uint32_t length, int32_t line)
+{
+    if (!data)
+        HLRaise(MissingICCTagData, nullptr, kSource, line);
+    if (length <= 3)
+        HLRaise(InvalidICCTag, nullptr, kSource, line + 2);
+}
+
 // The display code's services; constant-initialised so that registration at load finds it.
 const HLGammaServices* gGammaServices = nullptr;
 
@@ -143,10 +153,7 @@ void HLICCCurveTag::SetCurve(const HLVector& curve, double low, double high)
 void HLICCCurveTag::GetCurve(HLVector& curve, double low, double high)
 {
     using namespace HLICCNumericTagsLocal;
-    if (!data_)
-        HLRaise(MissingICCTagData, nullptr, kSource, 1110);
-    if (dataLength_ <= 3)
-        HLRaise(InvalidICCTag, nullptr, kSource, 1112);
+    CheckCurveBlock(data_, dataLength_, 1110);
     ToHostOrder();
     uint64_t n = Get32(data_);
     if (dataLength_ < 4 + 2 * n)
@@ -209,10 +216,7 @@ void HLICCParametricCurveTag::SetParameters(int32_t type, const HLVector& parame
 void HLICCParametricCurveTag::GetParameters(int32_t& type, HLVector& parameters)
 {
     using namespace HLICCNumericTagsLocal;
-    if (!data_)
-        HLRaise(MissingICCTagData, nullptr, kSource, 1250);
-    if (dataLength_ <= 3)
-        HLRaise(InvalidICCTag, nullptr, kSource, 1252);
+    CheckCurveBlock(data_, dataLength_, 1250);
     ToHostOrder();
     type = Get16(data_);
     int32_t count = GetParameterCount(type);
