@@ -75,16 +75,7 @@ HLICCProfileBasic::~HLICCProfileBasic()
 
 HLString HLICCProfileBasic::GetName() const
 {
-    HLICCTag* tag = FindTag(HLICCSig("desc"), true);
-    if (!tag)
-        return HLString();
-    if (auto* desc = static_cast<HLICCDescriptionTag*>(tag->DynamicCast("HLICCDescriptionTag")))
-        return desc->GetText();
-    if (auto* mluc = static_cast<HLICCMLUCTag*>(tag->DynamicCast("HLICCMLUCTag")))
-        return mluc->GetText();
-    if (auto* csed = static_cast<HLCSEDTag*>(tag->DynamicCast("HLCSEDTag")))
-        return csed->GetText();
-    return HLString();
+    return GetText(HLICCSig("desc"));
 }
 
 void HLICCProfileBasic::AddTag(HLICCTag* tag, bool adopt)
@@ -145,20 +136,6 @@ void HLICCProfileBasic::RemoveTags(const HLArray<uint32_t>& signatures, bool rem
             tag->Release();
         }
     }
-}
-
-void HLICCProfileBasic::Read(HLStream* stream, int32_t mode)
-{
-    (void)stream;
-    (void)mode;
-    HLRaise(UndefProc, nullptr, kSource, 1200);
-}
-
-void HLICCProfileBasic::ReadFromFile(const HLFileSpec& spec, int32_t mode)
-{
-    (void)spec;
-    (void)mode;
-    HLRaise(UndefProc, nullptr, kSource, 1210);
 }
 
 void HLICCProfileBasic::GetProfileID(uint8_t id[16]) const

@@ -11,6 +11,7 @@
 #include "HLCore/HLTemplates.h"
 #include "HLData/HLArray.h"
 #include "HLIO/HLFileSpec.h"
+#include "HLMath/HLVector.h"
 
 class HLStream;
 
@@ -41,6 +42,9 @@ static_assert(sizeof(HLICCHeader) == 128, "the ICC header is 128 bytes");
 // Converts the numbers of a header between file and host order in place; the profile ID and the
 // reserved bytes stay.
 void HLSwapICCHeader(HLICCHeader* header);
+
+// 'MCH1' ... 'MCHF' and 'MCH@' become the 'nCLR' codes; every other code stays.
+uint32_t HLNormalizeColorSpaceSignature(uint32_t signature);
 
 // Writer flags.
 constexpr int32_t kHLICCWriteVersion2 = 2;  // version 2.4
@@ -80,8 +84,11 @@ public:
     // remove true removes the listed signatures, false keeps only them; the rest keep their order.
     virtual void RemoveTags(const HLArray<uint32_t>& signatures, bool remove);
 
-    // Read modes: 0 header only, 2 everything. The profile reader provides these; here they
-    // raise UndefProc.
+    // The text of a text tag found by signature (valid types only); empty for others.
+    virtual HLString GetText(uint32_t signature) const;
+    // Rewrites the text of an existing text tag; nothing without one.
+    virtual void SetText(uint32_t signature, const HLString& text);
+    // Read modes: 0 header only, 1 header and tag table, 2 everything (HLICCProfileReader.cpp).
     virtual void Read(HLStream* stream, int32_t mode);
     virtual void ReadFromFile(const HLFileSpec& spec, int32_t mode);
     // Writes the whole profile at the stream's position. Sorting needs offset assignment.
@@ -96,10 +103,14 @@ public:
     virtual void GetProfileID(uint8_t id[16]) const;
     virtual void SetProfileID(const uint8_t id[16]);
     virtual HLString GetSummary() const { return HLString(); }
+    // The header as one labelled line per field, and the reverse (size and ID are not read).
+    virtual void DumpHeader(HLStream* stream) const;
+    virtual void SetHeaderFromText(const HLString& text);
     // Lays the elements out one after another behind the tag table, in list order.
     virtual void AssignOffsets();
     // Brings the tags into the writer's fixed order.
     virtual void SortTags();
+    virtual void ReadTagData(HLICCTag* tag, HLStream* stream);
     virtual void WriteTagData(HLICCTag* tag, HLStream* stream);
 
     uint32_t GetColorSpace() const { return header_.colorSpace; }
@@ -128,6 +139,26 @@ public:
     HLICCProfile& operator=(const HLICCProfile& other) = default;
 
     HL_DECLARE_CLASS(HLICCProfile, HLICCProfileBasic)
+
+    // Tag helpers (HLICCProfileTools.cpp). Builders replace a tag of the same signature.
+    // Without a text tag of the signature, a new 'text' tag takes the text.
+    void SetText(uint32_t signature, const HLString& text) override;
+    void AddTextTag(uint32_t signature, const HLString& text);
+    // 'desc' and 'cprt' of type 'mluc'; language 0 is the default.
+    void SetDescription(const HLString& text, uint32_t language = 0);
+    void SetCopyright(const HLString& text, uint32_t language = 0);
+    // The colour as XYZ on the ICC scale (Y of the white 1.0).
+    void SetXYZTag(uint32_t signature, const HLVector& color);
+    // One value is a gamma, more are samples of 0..1.
+    void SetCurveTag(uint32_t signature, const HLVector& values);
+    // A 'data' tag holding the whole file.
+    void SetDataTagFromFile(uint32_t signature, const HLFileSpec& spec);
+    HLString GetDescription() const { return GetText(HLICCSig("desc")); }
+    // The primaries on the engine scale; MissingICCTag when one is missing.
+    void GetPrimaries(HLVector& red, HLVector& green, HLVector& blue) const;
+    // D50 for a display when display is set, else 'wtpt' (D50 without it), on the engine scale.
+    HLVector GetWhitePoint(bool display) const;
+    HLVector GetLuminance() const;
 };
 
 // MD5 digests over the whole stream from position 0: the profile ID (flags, intent and ID

@@ -43,6 +43,8 @@ public:
 
     HL_DECLARE_CLASS(HLICCTag, HLObject)
 
+    // A new tag of the class of this one's type with a copy of its block (HLICCTagFactory.cpp).
+    virtual HLICCTag* Clone();
     virtual uint32_t GetSignature() const { return signature_; }
     virtual uint32_t GetOffset() const { return offset_; }
     virtual uint32_t GetType() const { return type_; }
