@@ -3,7 +3,6 @@
 #include <QTextStream>
 
 #include "EngineBinding.h"
-#include "VelmFramework.h"
 
 int main(int argc, char** argv)
 {
@@ -17,7 +16,6 @@ int main(int argc, char** argv)
         err << "File not found: Required files are missing, please re-install.\n";
         return 1;
     }
-    out << "tonalyst: engine opened from " << boundEngineFile() << " (framework "
-        << VFGetFrameworkVersion() << ")\n";
+    out << "tonalyst: engine opened from " << boundEngineFile() << "\n";
     return 0;
 }

@@ -1,6 +1,154 @@
 #include "VelmFramework.h"
 
-QString VFGetFrameworkVersion()
+#include <QApplication>
+#include <QDebug>
+#include <QLocale>
+#include <QSettings>
+#include <QTranslator>
+
+#include "VelmStyleFile.h"
+
+namespace VelmFrameworkLocal {
+
+VelmFramework* gFramework = nullptr;
+
+// Qt keeps references to the argument count and vector for the application's lifetime and
+// needs at least the program name.
+int gArgumentCount = 1;
+char gProgramName[] = "VelmFramework";
+char* gArguments[] = {gProgramName, nullptr};
+
+}  // namespace VelmFrameworkLocal
+
+bool VelmFramework::instance()
 {
-    return QStringLiteral("1.0.0");
+    if (!VelmFrameworkLocal::gFramework) {
+        auto* created = new VelmFramework();
+        VelmFrameworkLocal::gFramework = created;
+    }
+    return VelmFrameworkLocal::gFramework != nullptr;
 }
+
+VelmFramework* VelmFramework::object()
+{
+    return VelmFrameworkLocal::gFramework;
+}
+
+VelmFramework::VelmFramework() : QObject(nullptr)
+{
+    interfaceLanguage = VelmStyleFile::systemLanguage();
+
+    if (!QCoreApplication::instance()) {
+        QCoreApplication::setAttribute(Qt::AA_PluginApplication, true);
+        // The framework keeps no pointer: the application object lives until the process ends.
+        new QApplication(VelmFrameworkLocal::gArgumentCount, VelmFrameworkLocal::gArguments);
+    }
+
+    prefsPath = VelmStyleFile::settingsFolder();
+    contentPath = VelmStyleFile::executableFolder();
+    styleDocument = VelmStyleFile::readStyleDocument(contentPath);
+
+    productName = findStyleElement(QStringLiteral("product"));
+    qDebug("%s uses Qt version %s", productName.toUtf8().constData(), qVersion());
+    vendorName = findStyleElement(QStringLiteral("vendor"));
+    if (vendorName.isEmpty())
+        vendorName = QStringLiteral("Velmora");
+
+    QCoreApplication::setApplicationName(productName);
+    QCoreApplication::setOrganizationName(vendorName);
+    QCoreApplication::setOrganizationDomain(vendorName + QStringLiteral(".") + findStyleElement(QStringLiteral("prefdomain")));
+
+    {
+        const QSettings applicationStore(QSettings::UserScope, vendorName, productName);
+        bool stored = false;
+        const QString language = VelmStyleFile::storedLanguage(applicationStore, &stored);
+        if (stored) {
+            interfaceLanguage = language;
+        } else {
+            const QString styleLanguage = findStyleElement(QStringLiteral("language"));
+            interfaceLanguage = styleLanguage.isEmpty() ? VelmStyleFile::systemLanguage() : styleLanguage;
+        }
+    }
+    qDebug("Setting language to %s", interfaceLanguage.toUtf8().constData());
+    QLocale::setDefault(QLocale(interfaceLanguage));
+
+    loadTranslators();
+}
+
+VelmFramework::~VelmFramework()
+{
+    delete productSettings;
+    delete frameworkSettings;
+    // A translator takes itself off the application when it goes.
+    for (QTranslator* translator : {customTranslator, productTranslator, qtTranslator, frameworkTranslator})
+        delete translator;
+}
+
+void VelmFramework::loadTranslators()
+{
+    const QString resources = contentPath + QStringLiteral("/Resources");
+    struct Row {
+        QTranslator** field;
+        QString prefix;
+    };
+    // Qt asks the translator installed last first: customer texts win over the product's, those
+    // over Qt's and Qt's over the framework's.
+    const Row rows[] = {
+        {&frameworkTranslator, resources + QStringLiteral("/libVelmFramework/VelmFramework_")},
+        {&qtTranslator, resources + QStringLiteral("/qt_")},
+        {&productTranslator, resources + QStringLiteral("/") + productName + QStringLiteral("_")},
+        {&customTranslator, resources + QStringLiteral("/custom_")},
+    };
+    for (const Row& row : rows) {
+        auto* translator = new QTranslator();
+        *row.field = translator;
+        if (translator->load(row.prefix + interfaceLanguage + QStringLiteral(".qm")) ||
+            translator->load(row.prefix + QStringLiteral("en.qm")))
+            QCoreApplication::installTranslator(translator);
+    }
+}
+
+QString VelmFramework::findElementInFile(const QString& key, const QString& file) const
+{
+    return VelmStyleFile::findElementInFile(contentPath, key, file);
+}
+
+QString VelmFramework::findStyleElement(const QString& key) const
+{
+    return VelmStyleFile::findStyleElement(styleDocument, contentPath, productName, interfaceLanguage, key);
+}
+
+QSettings* VelmFramework::prefsStore(bool frameworkScope)
+{
+    QSettings*& store = frameworkScope ? frameworkSettings : productSettings;
+    if (!store) {
+        const QString organisation = vendorName + QStringLiteral(".") + findStyleElement(QStringLiteral("prefdomain"));
+        store = new QSettings(QSettings::UserScope, organisation,
+                              frameworkScope ? QStringLiteral("VelmFramework") : productName);
+    }
+    return store;
+}
+
+void VelmFramework::setPrefsValue(const QString& key, const QString& value, bool frameworkScope)
+{
+    QSettings* store = prefsStore(frameworkScope);
+    store->setValue(key, QVariant(value));
+    // The handles stay open until the process ends, so a value is written out at once rather
+    // than left to a store that is never closed.
+    store->sync();
+}
+
+QString VelmFramework::getPrefsValue(const QString& key, bool frameworkScope)
+{
+    return prefsStore(frameworkScope)->value(key, QString()).toString();
+}
+
+void VelmFramework::splashPanel() {}
+
+void VelmFramework::showHelp() {}
+
+void VelmFramework::aboutPanel(QWidget*, const QString&) {}
+
+void VelmFramework::searchUpdate(QWidget*, bool) {}
+
+void VelmFramework::showSupport(QWidget*, const QString&) {}

@@ -1,12 +1,55 @@
-// The application framework shared by the maker's programs.
+// The framework library's process-wide object: names, folders, style keys, preferences and
+// translators that the maker's applications share. Built by the first exported call.
 #pragma once
+#include <QDomDocument>
+#include <QObject>
 #include <QString>
 
-#if defined(VELM_BUILDING_FRAMEWORK)
-#define VELM_API __attribute__((visibility("default")))
-#else
-#define VELM_API
-#endif
+class QSettings;
+class QTranslator;
+class QWidget;
 
-// The framework's version text.
-VELM_API QString VFGetFrameworkVersion();
+class VelmFramework : public QObject
+{
+    Q_OBJECT
+public:
+    VelmFramework();
+    ~VelmFramework() override;
+
+    // Creates the process-wide object when there is none; true when it exists.
+    static bool instance();
+    // The process-wide object, null before the first export call.
+    static VelmFramework* object();
+
+    QString findStyleElement(const QString& key) const;
+    QString findElementInFile(const QString& key, const QString& file) const;
+
+    void setPrefsValue(const QString& key, const QString& value, bool frameworkScope);
+    QString getPrefsValue(const QString& key, bool frameworkScope);
+
+    // The splash screen, manual, About box, update check and support dialog are not part of
+    // this framework yet: they return at once.
+    void splashPanel();
+    void showHelp();
+    void aboutPanel(QWidget* parent, const QString& engineVersionText);
+    void searchUpdate(QWidget* parent, bool manual);
+    void showSupport(QWidget* parent, const QString& engineVersionText);
+
+    QString vendorName;
+    QString productName;
+    QString contentPath;
+    QString engineVersion;
+    QString prefsPath;
+    QString interfaceLanguage;
+    QDomDocument styleDocument;
+    QSettings* productSettings = nullptr;
+    QSettings* frameworkSettings = nullptr;
+    QTranslator* customTranslator = nullptr;
+    QTranslator* productTranslator = nullptr;
+    QTranslator* qtTranslator = nullptr;
+    QTranslator* frameworkTranslator = nullptr;
+
+private:
+    QSettings* prefsStore(bool frameworkScope);
+    void loadTranslators();
+};

@@ -5,7 +5,8 @@ set -euo pipefail
 # (CCACHE_DIR, by default ~/.cache/ccache), so a fresh clone on a machine that built before hits it.
 packages=(build-essential cmake ninja-build pkg-config git ccache
           libgtest-dev libgmock-dev googletest libbenchmark-dev
-          qt6-base-dev libtinyxml-dev libssl-dev liblcms2-dev locales)
+          qt6-base-dev libtinyxml-dev libssl-dev liblcms2-dev locales
+          colord-data)  # the spectral tests read its CIE tables
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -1,5 +1,5 @@
-// The heap-request counter of the maths test program (its operator new lives in the vector
-// tests): tests switch counting on around code that must not allocate.
+// The heap-request counter of a test program (its operator new comes from HLAllocationCounter.h,
+// included once per program): tests switch counting on around code that must not allocate.
 #pragma once
 #include <atomic>
 #include <cstddef>

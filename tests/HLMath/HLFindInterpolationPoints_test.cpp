@@ -9,11 +9,12 @@
 #include "HLMath/HLAllocationCount.h"
 #include "HLMath/HLPointInterpolation.h"
 #include "HLMath/HLRandom.h"
+#include "HLMath/HLMathTestSupport.h"
 #include "HLTestSupport.h"
 
 namespace {
 
-constexpr const char* kFindInterpolationPointsTestFile = "FindInterpolationPoints";
+constexpr const char* kFile = "FindInterpolationPoints";
 
 HLMatrix FindInterpolationPointsTestColumns(int32_t h, std::initializer_list<double> columnMajor, HLColorType type = 0)
 {
@@ -24,11 +25,6 @@ HLMatrix FindInterpolationPointsTestColumns(int32_t h, std::initializer_list<dou
         for (int32_t r = 0; r < h; ++r)
             m.GetRef(r, c) = *it++;
     return m;
-}
-
-HLVector FindInterpolationPointsTestVec(std::vector<double> v)
-{
-    return HLVector(static_cast<int32_t>(v.size()), 0, v.data());
 }
 
 std::vector<int32_t> Selection(const HLFindInterpolationPoints& finder)
@@ -55,16 +51,6 @@ HLMatrix Grid2()
     return m;
 }
 
-HLMatrix FindInterpolationPointsTestRandomPoints(int32_t k, int32_t n, int32_t seed)
-{
-    HLRandom random(seed);
-    HLMatrix m(k, n);
-    for (int32_t c = 0; c < n; ++c)
-        for (int32_t r = 0; r < k; ++r)
-            m.GetRef(r, c) = random.Uniform();
-    return m;
-}
-
 }  // namespace
 
 TEST(HLFindInterpolationPoints, NearestPoints)
@@ -73,48 +59,48 @@ TEST(HLFindInterpolationPoints, NearestPoints)
     const HLMatrix points = FindInterpolationPointsTestColumns(1, {5, 1, 3, 2, 4});
     HLFindNearestPoints three(3, 0, 0);
     three.SetSrcPoints(points);
-    three.FindPoints(FindInterpolationPointsTestVec({0}));
+    three.FindPoints(Vec({0}));
     // Slots in taking order: 5, 1, 3 held; 2 displaces 5; 4 is not nearer than 3.
     EXPECT_EQ(Selection(three), (std::vector<int32_t>{3, 1, 2}));
 
     HLFindNearestPoints all(10, 0, 0);
     all.SetSrcPoints(points);
-    all.FindPoints(FindInterpolationPointsTestVec({0}));
+    all.FindPoints(Vec({0}));
     EXPECT_EQ(Selection(all), (std::vector<int32_t>{0, 1, 2, 3, 4}));
     // Limits exclude points, they do not rank them: nothing closer than 2 or beyond 4.
     HLFindNearestPoints limited(10, 2, 4);
     limited.SetSrcPoints(points);
-    limited.FindPoints(FindInterpolationPointsTestVec({0}));
+    limited.FindPoints(Vec({0}));
     EXPECT_EQ(Selection(limited), (std::vector<int32_t>{2, 3, 4}));
     HLFindNearestPoints one(1, 1.5, 0);
     one.SetSrcPoints(points);
-    one.FindPoints(FindInterpolationPointsTestVec({0}));
+    one.FindPoints(Vec({0}));
     EXPECT_EQ(Selection(one), (std::vector<int32_t>{3}));
     // A tie does not displace the first.
     HLFindNearestPoints tie(1, 0, 0);
     tie.SetSrcPoints(FindInterpolationPointsTestColumns(1, {-1, 1}));
-    tie.FindPoints(FindInterpolationPointsTestVec({0}));
+    tie.FindPoints(Vec({0}));
     EXPECT_EQ(Selection(tie), (std::vector<int32_t>{0}));
-    EXPECT_THROW(tie.FindPoints(FindInterpolationPointsTestVec({0, 0})), HLError);
+    EXPECT_THROW(tie.FindPoints(Vec({0, 0})), HLError);
 }
 
 TEST(HLFindInterpolationPoints, BlackWeightedDistance)
 {
     HLFindNearestPointsWeightBlack finder(1, 0, 0);
-    const HLVector a = FindInterpolationPointsTestVec({10, 20, 30, 100}), b = FindInterpolationPointsTestVec({13, 24, 30, 100});
+    const HLVector a = Vec({10, 20, 30, 100}), b = Vec({13, 24, 30, 100});
     EXPECT_NEAR(finder.Distance(a, b), 0.2 * 5, 1e-12);
-    EXPECT_NEAR(finder.Distance(FindInterpolationPointsTestVec({0, 0, 0, 50}), FindInterpolationPointsTestVec({3, 4, 0, 0})), std::hypot(5, 50), 1e-12);
-    EXPECT_NEAR(finder.Distance(FindInterpolationPointsTestVec({0, 0, 0, 50}), FindInterpolationPointsTestVec({3, 4, 0, 60})), std::hypot(0.6 * 5, 10), 1e-12);
-    EXPECT_DOUBLE_EQ(finder.Distance(FindInterpolationPointsTestVec({0, 0, 0}), FindInterpolationPointsTestVec({3, 4, 0})), 5);
+    EXPECT_NEAR(finder.Distance(Vec({0, 0, 0, 50}), Vec({3, 4, 0, 0})), std::hypot(5, 50), 1e-12);
+    EXPECT_NEAR(finder.Distance(Vec({0, 0, 0, 50}), Vec({3, 4, 0, 60})), std::hypot(0.6 * 5, 10), 1e-12);
+    EXPECT_DOUBLE_EQ(finder.Distance(Vec({0, 0, 0}), Vec({3, 4, 0})), 5);
     // Differences in dark colours count less: the darker point wins, the plain distance
     // prefers the other.
     const HLMatrix points = FindInterpolationPointsTestColumns(4, {0, 0, 0, 90, 12, 12, 12, 80});
     finder.SetSrcPoints(points);
-    finder.FindPoints(FindInterpolationPointsTestVec({20, 20, 20, 90}));
+    finder.FindPoints(Vec({20, 20, 20, 90}));
     EXPECT_EQ(Selection(finder), (std::vector<int32_t>{0}));
     HLFindNearestPoints plain(1, 0, 0);
     plain.SetSrcPoints(points);
-    plain.FindPoints(FindInterpolationPointsTestVec({20, 20, 20, 90}));
+    plain.FindPoints(Vec({20, 20, 20, 90}));
     EXPECT_EQ(Selection(plain), (std::vector<int32_t>{1}));
 }
 
@@ -124,18 +110,18 @@ TEST(HLFindInterpolationPoints, SectorPoints)
     finder.SetSrcPoints(Grid2());
     // Inside a cell: its four corners, one per quadrant, in quadrant order (bit 0: below on
     // channel 0): above-above (2,2)=12, below-above (1,2)=7, above-below (2,1)=11, (1,1)=6.
-    finder.FindPoints(FindInterpolationPointsTestVec({0.3, 0.3}));
+    finder.FindPoints(Vec({0.3, 0.3}));
     EXPECT_EQ(Selection(finder), (std::vector<int32_t>{12, 7, 11, 6}));
     EXPECT_TRUE(finder.AllSectorsFilled());
     // On a grid point (within epsilon in city-block distance): that point alone.
-    finder.FindPoints(FindInterpolationPointsTestVec({0.504, 0.254}));
+    finder.FindPoints(Vec({0.504, 0.254}));
     EXPECT_EQ(Selection(finder), (std::vector<int32_t>{11}));
     EXPECT_FALSE(finder.AllSectorsFilled());
     // On a grid line of channel 0: the points on the line compete for both sides of it.
-    finder.FindPoints(FindInterpolationPointsTestVec({0.5, 0.3}));
+    finder.FindPoints(Vec({0.5, 0.3}));
     EXPECT_EQ(Selection(finder), (std::vector<int32_t>{12, 11}));
     // At the corner of the data only one quadrant has points.
-    finder.FindPoints(FindInterpolationPointsTestVec({1.1, 1.1}));
+    finder.FindPoints(Vec({1.1, 1.1}));
     EXPECT_EQ(Selection(finder), (std::vector<int32_t>{24}));
     EXPECT_FALSE(finder.AllSectorsFilled());
 
@@ -143,19 +129,19 @@ TEST(HLFindInterpolationPoints, SectorPoints)
     for (int32_t c = 0; c < 25; ++c)
         values.GetRef(0, c) = 100 + c;
     finder.SetDstPoints(values);
-    finder.FindPoints(FindInterpolationPointsTestVec({0.3, 0.3}));
+    finder.FindPoints(Vec({0.3, 0.3}));
     HLMatrix out;
     finder.GetValues(out);
     ASSERT_EQ(out.GetWidth(), 4);
     EXPECT_EQ(out.Get(0, 0), 112);
     EXPECT_EQ(out.Get(0, 3), 106);
     finder.SetDstPoints(HLMatrix(1, 3));
-    ExpectError([&] { finder.GetValues(out); }, IndexError, 66, kFindInterpolationPointsTestFile);
+    ExpectError([&] { finder.GetValues(out); }, IndexError, 66, kFile);
 }
 
 TEST(HLFindInterpolationPoints, KDSectorPoints)
 {
-    const HLMatrix points = FindInterpolationPointsTestRandomPoints(3, 2000, 11);
+    const HLMatrix points = RandomPoints(3, 2000, 11);
     HLKDFindNextSectorPoints finder(1e-9);
     EXPECT_EQ(finder.GetTree(), nullptr);
     finder.SetSrcPoints(points);
@@ -164,7 +150,7 @@ TEST(HLFindInterpolationPoints, KDSectorPoints)
     reference.Build(points);
     HLRandom random(3);
     for (int32_t q = 0; q < 50; ++q) {
-        HLVector x = FindInterpolationPointsTestVec({random.Uniform(), random.Uniform(), random.Uniform()});
+        HLVector x = Vec({random.Uniform(), random.Uniform(), random.Uniform()});
         finder.FindPoints(x);
         // The tree's nearest point per orthant, each in an orthant of its own.
         reference.SectorQuery(x);
@@ -180,14 +166,14 @@ TEST(HLFindInterpolationPoints, SurroundingPoints)
     // From the origin: (2, 0) hides behind (1, 0), whichever comes first.
     HLFindConvexHullPoints finder(1e-6);
     finder.SetSrcPoints(FindInterpolationPointsTestColumns(2, {1, 0, 2, 0, 0, 1, -1, 0, 0.2, 0.9}));
-    finder.FindPoints(FindInterpolationPointsTestVec({0, 0}));
+    finder.FindPoints(Vec({0, 0}));
     // (0, 1) lies behind (0.2, 0.9) and is removed; (-1, 0) takes its place.
     EXPECT_EQ(Selection(finder), (std::vector<int32_t>{0, 3, 4}));
     finder.SetSrcPoints(FindInterpolationPointsTestColumns(2, {2, 0, 0, 1, 1, 0, -1, 0}));
-    finder.FindPoints(FindInterpolationPointsTestVec({0, 0}));
+    finder.FindPoints(Vec({0, 0}));
     // (1, 0) removes (2, 0), whose place the last held point (0, 1) takes.
     EXPECT_EQ(Selection(finder), (std::vector<int32_t>{1, 2, 3}));
-    finder.FindPoints(FindInterpolationPointsTestVec({0, 1.0005}));
+    finder.FindPoints(Vec({0, 1.0005}));
     EXPECT_EQ(Selection(finder), (std::vector<int32_t>{1}));
 }
 
@@ -195,11 +181,11 @@ TEST(HLFindInterpolationPoints, AutomaticPoints)
 {
     HLAutoFindPoints finder(0.01);
     finder.SetSrcPoints(Grid2());
-    finder.FindPoints(FindInterpolationPointsTestVec({0.3, 0.3}));
+    finder.FindPoints(Vec({0.3, 0.3}));
     EXPECT_EQ(Selection(finder), (std::vector<int32_t>{12, 7, 11, 6}));
     // Above the top edge of the data, on a grid line: the sector search finds only the point
     // below, (0.5, 1); its neighbours on the edge come from the surrounding points.
-    finder.FindPoints(FindInterpolationPointsTestVec({0.5, 1.2}));
+    finder.FindPoints(Vec({0.5, 1.2}));
     EXPECT_FALSE(finder.AllSectorsFilled());
     std::vector<int32_t> edge = Selection(finder);
     ASSERT_GE(edge.size(), 3u);
@@ -210,7 +196,7 @@ TEST(HLFindInterpolationPoints, AutomaticPoints)
     EXPECT_EQ(std::unique(distinct.begin(), distinct.end()), distinct.end());
     HLFindConvexHullPoints hull(0.01);
     hull.SetSrcPoints(Grid2());
-    hull.FindPoints(FindInterpolationPointsTestVec({0.5, 1.2}));
+    hull.FindPoints(Vec({0.5, 1.2}));
     for (int32_t index : Selection(hull))
         EXPECT_NE(std::find(edge.begin(), edge.end(), index), edge.end()) << index;
 }
@@ -219,7 +205,7 @@ TEST(HLFindInterpolationPoints, SimplexPoints)
 {
     HLFindLinearInterpolationPoints finder;
     finder.SetSrcPoints(Grid2());
-    const HLVector x = FindInterpolationPointsTestVec({0.3, 0.4});
+    const HLVector x = Vec({0.3, 0.4});
     finder.FindPoints(x);
     std::vector<int32_t> vertices = Selection(finder);
     ASSERT_EQ(vertices.size(), 3u);
@@ -237,25 +223,25 @@ TEST(HLFindInterpolationPoints, SimplexPoints)
     // Outside the hull of points in general position no third vertex keeps every weight above
     // -0.001: the search ends with an edge.
     finder.SetSrcPoints(FindInterpolationPointsTestColumns(2, {0, 0, 1, 0, 0, 1, 0.3, 0.3}));
-    finder.FindPoints(FindInterpolationPointsTestVec({1, 1}));
+    finder.FindPoints(Vec({1, 1}));
     EXPECT_EQ(Selection(finder), (std::vector<int32_t>{3, 1}));
 }
 
 TEST(HLFindInterpolationPoints, BorderPoints)
 {
-    HLFindBorderPoints finder(FindInterpolationPointsTestVec({0, 0}), FindInterpolationPointsTestVec({1, 1}));
+    HLFindBorderPoints finder(Vec({0, 0}), Vec({1, 1}));
     finder.SetSrcPoints(Grid2());
-    finder.FindPoints(FindInterpolationPointsTestVec({0.3, 0.6}));
+    finder.FindPoints(Vec({0.3, 0.6}));
     EXPECT_EQ(Selection(finder).size(), 25u);
     // On the face channel 0 = 1: the points there, in column order.
-    finder.FindPoints(FindInterpolationPointsTestVec({1, 0.6}));
+    finder.FindPoints(Vec({1, 0.6}));
     EXPECT_EQ(Selection(finder), (std::vector<int32_t>{20, 21, 22, 23, 24}));
     // In the corner (0, 0): only the corner point lies on both faces.
-    finder.FindPoints(FindInterpolationPointsTestVec({-0.1, 0}));
+    finder.FindPoints(Vec({-0.1, 0}));
     EXPECT_EQ(Selection(finder), (std::vector<int32_t>{0}));
-    HLFindBorderPoints shortCorners(FindInterpolationPointsTestVec({0}), FindInterpolationPointsTestVec({1}));
+    HLFindBorderPoints shortCorners(Vec({0}), Vec({1}));
     shortCorners.SetSrcPoints(Grid2());
-    EXPECT_THROW(shortCorners.FindPoints(FindInterpolationPointsTestVec({0.5, 0.5})), HLError);
+    EXPECT_THROW(shortCorners.FindPoints(Vec({0.5, 0.5})), HLError);
 }
 
 TEST(HLFindInterpolationPoints, SelectedColumnsKeepTheirOrderAndType)
@@ -263,7 +249,7 @@ TEST(HLFindInterpolationPoints, SelectedColumnsKeepTheirOrderAndType)
     HLFindNearestPoints finder(2, 0, 0);
     finder.SetSrcPoints(FindInterpolationPointsTestColumns(2, {0, 0, 5, 5, 1, 1}, 0x52474220));
     finder.SetDstPoints(FindInterpolationPointsTestColumns(1, {10, 20, 30}, 7));
-    finder.FindPoints(FindInterpolationPointsTestVec({0.9, 0.9}));
+    finder.FindPoints(Vec({0.9, 0.9}));
     HLMatrix points, values;
     finder.GetPoints(points);
     finder.GetValues(values);
@@ -278,8 +264,8 @@ TEST(HLFindInterpolationPoints, SelectedColumnsKeepTheirOrderAndType)
 // The point sets search once per evaluation: after the first searches nothing is allocated.
 TEST(HLFindInterpolationPoints, SearchesReuseTheirBuffers)
 {
-    const HLMatrix points = FindInterpolationPointsTestRandomPoints(4, 1500, 5);
-    const HLMatrix values = FindInterpolationPointsTestRandomPoints(3, 1500, 6);
+    const HLMatrix points = RandomPoints(4, 1500, 5);
+    const HLMatrix values = RandomPoints(3, 1500, 6);
     HLAutoFindPoints automatic(0.1);
     HLKDFindNextSectorPoints kd(0.1);
     HLFindNearestPoints nearest(8, 0, 0);
@@ -291,10 +277,10 @@ TEST(HLFindInterpolationPoints, SearchesReuseTheirBuffers)
         // Warm up with the positions that follow, at the edge and inside.
         HLRandom random(8);
         for (int32_t i = 0; i < 50; ++i) {
-            finder->FindPoints(FindInterpolationPointsTestVec({random.Uniform(), random.Uniform(), random.Uniform(), 1.05}));
-            finder->FindPoints(FindInterpolationPointsTestVec({random.Uniform(), random.Uniform(), random.Uniform(), random.Uniform()}));
+            finder->FindPoints(Vec({random.Uniform(), random.Uniform(), random.Uniform(), 1.05}));
+            finder->FindPoints(Vec({random.Uniform(), random.Uniform(), random.Uniform(), random.Uniform()}));
         }
-        HLVector edge = FindInterpolationPointsTestVec({0.5, 0.5, 0.5, 1.05}), inside = FindInterpolationPointsTestVec({0.4, 0.5, 0.6, 0.5});
+        HLVector edge = Vec({0.5, 0.5, 0.5, 1.05}), inside = Vec({0.4, 0.5, 0.6, 0.5});
         finder->FindPoints(inside);
         finder->GetPoints(src);
         finder->GetValues(dst);

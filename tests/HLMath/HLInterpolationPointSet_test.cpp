@@ -8,22 +8,13 @@
 
 #include "HLMath/HLRandom.h"
 #include "HLMath/HLSimpleTrafos.h"
+#include "HLMath/HLMathTestSupport.h"
 #include "HLTestSupport.h"
 
 namespace {
 
 constexpr HLColorType kInterpolationPointSetTestCMYK = 0x434D594B;  // "CMYK"
 constexpr HLColorType kInterpolationPointSetTestLab = 0x4C616220;   // "Lab "
-
-HLMatrix InterpolationPointSetTestRandomPoints(int32_t k, int32_t n, int32_t seed, HLColorType type = 0)
-{
-    HLRandom random(seed);
-    HLMatrix m(k, n, type);
-    for (int32_t c = 0; c < n; ++c)
-        for (int32_t r = 0; r < k; ++r)
-            m.GetRef(r, c) = random.Uniform();
-    return m;
-}
 
 // A linear map from four channels to three, and the samples it gives at the points.
 HLMatrix LinearMap()
@@ -77,8 +68,8 @@ TEST(HLInterpolationPointSet, ConstructionNeedsBothParts)
 
 TEST(HLInterpolationPointSet, InputOnASampleGivesItsValue)
 {
-    const HLMatrix points = InterpolationPointSetTestRandomPoints(4, 300, 21, kInterpolationPointSetTestCMYK);
-    const HLMatrix values = InterpolationPointSetTestValues(LinearMap(), points) + 0.05 * InterpolationPointSetTestRandomPoints(3, 300, 22);
+    const HLMatrix points = RandomPoints(4, 300, 21, kInterpolationPointSetTestCMYK);
+    const HLMatrix values = InterpolationPointSetTestValues(LinearMap(), points) + 0.05 * RandomPoints(3, 300, 22);
     std::function<HLFindInterpolationPoints*()> finders[] = {
         [] { return new HLFindNextSectorPoints(0.01); }, [] { return new HLKDFindNextSectorPoints(0.01); },
         [] { return new HLAutoFindPoints(0.01); }, [] { return new HLFindConvexHullPoints(0.01); }};
@@ -101,7 +92,7 @@ TEST(HLInterpolationPointSet, InputOnASampleGivesItsValue)
 TEST(HLInterpolationPointSet, AutomaticFinderFollowsALinearMap)
 {
     // Percentages, as device values are: the tolerance 0.1 then only joins near neighbours.
-    HLMatrix points = 100 * InterpolationPointSetTestRandomPoints(4, 1500, 31);
+    HLMatrix points = 100 * RandomPoints(4, 1500, 31);
     points.SetColorType(kInterpolationPointSetTestCMYK);
     const HLMatrix map = LinearMap();
     HLInterpolationPointSet set(new HLGeneralExtrapolation, new HLAutoFindPoints(0.1), true);
@@ -122,7 +113,7 @@ TEST(HLInterpolationPointSet, AutomaticFinderFollowsALinearMap)
 
 TEST(HLInterpolationPointSet, CombinedSetCorrectsItsModel)
 {
-    const HLMatrix points = InterpolationPointSetTestRandomPoints(4, 400, 41, kInterpolationPointSetTestCMYK);
+    const HLMatrix points = RandomPoints(4, 400, 41, kInterpolationPointSetTestCMYK);
     HLObjectPtr<CurvedTrafo> model(new CurvedTrafo, true);
     // Samples that the model reproduces exactly: no residual to add.
     HLMatrix exact(3, 400, kInterpolationPointSetTestLab);

@@ -9,19 +9,10 @@
 #include "HLMath/HLAllocationCount.h"
 #include "HLMath/HLRandom.h"
 #include "HLMath/HLSortClasses.h"
+#include "HLMath/HLMathTestSupport.h"
 #include "HLTestSupport.h"
 
 namespace {
-
-HLMatrix KDVectorTreeTestRandomPoints(int32_t k, int32_t n, int32_t seed)
-{
-    HLRandom random(seed);
-    HLMatrix m(k, n);
-    for (int32_t c = 0; c < n; ++c)
-        for (int32_t r = 0; r < k; ++r)
-            m.GetRef(r, c) = random.Uniform();
-    return m;
-}
 
 // The same points, columns in lexicographic order (as charts are often stored).
 HLMatrix KDVectorTreeTestSorted(const HLMatrix& m)
@@ -103,7 +94,7 @@ std::vector<int32_t> Results(const HLKDVectorTree& tree)
 
 TEST(HLKDVectorTree, QueriesAgreeWithBruteForceInRandomAndSortedOrder)
 {
-    const HLMatrix random = KDVectorTreeTestRandomPoints(3, 10000, 4711);
+    const HLMatrix random = RandomPoints(3, 10000, 4711);
     for (const HLMatrix& points : {random, KDVectorTreeTestSorted(random)}) {
         HLObjectPtr<HLKDVectorTree> tree(new HLKDVectorTree, true);
         tree->Build(points);
@@ -155,7 +146,7 @@ TEST(HLKDVectorTree, SmallTreeShapeAndSpecialQueries)
     EXPECT_EQ(Results(tree), (std::vector<int32_t>{1, 0}));
 
     // A box holding every point returns each index once.
-    HLMatrix points = KDVectorTreeTestRandomPoints(4, 500, 7);
+    HLMatrix points = RandomPoints(4, 500, 7);
     tree.Build(points);
     tree.RangeQuery(HLVector(4, 0, 0.0, 0.0, 0.0, 0.0), HLVector(4, 0, 1.0, 1.0, 1.0, 1.0));
     std::vector<int32_t> all = Results(tree);
@@ -189,7 +180,7 @@ TEST(HLKDVectorTree, SmallTreeShapeAndSpecialQueries)
 TEST(HLKDVectorTree, RepeatedQueriesDoNotAllocate)
 {
     HLKDVectorTree tree;
-    tree.Build(KDVectorTreeTestRandomPoints(4, 10000, 3));
+    tree.Build(RandomPoints(4, 10000, 3));
     HLVector x(4, 0, 0.3, 0.6, 0.2, 0.9);
     tree.SectorQuery(x);
     tree.NearestQuery(x);

@@ -39,7 +39,7 @@ void MatrixAlgebraTestExpectNear(const HLMatrix& a, const HLMatrix& b, double to
             EXPECT_NEAR(a.Get(r, c), b.Get(r, c), tolerance) << "at " << r << ", " << c;
 }
 
-HLMatrix Identity(int32_t n)
+HLMatrix MatrixAlgebraTestIdentity(int32_t n)
 {
     HLMatrix m(n, n);
     m.SetIdentity();
@@ -84,8 +84,8 @@ TEST(HLMatrixAlgebra, InverseOfEverySizeReproducesIdentity)
         HLMatrix m = Random(n, n, 17 + n);
         HLMatrix copy = m;
         HLMatrix inv = Inverse(m);
-        MatrixAlgebraTestExpectNear(m * inv, Identity(n), 1e-11);
-        MatrixAlgebraTestExpectNear(inv * m, Identity(n), 1e-11);
+        MatrixAlgebraTestExpectNear(m * inv, MatrixAlgebraTestIdentity(n), 1e-11);
+        MatrixAlgebraTestExpectNear(inv * m, MatrixAlgebraTestIdentity(n), 1e-11);
         EXPECT_TRUE(MatrixEqual(m, copy));
         EXPECT_TRUE(m.SharesBlockWith(copy)) << "the operand must not be detached";
     }
@@ -101,7 +101,7 @@ TEST(HLMatrixAlgebra, EliminationPivotsPastAZeroLeadingElement)
 {
     HLMatrix m = MatrixAlgebraTestMake(4, 4, {0, 2, 1, 0, 1, 0, 0, 3, 0, 1, 4, 1, 2, 0, 1, 1});
     HLMatrix inv = Inverse(m);
-    MatrixAlgebraTestExpectNear(m * inv, Identity(4), 1e-13);
+    MatrixAlgebraTestExpectNear(m * inv, MatrixAlgebraTestIdentity(4), 1e-13);
 }
 
 TEST(HLMatrixAlgebra, SingularAndNonSquareOperands)
@@ -175,7 +175,7 @@ TEST(HLMatrixAlgebra, CofactorsAndAdjugate)
     MatrixAlgebraTestExpectNear(m.Adjugate(), MatrixAlgebraTestMake(2, 2, {4, -2, -3, 1}), 0);
     ExpectError([] { MatrixAlgebraTestMake(2, 3, {1, 2, 3, 4, 5, 6}).Adjugate(); }, DimMismatch, 1667, kMatrixAlgebraTestFile);
     HLMatrix r = Random(4, 4, 5);
-    MatrixAlgebraTestExpectNear(r * r.Adjugate(), r.Determinant() * Identity(4), 1e-12);
+    MatrixAlgebraTestExpectNear(r * r.Adjugate(), r.Determinant() * MatrixAlgebraTestIdentity(4), 1e-12);
 }
 
 TEST(HLMatrixAlgebra, SvdOfAWideMatrix)
@@ -209,8 +209,8 @@ TEST(HLMatrixAlgebra, SvdFactorsAreOrthogonalAndReproduceTheMatrix)
         int32_t k = std::min(shape[0], shape[1]);
         ASSERT_EQ(w.GetHeight(), k);
         MatrixAlgebraTestExpectNear(u * w * Transpose(v), a, 1e-12);
-        MatrixAlgebraTestExpectNear(Transpose(u) * u, Identity(k), 1e-12);
-        MatrixAlgebraTestExpectNear(Transpose(v) * v, Identity(k), 1e-12);
+        MatrixAlgebraTestExpectNear(Transpose(u) * u, MatrixAlgebraTestIdentity(k), 1e-12);
+        MatrixAlgebraTestExpectNear(Transpose(v) * v, MatrixAlgebraTestIdentity(k), 1e-12);
         for (int32_t i = 0; i < k; ++i)
             EXPECT_GE(w.Get(i, i), 0);
         // The squared singular values are the eigenvalues of A^T A: their sum is its trace.
@@ -290,7 +290,7 @@ TEST(HLMatrixAlgebra, PseudoInverse)
 
 TEST(HLMatrixAlgebra, ConditionAndPythag)
 {
-    EXPECT_NEAR(Identity(3).Condition(), 3, 1e-15);
+    EXPECT_NEAR(MatrixAlgebraTestIdentity(3).Condition(), 3, 1e-15);
     EXPECT_NEAR(MatrixAlgebraTestMake(2, 2, {2, 0, 0, 0.5}).Condition(), std::sqrt(4.25) * std::sqrt(4.25), 1e-14);
     ExpectError([] { MatrixAlgebraTestMake(2, 2, {1, 1, 1, 1}).Condition(); }, SingularMatrixErr, 981, kMatrixAlgebraTestFile);
     EXPECT_EQ(Pythag(3, 4), 5);

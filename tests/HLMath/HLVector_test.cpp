@@ -14,59 +14,7 @@
 #include "HLCore/HLError.h"
 #include "HLData/HLMemoryCache.h"
 #include "HLIO/HLBuffer.h"
-#include "HLMath/HLAllocationCount.h"
-
-// Counts heap requests of this test program while a test asks for it.
-std::atomic<bool> gCountAllocations{false};
-std::atomic<int32_t> gAllocations{0};
-std::atomic<size_t> gLargestAllocation{0};
-
-__attribute__((noinline)) void* operator new(size_t n)
-{
-    if (gCountAllocations.load(std::memory_order_relaxed)) {
-        gAllocations.fetch_add(1, std::memory_order_relaxed);
-        if (n > gLargestAllocation.load(std::memory_order_relaxed))
-            gLargestAllocation.store(n, std::memory_order_relaxed);
-    }
-    if (void* p = std::malloc(n ? n : 1))
-        return p;
-    throw std::bad_alloc();
-}
-__attribute__((noinline)) void* operator new[](size_t n)
-{
-    return operator new(n);
-}
-__attribute__((noinline)) void operator delete(void* p) noexcept
-{
-    std::free(p);
-}
-__attribute__((noinline)) void operator delete[](void* p) noexcept
-{
-    std::free(p);
-}
-__attribute__((noinline)) void operator delete(void* p, size_t) noexcept
-{
-    std::free(p);
-}
-__attribute__((noinline)) void operator delete[](void* p, size_t) noexcept
-{
-    std::free(p);
-}
-// The non-throwing forms (the standard library's temporary buffers use them) must come from the
-// same heap as the deletes above.
-__attribute__((noinline)) void* operator new(size_t n, const std::nothrow_t&) noexcept
-{
-    if (gCountAllocations.load(std::memory_order_relaxed)) {
-        gAllocations.fetch_add(1, std::memory_order_relaxed);
-        if (n > gLargestAllocation.load(std::memory_order_relaxed))
-            gLargestAllocation.store(n, std::memory_order_relaxed);
-    }
-    return std::malloc(n ? n : 1);
-}
-__attribute__((noinline)) void* operator new[](size_t n, const std::nothrow_t& tag) noexcept
-{
-    return operator new(n, tag);
-}
+#include "HLMath/HLAllocationCounter.h"
 
 namespace {
 

@@ -1,0 +1,91 @@
+// Runs the framework's host program in a scratch installation: its own program folder (with
+// Resources), home, configuration and data folders, and the offscreen platform.
+#pragma once
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include "VelmTestSupport.h"
+
+struct VelmProbeResult {
+    QStringList lines;
+    QString debug;
+    int exitCode = -1;
+
+    // The value printed for name, or "<missing>".
+    QString value(const QString& name) const
+    {
+        for (const QString& line : lines)
+            if (line.startsWith(name + QLatin1Char('=')))
+                return line.mid(name.size() + 1);
+        return QStringLiteral("<missing>");
+    }
+};
+
+class VelmProbeInstall
+{
+public:
+    VelmProbeInstall()
+    {
+        QDir().mkpath(app());
+        QFile::copy(QStringLiteral(VELM_PROBE_PATH), app() + QStringLiteral("/velm_probe"));
+        QFile::setPermissions(app() + QStringLiteral("/velm_probe"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        environment_ = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"XDG_DOCUMENTS_DIR", "LANG", "LANGUAGE", "LC_MESSAGES"})
+            environment_.remove(QString::fromLatin1(name));
+        environment_.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment_.insert(QStringLiteral("HOME"), path(QStringLiteral("home")));
+        environment_.insert(QStringLiteral("XDG_CONFIG_HOME"), config());
+        environment_.insert(QStringLiteral("XDG_DATA_HOME"), path(QStringLiteral("data")));
+        environment_.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral("run")));
+        environment_.insert(QStringLiteral("LC_ALL"), QStringLiteral("de_DE.UTF-8"));
+        QDir().mkpath(path(QStringLiteral("run")));
+        QFile::setPermissions(path(QStringLiteral("run")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+
+    QString path(const QString& relative) const { return dir_.path() + QLatin1Char('/') + relative; }
+    QString app() const { return path(QStringLiteral("app")); }
+    QString config() const { return path(QStringLiteral("config")); }
+
+    // Writes a file below the scratch root, making its folders.
+    QString write(const QString& relative, const QByteArray& contents) const
+    {
+        return velmWriteFile(path(relative), contents);
+    }
+
+    // A style file of the usual form with the given key elements.
+    static QByteArray style(const QByteArray& keys)
+    {
+        return "<?xml version=\"1.0\"?>\n<applicationstyle>\n" + keys + "\n</applicationstyle>\n";
+    }
+
+    void setEnv(const QString& name, const QString& value) { environment_.insert(name, value); }
+
+    VelmProbeResult run(const QStringList& arguments) const
+    {
+        QProcess process;
+        process.setProcessEnvironment(environment_);
+        process.setWorkingDirectory(dir_.path());
+        process.start(app() + QStringLiteral("/velm_probe"), arguments);
+        VelmProbeResult result;
+        if (!process.waitForFinished(60000)) {
+            process.kill();
+            process.waitForFinished();
+            return result;
+        }
+        result.exitCode = process.exitCode();
+        result.lines = QString::fromUtf8(process.readAllStandardOutput()).split(QLatin1Char('\n'));
+        result.debug = QString::fromUtf8(process.readAllStandardError());
+        return result;
+    }
+
+private:
+    QTemporaryDir dir_;
+    QProcessEnvironment environment_;
+};
