@@ -12,8 +12,20 @@ set(TONALYST_COPYRIGHT_DEFAULT "No copyright, use freely" CACHE STRING "Default 
 # Configure with -DTONALYST_UNITY_BUILD=OFF to compile every file on its own (to find a clash).
 option(TONALYST_UNITY_BUILD "Compile the engine core and the test programs in batches" ON)
 set(TONALYST_UNITY_BATCH_SIZE 12 CACHE STRING "Source files per unity batch")
+# A file with a file-scope "using namespace" would change name lookup in every file after it in
+# its batch: such a file is compiled on its own without being listed.
 function(tonalyst_unity_build target)
-  if(TONALYST_UNITY_BUILD)
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TONALYST_UNITY_BATCH_SIZE})
+  if(NOT TONALYST_UNITY_BUILD)
+    return()
   endif()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TONALYST_UNITY_BATCH_SIZE})
+  get_target_property(sources ${target} SOURCES)
+  foreach(source IN LISTS sources)
+    if(source MATCHES "\\.cpp$" AND EXISTS "${source}")
+      file(STRINGS "${source}" directives REGEX "^using namespace ")
+      if(directives)
+        set_source_files_properties("${source}" TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endif()
+  endforeach()
 endfunction()

@@ -192,6 +192,24 @@ bool HLLutTrafoEvaluateFixed(const int32_t* g, const double* v, HLHyperSquareWei
     int64_t cell = 0;
     for (int32_t i = 0; i < N; ++i)
         PlaceInChannel(g[i], v[i], cell, f[i]);
+    // The cell's nodes are fetched from memory while the weights are worked out: a table of
+    // doubles is larger than the caches, and waiting for its nodes is most of a lookup's time.
+    int64_t highest = 0;
+    for (int32_t i = 0; i < N; ++i)
+        highest += up[i];
+    if (cell >= 0 && cell + highest < nodes) {
+        const char* base = values ? reinterpret_cast<const char*>(values + cell * d)
+                                  : reinterpret_cast<const char*>(words + cell * d);
+        const int64_t size = (values ? sizeof(double) : sizeof(uint16_t)) * static_cast<int64_t>(d);
+        int32_t offsets[1 << N];
+        offsets[0] = 0;
+        for (int32_t c = 1; c < (1 << N); ++c)
+            offsets[c] = offsets[c & (c - 1)] + up[N - 1 - __builtin_ctz(static_cast<uint32_t>(c))];
+        for (int32_t c = 0; c < (1 << N); ++c) {
+            __builtin_prefetch(base + offsets[c] * size);
+            __builtin_prefetch(base + offsets[c] * size + size - 1);
+        }
+    }
 
     HLLutTrafoSmallCorners corners;
     const int32_t mode = weights->GetWeightMode();

@@ -20,7 +20,7 @@ HLVector Separate(const HLVector& cmy)
     return HLVector(4, kCMYK, c * (1 - 0.003 * k), m * (0.9 + 0.001 * y), y * (1 - 0.002 * k), k);
 }
 
-HLMatrix Samples(int32_t n, int32_t count, HLColorType type, int32_t seed, double high = 100)
+HLMatrix DeviceFuncTrafoTestSamples(int32_t n, int32_t count, HLColorType type, int32_t seed, double high = 100)
 {
     HLRandom random(seed);
     HLMatrix m(n, count, type);
@@ -47,9 +47,9 @@ HLMatrix Map(const HLMatrix& src, HLVector (*f)(const HLVector&))
 TEST(HLDeviceFuncParamTrafo, PolynomialTimesTheRawChannel)
 {
     HLDeviceFuncParamTrafo basis(2, 1);
-    basis.Setup(HLMatrix(Samples(2, 5, kCMY, 1)));
+    basis.Setup(HLMatrix(DeviceFuncTrafoTestSamples(2, 5, kCMY, 1)));
     HLPolynomSrc2ParamTrafo plain(2, HLPolynomSrc2ParamTrafo::kNormalise);
-    plain.Setup(HLMatrix(Samples(2, 5, kCMY, 1)));
+    plain.Setup(HLMatrix(DeviceFuncTrafoTestSamples(2, 5, kCMY, 1)));
     const HLVector in(2, 0, 30, 60);
     const HLVector expected = plain.DoTrafo(in) * 60.0;
     const HLVector got = basis.DoTrafo(in);
@@ -57,13 +57,13 @@ TEST(HLDeviceFuncParamTrafo, PolynomialTimesTheRawChannel)
     for (int32_t i = 0; i < 6; ++i)
         EXPECT_NEAR(got.At(i), expected.At(i), 1e-12);
     HLDeviceFuncParamTrafo none(2, -1);
-    none.Setup(HLMatrix(Samples(2, 5, kCMY, 1)));
+    none.Setup(HLMatrix(DeviceFuncTrafoTestSamples(2, 5, kCMY, 1)));
     EXPECT_EQ(none.DoTrafo(in), plain.DoTrafo(in));
 }
 
 TEST(HLDeviceFuncTrafo, CMYToCMYKKeepsAbsentInksAbsent)
 {
-    const HLMatrix src = Samples(3, 150, kCMY, 2);
+    const HLMatrix src = DeviceFuncTrafoTestSamples(3, 150, kCMY, 2);
     const HLMatrix dst = Map(src, Separate);
     HLDeviceFuncTrafo trafo;
     EXPECT_EQ(trafo.GetDegree(), 4);
@@ -99,7 +99,7 @@ TEST(HLDeviceFuncTrafo, CMYToCMYKKeepsAbsentInksAbsent)
 
 TEST(HLDeviceFuncTrafo, SameChannelCountsUsePlainPolynomials)
 {
-    const HLMatrix src = Samples(4, 200, kCMYK, 3);
+    const HLMatrix src = DeviceFuncTrafoTestSamples(4, 200, kCMYK, 3);
     HLMatrix dst = src;
     for (int32_t j = 0; j < dst.GetWidth(); ++j)
         for (int32_t i = 0; i < 4; ++i)
@@ -116,7 +116,7 @@ TEST(HLDeviceFuncTrafo, SameChannelCountsUsePlainPolynomials)
 TEST(HLDeviceFuncTrafo, RGBIsFittedAsCMY)
 {
     // RGB to RGB through CMY: a gain on the CMY side.
-    const HLMatrix src = Samples(3, 120, kRGB, 4, 255);
+    const HLMatrix src = DeviceFuncTrafoTestSamples(3, 120, kRGB, 4, 255);
     HLMatrix dst(3, 120, kRGB);
     for (int32_t j = 0; j < 120; ++j)
         for (int32_t i = 0; i < 3; ++i)
@@ -136,7 +136,7 @@ TEST(HLDeviceFuncTrafo, EmptyAndFailingFits)
     HLDeviceFuncTrafo empty;
     EXPECT_EQ(empty.DoTrafo(HLVector(3, kCMY, 1, 2, 3)).GetDim(), 0);
     EXPECT_STREQ(empty.GetClassName(), "HLTrafo");
-    EXPECT_EQ(Raised([&] { empty.Fit(Samples(3, 10, kCMY, 5), Samples(4, 9, kCMYK, 5), HLMatrix(), nullptr); })
+    EXPECT_EQ(Raised([&] { empty.Fit(DeviceFuncTrafoTestSamples(3, 10, kCMY, 5), DeviceFuncTrafoTestSamples(4, 9, kCMYK, 5), HLMatrix(), nullptr); })
                   .GetCode(),
               ArgErr);
 }

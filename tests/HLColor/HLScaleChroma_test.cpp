@@ -12,7 +12,7 @@ namespace {
 
 using namespace HLColorTypes;
 
-void ExpectColor(const HLVector& v, HLColorType type, double x, double y, double z, double tolerance = 1e-9)
+void ScaleChromaTestExpectColor(const HLVector& v, HLColorType type, double x, double y, double z, double tolerance = 1e-9)
 {
     EXPECT_EQ(v.GetColorType(), type);
     EXPECT_NEAR(v.Get(0), x, tolerance);
@@ -29,19 +29,19 @@ TEST(HLScaleChroma, FactorInEachWorkingSpace)
     EXPECT_STREQ(plain.GetClassName(), "HLTrafo");
     // The default passes colours unchanged apart from the conversion to Lab.
     const HLVector lab(3, kLab, 50.0, 40.0, -30.0);
-    ExpectColor(plain.DoTrafo(HLColorConvert(kXYZ, lab)), kLab, 50, 40, -30, 1e-9);
+    ScaleChromaTestExpectColor(plain.DoTrafo(HLColorConvert(kXYZ, lab)), kLab, 50, 40, -30, 1e-9);
 
     HLScaleChroma half;
     half.SetFactor(0.5);
-    ExpectColor(half.DoTrafo(lab), kLab, 50, 20, -15);
+    ScaleChromaTestExpectColor(half.DoTrafo(lab), kLab, 50, 20, -15);
     half.SetColorType(kLCh);
-    ExpectColor(half.DoTrafo(HLVector(3, kLCh, 50.0, 50.0, 200.0)), kLCh, 50, 25, 200);
+    ScaleChromaTestExpectColor(half.DoTrafo(HLVector(3, kLCh, 50.0, 50.0, 200.0)), kLCh, 50, 25, 200);
     half.SetColorType(kHSV);
-    ExpectColor(half.DoTrafo(HLVector(3, kHSV, 120.0, 80.0, 50.0)), kHSV, 120, 40, 50);
+    ScaleChromaTestExpectColor(half.DoTrafo(HLVector(3, kHSV, 120.0, 80.0, 50.0)), kHSV, 120, 40, 50);
     half.SetColorType(kHLS);
-    ExpectColor(half.DoTrafo(HLVector(3, kHLS, 120.0, 50.0, 80.0)), kHLS, 120, 50, 40);
+    ScaleChromaTestExpectColor(half.DoTrafo(HLVector(3, kHLS, 120.0, 50.0, 80.0)), kHLS, 120, 50, 40);
     half.SetColorType(kLuv);
-    ExpectColor(half.DoTrafo(HLVector(3, kLuv, 50.0, 40.0, 20.0)), kLuv, 50, 20, 10);
+    ScaleChromaTestExpectColor(half.DoTrafo(HLVector(3, kLuv, 50.0, 40.0, 20.0)), kLuv, 50, 20, 10);
 }
 
 TEST(HLScaleChroma, EasedModesAndCurves)
@@ -74,16 +74,16 @@ TEST(HLScaleChroma, ABLimit)
     HLScaleChroma s;
     s.SetFactor(1.5);
     // 180, 171, 162.45, ... and the last round lands on 130.
-    ExpectColor(s.DoTrafo(HLVector(3, kLab, 50.0, 120.0, 0.0)), kLab, 50, 130, 0, 1e-9);
+    ScaleChromaTestExpectColor(s.DoTrafo(HLVector(3, kLab, 50.0, 120.0, 0.0)), kLab, 50, 130, 0, 1e-9);
     s.SetMode(0, false);
-    ExpectColor(s.DoTrafo(HLVector(3, kLab, 50.0, 120.0, 0.0)), kLab, 50, 180, 0, 1e-9);
+    ScaleChromaTestExpectColor(s.DoTrafo(HLVector(3, kLab, 50.0, 120.0, 0.0)), kLab, 50, 180, 0, 1e-9);
     // Ten rounds at most: from a* 600 they stop above the limit.
     s.SetMode(0, true);
     s.SetFactor(5);
     EXPECT_NEAR(s.DoTrafo(HLVector(3, kLab, 50.0, 120.0, 0.0)).Get(1), 600 * std::pow(0.95, 10), 1e-9);
     // Shrinking never triggers the limit.
     s.SetFactor(0.5);
-    ExpectColor(s.DoTrafo(HLVector(3, kLab, 50.0, 400.0, 0.0)), kLab, 50, 200, 0, 1e-9);
+    ScaleChromaTestExpectColor(s.DoTrafo(HLVector(3, kLab, 50.0, 400.0, 0.0)), kLab, 50, 200, 0, 1e-9);
 }
 
 TEST(HLScaleChroma, Errors)

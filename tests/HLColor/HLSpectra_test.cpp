@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr double kD50[3] = {96.42, 100, 82.49};
+constexpr double kSpectraTestD50[3] = {96.42, 100, 82.49};
 // Derived bands that end in an exact half may be rounded either way in the published rows.
 constexpr double kTableTolerance = 5e-6 + 1e-12;
 
@@ -64,9 +64,9 @@ void PlanckianUV(const HLColordTable& cmf, double kelvin, double& u, double& v)
 
 TEST(HLSpectraTest, WeightsGiveTheD50WhiteForTheirOwn5000KDaylight)
 {
-    ExpectXYZNear(HLDefaultSpectralWeights() * HLDaylight5000Spectrum(), kD50[0], kD50[1], kD50[2], 1e-9);
+    ExpectXYZNear(HLDefaultSpectralWeights() * HLDaylight5000Spectrum(), kSpectraTestD50[0], kSpectraTestD50[1], kSpectraTestD50[2], 1e-9);
     const HLMatrix w10 = HLSpectralWeights10();
-    ExpectXYZNear(w10 * HLIlluminantSpectrum(5000, w10), kD50[0], kD50[1], kD50[2], 1e-9);
+    ExpectXYZNear(w10 * HLIlluminantSpectrum(5000, w10), kSpectraTestD50[0], kSpectraTestD50[1], kSpectraTestD50[2], 1e-9);
     // Normalising again changes nothing: the Y row and the shape of every row are kept.
     EXPECT_TRUE(HLNormalizeWeightsToD50(w10).GetRow(1).MaxDistance(w10.GetRow(1)) < 1e-12);
     const HLMatrix w2 = HLDefaultSpectralWeights();
@@ -223,8 +223,8 @@ TEST(HLSpectraTest, SpectralConversions)
 {
     const HLMatrix w = HLDefaultSpectralWeights();
     const HLVector white = HLDaylight5000Spectrum();
-    ExpectXYZNear(HLReflectanceToXYZ(HLUnitReflectance(), white, w), kD50[0], kD50[1], kD50[2], 1e-9);
-    ExpectXYZNear(HLTransmittanceToXYZ(HLUnitTransmittance(), white, w), kD50[0], kD50[1], kD50[2], 1e-9);
+    ExpectXYZNear(HLReflectanceToXYZ(HLUnitReflectance(), white, w), kSpectraTestD50[0], kSpectraTestD50[1], kSpectraTestD50[2], 1e-9);
+    ExpectXYZNear(HLTransmittanceToXYZ(HLUnitTransmittance(), white, w), kSpectraTestD50[0], kSpectraTestD50[1], kSpectraTestD50[2], 1e-9);
     EXPECT_EQ(HLReflectanceToXYZ(HLUnitReflectance(), white, w).GetColorType(), HLColorTypes::kXYZ);
 
     HLVector r = Constant(HLColorTypes::kRefl, 0.5);

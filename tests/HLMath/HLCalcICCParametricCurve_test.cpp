@@ -17,7 +17,7 @@ HLVector Params(std::vector<double> values)
 
 const std::vector<double> kSRGB = {2.4, 1 / 1.055, 0.055 / 1.055, 1 / 12.92, 0.04045};
 
-int32_t ErrorCode(uint32_t type, const HLVector& p, double x)
+int32_t CalcICCParametricCurveTestErrorCode(uint32_t type, const HLVector& p, double x)
 {
     return Raised([&] { HLEvalICCParametricCurve(type, p, x); }).GetCode();
 }
@@ -54,19 +54,19 @@ TEST(HLCalcICCParametricCurve, FunctionTypes)
 
 TEST(HLCalcICCParametricCurve, Errors)
 {
-    EXPECT_EQ(ErrorCode(0, Params({2.2}), 1.0000001), OutOfRange);
-    EXPECT_EQ(ErrorCode(0, Params({2.2}), -1e-12), OutOfRange);
-    EXPECT_EQ(ErrorCode(0, Params({2.2}), std::nan("")), OutOfRange);
-    EXPECT_EQ(ErrorCode(5, Params(kSRGB), 0.5), ArgErr);
-    EXPECT_EQ(ErrorCode(static_cast<uint32_t>(-1), Params(kSRGB), 0.5), ArgErr);
+    EXPECT_EQ(CalcICCParametricCurveTestErrorCode(0, Params({2.2}), 1.0000001), OutOfRange);
+    EXPECT_EQ(CalcICCParametricCurveTestErrorCode(0, Params({2.2}), -1e-12), OutOfRange);
+    EXPECT_EQ(CalcICCParametricCurveTestErrorCode(0, Params({2.2}), std::nan("")), OutOfRange);
+    EXPECT_EQ(CalcICCParametricCurveTestErrorCode(5, Params(kSRGB), 0.5), ArgErr);
+    EXPECT_EQ(CalcICCParametricCurveTestErrorCode(static_cast<uint32_t>(-1), Params(kSRGB), 0.5), ArgErr);
     // A negative base a*x + b on the power branch.
-    EXPECT_EQ(ErrorCode(3, Params({2, -1, 0.5, 0, 0}), 0.75), OutOfRange);
-    EXPECT_EQ(ErrorCode(1, Params({2, 0, -0.5}), 0.75), OutOfRange);
+    EXPECT_EQ(CalcICCParametricCurveTestErrorCode(3, Params({2, -1, 0.5, 0, 0}), 0.75), OutOfRange);
+    EXPECT_EQ(CalcICCParametricCurveTestErrorCode(1, Params({2, 0, -0.5}), 0.75), OutOfRange);
     // Missing parameters: only those a branch reads are needed.
-    EXPECT_EQ(ErrorCode(0, HLVector(), 0.5), IndexError);
-    EXPECT_EQ(ErrorCode(2, Params({1, 1, -0.5}), 0.25), IndexError);
-    EXPECT_EQ(ErrorCode(4, Params(kSRGB), 0.5), IndexError);
-    EXPECT_EQ(ErrorCode(3, Params({2.4, 1, 0}), 0.5), IndexError);
+    EXPECT_EQ(CalcICCParametricCurveTestErrorCode(0, HLVector(), 0.5), IndexError);
+    EXPECT_EQ(CalcICCParametricCurveTestErrorCode(2, Params({1, 1, -0.5}), 0.25), IndexError);
+    EXPECT_EQ(CalcICCParametricCurveTestErrorCode(4, Params(kSRGB), 0.5), IndexError);
+    EXPECT_EQ(CalcICCParametricCurveTestErrorCode(3, Params({2.4, 1, 0}), 0.5), IndexError);
 }
 
 // LittleCMS evaluates the same five function types (its types 1-5); both must agree inside the

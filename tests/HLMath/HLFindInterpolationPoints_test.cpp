@@ -14,7 +14,7 @@
 
 namespace {
 
-constexpr const char* kFindInterpolationPointsTestFile = "FindInterpolationPoints";
+constexpr const char* kFile = "FindInterpolationPoints";
 
 HLMatrix FindInterpolationPointsTestColumns(int32_t h, std::initializer_list<double> columnMajor, HLColorType type = 0)
 {
@@ -136,7 +136,7 @@ TEST(HLFindInterpolationPoints, SectorPoints)
     EXPECT_EQ(out.Get(0, 0), 112);
     EXPECT_EQ(out.Get(0, 3), 106);
     finder.SetDstPoints(HLMatrix(1, 3));
-    ExpectError([&] { finder.GetValues(out); }, IndexError, 66, kFindInterpolationPointsTestFile);
+    ExpectError([&] { finder.GetValues(out); }, IndexError, 66, kFile);
 }
 
 TEST(HLFindInterpolationPoints, KDSectorPoints)

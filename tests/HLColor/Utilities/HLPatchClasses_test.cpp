@@ -8,7 +8,7 @@
 
 namespace {
 
-HLVector Color(HLColorType type, std::initializer_list<double> values)
+HLVector PatchClassesTestColor(HLColorType type, std::initializer_list<double> values)
 {
     HLVector v(static_cast<int32_t>(values.size()), type);
     int32_t i = 0;
@@ -37,31 +37,31 @@ TEST(HLPatchClasses, DeviceColours)
         double tolerance;
         int32_t flags;
     } cases[] = {
-        {Color(kCMYK, {0, 0, 0, 100}), 1e-8,
+        {PatchClassesTestColor(kCMYK, {0, 0, 0, 100}), 1e-8,
          kPatchPrimary | kPatchFullPrimary | kPatchBlack | kPatchVertice | kPatchBorder | kPatchEdge |
              kPatchChromaEdge | kPatchCMYKonly | kPatchGray},
-        {Color(kCMYK, {100, 100, 100, 100}), 1e-8, kPatchVertice | kPatchBorder | kPatchEdge | kPatchCMYKonly},
-        {Color(kCMYK, {0, 0, 0, 0}), 1e-8,
+        {PatchClassesTestColor(kCMYK, {100, 100, 100, 100}), 1e-8, kPatchVertice | kPatchBorder | kPatchEdge | kPatchCMYKonly},
+        {PatchClassesTestColor(kCMYK, {0, 0, 0, 0}), 1e-8,
          kPatchWhite | kPatchVertice | kPatchBorder | kPatchEdge | kPatchCMYonly | kPatchCMYKonly | kPatchGray},
-        {Color(kCMYK, {100, 0, 0, 0}), 1e-8,
+        {PatchClassesTestColor(kCMYK, {100, 0, 0, 0}), 1e-8,
          kPatchPrimary | kPatchCMYPrimary | kPatchFullPrimary | kPatchVertice | kPatchBorder | kPatchEdge |
              kPatchChromaEdge | kPatchCMYonly | kPatchCMYKonly},
-        {Color(kCMYK, {40, 0, 60, 0}), 1e-8, kPatchSecondary | kPatchBorder | kPatchCMYonly | kPatchCMYKonly},
-        {Color(kCMYK, {40, 0, 0, 60}), 1e-8, kPatchDuplex | kPatchBorder | kPatchCMYKonly},
-        {Color(kCMYK, {40, 20, 0, 60}), 1e-8, kPatchTriplex | kPatchBorder | kPatchCMYKonly},
-        {Color(kCMY, {100, 100, 100}), 1e-8,
+        {PatchClassesTestColor(kCMYK, {40, 0, 60, 0}), 1e-8, kPatchSecondary | kPatchBorder | kPatchCMYonly | kPatchCMYKonly},
+        {PatchClassesTestColor(kCMYK, {40, 0, 0, 60}), 1e-8, kPatchDuplex | kPatchBorder | kPatchCMYKonly},
+        {PatchClassesTestColor(kCMYK, {40, 20, 0, 60}), 1e-8, kPatchTriplex | kPatchBorder | kPatchCMYKonly},
+        {PatchClassesTestColor(kCMY, {100, 100, 100}), 1e-8,
          kPatchBlack | kPatchGray | kPatchVertice | kPatchBorder | kPatchEdge | kPatchCMYonly},
-        {Color(kRGB, {0, 0, 0}), 1e-8,
+        {PatchClassesTestColor(kRGB, {0, 0, 0}), 1e-8,
          kPatchBlack | kPatchVertice | kPatchBorder | kPatchEdge | kPatchGray | kPatchCMYonly | kPatchCMYKonly},
-        {Color(kRGB, {255, 0, 0}), 1e-8,
+        {PatchClassesTestColor(kRGB, {255, 0, 0}), 1e-8,
          kPatchPrimary | kPatchCMYPrimary | kPatchFullPrimary | kPatchChromaEdge | kPatchVertice | kPatchBorder |
              kPatchEdge | kPatchCMYonly | kPatchCMYKonly},
-        {Color(kGray, {37}), 1e-8, kPatchGray | kPatchPrimary | kPatchCMYPrimary | kPatchEdge},
-        {Color(kLab, {100, 0, 0}), 0.5, kPatchBorder | kPatchGray | kPatchWhite | kPatchVertice},
-        {Color(kLab, {50, 0.2, 0.2}), 0.5, kPatchGray},
-        {Color(kLab, {0, 0, 0}), 1e-8, kPatchBorder | kPatchGray | kPatchBlack | kPatchVertice},
-        {Color(kLCh, {50, 0, 200}), 1e-8, kPatchGray | kPatchBorder},
-        {Color(kLab, {50, 10, 0}), 1e-8, 0},
+        {PatchClassesTestColor(kGray, {37}), 1e-8, kPatchGray | kPatchPrimary | kPatchCMYPrimary | kPatchEdge},
+        {PatchClassesTestColor(kLab, {100, 0, 0}), 0.5, kPatchBorder | kPatchGray | kPatchWhite | kPatchVertice},
+        {PatchClassesTestColor(kLab, {50, 0.2, 0.2}), 0.5, kPatchGray},
+        {PatchClassesTestColor(kLab, {0, 0, 0}), 1e-8, kPatchBorder | kPatchGray | kPatchBlack | kPatchVertice},
+        {PatchClassesTestColor(kLCh, {50, 0, 200}), 1e-8, kPatchGray | kPatchBorder},
+        {PatchClassesTestColor(kLab, {50, 10, 0}), 1e-8, 0},
         {HLVector(0, kCMYK), 1e-8, 0},
     };
     for (const Case& c : cases)
