@@ -1,0 +1,12 @@
+// Signed tone-value changes in percent: how two changes combine into one and how one total
+// change splits into two weighted parts.
+#pragma once
+
+// Two changes of the same sign combine multiplicatively (10 and 10 give 19, -10 and -10 give
+// -19); changes of opposite signs offset each other. Values beyond 100 are scaled into range
+// first and the result scaled back.
+double HLCombinePercentChange(double a, double b);
+
+// Splits the total into a part of weight b and a part of weight c whose combination gives the
+// total again (for non-negative values); no real split gives both parts 0.
+void HLSplitPercentChange(double total, double b, double c, double& partB, double& partC);
