@@ -9,6 +9,8 @@
 #include "HLColor/HLColors.h"
 #include "HLColor/HLDeviceFuncTrafo.h"
 #include "HLColor/HLLinearization.h"
+#include "HLColor/Utilities/HLColorTools.h"
+#include "HLColor/Utilities/HLToneChanges.h"
 #include "HLCore/HLError.h"
 #include "HLCore/HLTemplates.h"
 #include "HLMath/HLColumnTools.h"
@@ -423,4 +425,26 @@ double HLComparePrimaries(HLTrafo* first, HLTrafo* second)
                 return -1;
     }
     return result;
+}
+
+void HLFindCMYKChannels(HLTrafo* trafo, int32_t& c, int32_t& m, int32_t& y, int32_t& k)
+{
+    c = m = y = k = -1;
+    if (!trafo)
+        return;
+    const int32_t n = trafo->GetSrcDim();
+    const HLColorType type = trafo->GetSrcType();
+    HLMatrix lab(3, n, HLColorTypes::kLab);
+    for (int32_t i = 0; i < n; ++i)
+        lab.SetCol(i, HLColorConvert(HLColorTypes::kLab, trafo->DoTrafo(HLChannelPrimary(type, i))));
+    HLIdentifyCMYKColors(lab, c, m, y, k);
+}
+
+int32_t HLFindHueSector(HLTrafo* trafo, const HLVector& color)
+{
+    if (!trafo)
+        HLRaise(ArgErr, nullptr, HLColorTrafoToolsLocal::kSource, 1400);
+    const HLColorType type = trafo->GetSrcType();
+    return HLHueSector(trafo->DoTrafo(HLChannelPrimary(type, 0)), trafo->DoTrafo(HLChannelPrimary(type, 1)),
+                       trafo->DoTrafo(HLChannelPrimary(type, 2)), color);
 }

@@ -50,6 +50,10 @@ void HLAddMissingCornerSamples(HLTrafo* trafo, HLMatrix& device, HLMatrix& measu
 HLMatrix HLGenerateGridChart(HLColorType type, int32_t steps);
 
 // Probes of a device transform through its channel primaries.
+// The channels acting as cyan, magenta, yellow and black; -1 where none (all -1 for null).
+void HLFindCMYKChannels(HLTrafo* trafo, int32_t& c, int32_t& m, int32_t& y, int32_t& k);
+// The hue sector of the colour between the transform's first three primaries; ArgErr for null.
+int32_t HLFindHueSector(HLTrafo* trafo, const HLVector& color);
 // The largest white-to-black deviation from the straight line, relative to that line's length,
 // stays within tolerance.
 bool HLIsGrayRampStraight(HLTrafo* trafo, double tolerance);

@@ -12,6 +12,8 @@
 #include "HLCore/HLTemplates.h"
 #include "HLMath/HLAllocationCount.h"
 #include "HLMath/HLInterpolationPointSet.h"
+#include "HLMath/HLLink.h"
+#include "HLMath/HLPointInterpolation.h"
 #include "HLMath/HLTrafoList.h"
 
 namespace {
@@ -247,4 +249,87 @@ TEST(HLGenerateGridChart, EveryCombination)
     EXPECT_EQ(grid.Get(2, 1), 50);  // last channel fastest
     EXPECT_EQ(grid.Get(0, 26), 100);
     EXPECT_EQ(HLGenerateGridChart(kRGB, 2).Get(0, 4), 255);
+}
+
+TEST(HLMakeSampleTrafo, GridSizesOfTheLookUpModes)
+{
+    HLMatrix device, lab;
+    PrinterChart(device, lab);
+    auto combinedGrid = [](HLTrafo* model) {
+        HLTrafoList* list = static_cast<HLTrafoList*>(model);
+        auto* combined = dynamic_cast<HLCombinedInterpolation*>(list->Get(0));
+        EXPECT_NE(combined, nullptr);
+        return combined ? dynamic_cast<HLColorLutTrafo*>(combined->GetPrimary())->GetGridSize(0) : 0;
+    };
+    HLObjectPtr<HLTrafo> four(HLMakeSampleTrafo(device, lab, 3, 0, nullptr), true);
+    EXPECT_EQ(combinedGrid(four.GetPtr()), 5);
+    HLMatrix cmy = HLGenerateGridChart(kCMY, 4), cmyLab(3, 64, kLab);
+    for (int32_t j = 0; j < 64; ++j) {
+        const HLVector v = cmy.GetCol(j);
+        cmyLab.SetCol(j, PrinterLab(HLVector(4, kCMYK, v.At(0), v.At(1), v.At(2), 0)));
+    }
+    HLObjectPtr<HLTrafo> three(HLMakeSampleTrafo(cmy, cmyLab, 3, 0, nullptr), true);
+    EXPECT_EQ(combinedGrid(three.GetPtr()), 11);
+    // Lab sources of the grid model: quality -5, or -2 when smoothing.
+    const HLMatrix xyz = HLColorConvertMatrix(HLColorTypes::kXYZ, lab);
+    for (int32_t control : {5, 0x205}) {
+        HLObjectPtr<HLTrafo> model(HLMakeSampleTrafo(lab, xyz, control, 0, nullptr), true);
+        auto* grid = dynamic_cast<HLColorLutTrafo*>(static_cast<HLTrafoList*>(model.GetPtr())->Get(0));
+        ASSERT_NE(grid, nullptr);
+        EXPECT_EQ(grid->GetGridSize(0), HLLinkGridPoints(3, control == 5 ? -5 : -2)) << control;
+    }
+}
+
+TEST(HLMakeSampleCorrectionTrafo, CorrectsAModelTowardsNewMeasurements)
+{
+    HLMatrix device, lab;
+    PrinterChart(device, lab);
+    HLPrinterTrafo printer;
+    // Without a model the samples are modelled from scratch.
+    HLObjectPtr<HLTrafo> fresh(HLMakeSampleCorrectionTrafo(nullptr, device, lab), true);
+    EXPECT_STREQ(fresh->GetClassName(), "HLTrafoList");
+    EXPECT_STREQ(ClassOf(static_cast<HLTrafoList*>(fresh.GetPtr()), 0), "HLColorLinearization");
+    // Empty data return the model with one more reference.
+    const int32_t refs = printer.GetRefCount();
+    HLTrafo* same = HLMakeSampleCorrectionTrafo(&printer, HLMatrix(4, 0, kCMYK), HLMatrix(3, 0, kLab));
+    EXPECT_EQ(same, &printer);
+    EXPECT_EQ(printer.GetRefCount(), refs + 1);
+    printer.Release();
+    ExpectError([&] { HLMakeSampleCorrectionTrafo(&printer, HLMatrix(3, 1, kCMY), HLMatrix(3, 1, kLab)); },
+                WrongDataType, 1085);
+    // Measurements a little darker than the model: ramps give curves in front of the model.
+    HLMatrix darker(lab);
+    for (int32_t j = 0; j < darker.GetWidth(); ++j)
+        darker.GetRef(0, j) -= 2 * device.GetCol(j).Sum() / 400;
+    HLObjectPtr<HLTrafo> corrected(HLMakeSampleCorrectionTrafo(&printer, device, darker), true);
+    auto* set = dynamic_cast<HLCombinedInterpolationPointSet*>(corrected.GetPtr());
+    ASSERT_NE(set, nullptr);
+    auto* list = static_cast<HLTrafoList*>(set->GetModel());
+    ASSERT_EQ(list->GetCount(), 3);
+    EXPECT_STREQ(ClassOf(list, 0), "HLColorLinearization");
+    EXPECT_STREQ(ClassOf(list, 1), "HLColorLinearization");
+    EXPECT_EQ(list->Get(2), &printer);
+    EXPECT_NEAR(corrected->DoTrafo(device.GetCol(40)).Distance(darker.GetCol(40)), 0, 0.05);
+}
+
+TEST(HLSampleProbes, InkChannelsAndHueSectors)
+{
+    int32_t c, m, y, k;
+    HLFindCMYKChannels(nullptr, c, m, y, k);
+    EXPECT_EQ(c + m + y + k, -4);
+    HLPrinterTrafo printer;
+    HLFindCMYKChannels(&printer, c, m, y, k);
+    EXPECT_EQ(c, 0);
+    EXPECT_EQ(m, 1);
+    EXPECT_EQ(y, 2);
+    EXPECT_EQ(k, 3);
+    // Pale primaries: a Lab identity seen as CMY through its primaries has no chromatic ink.
+    HLDefaultColorTrafo grey(HLColorTypes::kGray, kLab);
+    HLFindCMYKChannels(&grey, c, m, y, k);
+    EXPECT_EQ(c, -1);
+    EXPECT_EQ(m, -1);
+    EXPECT_EQ(y, -1);
+    EXPECT_EQ(HLFindHueSector(&printer, HLVector(3, kLab, 50, 60, 60)), 0);
+    EXPECT_EQ(HLFindHueSector(&printer, HLVector(3, kLab, 30, 20, -60)), 2);
+    ExpectError([&] { HLFindHueSector(nullptr, HLVector(3, kLab)); }, ArgErr, 1400);
 }
