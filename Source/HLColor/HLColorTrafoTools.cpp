@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "HLColor/HLBlackPointTrafos.h"
+#include "HLColor/HLCIETrafo.h"
 #include "HLColor/HLCalcLinearization.h"
 #include "HLColor/HLColorDifference.h"
 #include "HLColor/HLColorLutTrafo.h"
@@ -9,6 +11,7 @@
 #include "HLColor/HLColors.h"
 #include "HLColor/HLDeviceFuncTrafo.h"
 #include "HLColor/HLLinearization.h"
+#include "HLColor/HLToneValue.h"
 #include "HLColor/Utilities/HLColorTools.h"
 #include "HLColor/Utilities/HLToneChanges.h"
 #include "HLCore/HLError.h"
@@ -273,8 +276,9 @@ HLTrafo* HLMakeSampleTrafo(const HLMatrix& source, const HLMatrix& destination, 
     HLObjectPtr<HLTrafoList> result(list);
     if (control & kResidualCorrection) {
         const HLColorType t = list->GetDstType(s.GetColorType());
+        list->AddRef();
         HLCombinedInterpolationPointSet* set = new HLCombinedInterpolationPointSet(
-            new HLGeneralInterpolation(tolerance, 100), new HLAutoFindPoints(0.1), list.GetPtr(), false);
+            new HLGeneralInterpolation(tolerance, 100), new HLAutoFindPoints(0.1), list.GetPtr(), true);
         result.Set(new HLTrafoList(), true);
         result->Append(set, true);
         set->SetSamples(s, HLColorConvertMatrix(t, d));
@@ -304,7 +308,16 @@ HLTrafo* HLMakeSampleCorrectionTrafo(HLTrafo* model, const HLMatrix& device, con
     HLMatrix s(device);
     HLMatrix d = HLColorConvertMatrix(model->GetDstType(type), measured);
     HLObjectPtr<HLTrafoList> list(new HLTrafoList(model), true);
-    // Paper white: the measured white pulls the model's white onto it (needs the paper transform).
+    // Paper white: a measured paper pulls the model's white onto it.
+    double paperDistance = 0;
+    const int32_t paper = FindNearestColumn(s, HLWhiteOfType(type), &paperDistance);
+    if (paper >= 0 && paperDistance < 0.1) {
+        HLPaperXYZTrafo* toPaper = new HLPaperXYZTrafo(0);
+        list->Append(toPaper, true);
+        const HLVector black = model->DoTrafo(HLBlackOfType(type, 1));
+        toPaper->SetReferencePoints(black, model->DoTrafo(HLWhiteOfType(type)), black, d.GetCol(paper));
+        list->Append(new HLCIETrafo(0, d.GetColorType()), true);
+    }
     HLAddMissingCornerSamples(list.GetPtr(), s, d, 0);
     if (HLIsInkColorType(type)) {
         int32_t ramps = 0;
@@ -326,8 +339,9 @@ HLTrafo* HLMakeSampleCorrectionTrafo(HLTrafo* model, const HLMatrix& device, con
             list->Prepend(b.GetPtr(), false);
         }
     }
+    list->AddRef();
     HLCombinedInterpolationPointSet* set = new HLCombinedInterpolationPointSet(
-        new HLGeneralInterpolation(0.1, 100), new HLAutoFindPoints(0.1), list.GetPtr(), false);
+        new HLGeneralInterpolation(0.1, 100), new HLAutoFindPoints(0.1), list.GetPtr(), true);
     set->SetSamples(s, d);
     return set;
 }
@@ -370,6 +384,9 @@ HLTrafoList* HLMakeCornerModel(int32_t weightMode, HLTrafo* trafo)
     model->Append(new HLDefaultColorTrafo(type, norm), true);
     HLHyperSquareDataTrafo* cell = new HLHyperSquareDataTrafo(weightMode, corners);
     model->Append(cell, true);
+    // The cell edges follow the transform.
+    if (weightMode == 5)
+        cell->SetWeights(new HLLinearizeEdgesWeights(new HLTrafoList(sampler.Get(0), trafo), true), true);
     return model;
 }
 
@@ -377,6 +394,38 @@ HLTrafoList* HLMakeCornerModelFromSamples(int32_t weightMode, const HLMatrix& so
 {
     HLObjectPtr<HLTrafo> model(HLMakeSampleTrafo(source, destination, 0x401, 0, nullptr), true);
     return HLMakeCornerModel(weightMode, model.GetPtr());
+}
+
+void HLToneValueDeviation(int32_t channel, HLTrafo* trafo, const HLVector& positions, HLVector& deviations,
+                          int32_t kind)
+{
+    if (!trafo)
+        HLRaise(ArgErr, nullptr, HLColorTrafoToolsLocal::kSource, 1450);
+    const HLColorType type = trafo->GetSrcType();
+    const HLVector white = HLWhiteOfType(type), solid = HLChannelPrimary(type, channel);
+    const HLVector o = trafo->DoTrafo(white), m = trafo->DoTrafo(solid);
+    const int32_t n = deviations.GetDim();
+    if (positions.GetDim() == 0 && n < 2)
+        HLRaise(ArgErr, nullptr, HLColorTrafoToolsLocal::kSource, 1455);
+    const HLColorDifference difference(0);
+    for (int32_t i = 0; i < n; ++i) {
+        const double r = positions.GetDim() ? positions.At(i) : static_cast<double>(i) / (n - 1);
+        HLVector in = solid;
+        in -= white;
+        in *= r;
+        in += white;
+        const HLVector l = trafo->DoTrafo(in);
+        double deviation;
+        if (kind == 1) {
+            deviation = HLColorimetricToneValue(o, m, l, r, channel) - r;
+        } else if (kind == 2) {
+            deviation = HLDensityToneValue(o, m, l, r, channel) - r;
+        } else {
+            const double a = difference.Distance(l, o), b = difference.Distance(l, m);
+            deviation = (a + b > 0 ? a / (a + b) : 0) - r;
+        }
+        deviations[i] = deviation;
+    }
 }
 
 bool HLIsGrayRampStraight(HLTrafo* trafo, double tolerance)

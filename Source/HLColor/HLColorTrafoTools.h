@@ -54,6 +54,10 @@ HLMatrix HLGenerateGridChart(HLColorType type, int32_t steps);
 void HLFindCMYKChannels(HLTrafo* trafo, int32_t& c, int32_t& m, int32_t& y, int32_t& k);
 // The hue sector of the colour between the transform's first three primaries; ArgErr for null.
 int32_t HLFindHueSector(HLTrafo* trafo, const HLVector& color);
+// Per position r (or i / (n - 1) without positions), how far the tone of white + r (primary -
+// white) lies from r: kind 1 colorimetric, 2 density, else by colour differences; ArgErr for null.
+void HLToneValueDeviation(int32_t channel, HLTrafo* trafo, const HLVector& positions, HLVector& deviations,
+                          int32_t kind);
 // The largest white-to-black deviation from the straight line, relative to that line's length,
 // stays within tolerance.
 bool HLIsGrayRampStraight(HLTrafo* trafo, double tolerance);

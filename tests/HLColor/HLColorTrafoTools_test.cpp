@@ -193,6 +193,9 @@ TEST(HLCornerSamples, CornerModel)
     for (const HLVector& corner : {HLVector(4, kCMYK, 0, 0, 0, 0), HLVector(4, kCMYK, 100, 0, 100, 0)})
         EXPECT_NEAR(model->DoTrafo(corner).Distance(PrinterLab(corner)), 0, 1e-9);
     EXPECT_EQ(HLMakeCornerModel(2, nullptr), nullptr);
+    HLObjectPtr<HLTrafoList> edges(HLMakeCornerModel(5, &printer), true);
+    EXPECT_NEAR(edges->DoTrafo(HLVector(4, kCMYK, 100, 100, 0, 0)).Distance(
+                    PrinterLab(HLVector(4, kCMYK, 100, 100, 0, 0))), 0, 1e-9);
 }
 
 TEST(HLSampleProbes, ComparePrimariesAndGreyRamp)
@@ -305,7 +308,8 @@ TEST(HLMakeSampleCorrectionTrafo, CorrectsAModelTowardsNewMeasurements)
     auto* set = dynamic_cast<HLCombinedInterpolationPointSet*>(corrected.GetPtr());
     ASSERT_NE(set, nullptr);
     auto* list = static_cast<HLTrafoList*>(set->GetModel());
-    ASSERT_EQ(list->GetCount(), 3);
+    // [B, A, M, paper, conversion]: the chart holds its paper.
+    ASSERT_EQ(list->GetCount(), 5);
     EXPECT_STREQ(ClassOf(list, 0), "HLColorLinearization");
     EXPECT_STREQ(ClassOf(list, 1), "HLColorLinearization");
     EXPECT_EQ(list->Get(2), &printer);
@@ -332,4 +336,21 @@ TEST(HLSampleProbes, InkChannelsAndHueSectors)
     EXPECT_EQ(HLFindHueSector(&printer, HLVector(3, kLab, 50, 60, 60)), 0);
     EXPECT_EQ(HLFindHueSector(&printer, HLVector(3, kLab, 30, 20, -60)), 2);
     ExpectError([&] { HLFindHueSector(nullptr, HLVector(3, kLab)); }, ArgErr, 1400);
+
+    // The printer's ramps are curved: positive deviations mid-way, none at the ends.
+    HLVector deviations(5);
+    HLToneValueDeviation(0, &printer, HLVector(), deviations, 0);
+    EXPECT_NEAR(deviations.At(0), 0, 1e-9);
+    EXPECT_NEAR(deviations.At(4), 0, 1e-9);
+    EXPECT_GT(deviations.At(2), 0.05);
+    class Linear : public HLPrinterTrafo
+    {
+    public:
+        HLVector DoTrafo(const HLVector& in) override { return HLVector(3, kLab, 95 - 0.5 * in.At(1)); }
+    } linear;
+    deviations = HLVector(2);
+    HLToneValueDeviation(1, &linear, HLVector(2, 0, 0.25, 0.5), deviations, 0);
+    EXPECT_NEAR(deviations.At(0), 0, 1e-9);
+    EXPECT_NEAR(deviations.At(1), 0, 1e-9);
+    ExpectError([&] { HLToneValueDeviation(0, nullptr, HLVector(), deviations, 0); }, ArgErr, 1450);
 }
