@@ -186,6 +186,8 @@ TEST(HLColorSeparation, PerColourPathsDoNotAllocate)
     const HLVector cmyk = SepCMYK(90, 80, 70, 60);
     // The first colour prepares the limit transforms.
     double sum = limited.CMYToCMYK(cmy).Sum() + clip.DoTrafo(cmyk).Sum() + scaled.DoTrafo(cmyk).Sum();
+    // So does the first conversion through the shared converter, built on first use.
+    sum += clip.DoTrafo(HLVector(3, kRGB, 10, 20, 30)).Get(0);
     gAllocations = 0;
     gCountAllocations = true;
     for (int32_t i = 0; i < 50; ++i) {
