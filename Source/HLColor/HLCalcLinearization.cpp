@@ -35,6 +35,19 @@ void SortBySum(HLMatrix& device, HLMatrix& measured)
     measured = m;
 }
 
+// False, with the channel's curve reset, when the tone pairs are too few or have no positive
+// maximum; false without a set.
+bool ToneAxesUsable(int32_t channel, const HLVector& x, const HLVector& y, HLColorLinearization* set)
+{
+    if (!set)
+        return false;
+    if (x.GetDim() <= 2 || y.GetDim() <= 2 || x.Max() <= 0 || y.Max() <= 0) {
+        set->GetCurve(channel).SetIdentity();
+        return false;
+    }
+    return true;
+}
+
 HLVector Normalized(const HLVector& v)
 {
     HLVector r(v);
@@ -215,13 +228,8 @@ void HLCalcColorLinearization::CalculateCombined(HLColorLinearization* set)
 void HLCalcColorLinearization::FitChannel(int32_t channel, const HLVector& deviceTones, const HLVector& measuredTones,
                                           HLColorLinearization* set)
 {
-    if (!set)
+    if (!HLCalcLinearizationLocal::ToneAxesUsable(channel, deviceTones, measuredTones, set))
         return;
-    if (deviceTones.GetDim() <= 2 || measuredTones.GetDim() <= 2 || deviceTones.Max() <= 0 ||
-        measuredTones.Max() <= 0) {
-        set->GetCurve(channel).SetIdentity();
-        return;
-    }
     const HLVector x = PrepareAxis(HLCalcLinearizationLocal::Normalized(deviceTones), minGap_);
     const HLVector y = PrepareAxis(HLCalcLinearizationLocal::Normalized(measuredTones), minGap_);
     FitCurve(channel, y, x, set);
@@ -249,13 +257,8 @@ HLVector HLCalcColorLinearization::PrepareAxis(const HLVector& values, double ga
 void HLCalcLinearizationCurves::FitChannel(int32_t channel, const HLVector& deviceTones, const HLVector& measuredTones,
                                            HLColorLinearization* set)
 {
-    if (!set)
+    if (!HLCalcLinearizationLocal::ToneAxesUsable(channel, deviceTones, measuredTones, set))
         return;
-    if (deviceTones.GetDim() <= 2 || measuredTones.GetDim() <= 2 || deviceTones.Max() <= 0 ||
-        measuredTones.Max() <= 0) {
-        set->GetCurve(channel).SetIdentity();
-        return;
-    }
     FitCurve(channel, HLCalcLinearizationLocal::Normalized(deviceTones),
              HLCalcLinearizationLocal::Normalized(measuredTones), set);
 }
