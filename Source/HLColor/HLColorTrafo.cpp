@@ -472,17 +472,28 @@ HLMatrix HLColorConvertMatrix(HLColorType type, const HLMatrix& matrix)
     return HLGetDefaultColorTrafo().ConvertMatrix(type, matrix);
 }
 
-HLVector HLDefaultCMYToCMYK(const HLVector& cmy, double f)
+double HLValidSeparationFactor(double f, bool productModel)
+{
+    // Outside this range the separation formulas divide by f or by 1 - f.
+    const bool valid = productModel ? (f > 0 && f < 1) : (f > 0 && f <= 1);
+    return valid ? f : 0.9;
+}
+
+HLVector HLDefaultSeparate(const HLVector& cmy, double k, double f)
 {
     const double c[3] = {cmy.Get(0), cmy.Get(1), cmy.Get(2)};
     const double m = std::min(c[0], std::min(c[1], c[2]));
-    double k = m / f;
     k = k < 0 ? 0 : (k > 100 ? 100 : k);
-    const double mPrime = (m - k * f) / (f + k / 100 - 2 * f * k / 100);
-    const double g = k * f - (mPrime - k * mPrime / 100) * (1 - f);
-    const double l = 1 - f * k / 100;
     HLVector out(4, HLColorTypes::kCMYK);
     double* o = out.GetData();
+    const double l = 1 - f * k / 100;
+    // Full black at full strength (f = 1) is every request's darkest colour: no ink beside it.
+    if (l <= 0) {
+        o[3] = k;
+        return out;
+    }
+    const double mPrime = (m - k * f) / (f + k / 100 - 2 * f * k / 100);
+    const double g = k * f - (mPrime - k * mPrime / 100) * (1 - f);
     for (int32_t j = 0; j < 3; ++j)
         o[j] = (c[j] - g) / l;
     o[3] = k;
@@ -491,8 +502,16 @@ HLVector HLDefaultCMYToCMYK(const HLVector& cmy, double f)
     return out;
 }
 
+HLVector HLDefaultCMYToCMYK(const HLVector& cmy, double f)
+{
+    f = HLValidSeparationFactor(f, false);
+    const double m = std::min(cmy.Get(0), std::min(cmy.Get(1), cmy.Get(2)));
+    return HLDefaultSeparate(cmy, m / f, f);
+}
+
 HLVector HLDefaultCMYKToCMY(const HLVector& cmyk, double f)
 {
+    f = HLValidSeparationFactor(f, false);
     const double c[3] = {cmyk.Get(0), cmyk.Get(1), cmyk.Get(2)};
     const double k = cmyk.Get(3);
     const double m = std::min(c[0], std::min(c[1], c[2]));

@@ -121,8 +121,14 @@ HLDefaultColorTrafo& HLGetDefaultColorTrafo();
 HLVector HLColorConvert(HLColorType type, const HLVector& color);
 HLMatrix HLColorConvertMatrix(HLColorType type, const HLMatrix& matrix);
 
+// The separation factor when it is usable: 0 < f <= 1, or 0 < f < 1 for the product grey
+// model; any other value gives 0.9.
+double HLValidSeparationFactor(double f, bool productModel);
 // The default black generation with strength f: CMY to CMYK (limited to 0-100) and back (not
-// limited). Separations without a black generation of their own use these.
+// limited). Separations without a black generation of their own use these. An unusable factor
+// is taken as 0.9.
+// The CMYK with the given black (limited to 0-100) whose CMY equivalent is the request.
+HLVector HLDefaultSeparate(const HLVector& cmy, double black, double f);
 HLVector HLDefaultCMYToCMYK(const HLVector& cmy, double f);
 HLVector HLDefaultCMYKToCMY(const HLVector& cmyk, double f);
 

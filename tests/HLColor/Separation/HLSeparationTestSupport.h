@@ -1,0 +1,43 @@
+// Shared helpers of the separation tests: short colour constructors, the error a call raises
+// and a guard that restores the engine-wide separation factor.
+#pragma once
+#include <gtest/gtest.h>
+
+#include "HLColor/HLColors.h"
+#include "HLCore/HLError.h"
+#include "HLMath/HLVector.h"
+#include "HLTools/HLGlobalData.h"
+
+inline HLVector SepCMY(double c, double m, double y)
+{
+    return HLVector(3, HLColorTypes::kCMY, c, m, y);
+}
+
+inline HLVector SepCMYK(double c, double m, double y, double k)
+{
+    return HLVector(4, HLColorTypes::kCMYK, c, m, y, k);
+}
+
+// The error the call raises; a call that raises nothing fails the test.
+template <typename F>
+HLError SepRaised(F&& call)
+{
+    try {
+        call();
+    } catch (const HLError& e) {
+        return e;
+    }
+    ADD_FAILURE() << "no error raised";
+    return HLError();
+}
+
+// Restores gSeparationDefaultFactor after a test changed it.
+class SepFactorGuard
+{
+public:
+    SepFactorGuard() : saved_(gSeparationDefaultFactor) {}
+    ~SepFactorGuard() { gSeparationDefaultFactor = saved_; }
+
+private:
+    double saved_;
+};
