@@ -134,7 +134,8 @@ void HLInkLimitSeparation::SetLimits(const HLVector& limits, double inkTotal)
     if (inkTotal > 0 && inkTotal < 400) {
         if (!inkLimit_.IsValid())
             inkLimit_.Set(new HLInkLimitTrafo(400), true);
-        inkLimit_->SetLimits(HLVector(4, HLColorTypes::kCMYK, 100, 100, 100, limits_.Get(3)));
+        // The black limit is a hard limit of the black channel; the ink maximum stays full.
+        inkLimit_->SetChannelLimits(HLVector(4, HLColorTypes::kCMYK, 100, 100, 100, limits_.Get(3)));
         inkLimit_->SetInkTotal(inkTotal);
         inkLimit_->SetFlags(HLInkLimitTrafo::kKeepGreyBalance | HLInkLimitTrafo::kSoftDarkness);
     } else {

@@ -136,8 +136,8 @@ TEST(HLColorSeparation, LinearPreferredAndImportedBlack)
     EXPECT_FALSE(import.HasBlackTable());
         // The neutral 45 is compressed by 5 x 0.45 (limits combine to 95), then half its maximum black.
     EXPECT_NEAR(import.GetBlack(SepCMY(45, 45, 45)), 23.75, 1e-9);
-    EXPECT_EQ(SepRaised([&] { import.ImportSamples(HLMatrix(4, 2, kCMYK)); }).GetCode(), UndefProc);
-    EXPECT_EQ(SepRaised([&] { import.ImportFromTrafo(nullptr, HLVector(), 300); }).GetCode(), UndefProc);
+    EXPECT_EQ(Raised([&] { import.ImportSamples(HLMatrix(4, 2, kCMYK)); }).GetCode(), UndefProc);
+    EXPECT_EQ(Raised([&] { import.ImportFromTrafo(nullptr, HLVector(), 300); }).GetCode(), UndefProc);
 }
 
 TEST(HLColorSeparation, InkLimits)
@@ -172,7 +172,7 @@ TEST(HLColorSeparation, InkLimits)
     ExpectColor(s.CMYKToCMY(s.CMYToCMYK(SepCMY(100, 100, 100))), kCMY, {100, 100, 100}, 1e-6);
 
     HLInkLimitSeparation zero(SepCMYK(0, 0, 0, 0), 400);
-    EXPECT_EQ(SepRaised([&] { zero.CMYKToCMY(SepCMYK(10, 10, 10, 10)); }).GetCode(), DivZero);
+    EXPECT_EQ(Raised([&] { zero.CMYKToCMY(SepCMYK(10, 10, 10, 10)); }).GetCode(), DivZero);
 }
 
 TEST(HLColorSeparation, PerColourPathsDoNotAllocate)
