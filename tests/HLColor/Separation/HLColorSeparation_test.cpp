@@ -184,8 +184,9 @@ TEST(HLColorSeparation, PerColourPathsDoNotAllocate)
     HLScaledInkLimitTrafo scaled(300);
     const HLVector cmy = SepCMY(80, 60, 40);
     const HLVector cmyk = SepCMYK(90, 80, 70, 60);
-    // The first colour prepares the limit transforms.
+    // The first colour prepares the limit transforms, the first RGB colour the shared converter.
     double sum = limited.CMYToCMYK(cmy).Sum() + clip.DoTrafo(cmyk).Sum() + scaled.DoTrafo(cmyk).Sum();
+    sum += clip.DoTrafo(HLVector(3, kRGB, 10, 20, 30)).Sum();
     gAllocations = 0;
     gCountAllocations = true;
     for (int32_t i = 0; i < 50; ++i) {
