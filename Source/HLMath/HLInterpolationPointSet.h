@@ -58,6 +58,9 @@ public:
 
     HLVector DoTrafo(const HLVector& in) override;
 
+    // The model whose residuals the set corrects; no reference is added.
+    HLTrafo* GetModel() const { return combined_.GetSecondary(); }
+
 protected:
     HLCombinedInterpolation combined_;
 };

@@ -9,6 +9,7 @@
 #include "HLMath/HLAllocationCount.h"
 #include "HLMath/HLPointInterpolation.h"
 #include "HLMath/HLRandom.h"
+#include "HLMath/HLMathTestSupport.h"
 #include "HLTestSupport.h"
 
 namespace {
@@ -24,11 +25,6 @@ HLMatrix Columns(int32_t h, std::initializer_list<double> columnMajor, HLColorTy
         for (int32_t r = 0; r < h; ++r)
             m.GetRef(r, c) = *it++;
     return m;
-}
-
-HLVector Vec(std::vector<double> v)
-{
-    return HLVector(static_cast<int32_t>(v.size()), 0, v.data());
 }
 
 std::vector<int32_t> Selection(const HLFindInterpolationPoints& finder)
@@ -52,16 +48,6 @@ HLMatrix Grid2()
             m.GetRef(0, 5 * i + j) = i * 0.25;
             m.GetRef(1, 5 * i + j) = j * 0.25;
         }
-    return m;
-}
-
-HLMatrix RandomPoints(int32_t k, int32_t n, int32_t seed)
-{
-    HLRandom random(seed);
-    HLMatrix m(k, n);
-    for (int32_t c = 0; c < n; ++c)
-        for (int32_t r = 0; r < k; ++r)
-            m.GetRef(r, c) = random.Uniform();
     return m;
 }
 

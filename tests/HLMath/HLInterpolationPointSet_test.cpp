@@ -8,22 +8,13 @@
 
 #include "HLMath/HLRandom.h"
 #include "HLMath/HLSimpleTrafos.h"
+#include "HLMath/HLMathTestSupport.h"
 #include "HLTestSupport.h"
 
 namespace {
 
 constexpr HLColorType kCMYK = 0x434D594B;  // "CMYK"
 constexpr HLColorType kLab = 0x4C616220;   // "Lab "
-
-HLMatrix RandomPoints(int32_t k, int32_t n, int32_t seed, HLColorType type = 0)
-{
-    HLRandom random(seed);
-    HLMatrix m(k, n, type);
-    for (int32_t c = 0; c < n; ++c)
-        for (int32_t r = 0; r < k; ++r)
-            m.GetRef(r, c) = random.Uniform();
-    return m;
-}
 
 // A linear map from four channels to three, and the samples it gives at the points.
 HLMatrix LinearMap()

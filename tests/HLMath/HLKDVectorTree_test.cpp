@@ -9,19 +9,10 @@
 #include "HLMath/HLAllocationCount.h"
 #include "HLMath/HLRandom.h"
 #include "HLMath/HLSortClasses.h"
+#include "HLMath/HLMathTestSupport.h"
 #include "HLTestSupport.h"
 
 namespace {
-
-HLMatrix RandomPoints(int32_t k, int32_t n, int32_t seed)
-{
-    HLRandom random(seed);
-    HLMatrix m(k, n);
-    for (int32_t c = 0; c < n; ++c)
-        for (int32_t r = 0; r < k; ++r)
-            m.GetRef(r, c) = random.Uniform();
-    return m;
-}
 
 // The same points, columns in lexicographic order (as charts are often stored).
 HLMatrix Sorted(const HLMatrix& m)

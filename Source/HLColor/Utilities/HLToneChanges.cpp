@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "HLColor/HLColorTrafo.h"
+#include "HLColor/HLColors.h"
+#include "HLMath/HLMatrix.h"
 #include "HLMath/HLSolvers.h"
 
 double HLCombinePercentChange(double a, double b)
@@ -36,4 +39,46 @@ void HLSplitPercentChange(double total, double b, double c, double& partB, doubl
         x = std::min(r1, r2);
     partB = 100 * b * x;
     partC = 100 * c * x;
+}
+
+namespace HLToneChangesLocal {
+
+// The smaller of the two coefficients that combine a and b into q (pseudo-inverse solution).
+double SmallerCoefficient(const HLVector& a, const HLVector& b, const HLVector& q)
+{
+    HLMatrix m(2, 2);
+    m.GetRef(0, 0) = a.At(0);
+    m.GetRef(1, 0) = a.At(1);
+    m.GetRef(0, 1) = b.At(0);
+    m.GetRef(1, 1) = b.At(1);
+    const HLMatrix inverse = PseudoInverse(m, 1e-6);
+    const double u = inverse.Get(0, 0) * q.At(0) + inverse.Get(0, 1) * q.At(1);
+    const double v = inverse.Get(1, 0) * q.At(0) + inverse.Get(1, 1) * q.At(1);
+    return u < v ? u : v;
+}
+
+}  // namespace HLToneChangesLocal
+
+int32_t HLHueSector(const HLVector& p1, const HLVector& p2, const HLVector& p3, const HLVector& q)
+{
+    HLVector ab[4];
+    const HLVector* in[4] = {&p1, &p2, &p3, &q};
+    for (int32_t i = 0; i < 4; ++i) {
+        const HLVector lab = HLColorConvert(HLColorTypes::kLab, *in[i]);
+        ab[i] = HLVector(2, 0, lab.At(1), lab.At(2));
+    }
+    HLVector mean = ab[0];
+    mean += ab[1];
+    mean += ab[2];
+    mean /= 3;
+    for (HLVector& v : ab)
+        v -= mean;
+    const double d = HLToneChangesLocal::SmallerCoefficient(ab[1], ab[2], ab[3]);
+    const double e = HLToneChangesLocal::SmallerCoefficient(ab[0], ab[2], ab[3]);
+    const double f = HLToneChangesLocal::SmallerCoefficient(ab[0], ab[1], ab[3]);
+    if (d >= e && f <= d)
+        return 0;
+    if (d <= e && f <= e)
+        return 1;
+    return 2;
 }

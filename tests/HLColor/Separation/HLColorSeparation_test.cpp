@@ -136,8 +136,26 @@ TEST(HLColorSeparation, LinearPreferredAndImportedBlack)
     EXPECT_FALSE(import.HasBlackTable());
         // The neutral 45 is compressed by 5 x 0.45 (limits combine to 95), then half its maximum black.
     EXPECT_NEAR(import.GetBlack(SepCMY(45, 45, 45)), 23.75, 1e-9);
-    EXPECT_EQ(Raised([&] { import.ImportSamples(HLMatrix(4, 2, kCMYK)); }).GetCode(), UndefProc);
     EXPECT_EQ(Raised([&] { import.ImportFromTrafo(nullptr, HLVector(), 300); }).GetCode(), UndefProc);
+}
+
+TEST(HLColorSeparation, ImportedBlackFollowsTheSamples)
+{
+    // CMYK samples of a GCR separation over a CMY grid teach the import that separation's black.
+    HLGCRSeparation source(kFull, 2, 0, 100, 400);
+    HLMatrix samples(4, 6 * 6 * 6, kCMYK);
+    int32_t j = 0;
+    for (int32_t c = 0; c < 6; ++c)
+        for (int32_t m = 0; m < 6; ++m)
+            for (int32_t y = 0; y < 6; ++y)
+                samples.SetCol(j++, source.CMYToCMYK(SepCMY(c * 20, m * 20, y * 20)));
+    HLImportSeparation import(kFull, 400);
+    import.ImportSamples(samples);
+    ASSERT_TRUE(import.HasBlackTable());
+    for (const HLVector& cmy : {SepCMY(50, 50, 50), SepCMY(80, 40, 40), SepCMY(90, 90, 90), SepCMY(30, 70, 10)})
+        EXPECT_NEAR(import.GetBlack(cmy), source.GetBlack(cmy), 3) << cmy.ToString().GetCString();
+    // Never beyond the maximum black.
+    EXPECT_LE(import.GetBlack(SepCMY(0, 100, 100)), import.GetMaxBlack(SepCMY(0, 100, 100)));
 }
 
 TEST(HLColorSeparation, InkLimits)

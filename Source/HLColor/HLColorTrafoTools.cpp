@@ -1,0 +1,450 @@
+#include "HLColor/HLColorTrafoTools.h"
+
+#include <cmath>
+
+#include "HLColor/HLCalcLinearization.h"
+#include "HLColor/HLColorDifference.h"
+#include "HLColor/HLColorLutTrafo.h"
+#include "HLColor/HLColorTrafo.h"
+#include "HLColor/HLColors.h"
+#include "HLColor/HLDeviceFuncTrafo.h"
+#include "HLColor/HLLinearization.h"
+#include "HLColor/Utilities/HLColorTools.h"
+#include "HLColor/Utilities/HLToneChanges.h"
+#include "HLCore/HLError.h"
+#include "HLCore/HLTemplates.h"
+#include "HLMath/HLColumnTools.h"
+#include "HLMath/HLFindInterpolationPoints.h"
+#include "HLMath/HLInterpolation.h"
+#include "HLMath/HLInterpolationPointSet.h"
+#include "HLMath/HLLink.h"
+#include "HLMath/HLMathTools.h"
+#include "HLMath/HLMinSqrTrafo.h"
+#include "HLMath/HLPointInterpolation.h"
+
+namespace HLColorTrafoToolsLocal {
+
+constexpr const char* kSource = "Source/HLColor/HLColorTrafoTools";
+
+void CheckCornerChannels(int32_t n)
+{
+    if (n > HLSampleTrafo::kMaxCornerChannels)
+        HLRaise(DimMismatch, "too many channels for a corner enumeration", kSource, 40);
+}
+
+// The corner q of the type's nominal box.
+HLVector Corner(HLColorType type, int32_t n, int32_t q)
+{
+    const HLVector unit = GridIndexToVector(q, n, 2);
+    HLVector v(n, type);
+    for (int32_t i = 0; i < n; ++i) {
+        const double lo = HLColorTypeMin(type, i);
+        v[i] = lo + unit.At(i) * (HLColorTypeMax(type, i) - lo);
+    }
+    return v;
+}
+
+// The largest absolute entry of wanted minus the transform's outputs.
+double MaxError(HLTrafo* trafo, const HLMatrix& in, const HLMatrix& wanted)
+{
+    const HLMatrix out = trafo->DoTrafoMatrix(in, nullptr);
+    double e = 0;
+    for (int32_t r = 0; r < wanted.GetHeight(); ++r)
+        for (int32_t j = 0; j < wanted.GetWidth(); ++j)
+            e = std::fmax(e, std::fabs(wanted.Get(r, j) - out.Get(r, j)));
+    return e;
+}
+
+HLInterpolationPointSet* MakePointSet(double tolerance)
+{
+    return new HLInterpolationPointSet(new HLGeneralInterpolation(tolerance, 100), new HLAutoFindPoints(0.1), true);
+}
+
+[[noreturn]] void Unavailable(int32_t line)
+{
+    HLRaise(UndefProc, "the model is not available yet", kSource, line);
+}
+
+// Appends the fitted model of one mode to the list.
+void AppendModel(HLTrafoList& list, int32_t mode, int32_t control, int32_t grid, const HLMatrix& r,
+                 const HLMatrix& d, double tolerance, HLProgress* progress)
+{
+    using namespace HLSampleTrafo;
+    const HLColorType type = r.GetColorType();
+    const int32_t channels = r.GetHeight();
+    switch (mode) {
+    case 1: {
+        HLInterpolationPointSet* set = MakePointSet(tolerance);
+        list.Append(set, true);
+        set->SetSamples(r, d);
+        return;
+    }
+    case 2: {
+        HLObjectPtr<HLInterpolationPointSet> set(MakePointSet(tolerance), true);
+        set->SetSamples(r, d);
+        CheckCornerChannels(channels);
+        const HLMatrix corners = set->DoTrafoMatrix(HLGenerateGridChart(type, 2), nullptr);
+        list.Append(new HLDefaultColorTrafo(type, HLColorTypes::kNormClass), true);
+        list.Append(new HLHyperSquareDataTrafo(2, corners), true);
+        return;
+    }
+    case 3: {
+        HLObjectPtr<HLColorMinSqrTrafo> poly(new HLColorMinSqrTrafo(), true);
+        if (control & kSmooth)
+            poly->SetMaxDegree(2);
+        poly->Fit(r, d, HLMatrix(), progress);
+        const int32_t c = grid ? HLLinkGridPoints(channels, grid)
+                               : channels <= 3 ? 11 : channels == 4 ? 5 : channels <= 7 ? 3 : 2;
+        HLColorLutTrafo* lut = HLMakeColorLutTrafo(r, d, 0, c, HLColorLutTrafo::kDefaultFlags, nullptr);
+        list.Append(new HLCombinedInterpolation(lut, poly.GetPtr(), false), true);
+        lut->Release();
+        return;
+    }
+    case 4:
+        if (HLIsDeviceColorType(type) && HLIsDeviceColorType(d.GetColorType())) {
+            HLDeviceFuncTrafo* f = new HLDeviceFuncTrafo();
+            list.Append(f, true);
+            f->SetDegree(control & kSmooth ? 3 : 4);
+            f->Fit(r, d, HLMatrix(), progress);
+        } else {
+            HLColorMinSqrTrafo* f = new HLColorMinSqrTrafo();
+            list.Append(f, true);
+            if (control & kSmooth)
+                f->SetMaxDegree(3);
+            f->Fit(r, d, HLMatrix(), progress);
+        }
+        return;
+    case 5: {
+        if (grid == 0)
+            grid = HLIsCIEColorType(type) ? (control & kSmooth ? -2 : -5) : (control & kSmooth ? 0 : -2);
+        list.Append(HLMakeColorLutTrafo(r, d, 0, HLLinkGridPoints(channels, grid), HLColorLutTrafo::kDefaultFlags,
+                                        progress),
+                    true);
+        return;
+    }
+    case 6:
+        Unavailable(160);
+    case 7:
+        Unavailable(170);
+    default:
+        Unavailable(180);
+    }
+}
+
+}  // namespace HLColorTrafoToolsLocal
+
+HLMatrix HLGenerateGridChart(HLColorType type, int32_t steps)
+{
+    const int32_t n = HLColorTypeChannels(type);
+    if (steps < 2)
+        HLRaise(ArgErr, nullptr, HLColorTrafoToolsLocal::kSource, 200);
+    const double total = std::pow(static_cast<double>(steps), n);
+    if (n < 1 || total > HLMatrix::kMaxElements / (n > 0 ? n : 1))
+        HLRaise(DimMismatch, nullptr, HLColorTrafoToolsLocal::kSource, 202);
+    const int32_t count = static_cast<int32_t>(total);
+    HLMatrix chart(n, count, type);
+    for (int32_t q = 0; q < count; ++q) {
+        const HLVector unit = GridIndexToVector(q, n, steps);
+        for (int32_t i = 0; i < n; ++i) {
+            const double lo = HLColorTypeMin(type, i);
+            chart.GetRef(i, q) = lo + unit.At(i) * (HLColorTypeMax(type, i) - lo);
+        }
+    }
+    return chart;
+}
+
+bool HLHasAllVertices(const HLMatrix& device)
+{
+    const HLColorType type = device.GetColorType();
+    const int32_t n = device.GetHeight();
+    HLColorTrafoToolsLocal::CheckCornerChannels(n);
+    for (int32_t q = 0; q < (1 << n); ++q) {
+        double distance = 0;
+        if (FindNearestColumn(device, HLColorTrafoToolsLocal::Corner(type, n, q), &distance) < 0 || distance >= 0.1)
+            return false;
+    }
+    return true;
+}
+
+void HLAddMissingCornerSamples(HLTrafo* trafo, HLMatrix& device, HLMatrix& measured, int32_t skipBlack)
+{
+    if (!trafo || HLHasAllVertices(device))
+        return;
+    const HLColorType type = device.GetColorType();
+    const HLColorType measuredType = measured.GetColorType();
+    const int32_t n = device.GetHeight();
+    for (int32_t q = 0; q < (1 << n); ++q) {
+        if (n >= 4 && skipBlack == 1 && GridIndexToVector(q, n, 2).At(3) == 1)
+            continue;
+        const HLVector corner = HLColorTrafoToolsLocal::Corner(type, n, q);
+        double x = 0;
+        const int32_t r = FindNearestColumn(device, corner, &x);
+        if (r >= 0 && x < 0.1)
+            continue;
+        HLVector colour = HLColorConvert(measuredType, trafo->DoTrafo(corner));
+        if (r >= 0 && (x <= 100 || (n > 4 && corner.Sum() >= 400))) {
+            HLVector shift = colour;
+            shift -= HLColorConvert(measuredType, trafo->DoTrafo(device.GetCol(r)));
+            colour = measured.GetCol(r);
+            colour += shift;
+        }
+        const int32_t w = device.GetWidth();
+        HLMatrix d(n, w + 1, type), m(measured.GetHeight(), w + 1, measuredType);
+        if (w) {
+            d.SetSubMatrix(0, 0, device);
+            m.SetSubMatrix(0, 0, measured);
+        }
+        d.SetCol(w, corner);
+        m.SetCol(w, colour);
+        device = d;
+        measured = m;
+    }
+}
+
+void HLCompleteCornerSamples(HLMatrix& device, HLMatrix& measured)
+{
+    if (HLHasAllVertices(device))
+        return;
+    if (HLIsDeviceColorType(device.GetColorType()) && HLIsDeviceColorType(measured.GetColorType())) {
+        HLDefaultColorTrafo model(device.GetColorType(), measured.GetColorType());
+        HLAddMissingCornerSamples(&model, device, measured, 0);
+        return;
+    }
+    // Device to CIE data lacking a corner need the subtractive ink model.
+    HLColorTrafoToolsLocal::Unavailable(260);
+}
+
+HLTrafo* HLMakeSampleTrafo(const HLMatrix& source, const HLMatrix& destination, int32_t control, int32_t grid,
+                           HLProgress* progress)
+{
+    using namespace HLSampleTrafo;
+    const HLColorType srcType = source.GetColorType(), dstType = destination.GetColorType();
+    int32_t mode = control & kModeMask;
+    if (mode > 8)
+        HLRaise(UnexpectedErr, nullptr, HLColorTrafoToolsLocal::kSource, 527);
+    const double tolerance = source.GetHeight() > 4 ? 0.1 : 0.01;
+    HLMatrix s(source), d(destination);
+    HLObjectPtr<HLTrafoList> list(new HLTrafoList(), true);
+    HLObjectPtr<HLColorLinearization> candidate;
+    const bool deviceSource = HLIsDeviceColorType(srcType);
+    if (mode == 0) {
+        if (deviceSource) {
+            mode = source.GetHeight() <= 4 ? 5 : 7;
+            if (HLIsCIEColorType(dstType))
+                control |= kLinearize;
+            if (dstType == srcType) {
+                candidate.Set(new HLColorLinearization(srcType), true);
+                HLCalcLinearizationCurves(s, d).Calculate(candidate.GetPtr());
+                if (HLColorTypeRange(srcType) * 0.005 > HLColorTrafoToolsLocal::MaxError(candidate.GetPtr(), s, d)) {
+                    candidate->AddRef();
+                    return candidate.GetPtr();
+                }
+            }
+        } else {
+            mode = 5;
+        }
+    }
+    if (mode == 1)
+        control &= ~kResidualCorrection;
+    if (deviceSource && HLIsCIEColorType(dstType))
+        HLCompleteCornerSamples(s, d);
+    if (!(control & kKeepSpectral)) {
+        if (HLIsSpectralColorType(s.GetColorType()))
+            s = HLColorConvertMatrix(HLColorTypes::kLab, s);
+        if (HLIsSpectralColorType(d.GetColorType()))
+            d = HLColorConvertMatrix(HLColorTypes::kLab, d);
+    }
+    if ((control & kLinearize) && deviceSource && HLIsCIEColorType(dstType)) {
+        HLObjectPtr<HLColorLinearization> curves(new HLColorLinearization(srcType), true);
+        HLCalcColorLinearization calc(s, d);
+        if (srcType == HLColorTypes::kRGB)
+            calc.CalculateCombined(curves.GetPtr());
+        else
+            calc.Calculate(curves.GetPtr());
+        if (!curves->IsIdentity(0)) {
+            HLColorLinearization::LimitSlope(curves.GetPtr(), 0.2, 10);
+            HLColorLinearization::Smooth(curves.GetPtr(), 0.25);
+            curves->Invert();
+            list->Append(curves.GetPtr(), false);
+        }
+    }
+    const HLMatrix r = list->GetCount() ? list->DoTrafoMatrix(s, nullptr) : s;
+    HLColorTrafoToolsLocal::AppendModel(*list, mode, control, grid, r, d, tolerance, progress);
+    HLObjectPtr<HLTrafoList> result(list);
+    if (control & kResidualCorrection) {
+        const HLColorType t = list->GetDstType(s.GetColorType());
+        HLCombinedInterpolationPointSet* set = new HLCombinedInterpolationPointSet(
+            new HLGeneralInterpolation(tolerance, 100), new HLAutoFindPoints(0.1), list.GetPtr(), false);
+        result.Set(new HLTrafoList(), true);
+        result->Append(set, true);
+        set->SetSamples(s, HLColorConvertMatrix(t, d));
+    }
+    if (result->GetDstType(0) != dstType)
+        result->Append(new HLDefaultColorTrafo(0, HLIsSpectralColorType(dstType) ? HLColorTypes::kLab : dstType), true);
+    if (candidate.IsValid() &&
+        HLColorTrafoToolsLocal::MaxError(result.GetPtr(), s, d) >= HLColorTrafoToolsLocal::MaxError(candidate.GetPtr(), s, d)) {
+        candidate->AddRef();
+        return candidate.GetPtr();
+    }
+    result->AddRef();
+    return result.GetPtr();
+}
+
+HLTrafo* HLMakeSampleCorrectionTrafo(HLTrafo* model, const HLMatrix& device, const HLMatrix& measured)
+{
+    if (!model)
+        return HLMakeSampleTrafo(device, measured, 0, 0, nullptr);
+    if (device.GetWidth() == 0 && measured.GetWidth() == 0) {
+        model->AddRef();
+        return model;
+    }
+    if (device.GetColorType() != model->GetSrcType())
+        HLRaise(WrongDataType, nullptr, HLColorTrafoToolsLocal::kSource, 1085);
+    const HLColorType type = device.GetColorType();
+    HLMatrix s(device);
+    HLMatrix d = HLColorConvertMatrix(model->GetDstType(type), measured);
+    HLObjectPtr<HLTrafoList> list(new HLTrafoList(model), true);
+    // Paper white: the measured white pulls the model's white onto it (needs the paper transform).
+    HLAddMissingCornerSamples(list.GetPtr(), s, d, 0);
+    if (HLIsInkColorType(type)) {
+        int32_t ramps = 0;
+        for (int32_t j = 0; j < s.GetWidth(); ++j) {
+            int32_t inked = 0;
+            for (int32_t c = 0; c < s.GetHeight(); ++c)
+                inked += std::fabs(s.Get(c, j)) > 0.01;
+            ramps += inked == 1;
+        }
+        if (ramps >= 2 * s.GetHeight()) {
+            HLObjectPtr<HLColorLinearization> a(new HLColorLinearization(type), true);
+            HLObjectPtr<HLColorLinearization> b(new HLColorLinearization(type), true);
+            HLCalcColorLinearization(s, list->DoTrafoMatrix(s, nullptr)).Calculate(a.GetPtr());
+            HLCalcColorLinearization(s, d).Calculate(b.GetPtr());
+            HLColorLinearization::LimitSlope(a.GetPtr(), 0.1, 10);
+            HLColorLinearization::LimitSlope(b.GetPtr(), 0.1, 10);
+            b->Invert();
+            list->Prepend(a.GetPtr(), false);
+            list->Prepend(b.GetPtr(), false);
+        }
+    }
+    HLCombinedInterpolationPointSet* set = new HLCombinedInterpolationPointSet(
+        new HLGeneralInterpolation(0.1, 100), new HLAutoFindPoints(0.1), list.GetPtr(), false);
+    set->SetSamples(s, d);
+    return set;
+}
+
+HLTrafo* HLMakeSmoothSampleTrafo(const HLMatrix&, const HLMatrix&)
+{
+    HLColorTrafoToolsLocal::Unavailable(1200);
+}
+
+void HLPredictMarkedSamples(const HLMatrix&, const HLMatrix&, HLMatrix&, HLMatrix&)
+{
+    HLColorTrafoToolsLocal::Unavailable(1250);
+}
+
+HLMatrix HLFindBestChartLayout(const HLMatrix&, const HLMatrix&, int32_t)
+{
+    HLColorTrafoToolsLocal::Unavailable(1300);
+}
+
+HLMatrix HLMakeTestColors(HLTrafo*, int32_t)
+{
+    HLColorTrafoToolsLocal::Unavailable(1350);
+}
+
+HLTrafoList* HLMakeCornerModel(int32_t weightMode, HLTrafo* trafo)
+{
+    if (!trafo)
+        return nullptr;
+    const int32_t n = trafo->GetSrcDim();
+    HLColorTrafoToolsLocal::CheckCornerChannels(n);
+    const HLColorType type = trafo->GetSrcType();
+    const HLColorType norm = HLColorTypes::kNormClass;
+    HLTrafoList sampler(new HLDefaultColorTrafo(norm, type), trafo, nullptr, nullptr, nullptr, nullptr, false);
+    sampler.Get(0)->Release();
+    HLMatrix unitCorners(n, 1 << n, norm);
+    for (int32_t q = 0; q < (1 << n); ++q)
+        unitCorners.SetCol(q, GridIndexToVector(q, n, 2));
+    const HLMatrix corners = sampler.DoTrafoMatrix(unitCorners, nullptr);
+    HLTrafoList* model = new HLTrafoList();
+    model->Append(new HLDefaultColorTrafo(type, norm), true);
+    HLHyperSquareDataTrafo* cell = new HLHyperSquareDataTrafo(weightMode, corners);
+    model->Append(cell, true);
+    return model;
+}
+
+HLTrafoList* HLMakeCornerModelFromSamples(int32_t weightMode, const HLMatrix& source, const HLMatrix& destination)
+{
+    HLObjectPtr<HLTrafo> model(HLMakeSampleTrafo(source, destination, 0x401, 0, nullptr), true);
+    return HLMakeCornerModel(weightMode, model.GetPtr());
+}
+
+bool HLIsGrayRampStraight(HLTrafo* trafo, double tolerance)
+{
+    if (!trafo)
+        return false;
+    const HLColorType src = trafo->GetSrcType(), dst = trafo->GetDstType(0);
+    const HLVector ws = HLWhiteOfType(src), bs = HLBlackOfType(src, 2);
+    const HLVector wd = HLWhiteOfType(dst), bd = HLBlackOfType(dst, 2);
+    const double h = wd.Distance(bd);
+    if (h <= 0)
+        return true;
+    for (double s = 0; s <= 1; s += 0.1) {
+        HLVector in = bs;
+        in -= ws;
+        in *= s;
+        in += ws;
+        const HLVector f = trafo->DoTrafo(in);
+        const double e = wd.Distance(f);
+        HLVector g = bd;
+        g -= wd;
+        g *= e / h;
+        g += wd;
+        if (g.Distance(f) / h > tolerance)
+            return false;
+    }
+    return true;
+}
+
+double HLComparePrimaries(HLTrafo* first, HLTrafo* second)
+{
+    if (first && first == second)
+        return 0;
+    if (!first || !second || first->GetSrcType() != second->GetSrcType())
+        return -1;
+    const HLColorType type = first->GetSrcType();
+    const HLColorDifference difference(0);
+    const int32_t n = first->GetSrcDim();
+    double result = 0;
+    for (int32_t i = 0; i < n && result >= 0; ++i) {
+        const HLVector a = first->DoTrafo(HLChannelPrimary(type, i));
+        const double own = difference.Distance(a, second->DoTrafo(HLChannelPrimary(type, i)));
+        result = std::fmax(result, own);
+        for (int32_t j = 0; j < n; ++j)
+            if (j != i && own > difference.Distance(a, second->DoTrafo(HLChannelPrimary(type, j))))
+                return -1;
+    }
+    return result;
+}
+
+void HLFindCMYKChannels(HLTrafo* trafo, int32_t& c, int32_t& m, int32_t& y, int32_t& k)
+{
+    c = m = y = k = -1;
+    if (!trafo)
+        return;
+    const int32_t n = trafo->GetSrcDim();
+    const HLColorType type = trafo->GetSrcType();
+    HLMatrix lab(3, n, HLColorTypes::kLab);
+    for (int32_t i = 0; i < n; ++i)
+        lab.SetCol(i, HLColorConvert(HLColorTypes::kLab, trafo->DoTrafo(HLChannelPrimary(type, i))));
+    HLIdentifyCMYKColors(lab, c, m, y, k);
+}
+
+int32_t HLFindHueSector(HLTrafo* trafo, const HLVector& color)
+{
+    if (!trafo)
+        HLRaise(ArgErr, nullptr, HLColorTrafoToolsLocal::kSource, 1400);
+    const HLColorType type = trafo->GetSrcType();
+    return HLHueSector(trafo->DoTrafo(HLChannelPrimary(type, 0)), trafo->DoTrafo(HLChannelPrimary(type, 1)),
+                       trafo->DoTrafo(HLChannelPrimary(type, 2)), color);
+}

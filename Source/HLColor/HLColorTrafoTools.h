@@ -1,0 +1,65 @@
+// Builders of fitted models from matching sample sets (device values and the colours measured
+// for them, or two measurements of one chart), and the probes and sample helpers around them.
+// Every profile's model is fitted through HLMakeSampleTrafo.
+#pragma once
+#include <cstdint>
+
+#include "HLMath/HLMatrix.h"
+#include "HLMath/HLTrafoList.h"
+
+class HLProgress;
+class HLTrafo;
+
+namespace HLSampleTrafo {
+// Control-word flags above the mode byte.
+constexpr int32_t kModeMask = 0xFF;
+constexpr int32_t kResidualCorrection = 0x100;
+constexpr int32_t kSmooth = 0x200;
+constexpr int32_t kKeepSpectral = 0x400;
+constexpr int32_t kLinearize = 0x800;
+// Corner enumerations refuse more channels than this.
+constexpr int32_t kMaxCornerChannels = 16;
+}  // namespace HLSampleTrafo
+
+// A transform (one reference for the caller) mapping the columns of source onto those of
+// destination: mode 0 chooses, 1 scattered interpolation, 2 corner grid, 3 polynomial with a
+// grid residual, 4 device polynomial, 5 fitted look-up grid, 6-8 the ink models; the flags add
+// a residual correction, smoother settings, spectral fitting and linearisation curves.
+HLTrafo* HLMakeSampleTrafo(const HLMatrix& source, const HLMatrix& destination, int32_t control, int32_t grid,
+                           HLProgress* progress);
+// The model corrected towards new measurements of device values; without a model a new one.
+HLTrafo* HLMakeSampleCorrectionTrafo(HLTrafo* model, const HLMatrix& device, const HLMatrix& measured);
+// Adds model-predicted samples for the corners of the device space that the data lack.
+void HLCompleteCornerSamples(HLMatrix& device, HLMatrix& measured);
+// A model re-fitted on a regular chart (not available yet: UndefProc).
+HLTrafo* HLMakeSmoothSampleTrafo(const HLMatrix& source, const HLMatrix& destination);
+// Predictions for the marked special patches (not available yet: UndefProc).
+void HLPredictMarkedSamples(const HLMatrix& measured, const HLMatrix& device, HLMatrix& predicted,
+                            HLMatrix& reference);
+// The transform sampled at the corners of its normalised source cube, as a one-cell grid; null for null.
+HLTrafoList* HLMakeCornerModel(int32_t weightMode, HLTrafo* trafo);
+HLTrafoList* HLMakeCornerModelFromSamples(int32_t weightMode, const HLMatrix& source, const HLMatrix& destination);
+
+// Every corner of the data's colour space has a sample within 0.1.
+bool HLHasAllVertices(const HLMatrix& device);
+// Appends, for every corner without a sample within 0.1, the corner and the model's prediction
+// of its colour (shifted from the nearest sample's measurement when that is near enough); with
+// skipBlack set, four-or-more-channel corners with full black are left out.
+void HLAddMissingCornerSamples(HLTrafo* trafo, HLMatrix& device, HLMatrix& measured, int32_t skipBlack);
+// The steps^n grid over the type's nominal ranges, the last channel changing fastest.
+HLMatrix HLGenerateGridChart(HLColorType type, int32_t steps);
+
+// Probes of a device transform through its channel primaries.
+// The channels acting as cyan, magenta, yellow and black; -1 where none (all -1 for null).
+void HLFindCMYKChannels(HLTrafo* trafo, int32_t& c, int32_t& m, int32_t& y, int32_t& k);
+// The hue sector of the colour between the transform's first three primaries; ArgErr for null.
+int32_t HLFindHueSector(HLTrafo* trafo, const HLVector& color);
+// The largest white-to-black deviation from the straight line, relative to that line's length,
+// stays within tolerance.
+bool HLIsGrayRampStraight(HLTrafo* trafo, double tolerance);
+// The largest difference of matching primaries; -1 when a primary is nearer another channel's
+// primary of the second transform, either is null or their source types differ.
+double HLComparePrimaries(HLTrafo* first, HLTrafo* second);
+// Not available yet (UndefProc).
+HLMatrix HLFindBestChartLayout(const HLMatrix& reference, const HLMatrix& chart, int32_t rowLength);
+HLMatrix HLMakeTestColors(HLTrafo* trafo, int32_t count);

@@ -1,0 +1,429 @@
+#include "HLColor/HLLinearization.h"
+
+#include <cmath>
+
+#include "HLColor/HLColorTrafo.h"
+#include "HLColor/HLColors.h"
+#include "HLColor/HLCurveHelpers.h"
+#include "HLCore/HLError.h"
+#include "HLMath/HLCalcICCParametricCurve.h"
+#include "HLMath/HLCurveShaping.h"
+#include "HLMath/HLMatrix.h"
+#include "HLMath/HLSpline.h"
+
+namespace HLLinearizationLocal {
+
+constexpr const char* kSource = HLCurveLinearization::kSource;
+
+// The inverse CIE lightness function on 0..1 (lightness/100 to Y/100).
+double LightnessDecode(double x)
+{
+    const double a = (100 * x + 16) / 116;
+    constexpr double e = 6.0 / 29;
+    return a > e ? a * a * a : 3 * e * e * (a - 4.0 / 29);
+}
+
+double LightnessEncode(double x)
+{
+    const double f = x > 0.008856451679 ? std::cbrt(x) : 7.787037037037037 * x + 16.0 / 116;
+    return (116 * f - 16) / 100;
+}
+
+double SRGBDecode(double x)
+{
+    return x < 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+}
+
+double SRGBEncode(double x)
+{
+    return x < 0.00304 ? 12.92 * x : 1.055 * std::pow(x, 0.4166666666666667) - 0.055;
+}
+
+double SignedPow(double x, double g)
+{
+    return x < 0 ? -std::pow(-x, g) : std::pow(x, g);
+}
+
+// A table of count entries read from y where x reaches each even position.
+HLVector TableFromPairs(const HLVector& x, const HLVector& y, int32_t count)
+{
+    HLVector table(count);
+    for (int32_t i = 0; i < count; ++i)
+        table[i] = y.Interpolate(x.InverseInterpolate(static_cast<double>(i) / (count - 1)));
+    table.Limit(0, 1);
+    return table;
+}
+
+}  // namespace HLLinearizationLocal
+
+// HLCurveLinearization
+
+double HLCurveLinearization::Evaluate(double x) const
+{
+    using namespace HLLinearizationLocal;
+    switch (code_) {
+    case 0:
+        break;
+    case kLightnessDecode:
+        return LightnessDecode(x);
+    case kLightnessEncode:
+        return LightnessEncode(x);
+    case kSRGBDecode:
+        return SRGBDecode(x);
+    case kSRGBEncode:
+        return SRGBEncode(x);
+    default:
+        HLRaise(ArgErr, nullptr, kSource, 64);
+    }
+    const int32_t n = values_.GetDim();
+    if (n == 0)
+        return x;
+    if (n > 1)
+        return values_.Interpolate(x);
+    const double g = values_.GetUnchecked(0);
+    if (g <= 0)
+        HLRaise(ArgErr, nullptr, kSource, 70);
+    if (g == 1)
+        return x;
+    if (g == 2)
+        return x * std::fabs(x);
+    return SignedPow(x, g);
+}
+
+double HLCurveLinearization::EvaluateInverse(double y) const
+{
+    using namespace HLLinearizationLocal;
+    switch (code_) {
+    case 0:
+        break;
+    case kLightnessDecode:
+        return LightnessEncode(y);
+    case kLightnessEncode:
+        return LightnessDecode(y);
+    case kSRGBDecode:
+        return SRGBEncode(y);
+    case kSRGBEncode:
+        return SRGBDecode(y);
+    default:
+        HLRaise(ArgErr, nullptr, kSource, 109);
+    }
+    const int32_t n = values_.GetDim();
+    if (n == 0)
+        return y;
+    if (n > 1)
+        return values_.InverseInterpolate(y);
+    const double g = values_.GetUnchecked(0);
+    if (g <= 0)
+        HLRaise(ArgErr, nullptr, kSource, 115);
+    if (g == 1)
+        return y;
+    if (g == 2)
+        return y < 0 ? -std::sqrt(-y) : std::sqrt(y);
+    return SignedPow(y, 1 / g);
+}
+
+bool HLCurveLinearization::IsIdentity(double) const
+{
+    if (code_)
+        return false;
+    const int32_t n = values_.GetDim();
+    if (n == 0)
+        return true;
+    if (n == 1)
+        return std::fabs(values_.At(0) - 1) < 1e-8;
+    for (int32_t i = 0; i < n; ++i)
+        if (std::fabs(values_.At(i) - static_cast<double>(i) / (n - 1)) > 1e-8)
+            return false;
+    return true;
+}
+
+void HLCurveLinearization::SetIdentity()
+{
+    values_ = HLVector();
+    code_ = 0;
+}
+
+void HLCurveLinearization::SetValues(const HLVector& values)
+{
+    values_ = values;
+    code_ = 0;
+}
+
+void HLCurveLinearization::SetGamma(double g)
+{
+    if (g > 0) {
+        values_ = HLVector(1, 0, g);
+        code_ = 0;
+        return;
+    }
+    values_ = HLVector();
+    code_ = g == 0 ? kLightnessDecode : static_cast<int32_t>(g - 0.5);
+    if (code_ == 0)
+        code_ = -1;
+}
+
+void HLCurveLinearization::SetGammaFromMidtone(double y)
+{
+    SetGamma(std::log(y) / std::log(0.5));
+}
+
+void HLCurveLinearization::Resample(int32_t count)
+{
+    if (!code_ && count == values_.GetDim())
+        return;
+    if (count < 2)
+        HLRaise(ArgErr, nullptr, HLLinearizationLocal::kSource, 179);
+    HLVector table(count);
+    for (int32_t i = 0; i < count; ++i)
+        table[i] = Evaluate(static_cast<double>(i) / (count - 1));
+    SetValues(table);
+}
+
+void HLCurveLinearization::Invert()
+{
+    using namespace HLLinearizationLocal;
+    switch (code_) {
+    case 0:
+        break;
+    case kLightnessDecode:
+    case kLightnessEncode:
+        code_ = kLightnessDecode + kLightnessEncode - code_;
+        return;
+    case kSRGBDecode:
+    case kSRGBEncode:
+        code_ = kSRGBDecode + kSRGBEncode - code_;
+        return;
+    default:
+        HLRaise(ArgErr, nullptr, kSource, 144);
+    }
+    const int32_t n = values_.GetDim();
+    if (n == 0)
+        return;
+    if (n == 1) {
+        if (values_.At(0) < 0)
+            HLRaise(ArgErr, nullptr, kSource, 148);
+        values_ = HLVector(1, 0, 1 / values_.At(0));
+        return;
+    }
+    const int32_t count = n > 4096 ? n : 4096;
+    HLVector table(count);
+    for (int32_t i = 0; i < count; ++i)
+        table[i] = EvaluateInverse(static_cast<double>(i) / (count - 1));
+    values_ = table;
+}
+
+void HLCurveLinearization::SetFromCurve(const HLCurveLinearization& other, int32_t count)
+{
+    if (IsIdentity(0)) {
+        values_ = other.values_;
+        code_ = other.code_;
+        return;
+    }
+    const int32_t own = code_ ? 0 : values_.GetDim();
+    const int32_t theirs = other.code_ ? 0 : other.values_.GetDim();
+    if (count > 1 && own < count)
+        Resample(count);
+    else if (theirs > own && theirs >= 3)
+        Resample(theirs);
+    else if (own < 3)
+        Resample(256);
+    HLVector table = values_;
+    for (int32_t i = 0; i < table.GetDim(); ++i)
+        table[i] = other.Evaluate(table.At(i));
+    values_ = table;
+}
+
+void HLCurveLinearization::SetFromVectors(const HLVector& inputs, const HLVector& outputs, int32_t count)
+{
+    SetValues(HLLinearizationLocal::TableFromPairs(inputs, outputs, count));
+}
+
+void HLCurveLinearization::SetFromParametric(int32_t type, const HLVector& parameters, int32_t count)
+{
+    HLVector table(count);
+    for (int32_t i = 0; i < count; ++i)
+        table[i] = HLEvalICCParametricCurve(static_cast<uint32_t>(type), parameters,
+                                            static_cast<double>(i) / (count - 1));
+    table.Limit(0, 1);
+    SetValues(table);
+}
+
+void HLCurveLinearization::Fit(const HLVector& inputs, const HLVector& outputs, int32_t kind, int32_t count)
+{
+    if (inputs.GetDim() <= 2) {
+        SetFromVectors(inputs, outputs, count);
+        return;
+    }
+    if (kind > 3)
+        HLRaise(ArgErr, nullptr, HLLinearizationLocal::kSource, 424);
+    const int32_t n = inputs.GetDim();
+    HLMatrix points(2, n);
+    points.SetRow(0, inputs);
+    points.SetRow(1, outputs);
+    HLSmoothSpline smooth(points);
+    HLBezierSpline bezier;
+    if (kind == 1)
+        bezier.SetThroughPoints(points);
+    else if (kind == 2)
+        bezier.Fit(points, 1e-5);
+    HLDoubleToVectorFunc& curve = kind == 1 || kind == 2 ? static_cast<HLDoubleToVectorFunc&>(bezier)
+                                                         : static_cast<HLDoubleToVectorFunc&>(smooth);
+    HLVector x(count), y(count), p;
+    for (int32_t i = 0; i < count; ++i) {
+        curve.Evaluate(p, static_cast<double>(i) / (count - 1));
+        x[i] = p.At(0);
+        y[i] = p.At(1);
+    }
+    if (kind == 1)
+        y = RaisePeak(y, outputs.Max());
+    SetValues(HLLinearizationLocal::TableFromPairs(x, y, count));
+}
+
+// HLVectorLinearization
+
+int32_t HLVectorLinearization::GetChannelInfo(int32_t index)
+{
+    if (index == 1 && HLTrafo::GetChannelInfo(1) == -1)
+        SetChannelInfo(1, 1);
+    return HLTrafo::GetChannelInfo(index);
+}
+
+void HLVectorLinearization::SetIdentity()
+{
+    for (HLCurveLinearization& c : curves_)
+        c.SetIdentity();
+}
+
+bool HLVectorLinearization::IsIdentity(double tolerance) const
+{
+    for (const HLCurveLinearization& c : curves_)
+        if (!c.IsIdentity(tolerance))
+            return false;
+    return true;
+}
+
+void HLVectorLinearization::ApplyInPlace(HLVector& v, bool inverse) const
+{
+    const int32_t n = static_cast<int32_t>(curves_.size());
+    if (v.GetDim() < n)
+        v.At(n - 1);  // raises IndexError
+    v.Detach();
+    double* p = v.GetData();
+    for (int32_t i = 0; i < n; ++i)
+        p[i] = inverse ? curves_[i].EvaluateInverse(p[i]) : curves_[i].Evaluate(p[i]);
+}
+
+HLVector HLVectorLinearization::ApplyCurves(const HLVector& in)
+{
+    HLVector out(in);
+    ApplyInPlace(out, false);
+    return out;
+}
+
+HLVector HLVectorLinearization::ApplyInverseCurves(const HLVector& in)
+{
+    HLVector out(in);
+    ApplyInPlace(out, true);
+    return out;
+}
+
+void HLVectorLinearization::Invert()
+{
+    for (HLCurveLinearization& c : curves_)
+        c.Invert();
+}
+
+void HLVectorLinearization::SetChannelCount(int32_t count)
+{
+    if (count == GetChannelCount())
+        return;
+    curves_.resize(count > 0 ? count : 0);
+}
+
+void HLVectorLinearization::SetGamma(double g)
+{
+    for (HLCurveLinearization& c : curves_)
+        c.SetGamma(g);
+}
+
+HLCurveLinearization& HLVectorLinearization::GetCurve(int32_t i)
+{
+    if (i < 0 || i >= GetChannelCount())
+        HLRaise(IndexError, nullptr, kSource, 348);
+    return curves_[i];
+}
+
+const HLCurveLinearization& HLVectorLinearization::GetCurve(int32_t i) const
+{
+    if (i < 0 || i >= GetChannelCount())
+        HLRaise(IndexError, nullptr, kSource, 348);
+    return curves_[i];
+}
+
+// HLColorLinearization
+
+HLColorLinearization::HLColorLinearization(HLColorType type)
+{
+    SetColorType(type);
+}
+
+void HLColorLinearization::SetColorType(HLColorType type)
+{
+    type_ = type;
+    SetChannelCount(HLColorTypeChannels(type));
+}
+
+HLVector HLColorLinearization::Normalized(const HLVector& in, bool inverse)
+{
+    const HLColorType type = in.GetColorType();
+    if (!HLIsKnownColorType(type)) {
+        HLVector out(in);
+        ApplyInPlace(out, inverse);
+        return out;
+    }
+    HLVector norm = HLColorToNorm(in);
+    ApplyInPlace(norm, inverse);
+    return HLNormToColor(norm, type);
+}
+
+HLVector HLColorLinearization::ApplyCurves(const HLVector& in)
+{
+    return Normalized(in, false);
+}
+
+HLVector HLColorLinearization::ApplyInverseCurves(const HLVector& in)
+{
+    return Normalized(in, true);
+}
+
+void HLColorLinearization::LimitSlope(HLColorLinearization* set, double minSlope, double maxSlope)
+{
+    if (!set)
+        return;
+    for (int32_t c = 0; c < set->GetChannelCount(); ++c) {
+        HLCurveLinearization& curve = set->GetCurve(c);
+        const HLVector v = curve.GetValues();
+        const int32_t m = curve.GetForm();
+        if (m <= 1)
+            continue;
+        const double r = v.Max() - v.Min();
+        curve.SetValues(HLLimitSampleSpacing(v, minSlope * r / (m - 1), maxSlope * r / (m - 1)));
+    }
+}
+
+void HLColorLinearization::Smooth(HLColorLinearization* set, double amount)
+{
+    if (!set || amount <= 0)
+        return;
+    int32_t n = static_cast<int32_t>(std::pow(10.0, 2 - 2 * amount) + 1.5);
+    n = n < 2 ? 2 : n > 100 ? 100 : n;
+    HLVector grid(n);
+    for (int32_t i = 0; i < n; ++i)
+        grid[i] = static_cast<double>(i) / (n - 1);
+    for (int32_t c = 0; c < set->GetChannelCount(); ++c) {
+        HLCurveLinearization& curve = set->GetCurve(c);
+        if (curve.GetForm() <= 1)
+            continue;
+        curve.Fit(grid, curve.GetValues().Resample(n), 1, 256);
+    }
+}

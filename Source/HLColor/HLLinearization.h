@@ -1,0 +1,126 @@
+// Tone curves on [0, 1] and per-channel sets of them. One value vector holds a whole curve: a
+// sampled table, a pure gamma, the identity or one of four built-in curves (CIE lightness and
+// sRGB, each encoding and decoding). Curve sets are transforms; the colour-typed set applies its
+// curves to values normalised over the type's channel ranges.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "HLCore/HLObject.h"
+#include "HLMath/HLTrafo.h"
+#include "HLMath/HLVector.h"
+
+class HLCurveLinearization : public HLObject
+{
+public:
+    static constexpr const char* kSource = "Source/HLColor/HLLinearization";
+    // Built-in curve codes (the form of a curve that holds no values).
+    static constexpr int32_t kLightnessDecode = -2;
+    static constexpr int32_t kLightnessEncode = -3;
+    static constexpr int32_t kSRGBDecode = -4;
+    static constexpr int32_t kSRGBEncode = -5;
+
+    HLCurveLinearization() = default;
+    HL_DECLARE_CLASS(HLCurveLinearization, HLObject)
+
+    virtual bool IsIdentity(double tolerance) const;
+    virtual void SetIdentity();
+    virtual double Apply(double x) const { return Evaluate(x); }
+    virtual double ApplyInverse(double y) const { return EvaluateInverse(y); }
+    // The dimension of the vector chooses the form (2 or more a table, 1 a gamma, 0 the identity).
+    virtual void SetValues(const HLVector& values);
+    virtual HLVector GetValues() const { return values_; }
+    // g > 0 a gamma, 0 the CIE lightness decoding, below 0 the built-in code nearest to g; an
+    // unknown code fails at first use.
+    virtual void SetGamma(double g);
+    virtual void SetGammaFromMidtone(double y);
+    // A table of count entries read from the outputs where the inputs reach each position.
+    virtual void SetFromVectors(const HLVector& inputs, const HLVector& outputs, int32_t count);
+    // A table of an ICC parametric curve of type 0-4.
+    virtual void SetFromParametric(int32_t type, const HLVector& parameters, int32_t count);
+    // Kind 0 and 3 a smoothing spline, 1 a Bezier curve through the points (its peak kept at
+    // the largest output), 2 a Bezier curve fitted to them; count table entries.
+    virtual void Fit(const HLVector& inputs, const HLVector& outputs, int32_t kind, int32_t count);
+    virtual bool IsGamma() const { return code_ == 0 && values_.GetDim() == 1 && values_.At(0) > 0; }
+    virtual void Resample(int32_t count);
+    virtual void Invert();
+    // This curve followed by the other.
+    virtual void SetFromCurve(const HLCurveLinearization& other, int32_t count);
+
+    // The form: the value count, or the built-in (or unknown) code when negative.
+    int32_t GetForm() const { return code_ ? code_ : values_.GetDim(); }
+
+    // The non-virtual evaluation behind Apply, for per-colour paths.
+    double Evaluate(double x) const;
+    double EvaluateInverse(double y) const;
+
+private:
+    HLVector values_;
+    int32_t code_ = 0;
+};
+
+class HLVectorLinearization : public HLTrafo
+{
+public:
+    static constexpr const char* kSource = "Source/HLColor/HLLinearization";
+
+    HLVectorLinearization() = default;
+    HL_DECLARE_CLASS(HLVectorLinearization, HLTrafo)
+
+    int32_t GetSrcDim() const override { return GetChannelCount(); }
+    int32_t GetDstDim(int32_t) const override { return GetChannelCount(); }
+    HLVector DoTrafo(const HLVector& in) override { return ApplyCurves(in); }
+    int32_t GetChannelInfo(int32_t index) override;
+
+    virtual void SetIdentity();
+    // An empty set is the identity.
+    virtual bool IsIdentity(double tolerance) const;
+    // Values beyond the channel count pass unchanged; fewer values than curves raise IndexError.
+    virtual HLVector ApplyCurves(const HLVector& in);
+    virtual HLVector ApplyInverseCurves(const HLVector& in);
+    virtual void Invert();
+    // Keeps existing curves and adds identity curves; zero or less empties the set.
+    virtual void SetChannelCount(int32_t count);
+    virtual int32_t GetChannelCount() const { return static_cast<int32_t>(curves_.size()); }
+    virtual void SetGamma(double g);
+
+    // IndexError outside the channels.
+    HLCurveLinearization& GetCurve(int32_t i);
+    const HLCurveLinearization& GetCurve(int32_t i) const;
+
+protected:
+    // The curves applied in place to the first channels of v.
+    void ApplyInPlace(HLVector& v, bool inverse) const;
+
+private:
+    std::vector<HLCurveLinearization> curves_;
+};
+
+class HLColorLinearization : public HLVectorLinearization
+{
+public:
+    HLColorLinearization() = default;
+    // The type's channel count of identity curves.
+    explicit HLColorLinearization(HLColorType type);
+    HL_DECLARE_CLASS(HLColorLinearization, HLVectorLinearization)
+
+    HLColorType GetSrcType() const override { return type_; }
+    HLColorType GetDstType(HLColorType) const override { return type_; }
+    // Inputs of a known colour type are normalised over its ranges, passed through the curves and
+    // scaled back; other inputs go through the curves as they are.
+    HLVector ApplyCurves(const HLVector& in) override;
+    HLVector ApplyInverseCurves(const HLVector& in) override;
+    virtual void SetColorType(HLColorType type);
+
+    // Every table of more than one entry respaced so that its steps lie between minSlope and
+    // maxSlope times the straight line from its lowest to its highest value (sorted ascending).
+    static void LimitSlope(HLColorLinearization* set, double minSlope, double maxSlope);
+    // Every table refitted as a Bezier curve through fewer points: amount 1 leaves a straight
+    // line, amounts near 0 keep 100 points.
+    static void Smooth(HLColorLinearization* set, double amount);
+
+private:
+    HLVector Normalized(const HLVector& in, bool inverse);
+
+    HLColorType type_ = 0;
+};

@@ -1,0 +1,335 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "../HLTestSupport.h"
+#include "HLCGATSDataBlock.h"
+#include "HLColor/HLColorLutTrafo.h"
+#include "HLColor/HLColorTrafo.h"
+#include "HLColor/HLColorTrafoTools.h"
+#include "HLColor/HLColors.h"
+#include "HLColor/HLLinearization.h"
+#include "HLCore/HLTemplates.h"
+#include "HLMath/HLAllocationCount.h"
+#include "HLMath/HLInterpolationPointSet.h"
+#include "HLMath/HLLink.h"
+#include "HLMath/HLPointInterpolation.h"
+#include "HLMath/HLTrafoList.h"
+
+namespace {
+
+using HLColorTypes::kCMY;
+using HLColorTypes::kCMYK;
+using HLColorTypes::kLab;
+using HLColorTypes::kRGB;
+
+// A smooth subtractive CMYK to Lab printer: each ink darkens by a curved share of its solid.
+HLVector PrinterLab(const HLVector& cmyk)
+{
+    const double c = cmyk.At(0) / 100, m = cmyk.At(1) / 100, y = cmyk.At(2) / 100, k = cmyk.At(3) / 100;
+    auto dot = [](double v) { return 1 - (1 - v) * (1 - v) * 0.3 - (1 - v) * 0.7; };  // more ink early
+    const double dc = dot(c) * c / (c + 1e-12), dm = dot(m) * m / (m + 1e-12), dy = dot(y) * y / (y + 1e-12);
+    const double dk = dot(k) * k / (k + 1e-12);
+    const double l = 95 - 40 * dc - 45 * dm - 8 * dy;
+    return HLVector(3, kLab, l * (1 - 0.8 * dk) + 0.0 * dk, -35 * dc + 70 * dm - 5 * dy, -50 * dc - 5 * dm + 90 * dy);
+}
+
+class HLPrinterTrafo : public HLTrafo
+{
+public:
+    HLColorType GetSrcType() const override { return kCMYK; }
+    HLColorType GetDstType(HLColorType) const override { return kLab; }
+    int32_t GetSrcDim() const override { return 4; }
+    int32_t GetDstDim(int32_t) const override { return 3; }
+    HLVector DoTrafo(const HLVector& in) override { return PrinterLab(in); }
+};
+
+// Every combination of 0, 50 and 100 % of the four inks.
+void PrinterChart(HLMatrix& device, HLMatrix& lab, int32_t steps = 3)
+{
+    device = HLGenerateGridChart(kCMYK, steps);
+    lab = HLMatrix(3, device.GetWidth(), kLab);
+    for (int32_t j = 0; j < device.GetWidth(); ++j)
+        lab.SetCol(j, PrinterLab(device.GetCol(j)));
+}
+
+const char* ClassOf(HLTrafoList* list, int32_t i)
+{
+    return list->Get(i)->GetClassName();
+}
+
+}  // namespace
+
+TEST(HLMakeSampleTrafo, AutomaticModeOnAPrintedChart)
+{
+    HLMatrix cmyk, lab;
+    ASSERT_TRUE(HLReadCMYKLabBlock(HL_TEST_DATA_DIR "/PSO_Uncoated_ECI2002.txt", cmyk, lab));
+    const HLMatrix cmykBefore(cmyk), labBefore(lab);
+    HLObjectPtr<HLTrafo> model(HLMakeSampleTrafo(cmyk, lab, 0, 0, nullptr), true);
+    HLTrafoList* list = static_cast<HLTrafoList*>(model->DynamicCast("HLTrafoList"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->GetCount(), 2);
+    EXPECT_STREQ(ClassOf(list, 0), "HLColorLinearization");
+    EXPECT_NE(dynamic_cast<HLColorLutTrafo*>(list->Get(1)), nullptr);
+    EXPECT_EQ(model->GetDstType(0), kLab);
+    // The caller's matrices stay as they were.
+    EXPECT_EQ(cmyk.GetWidth(), cmykBefore.GetWidth());
+    EXPECT_EQ(cmyk.Get(2, 700), cmykBefore.Get(2, 700));
+    EXPECT_EQ(lab.Get(0, 700), labBefore.Get(0, 700));
+    // The model reproduces the chart.
+    const HLMatrix out = model->DoTrafoMatrix(cmyk, nullptr);
+    double sum = 0;
+    for (int32_t j = 0; j < cmyk.GetWidth(); ++j)
+        sum += out.GetCol(j).SquareDistance(lab.GetCol(j));
+    EXPECT_LT(std::sqrt(sum / cmyk.GetWidth()), 1.5);
+
+    // Evaluating it asks the heap for nothing per colour.
+    HLVector in(4, kCMYK, 30, 40, 50, 10), result;
+    result = model->DoTrafo(in);
+    gAllocations = 0;
+    gCountAllocations = true;
+    for (int32_t i = 0; i < 1000; ++i) {
+        in[0] = i % 100;
+        result = model->DoTrafo(in);
+    }
+    gCountAllocations = false;
+    EXPECT_EQ(gAllocations.load(), 0);
+    EXPECT_EQ(result.GetColorType(), kLab);
+}
+
+TEST(HLMakeSampleTrafo, ControlWordModes)
+{
+    HLMatrix device, lab;
+    PrinterChart(device, lab);
+    ExpectError([&] { HLMakeSampleTrafo(device, lab, 9, 0, nullptr); }, UnexpectedErr, 527);
+    // Mode 1 ignores the residual correction.
+    HLObjectPtr<HLTrafo> scattered(HLMakeSampleTrafo(device, lab, 0x101, 0, nullptr), true);
+    HLTrafoList* list = static_cast<HLTrafoList*>(scattered.GetPtr());
+    ASSERT_EQ(list->GetCount(), 1);
+    EXPECT_STREQ(ClassOf(list, 0), "HLInterpolationPointSet");
+    EXPECT_NEAR(scattered->DoTrafo(device.GetCol(5)).Distance(lab.GetCol(5)), 0, 0.05);
+    // The residual correction wraps the whole model into one point set.
+    HLObjectPtr<HLTrafo> corrected(HLMakeSampleTrafo(device, lab, 0x105, 0, nullptr), true);
+    list = static_cast<HLTrafoList*>(corrected.GetPtr());
+    ASSERT_EQ(list->GetCount(), 1);
+    EXPECT_STREQ(ClassOf(list, 0), "HLCombinedInterpolationPointSet");
+    EXPECT_NEAR(corrected->DoTrafo(device.GetCol(17)).Distance(lab.GetCol(17)), 0, 0.05);
+    // Corner grid, polynomial with residual grid, polynomial.
+    for (int32_t mode : {2, 3, 4}) {
+        HLObjectPtr<HLTrafo> model(HLMakeSampleTrafo(device, lab, mode, 0, nullptr), true);
+        EXPECT_EQ(model->GetDstType(0), kLab) << mode;
+        EXPECT_LT(model->DoTrafo(device.GetCol(80)).Distance(lab.GetCol(80)), mode == 4 ? 3 : 0.5) << mode;
+    }
+    // Models of other services are not available yet.
+    for (int32_t mode : {6, 7, 8})
+        EXPECT_EQ(Raised([&] { HLMakeSampleTrafo(device, lab, mode, 0, nullptr); }).GetCode(), UndefProc) << mode;
+    HLMatrix six(6, 3, HLMakeColorTypeCode('6', 'C', 'L', 'R')), sixLab(3, 3, kLab);
+    EXPECT_EQ(Raised([&] { HLMakeSampleTrafo(six, sixLab, 0, 0, nullptr); }).GetCode(), UndefProc);
+}
+
+TEST(HLMakeSampleTrafo, OutputConversions)
+{
+    HLMatrix device, lab;
+    PrinterChart(device, lab);
+    const HLMatrix xyz = HLColorConvertMatrix(HLColorTypes::kXYZ, lab);
+    HLObjectPtr<HLTrafo> model(HLMakeSampleTrafo(device, xyz, 5, 3, nullptr), true);
+    HLTrafoList* list = static_cast<HLTrafoList*>(model.GetPtr());
+    // The grid gives XYZ already: nothing appended.
+    EXPECT_EQ(list->GetCount(), 1);
+    EXPECT_EQ(model->GetDstType(0), HLColorTypes::kXYZ);
+    // Lab sources fit Lab to XYZ; the result of a Lab grid is converted.
+    HLObjectPtr<HLTrafo> toLab(HLMakeSampleTrafo(lab, xyz, 5, 3, nullptr), true);
+    EXPECT_EQ(toLab->GetDstType(0), HLColorTypes::kXYZ);
+}
+
+TEST(HLMakeSampleTrafo, DeviceToDeviceCurvesAlone)
+{
+    HLMatrix a = HLGenerateGridChart(kCMYK, 5);
+    HLMatrix b(a);
+    for (int32_t j = 0; j < b.GetWidth(); ++j)
+        for (int32_t c = 0; c < 4; ++c) {
+            const double x = a.Get(c, j) / 100;
+            b.GetRef(c, j) = 100 * x * x;
+        }
+    HLObjectPtr<HLTrafo> curves(HLMakeSampleTrafo(a, b, 0, 0, nullptr), true);
+    ASSERT_NE(curves->DynamicCast("HLColorLinearization"), nullptr);
+    EXPECT_NEAR(curves->DoTrafo(HLVector(4, kCMYK, 50, 50, 50, 50)).At(2), 25, 0.5);
+}
+
+TEST(HLCornerSamples, VerticesAndMissingCorners)
+{
+    HLMatrix device, lab;
+    PrinterChart(device, lab);
+    EXPECT_TRUE(HLHasAllVertices(device));
+    const int32_t complete = device.GetWidth();
+    HLCompleteCornerSamples(device, lab);
+    EXPECT_EQ(device.GetWidth(), complete);
+    // Drop the four-colour solid (the last column).
+    HLMatrix missing = device.GetSubMatrix(0, 0, 4, complete - 1), missingLab = lab.GetSubMatrix(0, 0, 3, complete - 1);
+    missing.SetColorType(kCMYK);
+    missingLab.SetColorType(kLab);
+    EXPECT_FALSE(HLHasAllVertices(missing));
+    HLPrinterTrafo printer;
+    HLMatrix d(missing), m(missingLab);
+    HLAddMissingCornerSamples(&printer, d, m, 1);
+    EXPECT_EQ(d.GetWidth(), complete - 1);
+    HLAddMissingCornerSamples(&printer, d, m, 0);
+    ASSERT_EQ(d.GetWidth(), complete);
+    EXPECT_EQ(d.GetCol(complete - 1).Sum(), 400);
+    // The nearest sample's measurement shifted by the model's change: exact for an exact model.
+    EXPECT_NEAR(m.GetCol(complete - 1).Distance(PrinterLab(HLVector(4, kCMYK, 100, 100, 100, 100))), 0, 1e-9);
+    // Device to CIE data lacking a corner need the ink model.
+    EXPECT_EQ(Raised([&] { HLCompleteCornerSamples(missing, missingLab); }).GetCode(), UndefProc);
+    // More than 16 channels are refused instead of enumerating 2^n corners.
+    HLMatrix wide(17, 1, 0);
+    EXPECT_EQ(Raised([&] { HLHasAllVertices(wide); }).GetCode(), DimMismatch);
+}
+
+TEST(HLCornerSamples, CornerModel)
+{
+    HLPrinterTrafo printer;
+    HLObjectPtr<HLTrafoList> model(HLMakeCornerModel(2, &printer), true);
+    ASSERT_EQ(model->GetCount(), 2);
+    for (const HLVector& corner : {HLVector(4, kCMYK, 0, 0, 0, 0), HLVector(4, kCMYK, 100, 0, 100, 0)})
+        EXPECT_NEAR(model->DoTrafo(corner).Distance(PrinterLab(corner)), 0, 1e-9);
+    EXPECT_EQ(HLMakeCornerModel(2, nullptr), nullptr);
+}
+
+TEST(HLSampleProbes, ComparePrimariesAndGreyRamp)
+{
+    HLPrinterTrafo printer;
+    EXPECT_EQ(HLComparePrimaries(&printer, &printer), 0);
+    EXPECT_EQ(HLComparePrimaries(&printer, nullptr), -1);
+    HLMatrix device, lab;
+    PrinterChart(device, lab);
+    HLObjectPtr<HLTrafo> model(HLMakeSampleTrafo(device, lab, 0x105, 0, nullptr), true);
+    const double same = HLComparePrimaries(&printer, model.GetPtr());
+    EXPECT_GE(same, 0);
+    EXPECT_LT(same, 1);
+    // Cyan and magenta swapped.
+    HLMatrix swapped(device);
+    for (int32_t j = 0; j < swapped.GetWidth(); ++j) {
+        swapped.GetRef(0, j) = device.Get(1, j);
+        swapped.GetRef(1, j) = device.Get(0, j);
+    }
+    HLObjectPtr<HLTrafo> other(HLMakeSampleTrafo(swapped, lab, 0x105, 0, nullptr), true);
+    EXPECT_EQ(HLComparePrimaries(&printer, other.GetPtr()), -1);
+
+    HLDefaultColorTrafo identity(kLab, kLab);
+    EXPECT_TRUE(HLIsGrayRampStraight(&identity, 0.1));
+    class Shifted : public HLDefaultColorTrafo
+    {
+    public:
+        Shifted() : HLDefaultColorTrafo(kLab, kLab) {}
+        HLVector DoTrafo(const HLVector& in) override
+        {
+            HLVector out(in);
+            out[1] += 30;
+            return out;
+        }
+    } shifted;
+    EXPECT_FALSE(HLIsGrayRampStraight(&shifted, 0.1));
+    EXPECT_FALSE(HLIsGrayRampStraight(nullptr, 0.1));
+}
+
+TEST(HLSampleTrafoSeams, UnavailableServicesSaySo)
+{
+    HLMatrix m;
+    EXPECT_EQ(Raised([&] { HLMakeSmoothSampleTrafo(m, m); }).GetCode(), UndefProc);
+    EXPECT_EQ(Raised([&] { HLPredictMarkedSamples(m, m, m, m); }).GetCode(), UndefProc);
+    EXPECT_EQ(Raised([&] { HLFindBestChartLayout(m, m, 4); }).GetCode(), UndefProc);
+    EXPECT_EQ(Raised([&] { HLMakeTestColors(nullptr, 0); }).GetCode(), UndefProc);
+}
+
+TEST(HLGenerateGridChart, EveryCombination)
+{
+    const HLMatrix grid = HLGenerateGridChart(kCMY, 3);
+    ASSERT_EQ(grid.GetWidth(), 27);
+    EXPECT_EQ(grid.GetColorType(), kCMY);
+    EXPECT_EQ(grid.Get(2, 1), 50);  // last channel fastest
+    EXPECT_EQ(grid.Get(0, 26), 100);
+    EXPECT_EQ(HLGenerateGridChart(kRGB, 2).Get(0, 4), 255);
+}
+
+TEST(HLMakeSampleTrafo, GridSizesOfTheLookUpModes)
+{
+    HLMatrix device, lab;
+    PrinterChart(device, lab);
+    auto combinedGrid = [](HLTrafo* model) {
+        HLTrafoList* list = static_cast<HLTrafoList*>(model);
+        auto* combined = dynamic_cast<HLCombinedInterpolation*>(list->Get(0));
+        EXPECT_NE(combined, nullptr);
+        return combined ? dynamic_cast<HLColorLutTrafo*>(combined->GetPrimary())->GetGridSize(0) : 0;
+    };
+    HLObjectPtr<HLTrafo> four(HLMakeSampleTrafo(device, lab, 3, 0, nullptr), true);
+    EXPECT_EQ(combinedGrid(four.GetPtr()), 5);
+    HLMatrix cmy = HLGenerateGridChart(kCMY, 4), cmyLab(3, 64, kLab);
+    for (int32_t j = 0; j < 64; ++j) {
+        const HLVector v = cmy.GetCol(j);
+        cmyLab.SetCol(j, PrinterLab(HLVector(4, kCMYK, v.At(0), v.At(1), v.At(2), 0)));
+    }
+    HLObjectPtr<HLTrafo> three(HLMakeSampleTrafo(cmy, cmyLab, 3, 0, nullptr), true);
+    EXPECT_EQ(combinedGrid(three.GetPtr()), 11);
+    // Lab sources of the grid model: quality -5, or -2 when smoothing.
+    const HLMatrix xyz = HLColorConvertMatrix(HLColorTypes::kXYZ, lab);
+    for (int32_t control : {5, 0x205}) {
+        HLObjectPtr<HLTrafo> model(HLMakeSampleTrafo(lab, xyz, control, 0, nullptr), true);
+        auto* grid = dynamic_cast<HLColorLutTrafo*>(static_cast<HLTrafoList*>(model.GetPtr())->Get(0));
+        ASSERT_NE(grid, nullptr);
+        EXPECT_EQ(grid->GetGridSize(0), HLLinkGridPoints(3, control == 5 ? -5 : -2)) << control;
+    }
+}
+
+TEST(HLMakeSampleCorrectionTrafo, CorrectsAModelTowardsNewMeasurements)
+{
+    HLMatrix device, lab;
+    PrinterChart(device, lab);
+    HLPrinterTrafo printer;
+    // Without a model the samples are modelled from scratch.
+    HLObjectPtr<HLTrafo> fresh(HLMakeSampleCorrectionTrafo(nullptr, device, lab), true);
+    EXPECT_STREQ(fresh->GetClassName(), "HLTrafoList");
+    EXPECT_STREQ(ClassOf(static_cast<HLTrafoList*>(fresh.GetPtr()), 0), "HLColorLinearization");
+    // Empty data return the model with one more reference.
+    const int32_t refs = printer.GetRefCount();
+    HLTrafo* same = HLMakeSampleCorrectionTrafo(&printer, HLMatrix(4, 0, kCMYK), HLMatrix(3, 0, kLab));
+    EXPECT_EQ(same, &printer);
+    EXPECT_EQ(printer.GetRefCount(), refs + 1);
+    printer.Release();
+    ExpectError([&] { HLMakeSampleCorrectionTrafo(&printer, HLMatrix(3, 1, kCMY), HLMatrix(3, 1, kLab)); },
+                WrongDataType, 1085);
+    // Measurements a little darker than the model: ramps give curves in front of the model.
+    HLMatrix darker(lab);
+    for (int32_t j = 0; j < darker.GetWidth(); ++j)
+        darker.GetRef(0, j) -= 2 * device.GetCol(j).Sum() / 400;
+    HLObjectPtr<HLTrafo> corrected(HLMakeSampleCorrectionTrafo(&printer, device, darker), true);
+    auto* set = dynamic_cast<HLCombinedInterpolationPointSet*>(corrected.GetPtr());
+    ASSERT_NE(set, nullptr);
+    auto* list = static_cast<HLTrafoList*>(set->GetModel());
+    ASSERT_EQ(list->GetCount(), 3);
+    EXPECT_STREQ(ClassOf(list, 0), "HLColorLinearization");
+    EXPECT_STREQ(ClassOf(list, 1), "HLColorLinearization");
+    EXPECT_EQ(list->Get(2), &printer);
+    EXPECT_NEAR(corrected->DoTrafo(device.GetCol(40)).Distance(darker.GetCol(40)), 0, 0.05);
+}
+
+TEST(HLSampleProbes, InkChannelsAndHueSectors)
+{
+    int32_t c, m, y, k;
+    HLFindCMYKChannels(nullptr, c, m, y, k);
+    EXPECT_EQ(c + m + y + k, -4);
+    HLPrinterTrafo printer;
+    HLFindCMYKChannels(&printer, c, m, y, k);
+    EXPECT_EQ(c, 0);
+    EXPECT_EQ(m, 1);
+    EXPECT_EQ(y, 2);
+    EXPECT_EQ(k, 3);
+    // Pale primaries: a Lab identity seen as CMY through its primaries has no chromatic ink.
+    HLDefaultColorTrafo grey(HLColorTypes::kGray, kLab);
+    HLFindCMYKChannels(&grey, c, m, y, k);
+    EXPECT_EQ(c, -1);
+    EXPECT_EQ(m, -1);
+    EXPECT_EQ(y, -1);
+    EXPECT_EQ(HLFindHueSector(&printer, HLVector(3, kLab, 50, 60, 60)), 0);
+    EXPECT_EQ(HLFindHueSector(&printer, HLVector(3, kLab, 30, 20, -60)), 2);
+    ExpectError([&] { HLFindHueSector(nullptr, HLVector(3, kLab)); }, ArgErr, 1400);
+}

@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "../HLTestSupport.h"
+#include "HLColor/HLColors.h"
+#include "HLColor/HLLinearization.h"
+#include "HLColorTestSupport.h"
+
+namespace {
+
+using HLColorTypes::kCMYK;
+using HLColorTypes::kRGB;
+
+HLVector Table(std::initializer_list<double> values)
+{
+    HLVector v(static_cast<int32_t>(values.size()));
+    int32_t i = 0;
+    for (double x : values)
+        v[i++] = x;
+    return v;
+}
+
+}  // namespace
+
+TEST(HLCurveLinearization, FormsEvaluateForwardsAndBackwards)
+{
+    HLCurveLinearization curve;
+    EXPECT_TRUE(curve.IsIdentity(0));
+    EXPECT_EQ(curve.Apply(0.3), 0.3);
+    curve.SetGamma(0);
+    EXPECT_NEAR(curve.Apply(0.5), 0.18419, 1e-5);
+    EXPECT_NEAR(curve.ApplyInverse(curve.Apply(0.5)), 0.5, 1e-12);
+    EXPECT_FALSE(curve.IsIdentity(0));
+    curve.SetGamma(-4);  // sRGB decoding
+    EXPECT_NEAR(curve.ApplyInverse(curve.Apply(0.7)), 0.7, 1e-9);
+    EXPECT_NEAR(curve.Apply(0.5), 0.214041, 1e-6);
+    curve.SetGamma(2);
+    EXPECT_TRUE(curve.IsGamma());
+    EXPECT_EQ(curve.Apply(-0.5), -0.25);
+    EXPECT_EQ(curve.ApplyInverse(-0.25), -0.5);
+    curve.Invert();
+    EXPECT_EQ(curve.GetValues().At(0), 0.5);
+    curve.SetValues(Table({0, 0.25, 1}));
+    EXPECT_DOUBLE_EQ(curve.Apply(0.25), 0.125);
+    EXPECT_DOUBLE_EQ(curve.ApplyInverse(0.125), 0.25);
+    curve.SetValues(Table({0, 0.5, 1}));
+    EXPECT_TRUE(curve.IsIdentity(0));
+    curve.SetGamma(1);
+    EXPECT_TRUE(curve.IsIdentity(0));
+}
+
+TEST(HLCurveLinearization, BadFormsFailWhereUsed)
+{
+    HLCurveLinearization curve;
+    curve.SetGamma(-1);  // stored, fails at first use
+    ExpectError([&] { curve.Apply(0.5); }, ArgErr, 64);
+    ExpectError([&] { curve.ApplyInverse(0.5); }, ArgErr, 109);
+    ExpectError([&] { curve.Invert(); }, ArgErr, 144);
+    curve.SetValues(HLVector(1, 0, -2.0));
+    ExpectError([&] { curve.Apply(0.5); }, ArgErr, 70);
+    ExpectError([&] { curve.ApplyInverse(0.5); }, ArgErr, 115);
+    ExpectError([&] { curve.Invert(); }, ArgErr, 148);
+    ExpectError([&] { curve.Resample(0); }, ArgErr, 179);
+    ExpectError([&] { curve.Fit(Table({0, 0.5, 1}), Table({0, 0.4, 1}), 4, 256); }, ArgErr, 424);
+}
+
+TEST(HLCurveLinearization, InvertResampleAndCompose)
+{
+    HLCurveLinearization curve;
+    curve.SetGamma(2);
+    curve.Resample(256);
+    curve.Invert();
+    EXPECT_EQ(curve.GetForm(), 4096);
+    EXPECT_NEAR(curve.Apply(0.25), 0.5, 1e-3);
+    curve.Resample(5000);
+    curve.Invert();
+    EXPECT_EQ(curve.GetForm(), 5000);
+    EXPECT_NEAR(curve.Apply(0.5), 0.25, 1e-4);
+    const HLVector before = curve.GetValues();
+    curve.Resample(5000);
+    EXPECT_TRUE(curve.GetValues().SharesStorageWith(before));
+
+    HLCurveLinearization gamma, identity;
+    gamma.SetGamma(2.2);
+    identity.SetFromCurve(gamma, 0);
+    EXPECT_TRUE(identity.IsGamma());
+    EXPECT_EQ(identity.GetValues().At(0), 2.2);
+    // A gamma followed by its inverse tabulates to the identity.
+    HLCurveLinearization inverse;
+    inverse.SetGamma(1 / 2.2);
+    gamma.SetFromCurve(inverse, 0);
+    EXPECT_EQ(gamma.GetForm(), 256);
+    EXPECT_TRUE(gamma.GetValues().MaxDistance(HLVector(256)) > 0);
+    for (double x : {0.1, 0.5, 0.9})
+        EXPECT_NEAR(gamma.Apply(x), x, 1e-3);
+}
+
+TEST(HLCurveLinearization, BuildersMakeClampedTables)
+{
+    HLCurveLinearization curve;
+    curve.SetFromVectors(Table({0, 0.5, 1}), Table({-0.2, 0.25, 1.3}), 5);
+    EXPECT_EQ(curve.GetForm(), 5);
+    EXPECT_EQ(curve.GetValues().At(0), 0);
+    EXPECT_EQ(curve.GetValues().At(4), 1);
+    curve.SetFromParametric(0, HLVector(1, 0, 2.0), 11);
+    EXPECT_NEAR(curve.Apply(0.5), 0.25, 1e-12);
+    // The fits follow a square-law curve through its samples.
+    HLVector in(9), out(9);
+    for (int32_t i = 0; i < 9; ++i) {
+        in[i] = i / 8.0;
+        out[i] = in.At(i) * in.At(i);
+    }
+    for (int32_t kind : {0, 1, 2, 3}) {
+        curve.Fit(in, out, kind, 256);
+        EXPECT_EQ(curve.GetForm(), 256) << kind;
+        EXPECT_NEAR(curve.Apply(0.5), 0.25, 0.02) << kind;
+        EXPECT_NEAR(curve.Apply(1), 1, 1e-6) << kind;
+    }
+}
+
+TEST(HLColorLinearization, NormalisesOverTheTypeRanges)
+{
+    HLColorLinearization rgb(kRGB);
+    rgb.GetCurve(0).SetGamma(2);
+    ExpectColor(rgb.DoTrafo(HLVector(3, kRGB, 127.5, 0, 255)), kRGB, {63.75, 0, 255}, 1e-9);
+    ExpectColor(rgb.ApplyInverseCurves(HLVector(3, kRGB, 63.75, 0, 255)), kRGB, {127.5, 0, 255}, 1e-9);
+    HLVectorLinearization plain;
+    plain.SetChannelCount(3);
+    plain.GetCurve(0).SetGamma(2);
+    EXPECT_DOUBLE_EQ(plain.DoTrafo(HLVector(3, kRGB, 127.5, 0, 255)).At(0), 16256.25);
+    EXPECT_THROW(plain.DoTrafo(HLVector(2)), HLError);
+
+    HLColorLinearization cmyk(kCMYK);
+    EXPECT_EQ(cmyk.GetChannelCount(), 4);
+    EXPECT_TRUE(cmyk.IsIdentity(0));
+    ExpectColor(cmyk.DoTrafo(HLVector(4, kCMYK, 10, 20, 30, 40)), kCMYK, {10, 20, 30, 40}, 1e-12);
+    EXPECT_EQ(cmyk.GetSrcType(), kCMYK);
+    EXPECT_EQ(cmyk.GetDstDim(4), 4);
+    EXPECT_EQ(cmyk.GetChannelInfo(1), 1);
+    EXPECT_THROW(cmyk.GetCurve(4), HLError);
+    EXPECT_NE(cmyk.DynamicCast("HLVectorLinearization"), nullptr);
+}
+
+TEST(HLColorLinearization, LimitSlopeAndSmooth)
+{
+    HLColorLinearization set(kCMYK);
+    set.GetCurve(1).SetGamma(1.8);
+    set.GetCurve(2).SetValues(Table({1, 0.6, 0.5, 0}));
+    set.GetCurve(3).SetValues(Table({0, 0, 0, 0.1, 1}));
+    HLColorLinearization::LimitSlope(&set, 0.2, 10);
+    EXPECT_TRUE(set.GetCurve(0).IsIdentity(0));
+    EXPECT_TRUE(set.GetCurve(1).IsGamma());
+    const HLVector sorted = set.GetCurve(2).GetValues();
+    for (int32_t i = 1; i < sorted.GetDim(); ++i)
+        EXPECT_GT(sorted.At(i), sorted.At(i - 1));
+    EXPECT_EQ(sorted.At(0), 0);
+    EXPECT_EQ(sorted.At(3), 1);
+    // The flat start gets at least a fifth of the average slope.
+    const HLVector steep = set.GetCurve(3).GetValues();
+    for (int32_t i = 1; i < steep.GetDim(); ++i)
+        EXPECT_GE(steep.At(i) - steep.At(i - 1), 0.2 * 0.25 - 1e-12);
+
+    HLColorLinearization::Smooth(&set, 1);
+    for (int32_t c : {2, 3}) {
+        EXPECT_EQ(set.GetCurve(c).GetForm(), 256);
+        for (double x : {0.1, 0.37, 0.8})
+            EXPECT_NEAR(set.GetCurve(c).Apply(x), x, 1e-9);
+    }
+    EXPECT_TRUE(set.GetCurve(1).IsGamma());
+    HLColorLinearization::Smooth(nullptr, 1);
+    HLColorLinearization::LimitSlope(nullptr, 0, 1);
+}
