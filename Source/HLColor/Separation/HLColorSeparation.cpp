@@ -4,7 +4,10 @@
 #include <cmath>
 #include <new>
 
+#include "HLColor/HLColorLutTrafo.h"
+#include "HLColor/HLColorTrafoTools.h"
 #include "HLColor/Separation/HLFixedSeparations.h"
+#include "HLData/HLArray.h"
 #include "HLCore/HLError.h"
 #include "HLMath/HLSolvers.h"
 
@@ -134,7 +137,8 @@ void HLInkLimitSeparation::SetLimits(const HLVector& limits, double inkTotal)
     if (inkTotal > 0 && inkTotal < 400) {
         if (!inkLimit_.IsValid())
             inkLimit_.Set(new HLInkLimitTrafo(400), true);
-        inkLimit_->SetLimits(HLVector(4, HLColorTypes::kCMYK, 100, 100, 100, limits_.Get(3)));
+        // The black limit is a hard limit of the black channel; the ink maximum stays full.
+        inkLimit_->SetChannelLimits(HLVector(4, HLColorTypes::kCMYK, 100, 100, 100, limits_.Get(3)));
         inkLimit_->SetInkTotal(inkTotal);
         inkLimit_->SetFlags(HLInkLimitTrafo::kKeepGreyBalance | HLInkLimitTrafo::kSoftDarkness);
     } else {
@@ -370,9 +374,26 @@ void HLImportSeparation::ImportFromTrafo(HLTrafo*, const HLVector&, double)
     HLRaise(UndefProc, nullptr, kSource, 402);
 }
 
-void HLImportSeparation::ImportSamples(const HLMatrix&)
+void HLImportSeparation::ImportSamples(const HLMatrix& samples)
 {
-    HLRaise(UndefProc, nullptr, kSource, 430);
+    const int32_t n = samples.GetWidth();
+    HLMatrix black(1, n, HLColorTypes::kGray);
+    HLMatrix cmy(3, n, HLColorTypes::kCMY);
+    for (int32_t j = 0; j < n; ++j) {
+        HLVector sample = samples.GetCol(j);
+        sample.SetColorType(HLColorTypes::kCMYK);
+        black.GetRef(0, j) = sample.Get(3);
+        cmy.SetCol(j, CMYKToCMY(sample));
+    }
+    // The black of the samples as a function of their CMY equivalents, smoothed, on a 17^3 grid.
+    HLObjectPtr<HLTrafo> model(HLMakeSampleTrafo(cmy, black, HLSampleTrafo::kSmooth, 0, nullptr), true);
+    HLObjectPtr<HLColorLutTrafo> table(new HLColorLutTrafo(HLColorTypes::kCMY), true);
+    HLArray<int32_t> sizes;
+    sizes.SetCount(3);
+    for (int32_t i = 0; i < 3; ++i)
+        sizes.ElementAt(i) = 17;
+    table->SetTrafo(model.Get(), sizes, HLTrafoLutTrafo::kFilled);
+    blackTable_.Set(table.GetPtr());
 }
 
 // ---- names and factory

@@ -164,8 +164,7 @@ public:
     double GetBlack(const HLVector& cmy) override;
     // Not available yet: the samples need the standard RGB transform (raises UndefProc).
     virtual void ImportFromTrafo(HLTrafo* trafo, const HLVector& limits, double inkTotal);
-    // Not available yet: the table needs the sample transform and the colour look-up table
-    // (raises UndefProc).
+    // The black table learnt from CMYK samples (one per column) against their CMY equivalents.
     virtual void ImportSamples(const HLMatrix& samples);
 
     bool HasBlackTable() const { return blackTable_.IsValid(); }

@@ -207,7 +207,7 @@ TEST(HLColorSeparationBase, FactoryByName)
     EXPECT_EQ(HLNewSeparation("", limits, 0, 100, 400), nullptr);
     EXPECT_EQ(HLNewSeparation("None", limits, 0, 100, 400), nullptr);
     for (const char* bad : {"gcr", "0", "Foo", "none"}) {
-        const HLError e = SepRaised([&] { HLNewSeparation(bad, limits, 0, 100, 400); });
+        const HLError e = Raised([&] { HLNewSeparation(bad, limits, 0, 100, 400); });
         EXPECT_EQ(e.GetCode(), ArgErr) << bad;
         EXPECT_EQ(e.GetLine(), 318);
         EXPECT_STREQ(e.GetFile(), "ColorSeparation");

@@ -136,8 +136,26 @@ TEST(HLColorSeparation, LinearPreferredAndImportedBlack)
     EXPECT_FALSE(import.HasBlackTable());
         // The neutral 45 is compressed by 5 x 0.45 (limits combine to 95), then half its maximum black.
     EXPECT_NEAR(import.GetBlack(SepCMY(45, 45, 45)), 23.75, 1e-9);
-    EXPECT_EQ(SepRaised([&] { import.ImportSamples(HLMatrix(4, 2, kCMYK)); }).GetCode(), UndefProc);
-    EXPECT_EQ(SepRaised([&] { import.ImportFromTrafo(nullptr, HLVector(), 300); }).GetCode(), UndefProc);
+    EXPECT_EQ(Raised([&] { import.ImportFromTrafo(nullptr, HLVector(), 300); }).GetCode(), UndefProc);
+}
+
+TEST(HLColorSeparation, ImportedBlackFollowsTheSamples)
+{
+    // CMYK samples of a GCR separation over a CMY grid teach the import that separation's black.
+    HLGCRSeparation source(kFull, 2, 0, 100, 400);
+    HLMatrix samples(4, 6 * 6 * 6, kCMYK);
+    int32_t j = 0;
+    for (int32_t c = 0; c < 6; ++c)
+        for (int32_t m = 0; m < 6; ++m)
+            for (int32_t y = 0; y < 6; ++y)
+                samples.SetCol(j++, source.CMYToCMYK(SepCMY(c * 20, m * 20, y * 20)));
+    HLImportSeparation import(kFull, 400);
+    import.ImportSamples(samples);
+    ASSERT_TRUE(import.HasBlackTable());
+    for (const HLVector& cmy : {SepCMY(50, 50, 50), SepCMY(80, 40, 40), SepCMY(90, 90, 90), SepCMY(30, 70, 10)})
+        EXPECT_NEAR(import.GetBlack(cmy), source.GetBlack(cmy), 3) << cmy.ToString().GetCString();
+    // Never beyond the maximum black.
+    EXPECT_LE(import.GetBlack(SepCMY(0, 100, 100)), import.GetMaxBlack(SepCMY(0, 100, 100)));
 }
 
 TEST(HLColorSeparation, InkLimits)
@@ -172,7 +190,7 @@ TEST(HLColorSeparation, InkLimits)
     ExpectColor(s.CMYKToCMY(s.CMYToCMYK(SepCMY(100, 100, 100))), kCMY, {100, 100, 100}, 1e-6);
 
     HLInkLimitSeparation zero(SepCMYK(0, 0, 0, 0), 400);
-    EXPECT_EQ(SepRaised([&] { zero.CMYKToCMY(SepCMYK(10, 10, 10, 10)); }).GetCode(), DivZero);
+    EXPECT_EQ(Raised([&] { zero.CMYKToCMY(SepCMYK(10, 10, 10, 10)); }).GetCode(), DivZero);
 }
 
 TEST(HLColorSeparation, PerColourPathsDoNotAllocate)
@@ -184,10 +202,9 @@ TEST(HLColorSeparation, PerColourPathsDoNotAllocate)
     HLScaledInkLimitTrafo scaled(300);
     const HLVector cmy = SepCMY(80, 60, 40);
     const HLVector cmyk = SepCMYK(90, 80, 70, 60);
-    // The first colour prepares the limit transforms.
+    // The first colour prepares the limit transforms, the first RGB colour the shared converter.
     double sum = limited.CMYToCMYK(cmy).Sum() + clip.DoTrafo(cmyk).Sum() + scaled.DoTrafo(cmyk).Sum();
-    // So does the first conversion through the shared converter, built on first use.
-    sum += clip.DoTrafo(HLVector(3, kRGB, 10, 20, 30)).Get(0);
+    sum += clip.DoTrafo(HLVector(3, kRGB, 10, 20, 30)).Sum();
     gAllocations = 0;
     gCountAllocations = true;
     for (int32_t i = 0; i < 50; ++i) {

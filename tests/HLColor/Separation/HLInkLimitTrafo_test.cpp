@@ -86,7 +86,7 @@ TEST(HLInkLimitTrafo, ColourTypes)
     HLInkLimitTrafo u(300);
     u.SetFlags(0);
     ExpectColor(u.DoTrafo(SepCMYK(100, 100, 100, 100)), kCMYK, {200.0 / 3, 200.0 / 3, 200.0 / 3, 100}, 1e-9);
-    const HLError e = SepRaised([&] { u.Apply(SepCMY(100, 100, 100)); });
+    const HLError e = Raised([&] { u.Apply(SepCMY(100, 100, 100)); });
     EXPECT_EQ(e.GetCode(), WrongDataType);
     EXPECT_EQ(e.GetLine(), 105);
     ExpectColor(u.DoTrafo(SepCMY(100, 100, 100)), kCMY, {100, 100, 100}, 1e-9);
@@ -97,7 +97,7 @@ TEST(HLInkLimitTrafo, ColourTypes)
     EXPECT_EQ(limited.GetColorType(), k6);
     EXPECT_NEAR(limited.Sum(), 300, 1e-9);
     EXPECT_NEAR(limited.Get(3), 100, 1e-12);
-    EXPECT_EQ(SepRaised([&] { u.Prepare(kLab); }).GetLine(), 50);
+    EXPECT_EQ(Raised([&] { u.Prepare(kLab); }).GetLine(), 50);
 }
 
 TEST(HLInkLimitTrafo, ScaledCorners)
@@ -123,11 +123,11 @@ TEST(HLInkLimitTrafo, ScaledCorners)
         EXPECT_GT(v.Sum(), last);
         last = v.Sum();
     }
-    const HLError e = SepRaised([&] { t.Apply(SepCMY(1, 2, 3)); });
+    const HLError e = Raised([&] { t.Apply(SepCMY(1, 2, 3)); });
     EXPECT_EQ(e.GetCode(), WrongDataType);
     EXPECT_EQ(e.GetLine(), 317);
     // More than 16 channels would need 2^n corners.
     HLVector many(17, HLColorTypeForInks(17));
-    EXPECT_EQ(SepRaised([&] { t.DoTrafo(many); }).GetCode(), DimMismatch);
-    EXPECT_EQ(SepRaised([&] { t.BuildCorners(kLab); }).GetLine(), 355);
+    EXPECT_EQ(Raised([&] { t.DoTrafo(many); }).GetCode(), DimMismatch);
+    EXPECT_EQ(Raised([&] { t.BuildCorners(kLab); }).GetLine(), 355);
 }

@@ -1,10 +1,10 @@
-// Shared helpers of the separation tests: short colour constructors, the error a call raises
-// and a guard that restores the engine-wide separation factor.
+// Shared helpers of the separation tests: short colour constructors and a guard that restores the engine-wide separation factor.
 #pragma once
 #include <gtest/gtest.h>
 
 #include "HLColor/HLColors.h"
 #include "HLCore/HLError.h"
+#include "HLTestSupport.h"
 #include "HLMath/HLVector.h"
 #include "HLTools/HLGlobalData.h"
 
@@ -16,19 +16,6 @@ inline HLVector SepCMY(double c, double m, double y)
 inline HLVector SepCMYK(double c, double m, double y, double k)
 {
     return HLVector(4, HLColorTypes::kCMYK, c, m, y, k);
-}
-
-// The error the call raises; a call that raises nothing fails the test.
-template <typename F>
-HLError SepRaised(F&& call)
-{
-    try {
-        call();
-    } catch (const HLError& e) {
-        return e;
-    }
-    ADD_FAILURE() << "no error raised";
-    return HLError();
 }
 
 // Restores gSeparationDefaultFactor after a test changed it.
