@@ -1,8 +1,16 @@
 #include "HLColor/HLCIETrafo.h"
 
 #include <cmath>
+#include <memory>
 
+#include "HLColor/HLCAM02Conditions.h"
+#include "HLColor/HLDensity.h"
+#include "HLColor/HLLazyTable.h"
+#include "HLColor/HLLcsModel.h"
+#include "HLColor/HLSpectra.h"
+#include "HLColor/HLXYZ2Emission.h"
 #include "HLCore/HLError.h"
+#include "HLSystem/HLThreads.h"
 
 namespace HLCIETrafoLocal {
 
@@ -236,4 +244,315 @@ HLVector HLJChToJab(const HLVector& jch)
 HLVector HLLcshToLcs(const HLVector& lcsh)
 {
     return HLCIETrafoLocal::ToCartesian(lcsh, HLColorTypes::kLcs);
+}
+
+// ---- the CIE transform ----------------------------------------------------------------------
+
+namespace HLCIETrafoRoute {
+
+constexpr int32_t kMaxSteps = 100;
+
+bool IsColorimetric(HLColorType type)
+{
+    using namespace HLColorTypes;
+    switch (type) {
+    case kXYZ:
+    case kXYZN:
+    case kYxy:
+    case kYuv:
+    case kLab:
+    case kLabX:
+    case kLCh:
+    case kLuv:
+    case kLChu:
+    case kLcs:
+    case kLcsh:
+    case kJCh:
+    case kJab:
+    case kKelvin:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsSpectralTarget(HLColorType type)
+{
+    using namespace HLColorTypes;
+    return type == kEmis || type == kRefl || type == kTran || type == kDens;
+}
+
+HLVector Relabelled(const HLVector& v, HLColorType type)
+{
+    HLVector r(v);
+    r.SetColorType(type);
+    return r;
+}
+
+[[noreturn]] void Refuse(int32_t line)
+{
+    HLRaise(WrongDataType, nullptr, HLCIETrafo::kSource, line);
+}
+
+}  // namespace HLCIETrafoRoute
+
+HLCIETrafo::HLCIETrafo(HLColorType srcType, HLColorType dstType)
+    : whiteSpectrum_(HLDaylight5000Spectrum()),
+      weights_(HLDefaultSpectralWeights()),
+      srcType_(srcType),
+      dstType_(dstType)
+{
+    whitePoint_ = HLSpectrumToXYZ(whiteSpectrum_, weights_);
+}
+
+HLCIETrafo::~HLCIETrafo()
+{
+    delete lcsModel_;
+}
+
+HLColorType HLCIETrafo::GetSrcType() const
+{
+    return srcType_;
+}
+
+HLColorType HLCIETrafo::GetDstType(HLColorType type) const
+{
+    return dstType_ ? dstType_ : type;
+}
+
+HLVector HLCIETrafo::DoTrafo(const HLVector& in)
+{
+    return ConvertTo(dstType_, in);
+}
+
+void HLCIETrafo::SetSrcType(HLColorType type)
+{
+    srcType_ = type;
+}
+
+void HLCIETrafo::SetDstType(HLColorType type)
+{
+    dstType_ = type;
+}
+
+void HLCIETrafo::SetViewingConditions(const HLVector& conditions)
+{
+    viewingConditions_ = conditions;
+}
+
+void HLCIETrafo::SetWeights(const HLMatrix& weights)
+{
+    if (weights.GetHeight() != 3 || weights.GetWidth() != kHLSpectralBands)
+        HLRaise(ArgErr, nullptr, kSource, 2462);
+    HLVector white = HLSpectrumToXYZ(whiteSpectrum_, weights);
+    weights_ = weights;
+    whitePoint_ = white;
+}
+
+void HLCIETrafo::SetWhiteSpectrum(const HLVector& spectrum, double y)
+{
+    if (spectrum.GetColorType() != HLColorTypes::kEmis)
+        HLRaise(WrongDataType, nullptr, kSource, 2428);
+    HLVector white = y > 0 ? HLNormalizeSpectrum(spectrum, weights_, y) : spectrum;
+    HLVector point = HLSpectrumToXYZ(white, weights_);
+    if (lcsModel_)
+        lcsModel_->SetWhite(point);
+    whiteSpectrum_ = white;
+    whitePoint_ = point;
+}
+
+void HLCIETrafo::SetWhitePoint(const HLVector& xyz, bool deriveSpectrum)
+{
+    if (xyz.GetColorType() != HLColorTypes::kXYZ)
+        HLRaise(WrongDataType, nullptr, kSource, 2443);
+    HLVector spectrum = deriveSpectrum ? HLSpectrumFromXYZ(xyz, weights_) : whiteSpectrum_;
+    if (lcsModel_)
+        lcsModel_->SetWhite(xyz);
+    whiteSpectrum_ = spectrum;
+    whitePoint_ = xyz;
+}
+
+void HLCIETrafo::SetWhiteLuminance(double y)
+{
+    HLVector white = HLNormalizeSpectrum(whiteSpectrum_, weights_, y);
+    whitePoint_ = HLSpectrumToXYZ(white, weights_);
+    whiteSpectrum_ = white;
+}
+
+HLLcsModel& HLCIETrafo::GetLcsModel()
+{
+    HLLcsModel* model = __atomic_load_n(&lcsModel_, __ATOMIC_ACQUIRE);
+    if (model)
+        return *model;
+    HLSpinLock lock(&lcsLock_);
+    if (!lcsModel_)
+        __atomic_store_n(&lcsModel_, new HLLcsModel(whitePoint_), __ATOMIC_RELEASE);
+    return *lcsModel_;
+}
+
+HLVector HLCIETrafo::XYZToLcs(const HLVector& xyz)
+{
+    return GetLcsModel().XYZToLcs(xyz);
+}
+
+HLVector HLCIETrafo::LcsToXYZ(const HLVector& lcs)
+{
+    return GetLcsModel().LcsToXYZ(lcs);
+}
+
+HLVector HLCIETrafo::ConvertTo(HLColorType target, const HLVector& in)
+{
+    if (in.GetColorType() == target)
+        return in;
+    HLVector w(in);
+    for (int32_t i = 0; i < HLCIETrafoRoute::kMaxSteps && w.GetColorType() != target; ++i)
+        w = Step(w, target);
+    if (w.GetColorType() != target)
+        HLCIETrafoRoute::Refuse(2704);
+    return w;
+}
+
+// "XYZ " -> "DENS" gives colorimetric densities while the spectral types reach "DENS" through
+// "refl" as status densities: two different quantities that callers tell apart by the source.
+HLVector HLCIETrafo::Step(const HLVector& w, HLColorType target)
+{
+    using namespace HLColorTypes;
+    using HLCIETrafoRoute::IsColorimetric;
+    using HLCIETrafoRoute::IsSpectralTarget;
+    using HLCIETrafoRoute::Refuse;
+    using HLCIETrafoRoute::Relabelled;
+    switch (w.GetColorType()) {
+    case kXYZ:
+        switch (target) {
+        case kLab:
+        case kLabX:
+        case kLCh:
+            return HLXYZToLab(w, whitePoint_);
+        case kLuv:
+        case kLChu:
+            return HLXYZToLuv(w, whitePoint_);
+        case kLcs:
+        case kLcsh:
+            return XYZToLcs(w);
+        case kJCh:
+        case kJab:
+            return HLXYZToJCh(w, whitePoint_, viewingConditions_);
+        case kYxy:
+            return HLXYZToYxy(w);
+        case kYuv:
+            return HLXYZToYuv(w);
+        case kXYZN:
+            return HLXYZToXYZN(w, whitePoint_);
+        case kDENS:
+            return HLXYZToDENS(w, whitePoint_);
+        case kKelvin:
+            return HLVector(1, kKelvin, HLCorrelatedColorTemperature(w));
+        case kEmis:
+        case kRefl:
+        case kTran:
+        case kDens:
+            return Relabelled(HLSpectrumFromXYZ(w, weights_), kEmis);
+        default:
+            Refuse(2635);
+        }
+    case kLab:
+        if (target == kLCh)
+            return HLLabToLCh(w);
+        if (target == kLabX) {
+            HLVector r(4, kLabX, w.Get(0), w.Get(1), w.Get(2), 0.0);
+            return r;
+        }
+        return HLLabToXYZ(w, whitePoint_);
+    case kLabX:
+        return HLVector(3, kLab, w.Get(0), w.Get(1), w.Get(2));
+    case kLCh:
+        return HLLChToLab(w);
+    case kLuv:
+        return target == kLChu ? HLLuvToLChu(w) : HLLuvToXYZ(w, whitePoint_);
+    case kLChu:
+        return HLLChuToLuv(w);
+    case kLcs:
+        return target == kLcsh ? HLLcsToLcsh(w) : LcsToXYZ(w);
+    case kLcsh:
+        return HLLcshToLcs(w);
+    case kJCh:
+        return target == kJab ? HLJChToJab(w) : HLJChToXYZ(w, whitePoint_, viewingConditions_);
+    case kJab:
+        return HLJabToJCh(w);
+    case kXYZN:
+        return HLXYZNToXYZ(w, whitePoint_);
+    case kYxy:
+        return HLYxyToXYZ(w);
+    case kYuv:
+        return HLYuvToXYZ(w);
+    case kDens:
+        return HLDensityToReflectance(w);
+    case kEmis:
+        if (target == kRefl || target == kDens || target == kDENS)
+            return HLEmissionToReflectance(w, whiteSpectrum_);
+        if (target == kTran)
+            return HLEmissionToTransmittance(w, whiteSpectrum_);
+        if (IsColorimetric(target))
+            return HLSpectrumToXYZ(w, weights_);
+        Refuse(2580);
+    case kRefl:
+        if (target == kEmis)
+            return HLReflectanceToEmission(w, whiteSpectrum_);
+        if (target == kTran)
+            return Relabelled(w, kTran);
+        if (target == kDens)
+            return HLReflectanceToDensity(w);
+        if (target == kDENS)
+            return HLReflectanceToDENS(w);
+        if (IsColorimetric(target))
+            return HLReflectanceToXYZ(w, whiteSpectrum_, weights_);
+        Refuse(2556);
+    case kTran:
+        if (target == kEmis)
+            return HLTransmittanceToEmission(w, whiteSpectrum_);
+        if (target == kRefl || target == kDens || target == kDENS)
+            return Relabelled(w, kRefl);
+        if (IsColorimetric(target))
+            return HLTransmittanceToXYZ(w, whiteSpectrum_, weights_);
+        Refuse(2604);
+    case kKelvin:
+        if (IsColorimetric(target) || target == kDENS || IsSpectralTarget(target))
+            return HLIlluminantSpectrum(w.Get(0), weights_);
+        Refuse(2532);
+    default:
+        Refuse(2699);
+    }
+}
+
+HLMatrix HLCIETrafo::ConvertMatrix(HLColorType target, const HLMatrix& in)
+{
+    const int32_t n = in.GetWidth();
+    if (n <= 0)
+        return HLMatrix(0, 0, target);
+    const HLVector first = ConvertTo(target, in.GetCol(0));
+    HLMatrix out(first.GetDim(), n, first.GetColorType());
+    out.SetCol(0, first);
+    for (int32_t i = 1; i < n; ++i)
+        out.SetCol(i, ConvertTo(target, in.GetCol(i)));
+    return out;
+}
+
+HLCIETrafo& HLSharedCIETrafo()
+{
+    static HLLazyTable<std::unique_ptr<HLCIETrafo>> shared;
+    return *shared.Get([] { return std::make_unique<HLCIETrafo>(0, 0); });
+}
+
+HLVector HLCIEConvert(HLColorType type, const HLVector& color)
+{
+    if (color.GetColorType() == type)
+        return color;
+    return HLSharedCIETrafo().ConvertTo(type, color);
+}
+
+HLMatrix HLCIEConvertMatrix(HLColorType type, const HLMatrix& matrix)
+{
+    if (matrix.GetColorType() == type)
+        return matrix;
+    return HLSharedCIETrafo().ConvertMatrix(type, matrix);
 }

@@ -17,6 +17,7 @@
 #include "HLData/HLMemoryCache.h"
 #include "HLIO/HLFileSpec.h"
 #include "HLMath/HLEvaluate.h"
+#include "HLMath/HLMinimizePSO.h"
 #include "HLMath/HLRandom.h"
 #include "HLPDF/PDFObj.h"
 #include "HLSystem/HLThreads.h"
@@ -31,6 +32,11 @@ static HLColorChart* gHLEmptyChart = nullptr;
 // Row 18: the generator of the particle swarm.
 constexpr int32_t kHLStaticRandomSeed = 123456789;
 constinit HLNoDestroy<HLRandom> gHLSwarmRandom(kHLStaticRandomSeed);
+
+HLRandom& HLSwarmRandom()
+{
+    return gHLSwarmRandom.value;
+}
 
 // Rows 10 and 11: the two lists of 32-bit values of the profile code, each under its lock word.
 constinit HLNoDestroy<HLArray<int32_t>> gHLProfileList1;

@@ -168,3 +168,217 @@ TEST(HLCIETrafo, ShortVectorsRaiseIndexError)
 }
 
 }  // namespace
+
+// ---- the CIE transform ----
+
+#include <thread>
+
+#include "HLColor/HLCAM02Conditions.h"
+#include "HLColor/HLDensity.h"
+#include "HLColor/HLSpectra.h"
+
+namespace {
+
+using namespace HLColorTypes;
+
+HLVector Spectrum(HLColorType type, double value)
+{
+    HLVector v(kHLSpectralBands, type);
+    for (int32_t i = 0; i < kHLSpectralBands; ++i)
+        v[i] = value + 0.01 * i;
+    return v;
+}
+
+void ExpectSame(const HLVector& a, const HLVector& b, double tolerance)
+{
+    EXPECT_EQ(a.GetColorType(), b.GetColorType());
+    ASSERT_EQ(a.GetDim(), b.GetDim());
+    for (int32_t i = 0; i < a.GetDim(); ++i)
+        EXPECT_NEAR(a.Get(i), b.Get(i), tolerance) << "channel " << i;
+}
+
+TEST(HLCIETrafoConvert, DefaultsAndClassName)
+{
+    HLCIETrafo t(kLab, kXYZ);
+    ExpectColor(t.GetWhitePoint(), kXYZ, {96.42, 100, 82.49}, 1e-9);
+    EXPECT_EQ(t.GetWhiteSpectrum().GetColorType(), kEmis);
+    EXPECT_EQ(t.GetViewingConditions().GetDim(), 0);
+    EXPECT_EQ(t.GetSrcType(), kLab);
+    EXPECT_EQ(t.GetDstType(kRGB), kXYZ);
+    EXPECT_EQ(t.GetSrcDim(), 3);
+    EXPECT_STREQ(t.GetClassName(), "HLCIETrafo");
+    EXPECT_NE(t.DynamicCast("HLCIETrafo"), nullptr);
+    EXPECT_NE(t.DynamicCast("HLTrafo"), nullptr);
+    EXPECT_EQ(t.DynamicCast("HLColorTypeTrafo"), nullptr);
+    ExpectColor(t.ConvertTo(kXYZ, HLDaylight5000Spectrum()), kXYZ, {96.42, 100, 82.49}, 1e-9);
+    ExpectColor(t.ConvertTo(kLab, HLDaylight5000Spectrum()), kLab, {100, 0, 0}, 1e-9);
+    ExpectColor(t.DoTrafo(HLVector(3, kLab, 100, 0, 0)), kXYZ, {96.42, 100, 82.49}, 1e-9);
+    t.SetDstType(0);
+    EXPECT_EQ(t.GetDstType(kRGB), kRGB);
+    EXPECT_EQ(Raised([&] { t.DoTrafo(HLVector(3, kLab, 50, 0, 0)); }).GetCode(), WrongDataType);
+    t.SetSrcType(kCMYK);
+    EXPECT_EQ(t.GetSrcDim(), 4);
+}
+
+TEST(HLCIETrafoConvert, Routes)
+{
+    HLCIETrafo t(0, 0);
+    ExpectColor(t.ConvertTo(kLabX, HLVector(3, kLab, 50, 20, -30)), kLabX, {50, 20, -30, 0});
+    ExpectColor(t.ConvertTo(kLab, HLVector(4, kLabX, 50, 20, -30, 77)), kLab, {50, 20, -30});
+    // The same type, any type: an identical copy.
+    for (HLColorType type : {kRGB, kCMYK, 0u, HLMakeColorTypeCode('z', 'z', 'z', 'z')}) {
+        const HLVector v(3, type, 1, 2, 3);
+        ExpectSame(t.ConvertTo(type, v), v, 0);
+    }
+    // Chains through several steps agree with the formulas.
+    const HLVector xyz(3, kXYZ, 30, 25, 10);
+    const HLVector white = t.GetWhitePoint();
+    ExpectSame(t.ConvertTo(kLCh, xyz), HLLabToLCh(HLXYZToLab(xyz, white)), 1e-12);
+    ExpectSame(t.ConvertTo(kJCh, t.ConvertTo(kLCh, xyz)), HLXYZToJCh(xyz, white, HLVector()), 1e-9);
+    ExpectSame(t.ConvertTo(kJab, xyz), HLJChToJab(HLXYZToJCh(xyz, white, HLVector())), 1e-12);
+    ExpectSame(t.ConvertTo(kLChu, xyz), HLLuvToLChu(HLXYZToLuv(xyz, white)), 1e-12);
+    ExpectSame(t.ConvertTo(kXYZN, xyz), HLXYZToXYZN(xyz, white), 1e-12);
+    ExpectSame(t.ConvertTo(kYuv, xyz), HLXYZToYuv(xyz), 1e-12);
+    ExpectSame(t.ConvertTo(kDENS, xyz), HLXYZToDENS(xyz, white), 1e-12);
+    ExpectColor(t.ConvertTo(kKelvin, xyz), kKelvin, {HLCorrelatedColorTemperature(xyz)}, 1e-9);
+    for (HLColorType type : {kLab, kLCh, kLuv, kLChu, kLcs, kLcsh, kJCh, kJab, kYxy, kYuv, kXYZN})
+        ExpectSame(t.ConvertTo(kXYZ, t.ConvertTo(type, xyz)), xyz, type == kJCh || type == kJab ? 0.05 : 1e-9);
+    // kelv -> emis -> XYZ -> Lab.
+    ExpectSame(t.ConvertTo(kLab, HLVector(1, kKelvin, 6500)),
+               HLXYZToLab(HLTemperatureToXYZ(6500, t.GetWeights()), white), 1e-9);
+    // Lcsh -> Lcs -> XYZ -> emis -> refl -> dens ends as spectral densities.
+    EXPECT_EQ(t.ConvertTo(kDens, HLVector(3, kLcsh, 50, 20, 30)).GetDim(), kHLSpectralBands);
+}
+
+TEST(HLCIETrafoConvert, SpectralRoutes)
+{
+    HLCIETrafo t(0, 0);
+    const HLVector refl = Spectrum(kRefl, 0.3);
+    const HLVector tran = t.ConvertTo(kTran, refl);
+    ExpectSame(t.ConvertTo(kRefl, tran), refl, 0);
+    EXPECT_EQ(tran.GetColorType(), kTran);
+    // Transmittance reaches status densities as the same values read as reflectance, and
+    // emission through reflectance.
+    ExpectSame(t.ConvertTo(kDENS, tran), HLReflectanceToDENS(refl), 0);
+    ExpectSame(t.ConvertTo(kDENS, t.ConvertTo(kEmis, refl)), HLReflectanceToDENS(refl), 1e-12);
+    ExpectSame(t.ConvertTo(kDens, refl), HLReflectanceToDensity(refl), 0);
+    ExpectSame(t.ConvertTo(kXYZ, refl), HLReflectanceToXYZ(refl, t.GetWhiteSpectrum(), t.GetWeights()), 1e-12);
+    // Lab -> XYZ -> emis -> refl comes back through the spectrum finder.
+    const HLVector lab(3, kLab, 60, 20, -10);
+    const HLVector spectrum = t.ConvertTo(kRefl, lab);
+    EXPECT_EQ(spectrum.GetColorType(), kRefl);
+    ExpectSame(t.ConvertTo(kLab, spectrum), lab, 0.01);
+}
+
+TEST(HLCIETrafoConvert, Refusals)
+{
+    HLCIETrafo t(0, 0);
+    struct Case {
+        HLVector in;
+        HLColorType target;
+        int32_t line;
+    };
+    const Case cases[] = {
+        {HLVector(3, kXYZ, 30, 25, 10), kRGB, 2635},
+        {HLVector(4, kDENS, 1, 1, 1, 1), kXYZ, 2699},
+        {Spectrum(kEmis, 1), kRGB, 2580},
+        {Spectrum(kRefl, 0.5), kRGB, 2556},
+        {Spectrum(kTran, 0.5), kCMYK, 2604},
+        {HLVector(1, kKelvin, 5000), kRGB, 2532},
+        {HLVector(3, kRGB, 1, 2, 3), kXYZ, 2699},
+        {HLVector(3, 0, 1, 2, 3), kXYZ, 2699},
+        // Lab -> LCh -> Lab -> ... never reaches "DCS ".
+        {HLVector(3, kLab, 50, 0, 0), kDeviceClass, 2635},
+    };
+    for (const Case& c : cases) {
+        const HLError e = Raised([&] { t.ConvertTo(c.target, c.in); });
+        EXPECT_EQ(e.GetCode(), WrongDataType);
+        EXPECT_EQ(e.GetLine(), c.line);
+        EXPECT_STREQ(e.GetFile(), "CIETrafo");
+    }
+    EXPECT_EQ(Raised([&] { t.ConvertTo(kXYZ, HLVector(2, kLab, 50, 0)); }).GetCode(), IndexError);
+}
+
+TEST(HLCIETrafoConvert, WhiteWeightsAndConditions)
+{
+    HLCIETrafo t(0, 0);
+    const HLVector lcsBefore = t.ConvertTo(kLcs, HLVector(3, kXYZ, 30, 25, 10));
+    const HLVector white = t.GetWhitePoint();
+    const HLMatrix weights = t.GetWeights();
+
+    HLMatrix narrow(3, 35, kXYZ);
+    narrow.Fill(1);
+    const HLError e = Raised([&] { t.SetWeights(narrow); });
+    EXPECT_EQ(e.GetCode(), ArgErr);
+    EXPECT_EQ(e.GetLine(), 2462);
+    EXPECT_TRUE(MatrixEqual(t.GetWeights(), weights));
+    EXPECT_TRUE(VectorEqual(t.GetWhitePoint(), white));
+    EXPECT_EQ(Raised([&] { t.SetWhiteSpectrum(Spectrum(kRefl, 1), 100); }).GetLine(), 2428);
+    EXPECT_EQ(Raised([&] { t.SetWhitePoint(HLVector(3, kLab, 100, 0, 0), false); }).GetLine(), 2443);
+    EXPECT_TRUE(VectorEqual(t.GetWhitePoint(), white));
+
+    // Ten-degree weights move the white point; the Lcs model keeps its white.
+    t.SetWeights(HLSpectralWeights10());
+    ExpectSame(t.GetWhitePoint(), HLSpectrumToXYZ(t.GetWhiteSpectrum(), HLSpectralWeights10()), 1e-12);
+    ExpectSame(t.ConvertTo(kLcs, HLVector(3, kXYZ, 30, 25, 10)), lcsBefore, 0);
+
+    // A white point reaches Lab and the Lcs model alike.
+    t.SetWhitePoint(HLMakeD65White(), false);
+    ExpectColor(t.ConvertTo(kLab, HLMakeD65White()), kLab, {100, 0, 0}, 1e-9);
+    EXPECT_NEAR(t.ConvertTo(kLcs, HLMakeD65White()).Get(0), 100, 1e-9);
+    t.SetWhitePoint(HLMakeD50White(), true);
+    ExpectSame(HLSpectrumToXYZ(t.GetWhiteSpectrum(), t.GetWeights()), HLMakeD50White(), 0.01);
+
+    t.SetWhiteSpectrum(HLDaylight6500Spectrum(), 50);
+    EXPECT_NEAR(t.GetWhitePoint().Get(1), 50, 1e-9);
+    EXPECT_NEAR(t.ConvertTo(kLcs, t.GetWhitePoint()).Get(0), 100, 1e-9);
+    t.SetWhiteLuminance(80);
+    EXPECT_NEAR(t.GetWhitePoint().Get(1), 80, 1e-9);
+
+    HLVector conditions(5);
+    conditions[0] = 4, conditions[1] = 20, conditions[2] = 0.9, conditions[3] = 0.59, conditions[4] = 0.95;
+    t.SetViewingConditions(conditions);
+    ExpectSame(t.GetViewingConditions(), conditions, 0);
+    const HLVector xyz(3, kXYZ, 30, 25, 10);
+    ExpectSame(t.ConvertTo(kJCh, xyz), HLXYZToJCh(xyz, t.GetWhitePoint(), conditions), 0);
+}
+
+TEST(HLCIETrafoConvert, DataSets)
+{
+    HLCIETrafo t(0, 0);
+    const HLMatrix none = t.ConvertMatrix(kXYZ, HLMatrix(3, 0, kLab));
+    EXPECT_EQ(none.GetWidth(), 0);
+    EXPECT_EQ(none.GetColorType(), kXYZ);
+    HLMatrix lab(3, 3, kLab);
+    for (int32_t c = 0; c < 3; ++c)
+        lab.SetCol(c, HLVector(3, kLab, 20.0 + 30 * c, 10.0 * c, -5.0 * c));
+    const HLMatrix lch = t.ConvertMatrix(kLCh, lab);
+    EXPECT_EQ(lch.GetColorType(), kLCh);
+    for (int32_t c = 0; c < 3; ++c)
+        ExpectSame(lch.GetCol(c), t.ConvertTo(kLCh, lab.GetCol(c)), 0);
+    const HLMatrix spectra = HLCIEConvertMatrix(kRefl, lab);
+    EXPECT_EQ(spectra.GetHeight(), kHLSpectralBands);
+    EXPECT_EQ(spectra.GetWidth(), 3);
+    EXPECT_TRUE(MatrixEqual(HLCIEConvertMatrix(kLab, lab), lab));
+    ExpectSame(HLCIEConvert(kXYZ, HLVector(3, kLab, 100, 0, 0)), HLMakeD50White(), 1e-9);
+    EXPECT_EQ(&HLSharedCIETrafo(), &HLSharedCIETrafo());
+}
+
+// The Lcs model is built once even when several threads ask for it first.
+TEST(HLCIETrafoConvert, LcsModelBuiltOnceAcrossThreads)
+{
+    HLCIETrafo t(0, 0);
+    const HLVector expected = HLCIETrafo(0, 0).ConvertTo(kLcs, HLVector(3, kXYZ, 30, 25, 10));
+    std::vector<std::thread> threads;
+    std::vector<int32_t> same(8, 0);
+    for (int32_t k = 0; k < 8; ++k)
+        threads.emplace_back([&, k] {
+            same[static_cast<size_t>(k)] = VectorEqual(t.ConvertTo(kLcs, HLVector(3, kXYZ, 30, 25, 10)), expected);
+        });
+    for (std::thread& th : threads)
+        th.join();
+    for (int32_t s : same)
+        EXPECT_EQ(s, 1);
+}
+
+}  // namespace

@@ -112,3 +112,199 @@ TEST(HLColorTrafo, DenormalisingAChain)
 }
 
 }  // namespace
+
+// ---- the colour converter ----
+
+#include <cmath>
+
+#include "HLData/HLDataBase.h"
+#include "HLMath/HLAllocationCount.h"
+#include "HLTools/HLGlobalData.h"
+
+namespace {
+
+using namespace HLColorTypes;
+
+const HLColorType k1CLR = HLColorTypeForInks(1);
+const HLColorType k6CLR = HLColorTypeForInks(6);
+const HLColorType k7CLR = HLColorTypeForInks(7);
+
+HLVector Color(HLColorType type, const std::vector<double>& values)
+{
+    HLVector v(static_cast<int32_t>(values.size()), type);
+    for (size_t i = 0; i < values.size(); ++i)
+        v[static_cast<int32_t>(i)] = values[i];
+    return v;
+}
+
+TEST(HLColorConvert, DeviceSteps)
+{
+    ExpectColor(HLColorConvert(kXYZ, Color(kRGB, {255, 255, 255})), kXYZ, {96.42, 100, 82.49}, 1e-9);
+    ExpectColor(HLColorConvert(kXYZ, Color(kRGB, {0, 0, 0})), kXYZ, {0, 0, 0}, 1e-12);
+    ExpectColor(HLColorConvert(kRGB, Color(kXYZ, {0, 0, 0})), kRGB, {0, 0, 0}, 1e-12);
+    ExpectColor(HLColorConvert(kRGB, HLMakeD50White()), kRGB, {255, 255, 255}, 1e-9);
+    ExpectColor(HLColorConvert(kCMY, Color(kRGB, {255, 0, 0})), kCMY, {0, 100, 100}, 1e-12);
+    ExpectColor(HLColorConvert(kRGB, Color(kCMY, {0, 50, 100})), kRGB, {255, 127.5, 0}, 1e-12);
+    ExpectColor(HLColorConvert(kCMY, Color(kGray, {40})), kCMY, {40, 40, 40});
+    ExpectColor(HLColorConvert(kGray, Color(kCMY, {40, 80, 0})), kGray, {55});
+    ExpectColor(HLColorConvert(k1CLR, Color(kCMY, {40, 80, 0})), k1CLR, {55});
+    ExpectColor(HLColorConvert(HLColorTypeForInks(2), Color(kCMY, {40, 80, 5})), HLColorTypeForInks(2), {40, 80});
+    ExpectColor(HLColorConvert(k6CLR, Color(kCMYK, {10, 20, 30, 40})), k6CLR, {10, 20, 30, 40, 0, 0});
+    ExpectColor(HLColorConvert(k7CLR, Color(k6CLR, {1, 2, 3, 4, 5, 6})), k7CLR, {1, 2, 3, 4, 5, 6, 0});
+    ExpectColor(HLColorConvert(kCMYK, Color(k7CLR, {0, 0, 0, 0, 100, 0, 0})), kCMYK, {0, 100, 100, 0}, 1e-12);
+    ExpectColor(HLColorConvert(kCMYK, Color(k7CLR, {50, 0, 0, 0, 0, 0, 50})), kCMYK, {75, 50, 0, 0}, 1e-12);
+    ExpectColor(HLColorConvert(kCMY, Color(kDENS, {1, 1, 2, 3})), kCMY, {50, 50, 100});
+    ExpectColor(HLColorConvert(kCMY, Color(k1CLR, {30})), kCMY, {30, 30, 30});
+    ExpectColor(HLColorConvert(kCMYK, Color(kCMY, {50, 60, 70})), kCMYK, {0, 20, 40, 500.0 / 9}, 1e-9);
+    ExpectColor(HLColorConvert(kCMY, Color(kCMYK, {0, 20, 40, 500.0 / 9})), kCMY, {50, 60, 70}, 1e-9);
+    // A many-ink colour goes to CMY through CMYK without black, whose grey part the default
+    // separation reads 10 % lighter (full C, M and Y alone are as dark as 90 % black).
+    ExpectColor(HLColorConvert(kCMY, Color(k6CLR, {0, 0, 0, 50, 0, 0})), kCMY, {45, 45, 45}, 1e-12);
+    // Lab -> XYZ -> RGB -> CMY -> CMYK, and back the same way.
+    const HLVector lab = Color(kLab, {60, 20, -30});
+    const HLVector cmyk = HLColorConvert(kCMYK, lab);
+    EXPECT_EQ(cmyk.GetColorType(), kCMYK);
+    ExpectColor(HLColorConvert(kLab, cmyk), kLab, {60, 20, -30}, 1e-9);
+    const HLVector same = Color(kRGB, {10, 20, 30});
+    ExpectColor(HLColorConvert(kRGB, same), kRGB, {10, 20, 30});
+}
+
+TEST(HLColorConvert, HSVAndHLS)
+{
+    ExpectColor(HLRGBToHSV(Color(kRGB, {255, 0, 0})), kHSV, {0, 100, 100}, 1e-12);
+    ExpectColor(HLRGBToHSV(Color(kRGB, {0, 0, 255})), kHSV, {240, 100, 100}, 1e-12);
+    ExpectColor(HLRGBToHSV(Color(kRGB, {255, 0, 128})), kHSV, {360 - 128.0 / 255 * 60, 100, 100}, 1e-9);
+    ExpectColor(HLRGBToHLS(Color(kRGB, {255, 0, 0})), kHLS, {0, 50, 100}, 1e-12);
+    ExpectColor(HLRGBToHLS(Color(kRGB, {128, 128, 128})), kHLS, {0, 100 * 128.0 / 255, 0}, 1e-12);
+    ExpectColor(HLHSVToRGB(Color(kHSV, {120, 0, 50})), kRGB, {127.5, 127.5, 127.5}, 1e-12);
+    ExpectColor(HLHSVToRGB(Color(kHSV, {-60, 100, 100})), kRGB, {255, 0, 255}, 1e-9);
+    for (double r : {0.0, 40.0, 200.0, 255.0})
+        for (double g : {0.0, 90.0, 255.0})
+            for (double b : {10.0, 128.0, 250.0}) {
+                const HLVector rgb = Color(kRGB, {r, g, b});
+                ExpectColor(HLColorConvert(kRGB, HLColorConvert(kHSV, rgb)), kRGB, {r, g, b}, 1e-9);
+                ExpectColor(HLColorConvert(kRGB, HLColorConvert(kHLS, rgb)), kRGB, {r, g, b}, 1e-9);
+            }
+}
+
+TEST(HLColorConvert, InkColours)
+{
+    HLDefaultColorTrafo t(0, 0);
+    // A red first ink: 1CLR colours mix like inks instead of being read as gray.
+    t.SetInkColor(0, Color(kCMYK, {0, 100, 100, 0}));
+    t.SetInkColor(7, Color(kCMYK, {100, 0, 0, 0}));
+    t.SetInkColor(1, HLVector());
+    EXPECT_EQ(t.GetInkColor(1).GetColorType(), 0u);
+    ExpectColor(t.ConvertTo(kCMYK, Color(k1CLR, {50})), kCMYK, {0, 50, 50, 0}, 1e-12);
+    // The ink colour arrives as CMYK whatever its type.
+    t.SetInkColor(1, Color(kCMY, {100, 0, 0}));
+    EXPECT_EQ(t.GetInkColor(1).GetColorType(), kCMYK);
+    // In CMY the ink's black is folded into its colours.
+    t.SetInkColor(2, Color(kCMYK, {0, 0, 0, 100}));
+    ExpectColor(t.MultiToCMY(Color(HLColorTypeForInks(3), {0, 0, 40})), kCMYK, {40, 40, 40, 0}, 1e-12);
+    ExpectColor(t.MultiToCMYK(Color(HLColorTypeForInks(3), {0, 0, 40})), kCMYK, {0, 0, 0, 40}, 1e-12);
+}
+
+TEST(HLColorConvert, TypesAndRefusals)
+{
+    // The class code "DCS " is never reached: 100 steps, then WrongDataType.
+    EXPECT_EQ(Raised([] { HLColorConvert(kDeviceClass, Color(kRGB, {1, 2, 3})); }).GetCode(), WrongDataType);
+    EXPECT_EQ(Raised([] { HLColorConvert(kXYZ, Color(0, {1, 2, 3})); }).GetCode(), WrongDataType);
+    EXPECT_EQ(Raised([] { HLColorConvert(kXYZ, Color(HLMakeColorTypeCode('z', 'z', 'z', 'z'), {1, 2, 3})); })
+                  .GetCode(),
+              WrongDataType);
+    EXPECT_EQ(Raised([] { HLColorConvert(kXYZ, Color(kRGB, {1, 2})); }).GetCode(), IndexError);
+    // An untyped colour is read as the transform's source type.
+    HLDefaultColorTrafo lab(kLab, kXYZ);
+    ExpectColor(lab.DoTrafo(Color(0, {100, 0, 0})), kXYZ, {96.42, 100, 82.49}, 1e-9);
+    // Target 0 is the destination type, else the source type; both 0 copy the colour.
+    ExpectColor(lab.ConvertTo(0, Color(kLab, {100, 0, 0})), kXYZ, {96.42, 100, 82.49}, 1e-9);
+    HLDefaultColorTrafo none(0, 0);
+    ExpectColor(none.ConvertTo(0, Color(kLab, {1, 2, 3})), kLab, {1, 2, 3});
+    // Normalised types go through the normalising functions.
+    ExpectColor(HLColorConvert(kNm03, Color(kLab, {50, 0, 0})), kNm03, {0.5, 0.5, 0.5}, 1e-12);
+    ExpectColor(HLColorConvert(kLab, Color(kNm03, {1, 0, 1})), kLab, {100, -128, 128}, 1e-12);
+
+    EXPECT_STREQ(lab.GetClassName(), "HLCIETrafo");
+    HLColorTrafo plain(kRGB, kLab);
+    EXPECT_STREQ(plain.GetClassName(), "HLCIETrafo");
+    EXPECT_EQ(plain.DynamicCast("HLColorTrafo"), nullptr);
+    EXPECT_EQ(plain.DynamicCast("HLDefaultColorTrafo"), nullptr);
+    EXPECT_NE(plain.DynamicCast("HLCIETrafo"), nullptr);
+    EXPECT_EQ(plain.GetSrcDim(), 3);
+    EXPECT_EQ(plain.GetDstDim(0), 3);
+    EXPECT_EQ(&HLGetDefaultColorTrafo(), &HLGetDefaultColorTrafo());
+
+    // Channel info 1: normalised ends, or (default converter) the same type at both ends.
+    EXPECT_EQ(HLColorTrafo(kNm03, kLab).GetChannelInfo(1), 1);
+    EXPECT_EQ(HLColorTrafo(kLab, kLab).GetChannelInfo(1), 0);
+    EXPECT_EQ(HLDefaultColorTrafo(kLab, kLab).GetChannelInfo(1), 1);
+    EXPECT_EQ(HLDefaultColorTrafo(kLab, kXYZ).GetChannelInfo(1), 0);
+    EXPECT_EQ(HLDefaultColorTrafo(0, 0).GetChannelInfo(1), 0);
+}
+
+TEST(HLColorConvert, WhitePointOfTheTransform)
+{
+    HLDefaultColorTrafo t(kRGB, kXYZ);
+    t.SetWhitePoint(HLMakeD65White(), false);
+    ExpectColor(t.DoTrafo(Color(kRGB, {255, 255, 255})), kXYZ,
+                {HLMakeD65White().Get(0), HLMakeD65White().Get(1), HLMakeD65White().Get(2)}, 1e-9);
+    ExpectColor(t.ConvertTo(kRGB, HLMakeD65White()), kRGB, {255, 255, 255}, 1e-9);
+    // The fixed matrix's rows give the D50 white and its inverse undoes it.
+    const HLMatrix product = HLRGBToXYZMatrix() * HLXYZToRGBMatrix();
+    EXPECT_TRUE(product.IsIdentity(1e-12));
+}
+
+TEST(HLColorConvert, DataSets)
+{
+    HLMatrix rgb(3, 2, kRGB);
+    rgb.SetCol(0, Color(kRGB, {255, 255, 255}));
+    rgb.SetCol(1, Color(kRGB, {255, 0, 0}));
+    const HLMatrix cmyk = HLColorConvertMatrix(kCMYK, rgb);
+    EXPECT_EQ(cmyk.GetHeight(), 4);
+    EXPECT_EQ(cmyk.GetColorType(), kCMYK);
+    ExpectColor(cmyk.GetCol(1), kCMYK, {0, 100, 100, 0}, 1e-12);
+    EXPECT_TRUE(MatrixEqual(HLColorConvertMatrix(kRGB, rgb), rgb));
+}
+
+// Save writes display names; Load matches whole names first, so that names longer than their
+// code come back, and otherwise reads the code from the first four characters.
+TEST(HLColorConvert, LoadAndSaveTypes)
+{
+    for (HLColorType type : {kLab, kLChu, kYuv, kRefl, kEmis, kDENS, kKelvin, kCMYK, k6CLR, kNm03, 0u}) {
+        HLColorTrafo saved(type, kLab);
+        HLObjectPtr<HLDataBase> db(new HLDataBase, true);
+        saved.Save(*db);
+        EXPECT_EQ(db->GetString("Type"), HLString("HLCIETrafo"));
+        EXPECT_EQ(db->GetString("SrcType"), HLColorSpaceName(type));
+        HLColorTrafo loaded(kXYZ, kXYZ);
+        loaded.Load(*db);
+        EXPECT_EQ(loaded.GetSrcType(), type) << HLColorSpaceName(type).GetCString();
+        EXPECT_EQ(loaded.GetDstType(0), kLab);
+    }
+    HLObjectPtr<HLDataBase> db(new HLDataBase, true);
+    db->SetString("SrcType", "RGB  and more");
+    HLColorTrafo loaded(kXYZ, kXYZ);
+    loaded.Load(*db);
+    EXPECT_EQ(loaded.GetSrcType(), kRGB);
+    EXPECT_EQ(loaded.GetDstType(7), 7u);
+}
+
+// The engine's hottest conversions make no heap request once the shared objects exist.
+TEST(HLColorConvert, HotPathsDoNotAllocate)
+{
+    const HLVector lab = Color(kLab, {50, 20, -30});
+    const HLVector cmyk = Color(kCMYK, {10, 20, 30, 40});
+    double sum = HLColorConvert(kXYZ, lab).Get(0) + HLColorConvert(kLab, cmyk).Get(0);
+    gAllocations = 0;
+    gCountAllocations = true;
+    for (int32_t k = 0; k < 100; ++k) {
+        sum += HLColorConvert(kXYZ, lab).Get(1);
+        sum += HLColorConvert(kLab, cmyk).Get(2);
+    }
+    gCountAllocations = false;
+    EXPECT_EQ(gAllocations.load(), 0);
+    EXPECT_TRUE(std::isfinite(sum));
+}
+
+}  // namespace
