@@ -173,3 +173,30 @@ void HLFree(void* block);
 void* HLAllocCopy(const void* source, size_t n);
 void HLCopyBytes(void* destination, const void* source, size_t n);
 void HLFillBytes(void* pointer, int value, size_t n);
+
+// Holder of one block of HLAlloc that frees it when the holder goes out of scope, also when an
+// error passes.
+class HLScopedBuffer
+{
+public:
+    explicit HLScopedBuffer(void* block = nullptr) : block_(block) {}
+    HLScopedBuffer(const HLScopedBuffer&) = delete;
+    HLScopedBuffer& operator=(const HLScopedBuffer&) = delete;
+    ~HLScopedBuffer()
+    {
+        if (block_)
+            HLFree(block_);
+    }
+    void* Get() const { return block_; }
+    uint8_t* GetBytes() const { return static_cast<uint8_t*>(block_); }
+    // Hands the block to the caller, who frees it.
+    void* Detach()
+    {
+        void* block = block_;
+        block_ = nullptr;
+        return block;
+    }
+
+private:
+    void* block_ = nullptr;
+};

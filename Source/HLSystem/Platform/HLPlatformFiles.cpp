@@ -561,6 +561,14 @@ int32_t CopyIntoColorFolder(const char* path)
     return error;
 }
 
+bool IsSameFolder(const char* a, const char* b)
+{
+    struct stat infoA, infoB;
+    if (!a || !b || ::stat(a, &infoA) != 0 || ::stat(b, &infoB) != 0)
+        return false;
+    return S_ISDIR(infoA.st_mode) && S_ISDIR(infoB.st_mode) && SameEntry(infoA, infoB);
+}
+
 int32_t MoveToTrash(const char* path)
 {
     struct stat info;

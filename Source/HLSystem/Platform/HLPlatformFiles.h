@@ -74,6 +74,9 @@ int32_t CreateNewFile(const char* path);
 // Installs a colour profile: copies it into ColorProfileFolder() under its own name, replacing
 // an older copy only once the new one is complete. A file that already lies there stays as it is.
 int32_t CopyIntoColorFolder(const char* path);
+// True when both paths name one existing folder (links resolved; two folders whose names differ
+// only in letter case are different folders on a case-sensitive file system).
+bool IsSameFolder(const char* a, const char* b);
 // Moves the entry into the user's trash ($XDG_DATA_HOME/Trash) with its info record.
 int32_t MoveToTrash(const char* path);
 

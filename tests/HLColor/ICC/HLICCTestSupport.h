@@ -1,0 +1,69 @@
+// Helpers of the ICC tests: profiles written to memory as bytes, LittleCMS as the independent
+// reader of what the engine writes, and big-endian reads of raw bytes.
+#pragma once
+#include <lcms2.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "HLColor/ICC/HLICCProfile.h"
+#include "HLIO/HLBuffer.h"
+
+using HLBytes = std::vector<uint8_t>;
+
+inline HLBytes HLWriteProfileBytes(HLICCProfileBasic& profile, int32_t flags = 0, bool sort = true,
+                                   bool offsets = true)
+{
+    HLObjectPtr<HLBuffer> buffer(new HLBuffer(), true);
+    profile.Write(buffer.Get(), flags, sort, offsets);
+    uint32_t size = 0;
+    const uint8_t* data = buffer->GetData(&size);
+    return HLBytes(data, data + size);
+}
+
+inline uint32_t HLBigEndian32At(const HLBytes& bytes, size_t offset)
+{
+    return (uint32_t(bytes.at(offset)) << 24) | (uint32_t(bytes.at(offset + 1)) << 16) |
+           (uint32_t(bytes.at(offset + 2)) << 8) | bytes.at(offset + 3);
+}
+
+inline uint16_t HLBigEndian16At(const HLBytes& bytes, size_t offset)
+{
+    return static_cast<uint16_t>((bytes.at(offset) << 8) | bytes.at(offset + 1));
+}
+
+// A LittleCMS profile handle that closes itself.
+class HLLcmsProfile
+{
+public:
+    explicit HLLcmsProfile(const HLBytes& bytes)
+        : handle_(cmsOpenProfileFromMem(bytes.data(), static_cast<cmsUInt32Number>(bytes.size())))
+    {
+    }
+    explicit HLLcmsProfile(const std::string& path) : handle_(cmsOpenProfileFromFile(path.c_str(), "r")) {}
+    ~HLLcmsProfile()
+    {
+        if (handle_)
+            cmsCloseProfile(handle_);
+    }
+    HLLcmsProfile(const HLLcmsProfile&) = delete;
+    HLLcmsProfile& operator=(const HLLcmsProfile&) = delete;
+
+    cmsHPROFILE Get() const { return handle_; }
+    explicit operator bool() const { return handle_ != nullptr; }
+
+    // The ASCII text of a text tag of any type LittleCMS knows, empty when missing.
+    std::string Text(cmsTagSignature signature) const
+    {
+        const cmsMLU* mlu = static_cast<const cmsMLU*>(cmsReadTag(handle_, signature));
+        if (!mlu)
+            return std::string();
+        char text[1024] = "";
+        cmsMLUgetASCII(mlu, cmsNoLanguage, cmsNoCountry, text, sizeof text);
+        return text;
+    }
+
+private:
+    cmsHPROFILE handle_;
+};
