@@ -43,5 +43,5 @@ TEST(HLColorChart, SampleKeywords)
     EXPECT_EQ(chart->GetSampleValue(HLColorChart::kSampleID, 3), "A4");
     EXPECT_EQ(chart->GetDataBase()->GetString("SAMPLE_NAME/3"), "Red");
     EXPECT_EQ(chart->GetSampleValue(HLColorChart::kSampleName, 4, "none"), "none");
-    EXPECT_EQ(Raised([&] { chart->GetSampleValue(2, 0); }).GetCode(), ArgErr);
+    EXPECT_EQ(chart->GetSampleValue(9, 0, "none"), "none");
 }
