@@ -7,6 +7,7 @@
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColors.h"
 #include "HLColor/MeasCo/HLIT8Format.h"
+#include "HLColor/Utilities/HLChannelNames.h"
 #include "HLCore/HLError.h"
 
 namespace HLColorChartLocal {
@@ -669,7 +670,7 @@ void HLColorChart::AppendChart(const HLColorChart& other, int32_t flags)
         for (int32_t i = 0; i < on && i < otherNames.GetCount(); ++i) {
             int32_t found = -1;
             for (int32_t j = 0; j < names.GetCount() && found < 0; ++j)
-                if (names.GetAt(j) == otherNames.GetAt(i))
+                if (HLEqualChannelNames(names.GetAt(j), otherNames.GetAt(i), false))
                     found = j;
             if (found < 0) {
                 names.Add(otherNames.GetAt(i));
