@@ -281,6 +281,15 @@ HLVector HLGetChannelInfoColor(const HLDataBase* db, int32_t channel)
     return color;
 }
 
+HLMatrix HLNormalizeSpectralPercent(const HLMatrix& matrix)
+{
+    HLMatrix out = matrix;
+    if (matrix.GetColorType() == HLColorTypes::kRefl && matrix.GetHeight() > 0 && matrix.GetWidth() > 0 &&
+        matrix.GetRow(matrix.GetHeight() / 2).Max() > 5)
+        out *= 0.01;
+    return out;
+}
+
 int32_t HLFindNearestColor(const HLMatrix& matrix, const HLVector& color, double* distance, int32_t method)
 {
     HLColorDifference difference(method);
@@ -771,12 +780,7 @@ void HLColorChart::ReadText(const HLString& source, int32_t kind)
             reader.ParseText(text);
             if (HLIsSpectralColorType(m.GetColorType()) && GetKeyword("ILLUMINATION_NAME") == "Emission")
                 m.SetColorType(HLColorTypes::kEmis);
-            if (m.GetColorType() == HLColorTypes::kRefl && m.GetHeight() > 0) {
-                HLVector middle = m.GetRow(m.GetHeight() / 2);
-                if (middle.Max() > 5)
-                    m *= 0.01;
-            }
-            AddData(m, false);
+            AddData(HLNormalizeSpectralPercent(m), false);
         } catch (const HLError&) {
             // One unreadable colour type leaves the others.
         }

@@ -54,6 +54,9 @@ void HLSetChannelInfo(HLDataBase* db, int32_t channel, const HLString& name, con
 HLString HLGetChannelInfoName(const HLDataBase* db, int32_t channel);
 HLVector HLGetChannelInfoColor(const HLDataBase* db, int32_t channel);
 
+// The matrix, or 0.01 x the matrix for reflectance in percent (middle band above 5).
+HLMatrix HLNormalizeSpectralPercent(const HLMatrix& matrix);
+
 // The column nearest to the colour by the colour-difference method; -1 for an empty matrix.
 int32_t HLFindNearestColor(const HLMatrix& matrix, const HLVector& color, double* distance, int32_t method);
 

@@ -217,3 +217,44 @@ TEST(HLColorChart, AppendChartMergesChannels)
     labOnly->AddData(Filled(3, 2, kLab, 50));
     EXPECT_EQ(Raised([&] { empty->AppendChart(*labOnly, 0); }).GetCode(), IndexError);
 }
+
+TEST(HLColorChart, ReadTextRoads)
+{
+    auto spectralText = [](const char* extra, double value) {
+        HLString fields, row;
+        for (int nm = 380; nm <= 730; nm += 10) {
+            fields += HLString().Format("SPECTRAL_NM_%d ", nm);
+            row += HLString().Format("%g ", value);
+        }
+        return HLString("CGATS.17\n") + extra + "BEGIN_DATA_FORMAT\nCMYK_C CMYK_M CMYK_Y CMYK_K " + fields +
+               "\nEND_DATA_FORMAT\nBEGIN_DATA\n0 0 0 0 " + row + "\nEND_DATA\n";
+    };
+    HLColorChart percent(spectralText("", 80));
+    ASSERT_EQ(percent.GetDataCount(), 2);
+    EXPECT_NEAR(percent.GetData(kRefl).Get(17, 0), 0.8, 1e-12);
+    HLColorChart fraction(spectralText("", 0.8));
+    EXPECT_NEAR(fraction.GetData(kRefl).Get(17, 0), 0.8, 1e-12);
+    HLColorChart emission(spectralText("ILLUMINATION_NAME \"Emission\"\n", 0.8));
+    EXPECT_FALSE(emission.GetData(kEmis).IsEmpty());
+    HLColorChart lower(spectralText("ILLUMINATION_NAME \"emission\"\n", 0.8));
+    EXPECT_FALSE(lower.GetData(kRefl).IsEmpty());
+
+    // CSV text: commas are field separators.
+    HLColorChart csv;
+    csv.ReadText("CGATS.17\nBEGIN_DATA_FORMAT\nLAB_L,LAB_A,LAB_B\nEND_DATA_FORMAT\nBEGIN_DATA\n50,1,2\nEND_DATA\n", 23);
+    EXPECT_EQ(csv.GetData(kLab).Get(2, 0), 2);
+
+    // Transmission spectra read back as transmission.
+    HLColorChart tran;
+    HLMatrix t(36, 2, kTran);
+    t.Fill(0.25);
+    tran.AddData(Filled(4, 2, kCMYK, 5));
+    tran.AddData(t);
+    HLColorChart back(tran.WriteText());
+    EXPECT_NEAR(back.GetData(kTran).Get(3, 1), 0.25, 1e-9);
+
+    tran.AddData(Filled(3, 2, kLab, 50));
+    tran.AddData(Filled(3, 2, kXYZ, 50));
+    EXPECT_EQ(Raised([&] { tran.WriteText(); }).GetCode(), UndefProc);
+    EXPECT_EQ(Raised([] { HLColorChart bad("CGATS.17\nBEGIN_DATA\nEND_DATA\n"); }).GetCode(), FormatErr);
+}
