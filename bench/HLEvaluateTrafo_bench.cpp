@@ -1,36 +1,28 @@
-// Throughput of formula transforms: colour vectors per second through DoTrafo for a vector-pass
-// formula and a per-channel formula.
-// Usage: HLEvaluateTrafo_bench [vector count]
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
+// Throughput of formula transforms: colour vectors through DoTrafo for a vector-pass formula and
+// a per-channel formula.
+// Usage: HLEvaluateTrafo_bench [Google Benchmark options]
+#include <benchmark/benchmark.h>
 
 #include "HLCore/HLTemplates.h"
 #include "HLMath/HLEvaluateTrafo.h"
 
 namespace {
 
-void Measure(const char* formula, int32_t count)
+void Formula(benchmark::State& state, const char* formula)
 {
     HLObjectPtr<HLEvaluateTrafo> trafo(new HLEvaluateTrafo(formula), true);
     HLVector in(4, 0, 0.1, 0.2, 0.3, 0.4);
-    double checksum = 0;
-    auto start = std::chrono::steady_clock::now();
-    for (int32_t i = 0; i < count; ++i) {
-        in[0] = (i % 100) * 0.01;
-        checksum += trafo->DoTrafo(in).Get(0);
+    int32_t i = 0;
+    for (auto _ : state) {
+        in[0] = (i++ % 100) * 0.01;
+        benchmark::DoNotOptimize(trafo->DoTrafo(in).Get(0));
     }
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%-24s %12.0f vectors per second  (%.3f s, checksum %g)\n", formula, count / seconds, seconds,
-                checksum);
+    state.SetItemsProcessed(state.iterations());
 }
+
+BENCHMARK_CAPTURE(Formula, VectorPass, "x1=0;x2=0;");
+BENCHMARK_CAPTURE(Formula, PerChannel, "xi = xi * 2");
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    int32_t count = argc > 1 ? std::atoi(argv[1]) : 200000;
-    Measure("x1=0;x2=0;", count);
-    Measure("xi = xi * 2", count);
-    return 0;
-}
+BENCHMARK_MAIN();

@@ -1,9 +1,8 @@
 // Throughput of transform chains: single colour vectors through DoTrafo, data sets through
 // DoTrafoMatrix (distinct and repeated columns), and 8-bit pixel runs through a chain.
-// Usage: HLTrafo_bench [vector count]
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
+// Usage: HLTrafo_bench [Google Benchmark options]
+#include <benchmark/benchmark.h>
+
 #include <vector>
 
 #include "HLMath/HLMatrix.h"
@@ -13,16 +12,7 @@
 namespace {
 
 constexpr HLColorType kCMYK = 0x434D594B;  // "CMYK"
-
-double Seconds(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-void Report(const char* what, double count, double seconds, double checksum)
-{
-    std::printf("%-44s %12.0f per second  (%.3f s, checksum %g)\n", what, count / seconds, seconds, checksum);
-}
+constexpr int32_t kColumns = 100000;
 
 // Colour chain of the kind the separation code builds: scale, 3x3 -> 4 matrix, clamp, reorder,
 // retype.
@@ -60,49 +50,52 @@ public:
     }
 };
 
+void ChainDoTrafo(benchmark::State& state)
+{
+    HLObjectPtr<HLTrafoList> chain(MakeColourChain(), true);
+    HLVector in(3, 0, 10.0, 50.0, 90.0);
+    int32_t i = 0;
+    for (auto _ : state) {
+        in.GetRef(0) = i++ % 100;
+        benchmark::DoNotOptimize(chain->DoTrafo(in).GetUnchecked(0));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(ChainDoTrafo);
+
+// Argument 0: every column distinct; 1: runs of 16 equal columns.
+void ChainDoTrafoMatrix(benchmark::State& state)
+{
+    HLObjectPtr<HLTrafoList> chain(MakeColourChain(), true);
+    HLMatrix data(3, kColumns);
+    for (int32_t i = 0; i < kColumns; ++i)
+        data.SetCol(i, state.range(0) == 0 ? HLVector(3, 0, i % 101, (i / 101) % 101, 50.0)
+                                           : HLVector(3, 0, (i / 16) % 101, 20.0, 50.0));
+    for (auto _ : state) {
+        HLMatrix out = chain->DoTrafoMatrix(data, nullptr);
+        benchmark::DoNotOptimize(out.GetUnchecked(0, 0));
+    }
+    state.SetItemsProcessed(state.iterations() * kColumns);
+}
+BENCHMARK(ChainDoTrafoMatrix)->ArgName("repeated")->Arg(0)->Arg(1);
+
+void ChainConvertImage8(benchmark::State& state)
+{
+    HLTrafoList pixels;
+    for (int32_t i = 0; i < 3; ++i)
+        pixels.Append(new InvertTrafo, true);
+    const int32_t width = 2048, height = 64;
+    std::vector<uint8_t> in(static_cast<size_t>(width) * height * 4), out(in.size());
+    for (size_t i = 0; i < in.size(); ++i)
+        in[i] = static_cast<uint8_t>(i * 13);
+    for (auto _ : state) {
+        pixels.ConvertImage8(width, height, in.data(), out.data(), 0, 0, nullptr);
+        benchmark::DoNotOptimize(out[out.size() / 2]);
+    }
+    state.SetItemsProcessed(state.iterations() * width * height);
+}
+BENCHMARK(ChainConvertImage8);
+
 }  // namespace
 
-int main(int argc, char** argv)
-{
-    const int32_t n = argc > 1 ? std::atoi(argv[1]) : 2000000;
-    HLObjectPtr<HLTrafoList> chain(MakeColourChain(), true);
-
-    {
-        HLVector in(3, 0, 10.0, 50.0, 90.0);
-        double sum = 0;
-        auto start = std::chrono::steady_clock::now();
-        for (int32_t i = 0; i < n; ++i) {
-            in.GetRef(0) = i % 100;
-            sum += chain->DoTrafo(in).GetUnchecked(0);
-        }
-        Report("DoTrafo, 5-member chain, 3 -> 4 channels", n, Seconds(start), sum);
-    }
-    {
-        HLMatrix data(3, n);
-        for (int32_t i = 0; i < n; ++i)
-            data.SetCol(i, HLVector(3, 0, i % 101, (i / 101) % 101, 50.0));
-        auto start = std::chrono::steady_clock::now();
-        HLMatrix out = chain->DoTrafoMatrix(data, nullptr);
-        Report("DoTrafoMatrix, distinct columns", n, Seconds(start), out.Sum());
-
-        for (int32_t i = 0; i < n; ++i)
-            data.SetCol(i, HLVector(3, 0, (i / 16) % 101, 20.0, 50.0));
-        start = std::chrono::steady_clock::now();
-        out = chain->DoTrafoMatrix(data, nullptr);
-        Report("DoTrafoMatrix, runs of 16 equal columns", n, Seconds(start), out.Sum());
-    }
-    {
-        HLTrafoList pixels;
-        for (int32_t i = 0; i < 3; ++i)
-            pixels.Append(new InvertTrafo, true);
-        const int32_t width = 2048, height = n / 2048 > 0 ? n / 2048 : 1;
-        std::vector<uint8_t> in(static_cast<size_t>(width) * height * 4), out(in.size());
-        for (size_t i = 0; i < in.size(); ++i)
-            in[i] = static_cast<uint8_t>(i * 13);
-        auto start = std::chrono::steady_clock::now();
-        pixels.ConvertImage8(width, height, in.data(), out.data(), 0, 0, nullptr);
-        Report("ConvertImage8, 3-member chain, CMYK pixels", static_cast<double>(width) * height, Seconds(start),
-               out[out.size() / 2]);
-    }
-    return 0;
-}
+BENCHMARK_MAIN();

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs; installs only what is missing.
 set -euo pipefail
-packages=(build-essential cmake ninja-build pkg-config git
+# ccache: the build compiles through it when it is there; its cache lies outside the clone
+# (CCACHE_DIR, by default ~/.cache/ccache), so a fresh clone on a machine that built before hits it.
+packages=(build-essential cmake ninja-build pkg-config git ccache
           libgtest-dev libgmock-dev googletest libbenchmark-dev
           qt6-base-dev libtinyxml-dev libssl-dev liblcms2-dev locales
           colord-data)  # the spectral tests read its CIE tables

@@ -23,7 +23,7 @@ size_t ElementSize(int32_t type)
 }
 
 template <typename T, int32_t kScale>
-T Quantise(double v)
+T HLCLUTQuantise(double v)
 {
     if (!(v > 0.0))  // NaN stores 0 as well
         return 0;
@@ -160,11 +160,11 @@ void HLCLUT::SetGridPoint(int32_t index, const HLVector& v)
     switch (elementType_) {
     case kBytes:
         for (int32_t j = 0; j < outputs_; ++j)
-            p[j] = Quantise<uint8_t, 255>(in[j]);
+            p[j] = HLCLUTQuantise<uint8_t, 255>(in[j]);
         break;
     case kWords:
         for (int32_t j = 0; j < outputs_; ++j) {
-            const uint16_t w = Quantise<uint16_t, 65535>(in[j]);
+            const uint16_t w = HLCLUTQuantise<uint16_t, 65535>(in[j]);
             std::memcpy(p + 2 * j, &w, sizeof w);
         }
         break;

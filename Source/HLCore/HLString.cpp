@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr const char* kSource = HLString::kSource;
+constexpr const char* kHLStringSource = HLString::kSource;
 
 char LowerAscii(char c)
 {
@@ -209,7 +209,7 @@ void HLString::MakeUnique(bool forgetLength)
         length_ = 0;
     }
     if (!chars_)
-        HLRaise(GeneralErr, nullptr, kSource, 304);
+        HLRaise(GeneralErr, nullptr, kHLStringSource, 304);
     if (forgetLength)
         length_ = -1;
 }
@@ -235,7 +235,7 @@ void HLString::AppendBytes(const char* bytes, int32_t n)
         return;
     }
     if (*shared_ != 1)
-        HLRaise(UnexpectedErr, nullptr, kSource, 163);
+        HLRaise(UnexpectedErr, nullptr, kHLStringSource, 163);
     int32_t length = GetLength();
     if (n < 0)
         n = 0;
@@ -268,9 +268,9 @@ void HLString::AppendBytes(const char* bytes, int32_t n)
             std::memmove(chars_ + length, bytes, static_cast<size_t>(n));
     }
     if (length_ < 0)
-        HLRaise(GeneralErr, nullptr, kSource, 194);
+        HLRaise(GeneralErr, nullptr, kHLStringSource, 194);
     if (length + n > capacity_)
-        HLRaise(BufferTooSmall, nullptr, kSource, 196);
+        HLRaise(BufferTooSmall, nullptr, kHLStringSource, 196);
     length_ = length + n;
     chars_[length_] = 0;
 }
@@ -289,25 +289,25 @@ int32_t HLString::GetLength() const
 char HLString::GetAt(int32_t position) const
 {
     if (position < 0 || position >= capacity_ || !chars_)
-        HLRaise(IndexError, nullptr, kSource, 2045);
+        HLRaise(IndexError, nullptr, kHLStringSource, 2045);
     return chars_[position];
 }
 
 char HLString::operator[](int32_t position) const
 {
     if (position < 0 || position >= capacity_ || !chars_)
-        HLRaise(IndexError, nullptr, kSource, 2062);
+        HLRaise(IndexError, nullptr, kHLStringSource, 2062);
     return chars_[position];
 }
 
 char& HLString::GetCharRef(int32_t position)
 {
     if (position < 0 || position >= capacity_ || !chars_)
-        HLRaise(IndexError, nullptr, kSource, 2036);
+        HLRaise(IndexError, nullptr, kHLStringSource, 2036);
     MakeUnique(true);
     // A private copy of a shared block holds only the text, so it may have less room.
     if (position >= capacity_)
-        HLRaise(IndexError, nullptr, kSource, 2036);
+        HLRaise(IndexError, nullptr, kHLStringSource, 2036);
     return chars_[position];
 }
 
@@ -464,7 +464,7 @@ int32_t HLString::Compare(const HLString& other) const
 int32_t HLString::Compare(const char* text) const
 {
     if (!text)
-        HLRaise(ArgErr, nullptr, kSource, 1824);
+        HLRaise(ArgErr, nullptr, kHLStringSource, 1824);
     return CompareUnsigned(GetCString(), GetLength(), text, TextLength(text));
 }
 
@@ -476,7 +476,7 @@ int32_t HLString::CompareNoCase(const HLString& other) const
 int32_t HLString::CompareNoCase(const char* text) const
 {
     if (!text)
-        HLRaise(ArgErr, nullptr, kSource, 1831);
+        HLRaise(ArgErr, nullptr, kHLStringSource, 1831);
     return HLStrCaseCompare(GetCString(), text);
 }
 

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr const char* kSource = HLString::kSource;
+constexpr const char* kHLStringEncodingSource = HLString::kSource;
 
 constexpr int32_t kHostByteOrder = std::endian::native == std::endian::little ? 1 : 0;
 
@@ -377,10 +377,10 @@ HLString HLString::FromHex() const
     for (int32_t i = 0; i < n; i += 2) {
         int high = HexValue(s[i]);
         if (high < 0)
-            HLRaise(FormatErr, nullptr, kSource, 1312);
+            HLRaise(FormatErr, nullptr, kHLStringEncodingSource, 1312);
         int low = i + 1 < n ? HexValue(s[i + 1]) : -1;
         if (low < 0)
-            HLRaise(FormatErr, nullptr, kSource, 1322);
+            HLRaise(FormatErr, nullptr, kHLStringEncodingSource, 1322);
         w.Put(static_cast<char>((high << 4) | low));
     }
     return w.Finish();
@@ -467,14 +467,14 @@ HLString& HLString::SetFromEncoded(const void* data, int32_t byteCount, int32_t 
                 Assign(reinterpret_cast<const char*>(bytes + 3), n - 3);
             return *this;
         }
-        HLRaise(ArgErr, nullptr, kSource, 1050);
+        HLRaise(ArgErr, nullptr, kHLStringEncodingSource, 1050);
     }
     if (unitSize == 1) {
         Assign(reinterpret_cast<const char*>(bytes), n);
         return *this;
     }
     if (unitSize != 2 && unitSize != 4)
-        HLRaise(ArgErr, nullptr, kSource, 1050);
+        HLRaise(ArgErr, nullptr, kHLStringEncodingSource, 1050);
 
     const int32_t units = n / unitSize;
     if (units <= skip)

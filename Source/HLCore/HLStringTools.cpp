@@ -13,7 +13,7 @@ namespace {
 constexpr const char* kToolsSource = "Source/HLCore/HLStringTools";
 constexpr const char* kDefaultSeparators = " \t\n\r";
 
-bool InSet(const char* set, char c)
+bool HLStringToolsInSet(const char* set, char c)
 {
     return c != 0 && std::strchr(set, c) != nullptr;
 }
@@ -50,7 +50,7 @@ HLString FormatArgs(const HLString& format, const HLStringArg* const* args, int 
     return out;
 }
 
-HLString Number(const char* format, auto value)
+HLString HLStringToolsNumber(const char* format, auto value)
 {
     char buffer[64];
     HLPlatform::Format(buffer, sizeof buffer, format, value);
@@ -88,14 +88,14 @@ HLString& HLString::GetToken(HLString& token, int32_t& position, bool keepQuoted
     bool found = false;
     while (p < n) {
         c = t[p++];
-        if (!(IsBlank(c) && InSet(set, c))) {
+        if (!(IsBlank(c) && HLStringToolsInSet(set, c))) {
             found = true;
             break;
         }
     }
     position = p;
     // The end of the text, a terminator, or a separator that is not skipped: an empty field.
-    if (!found || c == 0 || InSet(set, c)) {
+    if (!found || c == 0 || HLStringToolsInSet(set, c)) {
         SetToken(token, nullptr, 0);
         return token;
     }
@@ -121,7 +121,7 @@ HLString& HLString::GetToken(HLString& token, int32_t& position, bool keepQuoted
     } else {
         while (p < n) {
             c = t[p++];
-            if (c == 0 || InSet(set, c)) {
+            if (c == 0 || HLStringToolsInSet(set, c)) {
                 end = p - 1;
                 break;
             }
@@ -275,12 +275,12 @@ void HLSortStringsClass::Swap(int32_t i, int32_t j)
 
 // ---- numbered placeholders -------------------------------------------------------------------
 
-HLStringArg::HLStringArg(int value) : text_(Number("%ld", static_cast<long>(value))) {}
-HLStringArg::HLStringArg(unsigned int value) : text_(Number("%lu", static_cast<unsigned long>(value))) {}
-HLStringArg::HLStringArg(long value) : text_(Number("%ld", value)) {}
-HLStringArg::HLStringArg(unsigned long value) : text_(Number("%lu", value)) {}
-HLStringArg::HLStringArg(double value) : text_(Number("%g", value)) {}
-HLStringArg::HLStringArg(HLHexArg value) : text_(Number("0x%08X", static_cast<unsigned>(value.value))) {}
+HLStringArg::HLStringArg(int value) : text_(HLStringToolsNumber("%ld", static_cast<long>(value))) {}
+HLStringArg::HLStringArg(unsigned int value) : text_(HLStringToolsNumber("%lu", static_cast<unsigned long>(value))) {}
+HLStringArg::HLStringArg(long value) : text_(HLStringToolsNumber("%ld", value)) {}
+HLStringArg::HLStringArg(unsigned long value) : text_(HLStringToolsNumber("%lu", value)) {}
+HLStringArg::HLStringArg(double value) : text_(HLStringToolsNumber("%g", value)) {}
+HLStringArg::HLStringArg(HLHexArg value) : text_(HLStringToolsNumber("0x%08X", static_cast<unsigned>(value.value))) {}
 
 HLString HLFormatArgs(const HLString& format, const HLStringArg& a1)
 {

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr const char* kSource = HLDataBase::kSource;
+constexpr const char* kHLDataBaseSource = HLDataBase::kSource;
 
 bool KeyEquals(const HLString& key, const char* segment, int32_t n)
 {
@@ -508,7 +508,7 @@ bool HLDataBase::Equals(const HLDataBase* other, bool positional) const
 bool HLDataBase::Subtract(const HLDataBase* other, bool* isSubset)
 {
     if (!other)
-        HLRaise(ArgErr, nullptr, kSource, 457);
+        HLRaise(ArgErr, nullptr, kHLDataBaseSource, 457);
     bool dryRun = isSubset != nullptr;
     for (int32_t i = 0, n = other->GetCount(); i < n; ++i) {
         if (!Contains(other->entries_.GetAt(i).GetKey())) {

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr const char* kSource = HLDataBase::kSource;
+constexpr const char* kHLDataBaseTextSource = HLDataBase::kSource;
 constexpr const char* kSeparators = " \t\n\r";
 // Deeper nesting is refused, so a hostile text cannot exhaust the stack.
 constexpr int32_t kMaxNesting = 256;
@@ -35,7 +35,7 @@ void LogTransfer(const char* format, const HLString& text, const HLString& name)
     HLDebugWrite(kDebugChannelDataBase, line.GetCString());
 }
 
-bool IsBlank(char c)
+bool HLDataBaseTextIsBlank(char c)
 {
     return c == 0 || c == '\t' || c == '\n' || c == '\r' || c == ' ';
 }
@@ -88,7 +88,7 @@ void HLDBData::Parse(const HLString& text, int32_t& position)
         HLString detail("Missing \"=\" after \"");
         detail += key;
         detail += '"';
-        HLRaise(FormatErr, detail.GetCString(), kSource, 200);
+        HLRaise(FormatErr, detail.GetCString(), kHLDataBaseTextSource, 200);
     }
     const char* s = text.GetCString();
     int32_t n = text.GetLength();
@@ -192,7 +192,7 @@ char HLDataBase::NextSignificantChar(const HLString& text, int32_t& position)
     int32_t n = text.GetLength();
     while (position < n) {
         char c = s[position];
-        if (IsBlank(c)) {
+        if (HLDataBaseTextIsBlank(c)) {
             ++position;
             continue;
         }
@@ -229,9 +229,9 @@ void HLDataBase::ParseLevel(const HLString& text, int32_t& position, int32_t dep
             break;
         if (c == '{') {
             if (GetCount() < 1)
-                HLRaise(IndexError, nullptr, kSource, 1052);
+                HLRaise(IndexError, nullptr, kHLDataBaseTextSource, 1052);
             if (depth + 1 >= kMaxNesting)
-                HLRaise(FormatErr, "Blocks nested too deeply", kSource, 1056);
+                HLRaise(FormatErr, "Blocks nested too deeply", kHLDataBaseTextSource, 1056);
             // The block is attached only once it has been read whole.
             HLObjectPtr<HLDataBase> block(new HLDataBase, true);
             block->ParseLevel(text, position, depth + 1);
@@ -243,7 +243,7 @@ void HLDataBase::ParseLevel(const HLString& text, int32_t& position, int32_t dep
             entry.Parse(text, position);
             entries_.Add(entry);
             if (NextSignificantChar(text, position) != '>')
-                HLRaise(FormatErr, nullptr, kSource, 1078);
+                HLRaise(FormatErr, nullptr, kHLDataBaseTextSource, 1078);
             continue;
         }
         --position;
@@ -275,7 +275,7 @@ void HLDataBase::FromText(const HLString& text)
 void HLDataBase::ReadStream(HLStream* stream, const HLString& name)
 {
     if (!stream)
-        HLRaise(ArgErr, nullptr, kSource, 1210);
+        HLRaise(ArgErr, nullptr, kHLDataBaseTextSource, 1210);
     HLString text = HLStreamReadAllString(stream);
     FromText(text);
     LogTransfer("READ: %08x %s\n", text, name);
@@ -284,7 +284,7 @@ void HLDataBase::ReadStream(HLStream* stream, const HLString& name)
 void HLDataBase::WriteStream(HLStream* stream, const HLString& name) const
 {
     if (!stream)
-        HLRaise(ArgErr, nullptr, kSource, 1240);
+        HLRaise(ArgErr, nullptr, kHLDataBaseTextSource, 1240);
     HLString text = ToText();
     HLStreamWriteString(stream, text);
     LogTransfer("WRITE:  %08x %s\n", text, name);
@@ -300,34 +300,5 @@ void HLDataBase::ReadFile(const HLFileSpec& spec)
 
 void HLDataBase::WriteFile(const HLFileSpec& spec) const
 {
-    static std::atomic<uint32_t> counter{0};
-    const HLString target = spec.GetSystemPath();
-    // The failures of opening the target itself: callers tell them by these codes and texts.
-    if (target.IsEmpty())
-        HLRaise(FileInvalidDesc, "FileNameEmpty", HLFile::kSource, 110);
-    HLString temporary;
-    // A new name beside the target: same folder, so the final rename stays on one file system.
-    for (int32_t attempt = 0;; ++attempt) {
-        temporary.Format("%s.%d.%u.tmp", target.GetCString(), HLGetProcessId(), counter.fetch_add(1));
-        int32_t error = HLPlatform::CreateNewFile(temporary.GetCString());
-        int errorNumber = HLPlatform::LastErrorNumber();
-        if (error == 0)
-            break;
-        if (error != 183 || attempt >= 100) {
-            HLString detail;
-            detail.Format("FileNotOpen (for writing, errno=%d): ", errorNumber);
-            HLRaise(FileNotOpen, (detail + spec.GetPath()).GetCString(), nullptr, 0);
-        }
-    }
-    HLFileSpec temporarySpec(temporary);
-    try {
-        HLObjectPtr<HLFile> file(new HLFile(temporarySpec, 2), true);
-        file->Open(2, false, true);
-        WriteStream(file.GetPtr(), spec.GetFileName());
-        file->Close();
-        HLReplaceFile(temporarySpec, spec);
-    } catch (...) {
-        HLPlatform::DeleteFile(temporary.GetCString());
-        throw;
-    }
+    HLSafeReplaceFile(spec, [&](HLStream* stream) { WriteStream(stream, spec.GetFileName()); });
 }

@@ -9,7 +9,7 @@
 namespace {
 
 // The buffer's errors carry the stream source file's name, where its operations have always been.
-constexpr const char* kSource = HLStream::kSource;
+constexpr const char* kHLBufferSource = HLStream::kSource;
 constexpr uint64_t kMaxPosition = UINT32_MAX;
 
 }  // namespace
@@ -38,7 +38,7 @@ void HLBuffer::Read(void* buffer, uint32_t count, uint32_t* countRead)
     if (position_ >= size_)
         count = 0;
     if (!data_ && count != 0)
-        HLRaise(FileNotOpen, nullptr, kSource, 304);
+        HLRaise(FileNotOpen, nullptr, kHLBufferSource, 304);
     count = std::min(count, size_ - std::min(position_, size_));
     if (buffer && count > 0)
         std::memcpy(buffer, data_ + position_, count);
@@ -53,9 +53,9 @@ void HLBuffer::Write(const void* buffer, uint32_t count, uint32_t* countWritten)
     uint64_t end = static_cast<uint64_t>(position_) + count;
     if (end > size_) {
         if (mode_ == kModeRead)
-            HLRaise(BufferTooSmall, nullptr, kSource, 318);
+            HLRaise(BufferTooSmall, nullptr, kHLBufferSource, 318);
         if (end > kMaxPosition)
-            HLRaise(BufferTooSmall, nullptr, kSource, 333);
+            HLRaise(BufferTooSmall, nullptr, kHLBufferSource, 333);
         if (end > capacity_) {
             // Growing keeps the position: Reserve would cut a position beyond the size back
             // to it, and the bytes would land at the old end instead of where they belong.
@@ -66,7 +66,7 @@ void HLBuffer::Write(const void* buffer, uint32_t count, uint32_t* countWritten)
         }
     }
     if (end > capacity_)
-        HLRaise(BufferTooSmall, nullptr, kSource, 333);
+        HLRaise(BufferTooSmall, nullptr, kHLBufferSource, 333);
     // Bytes that become data without being written (a gap after a seek beyond the end, room
     // taken with a null source) read as zeros.
     if (position_ > size_)
@@ -98,11 +98,11 @@ void HLBuffer::Seek(int64_t offset, int32_t origin)
         position = static_cast<int64_t>(position_) + offset;
         break;
     default:
-        HLRaise(ArgErr, nullptr, kSource, 354);
+        HLRaise(ArgErr, nullptr, kHLBufferSource, 354);
     }
     // Offsets are 64-bit but positions 32-bit: cutting the offset would land elsewhere.
     if (position < 0 || static_cast<uint64_t>(position) > kMaxPosition)
-        HLRaise(ArgErr, nullptr, kSource, 356);
+        HLRaise(ArgErr, nullptr, kHLBufferSource, 356);
     position_ = static_cast<uint32_t>(position);
 }
 
@@ -147,7 +147,7 @@ int32_t HLBuffer::GetAvailable() const
 HLArray<uint8_t> HLBuffer::GetArray() const
 {
     if (size_ > INT32_MAX)
-        HLRaise(MemFullErr, nullptr, kSource, 410);
+        HLRaise(MemFullErr, nullptr, kHLBufferSource, 410);
     HLArray<uint8_t> array(static_cast<int32_t>(size_));
     array.SetGrowthStep(10000);
     if (size_ > 0)
@@ -158,7 +158,7 @@ HLArray<uint8_t> HLBuffer::GetArray() const
 HLString HLBuffer::GetString() const
 {
     if (size_ > INT32_MAX)
-        HLRaise(MemFullErr, nullptr, kSource, 418);
+        HLRaise(MemFullErr, nullptr, kHLBufferSource, 418);
     return HLString(reinterpret_cast<const char*>(data_), static_cast<int32_t>(size_));
 }
 
@@ -204,13 +204,13 @@ void HLBuffer::SetGrowthStep(int32_t step)
 uint8_t* HLBuffer::GetBytePtr(int64_t index)
 {
     if (!data_ || index < 0 || index >= static_cast<int64_t>(size_))
-        HLRaise(IndexError, nullptr, kSource, 431);
+        HLRaise(IndexError, nullptr, kHLBufferSource, 431);
     return data_ + index;
 }
 
 uint8_t HLBuffer::GetByte(int64_t index) const
 {
     if (!data_ || index < 0 || index >= static_cast<int64_t>(size_))
-        HLRaise(IndexError, nullptr, kSource, 439);
+        HLRaise(IndexError, nullptr, kHLBufferSource, 439);
     return data_[index];
 }

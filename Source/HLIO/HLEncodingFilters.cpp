@@ -6,7 +6,7 @@
 
 namespace {
 
-constexpr const char* kSource = HLFilter::kSource;
+constexpr const char* kHLEncodingFiltersSource = HLFilter::kSource;
 
 void SetCount(uint32_t* out, uint32_t n)
 {
@@ -104,14 +104,14 @@ void ASCII85Decode::DecodeGroup()
 void ASCII85Decode::Read(void* buffer, uint32_t count, uint32_t* countRead)
 {
     if (!stream_)
-        HLRaise(PtrInvalid, nullptr, kSource, 349);
+        HLRaise(PtrInvalid, nullptr, kHLEncodingFiltersSource, 349);
     SetCount(countRead, 0);
     bool usedUp = readIndex_ >= inGroup_;
     if (endSeen_ && usedUp)
         return;
     // Bytes of the last group are still delivered after the inner stream has ended.
     if (innerEnded_ && usedUp)
-        HLRaise(EOFReached, nullptr, kSource, 358);
+        HLRaise(EOFReached, nullptr, kHLEncodingFiltersSource, 358);
     uint8_t* out = static_cast<uint8_t*>(buffer);
     uint32_t delivered = 0;
     while (delivered < count) {
@@ -136,7 +136,7 @@ void ASCII85Encode::SetStream(HLStream* stream, bool adopt)
 void ASCII85Encode::Write(const void* buffer, uint32_t count, uint32_t* countWritten)
 {
     if (!stream_)
-        HLRaise(PtrInvalid, nullptr, kSource, 400);
+        HLRaise(PtrInvalid, nullptr, kHLEncodingFiltersSource, 400);
     const uint8_t* in = static_cast<const uint8_t*>(buffer);
     for (uint32_t i = 0; i < count; ++i) {
         if (inGroup_ == 4)
@@ -149,7 +149,7 @@ void ASCII85Encode::Write(const void* buffer, uint32_t count, uint32_t* countWri
 void ASCII85Encode::EncodeGroup()
 {
     if (!stream_)
-        HLRaise(PtrInvalid, nullptr, kSource, 421);
+        HLRaise(PtrInvalid, nullptr, kHLEncodingFiltersSource, 421);
     uint32_t v = 0;
     for (int32_t i = 0; i < 4; ++i)
         v = (v << 8) | (i < inGroup_ ? group_[i] : 0u);
@@ -181,7 +181,7 @@ void ASCII85Encode::Flush()
     if (inGroup_ > 0)
         EncodeGroup();
     if (!stream_)
-        HLRaise(PtrInvalid, nullptr, kSource, 421);
+        HLRaise(PtrInvalid, nullptr, kHLEncodingFiltersSource, 421);
     stream_->Write("~>", 2, nullptr);
 }
 
@@ -222,12 +222,12 @@ int32_t ASCIIHexDecode::ReadDigit()
 void ASCIIHexDecode::Read(void* buffer, uint32_t count, uint32_t* countRead)
 {
     if (!stream_)
-        HLRaise(PtrInvalid, nullptr, kSource, 597);
+        HLRaise(PtrInvalid, nullptr, kHLEncodingFiltersSource, 597);
     SetCount(countRead, 0);
     if (endSeen_)
         return;
     if (innerEnded_ || invalid_)
-        HLRaise(EOFReached, nullptr, kSource, 606);
+        HLRaise(EOFReached, nullptr, kHLEncodingFiltersSource, 606);
     uint8_t* out = static_cast<uint8_t*>(buffer);
     uint32_t delivered = 0;
     while (delivered < count) {
@@ -235,10 +235,10 @@ void ASCIIHexDecode::Read(void* buffer, uint32_t count, uint32_t* countRead)
         if (endSeen_ || innerEnded_)
             break;
         if (invalid_)
-            HLRaise(EOFReached, nullptr, kSource, 615);
+            HLRaise(EOFReached, nullptr, kHLEncodingFiltersSource, 615);
         int32_t low = ReadDigit();
         if (innerEnded_ || invalid_)
-            HLRaise(EOFReached, nullptr, kSource, 621);
+            HLRaise(EOFReached, nullptr, kHLEncodingFiltersSource, 621);
         // A final odd digit counts as followed by 0.
         out[delivered++] = static_cast<uint8_t>(high * 16 + (endSeen_ ? 0 : low));
         if (endSeen_)
@@ -258,7 +258,7 @@ void ASCIIHexEncode::SetStream(HLStream* stream, bool adopt)
 void ASCIIHexEncode::Write(const void* buffer, uint32_t count, uint32_t* countWritten)
 {
     if (!stream_)
-        HLRaise(PtrInvalid, nullptr, kSource, 499);
+        HLRaise(PtrInvalid, nullptr, kHLEncodingFiltersSource, 499);
     static const char kDigits[] = "0123456789abcdef";
     const uint8_t* in = static_cast<const uint8_t*>(buffer);
     uint32_t encoded = 0;
@@ -279,7 +279,7 @@ void ASCIIHexEncode::Write(const void* buffer, uint32_t count, uint32_t* countWr
 void ASCIIHexEncode::Flush()
 {
     if (!stream_)
-        HLRaise(PtrInvalid, nullptr, kSource, 499);
+        HLRaise(PtrInvalid, nullptr, kHLEncodingFiltersSource, 499);
     stream_->Write(">", 1, nullptr);
 }
 
@@ -303,7 +303,7 @@ void RunLengthDecode::ReleaseStream()
 void RunLengthDecode::Refill()
 {
     if (!stream_)
-        HLRaise(ArgErr, nullptr, kSource, 780);
+        HLRaise(ArgErr, nullptr, kHLEncodingFiltersSource, 780);
     queue_.Clear();
     uint8_t length = 0;
     if (endSeen_ || !ReadChar(stream_, length))
@@ -318,12 +318,12 @@ void RunLengthDecode::Refill()
         uint32_t got = 0;
         stream_->Read(run, n, &got);
         if (got < n)
-            HLRaise(GeneralErr, nullptr, kSource, 795);
+            HLRaise(GeneralErr, nullptr, kHLEncodingFiltersSource, 795);
         queue_.Write(run, n, nullptr);
     } else {
         uint8_t c = 0;
         if (!ReadChar(stream_, c))
-            HLRaise(GeneralErr, nullptr, kSource, 803);
+            HLRaise(GeneralErr, nullptr, kHLEncodingFiltersSource, 803);
         uint32_t n = 257u - length;
         std::memset(run, c, n);
         queue_.Write(run, n, nullptr);
@@ -353,7 +353,7 @@ void RunLengthDecode::Read(void* buffer, uint32_t count, uint32_t* countRead)
 void RunLengthEncode::Write(const void* buffer, uint32_t count, uint32_t* countWritten)
 {
     if (!stream_)
-        HLRaise(PtrInvalid, nullptr, kSource, 653);
+        HLRaise(PtrInvalid, nullptr, kHLEncodingFiltersSource, 653);
     const uint8_t* in = static_cast<const uint8_t*>(buffer);
     for (uint32_t i = 0; i < count; ++i) {
         uint8_t c = in[i];
@@ -390,7 +390,7 @@ void RunLengthEncode::Emit()
     if (pending_ == 0)
         return;
     if (!stream_)
-        HLRaise(PtrInvalid, nullptr, kSource, 653);
+        HLRaise(PtrInvalid, nullptr, kHLEncodingFiltersSource, 653);
     if (repeat_) {
         const uint8_t run[2] = {static_cast<uint8_t>(257 - pending_), bytes_[0]};
         stream_->Write(run, 2, nullptr);

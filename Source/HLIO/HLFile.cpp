@@ -1,10 +1,12 @@
 #include "HLIO/HLFile.h"
 
+#include <atomic>
 #include <climits>
 
 #include "HLCore/HLError.h"
 #include "HLCore/HLTemplates.h"
 #include "HLSystem/HLFileServices.h"
+#include "HLSystem/HLSystem.h"
 #include "HLSystem/Platform/HLPlatformFiles.h"
 #include "HLTools/HLGlobalData.h"
 
@@ -81,6 +83,23 @@ void HLFile::Open(int32_t mode, bool text, bool raise)
         HLRaise(FileNotOpen, (detail + spec_.GetPath()).GetCString(), nullptr, 0);
     }
     mode_ = mode;
+}
+
+void HLFile::Adopt(std::FILE* file, int32_t mode)
+{
+    CloseKeepingMode();
+    file_ = file;
+    mode_ = mode;
+    lastWasWrite_ = false;
+    lastWasRead_ = false;
+}
+
+std::FILE* HLFile::Detach()
+{
+    std::FILE* file = file_;
+    file_ = nullptr;
+    mode_ = 0;
+    return file;
 }
 
 void HLFile::Close()
@@ -404,4 +423,42 @@ int32_t HLGetFileType(const HLFileSpec& spec)
         type = HLSniffFileType(file.GetPtr());
     }
     return type;
+}
+
+// ---- the safe file replacement ---------------------------------------------------------------
+
+void HLSafeReplaceFile(const HLFileSpec& target, const std::function<void(HLStream*)>& write)
+{
+    static std::atomic<uint32_t> counter{0};
+    const HLString path = target.GetSystemPath();
+    // The failures of opening the target itself: callers tell them by these codes and texts.
+    if (path.IsEmpty())
+        HLRaise(FileInvalidDesc, "FileNameEmpty", HLFile::kSource, 110);
+    HLPlatform::FileReplacement replacement;
+    for (int32_t attempt = 0;; ++attempt) {
+        HLString temporary;
+        temporary.Format("%s.%d.%u.tmp", path.GetCString(), HLGetProcessId(), counter.fetch_add(1));
+        const int32_t error = HLPlatform::BeginReplacement(path.GetCString(), temporary.GetCString(), replacement);
+        const int errorNumber = HLPlatform::LastErrorNumber();
+        if (error == 0)
+            break;
+        if (error != 183 || attempt >= 100) {
+            HLString detail;
+            detail.Format("FileNotOpen (for writing, errno=%d): ", errorNumber);
+            HLRaise(FileNotOpen, (detail + target.GetPath()).GetCString(), nullptr, 0);
+        }
+    }
+    HLObjectPtr<HLFile> file(new HLFile(HLFileSpec(HLString(replacement.temporary.c_str())), 2), true);
+    file->Adopt(replacement.file, 2);
+    try {
+        write(file.GetPtr());
+    } catch (...) {
+        file->Detach();
+        HLPlatform::AbandonReplacement(replacement);
+        throw;
+    }
+    file->Detach();
+    const int32_t error = HLPlatform::CommitReplacement(replacement, path.GetCString());
+    if (error != 0)
+        HLThrowSystemError(error, ("MoveFileEx \"" + target.GetPath() + "\"").GetCString());
 }

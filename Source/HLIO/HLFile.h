@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 
 #include "HLData/HLArray.h"
 #include "HLIO/HLFileSpec.h"
@@ -48,6 +49,10 @@ public:
     virtual void WriteString(const HLString& text);
 
     int32_t GetMode() const { return mode_; }
+    // Takes over a system file that is open in the given mode already; Detach hands it back
+    // without closing it (the mode becomes 0).
+    void Adopt(std::FILE* file, int32_t mode);
+    std::FILE* Detach();
 
 protected:
     // A private file is created with permission 0600 and never opened through a link.
@@ -119,6 +124,14 @@ public:
 private:
     HLArray<HLFileSpec> list_;
 };
+
+// The safe file replacement, through which whole files are written: write() gets a stream over a
+// new file reserved beside the target (same folder, so the final rename stays on one file
+// system) and writing goes through the descriptor that reserved it, never through a link. The
+// new file keeps the target's permissions (a new target gets 0666 less the umask) and replaces
+// the target in one step once it is complete. On any failure the target stays as it was and the
+// temporary file is removed; the error is raised.
+void HLSafeReplaceFile(const HLFileSpec& target, const std::function<void(HLStream*)>& write);
 
 // The file-type id guessed from the first bytes; 0 when unknown or on any error. The stream
 // position is restored.

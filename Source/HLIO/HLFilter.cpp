@@ -10,9 +10,9 @@
 
 namespace {
 
-constexpr const char* kSource = HLFilter::kSource;
+constexpr const char* kHLFilterSource = HLFilter::kSource;
 
-void SetCount(uint32_t* out, uint32_t n)
+void HLFilterSetCount(uint32_t* out, uint32_t n)
 {
     if (out)
         *out = n;
@@ -29,22 +29,22 @@ HLFilter::~HLFilter()
 
 void HLFilter::Read(void*, uint32_t, uint32_t*)
 {
-    HLRaise(UndefProc, nullptr, kSource, 49);
+    HLRaise(UndefProc, nullptr, kHLFilterSource, 49);
 }
 
 void HLFilter::Write(const void*, uint32_t, uint32_t*)
 {
-    HLRaise(UndefProc, nullptr, kSource, 54);
+    HLRaise(UndefProc, nullptr, kHLFilterSource, 54);
 }
 
 void HLFilter::Seek(int64_t, int32_t)
 {
-    HLRaise(UndefProc, nullptr, kSource, 59);
+    HLRaise(UndefProc, nullptr, kHLFilterSource, 59);
 }
 
 int64_t HLFilter::Tell()
 {
-    HLRaise(UndefProc, nullptr, kSource, 64);
+    HLRaise(UndefProc, nullptr, kHLFilterSource, 64);
 }
 
 void HLFilter::SetStream(HLStream* stream, bool adopt)
@@ -102,28 +102,28 @@ HLArray<uint8_t> HLFilter::FilterArray(const HLArray<uint8_t>& bytes, bool encod
 void HLNoFilter::Read(void* buffer, uint32_t count, uint32_t* countRead)
 {
     if (!stream_)
-        HLRaise(PtrInvalid, nullptr, kSource, 110);
+        HLRaise(PtrInvalid, nullptr, kHLFilterSource, 110);
     stream_->Read(buffer, count, countRead);
 }
 
 void HLNoFilter::Write(const void* buffer, uint32_t count, uint32_t* countWritten)
 {
     if (!stream_)
-        HLRaise(PtrInvalid, nullptr, kSource, 117);
+        HLRaise(PtrInvalid, nullptr, kHLFilterSource, 117);
     stream_->Write(buffer, count, countWritten);
 }
 
 void HLNoFilter::Seek(int64_t offset, int32_t origin)
 {
     if (!stream_)
-        HLRaise(PtrInvalid, nullptr, kSource, 124);
+        HLRaise(PtrInvalid, nullptr, kHLFilterSource, 124);
     stream_->Seek(offset, origin);
 }
 
 int64_t HLNoFilter::Tell()
 {
     if (!stream_)
-        HLRaise(PtrInvalid, nullptr, kSource, 131);
+        HLRaise(PtrInvalid, nullptr, kHLFilterSource, 131);
     return stream_->Tell();
 }
 
@@ -137,7 +137,7 @@ void HLProgressFilter::SetStream(HLStream* stream, bool adopt)
 {
     HLNoFilter::SetStream(stream, adopt);
     if (!stream_)
-        HLRaise(ArgErr, nullptr, kSource, 826);
+        HLRaise(ArgErr, nullptr, kHLFilterSource, 826);
     int64_t position = stream_->Tell();
     stream_->Seek(0, kHLSeekFromEnd);
     total_ = stream_->Tell();
@@ -148,10 +148,10 @@ void HLProgressFilter::SetStream(HLStream* stream, bool adopt)
 void HLProgressFilter::Read(void* buffer, uint32_t count, uint32_t* countRead)
 {
     if (!stream_)
-        HLRaise(ArgErr, nullptr, kSource, 839);
+        HLRaise(ArgErr, nullptr, kHLFilterSource, 839);
     uint32_t n = 0;
     stream_->Read(buffer, count, &n);
-    SetCount(countRead, n);
+    HLFilterSetCount(countRead, n);
     if (!enabled_)
         return;
     int64_t before = position_;
@@ -176,7 +176,7 @@ HLBufferFilter::HLBufferFilter(int32_t blockSize) : blockSize_(blockSize)
 {
     // Seeks divide by the block size.
     if (blockSize < 1)
-        HLRaise(ArgErr, nullptr, kSource, 480);
+        HLRaise(ArgErr, nullptr, kHLFilterSource, 480);
     block_ = new uint8_t[static_cast<size_t>(blockSize)];
 }
 
@@ -188,7 +188,7 @@ HLBufferFilter::~HLBufferFilter()
 HLStream* HLBufferFilter::Inner(int32_t line) const
 {
     if (!stream_)
-        HLRaise(PtrInvalid, nullptr, kSource, line);
+        HLRaise(PtrInvalid, nullptr, kHLFilterSource, line);
     return stream_;
 }
 
@@ -231,7 +231,7 @@ void HLBufferFilter::Read(void* buffer, uint32_t count, uint32_t* countRead)
         positionInBlock_ += k;
         delivered += k;
     }
-    SetCount(countRead, delivered);
+    HLFilterSetCount(countRead, delivered);
 }
 
 void HLBufferFilter::Write(const void* buffer, uint32_t count, uint32_t* countWritten)
@@ -287,12 +287,12 @@ HLEchoStream::~HLEchoStream()
 void HLEchoStream::Read(void* buffer, uint32_t count, uint32_t* countRead)
 {
     if (!stream_)
-        HLRaise(PtrInvalid, nullptr, kSource, 620);
+        HLRaise(PtrInvalid, nullptr, kHLFilterSource, 620);
     uint32_t n = 0;
     stream_->Read(buffer, count, &n);
     if (echo_ && n > 0)
         echo_->Write(buffer, n, nullptr);
-    SetCount(countRead, n);
+    HLFilterSetCount(countRead, n);
 }
 
 void HLEchoStream::SetEchoStream(HLStream* stream, bool adopt)
@@ -310,7 +310,7 @@ void HLEchoStream::SetEchoStream(HLStream* stream, bool adopt)
 void HLSeekableStream::Read(void* buffer, uint32_t count, uint32_t* countRead)
 {
     if (!stream_) {
-        SetCount(countRead, 0);
+        HLFilterSetCount(countRead, 0);
         return;
     }
     uint8_t* out = static_cast<uint8_t*>(buffer);
@@ -327,16 +327,16 @@ void HLSeekableStream::Read(void* buffer, uint32_t count, uint32_t* countRead)
     if (delivered > 0)
         lastByte_ = out[delivered - 1];
     position_ += delivered;
-    SetCount(countRead, delivered);
+    HLFilterSetCount(countRead, delivered);
 }
 
 void HLSeekableStream::Seek(int64_t offset, int32_t origin)
 {
     if (offset != -1 || origin != kHLSeekRelative)
-        HLRaise(ArgErr, nullptr, kSource, 933);
+        HLRaise(ArgErr, nullptr, kHLFilterSource, 933);
     // Nothing read yet means there is no byte to give back.
     if (steppedBack_ || position_ < 1)
-        HLRaise(ArgErr, nullptr, kSource, 935);
+        HLRaise(ArgErr, nullptr, kHLFilterSource, 935);
     --position_;
     steppedBack_ = true;
 }

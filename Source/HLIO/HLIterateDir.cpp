@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr int32_t kListGrowthStep = 10000;
+constexpr int32_t kHLIterateDirListGrowthStep = 10000;
 
 HLDateTime ToDateTime(const HLPlatform::UtcTime& time)
 {
@@ -74,8 +74,8 @@ int32_t HLIterateDir::Walk(const HLString& folder, int32_t depth)
 
 HLIterateDirGetFiles::HLIterateDirGetFiles(int32_t flags) : HLIterateDir(flags)
 {
-    files_.SetGrowthStep(kListGrowthStep);
-    folders_.SetGrowthStep(kListGrowthStep);
+    files_.SetGrowthStep(kHLIterateDirListGrowthStep);
+    folders_.SetGrowthStep(kHLIterateDirListGrowthStep);
 }
 
 void HLIterateDirGetFiles::ProcessEntry(HLFileInfo* entry)

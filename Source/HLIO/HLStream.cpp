@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr const char* kSource = HLStream::kSource;
+constexpr const char* kHLStreamSource = HLStream::kSource;
 
 // Reads up to n bytes (n <= 8) over zeros; raises FormatErr at the given line when fewer
 // arrive and the value is required.
@@ -24,7 +24,7 @@ void ReadValueBytes(HLStream* stream, void* value, uint32_t n, bool required, in
     if (stream)
         stream->Read(value, n, &got);
     if (got < n && required)
-        HLRaise(FormatErr, nullptr, kSource, line);
+        HLRaise(FormatErr, nullptr, kHLStreamSource, line);
 }
 
 void WriteBytes(HLStream* stream, const void* bytes, uint32_t n)
@@ -46,8 +46,8 @@ T InOrder(T value, int32_t byteOrder)
         return HLSwap64(value);
 }
 
-void AppendFormatted(HLStream& stream, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void AppendFormatted(HLStream& stream, const char* format, ...)
+void HLStreamAppendFormatted(HLStream& stream, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void HLStreamAppendFormatted(HLStream& stream, const char* format, ...)
 {
     va_list arguments;
     va_start(arguments, format);
@@ -90,22 +90,22 @@ bool HLStream::CanSeek()
 
 void HLStreamImplemented::Read(void*, uint32_t, uint32_t*)
 {
-    HLRaise(UndefProc, nullptr, kSource, 196);
+    HLRaise(UndefProc, nullptr, kHLStreamSource, 196);
 }
 
 void HLStreamImplemented::Write(const void*, uint32_t, uint32_t*)
 {
-    HLRaise(UndefProc, nullptr, kSource, 201);
+    HLRaise(UndefProc, nullptr, kHLStreamSource, 201);
 }
 
 void HLStreamImplemented::Seek(int64_t, int32_t)
 {
-    HLRaise(UndefProc, nullptr, kSource, 206);
+    HLRaise(UndefProc, nullptr, kHLStreamSource, 206);
 }
 
 int64_t HLStreamImplemented::Tell()
 {
-    HLRaise(UndefProc, nullptr, kSource, 211);
+    HLRaise(UndefProc, nullptr, kHLStreamSource, 211);
 }
 
 HLDupStream::HLDupStream(HLStream* first, bool adoptFirst, HLStream* second, bool adoptSecond)
@@ -125,7 +125,7 @@ void HLCopyStream(HLStream* source, HLStream* destination, int64_t count, int32_
 {
     // Without both streams and room to copy through there is nothing to do but loop forever.
     if (!source || !destination || bufferSize < 1)
-        HLRaise(ArgErr, nullptr, kSource, 58);
+        HLRaise(ArgErr, nullptr, kHLStreamSource, 58);
     auto size = static_cast<uint32_t>(bufferSize);
     std::unique_ptr<uint8_t[]> buffer(new uint8_t[size]);
     if (count > 0) {
@@ -134,7 +134,7 @@ void HLCopyStream(HLStream* source, HLStream* destination, int64_t count, int32_
             uint32_t got = 0;
             source->Read(buffer.get(), ask, &got);
             if (got == 0)
-                HLRaise(IOErr, nullptr, kSource, 65);
+                HLRaise(IOErr, nullptr, kHLStreamSource, 65);
             destination->Write(buffer.get(), got, nullptr);
             count -= got;
         }
@@ -194,43 +194,43 @@ HLStream& operator<<(HLStream& stream, const char* value)
 
 HLStream& operator<<(HLStream& stream, double value)
 {
-    AppendFormatted(stream, "%7.2f", value);
+    HLStreamAppendFormatted(stream, "%7.2f", value);
     return stream;
 }
 
 HLStream& operator<<(HLStream& stream, int value)
 {
-    AppendFormatted(stream, "%d", value);
+    HLStreamAppendFormatted(stream, "%d", value);
     return stream;
 }
 
 HLStream& operator<<(HLStream& stream, long value)
 {
-    AppendFormatted(stream, "%ld", value);
+    HLStreamAppendFormatted(stream, "%ld", value);
     return stream;
 }
 
 HLStream& operator<<(HLStream& stream, long long value)
 {
-    AppendFormatted(stream, "%lld", value);
+    HLStreamAppendFormatted(stream, "%lld", value);
     return stream;
 }
 
 HLStream& operator<<(HLStream& stream, unsigned value)
 {
-    AppendFormatted(stream, "%u", value);
+    HLStreamAppendFormatted(stream, "%u", value);
     return stream;
 }
 
 HLStream& operator<<(HLStream& stream, unsigned long value)
 {
-    AppendFormatted(stream, "%lu", value);
+    HLStreamAppendFormatted(stream, "%lu", value);
     return stream;
 }
 
 HLStream& operator<<(HLStream& stream, unsigned long long value)
 {
-    AppendFormatted(stream, "%llu", value);
+    HLStreamAppendFormatted(stream, "%llu", value);
     return stream;
 }
 
@@ -269,7 +269,7 @@ void HLStreamReadBytes(HLStream* stream, uint32_t count, void* buffer, bool requ
         stream->Read(buffer, count, &got);
     if (got < count) {
         if (required)
-            HLRaise(FormatErr, nullptr, kSource, 562);
+            HLRaise(FormatErr, nullptr, kHLStreamSource, 562);
         if (buffer)
             std::memset(static_cast<uint8_t*>(buffer) + got, 0, count - got);
     }
@@ -283,7 +283,7 @@ HLString HLStreamReadPString(HLStream* stream, bool required)
         stream->Read(&length, 1, &got);
     if (got < 1) {
         if (required)
-            HLRaise(FormatErr, nullptr, kSource, 516);
+            HLRaise(FormatErr, nullptr, kHLStreamSource, 516);
         return HLString();
     }
     char bytes[255];
@@ -291,7 +291,7 @@ HLString HLStreamReadPString(HLStream* stream, bool required)
     if (length > 0)
         stream->Read(bytes, length, &got);
     if (got < length && required)
-        HLRaise(FormatErr, nullptr, kSource, 521);
+        HLRaise(FormatErr, nullptr, kHLStreamSource, 521);
     return HLString(bytes, static_cast<int32_t>(got));
 }
 
@@ -305,7 +305,7 @@ HLString HLStreamReadUnicodeString(HLStream* stream, int32_t byteOrder, bool req
     int64_t remaining = RemainingBytes(stream);
     if (remaining >= 0 && static_cast<uint64_t>(remaining) < wanted) {
         if (required)
-            HLRaise(FormatErr, nullptr, kSource, 548);
+            HLRaise(FormatErr, nullptr, kHLStreamSource, 548);
         wanted = static_cast<uint64_t>(remaining);
     }
     std::vector<uint16_t> units;
@@ -316,7 +316,7 @@ HLString HLStreamReadUnicodeString(HLStream* stream, int32_t byteOrder, bool req
         uint32_t got = 0;
         stream->Read(chunk, ask, &got);
         if (got < ask && required)
-            HLRaise(FormatErr, nullptr, kSource, 548);
+            HLRaise(FormatErr, nullptr, kHLStreamSource, 548);
         // A unit cut short reads as the byte that arrived over a zero byte.
         uint32_t bytes = got;
         if (bytes % 2 != 0)

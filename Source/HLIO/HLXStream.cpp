@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr const char* kSource = HLXStream::kSource;
+constexpr const char* kHLXStreamSource = HLXStream::kSource;
 
 bool IsSeparator(uint8_t c)
 {
@@ -31,7 +31,7 @@ void HLXStream::SetStream(HLStream* stream, bool adopt)
 void HLXStream::Read(void* buffer, uint32_t count, uint32_t* countRead)
 {
     if (!stream_)
-        HLRaise(EOFReached, nullptr, kSource, 119);
+        HLRaise(EOFReached, nullptr, kHLXStreamSource, 119);
     stream_->Read(buffer, count, countRead);
 }
 
@@ -56,14 +56,14 @@ void HLXStream::Write(const void* buffer, uint32_t count, uint32_t* countWritten
 void HLXStream::Seek(int64_t offset, int32_t origin)
 {
     if (!stream_)
-        HLRaise(EOFReached, nullptr, kSource, 150);
+        HLRaise(EOFReached, nullptr, kHLXStreamSource, 150);
     stream_->Seek(offset, origin);
 }
 
 int64_t HLXStream::Tell()
 {
     if (!stream_)
-        HLRaise(EOFReached, nullptr, kSource, 157);
+        HLRaise(EOFReached, nullptr, kHLXStreamSource, 157);
     return stream_->Tell();
 }
 
@@ -87,7 +87,7 @@ int32_t HLXStream::ReadChar()
 int64_t HLXStream::PushPosition()
 {
     if (depth_ >= kMaxPositions)
-        HLRaise(BufferError, nullptr, kSource, 41);
+        HLRaise(BufferError, nullptr, kHLXStreamSource, 41);
     int64_t position = Tell();
     positions_[depth_++] = position;
     return position;
@@ -96,7 +96,7 @@ int64_t HLXStream::PushPosition()
 void HLXStream::PopPosition()
 {
     if (depth_ <= 0)
-        HLRaise(BufferError, nullptr, kSource, 50);
+        HLRaise(BufferError, nullptr, kHLXStreamSource, 50);
     Seek(positions_[depth_ - 1], kHLSeekStart);
     --depth_;
 }
@@ -104,16 +104,16 @@ void HLXStream::PopPosition()
 void HLXStream::SkipTo(const char* word)
 {
     if (!word)
-        HLRaise(ArgErr, nullptr, kSource, 63);
+        HLRaise(ArgErr, nullptr, kHLXStreamSource, 63);
     char buffer[100];
     for (;;) {
         try {
             ReadWord(buffer, sizeof buffer, nullptr, false);
         } catch (const HLError&) {
-            HLRaise(NotFound, nullptr, kSource, 76);
+            HLRaise(NotFound, nullptr, kHLXStreamSource, 76);
         }
         if (!buffer[0])
-            HLRaise(NotFound, nullptr, kSource, 76);
+            HLRaise(NotFound, nullptr, kHLXStreamSource, 76);
         if (std::strcmp(buffer, word) == 0)
             return;
     }
@@ -122,7 +122,7 @@ void HLXStream::SkipTo(const char* word)
 void HLXStream::ReadWord(char* buffer, uint32_t size, char* terminator, bool quoted)
 {
     if (size == 0)
-        HLRaise(BufferTooSmall, nullptr, kSource, 218);
+        HLRaise(BufferTooSmall, nullptr, kHLXStreamSource, 218);
     uint32_t n = 0;
     uint8_t last = 0;
     bool inQuote = false;
@@ -133,7 +133,7 @@ void HLXStream::ReadWord(char* buffer, uint32_t size, char* terminator, bool quo
         if (++n >= size) {
             if (buffer)
                 buffer[size - 1] = 0;
-            HLRaise(BufferTooSmall, nullptr, kSource, 218);
+            HLRaise(BufferTooSmall, nullptr, kHLXStreamSource, 218);
         }
     };
     for (;;) {
@@ -224,7 +224,7 @@ void HLXStream::ReadLine(char* buffer, uint32_t size)
         // The terminator must stay inside the buffer: the line is cut by its last character.
         if (size > 0)
             buffer[size - 1] = 0;
-        HLRaise(BufferTooSmall, nullptr, kSource, 273);
+        HLRaise(BufferTooSmall, nullptr, kHLXStreamSource, 273);
     }
     buffer[i] = 0;
 }

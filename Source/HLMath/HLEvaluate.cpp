@@ -9,21 +9,21 @@
 
 namespace {
 
-constexpr const char* kSource = "Source/HLMath/HLEvaluate";
+constexpr const char* kHLEvaluateSource = "Source/HLMath/HLEvaluate";
 
 bool IsLetter(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-bool IsDigit(char c)
+bool HLEvaluateIsDigit(char c)
 {
     return c >= '0' && c <= '9';
 }
 
 bool IsWordChar(char c)
 {
-    return IsLetter(c) || IsDigit(c) || c == '.';
+    return IsLetter(c) || HLEvaluateIsDigit(c) || c == '.';
 }
 
 bool IsNumberEnd(char c)
@@ -33,7 +33,7 @@ bool IsNumberEnd(char c)
 
 int32_t DigitValue(char c)
 {
-    if (IsDigit(c))
+    if (HLEvaluateIsDigit(c))
         return c - '0';
     if (c >= 'A' && c <= 'Z')
         return c - 'A' + 10;
@@ -96,7 +96,7 @@ double HLTextToNumber(const HLString& text, int32_t base)
             continue;
         int32_t d = DigitValue(*p);
         if (d < 0 || d >= n.base)
-            HLRaise(FormatErr, nullptr, kSource, 157);
+            HLRaise(FormatErr, nullptr, kHLEvaluateSource, 157);
         value += d * weight;
         weight /= n.base;
     }
@@ -186,7 +186,7 @@ HLEvaluateBase<T>::NestingGuard::NestingGuard(int32_t& depth) : depth_(depth)
 {
     if (++depth_ > kMaxDepth) {
         --depth_;
-        HLRaise(FormatErr, "Formula nested too deeply", kSource, 1000);
+        HLRaise(FormatErr, "Formula nested too deeply", kHLEvaluateSource, 1000);
     }
 }
 
@@ -210,7 +210,7 @@ T HLEvaluateBase<T>::Evaluate()
             if (kind_ == kHLTokenEnd)
                 break;
             if (kind_ != kHLTokenSeparator)
-                HLRaise(FormatErr, nullptr, kSource, 303);
+                HLRaise(FormatErr, nullptr, kHLEvaluateSource, 303);
         }
         NextToken();
     }
@@ -241,7 +241,7 @@ T HLEvaluateBase<T>::GetVariable(const HLString& name)
 {
     int32_t i = variables_.IndexOfKey(name);
     if (i < 0)
-        HLRaise(StringInvalid, (HLString("Undefined: ") + name).GetCString(), kSource, 750);
+        HLRaise(StringInvalid, (HLString("Undefined: ") + name).GetCString(), kHLEvaluateSource, 750);
     return variables_.GetValues().GetAt(i);
 }
 
@@ -296,7 +296,7 @@ void HLEvaluateBase<T>::NextToken()
         kind_ = kHLTokenEnd;
         return;
     }
-    if (IsLetter(c) || IsDigit(c) || c == '.') {
+    if (IsLetter(c) || HLEvaluateIsDigit(c) || c == '.') {
         kind_ = IsLetter(c) ? kHLTokenName : kHLTokenNumber;
         token_ = ReadWord();
         return;
@@ -352,7 +352,7 @@ void HLEvaluateBase<T>::NextToken()
         kind_ = next == '=' ? kHLTokenDivAssign : kHLTokenDivide;
         break;
     default:
-        HLRaise(FormatErr, nullptr, kSource, 442);
+        HLRaise(FormatErr, nullptr, kHLEvaluateSource, 442);
     }
     if (next == '=')
         NextChar();
@@ -434,7 +434,7 @@ T HLEvaluateBase<T>::ParsePrimary()
         NextToken();
         T value = ParseSum();
         if (kind_ != kHLTokenClose)
-            HLRaise(FormatErr, nullptr, kSource, 692);
+            HLRaise(FormatErr, nullptr, kHLEvaluateSource, 692);
         NextToken();
         return value;
     }
@@ -481,7 +481,7 @@ T HLEvaluateBase<T>::ParsePrimary()
         }
     }
     default:
-        HLRaise(FormatErr, nullptr, kSource, 696);
+        HLRaise(FormatErr, nullptr, kHLEvaluateSource, 696);
     }
 }
 
@@ -489,7 +489,7 @@ template <typename T>
 HLArray<T> HLEvaluateBase<T>::ParseArguments()
 {
     if (kind_ != kHLTokenOpen)
-        HLRaise(FormatErr, nullptr, kSource, 804);
+        HLRaise(FormatErr, nullptr, kHLEvaluateSource, 804);
     HLArray<T> arguments;
     for (;;) {
         NextToken();
@@ -497,26 +497,26 @@ HLArray<T> HLEvaluateBase<T>::ParseArguments()
         if (kind_ == kHLTokenClose)
             return arguments;
         if (kind_ != kHLTokenSeparator)
-            HLRaise(FormatErr, nullptr, kSource, 814);
+            HLRaise(FormatErr, nullptr, kHLEvaluateSource, 814);
     }
 }
 
 template <typename T>
 T HLEvaluateBase<T>::CallFunction(const HLString&, const HLArray<T>&)
 {
-    HLRaise(UndefProc, nullptr, kSource, 705);
+    HLRaise(UndefProc, nullptr, kHLEvaluateSource, 705);
 }
 
 template <typename T>
 T HLEvaluateBase<T>::NumberValue()
 {
-    HLRaise(UndefProc, nullptr, kSource, 711);
+    HLRaise(UndefProc, nullptr, kHLEvaluateSource, 711);
 }
 
 template <typename T>
 T HLEvaluateBase<T>::ParseMatrix()
 {
-    HLRaise(UndefProc, nullptr, kSource, 717);
+    HLRaise(UndefProc, nullptr, kHLEvaluateSource, 717);
 }
 
 template <typename T>
@@ -618,7 +618,7 @@ double HLEvaluateDouble::CallFunction(const HLString& name, const HLArray<double
             return op[0] == 's' ? sum : sum / n;
         }
     }
-    HLRaise(UndefProc, name.GetCString(), kSource, 915);
+    HLRaise(UndefProc, name.GetCString(), kHLEvaluateSource, 915);
 }
 
 double HLEvaluateDouble::NumberValue()

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr const char* kSource = "Source/HLMath/HLEvaluate";
+constexpr const char* kHLEvaluateMatrixSource = "Source/HLMath/HLEvaluate";
 
 bool Is(const HLString& name, const char* text)
 {
@@ -98,7 +98,7 @@ HLString HLEvaluateMatrix::ToText(const HLMatrix& matrix, const char* format)
 HLMatrix HLEvaluateMatrix::ParseMatrixLiteral()
 {
     if (kind_ != kHLTokenMatrixOpen)
-        HLRaise(FormatErr, nullptr, kSource, 1099);
+        HLRaise(FormatErr, nullptr, kHLEvaluateMatrixSource, 1099);
     HLMatrix result = FromScalar(0);
     int32_t rows = 1, columns = 1;
     for (int32_t r = 0; r < rows; ++r) {
@@ -106,7 +106,7 @@ HLMatrix HLEvaluateMatrix::ParseMatrixLiteral()
         for (int32_t c = 0; c < columns; ++c) {
             HLMatrix element = ParsePrimary();
             if (!IsScalar(element))
-                HLRaise(WrongDataType, nullptr, kSource, 1111);
+                HLRaise(WrongDataType, nullptr, kHLEvaluateMatrixSource, 1111);
             result.GetRef(r, c) = element.Get(0, 0);
             // The first row's length sets the width; its elements are separated by blanks.
             if (r == 0 && kind_ != kHLTokenSeparator && kind_ != kHLTokenMatrixClose) {
@@ -120,7 +120,7 @@ HLMatrix HLEvaluateMatrix::ParseMatrixLiteral()
         }
     }
     if (kind_ != kHLTokenMatrixClose)
-        HLRaise(FormatErr, nullptr, kSource, 1126);
+        HLRaise(FormatErr, nullptr, kHLEvaluateMatrixSource, 1126);
     return result;
 }
 
@@ -148,11 +148,11 @@ HLMatrix HLEvaluateMatrix::CallFunction(const HLString& name, const HLArray<HLMa
         if (Is(name, "avg"))
             return FromScalar(x.Mean());
         if (!IsScalar(x))
-            HLRaise(UndefProc, name.GetCString(), kSource, 1053);
+            HLRaise(UndefProc, name.GetCString(), kHLEvaluateMatrixSource, 1053);
         double value = 0;
         if (ScalarFunction(name, x.Get(0, 0), value))
             return FromScalar(value);
-        HLRaise(UndefProc, name.GetCString(), kSource, 1050);
+        HLRaise(UndefProc, name.GetCString(), kHLEvaluateMatrixSource, 1050);
     }
     if (n == 2) {
         const HLMatrix& a = arguments.GetAt(0);
@@ -172,19 +172,19 @@ HLMatrix HLEvaluateMatrix::CallFunction(const HLString& name, const HLArray<HLMa
             return IsScalar(b) ? a / b.Get(0, 0) : a * PseudoInverse(b, 1e-6);
         if (Is(name, "^")) {
             if (!IsScalar(b))
-                HLRaise(UndefProc, name.GetCString(), kSource, 989);
+                HLRaise(UndefProc, name.GetCString(), kHLEvaluateMatrixSource, 989);
             return ElementPow(a, b.Get(0, 0));
         }
         if (Is(name, "=="))
             return FromScalar(MatrixEqual(a, b) ? 1 : 0);
         if (variables_.Contains(name)) {
             if (!IsScalar(a) || !IsScalar(b))
-                HLRaise(WrongDataType, nullptr, kSource, 1001);
+                HLRaise(WrongDataType, nullptr, kHLEvaluateMatrixSource, 1001);
             const HLMatrix& m = variables_.Get(name);
             const int32_t row = ElementIndex(a.Get(0, 0));
             const int32_t column = ElementIndex(b.Get(0, 0));
             return FromScalar(m.Get(row, column));
         }
     }
-    HLRaise(UndefProc, name.GetCString(), kSource, 1059);
+    HLRaise(UndefProc, name.GetCString(), kHLEvaluateMatrixSource, 1059);
 }

@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr const char* kSource = HLEvaluateTrafo::kSource;
+constexpr const char* kHLEvaluateTrafoSource = HLEvaluateTrafo::kSource;
 
 const HLString& NameXi()
 {
@@ -106,7 +106,7 @@ HLVector HLEvaluateTrafo::DoTrafo(const HLVector& in)
         return DoScalar(in);
     if (matrix_)
         return DoMatrix(in);
-    HLRaise(PtrInvalid, nullptr, kSource, 160);
+    HLRaise(PtrInvalid, nullptr, kHLEvaluateTrafoSource, 160);
 }
 
 HLMatrix HLEvaluateTrafo::DoTrafoMatrix(const HLMatrix& in, HLProgress* progress)
@@ -139,7 +139,7 @@ void HLEvaluateTrafo::SetVariable(const HLString& name, double value)
     else if (matrix_)
         matrix_->SetVariable(name, matrix_->FromScalar(value));
     else
-        HLRaise(PtrInvalid, nullptr, kSource, 160);
+        HLRaise(PtrInvalid, nullptr, kHLEvaluateTrafoSource, 160);
 }
 
 double HLEvaluateTrafo::GetVariable(const HLString& name)
@@ -148,7 +148,7 @@ double HLEvaluateTrafo::GetVariable(const HLString& name)
         return scalar_->GetVariable(name);
     if (matrix_)
         return matrix_->GetVariable(name).Get(0, 0);
-    HLRaise(PtrInvalid, nullptr, kSource, 160);
+    HLRaise(PtrInvalid, nullptr, kHLEvaluateTrafoSource, 160);
 }
 
 bool HLEvaluateTrafo::UsesVariable(const HLString& name)
@@ -161,7 +161,7 @@ bool HLEvaluateTrafo::UsesVariable(const HLString& name)
         matrix_->SetText(formula_);
         return matrix_->ContainsToken(kHLTokenName, name);
     }
-    HLRaise(PtrInvalid, nullptr, kSource, 160);
+    HLRaise(PtrInvalid, nullptr, kHLEvaluateTrafoSource, 160);
 }
 
 HLEvaluateTypeTrafo::HLEvaluateTypeTrafo(const HLString& formula, int32_t srcDim, int32_t dstDim, HLColorType srcType,

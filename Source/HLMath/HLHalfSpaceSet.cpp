@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr const char* kSource = "Source/HLMath/HLMathTools";
+constexpr const char* kHLHalfSpaceSetSource = "Source/HLMath/HLMathTools";
 constexpr double kBoundaryTolerance = 1e-6;
 
 // x . a_j for a point of the normals' height.
@@ -41,7 +41,7 @@ int32_t LargestExcess(const HLHalfSpaceSet& set, const double* x, double* excess
 void CheckPoint(const HLHalfSpaceSet& set, const HLVector& x, int32_t line)
 {
     if (x.GetDim() != set.normals.GetHeight() || set.offsets.GetDim() != set.normals.GetWidth())
-        HLRaise(DimMismatch, nullptr, kSource, line);
+        HLRaise(DimMismatch, nullptr, kHLHalfSpaceSetSource, line);
 }
 
 }  // namespace
@@ -61,7 +61,7 @@ HLVector HLHalfSpaceSet::SupportValues(const HLMatrix& points) const
 {
     const int32_t n = normals.GetHeight(), k = normals.GetWidth(), m = points.GetWidth();
     if (points.GetHeight() != n && m > 0)
-        HLRaise(DimMismatch, nullptr, kSource, 1843);
+        HLRaise(DimMismatch, nullptr, kHLHalfSpaceSetSource, 1843);
     HLVector b(k, 0, HLVector::Uninitialized());
     for (int32_t j = 0; j < k; ++j) {
         double largest = -std::numeric_limits<double>::infinity();
@@ -116,7 +116,7 @@ void AppendCubeSurfaceDirections(HLMatrix& matrix, int32_t n, int32_t steps)
     for (int32_t i = 0; i < n; ++i) {
         count *= steps;
         if (count > HLMatrix::kMaxElements)
-            HLRaise(ArgErr, nullptr, kSource, 1896);
+            HLRaise(ArgErr, nullptr, kHLHalfSpaceSetSource, 1896);
     }
     // Grid points off the surface are the interior ones, (steps - 2)^n of them.
     int64_t interior = 1;

@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr const char* kSource = "Source/HLMath/HLLink";
+constexpr const char* kHLLinkSource = "Source/HLMath/HLLink";
 constexpr int32_t kMaxChannels = 15;
 
 // Rows by level 0, -1, -2, -4, -5, -6; columns by input channel count 1 .. 15. For every
@@ -25,7 +25,7 @@ int32_t HLLinkGridPoints(int32_t channels, int32_t quality)
     if (quality > 0 || quality == kHLLinkNoTable)
         return quality;
     if (quality < kHLLinkFineStandard)
-        HLRaise(ArgErr, nullptr, kSource, 32);
+        HLRaise(ArgErr, nullptr, kHLLinkSource, 32);
     // Levels 0, -1, -2 are rows 0-2; -4, -5, -6 follow after the gap left by -3.
     int32_t row = quality >= kHLLinkFine ? -quality : -quality - 1;
     int32_t column = channels < 1 ? 0 : (channels > kMaxChannels ? kMaxChannels : channels) - 1;

@@ -4,16 +4,19 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <type_traits>
+#include <typeinfo>
 #include <cstdlib>
 #include <vector>
 
 #include "HLCore/HLError.h"
 #include "HLMath/HLColumnTools.h"
 #include "HLMath/HLLink.h"
+#include "HLTools/HLProgress.h"
 
 namespace {
 
-constexpr const char* kInterpolationSource = HLWeightInterpolation::kSource;
+constexpr const char* kHLLutTrafoInterpolationSource = HLWeightInterpolation::kSource;
 constexpr int32_t kMaxCorners = 1 << HLLutTrafo::kFastDims;
 
 // Places v (in [0, 1] for the grid) in a channel of g points: the cell index grows by the cell's
@@ -38,6 +41,228 @@ inline void PlaceInChannel(int32_t g, double v, int64_t& cell, double& f)
     } else {
         f = 0;
     }
+}
+
+// The corners that the direct evaluation sums: node offsets from the cell and their weights.
+struct HLLutTrafoCorners
+{
+    int32_t count = 0;
+    int32_t offsets[kMaxCorners];
+    double weights[kMaxCorners];
+};
+
+// The simplex walk over the channels listed in order (n of them) with fractions f and upper
+// offsets up: corner 0, then one more channel raised at a time in decreasing order of fraction.
+// These are the simplex weights, found without the 2^n array; zero weights are left out except
+// at corner 0, as in the weighted sum over all corners. Ties keep the first channel first, like
+// the weight sort, so the same corners receive the same weights.
+inline void HLLutTrafoSimplexWalk(const int32_t* channels, int32_t n, const double* f, const int32_t* up,
+                                  double factor, int32_t base, HLLutTrafoCorners& corners)
+{
+    int32_t s[HLLutTrafo::kFastDims] = {};
+    for (int32_t i = 0; i < n; ++i) {
+        // Insertion by strictly greater fraction, which orders ties as the exchange sort does.
+        int32_t j = i;
+        const int32_t c = channels[i];
+        while (j > 0 && f[c] > f[s[j - 1]]) {
+            s[j] = s[j - 1];
+            --j;
+        }
+        s[j] = c;
+    }
+    int32_t offset = base;
+    corners.offsets[corners.count] = offset;
+    corners.weights[corners.count++] = factor * (1 - f[s[0]]);
+    for (int32_t k = 0; k < n; ++k) {
+        offset += up[s[k]];
+        const double w = factor * (k + 1 < n ? f[s[k]] - f[s[k + 1]] : f[s[k]]);
+        if (w == 0)
+            continue;
+        corners.offsets[corners.count] = offset;
+        corners.weights[corners.count++] = w;
+    }
+}
+
+// out[k * step] = sum of the corner weights times the corner nodes' output k.
+template <typename Node>
+inline void HLLutTrafoSum(const Node* nodes, double scale, int32_t d, int64_t cell,
+                          const HLLutTrafoCorners& corners, double* out, int32_t step)
+{
+    const Node* x = nodes + cell * d;
+    for (int32_t k = 0; k < d; ++k)
+        out[k * step] = corners.weights[0] * (scale * x[corners.offsets[0] * static_cast<int64_t>(d) + k]);
+    for (int32_t c = 1; c < corners.count; ++c) {
+        const double w = corners.weights[c];
+        const Node* y = x + corners.offsets[c] * static_cast<int64_t>(d);
+        for (int32_t k = 0; k < d; ++k)
+            out[k * step] += w * (scale * y[k]);
+    }
+}
+
+// The corners of a cell of three or four inputs.
+struct HLLutTrafoSmallCorners
+{
+    int32_t count = 0;
+    int32_t offsets[16];
+    double weights[16];
+};
+
+// The simplex walk of M channels (see HLLutTrafoSimplexWalk), unrolled for a fixed count.
+template <int M>
+inline void HLLutTrafoWalkFixed(const int32_t* channels, const double* f, const int32_t* up,
+                                HLLutTrafoSmallCorners& corners)
+{
+    int32_t s[M];
+    for (int32_t i = 0; i < M; ++i) {
+        int32_t j = i;
+        const int32_t c = channels[i];
+        while (j > 0 && f[c] > f[s[j - 1]]) {
+            s[j] = s[j - 1];
+            --j;
+        }
+        s[j] = c;
+    }
+    int32_t offset = 0;
+    corners.offsets[0] = 0;
+    corners.weights[0] = 1 - f[s[0]];
+    corners.count = 1;
+    for (int32_t k = 0; k < M; ++k) {
+        offset += up[s[k]];
+        const double w = k + 1 < M ? f[s[k]] - f[s[k + 1]] : f[s[k]];
+        if (w == 0)
+            continue;
+        corners.offsets[corners.count] = offset;
+        corners.weights[corners.count++] = w;
+    }
+}
+
+// The weighted corner sum with the outputs in registers; D is the output count (0: d at run
+// time, at most 8).
+template <int D, typename Node>
+inline void HLLutTrafoSumFixed(const Node* nodes, double scale, int32_t d, int64_t cell,
+                               const HLLutTrafoSmallCorners& corners, double* out, int32_t step)
+{
+    constexpr bool kWords = !std::is_same_v<Node, double>;
+    const int32_t width = D > 0 ? D : d;
+    const Node* x = nodes + cell * width;
+    double acc[D > 0 ? D : 8];
+    const Node* y = x + static_cast<int64_t>(corners.offsets[0]) * width;
+    const double w0 = corners.weights[0];
+    for (int32_t k = 0; k < width; ++k)
+        acc[k] = kWords ? w0 * (scale * y[k]) : w0 * static_cast<double>(y[k]);
+    for (int32_t c = 1; c < corners.count; ++c) {
+        const double w = corners.weights[c];
+        y = x + static_cast<int64_t>(corners.offsets[c]) * width;
+        for (int32_t k = 0; k < width; ++k)
+            acc[k] += kWords ? w * (scale * y[k]) : w * static_cast<double>(y[k]);
+    }
+    for (int32_t k = 0; k < width; ++k)
+        out[k * step] = acc[k];
+}
+
+template <typename Node>
+inline void HLLutTrafoSumSmall(const Node* nodes, double scale, int32_t d, int64_t cell,
+                               const HLLutTrafoSmallCorners& corners, double* out, int32_t step)
+{
+    if (d == 3)
+        HLLutTrafoSumFixed<3>(nodes, scale, d, cell, corners, out, step);
+    else if (d == 4)
+        HLLutTrafoSumFixed<4>(nodes, scale, d, cell, corners, out, step);
+    else
+        HLLutTrafoSumFixed<0>(nodes, scale, d, cell, corners, out, step);
+}
+
+// The cell and corners of a table of N inputs (3 or 4) whose channels all have two points or
+// more; the weights are those of the engine's own weight modes (or of the weight object for the
+// others). False when a corner is outside the nodes or not stored yet.
+template <int N>
+bool HLLutTrafoEvaluateFixed(const int32_t* g, const double* v, HLHyperSquareWeights* weights, bool plain,
+                             const double* values, const uint16_t* words, const uint8_t* flags, double scale,
+                             int32_t d, int32_t nodes, double* out, int32_t step)
+{
+    int32_t up[N];
+    int64_t count = 1;
+    for (int32_t i = N - 1; i >= 0; --i) {
+        up[i] = static_cast<int32_t>(count);
+        count *= g[i];
+    }
+    if (count != nodes)
+        return false;
+    double f[N];
+    int64_t cell = 0;
+    for (int32_t i = 0; i < N; ++i)
+        PlaceInChannel(g[i], v[i], cell, f[i]);
+
+    HLLutTrafoSmallCorners corners;
+    const int32_t mode = weights->GetWeightMode();
+    static constexpr int32_t kChannels[4] = {0, 1, 2, 3};
+    if (plain && (mode == HLHyperSquareWeights::kSimplex || (mode == HLHyperSquareWeights::kSimplexBlack && N == 3))) {
+        HLLutTrafoWalkFixed<N>(kChannels, f, up, corners);
+    } else if (plain && mode == HLHyperSquareWeights::kSimplexBlack) {
+        // Four inputs: the simplex over the first three in each plane of the fourth, its weights
+        // times 1 - k and k as the weight array forms them.
+        HLLutTrafoSmallCorners plane;
+        HLLutTrafoWalkFixed<3>(kChannels, f, up, plane);
+        const double k = f[3];
+        for (int32_t c = 0; c < plane.count; ++c) {
+            const double w = (1 - k) * plane.weights[c];
+            if (w != 0 || c == 0) {
+                corners.offsets[corners.count] = plane.offsets[c];
+                corners.weights[corners.count++] = w;
+            }
+        }
+        for (int32_t c = 0; c < plane.count; ++c) {
+            const double w = k * plane.weights[c];
+            if (w != 0) {
+                corners.offsets[corners.count] = plane.offsets[c] + up[3];
+                corners.weights[corners.count++] = w;
+            }
+        }
+    } else {
+        double w[1 << N];
+        if (plain && mode == HLHyperSquareWeights::kMultilinear) {
+            // The multilinear weights, formed as the weight array forms them.
+            w[0] = 1 - f[N - 1];
+            w[1] = f[N - 1];
+            int32_t b = 2;
+            for (int32_t k = N - 2; k >= 0; --k, b *= 2) {
+                const double x = f[k];
+                for (int32_t i = 0; i < b; ++i) {
+                    w[b + i] = w[i] * x;
+                    w[i] -= w[b + i];
+                }
+            }
+        } else {
+            weights->ComputeCornerWeights(f, N, w);
+        }
+        int32_t offsets[1 << N];
+        offsets[0] = 0;
+        corners.offsets[0] = 0;
+        corners.weights[0] = w[0];
+        corners.count = 1;
+        for (int32_t c = 1; c < (1 << N); ++c) {
+            const int32_t low = __builtin_ctz(static_cast<uint32_t>(c));
+            offsets[c] = offsets[c & (c - 1)] + up[N - 1 - low];
+            if (w[c] == 0)
+                continue;
+            corners.offsets[corners.count] = offsets[c];
+            corners.weights[corners.count++] = w[c];
+        }
+    }
+    // The highest corner of the cell bounds every other.
+    if (cell < 0 || cell + corners.offsets[corners.count - 1] >= nodes)
+        for (int32_t c = 0; c < corners.count; ++c)
+            if (cell + corners.offsets[c] >= nodes || cell + corners.offsets[c] < 0)
+                return false;
+    if (flags)
+        for (int32_t c = 0; c < corners.count; ++c)
+            if (!flags[cell + corners.offsets[c]])
+                return false;
+    if (values)
+        HLLutTrafoSumSmall(values, 1.0, d, cell, corners, out, step);
+    else
+        HLLutTrafoSumSmall(words, scale, d, cell, corners, out, step);
+    return true;
 }
 
 }  // namespace
@@ -79,7 +304,7 @@ int32_t HLLutTrafo::GetNodeCount() const
     for (int32_t i = 0; i < n; ++i) {
         product *= gridSizes_.GetAt(i);
         if (product > std::numeric_limits<int32_t>::max() || product < std::numeric_limits<int32_t>::min())
-            HLRaise(MemFullErr, nullptr, kInterpolationSource, 1398);
+            HLRaise(MemFullErr, nullptr, kHLLutTrafoInterpolationSource, 1398);
     }
     return static_cast<int32_t>(product);
 }
@@ -126,7 +351,7 @@ void HLLutTrafo::GetNodePositionByIndex(HLVector& out, int32_t node)
 
 void HLLutTrafo::SetNodeByIndex(int32_t node, const HLVector& value)
 {
-    HLRaise(UndefProc, nullptr, kInterpolationSource, 1389);
+    HLRaise(UndefProc, nullptr, kHLLutTrafoInterpolationSource, 1389);
 }
 
 void HLLutTrafo::GetNodePosition(HLVector& out, int32_t corner, int32_t cell)
@@ -213,8 +438,132 @@ bool HLLutTrafo::LocateFast(const HLVector& in, int32_t& cell, double* weights, 
     return true;
 }
 
+bool HLLutTrafo::GetNodeBlock(NodeBlock& block)
+{
+    return false;
+}
+
+bool HLLutTrafo::EvaluateBlock(const NodeBlock& block, const HLVector& in, double* out, int32_t step)
+{
+    const int32_t n = in.GetDim();
+    if (n < 1 || n > kFastDims || gridSizes_.GetCount() != n || block.outputs < 1)
+        return false;
+    const int32_t* g = gridSizes_.GetConstData();
+    double scaled[kFastDims];
+    const double* v = in.GetData();
+    if (minimum_.GetDim() == n && maximum_.GetDim() == n) {
+        const double* lo = minimum_.GetData();
+        const double* hi = maximum_.GetData();
+        for (int32_t i = 0; i < n; ++i) {
+            if (hi[i] == lo[i])
+                return false;  // the general road raises the error of a zero range
+            scaled[i] = (v[i] - lo[i]) / (hi[i] - lo[i]);
+        }
+        v = scaled;
+    }
+    HLHyperSquareWeights* weights = weights_.Get();
+    // Only the engine's own weights are known to the walks; any other weight object computes
+    // its weights itself.
+    const bool plain = typeid(*weights) == typeid(HLHyperSquareWeights);
+    if ((n == 3 || n == 4) && block.outputs <= 8 && (block.values || block.words)) {
+        bool everyChannelSplits = true;
+        for (int32_t i = 0; i < n; ++i)
+            everyChannelSplits = everyChannelSplits && g[i] > 1;
+        if (everyChannelSplits)
+            return n == 3 ? HLLutTrafoEvaluateFixed<3>(g, v, weights, plain, block.values, block.words, block.flags,
+                                                       block.scale, block.outputs, block.nodes, out, step)
+                          : HLLutTrafoEvaluateFixed<4>(g, v, weights, plain, block.values, block.words, block.flags,
+                                                       block.scale, block.outputs, block.nodes, out, step);
+    }
+    // Strides and cell as the general road finds them, in nodes.
+    double f[kFastDims];
+    int32_t up[kFastDims];
+    int64_t count = 1;
+    for (int32_t i = n - 1; i >= 0; --i) {
+        up[i] = static_cast<int32_t>(count);
+        count *= g[i];
+        if (count > std::numeric_limits<int32_t>::max() || count < 1)
+            return false;
+    }
+    if (count != block.nodes)
+        return false;
+    int64_t cell = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        f[i] = 0;
+        if (g[i] > 1)
+            PlaceInChannel(g[i], v[i], cell, f[i]);
+    }
+
+    HLLutTrafoCorners corners;
+    const int32_t mode = weights->GetWeightMode();
+    static constexpr int32_t kAll[kFastDims] = {0, 1, 2, 3, 4, 5, 6, 7};
+    if (plain && (mode == HLHyperSquareWeights::kSimplex || (mode == HLHyperSquareWeights::kSimplexBlack && n <= 3))) {
+        HLLutTrafoSimplexWalk(kAll, n, f, up, 1.0, 0, corners);
+    } else if (plain && mode == HLHyperSquareWeights::kSimplexBlack) {
+        // The simplex over every channel but the fourth, once in each of the fourth's planes.
+        int32_t others[kFastDims];
+        for (int32_t i = 0, j = 0; i < n; ++i)
+            if (i != 3)
+                others[j++] = i;
+        const double k = f[3];
+        // The products are formed as the weight array forms them: k and 1 - k times the
+        // simplex weight of the plane.
+        HLLutTrafoCorners plane;
+        HLLutTrafoSimplexWalk(others, n - 1, f, up, 1.0, 0, plane);
+        for (int32_t c = 0; c < plane.count; ++c) {
+            const double lowWeight = (1 - k) * plane.weights[c];
+            if (lowWeight != 0 || c == 0) {
+                corners.offsets[corners.count] = plane.offsets[c];
+                corners.weights[corners.count++] = lowWeight;
+            }
+        }
+        for (int32_t c = 0; c < plane.count; ++c) {
+            const double highWeight = k * plane.weights[c];
+            if (highWeight != 0) {
+                corners.offsets[corners.count] = plane.offsets[c] + up[3];
+                corners.weights[corners.count++] = highWeight;
+            }
+        }
+    } else {
+        double w[kMaxCorners];
+        int32_t offsets[kMaxCorners];
+        weights->ComputeCornerWeights(f, n, w);
+        offsets[0] = 0;
+        corners.offsets[0] = 0;
+        corners.weights[0] = w[0];
+        corners.count = 1;
+        // Each corner adds the stride of every coordinate at its upper end.
+        for (int32_t c = 1; c < (1 << n); ++c) {
+            const int32_t low = __builtin_ctz(static_cast<uint32_t>(c));
+            offsets[c] = offsets[c & (c - 1)] + up[n - 1 - low];
+            if (w[c] == 0)
+                continue;
+            corners.offsets[corners.count] = offsets[c];
+            corners.weights[corners.count++] = w[c];
+        }
+    }
+    for (int32_t c = 0; c < corners.count; ++c) {
+        const int64_t node = cell + corners.offsets[c];
+        if (node < 0 || node >= block.nodes || (block.flags && !block.flags[node]))
+            return false;
+    }
+    if (block.values)
+        HLLutTrafoSum(block.values, 1.0, block.outputs, cell, corners, out, step);
+    else if (block.words)
+        HLLutTrafoSum(block.words, block.scale, block.outputs, cell, corners, out, step);
+    else
+        return false;
+    return true;
+}
+
 HLVector HLLutTrafo::DoTrafo(const HLVector& in)
 {
+    NodeBlock block;
+    if (GetNodeBlock(block)) {
+        HLVector out(block.outputs, block.type, HLVector::Uninitialized{});
+        if (EvaluateBlock(block, in, out.GetData(), 1))
+            return out;
+    }
     double w[kMaxCorners];
     int32_t offsets[kMaxCorners];
     int32_t cell, corners;
@@ -299,7 +648,7 @@ void HLLutTrafo::AddToNode(int32_t corner, double rate, const HLVector& delta, i
         }
         const int32_t h = collectCorrections_.GetHeight();
         if (delta.GetDim() != h)
-            HLRaise(DimMismatch, nullptr, kInterpolationSource, 1420);
+            HLRaise(DimMismatch, nullptr, kHLLutTrafoInterpolationSource, 1420);
         const bool weighted = (trainingFlags_ & kTrainCollectWeighted) != 0;
         const double factor = weighted ? rate : 1.0;
         collectCorrections_.GetRef(0, node);  // checks the node and detaches
@@ -424,14 +773,14 @@ void HLTrafoLutTrafo::CopyStorage(const HLTrafoLutTrafo& other)
     if (other.values_) {
         values_ = static_cast<double*>(std::malloc(std::max<size_t>(values, 1) * sizeof(double)));
         if (!values_)
-            HLRaise(MemFullErr, nullptr, kInterpolationSource, 2231);
+            HLRaise(MemFullErr, nullptr, kHLLutTrafoInterpolationSource, 2231);
         std::memcpy(values_, other.values_, values * sizeof(double));
     }
     if (other.flags_) {
         flags_ = static_cast<uint8_t*>(std::malloc(std::max<size_t>(n, 1)));
         if (!flags_) {
             FreeStorage();
-            HLRaise(MemFullErr, nullptr, kInterpolationSource, 2220);
+            HLRaise(MemFullErr, nullptr, kHLLutTrafoInterpolationSource, 2220);
         }
         std::memcpy(flags_, other.flags_, n);
     }
@@ -464,7 +813,7 @@ void HLTrafoLutTrafo::Configure(int32_t srcDim, int32_t dstDim, HLColorType srcT
     if (mode == kDirect)
         return;
     if (mode != kLazy && mode != kFilled)
-        HLRaise(ArgErr, nullptr, kInterpolationSource, 2241);
+        HLRaise(ArgErr, nullptr, kHLLutTrafoInterpolationSource, 2241);
 
     // Grid sizes can come from options: a node count or block size beyond what the numbers
     // can hold is refused before anything is allocated.
@@ -474,20 +823,20 @@ void HLTrafoLutTrafo::Configure(int32_t srcDim, int32_t dstDim, HLColorType srcT
     for (int32_t i = 0; i < channels; ++i) {
         nodes *= std::max(gridSizes.GetAt(i), 0);
         if (nodes > std::numeric_limits<int32_t>::max())
-            HLRaise(MemFullErr, nullptr, kInterpolationSource, memLine);
+            HLRaise(MemFullErr, nullptr, kHLLutTrafoInterpolationSource, memLine);
     }
     const int64_t width = std::max(dstDim, 0);
     if (width > 0 && nodes > static_cast<int64_t>(std::numeric_limits<size_t>::max() / sizeof(double)) / width)
-        HLRaise(MemFullErr, nullptr, kInterpolationSource, memLine);
+        HLRaise(MemFullErr, nullptr, kHLLutTrafoInterpolationSource, memLine);
     const size_t values = static_cast<size_t>(nodes * width);
     values_ = static_cast<double*>(std::calloc(std::max<size_t>(values, 1), sizeof(double)));
     if (!values_)
-        HLRaise(MemFullErr, nullptr, kInterpolationSource, memLine);
+        HLRaise(MemFullErr, nullptr, kHLLutTrafoInterpolationSource, memLine);
     if (mode == kLazy) {
         flags_ = static_cast<uint8_t*>(std::calloc(std::max<int64_t>(nodes, 1), 1));
         if (!flags_) {
             FreeStorage();
-            HLRaise(MemFullErr, nullptr, kInterpolationSource, memLine);
+            HLRaise(MemFullErr, nullptr, kHLLutTrafoInterpolationSource, memLine);
         }
     }
     nodeCount_ = static_cast<int32_t>(nodes);
@@ -497,7 +846,7 @@ void HLTrafoLutTrafo::Configure(int32_t srcDim, int32_t dstDim, HLColorType srcT
 void HLTrafoLutTrafo::SetTrafo(HLTrafo* trafo, const HLArray<int32_t>& gridSizes, int32_t mode)
 {
     if (!trafo)
-        HLRaise(ArgErr, nullptr, kInterpolationSource, 2248);
+        HLRaise(ArgErr, nullptr, kHLLutTrafoInterpolationSource, 2248);
     // Held across Init, which releases the current source: it may be this very transform.
     HLObjectPtr<HLTrafo> hold(trafo);
     const int32_t srcDim = trafo->GetSrcDim();
@@ -557,7 +906,7 @@ void HLTrafoLutTrafo::GetNodeByIndex(HLVector& out, int32_t node)
         ComputeNode(out, node);
         return;
     default:
-        HLRaise(ArgErr, nullptr, kInterpolationSource, 2304);
+        HLRaise(ArgErr, nullptr, kHLLutTrafoInterpolationSource, 2304);
     }
 }
 
@@ -568,10 +917,62 @@ void HLTrafoLutTrafo::SetNodeByIndex(int32_t node, const HLVector& value)
         flags_[node] = 1;
 }
 
+bool HLTrafoLutTrafo::GetNodeBlock(NodeBlock& block)
+{
+    if (!values_ || (mode_ != kLazy && mode_ != kFilled))
+        return false;
+    block.values = values_;
+    block.flags = mode_ == kLazy ? flags_ : nullptr;
+    block.outputs = dstDim_;
+    block.nodes = nodeCount_;
+    block.type = dstType_;
+    return true;
+}
+
+HLMatrix HLTrafoLutTrafo::DoTrafoMatrix(const HLMatrix& in, HLProgress* progress)
+{
+    NodeBlock block;
+    const int32_t n = in.GetWidth();
+    const int32_t height = in.GetHeight();
+    // A subclass may evaluate single colours its own way: then each column goes through DoTrafo.
+    if (typeid(*this) != typeid(HLTrafoLutTrafo) || n <= 0 || height < 1 || !GetNodeBlock(block))
+        return HLLutTrafo::DoTrafoMatrix(in, progress);
+    HLMatrix result(block.outputs, n, block.type);
+    result.Detach();
+    double* out = result.GetData();
+    const double* data = in.GetData();
+    HLVector column(height, in.GetColorType(), HLVector::Uninitialized{});
+    double* x = column.GetData();
+    for (int32_t i = 0; i < n; ++i) {
+        if (progress && (i & 4095) == 4095)
+            progress->SetProgress(static_cast<double>(i) / static_cast<double>(n - 1));
+        for (int32_t r = 0; r < height; ++r)
+            x[r] = data[static_cast<int64_t>(r) * n + i];
+        if (!EvaluateBlock(block, column, out + i, n)) {
+            // A node to compute or an input for the general road: it also checks the result.
+            const HLVector value = DoTrafo(column);
+            if (value.GetDim() != block.outputs)
+                return HLLutTrafo::DoTrafoMatrix(in, progress);
+            result.SetCol(i, value);
+            out = result.GetData();
+        }
+    }
+    if (progress)
+        progress->SetProgress(1.0);
+    return result;
+}
+
 HLVector HLTrafoLutTrafo::DoTrafo(const HLVector& in)
 {
     if (!values_ || (mode_ != kLazy && mode_ != kFilled))
         return HLLutTrafo::DoTrafo(in);
+    {
+        NodeBlock block;
+        GetNodeBlock(block);
+        HLVector out(dstDim_, dstType_, HLVector::Uninitialized{});
+        if (EvaluateBlock(block, in, out.GetData(), 1))
+            return out;
+    }
     double w[kMaxCorners];
     int32_t offsets[kMaxCorners];
     int32_t cell, corners;

@@ -58,6 +58,26 @@ public:
     const HLVector& GetInputMaximum() const { return maximum_; }
 
 protected:
+    // Nodes that lie in one block of memory: node N's outputs start at values + N * outputs (as
+    // doubles) or at words + N * outputs (16-bit, each times scale). With flags, a node whose
+    // flag is 0 is not in the block yet.
+    struct NodeBlock
+    {
+        const double* values = nullptr;
+        const uint16_t* words = nullptr;
+        const uint8_t* flags = nullptr;
+        double scale = 1;
+        int32_t outputs = 0;
+        int32_t nodes = 0;
+        HLColorType type = 0;  // the nodes' colour type
+    };
+    // A table whose nodes can be read from memory describes them here and is evaluated without a
+    // GetNodeByIndex call per corner; the base has no block.
+    virtual bool GetNodeBlock(NodeBlock& block);
+    // The direct evaluation over a node block into out[0], out[step], ...: false (out untouched)
+    // when the road does not suit the input, a corner lies outside the block or a flagged node
+    // is missing; the caller then takes the general road, which raises what is wrong.
+    bool EvaluateBlock(const NodeBlock& block, const HLVector& in, double* out, int32_t step);
     // The grid lookup on stack arrays: the cell, the 2^n corner weights and every corner's node
     // offset from the cell. False when the input has more than kFastDims channels or another
     // count than the grid; nodes receives the grid's node count.
@@ -99,6 +119,8 @@ public:
     HLColorType GetDstType(HLColorType type) const override { return dstType_; }
     // Reads stored nodes directly; a subclass that changes how nodes are read overrides it too.
     HLVector DoTrafo(const HLVector& in) override;
+    // Every column through the direct evaluation where it applies.
+    HLMatrix DoTrafoMatrix(const HLMatrix& in, HLProgress* progress) override;
     void GetNodeByIndex(HLVector& out, int32_t node) override;
     void SetNodeByIndex(int32_t node, const HLVector& value) override;
 
@@ -117,6 +139,9 @@ public:
 
     int32_t GetStorageMode() const { return mode_; }
     HLTrafo* GetSourceTrafo() const { return source_.GetPtr(); }
+
+protected:
+    bool GetNodeBlock(NodeBlock& block) override;
 
 private:
     // Init without the virtual call; DoubleGrid reconfigures through it as well.

@@ -7,11 +7,11 @@
 
 namespace {
 
-constexpr const char* kSource = "Source/HLMath/HLMathTools";
+constexpr const char* kHLMathToolsSource = "Source/HLMath/HLMathTools";
 
 // t = (x - low) * M / (high - low) in extended precision; halves round up; a NaN gives 0.
 template <typename Code>
-Code Quantise(double x, double low, double high, long double m)
+Code HLMathToolsQuantise(double x, double low, double high, long double m)
 {
     long double t = (static_cast<long double>(x) - low) * m / (static_cast<long double>(high) - low);
     if (t < 0)
@@ -32,13 +32,13 @@ inline int64_t GrowPlace(int64_t place, int32_t radix)
 
 }  // namespace
 
-uint8_t DoubleToByte(double x, double low, double high) { return Quantise<uint8_t>(x, low, high, 255.0L); }
+uint8_t DoubleToByte(double x, double low, double high) { return HLMathToolsQuantise<uint8_t>(x, low, high, 255.0L); }
 double ByteToDouble(uint8_t b, double low, double high) { return low + b / 255.0 * (high - low); }
-uint16_t DoubleToWord(double x, double low, double high) { return Quantise<uint16_t>(x, low, high, 65535.0L); }
+uint16_t DoubleToWord(double x, double low, double high) { return HLMathToolsQuantise<uint16_t>(x, low, high, 65535.0L); }
 double WordToDouble(uint16_t w, double low, double high) { return low + w / 65535.0 * (high - low); }
 uint32_t DoubleToDWord(double x, double low, double high)
 {
-    return Quantise<uint32_t>(x, low, high, 4294967295.0L);
+    return HLMathToolsQuantise<uint32_t>(x, low, high, 4294967295.0L);
 }
 double DWordToDouble(uint32_t u, double low, double high) { return low + u / 4294967295.0 * (high - low); }
 
@@ -77,22 +77,16 @@ double Fixed8ToDouble(int32_t code)
     return static_cast<int16_t>(static_cast<uint16_t>(code & 0xFFFF)) / 256.0;
 }
 
+// std::round rounds half away from zero exactly; floor(x + 0.5) would round the largest double
+// below one half up, because the sum itself rounds to 1. NaN (and zero) give 0.
 double RoundHalfAway(double x)
 {
-    if (x > 0)
-        return std::floor(x + 0.5);
-    if (x < 0)
-        return std::ceil(x - 0.5);
-    return 0.0;
+    return x > 0 || x < 0 ? std::round(x) : 0.0;
 }
 
 float RoundHalfAway(float x)
 {
-    if (x > 0)
-        return std::floor(x + 0.5f);
-    if (x < 0)
-        return std::ceil(x - 0.5f);
-    return 0.0f;
+    return x > 0 || x < 0 ? std::round(x) : 0.0f;
 }
 
 float CeilFloat(float x) { return static_cast<float>(std::ceil(static_cast<double>(x))); }
@@ -207,7 +201,7 @@ void PrimeFactors(int32_t n, int32_t* count, int32_t capacity, int32_t* factors)
         if (!factors)
             return;
         if (found >= capacity)
-            HLRaise(BufferTooSmall, nullptr, kSource, line);
+            HLRaise(BufferTooSmall, nullptr, kHLMathToolsSource, line);
         factors[found++] = static_cast<int32_t>(factor);
         if (count)
             *count = found;
@@ -229,7 +223,7 @@ void PrimeFactors(int32_t n, int32_t* count, int32_t capacity, int32_t* factors)
 int32_t Binomial(int32_t n, int32_t k)
 {
     if (n > 30)
-        HLRaise(UndefProc, nullptr, kSource, 1590);
+        HLRaise(UndefProc, nullptr, kHLMathToolsSource, 1590);
     if (k == 0 || k == n || n == 0)
         return 1;
     if (n < k || k < 0)

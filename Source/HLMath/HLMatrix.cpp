@@ -1,9 +1,11 @@
 #include "HLMath/HLMatrix.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
 #include <typeinfo>
+#include <vector>
 
 #include "HLCore/HLByteOrder.h"
 #include "HLCore/HLError.h"
@@ -27,7 +29,7 @@ double FirstExtreme(const double* data, int64_t n, Beats beats)
 
 // data[i] = f(data[i]) for every element.
 template <typename F>
-void Transform(double* data, int64_t n, F f)
+void HLMatrixTransform(double* data, int64_t n, F f)
 {
     for (int64_t i = 0; i < n; ++i)
         data[i] = f(data[i]);
@@ -41,7 +43,7 @@ void Combine(double* data, const double* other, int64_t n, F f)
         data[i] = f(data[i], other[i]);
 }
 
-constexpr const char* kSource = HLMatrix::kSource;
+constexpr const char* kHLMatrixSource = HLMatrix::kSource;
 // The products of matrices and vectors belong to the vector and raise under its name.
 constexpr const char* kVectorSource = "Source/HLMath/HLVector";
 
@@ -56,7 +58,7 @@ Block NewBlock(int32_t height, int32_t width)
 {
     int64_t n = static_cast<int64_t>(height) * width;
     if (n > HLMatrix::kMaxElements)
-        HLRaise(MemFullErr, nullptr, kSource, 84);
+        HLRaise(MemFullErr, nullptr, kHLMatrixSource, 84);
     double* data = gHLMatrixValueCache->Alloc(static_cast<uint32_t>(n));
     int32_t* count = nullptr;
     try {
@@ -115,7 +117,7 @@ bool TextSizeTooLarge(int32_t height, int32_t width)
     return height > 0 && width > 0 && static_cast<int64_t>(height) * width > HLMatrix::kMaxElements;
 }
 
-void AppendFormatted(HLString& text, const char* format, double value)
+void HLMatrixAppendFormatted(HLString& text, const char* format, double value)
 {
     char buffer[4096];
     int n = HLPlatform::Format(buffer, 4095, format, value);
@@ -271,12 +273,12 @@ void HLMatrix::AssignVector(const HLVector& vector)
 
 void HLMatrix::RaiseIndexError(int32_t line)
 {
-    HLRaise(IndexError, nullptr, kSource, line);
+    HLRaise(IndexError, nullptr, kHLMatrixSource, line);
 }
 
 void HLMatrix::RaiseDimMismatch(int32_t line)
 {
-    HLRaise(DimMismatch, nullptr, kSource, line);
+    HLRaise(DimMismatch, nullptr, kHLMatrixSource, line);
 }
 
 // ---- size and type ----------------------------------------------------------------------------
@@ -664,30 +666,30 @@ HLMatrix& HLMatrix::operator-=(const HLMatrix& other)
 HLMatrix& HLMatrix::operator+=(double x)
 {
     Detach();
-    Transform(data_, ElementCount(), [x](double v) { return v + x; });
+    HLMatrixTransform(data_, ElementCount(), [x](double v) { return v + x; });
     return *this;
 }
 
 HLMatrix& HLMatrix::operator-=(double x)
 {
     Detach();
-    Transform(data_, ElementCount(), [x](double v) { return v - x; });
+    HLMatrixTransform(data_, ElementCount(), [x](double v) { return v - x; });
     return *this;
 }
 
 HLMatrix& HLMatrix::operator*=(double x)
 {
     Detach();
-    Transform(data_, ElementCount(), [x](double v) { return v * x; });
+    HLMatrixTransform(data_, ElementCount(), [x](double v) { return v * x; });
     return *this;
 }
 
 HLMatrix& HLMatrix::operator/=(double x)
 {
     if (x == 0)
-        HLRaise(DivZero, nullptr, kSource, 706);
+        HLRaise(DivZero, nullptr, kHLMatrixSource, 706);
     Detach();
-    Transform(data_, ElementCount(), [x](double v) { return v / x; });
+    HLMatrixTransform(data_, ElementCount(), [x](double v) { return v / x; });
     return *this;
 }
 
@@ -712,7 +714,7 @@ HLMatrix& HLMatrix::operator/=(const HLMatrix& other)
 HLMatrix operator+(const HLMatrix& a, const HLMatrix& b)
 {
     if (a.GetHeight() != b.GetHeight() || a.GetWidth() != b.GetWidth())
-        HLRaise(DimMismatch, nullptr, kSource, 741);
+        HLRaise(DimMismatch, nullptr, kHLMatrixSource, 741);
     HLMatrix r(a.GetHeight(), a.GetWidth(), a.GetColorType());
     int64_t n = r.IsEmpty() ? 0 : static_cast<int64_t>(a.GetHeight()) * a.GetWidth();
     const double* x = a.GetData();
@@ -726,7 +728,7 @@ HLMatrix operator+(const HLMatrix& a, const HLMatrix& b)
 HLMatrix operator-(const HLMatrix& a, const HLMatrix& b)
 {
     if (a.GetHeight() != b.GetHeight() || a.GetWidth() != b.GetWidth())
-        HLRaise(DimMismatch, nullptr, kSource, 759);
+        HLRaise(DimMismatch, nullptr, kHLMatrixSource, 759);
     HLMatrix r(a.GetHeight(), a.GetWidth(), a.GetColorType());
     int64_t n = r.IsEmpty() ? 0 : static_cast<int64_t>(a.GetHeight()) * a.GetWidth();
     const double* x = a.GetData();
@@ -753,7 +755,7 @@ HLMatrix operator-(const HLMatrix& m)
 HLMatrix operator*(const HLMatrix& a, const HLMatrix& b)
 {
     if (a.width_ != b.height_)
-        HLRaise(DimMismatch, nullptr, kSource, 811);
+        HLRaise(DimMismatch, nullptr, kHLMatrixSource, 811);
     HLMatrix r(a.height_, b.width_, 0);
     if (r.IsEmpty())
         return r;
@@ -816,7 +818,7 @@ HLMatrix operator*(double x, const HLMatrix& m)
 HLMatrix operator/(const HLMatrix& m, double x)
 {
     if (x == 0)
-        HLRaise(DivZero, nullptr, kSource, 922);
+        HLRaise(DivZero, nullptr, kHLMatrixSource, 922);
     return m * (1 / x);
 }
 
@@ -846,7 +848,7 @@ HLMatrix ElementPow(const HLMatrix& m, double p)
 HLMatrix AddColumnVector(const HLMatrix& m, double factor, const HLVector& vector)
 {
     if (vector.GetDim() != m.GetHeight())
-        HLRaise(DimMismatch, nullptr, kSource, 774);
+        HLRaise(DimMismatch, nullptr, kHLMatrixSource, 774);
     HLMatrix r(m);
     r.Detach();
     int32_t w = r.GetWidth();
@@ -863,7 +865,7 @@ HLMatrix AddColumnVector(const HLMatrix& m, double factor, const HLVector& vecto
 HLMatrix AddRowVector(const HLMatrix& m, double factor, const HLVector& vector)
 {
     if (vector.GetDim() != m.GetWidth())
-        HLRaise(DimMismatch, nullptr, kSource, 791);
+        HLRaise(DimMismatch, nullptr, kHLMatrixSource, 791);
     HLMatrix r(m);
     r.Detach();
     int32_t w = r.GetWidth();
@@ -935,7 +937,7 @@ HLString HLMatrix::ToString(const char* format, int32_t flags) const
     }
     for (int32_t r = 0; r < height_ && data_; ++r) {
         for (int32_t c = 0; c < width_; ++c)
-            AppendFormatted(text, format, GetUnchecked(r, c));
+            HLMatrixAppendFormatted(text, format, GetUnchecked(r, c));
         if (flags & kLines)
             text.AppendBytes("\n", 1);
     }
@@ -945,32 +947,42 @@ HLString HLMatrix::ToString(const char* format, int32_t flags) const
 void HLMatrix::FromString(const HLString& text, int32_t flags)
 {
     const char* p = text.GetCString();
+    int32_t height = height_;
+    int32_t width = width_;
+    int32_t type = static_cast<int32_t>(type_);
     if (!(flags & kNoHeader)) {
-        int32_t height = 0;
-        int32_t width = 0;
-        int32_t type = 0;
         if (!ScanInt(p, height) || !ScanInt(p, width) || !ScanInt(p, type))
-            HLRaise(FormatErr, nullptr, kSource, 1806);
+            HLRaise(FormatErr, nullptr, kHLMatrixSource, 1806);
         // A header whose size would not fit the engine's blocks is bad text, not a request
         // for an impossible allocation.
         if (TextSizeTooLarge(height, width))
-            HLRaise(FormatErr, nullptr, kSource, 1808);
+            HLRaise(FormatErr, nullptr, kHLMatrixSource, 1808);
+    }
+    // The numbers are counted before anything is sized: a short text with a large header is
+    // bad text, and must not cost the memory its header asks for.
+    const int64_t total = height > 0 && width > 0 ? static_cast<int64_t>(height) * width : 0;
+    const char* q = p;
+    for (int64_t i = 0; i < total; ++i) {
+        q = SkipSpace(q);
+        if (!*q)
+            HLRaise(FormatErr, nullptr, kHLMatrixSource, 1819);
+        const char* end = q;
+        HLPlatform::StrToD(q, &end);
+        if (end == q)
+            HLRaise(FormatErr, nullptr, kHLMatrixSource, 1822);
+        q = end;
+    }
+    if (!(flags & kNoHeader)) {
         SetSize(height, width);
         SetColorType(static_cast<HLColorType>(type));
     }
     Detach();
-    for (int32_t r = 0; r < height_ && data_; ++r)
-        for (int32_t c = 0; c < width_; ++c) {
-            p = SkipSpace(p);
-            if (!*p)
-                HLRaise(FormatErr, nullptr, kSource, 1819);
-            const char* end = p;
-            double value = HLPlatform::StrToD(p, &end);
-            if (end == p)
-                HLRaise(FormatErr, nullptr, kSource, 1822);
-            data_[static_cast<int64_t>(r) * width_ + c] = value;
-            p = end;
-        }
+    for (int64_t i = 0; i < total && data_; ++i) {
+        p = SkipSpace(p);
+        const char* end = p;
+        data_[i] = HLPlatform::StrToD(p, &end);
+        p = end;
+    }
 }
 
 void HLMatrix::Write(HLStream* stream, const char* format) const
@@ -984,7 +996,7 @@ void HLMatrix::Write(HLStream* stream, const char* format) const
     for (int32_t r = 0; r < height_ && data_; ++r) {
         for (int32_t c = 0; c < width_; ++c) {
             piece = HLString();
-            AppendFormatted(piece, format, GetUnchecked(r, c));
+            HLMatrixAppendFormatted(piece, format, GetUnchecked(r, c));
             piece.AppendBytes("\t", 1);
             HLStreamWriteString(stream, piece);
         }
@@ -1019,7 +1031,7 @@ void HLMatrix::Read(HLStream* stream)
     for (;;) {
         next();
         if (!word[0])
-            HLRaise(FormatErr, nullptr, kSource, 1700);  // no data block before the end
+            HLRaise(FormatErr, nullptr, kHLMatrixSource, 1700);  // no data block before the end
         if (HLStrCaseCompare(word, "HEIGHT") == 0)
             height = number();
         else if (HLStrCaseCompare(word, "WIDTH") == 0)
@@ -1028,28 +1040,38 @@ void HLMatrix::Read(HLStream* stream)
             break;
     }
     if (height < 1 || width < 1)
-        HLRaise(ArgErr, nullptr, kSource, 1713);
+        HLRaise(ArgErr, nullptr, kHLMatrixSource, 1713);
     if (TextSizeTooLarge(height, width))
-        HLRaise(FormatErr, nullptr, kSource, 1715);
-    SetSize(height, width);
+        HLRaise(FormatErr, nullptr, kHLMatrixSource, 1715);
 
-    int64_t total = static_cast<int64_t>(height) * width;
-    for (int64_t counter = 0;; ++counter) {
+    // The values are gathered as they come and the matrix is sized only once the text has
+    // filled it: a short text with large dimensions costs no more than its own size.
+    const int64_t total = static_cast<int64_t>(height) * width;
+    std::vector<double> values;
+    for (;;) {
         next();
-        if (!word[0]) {
-            // The stream ended inside the data: the missing numbers count as 0 until the
-            // matrix is full, and the next one does not fit.
+        // The stream must not end inside the data.
+        if (!word[0])
+            HLRaise(FormatErr, nullptr, kHLMatrixSource, 1717);
+        if (HLStrCaseCompare(word, "END_DATA") == 0)
+            break;
+        const char* end = word;
+        const double value = HLPlatform::StrToD(word, &end);
+        if (static_cast<int64_t>(values.size()) == total) {
+            // One number more than the matrix holds: the full matrix stays, the extra one does
+            // not fit.
+            SetSize(height, width);
             Detach();
-            for (; counter < total; ++counter)
-                data_[counter] = 0;
+            std::copy(values.begin(), values.end(), data_);
             RaiseIndexError(292);
         }
-        if (HLStrCaseCompare(word, "END_DATA") == 0)
-            return;
-        const char* end = word;
-        double value = HLPlatform::StrToD(word, &end);
-        GetRef(static_cast<int32_t>(counter / width), static_cast<int32_t>(counter % width)) = value;
+        values.push_back(value);
     }
+    if (static_cast<int64_t>(values.size()) < total)
+        HLRaise(FormatErr, nullptr, kHLMatrixSource, 1719);
+    SetSize(height, width);
+    Detach();
+    std::copy(values.begin(), values.end(), data_);
 }
 
 void HLMatrixSetCacheSize(int32_t n)

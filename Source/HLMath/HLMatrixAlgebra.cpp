@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr const char* kSource = HLMatrix::kSource;
+constexpr const char* kHLMatrixAlgebraSource = HLMatrix::kSource;
 constexpr int32_t kMaxSweeps = 30;
 
 inline double& At(double* a, int32_t width, int32_t r, int32_t c)
@@ -170,7 +170,7 @@ namespace {
 HLMatrix Singular(bool raise, int32_t line)
 {
     if (raise)
-        HLRaise(SingularMatrixErr, nullptr, kSource, line);
+        HLRaise(SingularMatrixErr, nullptr, kHLMatrixAlgebraSource, line);
     return HLMatrix();
 }
 
@@ -219,7 +219,7 @@ HLMatrix Invert(const HLMatrix& m, bool raise)
 {
     if (!m.IsSquare()) {
         if (raise)
-            HLRaise(DimMismatch, nullptr, kSource, 942);
+            HLRaise(DimMismatch, nullptr, kHLMatrixAlgebraSource, 942);
         return HLMatrix();
     }
     if (m.IsEmpty())
@@ -319,7 +319,7 @@ void HLMatrix::SVDCore(HLMatrix& u, HLMatrix& w, HLMatrix& v, HLProgress* progre
     const int32_t m = height_;
     const int32_t n = width_;
     if (m < n)
-        HLRaise(ArgErr, nullptr, kSource, 1165);
+        HLRaise(ArgErr, nullptr, kHLMatrixAlgebraSource, 1165);
     if (m <= 0 || n <= 0) {
         u = HLMatrix();
         w = HLMatrix();
@@ -500,7 +500,7 @@ void HLMatrix::SVDCore(HLMatrix& u, HLMatrix& w, HLMatrix& v, HLProgress* progre
                 break;
             }
             if (sweep >= kMaxSweeps)
-                HLRaise(MatrixSVDErr, nullptr, kSource, 1364);
+                HLRaise(MatrixSVDErr, nullptr, kHLMatrixAlgebraSource, 1364);
             // The shift from the trailing 2 x 2 minor.
             double x = sv(l);
             nm = k - 1;

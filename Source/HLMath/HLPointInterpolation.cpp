@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr const char* kSource = HLPointInterpolation::kSource;
+constexpr const char* kHLPointInterpolationSource = HLPointInterpolation::kSource;
 constexpr int32_t kLineInputDim = 96;
 constexpr int32_t kLineShepardKind = 141;
 constexpr int32_t kLineSmoothing = 212;
@@ -29,7 +29,7 @@ void SquareDistances(HLVector& out, const HLMatrix& points, const HLVector& inpu
 {
     int32_t t = points.GetHeight(), m = points.GetWidth();
     if (input.GetDim() != t)
-        HLRaise(DimMismatch, nullptr, kSource, kLineInputDim);
+        HLRaise(DimMismatch, nullptr, kHLPointInterpolationSource, kLineInputDim);
     double* d = Writable(out, m);
     std::fill(d, d + m, 0.0);
     if (points.IsEmpty())
@@ -75,7 +75,7 @@ void ShepardWeights(HLVector& values, double p, int32_t kind)
 {
     int32_t n = values.GetDim();
     if (kind < 0 || kind > 2)
-        HLRaise(ArgErr, nullptr, kSource, kLineShepardKind);
+        HLRaise(ArgErr, nullptr, kHLPointInterpolationSource, kLineShepardKind);
     if (n < 1)
         return;
     double* v = Writable(values, n);
@@ -137,7 +137,7 @@ HLVector MultilinearFitWeights(const HLMatrix& points, const HLVector& input)
 {
     int32_t n = input.GetDim(), m = points.GetWidth();
     if (points.GetHeight() != n)
-        HLRaise(DimMismatch, nullptr, kSource, kLineInputDim);
+        HLRaise(DimMismatch, nullptr, kHLPointInterpolationSource, kLineInputDim);
     double q = 0;
     for (int32_t r = 0; r < n; ++r)
         for (int32_t j = 0; j < m; ++j)
@@ -224,7 +224,7 @@ void HLSmoothInterpolation::SetSmoothing(double smoothing)
 void HLSmoothInterpolation::ComputeWeights(HLVector& weights, const HLVector& input, int32_t&)
 {
     if (smoothing_ == 0)
-        HLRaise(ArgErr, nullptr, kSource, kLineSmoothing);
+        HLRaise(ArgErr, nullptr, kHLPointInterpolationSource, kLineSmoothing);
     SquareDistances(weights, src_, input);
     int32_t m = weights.GetDim();
     if (m < 1)
@@ -257,7 +257,7 @@ void HLLinearPointExtrapolation::AffineWeights(HLVector& weights, const HLMatrix
         return;
     }
     if (input.GetDim() != c)
-        HLRaise(DimMismatch, nullptr, kSource, kLineAffineDim);
+        HLRaise(DimMismatch, nullptr, kHLPointInterpolationSource, kLineAffineDim);
     // The last point is the origin of the affine frame.
     HLMatrix a(c, m - 1);
     HLVector v(c, 0, HLVector::Uninitialized());
@@ -337,7 +337,7 @@ void HLGeneralInterpolation::FitWeights(HLVector& weights, const HLMatrix& sourc
     residual_ = 0;
     int32_t t0 = source.GetHeight(), m = source.GetWidth();
     if (input.GetDim() != t0)
-        HLRaise(DimMismatch, nullptr, kSource, kLineInputDim);
+        HLRaise(DimMismatch, nullptr, kHLPointInterpolationSource, kLineInputDim);
     if (m <= 0 || source.IsEmpty()) {
         if (m <= 0) {
             weights.SetDim(0);
@@ -510,7 +510,7 @@ void HLHyperSquareBasedInterpolation::ComputeWeights(HLVector& weights, const HL
 {
     int32_t n = input.GetDim(), m = src_.GetWidth();
     if (src_.GetHeight() != n)
-        HLRaise(DimMismatch, nullptr, kSource, kLineInputDim);
+        HLRaise(DimMismatch, nullptr, kHLPointInterpolationSource, kLineInputDim);
     // Every channel scaled to the box the points span.
     HLMatrix scaled(n, m);
     HLVector x(n, 0, HLVector::Uninitialized());
@@ -588,7 +588,7 @@ HLVector HLCombinedInterpolation::DoTrafo(const HLVector& in)
     HLWeightInterpolation* points = primary_.GetPtr();
     if (!model) {
         if (!points)
-            HLRaise(UnexpectedErr, nullptr, kSource, kLineCombined);
+            HLRaise(UnexpectedErr, nullptr, kHLPointInterpolationSource, kLineCombined);
         return points->DoTrafo(in);
     }
     HLVector out = model->DoTrafo(in);

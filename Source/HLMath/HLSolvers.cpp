@@ -7,7 +7,7 @@
 
 namespace {
 
-void Store(double* out, double value)
+void HLSolversStore(double* out, double value)
 {
     if (out)
         *out = value;
@@ -21,12 +21,12 @@ int32_t SolveQuadratic(double a, double b, double c, double* r1, double* r2)
         if (b == 0) {
             if (c != 0)
                 return 0;
-            Store(r1, 0);
-            Store(r2, 0);
+            HLSolversStore(r1, 0);
+            HLSolversStore(r2, 0);
             return 1;
         }
-        Store(r1, -c / b);
-        Store(r2, -c / b);
+        HLSolversStore(r1, -c / b);
+        HLSolversStore(r2, -c / b);
         return 1;
     }
     double discriminant = b * b - 4 * a * c;
@@ -36,14 +36,14 @@ int32_t SolveQuadratic(double a, double b, double c, double* r1, double* r2)
         c = -c;
     }
     if (discriminant < 0) {
-        Store(r1, -b / (2 * a));
-        Store(r2, std::sqrt(-discriminant) / (2 * a));
+        HLSolversStore(r1, -b / (2 * a));
+        HLSolversStore(r2, std::sqrt(-discriminant) / (2 * a));
         return 0;
     }
     double q = -(b + std::sqrt(discriminant)) / 2;
-    Store(r1, q / a);
+    HLSolversStore(r1, q / a);
     // q = 0 only when b = c = 0: the double root 0, not 0 / 0.
-    Store(r2, q == 0 ? q / a : c / q);
+    HLSolversStore(r2, q == 0 ? q / a : c / q);
     return discriminant == 0 ? 1 : 2;
 }
 
@@ -52,7 +52,7 @@ int32_t SolveCubic(double a, double b, double c, double d, double* r1, double* r
     if (a == 0)
         return SolveQuadratic(b, c, d, r1, r2);
     if (d == 0) {
-        Store(r1, 0);
+        HLSolversStore(r1, 0);
         return 1 + SolveQuadratic(a, b, c, r2, r3);
     }
     double p = b / a, q = c / a;
@@ -64,15 +64,15 @@ int32_t SolveCubic(double a, double b, double c, double d, double* r1, double* r
         double s3 = s * s * s;
         // Rounding can put R / s^3 just outside [-1, 1] for a double root; arccos would give NaN.
         double t = s3 != 0 ? std::acos(std::clamp(R / s3, -1.0, 1.0)) : 0;
-        Store(r1, -2 * s * std::cos(t / 3) - p / 3);
-        Store(r2, -2 * s * std::cos((t + 6.283185307179586) / 3) - p / 3);
-        Store(r3, -2 * s * std::cos((t + 12.566370614359172) / 3) - p / 3);
+        HLSolversStore(r1, -2 * s * std::cos(t / 3) - p / 3);
+        HLSolversStore(r2, -2 * s * std::cos((t + 6.283185307179586) / 3) - p / 3);
+        HLSolversStore(r3, -2 * s * std::cos((t + 12.566370614359172) / 3) - p / 3);
         return s3 == 0 ? 1 : 3;
     }
     double A = std::pow(std::sqrt(-delta) + std::fabs(R), 0.3333333333333333);
     A = A + Q / A;
     double x = R >= 0 ? -A - p / 3 : A - p / 3;
-    Store(r1, x);
+    HLSolversStore(r1, x);
     return 1 + SolveQuadratic(1, p + x, q + x * (p + x), r2, r3);
 }
 

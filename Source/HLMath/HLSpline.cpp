@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr const char* kSource = "Source/HLMath/HLSpline";
+constexpr const char* kHLSplineSource = "Source/HLMath/HLSpline";
 
 // Gives out n values of the type in storage of its own; the values are then written in place.
 double* PrepareOut(HLVector& out, int32_t n, HLColorType type)
@@ -125,7 +125,7 @@ void HLInterpolateVectorFunc::Evaluate(HLVector& out, double t)
 {
     const int32_t n = a_.GetDim();
     if (b_.GetDim() != n)
-        HLRaise(DimMismatch, nullptr, kSource, 112);
+        HLRaise(DimMismatch, nullptr, kHLSplineSource, 112);
     const double* a = a_.GetData();
     const double* b = b_.GetData();
     // out may be one of the ends: read both before writing.
@@ -237,9 +237,9 @@ void HLBezierSpline::Evaluate(HLVector& out, double t)
 {
     const int32_t segments = (control_.GetWidth() - 1) / 3;
     if (segments < 2)
-        HLRaise(ArgErr, nullptr, kSource, 231);
+        HLRaise(ArgErr, nullptr, kHLSplineSource, 231);
     if (!(t >= 0 && t <= 1))
-        HLRaise(ArgErr, nullptr, kSource, 233);
+        HLRaise(ArgErr, nullptr, kHLSplineSource, 233);
     const double e = 3.0 * segments * t;
     int32_t j = 3 * static_cast<int32_t>(std::floor(e / 3));
     if (j >= 3 * segments)
@@ -258,7 +258,7 @@ void HLBezierSpline::SetThroughPoints(const HLMatrix& data)
 {
     const int32_t m = data.GetWidth();
     if (m < 3)
-        HLRaise(ArgErr, nullptr, kSource, 252);
+        HLRaise(ArgErr, nullptr, kHLSplineSource, 252);
     const int32_t h = data.GetHeight();
     HLMatrix control(h, 3 * m - 2, data.GetColorType());
     for (int32_t r = 0; r < h; ++r) {
@@ -281,7 +281,7 @@ void HLBezierSpline::SetThroughPoints(const HLMatrix& data)
 void HLBezierSpline::Fit(const HLMatrix& data, double tolerance, int32_t maxPasses)
 {
     if (!(tolerance >= kMinTolerance))
-        HLRaise(ArgErr, nullptr, kSource, 276);
+        HLRaise(ArgErr, nullptr, kHLSplineSource, 276);
     SetThroughPoints(data);
     const int32_t m = data.GetWidth();
     const int32_t h = data.GetHeight();
@@ -317,7 +317,7 @@ void HLBezierSpline::Fit(const HLMatrix& data, double tolerance, int32_t maxPass
             return;
     }
     // Each pass contracts the junction errors, but nothing bounds the passes otherwise.
-    HLRaise(MathErr, nullptr, kSource, 309);
+    HLRaise(MathErr, nullptr, kHLSplineSource, 309);
 }
 
 HLBSpline::HLBSpline(const HLMatrix& points, int32_t order, bool open)
@@ -342,7 +342,7 @@ void HLBSpline::Evaluate(HLVector& out, double x)
     const int32_t k = order_;
     // Order 0 has no point to evaluate: de Boor's scheme would read before its first point.
     if (k < 1)
-        HLRaise(ArgErr, nullptr, kSource, 331);
+        HLRaise(ArgErr, nullptr, kHLSplineSource, 331);
     const int32_t c = points_.GetWidth();
     const int32_t h = points_.GetHeight();
     const int32_t spans = open_ ? c + 1 - k : c;
@@ -379,7 +379,7 @@ double LineParameter(const HLVector& start, const HLVector& end, const HLVector&
 {
     const int32_t n = start.GetDim();
     if (end.GetDim() != n || p.GetDim() != n)
-        HLRaise(DimMismatch, nullptr, kSource, 356);
+        HLRaise(DimMismatch, nullptr, kHLSplineSource, 356);
     double num = 0, den = 0;
     for (int32_t i = 0; i < n; ++i) {
         const double d = end.GetUnchecked(i) - start.GetUnchecked(i);

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr const char* kSource = "Source/HLMath/HLMathTools";
+constexpr const char* kHLStatisticSource = "Source/HLMath/HLMathTools";
 
 // A private, sorted copy of the values (the caller's storage is never touched).
 HLVector SortedCopy(const HLVector& v)
@@ -241,7 +241,7 @@ double HLAverageMethod::AverageValues(const HLVector& values) const
     case kTrimmedMean2:
         return TrimmedMean(values);
     default:
-        HLRaise(UndefProc, nullptr, kSource, 1737);
+        HLRaise(UndefProc, nullptr, kHLStatisticSource, 1737);
     }
 }
 

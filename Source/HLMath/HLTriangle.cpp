@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr const char* kSource = "Source/HLMath/HLMathTools";
+constexpr const char* kHLTriangleSource = "Source/HLMath/HLMathTools";
 
 // a + t (b - a), component by component.
 HLVector Blend(const HLVector& a, const HLVector& b, double t)
@@ -27,7 +27,7 @@ void HLTriangle::Set(const HLVector& a, const HLVector& b, const HLVector& c)
 {
     const int32_t n = a.GetDim();
     if (b.GetDim() != n || c.GetDim() != n)
-        HLRaise(DimMismatch, nullptr, kSource, 1742);
+        HLRaise(DimMismatch, nullptr, kHLTriangleSource, 1742);
     edgeInverse = HLMatrix();
     if (n > 0) {
         HLMatrix edges(n, 2);
@@ -52,7 +52,7 @@ HLVector HLTriangle::GetVertex(int32_t i) const
     case 2:
         return p2;
     default:
-        HLRaise(ArgErr, nullptr, kSource, 1770);
+        HLRaise(ArgErr, nullptr, kHLTriangleSource, 1770);
     }
 }
 
@@ -60,7 +60,7 @@ void HLTriangle::Weights(const HLVector& q, double& u, double& v, double& w) con
 {
     const int32_t n = p0.GetDim();
     if (q.GetDim() != n || edgeInverse.GetWidth() != n)
-        HLRaise(DimMismatch, nullptr, kSource, 1781);
+        HLRaise(DimMismatch, nullptr, kHLTriangleSource, 1781);
     u = 0;
     v = 0;
     for (int32_t i = 0; i < n; ++i) {
@@ -89,7 +89,7 @@ bool HLTriangle::IntersectLine(const HLVector& q, const HLVector& direction, HLV
 {
     const int32_t n = p0.GetDim();
     if (q.GetDim() != n || direction.GetDim() != n)
-        HLRaise(DimMismatch, nullptr, kSource, 1812);
+        HLRaise(DimMismatch, nullptr, kHLTriangleSource, 1812);
     HLMatrix system(n, 3);
     for (int32_t i = 0; i < n; ++i) {
         system.GetRef(i, 0) = p1.GetUnchecked(i) - p0.GetUnchecked(i);

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr const char* kSource = "Source/HLMath/HLMathTools";
+constexpr const char* kHLTriangulationSource = "Source/HLMath/HLMathTools";
 constexpr const char* kArraySource = "Source/HLData/HLArray";
 constexpr double kDefaultTolerance = 0.0001;
 
@@ -81,7 +81,7 @@ double HLSimplex::SmallestWeight(const double* p, int64_t stride) const
 HLVector HLSimplex::Barycentric(const HLVector& p) const
 {
     if (p.GetDim() != basePoint.GetDim())
-        HLRaise(DimMismatch, nullptr, kSource, 2012);
+        HLRaise(DimMismatch, nullptr, kHLTriangulationSource, 2012);
     HLVector weights(vertices.GetCount(), 0, HLVector::Uninitialized());
     Barycentric(p.GetData(), 1, weights.GetData());
     return weights;
@@ -270,7 +270,7 @@ bool HLTriangulation::LinkNeighbours(int32_t a, int32_t b)
 int32_t HLTriangulation::Locate(const HLVector& p, int32_t first, int32_t last) const
 {
     if (p.GetDim() != points.GetHeight())
-        HLRaise(DimMismatch, nullptr, kSource, 2106);
+        HLRaise(DimMismatch, nullptr, kHLTriangulationSource, 2106);
     const int32_t count = GetSimplexCount();
     if (first < 0)
         first = 0;

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr const char* kSource = "Source/HLMath/HLMathTools";
+constexpr const char* kHLUnitsSource = "Source/HLMath/HLMathTools";
 
 struct Unit
 {
@@ -106,7 +106,7 @@ double ConvertUnit(double x, int32_t from, int32_t to, uint32_t flags)
     if (from == to)
         return x;
     if (from / 100 != to / 100)
-        HLRaise(ArgErr, nullptr, kSource, 3247);
+        HLRaise(ArgErr, nullptr, kHLUnitsSource, 3247);
     double base;
     if (from == 402)
         base = (x - 32) / 9 * 5;
@@ -115,7 +115,7 @@ double ConvertUnit(double x, int32_t from, int32_t to, uint32_t flags)
     else if (const Unit* u = FactorUnit(from))
         base = x * u->size;
     else
-        HLRaise(ArgErr, nullptr, kSource, 3289);
+        HLRaise(ArgErr, nullptr, kHLUnitsSource, 3289);
     double result;
     if (to == 402)
         result = base * 9 / 5 + 32;
@@ -124,6 +124,6 @@ double ConvertUnit(double x, int32_t from, int32_t to, uint32_t flags)
     else if (const Unit* u = FactorUnit(to))
         result = base / u->size;
     else
-        HLRaise(ArgErr, nullptr, kSource, 3332);
+        HLRaise(ArgErr, nullptr, kHLUnitsSource, 3332);
     return (flags & 1u) ? RoundHalfAway(result) : result;
 }

@@ -1,10 +1,12 @@
 #include "HLMath/HLVector.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
 #include <new>
 #include <typeinfo>
+#include <vector>
 
 #include "HLCore/HLByteOrder.h"
 #include "HLCore/HLError.h"
@@ -16,7 +18,7 @@
 
 namespace {
 
-constexpr const char* kSource = HLVector::kSource;
+constexpr const char* kHLVectorSource = HLVector::kSource;
 
 // Fixed lines of the vector's checks.
 constexpr int32_t kLineIndex = 96;
@@ -30,7 +32,7 @@ constexpr int32_t kLineConversion = 731;
 
 [[noreturn]] void Raise(int32_t code, int32_t line)
 {
-    HLRaise(code, nullptr, kSource, line);
+    HLRaise(code, nullptr, kHLVectorSource, line);
 }
 
 void CheckSameDim(const HLVector& a, const HLVector& b)
@@ -1069,19 +1071,32 @@ void HLVector::Read(HLStream* stream)
     // More values than a pooled array can hold is bad text, not a request for memory.
     if (dim > (int64_t(1) << 29))
         Raise(FormatErr, 1130);
+    // The values are gathered as they come and the vector is sized only once the text has
+    // filled it: a short text with a large DIM costs no more than its own size.
+    std::vector<double> values;
+    for (;;) {
+        // The stream must not end inside the data.
+        if (!next())
+            Raise(FormatErr, 1137);
+        if (std::strcmp(word, "END_DATA") == 0)
+            break;
+        const char* end = word;
+        const double value = HLPlatform::StrToD(word, &end);
+        if (static_cast<int64_t>(values.size()) == dim) {
+            // One number more than the vector holds: the full vector stays, the extra one does
+            // not fit.
+            values.push_back(0);
+            break;
+        }
+        values.push_back(value);
+    }
+    if (static_cast<int64_t>(values.size()) < dim)
+        Raise(FormatErr, 1139);
     SetDim(static_cast<int32_t>(dim));
     type_ = static_cast<HLColorType>(
         static_cast<int32_t>(type < INT32_MIN ? INT32_MIN : type > INT32_MAX ? INT32_MAX : type));
     Detach();
-    for (int32_t i = 0;; ++i) {
-        // The stream must not end inside the data: the values read so far stay.
-        if (!next())
-            Raise(FormatErr, 1137);
-        if (std::strcmp(word, "END_DATA") == 0)
-            return;
-        if (i >= dim_)
-            Raise(IndexError, 1142);
-        const char* end = word;
-        data_[i] = HLPlatform::StrToD(word, &end);
-    }
+    std::copy(values.begin(), values.begin() + dim, data_);
+    if (static_cast<int64_t>(values.size()) > dim)
+        Raise(IndexError, 1142);
 }

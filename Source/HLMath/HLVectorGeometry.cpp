@@ -6,12 +6,12 @@
 
 namespace {
 
-constexpr const char* kSource = "Source/HLMath/HLMathTools";
+constexpr const char* kHLVectorGeometrySource = "Source/HLMath/HLMathTools";
 // A walk that starts no farther than a few border lengths outside the square settles in a few
 // folds; this many means the coordinates are beyond any meaningful walk.
 constexpr int32_t kMaxFolds = 1000;
 
-void Store(double* out, double value)
+void HLVectorGeometryStore(double* out, double value)
 {
     if (out)
         *out = value;
@@ -44,30 +44,30 @@ bool Fold(double& x, double& y)
 
 void CartesianToPolar(double x, double y, double* radius, double* angle)
 {
-    Store(radius, std::sqrt(x * x + y * y));
-    Store(angle, std::atan2(y, x));
+    HLVectorGeometryStore(radius, std::sqrt(x * x + y * y));
+    HLVectorGeometryStore(angle, std::atan2(y, x));
 }
 
 void PolarToCartesian(double radius, double angle, double* x, double* y)
 {
-    Store(x, radius * std::cos(angle));
-    Store(y, radius * std::sin(angle));
+    HLVectorGeometryStore(x, radius * std::cos(angle));
+    HLVectorGeometryStore(y, radius * std::sin(angle));
 }
 
 void CartesianToSpherical(double x, double y, double z, double* radius, double* azimuth, double* inclination)
 {
     double r = std::sqrt(x * x + y * y + z * z);
-    Store(radius, r);
-    Store(azimuth, std::atan2(y, x));
-    Store(inclination, r == 0 ? 0 : std::acos(z / r));
+    HLVectorGeometryStore(radius, r);
+    HLVectorGeometryStore(azimuth, std::atan2(y, x));
+    HLVectorGeometryStore(inclination, r == 0 ? 0 : std::acos(z / r));
 }
 
 void SphericalToCartesian(double radius, double azimuth, double inclination, double* x, double* y, double* z)
 {
     double s = std::sin(inclination);
-    Store(x, radius * std::cos(azimuth) * s);
-    Store(y, radius * std::sin(azimuth) * s);
-    Store(z, radius * std::cos(inclination));
+    HLVectorGeometryStore(x, radius * std::cos(azimuth) * s);
+    HLVectorGeometryStore(y, radius * std::sin(azimuth) * s);
+    HLVectorGeometryStore(z, radius * std::cos(inclination));
 }
 
 int32_t CounterClockwise(double x0, double y0, double x1, double y1, double x2, double y2)
@@ -175,7 +175,7 @@ HLMatrix CompleteOrthonormalBasis(const HLMatrix& m)
 {
     int32_t n = m.GetHeight(), k = m.GetWidth();
     if (k > n)
-        HLRaise(ArgErr, nullptr, kSource, 1377);
+        HLRaise(ArgErr, nullptr, kHLVectorGeometrySource, 1377);
     HLMatrix r(n, n);
     r.Fill(0);
     for (int32_t c = 0; c < k; ++c)
@@ -209,7 +209,7 @@ HLMatrix CompleteOrthonormalBasis(const HLMatrix& m)
 HLVector Circumcenter(const HLMatrix& points, double* radius)
 {
     int32_t n = points.GetHeight(), k = points.GetWidth();
-    Store(radius, 0);
+    HLVectorGeometryStore(radius, 0);
     if (n < 1 || k < 1)
         return HLVector();
     HLVector p0 = points.GetCol(0);
@@ -217,7 +217,7 @@ HLVector Circumcenter(const HLMatrix& points, double* radius)
         return p0;
     if (k == 2) {
         HLVector mid = 0.5 * (p0 + points.GetCol(1));
-        Store(radius, mid.Distance(p0));
+        HLVectorGeometryStore(radius, mid.Distance(p0));
         return mid;
     }
     HLMatrix a(k - 1, n);
@@ -232,7 +232,7 @@ HLVector Circumcenter(const HLMatrix& points, double* radius)
         rhs[i - 1] = square / 2;
     }
     HLVector centre = LeastSquaresSolve(a, rhs) + p0;
-    Store(radius, centre.Distance(p0));
+    HLVectorGeometryStore(radius, centre.Distance(p0));
     return centre;
 }
 
@@ -240,7 +240,7 @@ HLVector ProjectOntoSimplex(const HLMatrix& vertices, const HLVector& p, bool* i
 {
     int32_t n = vertices.GetHeight(), k = vertices.GetWidth();
     if (k < 2)
-        HLRaise(ArgErr, nullptr, kSource, 1326);
+        HLRaise(ArgErr, nullptr, kHLVectorGeometrySource, 1326);
     HLVector last = vertices.GetCol(k - 1);
     HLMatrix e(n, k - 1);
     for (int32_t i = 0; i < n; ++i)

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr const char* kSource = "Source/HLSystem/HLSystem";
+constexpr const char* kHLFileServicesSource = "Source/HLSystem/HLSystem";
 
 // Windows shell-folder numbers the engine asks for.
 constexpr int32_t kCsidlPersonal = 5;
@@ -20,7 +20,7 @@ HLString Quoted(const HLString& path)
     return HLString("\"") + path + "\"";
 }
 
-HLString Number(int32_t value)
+HLString HLFileServicesNumber(int32_t value)
 {
     HLString text;
     text << static_cast<int>(value);
@@ -66,7 +66,7 @@ bool HLDirExists(const HLFileSpec& spec, HLStream* errors)
     if (error != 0) {
         if (errors)
             WriteErrorText(errors, "DirExists: Can't get file attributes for " + Quoted(path) +
-                                       ", System error: " + Number(error));
+                                       ", System error: " + HLFileServicesNumber(error));
         return false;
     }
     if (!attributes.isFolder) {
@@ -84,7 +84,7 @@ bool HLDirIsWritable(const HLFileSpec& spec, HLStream* errors)
     if (error != 0) {
         if (errors)
             WriteErrorText(errors, "DirIsWritable: Can't open dir for writing: " + Quoted(path) +
-                                       ", System error: " + Number(error));
+                                       ", System error: " + HLFileServicesNumber(error));
         return false;
     }
     return true;
@@ -113,11 +113,11 @@ void HLCreateDirectories(const HLFileSpec& spec)
         parent = parent.Left(parent.GetLength() - 1);
     int32_t n = parent.GetLength();
     if (n == 0)
-        HLRaise(DirCreationError, nullptr, kSource, 3126);
+        HLRaise(DirCreationError, nullptr, kHLFileServicesSource, 3126);
     if (n == 2 && parent.GetAt(1) == ':')
-        HLRaise(DirCreationError, nullptr, kSource, 3128);
+        HLRaise(DirCreationError, nullptr, kHLFileServicesSource, 3128);
     if (n > 2 && parent.Left(2) == "//" && parent.FindChar('/', 2) < 0)
-        HLRaise(DirCreationError, nullptr, kSource, 3130);
+        HLRaise(DirCreationError, nullptr, kHLFileServicesSource, 3130);
     HLCreateDirectories(HLFileSpec(parent));
     if (spec.HasFileName())
         HLCreateDirectory(spec);
@@ -136,7 +136,7 @@ void HLSetCurrentDirectory(const HLFileSpec& spec)
     HLString path = spec.GetSystemPath();
     int32_t error = HLPlatform::SetCurrentFolder(path.GetCString());
     if (error != 0)
-        HLRaise(error, ("couldn't change directory to " + path).GetCString(), kSource, 2070);
+        HLRaise(error, ("couldn't change directory to " + path).GetCString(), kHLFileServicesSource, 2070);
 }
 
 bool HLIsFileLocked(const HLFileSpec& spec)
@@ -209,7 +209,7 @@ void HLMoveFileSafe(const HLFileSpec& source, const HLFileSpec& target)
         // Falls back to copying over the target.
     }
     if (!HLCanWriteFile(source) && !HLCanWriteFile(target))
-        HLRaise(FileAccessErr, nullptr, kSource, 3160);
+        HLRaise(FileAccessErr, nullptr, kHLFileServicesSource, 3160);
     HLCopyFile(source, target);
     HLDeleteFile(source);
 }
@@ -234,7 +234,7 @@ void HLGetFileVersion(const HLFileSpec& spec, int32_t& major, int32_t& minor, in
     (void)minor;
     (void)build;
     (void)revision;
-    HLRaise(GeneralErr, nullptr, kSource, 2273);
+    HLRaise(GeneralErr, nullptr, kHLFileServicesSource, 2273);
 }
 
 HLString HLGetSystemFolder(int32_t csidl)

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr const char* kSource = "Source/HLSystem/HLSystem";
+constexpr const char* kHLProcessSource = "Source/HLSystem/HLSystem";
 constexpr const char* kInstanceId = "239400AD-B834-40e4-A43C-D4BA27FD55A5";
 constexpr int32_t kReadPiece = 79;
 // How long HLOpenFile waits for the opener's answer; an opener that keeps running counts as
@@ -70,7 +70,7 @@ int32_t Run(const std::vector<std::string>& argv, const HLString& commandLine, c
             HLStream* output, int32_t timeoutSeconds, int32_t flags, HLProgress* progress, int32_t* processId)
 {
     if (output && (flags & kHLRunNoInheritance))
-        HLRaise(UndefProc, "Redirecting output does not work without handle inheritance", kSource, 1868);
+        HLRaise(UndefProc, "Redirecting output does not work without handle inheritance", kHLProcessSource, 1868);
     HLPlatform::SpawnOptions options;
     options.folder = folder.GetSystemPath().GetCString();
     options.newProcessGroup = (flags & kHLRunShown) != 0;
@@ -106,7 +106,7 @@ int32_t Run(const std::vector<std::string>& argv, const HLString& commandLine, c
         HLPlatform::CloseDescriptor(readEnd);
         if (stopped) {
             HLPlatform::KillProcess(child);
-            HLRaise(Timeout, nullptr, kSource, 1910);
+            HLRaise(Timeout, nullptr, kHLProcessSource, 1910);
         }
     }
     if (timeoutSeconds == 0) {
@@ -120,7 +120,7 @@ int32_t Run(const std::vector<std::string>& argv, const HLString& commandLine, c
         return exitCode;
     case HLPlatform::ProcessWait::TimedOut:
         HLPlatform::DetachProcess(child);
-        HLRaise(Timeout, nullptr, kSource, 1921);
+        HLRaise(Timeout, nullptr, kHLProcessSource, 1921);
     case HLPlatform::ProcessWait::Failed:
         break;
     }
@@ -233,7 +233,7 @@ void HLOpenFile(const HLFileSpec& spec)
     }
     for (const ShellResult& row : kShellResults)
         if (row.result == result)
-            HLRaise(row.code, row.text, kSource, 2366);
+            HLRaise(row.code, row.text, kHLProcessSource, 2366);
 }
 
 void HLOpenDocument(const HLFileSpec& file, const HLFileSpec& folder, const HLString& application,
@@ -254,7 +254,7 @@ void HLOpenDocument(const HLFileSpec& file, const HLFileSpec& folder, const HLSt
 void HLOpenURL(const HLString& url)
 {
     if (!HasOpenableScheme(url))
-        HLRaise(ArgErr, (HLString("Unsupported URL: ") + url).GetCString(), kSource, 2380);
+        HLRaise(ArgErr, (HLString("Unsupported URL: ") + url).GetCString(), kHLProcessSource, 2380);
     const bool mail = url.Left(7).CompareNoCase("mailto:") == 0;
     StartHelper({mail ? "xdg-email" : "xdg-open", url.GetCString()}, HLString(), true);
 }

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr const char* kSource = "Source/HLSystem/HLSystem";
+constexpr const char* kHLSystemSource = "Source/HLSystem/HLSystem";
 
 // Calls f for every token of the engine's tokenizer (quotes not kept) up to the first empty one;
 // with lines set the only separator is the line feed.
@@ -549,10 +549,10 @@ HLDateTime HLGetFileModificationTimeOfPath(const HLString& systemPath)
 {
     int64_t seconds = 0;
     if (!HLPlatform::FileModificationTime(systemPath.GetCString(), seconds))
-        HLRaise(NotFound, nullptr, kSource, 3176);
+        HLRaise(NotFound, nullptr, kHLSystemSource, 3176);
     HLPlatform::CalendarTime calendar;
     if (!HLPlatform::LocalCalendar(seconds, calendar))
-        HLRaise(UndefProc, nullptr, kSource, 3192);
+        HLRaise(UndefProc, nullptr, kHLSystemSource, 3192);
     return HLDateTime(calendar.year, calendar.month, calendar.day, calendar.hour, calendar.minute,
                       calendar.second);
 }

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr const char* kSource = "Source/HLSystem/HLThreads";
+constexpr const char* kHLThreadsSource = "Source/HLSystem/HLThreads";
 constexpr int32_t kWaitStatistic = 42;
 
 // The thread-local storage key of the slot tables: -1 until the process first needs it.
@@ -64,7 +64,7 @@ bool Acquire(HLHandle handle, bool owns, int32_t milliseconds, bool raiseOnTimeo
     if (!taken && raiseOnTimeout) {
         if (owns)
             HLPlatform::CloseObject(handle);
-        HLRaise(Timeout, nullptr, kSource, line);
+        HLRaise(Timeout, nullptr, kHLThreadsSource, line);
     }
     return taken;
 }
@@ -76,7 +76,7 @@ uint32_t SlotKey()
         if (gSlotKey < 0) {
             uint32_t key = 0;
             if (!HLPlatform::NewThreadKey(key))
-                HLRaise(GeneralErr, nullptr, kSource, 790);
+                HLRaise(GeneralErr, nullptr, kHLThreadsSource, 790);
             __atomic_store_n(&gSlotKey, static_cast<int64_t>(key), __ATOMIC_RELEASE);
         }
     }
@@ -91,10 +91,10 @@ HLObject** SlotTable()
         return table;
     table = new (std::nothrow) HLObject*[kHLThreadSlotCount]();
     if (!table)
-        HLRaise(GeneralErr, nullptr, kSource, 790);
+        HLRaise(GeneralErr, nullptr, kHLThreadsSource, 790);
     if (!HLPlatform::SetThreadValue(key, table)) {
         delete[] table;
-        HLRaise(GeneralErr, nullptr, kSource, 790);
+        HLRaise(GeneralErr, nullptr, kHLThreadsSource, 790);
     }
     return table;
 }
@@ -103,7 +103,7 @@ HLObject** SlotTable()
 void CheckSlot(int32_t slot, int32_t line)
 {
     if (slot < 0 || slot >= kHLThreadSlotCount)
-        HLRaise(IndexError, nullptr, kSource, line);
+        HLRaise(IndexError, nullptr, kHLThreadsSource, line);
 }
 
 }  // namespace
@@ -268,7 +268,7 @@ int32_t HLAllocThreadSlot()
             gSlotTaken[i] = true;
             return i;
         }
-    HLRaise(BufferTooSmall, nullptr, kSource, 972);
+    HLRaise(BufferTooSmall, nullptr, kHLThreadsSource, 972);
 }
 
 void HLSetThreadSlot(int32_t slot, HLObject* object)

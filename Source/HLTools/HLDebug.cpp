@@ -50,7 +50,7 @@ using ChannelTable = HLArray<HLDebugChannel>;
 // read and written atomically.
 constinit ChannelTable* gChannels = nullptr;
 constinit int32_t gBuildLock = 0;
-constinit bool gRegistered = false;
+constinit bool gHLDebugRegistered = false;
 
 constinit bool gChannelNumbers = false;
 constinit bool gThreadIDs = false;
@@ -122,8 +122,8 @@ ChannelTable& Table()
             if (!gWriteMutex)
                 gWriteMutex = HLCreateMutex();
             __atomic_store_n(&gChannels, table, __ATOMIC_RELEASE);
-            registerShutdown = !gRegistered;
-            gRegistered = true;
+            registerShutdown = !gHLDebugRegistered;
+            gHLDebugRegistered = true;
         }
     }
     if (registerShutdown)
@@ -194,15 +194,15 @@ HLFile* AsFile(HLStream* stream)
     return static_cast<HLFile*>(stream->DynamicCast("HLFile"));
 }
 
-void WritePiece(HLStream* stream, const char* bytes, int32_t count)
+void HLDebugWritePiece(HLStream* stream, const char* bytes, int32_t count)
 {
     if (count > 0)
         stream->Write(bytes, static_cast<uint32_t>(count), nullptr);
 }
 
-void WritePiece(HLStream* stream, const HLString& text)
+void HLDebugWritePiece(HLStream* stream, const HLString& text)
 {
-    WritePiece(stream, text.GetCString(), text.GetLength());
+    HLDebugWritePiece(stream, text.GetCString(), text.GetLength());
 }
 
 int32_t Length(const char* text)
@@ -217,31 +217,31 @@ void WriteLines(HLDebugChannel& record, HLStream* stream, const char* text)
 {
     const HLString& prefix = OutputPrefix();
     if (!prefix.IsEmpty())
-        WritePiece(stream, prefix);
+        HLDebugWritePiece(stream, prefix);
     char number[64];
     if (gChannelNumbers) {
         int32_t n = HLPlatform::Format(number, sizeof number, "[#%03d]", record.number);
-        WritePiece(stream, number, n);
+        HLDebugWritePiece(stream, number, n);
     }
     if (gThreadIDs) {
         int32_t n = HLPlatform::Format(number, sizeof number, "[T%llu]",
                                        static_cast<unsigned long long>(HLGetCurrentThreadID()));
-        WritePiece(stream, number, n);
+        HLDebugWritePiece(stream, number, n);
     }
     if (gWithDate) {
         HLString date = "[" + HLDateTime::Now().FormatDateTime() + "] ";
-        WritePiece(stream, date);
+        HLDebugWritePiece(stream, date);
     }
     int32_t line = __atomic_load_n(&record.lineCounter, __ATOMIC_RELAXED);
     if (line >= 0) {
         __atomic_store_n(&record.lineCounter, line + 1, __ATOMIC_RELAXED);
         int32_t n = HLPlatform::Format(number, sizeof number, "%06d: ", line);
-        WritePiece(stream, number, n);
+        HLDebugWritePiece(stream, number, n);
     }
     int32_t length = Length(text);
-    WritePiece(stream, text, length);
+    HLDebugWritePiece(stream, text, length);
     if (length == 0 || text[length - 1] != '\n')
-        WritePiece(stream, "\n", 1);
+        HLDebugWritePiece(stream, "\n", 1);
 }
 
 void SetChannelStream(HLDebugChannel& record, HLStream* stream)

@@ -10,7 +10,7 @@ extern HLNoDestroy<HLDebugStatTextTable> gHLDebugStatTexts;
 
 namespace {
 
-constexpr const char* kSource = "Source/HLTools/HLDebug";
+constexpr const char* kHLDebugStatisticsSource = "Source/HLTools/HLDebug";
 
 constexpr const char* kStatNames[kHLDebugStatCount] = {
     "PDF processing state", "PDF element count", "PDF paint element count", "PDF path count",
@@ -51,7 +51,7 @@ int32_t Load(const int32_t& word)
     return __atomic_load_n(&word, __ATOMIC_RELAXED);
 }
 
-void Store(int32_t& word, int32_t value)
+void HLDebugStatisticsStore(int32_t& word, int32_t value)
 {
     __atomic_store_n(&word, value, __ATOMIC_RELAXED);
 }
@@ -167,8 +167,8 @@ void HLDebugStatReset()
             Counter& c = gCounters[i];
             c.value = 0;
             c.maximum = 0;
-            Store(c.time, 0);
-            Store(c.start, 0);
+            HLDebugStatisticsStore(c.time, 0);
+            HLDebugStatisticsStore(c.start, 0);
             __atomic_store_n(&c.running, false, __ATOMIC_RELAXED);
             MarkChanged(c, false);
             old.text[i] = static_cast<HLString&&>(gHLDebugStatTexts->text[i]);
@@ -181,7 +181,7 @@ void HLDebugStatStartTimer(int32_t number)
 {
     if (!Valid(number))
         return;
-    Store(gCounters[number].start, static_cast<int32_t>(HLClock()));
+    HLDebugStatisticsStore(gCounters[number].start, static_cast<int32_t>(HLClock()));
     __atomic_store_n(&gCounters[number].running, true, __ATOMIC_RELAXED);
     MarkChanged(gCounters[number]);
 }
@@ -286,7 +286,7 @@ void HLDebugTimerStack::Pop(const HLString& name)
 {
     int32_t last = starts_.GetCount() - 1;
     if (last < 0)
-        HLRaise(IndexError, nullptr, kSource, 3561);
+        HLRaise(IndexError, nullptr, kHLDebugStatisticsSource, 3561);
     uint32_t elapsed = HLElapsedTicks(static_cast<uint32_t>(starts_[last]), 0);
     HLString entryName = names_[last];
     int32_t channel = channels_[last];

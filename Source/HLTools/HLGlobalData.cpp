@@ -1,5 +1,7 @@
 #include "HLTools/HLGlobalData.h"
 
+#include <mutex>
+
 #include "HLCore/HLError.h"
 #include "HLCore/HLStatics.h"
 #include "HLData/HLDataBase.h"
@@ -22,7 +24,7 @@ namespace {
 
 constinit HLDataBase* gCurrent = nullptr;
 constinit HLDataBase* gDefaults = nullptr;
-constinit bool gRegistered = false;
+constinit bool gHLGlobalDataRegistered = false;
 
 void Drop(HLDataBase*& store)
 {
@@ -52,12 +54,21 @@ HLDataBase* Current()
 
 }  // namespace
 
+// One re-entrant lock around every use of the store: the renderings read and write settings per
+// colour from any thread. Never destroyed, so the shut-down may still take it.
+static std::recursive_mutex& HLGlobalDataMutex()
+{
+    static std::recursive_mutex* mutex = new std::recursive_mutex;
+    return *mutex;
+}
+
 void HLInitGlobalData()
 {
-    if (!gRegistered) {
-        gRegistered = true;
+    if (!gHLGlobalDataRegistered) {
+        gHLGlobalDataRegistered = true;
         HLRegisterDestruction(&FreeAtUnload, nullptr);
     }
+    std::lock_guard<std::recursive_mutex> lock(HLGlobalDataMutex());
     Drop(gCurrent);
     gCurrent = new HLDataBase;
     if (gDefaults)
@@ -69,6 +80,7 @@ void HLInitGlobalData()
 
 void HLStoreGlobalTuning()
 {
+    std::lock_guard<std::recursive_mutex> lock(HLGlobalDataMutex());
     HLDataBase* store = gCurrent;
     if (!store)
         return;
@@ -82,6 +94,7 @@ void HLStoreGlobalTuning()
 
 void HLLoadGlobalTuning()
 {
+    std::lock_guard<std::recursive_mutex> lock(HLGlobalDataMutex());
     HLDataBase* store = gCurrent;
     if (!store)
         return;
@@ -95,54 +108,63 @@ void HLLoadGlobalTuning()
 
 HLString HLGetGlobalString(const HLString& key, const HLString& def, bool store)
 {
+    std::lock_guard<std::recursive_mutex> lock(HLGlobalDataMutex());
     HLDataBase* db = Current();
     return db ? db->GetOrSetString(key, def, store) : def;
 }
 
 int32_t HLGetGlobalInt(const HLString& key, int32_t def, bool store)
 {
+    std::lock_guard<std::recursive_mutex> lock(HLGlobalDataMutex());
     HLDataBase* db = Current();
     return db ? db->GetOrSetInt(key, def, store) : def;
 }
 
 double HLGetGlobalDouble(const HLString& key, double def, bool store)
 {
+    std::lock_guard<std::recursive_mutex> lock(HLGlobalDataMutex());
     HLDataBase* db = Current();
     return db ? db->GetOrSetDouble(key, def, store) : def;
 }
 
 bool HLGetGlobalBool(const HLString& key, bool def, bool store)
 {
+    std::lock_guard<std::recursive_mutex> lock(HLGlobalDataMutex());
     HLDataBase* db = Current();
     return db ? db->GetOrSetBool(key, def, store) : def;
 }
 
 void HLSetGlobalString(const HLString& key, const HLString& value)
 {
+    std::lock_guard<std::recursive_mutex> lock(HLGlobalDataMutex());
     if (HLDataBase* db = Current())
         db->SetString(key, value);
 }
 
 void HLSetGlobalInt(const HLString& key, int32_t value)
 {
+    std::lock_guard<std::recursive_mutex> lock(HLGlobalDataMutex());
     if (HLDataBase* db = Current())
         db->SetInt(key, value);
 }
 
 void HLSetGlobalDouble(const HLString& key, double value)
 {
+    std::lock_guard<std::recursive_mutex> lock(HLGlobalDataMutex());
     if (HLDataBase* db = Current())
         db->SetDouble(key, value);
 }
 
 void HLSetGlobalBool(const HLString& key, bool value)
 {
+    std::lock_guard<std::recursive_mutex> lock(HLGlobalDataMutex());
     if (HLDataBase* db = Current())
         db->SetBool(key, value);
 }
 
 void HLRemoveGlobal(const HLString& key)
 {
+    std::lock_guard<std::recursive_mutex> lock(HLGlobalDataMutex());
     HLDataBase* db = Current();
     if (!db)
         return;
@@ -153,17 +175,20 @@ void HLRemoveGlobal(const HLString& key)
 
 HLDataBase* HLGetGlobalDataBase()
 {
+    std::lock_guard<std::recursive_mutex> lock(HLGlobalDataMutex());
     return Current();
 }
 
 void HLCopyGlobalData(HLDataBase& target)
 {
+    std::lock_guard<std::recursive_mutex> lock(HLGlobalDataMutex());
     if (HLDataBase* db = Current())
         target = *db;
 }
 
 HLString HLGetGlobalDataText()
 {
+    std::lock_guard<std::recursive_mutex> lock(HLGlobalDataMutex());
     HLDataBase* db = Current();
     if (!db)
         return HLString();
@@ -173,6 +198,7 @@ HLString HLGetGlobalDataText()
 
 void HLSetGlobalDataText(const HLString& text)
 {
+    std::lock_guard<std::recursive_mutex> lock(HLGlobalDataMutex());
     {
         HLDataBase scratch;
         scratch.FromText(text);
@@ -197,6 +223,7 @@ HLFileSpec* HLGetGlobalDataFileSpec()
 
 void HLLoadGlobalData()
 {
+    std::lock_guard<std::recursive_mutex> lock(HLGlobalDataMutex());
     try {
         HLInitGlobalData();
     } catch (...) {
@@ -222,6 +249,7 @@ void HLLoadGlobalData()
 
 bool HLSaveGlobalData()
 {
+    std::lock_guard<std::recursive_mutex> lock(HLGlobalDataMutex());
     HLDataBase* db = gCurrent;
     if (!db)
         return false;
@@ -238,6 +266,7 @@ bool HLSaveGlobalData()
 
 void HLResetGlobalData()
 {
+    std::lock_guard<std::recursive_mutex> lock(HLGlobalDataMutex());
     Drop(gCurrent);
     if (!gDefaults)
         return;
@@ -248,6 +277,7 @@ void HLResetGlobalData()
 
 void HLFreeGlobalData()
 {
+    std::lock_guard<std::recursive_mutex> lock(HLGlobalDataMutex());
     Drop(gCurrent);
     Drop(gDefaults);
 }

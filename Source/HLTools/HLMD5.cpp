@@ -23,7 +23,7 @@ inline uint32_t Rotate(uint32_t x, uint32_t n)
     return (x << n) | (x >> (32 - n));
 }
 
-void Transform(uint32_t state[4], const uint8_t block[64])
+void HLMD5Transform(uint32_t state[4], const uint8_t block[64])
 {
     uint32_t x[16];
     for (int i = 0; i < 16; ++i)
@@ -85,9 +85,9 @@ void MD5Update(MD5Context* context, const uint8_t* bytes, uint32_t count)
     if (used + count >= 64) {
         i = 64 - used;
         std::memcpy(context->buffer + used, bytes, i);
-        Transform(context->state, context->buffer);
+        HLMD5Transform(context->state, context->buffer);
         for (; i + 63 < count; i += 64)
-            Transform(context->state, bytes + i);
+            HLMD5Transform(context->state, bytes + i);
         used = 0;
     }
     if (count > i)

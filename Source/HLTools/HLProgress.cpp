@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr const char* kSource = "Source/HLTools/HLProgress";
+constexpr const char* kHLProgressSource = "Source/HLTools/HLProgress";
 
 // x truncated toward zero; values beyond the 32-bit range saturate instead of overflowing.
 int32_t TruncateToInt32(double x)
@@ -73,7 +73,7 @@ void HLCallBackProgress::SetProgress(double fraction)
         return;
     int32_t answer = callBack_(TruncateToInt32(fraction * 1000), 1000, user_);
     if (answer != 0)
-        HLRaise(answer, nullptr, kSource, 224);
+        HLRaise(answer, nullptr, kHLProgressSource, 224);
 }
 
 // ---- HLSubProgress ----------------------------------------------------------------------------

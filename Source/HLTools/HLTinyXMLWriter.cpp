@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr const char* kSource = HLTinyXMLWriter::kSource;
+constexpr const char* kHLTinyXMLWriterSource = HLTinyXMLWriter::kSource;
 
 // Indentation for dump level n: the last min(40, 2n) characters of one of two 40-character
 // texts, the first ending in a bullet.
@@ -153,7 +153,7 @@ HLString HLTinyXMLWriter::GetAttribute(const TiXmlElement* element, const HLStri
 HLString HLTinyXMLWriter::GetValue(const TiXmlNode* node)
 {
     if (!node)
-        HLRaise(ArgErr, nullptr, kSource, 207);
+        HLRaise(ArgErr, nullptr, kHLTinyXMLWriterSource, 207);
     return HLString(node->Value());
 }
 

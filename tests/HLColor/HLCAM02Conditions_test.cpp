@@ -6,14 +6,10 @@
 #include <cmath>
 
 #include "HLColor/HLColors.h"
+#include "HLColor/HLColorTestSupport.h"
 #include "HLTestSupport.h"
 
 namespace {
-
-HLVector XYZ(double x, double y, double z)
-{
-    return HLVector(3, HLColorTypes::kXYZ, x, y, z);
-}
 
 HLVector Conditions(double la, double yb, double f, double c, double nc)
 {

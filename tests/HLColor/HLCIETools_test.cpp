@@ -9,8 +9,8 @@
 
 namespace {
 
-constexpr HLColorType kCMYK = HLColorTypes::kCMYK;
-constexpr HLColorType kLab = HLColorTypes::kLab;
+using HLColorTypes::kCMYK;
+using HLColorTypes::kLab;
 
 TEST(HLCIETools, IntentNamesAndCodes)
 {

@@ -13,11 +13,6 @@ namespace {
 
 using namespace HLColorTypes;
 
-HLVector XYZ(double x, double y, double z)
-{
-    return HLVector(3, kXYZ, x, y, z);
-}
-
 // Colours across the gamut, near black (the linear segment) and beyond the white.
 const std::vector<HLVector>& Samples()
 {

@@ -11,6 +11,7 @@
 #include "HLCore/HLError.h"
 #include "HLMath/HLAllocationCount.h"
 #include "HLMath/HLRandom.h"
+#include "HLColor/HLColorTestSupport.h"
 #include "HLTestSupport.h"
 
 namespace {
@@ -25,11 +26,6 @@ HLVector Lab(double l, double a, double b)
 HLVector Lcs(double l, double c, double s)
 {
     return HLVector(3, T::kLcs, l, c, s);
-}
-
-HLVector XYZ(double x, double y, double z)
-{
-    return HLVector(3, T::kXYZ, x, y, z);
 }
 
 HLVector Diff(int32_t method, const HLVector& a, const HLVector& b)

@@ -6,7 +6,14 @@
 #include <vector>
 
 #include "HLColor/HLCIETools.h"
+#include "HLColor/HLColors.h"
 #include "HLMath/HLVector.h"
+
+// An XYZ colour.
+inline HLVector XYZ(double x, double y, double z)
+{
+    return HLVector(3, HLColorTypes::kXYZ, x, y, z);
+}
 
 // The vector has the type and, within the tolerance, the values.
 inline void ExpectColor(const HLVector& v, HLColorType type, const std::vector<double>& values,

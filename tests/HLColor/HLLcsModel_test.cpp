@@ -5,16 +5,12 @@
 #include <cmath>
 
 #include "HLColor/HLColors.h"
+#include "HLColor/HLColorTestSupport.h"
 #include "HLTestSupport.h"
 
 namespace {
 
 using namespace HLColorTypes;
-
-HLVector XYZ(double x, double y, double z)
-{
-    return HLVector(3, kXYZ, x, y, z);
-}
 
 double Chroma(double c, double s)
 {

@@ -8,14 +8,10 @@
 
 #include "HLColor/HLColors.h"
 #include "HLColor/HLSpectra.h"
+#include "HLColor/HLColorTestSupport.h"
 #include "HLTestSupport.h"
 
 namespace {
-
-HLVector XYZ(double x, double y, double z)
-{
-    return HLVector(3, HLColorTypes::kXYZ, x, y, z);
-}
 
 // A smooth reflectance with a peak at the wavelength, between low and high.
 HLVector Bump(double nm, double low, double high)

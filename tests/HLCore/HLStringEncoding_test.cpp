@@ -24,7 +24,7 @@ std::string Std(const HLString& s)
     return std::string(s.GetCString(), static_cast<size_t>(s.GetLength()));
 }
 
-void ExpectRaises(int32_t code, int32_t line, auto&& call)
+void StringEncodingTestExpectRaises(int32_t code, int32_t line, auto&& call)
 {
     try {
         call();
@@ -204,9 +204,9 @@ TEST(HLStringEncoding, HexadecimalForms)
     EXPECT_EQ(HLString("000AFF7B").FromHex(), Bytes({0x00, 0x0A, 0xFF, 0x7B}));
     EXPECT_TRUE(HLString().FromHex().IsEmpty());
 
-    ExpectRaises(FormatErr, 1322, [] { HLString("abc").FromHex(); });
-    ExpectRaises(FormatErr, 1312, [] { HLString("zz").FromHex(); });
-    ExpectRaises(FormatErr, 1322, [] { HLString("1z").FromHex(); });
+    StringEncodingTestExpectRaises(FormatErr, 1322, [] { HLString("abc").FromHex(); });
+    StringEncodingTestExpectRaises(FormatErr, 1312, [] { HLString("zz").FromHex(); });
+    StringEncodingTestExpectRaises(FormatErr, 1322, [] { HLString("1z").FromHex(); });
 }
 
 TEST(HLStringEncoding, HexDumpLayout)
@@ -259,8 +259,8 @@ TEST(HLStringEncoding, SetFromEncodedFollowsByteOrderMarks)
     }
     HLString s("old");
     EXPECT_TRUE(s.SetFromEncoded(nullptr, 4, 2, 1).IsEmpty());
-    ExpectRaises(ArgErr, 1050, [] { HLString().SetFromEncoded("ABC", 3, 0, 1); });
-    ExpectRaises(ArgErr, 1050, [] { HLString().SetFromEncoded("ABCD", 4, 3, 1); });
+    StringEncodingTestExpectRaises(ArgErr, 1050, [] { HLString().SetFromEncoded("ABC", 3, 0, 1); });
+    StringEncodingTestExpectRaises(ArgErr, 1050, [] { HLString().SetFromEncoded("ABCD", 4, 3, 1); });
 }
 
 TEST(HLStringEncoding, UTF16AgreesWithTheCLibraryBeyondTheBasicPlane)

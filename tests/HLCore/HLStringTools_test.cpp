@@ -38,7 +38,7 @@ HLArray<HLString> Array(std::initializer_list<const char*> items)
     return out;
 }
 
-void ExpectRaises(int32_t code, const char* file, int32_t line, auto&& call)
+void StringToolsTestExpectRaises(int32_t code, const char* file, int32_t line, auto&& call)
 {
     try {
         call();
@@ -92,7 +92,7 @@ TEST(HLStringTokens, PositionAdvancesPastTheEndingSeparator)
     EXPECT_TRUE(text.GetToken(token, p, false, ";").IsEmpty());
 
     int32_t negative = -1;
-    ExpectRaises(IndexError, "String", 1851, [&] { text.GetToken(negative); });
+    StringToolsTestExpectRaises(IndexError, "String", 1851, [&] { text.GetToken(negative); });
 }
 
 TEST(HLStringTokens, CountsPicksAndFindsTokens)
@@ -162,7 +162,7 @@ TEST(HLStringTools, KeyValueInFreeText)
     EXPECT_EQ(HLGetKeyValue(text, "size"), "12");
     EXPECT_EQ(HLGetKeyValue(text, "name"), "\"x");
     EXPECT_EQ(HLGetKeyValue(text, "Mode", false, "none"), "none");
-    ExpectRaises(NotFound, "StringTools", 596, [&] { HLGetKeyValue(text, "missing", true); });
+    StringToolsTestExpectRaises(NotFound, "StringTools", 596, [&] { HLGetKeyValue(text, "missing", true); });
     try {
         HLGetKeyValue(text, "missing", true);
     } catch (const HLError& e) {
@@ -236,7 +236,7 @@ TEST(HLStringTools, JoinsStringsAndRanges)
     EXPECT_EQ(HLJoinStringRange(items, "+", 1, 2), "b+c");
     EXPECT_EQ(HLJoinStringRange(items, "+", 2), "c+d");
     EXPECT_TRUE(HLJoinStrings(HLArray<HLString>(), ",").IsEmpty());
-    ExpectRaises(IndexError, "Array", 358, [&] { HLJoinStringRange(items, "+", 3, 2); });
+    StringToolsTestExpectRaises(IndexError, "Array", 358, [&] { HLJoinStringRange(items, "+", 3, 2); });
 }
 
 TEST(HLStringTools, ParsesOptions)
@@ -291,8 +291,8 @@ TEST(HLStringTools, TakesOptionsOutOfTheArguments)
     EXPECT_EQ(HLGetOption(args, "-out", false, "none"), "none");
 
     args = Array({"prog", "-out"});
-    ExpectRaises(IndexError, "Array", 348, [&] { HLGetOption(args, "-out"); });
-    ExpectRaises(NotFound, "StringTools", 564, [&] { HLGetOption(args, "-in", true); });
+    StringToolsTestExpectRaises(IndexError, "Array", 348, [&] { HLGetOption(args, "-out"); });
+    StringToolsTestExpectRaises(NotFound, "StringTools", 564, [&] { HLGetOption(args, "-in", true); });
 }
 
 TEST(HLStringTools, SortsStringArrays)
@@ -319,6 +319,6 @@ TEST(HLStringTools, SortsStringArrays)
     EXPECT_EQ(Elements(sortedCopy), V({"a", "b", "c"}));
     EXPECT_EQ(Elements(original), V({"c", "a", "b"}));
 
-    ExpectRaises(IndexError, "Array", 348, [&] { exact.Compare(0, 6); });
-    ExpectRaises(IndexError, "Array", 348, [&] { exact.Swap(-1, 0); });
+    StringToolsTestExpectRaises(IndexError, "Array", 348, [&] { exact.Compare(0, 6); });
+    StringToolsTestExpectRaises(IndexError, "Array", 348, [&] { exact.Swap(-1, 0); });
 }

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "HLIO/HLFileSpec.h"
 #include "HLIO/HLScratchFolder.h"
@@ -11,6 +15,7 @@
 #include "HLCore/HLError.h"
 #include "HLData/HLDataBase.h"
 #include "HLIO/HLBuffer.h"
+#include "HLSystem/Platform/HLPlatformFiles.h"
 #include "HLTestSupport.h"
 
 namespace {
@@ -55,7 +60,7 @@ HLDataBase Read(const char* text)
     return db;
 }
 
-std::vector<HLString> Keys(const HLDataBase& db)
+std::vector<HLString> DataBaseTextTestKeys(const HLDataBase& db)
 {
     std::vector<HLString> keys;
     for (int32_t i = 0; i < db.GetCount(); ++i)
@@ -198,7 +203,7 @@ TEST(HLDataBaseText, ValuesFollowTheirReadingRules)
                          "q = \"quoted\" next = 2\r\n"
                          "empty =\r\n"
                          "last =");
-    EXPECT_EQ(Keys(db), (std::vector<HLString>{"bare", "q", "next", "empty", "last"}));
+    EXPECT_EQ(DataBaseTextTestKeys(db), (std::vector<HLString>{"bare", "q", "next", "empty", "last"}));
     EXPECT_EQ(db.GetString("bare"), "rest of line # kept \t");
     EXPECT_EQ(db.GetString("q"), "quoted");
     EXPECT_EQ(db.GetString("next"), "2");
@@ -221,18 +226,18 @@ TEST(HLDataBaseText, CommentsMarksAndOuterBraces)
                      "c = 3\n"
                      "#";
     HLDataBase db = Read(lf);
-    EXPECT_EQ(Keys(db), (std::vector<HLString>{"a", "b", "c"}));
+    EXPECT_EQ(DataBaseTextTestKeys(db), (std::vector<HLString>{"a", "b", "c"}));
     HLString crlf = HLString(lf).ConvertLineEnds("\r\n");
     HLDataBase db2 = Read(crlf.GetCString());
-    EXPECT_EQ(Keys(db2), (std::vector<HLString>{"a", "b", "c"}));
+    EXPECT_EQ(DataBaseTextTestKeys(db2), (std::vector<HLString>{"a", "b", "c"}));
 
-    EXPECT_EQ(Keys(Read("a = 1\n#{ never closed\nb = 2\n")), (std::vector<HLString>{"a"}));
+    EXPECT_EQ(DataBaseTextTestKeys(Read("a = 1\n#{ never closed\nb = 2\n")), (std::vector<HLString>{"a"}));
     HLDataBase bom = Read("\xEF\xBB\xBFk = v\r\n");
     EXPECT_EQ(bom.GetKeyAt(0), "k");
     HLDataBase braced = Read("{\n\tk = v\n\ts = 1\n\t{\n\t\tt = 2\n\t}\n}\nignored = 1\n");
-    EXPECT_EQ(Keys(braced), (std::vector<HLString>{"k", "s"}));
+    EXPECT_EQ(DataBaseTextTestKeys(braced), (std::vector<HLString>{"k", "s"}));
     EXPECT_EQ(braced.GetString("s/t"), "2");
-    EXPECT_EQ(Keys(Read("a = 1\n}\nb = 2\n")), (std::vector<HLString>{"a"}));
+    EXPECT_EQ(DataBaseTextTestKeys(Read("a = 1\n}\nb = 2\n")), (std::vector<HLString>{"a"}));
     EXPECT_EQ(Read("a = 1\nb = 2\n{\nc = 3\n").GetString("b/c"), "3");  // open blocks end with the text
 }
 
@@ -242,13 +247,13 @@ TEST(HLDataBaseText, DuplicateEntriesBlocksAndInfoEntries)
     ASSERT_EQ(db.GetCount(), 2);
     EXPECT_EQ(db.GetSubDataBaseAt(0), nullptr);
     ASSERT_NE(db.GetSubDataBaseAt(1), nullptr);
-    EXPECT_EQ(Keys(*db.GetSubDataBaseAt(1)), (std::vector<HLString>{"y"}));
+    EXPECT_EQ(DataBaseTextTestKeys(*db.GetSubDataBaseAt(1)), (std::vector<HLString>{"y"}));
 
     HLDataBase info = Read("s = 1\n{\n\t_DBInfo =\n\t{\n\t\tv = 3\n\t}\n\tk = 2\n}\n_DBInfo = plain\n");
-    EXPECT_EQ(Keys(info), (std::vector<HLString>{"s"}));
+    EXPECT_EQ(DataBaseTextTestKeys(info), (std::vector<HLString>{"s"}));
     EXPECT_EQ(info.GetInfoDataBase(), nullptr);  // an info entry without block leaves no info block
     HLDataBase* sub = info.GetSubDataBaseAt(0);
-    EXPECT_EQ(Keys(*sub), (std::vector<HLString>{"k"}));
+    EXPECT_EQ(DataBaseTextTestKeys(*sub), (std::vector<HLString>{"k"}));
     EXPECT_EQ(sub->GetInfo("v"), "3");
 }
 
@@ -268,7 +273,7 @@ TEST(HLDataBaseText, StructuralFaultsRaise)
     HLDataBase partial;
     partial.SetInfo("kept", "yes");
     EXPECT_EQ(ReadError("<\"a\" = \"1\">\n<\"b\" = 2>\nc = 3\n", &partial).GetCode(), FormatErr);
-    EXPECT_EQ(Keys(partial), (std::vector<HLString>{"a", "b"}));
+    EXPECT_EQ(DataBaseTextTestKeys(partial), (std::vector<HLString>{"a", "b"}));
     EXPECT_EQ(partial.GetString("b"), "2>");
     EXPECT_EQ(partial.GetInfo("kept"), "yes");
 }
@@ -307,7 +312,7 @@ TEST(HLDataBaseText, StreamsCarryTheTextFormUnchanged)
     HLDataBase read;
     read.SetString("old", "gone");
     read.ReadStream(in.GetPtr(), "Options.txt");
-    EXPECT_EQ(Keys(read), (std::vector<HLString>{"InkTotal"}));
+    EXPECT_EQ(DataBaseTextTestKeys(read), (std::vector<HLString>{"InkTotal"}));
     EXPECT_EQ(read.GetInt("InkTotal"), 300);
     HLObjectPtr<HLBuffer> back(new HLBuffer, true);
     read.WriteStream(back.GetPtr(), "Options.txt");
@@ -377,4 +382,81 @@ TEST(HLDataBaseFiles, WriteFailuresAreTheFileOpenFailures)
     }
     // A file spec without a path names no file; nothing may be created anywhere.
     ExpectError([&] { db->WriteFile(HLFileSpec()); }, FileInvalidDesc, 110, "File");
+}
+
+namespace {
+
+std::string gDataBaseTextTestVictim;
+
+// Put where an attacker would: between reserving the temporary name and writing, a link to
+// another file takes the name's place.
+void DataBaseTextTestSwapInLink(const char* temporary)
+{
+    ::unlink(temporary);
+    EXPECT_EQ(::symlink(gDataBaseTextTestVictim.c_str(), temporary), 0);
+}
+
+std::string DataBaseTextTestContents(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+mode_t DataBaseTextTestMode(const std::string& path)
+{
+    struct stat info;
+    EXPECT_EQ(::stat(path.c_str(), &info), 0);
+    return info.st_mode & 07777;
+}
+
+}  // namespace
+
+TEST(HLDataBaseFiles, ALinkPutAtTheTemporaryNameIsNeverFollowed)
+{
+    HLScratchFolder scratch;
+    std::filesystem::create_directory(scratch.Path("db"));
+    gDataBaseTextTestVictim = scratch.Path("victim.txt");
+    std::ofstream(gDataBaseTextTestVictim) << "keep me";
+    const std::string target = scratch.Path("db/settings.txt");
+    HLObjectPtr<HLDataBase> db(new HLDataBase, true);
+    db->SetString("x", "old");
+    db->WriteFile(HLFileSpec(HLString(target.c_str())));
+    const std::string before = DataBaseTextTestContents(target);
+
+    db->SetString("x", "new");
+    HLPlatform::SetReplacementHook(&DataBaseTextTestSwapInLink);
+    EXPECT_THROW(db->WriteFile(HLFileSpec(HLString(target.c_str()))), HLError);
+    HLPlatform::SetReplacementHook(nullptr);
+    // Neither the file behind the link nor the target changed, and the link went away.
+    EXPECT_EQ(DataBaseTextTestContents(gDataBaseTextTestVictim), "keep me");
+    EXPECT_EQ(DataBaseTextTestContents(target), before);
+    EXPECT_FALSE(std::filesystem::is_symlink(target));
+    int entries = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(scratch.Path("db")))
+        ++entries;
+    EXPECT_EQ(entries, 1);
+}
+
+TEST(HLDataBaseFiles, TheReplacementKeepsTheTargetsPermissions)
+{
+    HLScratchFolder scratch;
+    const std::string target = scratch.Path("settings.txt");
+    HLObjectPtr<HLDataBase> db(new HLDataBase, true);
+    db->SetString("x", "1");
+    // A new file gets what fopen would give it: 0666 less the umask.
+    const mode_t saved = ::umask(022);
+    db->WriteFile(HLFileSpec(HLString(target.c_str())));
+    EXPECT_EQ(DataBaseTextTestMode(target), 0644u);
+    ::umask(077);
+    const std::string other = scratch.Path("private.txt");
+    db->WriteFile(HLFileSpec(HLString(other.c_str())));
+    EXPECT_EQ(DataBaseTextTestMode(other), 0600u);
+    ::umask(saved);
+    // An existing file keeps its mode, whatever the umask.
+    for (mode_t mode : {0644u, 0640u, 0600u, 0664u}) {
+        ASSERT_EQ(::chmod(target.c_str(), mode), 0);
+        db->SetString("x", "again");
+        db->WriteFile(HLFileSpec(HLString(target.c_str())));
+        EXPECT_EQ(DataBaseTextTestMode(target), mode);
+    }
 }

@@ -9,7 +9,7 @@
 
 namespace {
 
-std::vector<HLString> Keys(const HLDataBase& db)
+std::vector<HLString> DataBaseTestKeys(const HLDataBase& db)
 {
     std::vector<HLString> keys;
     for (int32_t i = 0; i < db.GetCount(); ++i)
@@ -198,7 +198,7 @@ TEST(HLDataBase, PositionalAccessChecksIndices)
     db.InsertAt(0, "b", "2");
     db.InsertAt(0, "a", "1");
     db.InsertAt(2, "c", "3");
-    EXPECT_EQ(Keys(db), (std::vector<HLString>{"a", "b", "c"}));
+    EXPECT_EQ(DataBaseTestKeys(db), (std::vector<HLString>{"a", "b", "c"}));
     EXPECT_EQ(ErrorCode([](HLDataBase& d) { d.InsertAt(4, "x", "y"); }, db), IndexError);
     EXPECT_EQ(ErrorCode([](HLDataBase& d) { d.GetKeyAt(3); }, db), IndexError);
     EXPECT_EQ(ErrorCode([](HLDataBase& d) { d.SetValueAt(-1, "v"); }, db), IndexError);
@@ -270,7 +270,7 @@ TEST(HLDataBase, CopiesAreDeepAndOneForOne)
     db.SetLineEnd("\n");
 
     HLDataBase copy(db);
-    EXPECT_EQ(Keys(copy), (std::vector<HLString>{"a", "a", "p/q"}));
+    EXPECT_EQ(DataBaseTestKeys(copy), (std::vector<HLString>{"a", "a", "p/q"}));
     ASSERT_NE(copy.GetSubDataBaseAt(1), nullptr);
     EXPECT_NE(copy.GetSubDataBaseAt(0), db.GetSubDataBaseAt(0));
     EXPECT_EQ(copy.GetSubDataBaseAt(0)->GetString("x"), "first");
@@ -288,7 +288,7 @@ TEST(HLDataBase, CopiesAreDeepAndOneForOne)
     assigned.SetLineEnd("\r");
     assigned.SetString("old", "gone");
     assigned = db;
-    EXPECT_EQ(Keys(assigned), (std::vector<HLString>{"a", "a", "p/q"}));
+    EXPECT_EQ(DataBaseTestKeys(assigned), (std::vector<HLString>{"a", "a", "p/q"}));
     EXPECT_EQ(assigned.GetInfo("Version"), "2");
     EXPECT_NE(assigned.GetInfoDataBase(), db.GetInfoDataBase());
     EXPECT_EQ(assigned.GetSubDataBaseAt(1)->GetInfo("note"), "sub info");
@@ -334,14 +334,14 @@ TEST(HLDataBase, MergeByPathOrByAppending)
     db.SetString("a", "old");
     db.SetString("s/y", "3");
     db.Merge(&other, false, false);
-    EXPECT_EQ(Keys(db), (std::vector<HLString>{"a", "s"}));
+    EXPECT_EQ(DataBaseTestKeys(db), (std::vector<HLString>{"a", "s"}));
     EXPECT_EQ(db.GetString("a"), "1");
     EXPECT_EQ(db.GetString("s/x"), "2");
     EXPECT_EQ(db.GetString("s/y"), "3");
     EXPECT_EQ(db.GetInfoDataBase(), nullptr);
 
     db.Merge(&other, true, true);
-    EXPECT_EQ(Keys(db), (std::vector<HLString>{"a", "s", "a", "s"}));
+    EXPECT_EQ(DataBaseTestKeys(db), (std::vector<HLString>{"a", "s", "a", "s"}));
     EXPECT_EQ(db.GetSubDataBaseAt(3), nullptr);  // the sub-database merged into the first "s"
     EXPECT_EQ(db.GetSubDataBaseAt(1)->GetCount(), 3);
     EXPECT_EQ(db.GetInfo("Version"), "2");
@@ -404,8 +404,8 @@ TEST(HLDataBase, SubtractRemovesWhatTheOtherHoldsIdentically)
     EXPECT_EQ(db.GetCount(), 4);  // a dry run removes nothing
 
     EXPECT_TRUE(db.Subtract(&other, nullptr));
-    EXPECT_EQ(Keys(db), (std::vector<HLString>{"keep", "tree"}));
-    EXPECT_EQ(Keys(*db.FindSubDataBase("tree")), (std::vector<HLString>{"b"}));
+    EXPECT_EQ(DataBaseTestKeys(db), (std::vector<HLString>{"keep", "tree"}));
+    EXPECT_EQ(DataBaseTestKeys(*db.FindSubDataBase("tree")), (std::vector<HLString>{"b"}));
 
     HLDataBase extra;
     extra.SetString("unknown", "1");
@@ -442,7 +442,7 @@ TEST(HLDataBase, SortByKeyIsNumericThenBytewise)
         db.InsertAt(db.GetCount(), key, HLString("v") + key);
     db.SetString("9/sub", "moved");
     db.SortByKey();
-    EXPECT_EQ(Keys(db), (std::vector<HLString>{"-1", "a", "b", "9", "10"}));
+    EXPECT_EQ(DataBaseTestKeys(db), (std::vector<HLString>{"-1", "a", "b", "9", "10"}));
     EXPECT_EQ(db.GetString("a"), "va");
     EXPECT_EQ(db.GetString("9/sub"), "moved");
 
@@ -471,5 +471,5 @@ TEST(HLDataBase, SortBySubDataBaseKey)
     db.SetString("p3/Name", "Cyan");
     db.SetString("p4/Other", "none");
     db.SortBySubDataBaseKey("Name");
-    EXPECT_EQ(Keys(db), (std::vector<HLString>{"p2", "p4", "p3", "p1"}));
+    EXPECT_EQ(DataBaseTestKeys(db), (std::vector<HLString>{"p2", "p4", "p3", "p1"}));
 }

@@ -27,7 +27,7 @@ std::set<std::string> Listing(const std::string& folder)
     return names;
 }
 
-HLFileSpec Spec(const std::string& path)
+HLFileSpec BackupTestSpec(const std::string& path)
 {
     return HLFileSpec(HLString(path.c_str()));
 }
@@ -41,10 +41,10 @@ TEST(HLBackup, NamesAndFolder)
     EXPECT_EQ(std::string(backup.GetFolder().GetPath().GetCString()), scratch.Path("home/config") + "/Backup");
 
     const std::string file = scratch.Write("work/profile.icc", "data");
-    backup.SetFolder(Spec(scratch.Path("bak")));
-    backup.Backup(Spec(file));
-    backup.Backup(Spec(file));
-    backup.Backup(Spec(scratch.Path("work/missing.icc")));  // nothing to copy, no error
+    backup.SetFolder(BackupTestSpec(scratch.Path("bak")));
+    backup.Backup(BackupTestSpec(file));
+    backup.Backup(BackupTestSpec(file));
+    backup.Backup(BackupTestSpec(scratch.Path("work/missing.icc")));  // nothing to copy, no error
     const std::set<std::string> names = Listing(scratch.Path("bak"));
     ASSERT_EQ(names.size(), 2u);
     int counter = 1;
@@ -58,9 +58,9 @@ TEST(HLBackup, NamesAndFolder)
 
     HLBackup noFolder;
     noFolder.SetFolder(HLFileSpec());
-    ExpectError([&] { noFolder.Backup(Spec(file)); }, GeneralErr, 444, "HLIterateDir");
+    ExpectError([&] { noFolder.Backup(BackupTestSpec(file)); }, GeneralErr, 444, "HLIterateDir");
     try {
-        noFolder.Backup(Spec(file));
+        noFolder.Backup(BackupTestSpec(file));
     } catch (const HLError& error) {
         EXPECT_STREQ(error.GetDetail(), "No backup folder specified.");
     }
@@ -91,9 +91,9 @@ TEST(HLBackup, CleanUpKeepsRecentWeeklyAndForeignFiles)
     put("notes.txt");
 
     HLBackup backup;
-    backup.SetFolder(Spec(folder));
+    backup.SetFolder(BackupTestSpec(folder));
     HLArray<HLFileInfo> list;
-    backup.ListBackups(Spec("/elsewhere/B.txt"), list);
+    backup.ListBackups(BackupTestSpec("/elsewhere/B.txt"), list);
     ASSERT_EQ(list.GetCount(), 2);
     EXPECT_EQ(std::string(list[0].GetFileName().GetCString()), otherFile);
     EXPECT_EQ(list[1].GetFileName(), HLString("A_BAK_B.txt"));
@@ -113,12 +113,12 @@ TEST(HLBackup, OneCleanUpPerDay)
     const std::string first = DaysAgo(100, 10) + "_00000001_1_BAK_f.txt";
     scratch.Write("bak/" + first, "old");
     HLBackup backup;
-    backup.SetFolder(Spec(folder));
-    backup.Backup(Spec(file));
+    backup.SetFolder(BackupTestSpec(folder));
+    backup.Backup(BackupTestSpec(file));
     EXPECT_FALSE(HLScratchFolder::Exists(folder + "/" + first));
     const std::string second = DaysAgo(100, 11) + "_00000002_2_BAK_f.txt";
     scratch.Write("bak/" + second, "old");
-    backup.Backup(Spec(file));
+    backup.Backup(BackupTestSpec(file));
     EXPECT_TRUE(HLScratchFolder::Exists(folder + "/" + second));
     EXPECT_EQ(Listing(folder).size(), 3u);
 }

@@ -11,7 +11,7 @@
 
 namespace {
 
-HLArray<uint8_t> Bytes(const void* data, int32_t n)
+HLArray<uint8_t> EncodingFiltersTestBytes(const void* data, int32_t n)
 {
     HLArray<uint8_t> a;
     for (int32_t i = 0; i < n; ++i)
@@ -19,29 +19,29 @@ HLArray<uint8_t> Bytes(const void* data, int32_t n)
     return a;
 }
 
-HLArray<uint8_t> Bytes(const char* text)
+HLArray<uint8_t> EncodingFiltersTestBytes(const char* text)
 {
-    return Bytes(text, static_cast<int32_t>(std::strlen(text)));
+    return EncodingFiltersTestBytes(text, static_cast<int32_t>(std::strlen(text)));
 }
 
-HLArray<uint8_t> Bytes(std::initializer_list<uint8_t> list)
+HLArray<uint8_t> EncodingFiltersTestBytes(std::initializer_list<uint8_t> list)
 {
     std::vector<uint8_t> v(list);
-    return Bytes(v.data(), static_cast<int32_t>(v.size()));
+    return EncodingFiltersTestBytes(v.data(), static_cast<int32_t>(v.size()));
 }
 
-HLString Text(const HLArray<uint8_t>& a)
+HLString EncodingFiltersTestText(const HLArray<uint8_t>& a)
 {
     return a.IsEmpty() ? HLString() : HLString(reinterpret_cast<const char*>(&a.GetAt(0)), a.GetCount());
 }
 
 HLString Hex(const HLArray<uint8_t>& a)
 {
-    return Text(a).ToHex();
+    return EncodingFiltersTestText(a).ToHex();
 }
 
 template <typename Filter>
-HLArray<uint8_t> Code(const HLArray<uint8_t>& input, bool encode)
+HLArray<uint8_t> EncodingFiltersTestCode(const HLArray<uint8_t>& input, bool encode)
 {
     HLObjectPtr<Filter> filter(new Filter, true);
     return filter->FilterArray(input, encode);
@@ -67,8 +67,8 @@ uint32_t ReadSome(HLStream& stream, uint8_t* out, uint32_t count)
 void ExpectDecodeError(const HLArray<uint8_t>& input, const char* message)
 {
     try {
-        Code<ASCII85Decode>(input, false);
-        ADD_FAILURE() << "no error for " << Text(input).GetCString();
+        EncodingFiltersTestCode<ASCII85Decode>(input, false);
+        ADD_FAILURE() << "no error for " << EncodingFiltersTestText(input).GetCString();
     } catch (const HLError& error) {
         EXPECT_EQ(error.GetCode(), DecodeErr);
         EXPECT_STREQ(error.GetDetail(), message);
@@ -94,25 +94,25 @@ TEST(ASCII85Decode, DecodesGroupsShortGroupsAndZeroGroups)
         {"~>", ""},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Hex(Code<ASCII85Decode>(Bytes(c.text), false)), c.hex) << c.text;
+        EXPECT_EQ(Hex(EncodingFiltersTestCode<ASCII85Decode>(EncodingFiltersTestBytes(c.text), false)), c.hex) << c.text;
 }
 
 TEST(ASCII85Decode, MalformedTextRaisesDecodeErrWithItsMessage)
 {
-    ExpectDecodeError(Bytes("a~>"), "ASCII85Decode: Final partial group contains only 1 char");
-    ExpectDecodeError(Bytes("!z~>"), "ASCII85Decode: z in the middle of a group");
-    ExpectDecodeError(Bytes("!!~x"), "ASCII85Decode: ~ not followed by >");
-    ExpectDecodeError(Bytes("!!v~>"), "ASCII85Decode: Invalid character 118");
+    ExpectDecodeError(EncodingFiltersTestBytes("a~>"), "ASCII85Decode: Final partial group contains only 1 char");
+    ExpectDecodeError(EncodingFiltersTestBytes("!z~>"), "ASCII85Decode: z in the middle of a group");
+    ExpectDecodeError(EncodingFiltersTestBytes("!!~x"), "ASCII85Decode: ~ not followed by >");
+    ExpectDecodeError(EncodingFiltersTestBytes("!!v~>"), "ASCII85Decode: Invalid character 118");
     // Above 2^32 - 1: would otherwise wrap into wrong bytes.
-    ExpectDecodeError(Bytes("s8W-\"~>"), "ASCII85Decode: Group value out of range");
-    ExpectDecodeError(Bytes("uuuuu~>"), "ASCII85Decode: Group value out of range");
+    ExpectDecodeError(EncodingFiltersTestBytes("s8W-\"~>"), "ASCII85Decode: Group value out of range");
+    ExpectDecodeError(EncodingFiltersTestBytes("uuuuu~>"), "ASCII85Decode: Group value out of range");
 }
 
 TEST(ASCII85Decode, TextWithoutEndMarkerDeliversItsBytesThenRaisesEOF)
 {
     HLObjectPtr<ASCII85Decode> decoder = DecoderOver<ASCII85Decode>("9jqo^Bla");
     uint8_t out[8] = {};
-    // Bytes of the last group still arrive one by one after the inner stream ended.
+    // EncodingFiltersTestBytes of the last group still arrive one by one after the inner stream ended.
     EXPECT_EQ(ReadSome(*decoder, out, 4), 4u);
     EXPECT_EQ(ReadSome(*decoder, out + 4, 1), 1u);
     EXPECT_EQ(ReadSome(*decoder, out + 5, 1), 1u);
@@ -135,16 +135,16 @@ TEST(ASCII85Encode, EncodesGroupsZeroGroupsAndShortGroups)
         HLArray<uint8_t> input;
         const char* text;
     } cases[] = {
-        {Bytes({0, 0, 0, 0}), "z~>"},
-        {Bytes({0}), "!!~>"},
-        {Bytes({0xC9, 0xA5}), "ae\\~>"},
-        {Bytes("Man is dist"), "9jqo^BlbD-Ble@~>"},
+        {EncodingFiltersTestBytes({0, 0, 0, 0}), "z~>"},
+        {EncodingFiltersTestBytes({0}), "!!~>"},
+        {EncodingFiltersTestBytes({0xC9, 0xA5}), "ae\\~>"},
+        {EncodingFiltersTestBytes("Man is dist"), "9jqo^BlbD-Ble@~>"},
         {HLArray<uint8_t>(), "~>"},
     };
     for (const Case& c : cases) {
-        HLArray<uint8_t> encoded = Code<ASCII85Encode>(c.input, true);
-        EXPECT_EQ(Text(encoded), c.text);
-        EXPECT_EQ(Hex(Code<ASCII85Decode>(encoded, false)), Hex(c.input)) << c.text;
+        HLArray<uint8_t> encoded = EncodingFiltersTestCode<ASCII85Encode>(c.input, true);
+        EXPECT_EQ(EncodingFiltersTestText(encoded), c.text);
+        EXPECT_EQ(Hex(EncodingFiltersTestCode<ASCII85Decode>(encoded, false)), Hex(c.input)) << c.text;
     }
 }
 
@@ -153,12 +153,12 @@ TEST(ASCII85Encode, BreaksLinesAtEightyColumnsAndRoundTrips)
     HLArray<uint8_t> input;
     for (int32_t i = 0; i < 1000; ++i)
         input.Add(static_cast<uint8_t>(i * 37 + 1));
-    HLArray<uint8_t> encoded = Code<ASCII85Encode>(input, true);
-    HLString text = Text(encoded);
+    HLArray<uint8_t> encoded = EncodingFiltersTestCode<ASCII85Encode>(input, true);
+    HLString text = EncodingFiltersTestText(encoded);
     EXPECT_EQ(text.FindChar('\n'), 80);
     EXPECT_EQ(text.FindChar('\n', 81), 161);
-    EXPECT_EQ(Code<ASCII85Decode>(encoded, false).GetCount(), 1000);
-    EXPECT_EQ(Hex(Code<ASCII85Decode>(encoded, false)), Hex(input));
+    EXPECT_EQ(EncodingFiltersTestCode<ASCII85Decode>(encoded, false).GetCount(), 1000);
+    EXPECT_EQ(Hex(EncodingFiltersTestCode<ASCII85Decode>(encoded, false)), Hex(input));
 
     HLObjectPtr<ASCII85Encode> bare(new ASCII85Encode, true);
     ExpectError([&] { bare->Write("a", 1, nullptr); }, PtrInvalid, 400, "Filter");
@@ -166,11 +166,11 @@ TEST(ASCII85Encode, BreaksLinesAtEightyColumnsAndRoundTrips)
 
 TEST(ASCIIHexEncode, WritesLowercasePairsInLinesOfEighty)
 {
-    EXPECT_EQ(Text(Code<ASCIIHexEncode>(Bytes({0, 255}), true)), "00ff>");
+    EXPECT_EQ(EncodingFiltersTestText(EncodingFiltersTestCode<ASCIIHexEncode>(EncodingFiltersTestBytes({0, 255}), true)), "00ff>");
     HLArray<uint8_t> input;
     for (int32_t i = 0; i < 41; ++i)
         input.Add(0xAB);
-    HLString text = Text(Code<ASCIIHexEncode>(input, true));
+    HLString text = EncodingFiltersTestText(EncodingFiltersTestCode<ASCIIHexEncode>(input, true));
     EXPECT_EQ(text.GetLength(), 80 + 1 + 2 + 1);
     EXPECT_EQ(text.FindChar('\n'), 80);
     EXPECT_EQ(text.Right(4), "\nab>");
@@ -196,7 +196,7 @@ TEST(ASCIIHexDecode, DecodesPairsSkippingWhiteSpace)
         HLObjectPtr<ASCIIHexDecode> decoder = DecoderOver<ASCIIHexDecode>(c.text, c.length);
         uint8_t out[8] = {};
         uint32_t got = ReadSome(*decoder, out, 8);
-        EXPECT_EQ(Hex(Bytes(out, static_cast<int32_t>(got))), c.hex);
+        EXPECT_EQ(Hex(EncodingFiltersTestBytes(out, static_cast<int32_t>(got))), c.hex);
         EXPECT_EQ(ReadSome(*decoder, out, 8), 0u);
     }
 }
@@ -220,19 +220,19 @@ TEST(ASCIIHexDecode, InvalidTextAndMissingEndRaiseEOF)
 
 TEST(RunLengthEncode, WritesLiteralAndRepeatRuns)
 {
-    EXPECT_EQ(Hex(Code<RunLengthEncode>(Bytes({1, 2, 2, 2, 3}), true)), "0001FE020003");
+    EXPECT_EQ(Hex(EncodingFiltersTestCode<RunLengthEncode>(EncodingFiltersTestBytes({1, 2, 2, 2, 3}), true)), "0001FE020003");
     HLArray<uint8_t> same;
     for (int32_t i = 0; i < 200; ++i)
         same.Add(7);
-    EXPECT_EQ(Hex(Code<RunLengthEncode>(same, true)), "8107B907");
+    EXPECT_EQ(Hex(EncodingFiltersTestCode<RunLengthEncode>(same, true)), "8107B907");
     HLArray<uint8_t> distinct;
     for (int32_t i = 0; i < 130; ++i)
         distinct.Add(static_cast<uint8_t>(i));
-    HLString hex = Hex(Code<RunLengthEncode>(distinct, true));
+    HLString hex = Hex(EncodingFiltersTestCode<RunLengthEncode>(distinct, true));
     EXPECT_EQ(hex.GetLength(), 2 * (1 + 128 + 1 + 2));
     EXPECT_EQ(hex.Left(2), "7F");
     EXPECT_EQ(hex.Right(6), "018081");
-    EXPECT_EQ(Hex(Code<RunLengthEncode>(Bytes({5, 5}), true)), "010505");
+    EXPECT_EQ(Hex(EncodingFiltersTestCode<RunLengthEncode>(EncodingFiltersTestBytes({5, 5}), true)), "010505");
 
     HLObjectPtr<RunLengthEncode> bare(new RunLengthEncode, true);
     ExpectError([&] { bare->Write("a", 1, nullptr); }, PtrInvalid, 653, "Filter");
@@ -240,10 +240,10 @@ TEST(RunLengthEncode, WritesLiteralAndRepeatRuns)
 
 TEST(RunLengthDecode, DecodesRunsAndStopsAtTheEndOfData)
 {
-    HLArray<uint8_t> decoded = Code<RunLengthDecode>(Bytes({0x02, 0x41, 0x42, 0x43, 0xFE, 0x44, 0x80}), false);
-    EXPECT_EQ(Text(decoded), "ABCDDD");
+    HLArray<uint8_t> decoded = EncodingFiltersTestCode<RunLengthDecode>(EncodingFiltersTestBytes({0x02, 0x41, 0x42, 0x43, 0xFE, 0x44, 0x80}), false);
+    EXPECT_EQ(EncodingFiltersTestText(decoded), "ABCDDD");
 
-    // Bytes behind the end-of-data byte are never decoded.
+    // EncodingFiltersTestBytes behind the end-of-data byte are never decoded.
     const uint8_t stream[] = {0x00, 0x41, 0x80, 0x00, 0x42};
     HLObjectPtr<RunLengthDecode> decoder =
         DecoderOver<RunLengthDecode>(reinterpret_cast<const char*>(stream), 5);
@@ -265,8 +265,8 @@ TEST(RunLengthDecode, ServesSmallReadsAndRejectsCutRuns)
         text += static_cast<char>(c);
     EXPECT_EQ(text, "ZZZZab");
 
-    ExpectError([] { Code<RunLengthDecode>(Bytes({0x03, 0x41}), false); }, GeneralErr, 795, "Filter");
-    ExpectError([] { Code<RunLengthDecode>(Bytes({0xFE}), false); }, GeneralErr, 803);
+    ExpectError([] { EncodingFiltersTestCode<RunLengthDecode>(EncodingFiltersTestBytes({0x03, 0x41}), false); }, GeneralErr, 795, "Filter");
+    ExpectError([] { EncodingFiltersTestCode<RunLengthDecode>(EncodingFiltersTestBytes({0xFE}), false); }, GeneralErr, 803);
     HLObjectPtr<RunLengthDecode> bare(new RunLengthDecode, true);
     ExpectError([&] { ReadSome(*bare, &c, 1); }, ArgErr, 780);
 }
@@ -289,7 +289,7 @@ TEST(EncodingFilters, RoundTripArbitraryBytes)
     HLArray<uint8_t> input;
     for (int32_t i = 0; i < 3000; ++i)
         input.Add(static_cast<uint8_t>((i / 7) % 3 == 0 ? 9 : (i * 131) >> 3));
-    EXPECT_EQ(Hex(Code<RunLengthDecode>(Code<RunLengthEncode>(input, true), false)), Hex(input));
-    EXPECT_EQ(Hex(Code<ASCIIHexDecode>(Code<ASCIIHexEncode>(input, true), false)), Hex(input));
-    EXPECT_EQ(Hex(Code<ASCII85Decode>(Code<ASCII85Encode>(input, true), false)), Hex(input));
+    EXPECT_EQ(Hex(EncodingFiltersTestCode<RunLengthDecode>(EncodingFiltersTestCode<RunLengthEncode>(input, true), false)), Hex(input));
+    EXPECT_EQ(Hex(EncodingFiltersTestCode<ASCIIHexDecode>(EncodingFiltersTestCode<ASCIIHexEncode>(input, true), false)), Hex(input));
+    EXPECT_EQ(Hex(EncodingFiltersTestCode<ASCII85Decode>(EncodingFiltersTestCode<ASCII85Encode>(input, true), false)), Hex(input));
 }

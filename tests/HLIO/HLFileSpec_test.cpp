@@ -10,7 +10,7 @@
 
 namespace {
 
-std::string Text(const HLString& s)
+std::string FileSpecTestText(const HLString& s)
 {
     return std::string(s.GetCString(), static_cast<size_t>(s.GetLength()));
 }
@@ -18,7 +18,7 @@ std::string Text(const HLString& s)
 constexpr uint32_t kTEXT = HLFourCharCode("TEXT");
 
 // A four-character code from a text; null gives 0.
-uint32_t Code(const char* text)
+uint32_t FileSpecTestCode(const char* text)
 {
     if (!text)
         return 0;
@@ -51,9 +51,9 @@ TEST(HLFileSpec, StoresPathsInEngineFormAndDerivesTheType)
     };
     for (const Case& c : cases) {
         HLFileSpec spec(c.input);
-        EXPECT_EQ(Text(spec.GetPath()), c.path) << c.input;
-        EXPECT_EQ(spec.GetMacType(), Code(c.macType)) << c.input;
-        EXPECT_EQ(spec.GetCreator(), Code(c.creator)) << c.input;
+        EXPECT_EQ(FileSpecTestText(spec.GetPath()), c.path) << c.input;
+        EXPECT_EQ(spec.GetMacType(), FileSpecTestCode(c.macType)) << c.input;
+        EXPECT_EQ(spec.GetCreator(), FileSpecTestCode(c.creator)) << c.input;
         EXPECT_EQ(spec.GetFileType(), c.fileType) << c.input;
     }
 }
@@ -89,10 +89,10 @@ TEST(HLFileSpec, SplitsFolderNameBaseAndExtension)
     };
     for (const Case& c : cases) {
         HLFileSpec spec(c.path);
-        EXPECT_EQ(Text(spec.GetFolder()), c.folder) << c.path;
-        EXPECT_EQ(Text(spec.GetFileName()), c.name) << c.path;
-        EXPECT_EQ(Text(spec.GetBaseName()), c.base) << c.path;
-        EXPECT_EQ(Text(spec.GetExtension()), c.extension) << c.path;
+        EXPECT_EQ(FileSpecTestText(spec.GetFolder()), c.folder) << c.path;
+        EXPECT_EQ(FileSpecTestText(spec.GetFileName()), c.name) << c.path;
+        EXPECT_EQ(FileSpecTestText(spec.GetBaseName()), c.base) << c.path;
+        EXPECT_EQ(FileSpecTestText(spec.GetExtension()), c.extension) << c.path;
         EXPECT_EQ(spec.HasFileName(), c.hasName) << c.path;
     }
 }
@@ -101,42 +101,42 @@ TEST(HLFileSpec, RenamesPartsOfThePath)
 {
     HLFileSpec spec("C:/a/notes");
     spec.SetBaseName("report");
-    EXPECT_EQ(Text(spec.GetPath()), "C:/a/report.");
+    EXPECT_EQ(FileSpecTestText(spec.GetPath()), "C:/a/report.");
     spec.SetPath("C:/a/notes.txt");
     spec.SetBaseName("report");
-    EXPECT_EQ(Text(spec.GetPath()), "C:/a/report.txt");
+    EXPECT_EQ(FileSpecTestText(spec.GetPath()), "C:/a/report.txt");
     spec.SetExtension("csv");
-    EXPECT_EQ(Text(spec.GetPath()), "C:/a/report.csv");
+    EXPECT_EQ(FileSpecTestText(spec.GetPath()), "C:/a/report.csv");
     EXPECT_EQ(spec.GetFileType(), 23);
     spec.SetExtension("");
-    EXPECT_EQ(Text(spec.GetPath()), "C:/a/report");
+    EXPECT_EQ(FileSpecTestText(spec.GetPath()), "C:/a/report");
     spec.SetFileName("x.icc");
-    EXPECT_EQ(Text(spec.GetPath()), "C:/a/x.icc");
+    EXPECT_EQ(FileSpecTestText(spec.GetPath()), "C:/a/x.icc");
     spec.SetFolder("/tmp/out");
-    EXPECT_EQ(Text(spec.GetPath()), "/tmp/out/x.icc");
+    EXPECT_EQ(FileSpecTestText(spec.GetPath()), "/tmp/out/x.icc");
     spec.SetFolder("/srv/");
-    EXPECT_EQ(Text(spec.GetPath()), "/srv/x.icc");
+    EXPECT_EQ(FileSpecTestText(spec.GetPath()), "/srv/x.icc");
     spec.SetFolder("");
-    EXPECT_EQ(Text(spec.GetPath()), "x.icc");
+    EXPECT_EQ(FileSpecTestText(spec.GetPath()), "x.icc");
 }
 
 TEST(HLFileSpec, SetFileTypeRenamesToTheTypesExtension)
 {
     HLFileSpec spec("/scans/scan.tif");
     spec.SetFileType(6);
-    EXPECT_EQ(Text(spec.GetPath()), "/scans/scan.jpg");
+    EXPECT_EQ(FileSpecTestText(spec.GetPath()), "/scans/scan.jpg");
     EXPECT_EQ(spec.GetMacType(), HLFourCharCode("JPEG"));
     EXPECT_EQ(spec.GetCreator(), HLFourCharCode("8BIM"));
 
     HLFileSpec raw("/scans/scan.tif");
     raw.SetFileType(13);
-    EXPECT_EQ(Text(raw.GetPath()), "/scans/scan");
+    EXPECT_EQ(FileSpecTestText(raw.GetPath()), "/scans/scan");
     EXPECT_EQ(raw.GetFileType(), 13);
 
     HLFileSpec unknown("data.foo");
     unknown.SetFileType(99);
     EXPECT_EQ(unknown.GetMacType(), kHLWildcardCode);
-    EXPECT_EQ(Text(unknown.GetPath()), "data.foo");  // unknown extension: base keeps it
+    EXPECT_EQ(FileSpecTestText(unknown.GetPath()), "data.foo");  // unknown extension: base keeps it
 }
 
 TEST(HLFileSpec, CreatorFollowsTheMacType)
@@ -171,26 +171,26 @@ TEST(HLFileSpec, EnsuresAProfileExtension)
     for (const Case& c : cases) {
         HLFileSpec spec(HLString("/p/") + c.name);
         spec.EnsureProfileExtension(c.extension);
-        EXPECT_EQ(Text(spec.GetFileName()), c.result) << c.name;
+        EXPECT_EQ(FileSpecTestText(spec.GetFileName()), c.result) << c.name;
     }
 }
 
 TEST(HLFileSpec, RelativePathsDropTheBase)
 {
-    EXPECT_EQ(Text(HLFileSpec("c:/data/sub/x.txt").GetRelativePath("C:/Data")), "sub/x.txt");
-    EXPECT_EQ(Text(HLFileSpec("D:/other/x.txt").GetRelativePath("C:/Data")), "x.txt");
-    EXPECT_EQ(Text(HLFileSpec("/a/b/c").GetRelativePath("/a/")), "b/c");
-    EXPECT_EQ(Text(HLFileSpec("/x/y/z").GetRelativePath("/q/")), "y/z");  // parts "", "q"
-    EXPECT_EQ(Text(HLFileSpec("a/b").GetRelativePath("")), "a/b");
+    EXPECT_EQ(FileSpecTestText(HLFileSpec("c:/data/sub/x.txt").GetRelativePath("C:/Data")), "sub/x.txt");
+    EXPECT_EQ(FileSpecTestText(HLFileSpec("D:/other/x.txt").GetRelativePath("C:/Data")), "x.txt");
+    EXPECT_EQ(FileSpecTestText(HLFileSpec("/a/b/c").GetRelativePath("/a/")), "b/c");
+    EXPECT_EQ(FileSpecTestText(HLFileSpec("/x/y/z").GetRelativePath("/q/")), "y/z");  // parts "", "q"
+    EXPECT_EQ(FileSpecTestText(HLFileSpec("a/b").GetRelativePath("")), "a/b");
 }
 
 TEST(HLFileSpec, SystemPathIsTheEnginePathHere)
 {
     std::string longPath = "/" + std::string(299, 'p');
     HLFileSpec spec(longPath.c_str());
-    EXPECT_EQ(Text(spec.GetSystemPath()), longPath);
-    EXPECT_EQ(Text(HLToSystemSeparators("a/b/c")), "a\\b\\c");
-    EXPECT_EQ(Text(HLToEngineSeparators("a\\b\\c")), "a/b/c");
+    EXPECT_EQ(FileSpecTestText(spec.GetSystemPath()), longPath);
+    EXPECT_EQ(FileSpecTestText(HLToSystemSeparators("a/b/c")), "a\\b\\c");
+    EXPECT_EQ(FileSpecTestText(HLToEngineSeparators("a\\b\\c")), "a/b/c");
 }
 
 TEST(HLFileSpec, ComparesPathsCaseSensitively)
@@ -219,11 +219,11 @@ TEST(HLFileSpec, JoinsFolderAndPathUnlessThePathIsAbsolute)
 
     HLFileSpec spec;
     spec.SetPathIn("/base/", "x.txt");
-    EXPECT_EQ(Text(spec.GetPath()), "/base/x.txt");
+    EXPECT_EQ(FileSpecTestText(spec.GetPath()), "/base/x.txt");
     spec.SetPathIn("/base", "/abs/y.txt");
-    EXPECT_EQ(Text(spec.GetPath()), "/abs/y.txt");
+    EXPECT_EQ(FileSpecTestText(spec.GetPath()), "/abs/y.txt");
     spec.SetPathIn("", "z.txt");
-    EXPECT_EQ(Text(spec.GetPath()), "z.txt");
+    EXPECT_EQ(FileSpecTestText(spec.GetPath()), "z.txt");
 }
 
 // Special folders under a scratch home.
@@ -267,12 +267,12 @@ TEST_F(HLSpecialFolderTest, KindsResolveToTheirFolders)
     };
     for (const Case& c : cases) {
         HLFileSpec spec("", c.kind);
-        EXPECT_EQ(Text(spec.GetPath()), c.folder) << c.kind;
+        EXPECT_EQ(FileSpecTestText(spec.GetPath()), c.folder) << c.kind;
     }
     EXPECT_TRUE(IsFolder(scratch.Path("home/data/icc")));  // made on demand
 
     HLFileSpec prefs("HLGlobalData.txt", HLPreferencesFolder);
-    EXPECT_EQ(Text(prefs.GetPath()), scratch.Path("home/config/HLGlobalData.txt"));
+    EXPECT_EQ(FileSpecTestText(prefs.GetPath()), scratch.Path("home/config/HLGlobalData.txt"));
     EXPECT_EQ(prefs.GetFileType(), 1);
 }
 
@@ -282,32 +282,32 @@ TEST_F(HLSpecialFolderTest, FallsBackWhenVariablesAreUnsetOrRelative)
     scratch.SetEnv("XDG_DATA_HOME", "relative/data");
     scratch.UnsetEnv("XDG_DOCUMENTS_DIR");
     scratch.UnsetEnv("TMPDIR");
-    EXPECT_EQ(Text(HLFileSpec("a", 4).GetPath()), scratch.Path("home/.config/a"));
-    EXPECT_EQ(Text(HLFileSpec("a", 9).GetPath()), scratch.Path("home/.local/share/a"));
-    EXPECT_EQ(Text(HLFileSpec("a", 5).GetPath()), scratch.Path("home/a"));
-    EXPECT_EQ(Text(HLFileSpec("a", 6).GetPath()), "/tmp/a");
+    EXPECT_EQ(FileSpecTestText(HLFileSpec("a", 4).GetPath()), scratch.Path("home/.config/a"));
+    EXPECT_EQ(FileSpecTestText(HLFileSpec("a", 9).GetPath()), scratch.Path("home/.local/share/a"));
+    EXPECT_EQ(FileSpecTestText(HLFileSpec("a", 5).GetPath()), scratch.Path("home/a"));
+    EXPECT_EQ(FileSpecTestText(HLFileSpec("a", 6).GetPath()), "/tmp/a");
 }
 
 TEST_F(HLSpecialFolderTest, ApplicationSubfolderAndOverridesAreCreated)
 {
     HLFileSpec::SetApplicationSubfolder("App");
     HLFileSpec prefs("HLGlobalData.txt", HLPreferencesFolder);
-    EXPECT_EQ(Text(prefs.GetPath()), scratch.Path("home/config/App/HLGlobalData.txt"));
+    EXPECT_EQ(FileSpecTestText(prefs.GetPath()), scratch.Path("home/config/App/HLGlobalData.txt"));
     EXPECT_TRUE(IsFolder(scratch.Path("home/config/App")));
-    EXPECT_EQ(Text(HLFileSpec("b", HLGlobalPreferencesFolder).GetPath()), scratch.Path("home/config/b"));
+    EXPECT_EQ(FileSpecTestText(HLFileSpec("b", HLGlobalPreferencesFolder).GetPath()), scratch.Path("home/config/b"));
 
     HLFileSpec::SetFolderOverride(HLPreferencesFolder, "Sub");
-    EXPECT_EQ(Text(HLFileSpec("", HLPreferencesFolder).GetPath()), scratch.Path("home/config/Sub/"));
+    EXPECT_EQ(FileSpecTestText(HLFileSpec("", HLPreferencesFolder).GetPath()), scratch.Path("home/config/Sub/"));
     EXPECT_TRUE(IsFolder(scratch.Path("home/config/Sub")));
-    EXPECT_EQ(Text(HLFileSpec::GetFolderOverride(HLPreferencesFolder)), "Sub");
+    EXPECT_EQ(FileSpecTestText(HLFileSpec::GetFolderOverride(HLPreferencesFolder)), "Sub");
 
-    EXPECT_EQ(Text(HLFileSpec("n.txt", HLCustomFolder).GetPath()), "n.txt");
+    EXPECT_EQ(FileSpecTestText(HLFileSpec("n.txt", HLCustomFolder).GetPath()), "n.txt");
     HLFileSpec::SetFolderOverride(HLCustomFolder, scratch.Path("Work").c_str());
-    EXPECT_EQ(Text(HLFileSpec("", HLCustomFolder).GetPath()), scratch.Path("Work/"));
+    EXPECT_EQ(FileSpecTestText(HLFileSpec("", HLCustomFolder).GetPath()), scratch.Path("Work/"));
     EXPECT_TRUE(IsFolder(scratch.Path("Work")));
 
     HLFileSpec internal("", HLInternalPreferencesFolder);
-    EXPECT_EQ(Text(internal.GetPath()), scratch.Path(std::string("home/config/") + HL_VENDOR_NAME + "/"));
+    EXPECT_EQ(FileSpecTestText(internal.GetPath()), scratch.Path(std::string("home/config/") + HL_VENDOR_NAME + "/"));
     EXPECT_TRUE(IsFolder(scratch.Path(std::string("home/config/") + HL_VENDOR_NAME)));
 }
 
@@ -323,7 +323,7 @@ TEST_F(HLSpecialFolderTest, RejectsKindsWithoutAFolderAndLeavesTheSpecUnchanged)
             EXPECT_STREQ(e.GetFile(), "FileSpec");
             EXPECT_EQ(e.GetLine(), kind == 11 ? 740 : 767) << kind;
         }
-        EXPECT_EQ(Text(spec.GetPath()), "/keep/me.txt");
+        EXPECT_EQ(FileSpecTestText(spec.GetPath()), "/keep/me.txt");
     }
     try {
         HLFileSpec::SetFolderOverride(22, "x");
@@ -349,12 +349,12 @@ TEST_F(HLSpecialFolderTest, AFolderThatCannotBeCreatedRaises)
 
 TEST(HLFolderKindName, NamesTheKinds)
 {
-    EXPECT_EQ(Text(HLFolderKindName(1)), "ICCFolder");
-    EXPECT_EQ(Text(HLFolderKindName(9)), "ApplicationDataFolder");
-    EXPECT_EQ(Text(HLFolderKindName(17)), "InternalPreferencesFolder");
-    EXPECT_EQ(Text(HLFolderKindName(21)), "WinTempFolder");
-    EXPECT_EQ(Text(HLFolderKindName(0)), "");
-    EXPECT_EQ(Text(HLFolderKindName(10)), "");
-    EXPECT_EQ(Text(HLFolderKindName(22)), "");
-    EXPECT_EQ(Text(HLFolderKindName(-3)), "");
+    EXPECT_EQ(FileSpecTestText(HLFolderKindName(1)), "ICCFolder");
+    EXPECT_EQ(FileSpecTestText(HLFolderKindName(9)), "ApplicationDataFolder");
+    EXPECT_EQ(FileSpecTestText(HLFolderKindName(17)), "InternalPreferencesFolder");
+    EXPECT_EQ(FileSpecTestText(HLFolderKindName(21)), "WinTempFolder");
+    EXPECT_EQ(FileSpecTestText(HLFolderKindName(0)), "");
+    EXPECT_EQ(FileSpecTestText(HLFolderKindName(10)), "");
+    EXPECT_EQ(FileSpecTestText(HLFolderKindName(22)), "");
+    EXPECT_EQ(FileSpecTestText(HLFolderKindName(-3)), "");
 }

@@ -16,12 +16,12 @@
 
 namespace {
 
-std::string Text(const HLString& s)
+std::string FileTestText(const HLString& s)
 {
     return std::string(s.GetCString(), static_cast<size_t>(s.GetLength()));
 }
 
-HLFileSpec Spec(const std::string& path)
+HLFileSpec FileTestSpec(const std::string& path)
 {
     return HLFileSpec(path.c_str());
 }
@@ -57,7 +57,7 @@ protected:
 TEST_F(HLFileTest, OpensLazilyAndReportsFailuresWithThePath)
 {
     std::string missing = scratch.Path("missing.txt");
-    auto reader = Make<HLFile>(Spec(missing), 1);
+    auto reader = Make<HLFile>(FileTestSpec(missing), 1);
     EXPECT_FALSE(reader->IsOpen());
     char buffer[4];
     HLError e = Raised([&] { reader->Read(buffer, 4, nullptr); });
@@ -66,7 +66,7 @@ TEST_F(HLFileTest, OpensLazilyAndReportsFailuresWithThePath)
     EXPECT_EQ(e.GetLine(), 0);
     EXPECT_FALSE(e.HasFile());
 
-    auto writer = Make<HLFile>(Spec(scratch.Path("no/folder/x.txt")), 2);
+    auto writer = Make<HLFile>(FileTestSpec(scratch.Path("no/folder/x.txt")), 2);
     e = Raised([&] { writer->Write("x", 1, nullptr); });
     EXPECT_EQ(std::string(e.GetDetail()), "FileNotOpen (for writing, errno=2): " + scratch.Path("no/folder/x.txt"));
 
@@ -78,7 +78,7 @@ TEST_F(HLFileTest, OpensLazilyAndReportsFailuresWithThePath)
     unnamed->Open(1, false, false);  // without raise: nothing happens
     EXPECT_FALSE(unnamed->IsOpen());
 
-    auto closed = Make<HLFile>(Spec(missing), 0);
+    auto closed = Make<HLFile>(FileTestSpec(missing), 0);
     EXPECT_EQ(Raised([&] { closed->Read(buffer, 1, nullptr); }).GetLine(), 223);
     EXPECT_EQ(Raised([&] { closed->Write("x", 1, nullptr); }).GetLine(), 240);
     EXPECT_EQ(Raised([&] { closed->Seek(0, 0); }).GetLine(), 302);
@@ -93,13 +93,13 @@ TEST_F(HLFileTest, ReadsWritesAndSeeks)
 {
     std::string path = scratch.Path("data.bin");
     {
-        auto file = Make<HLFile>(Spec(path), 2);
+        auto file = Make<HLFile>(FileTestSpec(path), 2);
         file->WriteString("0123456789abcdefghij");
         EXPECT_EQ(file->Tell(), 20);
         EXPECT_EQ(file->Length(), 20);
     }
-    auto file = Make<HLFile>(Spec(path), 1);
-    EXPECT_EQ(Text(file->GetName()), "HLFile\t" + path);
+    auto file = Make<HLFile>(FileTestSpec(path), 1);
+    EXPECT_EQ(FileTestText(file->GetName()), "HLFile\t" + path);
     EXPECT_NE(file->DynamicCast("HLStream"), nullptr);
     EXPECT_TRUE(file->CanSeek());
     file->Seek(0, 1);
@@ -108,7 +108,7 @@ TEST_F(HLFileTest, ReadsWritesAndSeeks)
     EXPECT_EQ(file->Tell(), 10);
     file->Seek(-3, 2);
     EXPECT_EQ(file->Tell(), 7);
-    EXPECT_EQ(Text(file->ReadString(2)), "78");
+    EXPECT_EQ(FileTestText(file->ReadString(2)), "78");
     EXPECT_EQ(Raised([&] { file->Seek(0, 3); }).GetLine(), 319);
     EXPECT_EQ(Raised([&] { file->Seek(-1, 0); }).GetLine(), 331);
     file->Close();
@@ -122,9 +122,9 @@ TEST_F(HLFileTest, ReadStringAndBytesTakeTheRest)
     std::string contents;
     for (int i = 0; i < 1000; ++i)
         contents += static_cast<char>('a' + i % 26);
-    auto file = Make<HLFile>(Spec(scratch.Write("k.txt", contents)), 1);
-    EXPECT_EQ(Text(file->ReadString(0)), contents);
-    EXPECT_EQ(Text(file->ReadString(0)), "");
+    auto file = Make<HLFile>(FileTestSpec(scratch.Write("k.txt", contents)), 1);
+    EXPECT_EQ(FileTestText(file->ReadString(0)), contents);
+    EXPECT_EQ(FileTestText(file->ReadString(0)), "");
     EXPECT_EQ(file->ReadBytes(0).GetCount(), 0);
     file->Seek(0, 0);
     HLArray<uint8_t> bytes = file->ReadBytes(10);
@@ -136,14 +136,14 @@ TEST_F(HLFileTest, ReadStringAndBytesTakeTheRest)
 TEST_F(HLFileTest, UpdateModeCreatesButNeverTruncates)
 {
     std::string path = scratch.Path("u.txt");
-    auto created = Make<HLFile>(Spec(path), 0);
+    auto created = Make<HLFile>(FileTestSpec(path), 0);
     created->Open(3, false, true);
     EXPECT_TRUE(created->IsOpen());
     EXPECT_EQ(created->Length(), 0);
     created->Close();
 
     scratch.Write("u.txt", "hello");
-    auto file = Make<HLFile>(Spec(path), 3);
+    auto file = Make<HLFile>(FileTestSpec(path), 3);
     file->Write("J", 1, nullptr);
     char buffer[8] = {};
     uint32_t n = 0;
@@ -160,7 +160,7 @@ TEST_F(HLFileTest, UpdateOfAFileThatCannotBeWrittenLeavesItWhole)
         GTEST_SKIP() << "permissions do not bind the super-user";
     std::string path = scratch.Write("ro.txt", "precious");
     ::chmod(path.c_str(), 0444);
-    auto file = Make<HLFile>(Spec(path), 3);
+    auto file = Make<HLFile>(FileTestSpec(path), 3);
     EXPECT_EQ(Raised([&] { file->Write("x", 1, nullptr); }).GetCode(), FileNotOpen);
     EXPECT_EQ(HLScratchFolder::Read(path), "precious");
 }
@@ -168,7 +168,7 @@ TEST_F(HLFileTest, UpdateOfAFileThatCannotBeWrittenLeavesItWhole)
 TEST_F(HLFileTest, FlushStreamAppendsAndClosesAfterLines)
 {
     std::string path = scratch.Write("log.txt", "start\n");
-    auto log = Make<HLFlushFileStream>(Spec(path), 1);
+    auto log = Make<HLFlushFileStream>(FileTestSpec(path), 1);
     EXPECT_NE(log->DynamicCast("HLFile"), nullptr);
     log->Write("abc", 3, nullptr);
     EXPECT_TRUE(log->IsOpen());
@@ -178,12 +178,12 @@ TEST_F(HLFileTest, FlushStreamAppendsAndClosesAfterLines)
     log->Flush();
     EXPECT_EQ(HLScratchFolder::Read(path), "start\nabc\nx");
 
-    auto every = Make<HLFlushFileStream>(Spec(path), 2);
+    auto every = Make<HLFlushFileStream>(FileTestSpec(path), 2);
     every->Write("y", 1, nullptr);
     EXPECT_FALSE(every->IsOpen());
     EXPECT_EQ(HLScratchFolder::Read(path), "start\nabc\nxy");
 
-    auto broken = Make<HLFlushFileStream>(Spec(scratch.Path("no/such/log.txt")), 1);
+    auto broken = Make<HLFlushFileStream>(FileTestSpec(scratch.Path("no/such/log.txt")), 1);
     broken->Write("lost\n", 5, nullptr);  // never raises
     EXPECT_FALSE(broken->IsOpen());
 }
@@ -192,7 +192,7 @@ TEST_F(HLFileTest, TempFileReadsUpToItsLimit)
 {
     std::string path = scratch.Write("limit.bin", std::string(300, 'z'));
     {
-        auto temp = Make<HLTempFile>(Spec(path), 1, 100);
+        auto temp = Make<HLTempFile>(FileTestSpec(path), 1, 100);
         EXPECT_EQ(std::string(temp->GetClassName()), "HLTempFile");
         EXPECT_EQ(ReadAll(*temp, 30).size(), 100u);
         EXPECT_TRUE(temp->IsAtEnd());
@@ -218,7 +218,7 @@ TEST_F(HLFileTest, TempFileIsPrivateAndReadBackByASecondOne)
     ASSERT_GE(reserved, 0);
     ::close(reserved);
     int64_t written = 0;
-    auto writer = Make<HLTempFile>(Spec(path), 2);
+    auto writer = Make<HLTempFile>(FileTestSpec(path), 2);
     writer->WriteString("temporary payload");
     written = writer->Tell();
     writer->Close();
@@ -226,13 +226,13 @@ TEST_F(HLFileTest, TempFileIsPrivateAndReadBackByASecondOne)
     ASSERT_EQ(::stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     {
-        auto reader = Make<HLTempFile>(Spec(path), 1, written);
+        auto reader = Make<HLTempFile>(FileTestSpec(path), 1, written);
         EXPECT_EQ(ReadAll(*reader), "temporary payload");
     }
     EXPECT_FALSE(HLScratchFolder::Exists(path));
 
     std::string fresh = scratch.Path("tmp/fresh.tmp");
-    auto created = Make<HLTempFile>(Spec(fresh), 3);
+    auto created = Make<HLTempFile>(FileTestSpec(fresh), 3);
     created->WriteString("x");
     ASSERT_EQ(::stat(fresh.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
@@ -243,7 +243,7 @@ TEST_F(HLFileTest, TempFileDoesNotFollowALink)
     std::string target = scratch.Write("victim.txt", "keep");
     std::string link = scratch.Path("tmp/link.tmp");
     std::filesystem::create_symlink(target, link);
-    auto temp = Make<HLTempFile>(Spec(link), 2);
+    auto temp = Make<HLTempFile>(FileTestSpec(link), 2);
     HLError e = Raised([&] { temp->Write("evil", 4, nullptr); });
     EXPECT_EQ(e.GetCode(), FileNotOpen);
     EXPECT_EQ(HLScratchFolder::Read(target), "keep");
@@ -255,10 +255,10 @@ TEST_F(HLFileTest, RemoverDeletesItsListLastFirst)
     std::string b = scratch.Write("r/b.txt", "b");
     {
         auto remover = Make<HLFileRemover>();
-        remover->GetList().Add(Spec(a));
-        remover->GetList().Add(Spec(scratch.Path("r/missing.txt")));
-        remover->GetList().Add(Spec(scratch.Path("r")));  // a folder is no file: skipped
-        remover->GetList().Add(Spec(b));
+        remover->GetList().Add(FileTestSpec(a));
+        remover->GetList().Add(FileTestSpec(scratch.Path("r/missing.txt")));
+        remover->GetList().Add(FileTestSpec(scratch.Path("r")));  // a folder is no file: skipped
+        remover->GetList().Add(FileTestSpec(b));
         EXPECT_STREQ(remover->GetClassName(), "HLObject");
     }
     EXPECT_FALSE(HLScratchFolder::Exists(a));
@@ -300,7 +300,7 @@ TEST_F(HLFileTest, SniffsTypesFromTheFirstBytes)
     int index = 0;
     for (const Case& c : cases) {
         std::string path = scratch.Write("sniff" + std::to_string(index++), c.bytes);
-        auto file = Make<HLFile>(Spec(path), 1);
+        auto file = Make<HLFile>(FileTestSpec(path), 1);
         if (c.bytes.size() > 3)
             file->Seek(3, 0);
         int64_t before = file->Tell();
@@ -310,14 +310,14 @@ TEST_F(HLFileTest, SniffsTypesFromTheFirstBytes)
         }
     }
     EXPECT_EQ(HLSniffFileType(nullptr), 0);
-    auto missing = Make<HLFile>(Spec(scratch.Path("nothing")), 1);
+    auto missing = Make<HLFile>(FileTestSpec(scratch.Path("nothing")), 1);
     EXPECT_EQ(HLSniffFileType(missing.GetPtr()), 0);
 }
 
 TEST_F(HLFileTest, FileTypeComesFromTheNameElseFromTheContents)
 {
-    EXPECT_EQ(HLGetFileType(Spec(scratch.Path("not-there.icc"))), 2);
-    EXPECT_EQ(HLGetFileType(Spec(scratch.Write("picture", "\x89PNG\r\n\x1A\n"))), 8);
-    EXPECT_EQ(HLGetFileType(Spec(scratch.Write("pic.foo", "GIF89a"))), 11);
-    EXPECT_EQ(HLGetFileType(Spec(scratch.Path("absent"))), 0);
+    EXPECT_EQ(HLGetFileType(FileTestSpec(scratch.Path("not-there.icc"))), 2);
+    EXPECT_EQ(HLGetFileType(FileTestSpec(scratch.Write("picture", "\x89PNG\r\n\x1A\n"))), 8);
+    EXPECT_EQ(HLGetFileType(FileTestSpec(scratch.Write("pic.foo", "GIF89a"))), 11);
+    EXPECT_EQ(HLGetFileType(FileTestSpec(scratch.Path("absent"))), 0);
 }

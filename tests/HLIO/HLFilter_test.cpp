@@ -15,7 +15,7 @@ namespace {
 
 // Runs the statement and answers the HLError it raised (code 0 when none).
 template <typename F>
-HLError Caught(F f)
+HLError FilterTestCaught(F f)
 {
     try {
         f();
@@ -25,12 +25,12 @@ HLError Caught(F f)
     return HLError();
 }
 
-HLObjectPtr<HLBuffer> Bytes(const std::string& text)
+HLObjectPtr<HLBuffer> FilterTestBytes(const std::string& text)
 {
     return HLObjectPtr<HLBuffer>(new HLBuffer(text.data(), static_cast<uint32_t>(text.size())), true);
 }
 
-// Bytes 0, 1, 2, ... of the given length, each its position modulo 251.
+// FilterTestBytes 0, 1, 2, ... of the given length, each its position modulo 251.
 HLObjectPtr<HLBuffer> Counting(uint32_t n)
 {
     std::vector<uint8_t> bytes(n);
@@ -96,10 +96,10 @@ TEST(Filter, BaseRaisesUndefProcAndHoldsItsStreamByReference)
         int32_t line;
         HLError error;
     } cases[] = {
-        {49, Caught([&] { filter.Read(&byte, 1, nullptr); })},
-        {54, Caught([&] { filter.Write(&byte, 1, nullptr); })},
-        {59, Caught([&] { filter.Seek(0, 0); })},
-        {64, Caught([&] { filter.Tell(); })},
+        {49, FilterTestCaught([&] { filter.Read(&byte, 1, nullptr); })},
+        {54, FilterTestCaught([&] { filter.Write(&byte, 1, nullptr); })},
+        {59, FilterTestCaught([&] { filter.Seek(0, 0); })},
+        {64, FilterTestCaught([&] { filter.Tell(); })},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(c.error.GetCode(), UndefProc) << c.line;
@@ -110,7 +110,7 @@ TEST(Filter, BaseRaisesUndefProcAndHoldsItsStreamByReference)
     EXPECT_EQ(filter.GetName(), "HLStream");
     EXPECT_STREQ(filter.GetClassName(), "HLFilter");
 
-    HLObjectPtr<HLBuffer> buffer = Bytes("abc");
+    HLObjectPtr<HLBuffer> buffer = FilterTestBytes("abc");
     filter.SetStream(buffer.GetPtr());
     EXPECT_EQ(buffer->GetRefCount(), 2);
     filter.SetStream(buffer.GetPtr());  // the same stream again stays alive
@@ -181,7 +181,7 @@ TEST(Filter, FilterArrayRunsEncodersAndDecoders)
 
     // A failing filter lets go of the inner stream and passes the error on.
     HLFilter base;
-    EXPECT_EQ(Caught([&] { base.FilterArray(input, false); }).GetCode(), UndefProc);
+    EXPECT_EQ(FilterTestCaught([&] { base.FilterArray(input, false); }).GetCode(), UndefProc);
     EXPECT_EQ(base.GetStream(), nullptr);
 }
 
@@ -191,16 +191,16 @@ TEST(Filter, NoFilterPassesThroughOrRaisesWithoutStream)
     uint8_t buffer[8];
     const int32_t lines[] = {110, 117, 124, 131};
     const HLError errors[] = {
-        Caught([&] { filter.Read(buffer, 1, nullptr); }),
-        Caught([&] { filter.Write(buffer, 1, nullptr); }),
-        Caught([&] { filter.Seek(0, 0); }),
-        Caught([&] { filter.Tell(); }),
+        FilterTestCaught([&] { filter.Read(buffer, 1, nullptr); }),
+        FilterTestCaught([&] { filter.Write(buffer, 1, nullptr); }),
+        FilterTestCaught([&] { filter.Seek(0, 0); }),
+        FilterTestCaught([&] { filter.Tell(); }),
     };
     for (int32_t i = 0; i < 4; ++i) {
         EXPECT_EQ(errors[i].GetCode(), PtrInvalid);
         EXPECT_EQ(errors[i].GetLine(), lines[i]);
     }
-    HLObjectPtr<HLBuffer> bytes = Bytes("hello");
+    HLObjectPtr<HLBuffer> bytes = FilterTestBytes("hello");
     filter.SetStream(bytes.GetPtr());
     filter.Seek(1, kHLSeekStart);
     uint32_t n = 0;
@@ -256,19 +256,19 @@ TEST(Filter, BufferFilterSeekBeforeAnyReadServesTheRightBytes)
     EXPECT_EQ(filter.Tell(), 110);
 
     // A new stream starts from an empty block.
-    HLObjectPtr<HLBuffer> other = Bytes("xyz");
+    HLObjectPtr<HLBuffer> other = FilterTestBytes("xyz");
     filter.SetStream(other.GetPtr());
     filter.Read(buffer, 10, &n);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer), n), "xyz");
 
-    EXPECT_EQ(Caught([] { HLBufferFilter bad(0); }).GetCode(), ArgErr);
+    EXPECT_EQ(FilterTestCaught([] { HLBufferFilter bad(0); }).GetCode(), ArgErr);
     HLBufferFilter empty(8);
-    EXPECT_EQ(Caught([&] { empty.Read(buffer, 1, nullptr); }).GetCode(), PtrInvalid);
+    EXPECT_EQ(FilterTestCaught([&] { empty.Read(buffer, 1, nullptr); }).GetCode(), PtrInvalid);
 }
 
 TEST(Filter, EchoStreamCopiesWhatItReads)
 {
-    HLObjectPtr<HLBuffer> source = Bytes("echo me");
+    HLObjectPtr<HLBuffer> source = FilterTestBytes("echo me");
     HLObjectPtr<HLBuffer> copy(new HLBuffer(), true);
     HLEchoStream echo;
     echo.SetStream(source.GetPtr());
@@ -281,7 +281,7 @@ TEST(Filter, EchoStreamCopiesWhatItReads)
     echo.Read(buffer, 16, &n);
     EXPECT_EQ(n, 3u);
     EXPECT_EQ(copy->GetString(), "echo me");
-    EXPECT_EQ(Caught([&] { echo.Write(buffer, 1, nullptr); }).GetCode(), UndefProc);
+    EXPECT_EQ(FilterTestCaught([&] { echo.Write(buffer, 1, nullptr); }).GetCode(), UndefProc);
     echo.SetEchoStream(nullptr);
     EXPECT_EQ(copy->GetRefCount(), 1);
 }
@@ -295,18 +295,18 @@ TEST(Filter, SeekableStreamStepsBackOneByteOverForwardOnlyStreams)
     seekable.Read(buffer, 2, &n);  // nothing attached: nothing delivered
     EXPECT_EQ(n, 0u);
     seekable.SetStream(source.GetPtr());
-    EXPECT_EQ(Caught([&] { seekable.Seek(-1, kHLSeekRelative); }).GetLine(), 935);
+    EXPECT_EQ(FilterTestCaught([&] { seekable.Seek(-1, kHLSeekRelative); }).GetLine(), 935);
     seekable.Read(buffer, 2, &n);
     EXPECT_EQ(std::string(buffer, n), "AB");
     seekable.Seek(-1, kHLSeekRelative);
     EXPECT_EQ(seekable.Tell(), 1);
-    HLError twice = Caught([&] { seekable.Seek(-1, kHLSeekRelative); });
+    HLError twice = FilterTestCaught([&] { seekable.Seek(-1, kHLSeekRelative); });
     EXPECT_EQ(twice.GetCode(), ArgErr);
     EXPECT_EQ(twice.GetLine(), 935);
     seekable.Read(buffer, 2, &n);
     EXPECT_EQ(std::string(buffer, n), "BC");
     EXPECT_EQ(seekable.Tell(), 3);
-    HLError other = Caught([&] { seekable.Seek(0, kHLSeekStart); });
+    HLError other = FilterTestCaught([&] { seekable.Seek(0, kHLSeekStart); });
     EXPECT_EQ(other.GetCode(), ArgErr);
     EXPECT_EQ(other.GetLine(), 933);
 }
@@ -333,8 +333,8 @@ TEST(Filter, ProgressFilterReportsEveryThousandBytes)
     EXPECT_EQ(filter.Tell(), 100);
 
     HLProgressFilter unattached(&recorder);
-    EXPECT_EQ(Caught([&] { unattached.SetStream(nullptr); }).GetLine(), 826);
-    EXPECT_EQ(Caught([&] { unattached.Read(buffer, 1, nullptr); }).GetLine(), 839);
+    EXPECT_EQ(FilterTestCaught([&] { unattached.SetStream(nullptr); }).GetLine(), 826);
+    EXPECT_EQ(FilterTestCaught([&] { unattached.Read(buffer, 1, nullptr); }).GetLine(), 839);
 }
 
 extern "C" int32_t AbortingCallBack(int32_t, int32_t, int32_t)
@@ -349,7 +349,7 @@ TEST(Filter, ProgressFilterPassesTheHostAbortOutOfItsRead)
     HLProgressFilter filter(&host);
     filter.SetStream(source.GetPtr());
     uint8_t buffer[2000];
-    EXPECT_EQ(Caught([&] { filter.Read(buffer, 2000, nullptr); }).GetCode(), 18273645);
+    EXPECT_EQ(FilterTestCaught([&] { filter.Read(buffer, 2000, nullptr); }).GetCode(), 18273645);
 }
 
 }  // namespace

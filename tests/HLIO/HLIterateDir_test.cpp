@@ -12,7 +12,7 @@
 
 namespace {
 
-HLFileSpec Spec(const std::string& path)
+HLFileSpec IterateDirTestSpec(const std::string& path)
 {
     return HLFileSpec(HLString(path.c_str()));
 }
@@ -54,10 +54,10 @@ TEST(HLIterateDir, DepthLimitsTheWalk)
     scratch.Write("w/sub/inner/x.txt", "x");
 
     HLIterateDirGetFiles walker;
-    walker.Iterate(Spec(scratch.Path("w")), 0, true);
+    walker.Iterate(IterateDirTestSpec(scratch.Path("w")), 0, true);
     EXPECT_EQ(walker.GetFileCount() + walker.GetFolderCount(), 0);
 
-    walker.Iterate(Spec(scratch.Path("w/")), 1, true);
+    walker.Iterate(IterateDirTestSpec(scratch.Path("w/")), 1, true);
     EXPECT_EQ(Names(walker, true), (std::vector<std::string>{"a.icc", "b.txt"}));
     EXPECT_EQ(Names(walker, false), (std::vector<std::string>{"sub"}));
     EXPECT_EQ(walker.GetFileInfo(1).GetSize(), 2u);
@@ -68,7 +68,7 @@ TEST(HLIterateDir, DepthLimitsTheWalk)
 
     // A second walk appends; depth 3 reaches every level, folders before their contents.
     walker.Clear();
-    walker.Iterate(Spec(scratch.Path("w")), 3, true);
+    walker.Iterate(IterateDirTestSpec(scratch.Path("w")), 3, true);
     EXPECT_EQ(Names(walker, true), (std::vector<std::string>{"a.icc", "b.txt", "deep.txt", "x.txt"}));
     EXPECT_EQ(Names(walker, false), (std::vector<std::string>{"sub", "inner"}));
     ExpectError([&] { walker.GetFileInfo(4); }, IndexError, 230);
@@ -79,12 +79,12 @@ TEST(HLIterateDir, MissingFolderRaisesOnlyWhenAsked)
 {
     HLScratchFolder scratch;
     HLIterateDirGetFiles walker;
-    walker.Iterate(Spec(scratch.Path("missing")), 2, false);
+    walker.Iterate(IterateDirTestSpec(scratch.Path("missing")), 2, false);
     EXPECT_EQ(walker.GetFileCount(), 0);
-    ExpectError([&] { walker.Iterate(Spec(scratch.Path("missing")), 2, true); }, 3, 177, "HLIterateDir");
+    ExpectError([&] { walker.Iterate(IterateDirTestSpec(scratch.Path("missing")), 2, true); }, 3, 177, "HLIterateDir");
     // An empty folder is no error.
     std::filesystem::create_directories(scratch.Path("empty"));
-    walker.Iterate(Spec(scratch.Path("empty")), 2, true);
+    walker.Iterate(IterateDirTestSpec(scratch.Path("empty")), 2, true);
     EXPECT_EQ(walker.GetFileCount() + walker.GetFolderCount(), 0);
 }
 
@@ -94,7 +94,7 @@ TEST(HLIterateDir, LinkToAFolderIsListedButNotEntered)
     scratch.Write("w/sub/f.txt", "f");
     std::filesystem::create_directory_symlink(scratch.Path("w"), scratch.Path("w/sub/loop"));
     HLIterateDirGetFiles walker;
-    walker.Iterate(Spec(scratch.Path("w")), 100, true);
+    walker.Iterate(IterateDirTestSpec(scratch.Path("w")), 100, true);
     EXPECT_EQ(Names(walker, false), (std::vector<std::string>{"sub", "loop"}));
     EXPECT_EQ(Names(walker, true), (std::vector<std::string>{"f.txt"}));
 }
@@ -108,7 +108,7 @@ TEST(HLIterateDir, SparseFileOfFiveGiBHasItsFullSize)
     const uint64_t size = 5ull << 30;
     std::filesystem::resize_file(path, size);
     HLIterateDirGetFiles walker;
-    walker.Iterate(Spec(scratch.Path("big")), 1, true);
+    walker.Iterate(IterateDirTestSpec(scratch.Path("big")), 1, true);
     ASSERT_EQ(walker.GetFileCount(), 1);
     EXPECT_EQ(walker.GetFileInfo(0).GetSize(), size);
 }
@@ -121,12 +121,12 @@ TEST(HLIterateDir, StopInTheHandlerEndsTheWholeWalk)
     scratch.Write("w/b.txt", "");
     scratch.Write("w/c/3.txt", "");
     StopAt walker("1.txt");
-    walker.Iterate(Spec(scratch.Path("w")), 5, true);
+    walker.Iterate(IterateDirTestSpec(scratch.Path("w")), 5, true);
     EXPECT_EQ(walker.seen, (std::vector<std::string>{"a", "1.txt"}));
     EXPECT_TRUE(walker.IsStopped());
     // A new walk starts unstopped.
     StopAt all("none");
-    all.Iterate(Spec(scratch.Path("w")), 5, true);
+    all.Iterate(IterateDirTestSpec(scratch.Path("w")), 5, true);
     EXPECT_EQ(all.seen.size(), 6u);
 }
 

@@ -12,7 +12,7 @@
 namespace {
 
 template <typename F>
-HLError Caught(F f)
+HLError XStreamTestCaught(F f)
 {
     try {
         f();
@@ -22,7 +22,7 @@ HLError Caught(F f)
     return HLError();
 }
 
-HLObjectPtr<HLBuffer> Bytes(const std::string& text)
+HLObjectPtr<HLBuffer> XStreamTestBytes(const std::string& text)
 {
     return HLObjectPtr<HLBuffer>(new HLBuffer(text.data(), static_cast<uint32_t>(text.size())), true);
 }
@@ -50,7 +50,7 @@ std::string NextLine(HLXStream& x, uint32_t size = 100)
 
 TEST(XStream, WordsAreSeparatedByBlanksTabsAndLineEnds)
 {
-    HLObjectPtr<HLBuffer> bytes = Bytes("  alpha\tbeta\n");
+    HLObjectPtr<HLBuffer> bytes = XStreamTestBytes("  alpha\tbeta\n");
     HLXStream x(bytes.GetPtr());
     Word a = NextWord(x);
     EXPECT_EQ(a.text, "alpha");
@@ -62,20 +62,20 @@ TEST(XStream, WordsAreSeparatedByBlanksTabsAndLineEnds)
     EXPECT_EQ(end.text, "");
     EXPECT_EQ(end.terminator, 0);  // nothing was read
 
-    HLObjectPtr<HLBuffer> tail = Bytes("last");
+    HLObjectPtr<HLBuffer> tail = XStreamTestBytes("last");
     x.SetStream(tail.GetPtr());
     Word last = NextWord(x);
     EXPECT_EQ(last.text, "last");
     EXPECT_EQ(last.terminator, 't');
     // Without quoted mode a quote is an ordinary character.
-    HLObjectPtr<HLBuffer> quote = Bytes("\"a b\"");
+    HLObjectPtr<HLBuffer> quote = XStreamTestBytes("\"a b\"");
     x.SetStream(quote.GetPtr());
     EXPECT_EQ(NextWord(x).text, "\"a");
 }
 
 TEST(XStream, QuotedWordsKeepTheirQuotesAndBlanks)
 {
-    HLObjectPtr<HLBuffer> bytes = Bytes("\"two words\" x");
+    HLObjectPtr<HLBuffer> bytes = XStreamTestBytes("\"two words\" x");
     HLXStream x(bytes.GetPtr());
     Word phrase = NextWord(x, true);
     EXPECT_EQ(phrase.text, "\"two words\"");
@@ -87,7 +87,7 @@ TEST(XStream, QuotedWordsKeepTheirQuotesAndBlanks)
 TEST(XStream, BackslashInAQuotedWordEscapesOnlyTheNextByte)
 {
     // The CGATS value "a\"b" followed by more values: the escape must not swallow the rest.
-    HLObjectPtr<HLBuffer> bytes = Bytes("\"a\\\"b\" \"c\\\\\" d\n\"e f\"");
+    HLObjectPtr<HLBuffer> bytes = XStreamTestBytes("\"a\\\"b\" \"c\\\\\" d\n\"e f\"");
     HLXStream x(bytes.GetPtr());
     EXPECT_EQ(NextWord(x, true).text, "\"a\"b\"");
     EXPECT_EQ(NextWord(x, true).text, "\"c\\\"");
@@ -98,17 +98,17 @@ TEST(XStream, BackslashInAQuotedWordEscapesOnlyTheNextByte)
 
 TEST(XStream, WordMustFitItsBuffer)
 {
-    HLObjectPtr<HLBuffer> fits = Bytes("abcd efghi");
+    HLObjectPtr<HLBuffer> fits = XStreamTestBytes("abcd efghi");
     HLXStream x(fits.GetPtr());
     EXPECT_EQ(NextWord(x, false, 5).text, "abcd");
-    HLError error = Caught([&] { NextWord(x, false, 5); });
+    HLError error = XStreamTestCaught([&] { NextWord(x, false, 5); });
     EXPECT_EQ(error.GetCode(), BufferTooSmall);
     EXPECT_EQ(error.GetLine(), 218);
     EXPECT_STREQ(error.GetFile(), "XStream");
-    EXPECT_EQ(Caught([&] { NextWord(x, false, 0); }).GetLine(), 218);
+    EXPECT_EQ(XStreamTestCaught([&] { NextWord(x, false, 0); }).GetLine(), 218);
 
     // A null buffer consumes the word all the same.
-    HLObjectPtr<HLBuffer> skip = Bytes("skipped kept");
+    HLObjectPtr<HLBuffer> skip = XStreamTestBytes("skipped kept");
     x.SetStream(skip.GetPtr());
     x.ReadWord(nullptr, 100);
     EXPECT_EQ(NextWord(x).text, "kept");
@@ -116,12 +116,12 @@ TEST(XStream, WordMustFitItsBuffer)
 
 TEST(XStream, EachLineEndConventionEndsOneLine)
 {
-    HLObjectPtr<HLBuffer> bytes = Bytes("a\r\nb\n\rc\nd\re");
+    HLObjectPtr<HLBuffer> bytes = XStreamTestBytes("a\r\nb\n\rc\nd\re");
     HLXStream x(bytes.GetPtr());
     for (const char* line : {"a", "b", "c", "d", "e", ""})
         EXPECT_EQ(NextLine(x), line);
 
-    HLObjectPtr<HLBuffer> empty = Bytes("\n\n\r\r");
+    HLObjectPtr<HLBuffer> empty = XStreamTestBytes("\n\n\r\r");
     x.SetStream(empty.GetPtr());
     EXPECT_EQ(NextLine(x), "");  // LF
     EXPECT_EQ(NextLine(x), "");  // LF CR
@@ -131,14 +131,14 @@ TEST(XStream, EachLineEndConventionEndsOneLine)
 
 TEST(XStream, LineAtTheEndLeavesThePositionThere)
 {
-    HLObjectPtr<HLBuffer> bytes = Bytes("x\n");
+    HLObjectPtr<HLBuffer> bytes = XStreamTestBytes("x\n");
     HLXStream x(bytes.GetPtr());
     EXPECT_EQ(NextLine(x), "x");
     EXPECT_EQ(x.Tell(), 2);
     EXPECT_EQ(NextLine(x), "");
     EXPECT_EQ(x.Tell(), 2);
 
-    HLObjectPtr<HLBuffer> zero = Bytes(std::string("ab\0cd", 5));
+    HLObjectPtr<HLBuffer> zero = XStreamTestBytes(std::string("ab\0cd", 5));
     x.SetStream(zero.GetPtr());
     EXPECT_EQ(NextLine(x), "ab");
     EXPECT_EQ(NextLine(x), "cd");
@@ -146,18 +146,18 @@ TEST(XStream, LineAtTheEndLeavesThePositionThere)
 
 TEST(XStream, LongLineRaisesAndStaysInsideTheBuffer)
 {
-    HLObjectPtr<HLBuffer> bytes = Bytes("abcdef\nnext");
+    HLObjectPtr<HLBuffer> bytes = XStreamTestBytes("abcdef\nnext");
     HLXStream x(bytes.GetPtr());
     char buffer[8];
     std::memset(buffer, '#', sizeof buffer);
-    HLError error = Caught([&] { x.ReadLine(buffer, 4); });
+    HLError error = XStreamTestCaught([&] { x.ReadLine(buffer, 4); });
     EXPECT_EQ(error.GetCode(), BufferTooSmall);
     EXPECT_EQ(error.GetLine(), 273);
     EXPECT_STREQ(buffer, "abc");
     EXPECT_EQ(buffer[4], '#');  // nothing written beyond the given size
 
     // Exactly size - 1 characters fit; a null buffer skips at most size characters.
-    HLObjectPtr<HLBuffer> fits = Bytes("abc\ndefghij\nk");
+    HLObjectPtr<HLBuffer> fits = XStreamTestBytes("abc\ndefghij\nk");
     x.SetStream(fits.GetPtr());
     EXPECT_EQ(NextLine(x, 4), "abc");
     x.ReadLine(nullptr, 3);
@@ -168,24 +168,24 @@ TEST(XStream, ReadLineErrorOnlyPropagatesOnTheFirstCharacter)
 {
     HLXStream unattached;
     char buffer[8];
-    HLError error = Caught([&] { unattached.ReadLine(buffer, 8); });
+    HLError error = XStreamTestCaught([&] { unattached.ReadLine(buffer, 8); });
     EXPECT_EQ(error.GetCode(), EOFReached);
     EXPECT_EQ(error.GetLine(), 119);
     EXPECT_EQ(unattached.ReadChar(), -1);
-    EXPECT_EQ(Caught([&] { unattached.Seek(0, 0); }).GetLine(), 150);
-    EXPECT_EQ(Caught([&] { unattached.Tell(); }).GetLine(), 157);
+    EXPECT_EQ(XStreamTestCaught([&] { unattached.Seek(0, 0); }).GetLine(), 150);
+    EXPECT_EQ(XStreamTestCaught([&] { unattached.Tell(); }).GetLine(), 157);
     EXPECT_NO_THROW(unattached.WriteText("dropped"));
 }
 
 TEST(XStream, PositionStackHoldsTenPositions)
 {
-    HLObjectPtr<HLBuffer> bytes = Bytes("0123456789abcdef");
+    HLObjectPtr<HLBuffer> bytes = XStreamTestBytes("0123456789abcdef");
     HLXStream x(bytes.GetPtr());
     for (int32_t i = 0; i < 10; ++i) {
         EXPECT_EQ(x.PushPosition(), i);
         x.ReadChar();
     }
-    HLError full = Caught([&] { x.PushPosition(); });
+    HLError full = XStreamTestCaught([&] { x.PushPosition(); });
     EXPECT_EQ(full.GetCode(), BufferError);
     EXPECT_EQ(full.GetLine(), 41);
     x.PopPosition();
@@ -193,7 +193,7 @@ TEST(XStream, PositionStackHoldsTenPositions)
     for (int32_t i = 0; i < 9; ++i)
         x.PopPosition();
     EXPECT_EQ(x.ReadChar(), '0');
-    HLError empty = Caught([&] { x.PopPosition(); });
+    HLError empty = XStreamTestCaught([&] { x.PopPosition(); });
     EXPECT_EQ(empty.GetCode(), BufferError);
     EXPECT_EQ(empty.GetLine(), 50);
 
@@ -204,21 +204,21 @@ TEST(XStream, PositionStackHoldsTenPositions)
 
 TEST(XStream, ReadCharAndSkipTo)
 {
-    HLObjectPtr<HLBuffer> bytes = Bytes("one two BEGIN three");
+    HLObjectPtr<HLBuffer> bytes = XStreamTestBytes("one two BEGIN three");
     HLXStream x(bytes.GetPtr());
     x.SkipTo("BEGIN");
     EXPECT_EQ(NextWord(x).text, "three");
     EXPECT_EQ(x.ReadChar(), -1);
-    HLError missing = Caught([&] { x.SkipTo("BEGIN"); });
+    HLError missing = XStreamTestCaught([&] { x.SkipTo("BEGIN"); });
     EXPECT_EQ(missing.GetCode(), NotFound);
     EXPECT_EQ(missing.GetLine(), 76);
-    EXPECT_EQ(Caught([&] { x.SkipTo(nullptr); }).GetLine(), 63);
+    EXPECT_EQ(XStreamTestCaught([&] { x.SkipTo(nullptr); }).GetLine(), 63);
 
-    HLObjectPtr<HLBuffer> longWord = Bytes(std::string(120, 'w') + " BEGIN");
+    HLObjectPtr<HLBuffer> longWord = XStreamTestBytes(std::string(120, 'w') + " BEGIN");
     x.SetStream(longWord.GetPtr());
-    EXPECT_EQ(Caught([&] { x.SkipTo("BEGIN"); }).GetCode(), NotFound);
+    EXPECT_EQ(XStreamTestCaught([&] { x.SkipTo("BEGIN"); }).GetCode(), NotFound);
 
-    HLObjectPtr<HLBuffer> chars = Bytes("\xff" "a");
+    HLObjectPtr<HLBuffer> chars = XStreamTestBytes("\xff" "a");
     x.SetStream(chars.GetPtr());
     EXPECT_EQ(x.ReadChar(), 255);
     EXPECT_EQ(x.ReadChar(), 'a');
@@ -255,7 +255,7 @@ TEST(XStream, PrintfKeepsAtMost4094Characters)
 
 TEST(XStream, KeepsTheFilterIdentityAndHoldsItsStream)
 {
-    HLObjectPtr<HLBuffer> bytes = Bytes("a");
+    HLObjectPtr<HLBuffer> bytes = XStreamTestBytes("a");
     {
         HLXStream x(bytes.GetPtr());
         EXPECT_EQ(bytes->GetRefCount(), 2);

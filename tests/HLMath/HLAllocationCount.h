@@ -2,7 +2,10 @@
 // included once per program): tests switch counting on around code that must not allocate.
 #pragma once
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 
 extern std::atomic<bool> gCountAllocations;
 extern std::atomic<int32_t> gAllocations;
+// The largest single request while counting, in bytes.
+extern std::atomic<size_t> gLargestAllocation;

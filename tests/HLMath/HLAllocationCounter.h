@@ -12,11 +12,22 @@
 // Counts heap requests of this test program while a test asks for it.
 std::atomic<bool> gCountAllocations{false};
 std::atomic<int32_t> gAllocations{0};
+std::atomic<size_t> gLargestAllocation{0};
+
+namespace HLAllocationCounterLocal {
+inline void Count(size_t n)
+{
+    if (gCountAllocations.load(std::memory_order_relaxed)) {
+        gAllocations.fetch_add(1, std::memory_order_relaxed);
+        if (n > gLargestAllocation.load(std::memory_order_relaxed))
+            gLargestAllocation.store(n, std::memory_order_relaxed);
+    }
+}
+}  // namespace HLAllocationCounterLocal
 
 __attribute__((noinline)) void* operator new(size_t n)
 {
-    if (gCountAllocations.load(std::memory_order_relaxed))
-        gAllocations.fetch_add(1, std::memory_order_relaxed);
+    HLAllocationCounterLocal::Count(n);
     if (void* p = std::malloc(n ? n : 1))
         return p;
     throw std::bad_alloc();
@@ -45,8 +56,7 @@ __attribute__((noinline)) void operator delete[](void* p, size_t) noexcept
 // same heap as the deletes above.
 __attribute__((noinline)) void* operator new(size_t n, const std::nothrow_t&) noexcept
 {
-    if (gCountAllocations.load(std::memory_order_relaxed))
-        gAllocations.fetch_add(1, std::memory_order_relaxed);
+    HLAllocationCounterLocal::Count(n);
     return std::malloc(n ? n : 1);
 }
 __attribute__((noinline)) void* operator new[](size_t n, const std::nothrow_t& tag) noexcept

@@ -18,7 +18,7 @@ HLMatrix Row(std::initializer_list<double> values, HLColorType type = 0)
     return m;
 }
 
-HLMatrix Columns(int32_t h, std::initializer_list<double> columnMajor)
+HLMatrix ColumnToolsTestColumns(int32_t h, std::initializer_list<double> columnMajor)
 {
     const int32_t w = static_cast<int32_t>(columnMajor.size()) / h;
     HLMatrix m(h, w);
@@ -41,15 +41,15 @@ std::vector<double> RowValues(const HLMatrix& m, int32_t r = 0)
 
 TEST(HLColumnTools, FindNearestColumn)
 {
-    const HLMatrix m = Columns(2, {0, 0, 3, 4, 0, 0});
+    const HLMatrix m = ColumnToolsTestColumns(2, {0, 0, 3, 4, 0, 0});
     double distance = -1;
     EXPECT_EQ(FindNearestColumn(m, HLVector(2, 0, 0.0, 0.0), &distance), 0);
     EXPECT_EQ(distance, 0);
     EXPECT_EQ(FindNearestColumn(m, HLVector(2, 0, 3.0, 3.0), &distance), 1);
     EXPECT_DOUBLE_EQ(distance, 1);
     // Equal distances: the first column wins.
-    EXPECT_EQ(FindNearestColumn(Columns(1, {1, 3, 1, 3}), HLVector(1, 0, 2.0), &distance), 0);
-    EXPECT_EQ(FindNearestColumn(Columns(3, {1, 2, 3}), HLVector(2, 0, 1.0, 2.0), &distance), -1);
+    EXPECT_EQ(FindNearestColumn(ColumnToolsTestColumns(1, {1, 3, 1, 3}), HLVector(1, 0, 2.0), &distance), 0);
+    EXPECT_EQ(FindNearestColumn(ColumnToolsTestColumns(3, {1, 2, 3}), HLVector(2, 0, 1.0, 2.0), &distance), -1);
     EXPECT_EQ(distance, 1.7976931348623157e308);
     EXPECT_EQ(FindNearestColumn(HLMatrix(2, 0), HLVector(2, 0), &distance), -1);
     EXPECT_EQ(distance, DBL_MAX);
@@ -58,8 +58,8 @@ TEST(HLColumnTools, FindNearestColumn)
 
 TEST(HLColumnTools, ComparingSampleSets)
 {
-    const HLMatrix a = Columns(2, {0, 0, 3, 4, 1, 1});
-    const HLMatrix b = Columns(2, {0, 1, 0, 0, 1, 1});
+    const HLMatrix a = ColumnToolsTestColumns(2, {0, 0, 3, 4, 1, 1});
+    const HLMatrix b = ColumnToolsTestColumns(2, {0, 1, 0, 0, 1, 1});
     HLVector d = ColumnDistances(a, b);
     ASSERT_EQ(d.GetDim(), 3);
     EXPECT_DOUBLE_EQ(d.Get(0), 1);
@@ -69,33 +69,33 @@ TEST(HLColumnTools, ComparingSampleSets)
     EXPECT_EQ(s.GetCount(), 3);
     EXPECT_DOUBLE_EQ(s.GetMax(), 5);
     EXPECT_EQ(s.GetMaxIndex(), 1);
-    EXPECT_THROW(ColumnDistances(a, Columns(2, {0, 0})), HLError);  // b too narrow
+    EXPECT_THROW(ColumnDistances(a, ColumnToolsTestColumns(2, {0, 0})), HLError);  // b too narrow
 
     EXPECT_TRUE(ColumnsWithinTolerance(a, a + 0.1, 0.1 + 1e-12));
     EXPECT_FALSE(ColumnsWithinTolerance(a, a + 0.1, 0.09));
-    EXPECT_FALSE(ColumnsWithinTolerance(a, Columns(2, {0, 0}), 1));
-    EXPECT_FALSE(ColumnsWithinTolerance(a, Columns(3, {0, 0, 3, 4, 1, 1}), 100));
+    EXPECT_FALSE(ColumnsWithinTolerance(a, ColumnToolsTestColumns(2, {0, 0}), 1));
+    EXPECT_FALSE(ColumnsWithinTolerance(a, ColumnToolsTestColumns(3, {0, 0, 3, 4, 1, 1}), 100));
     EXPECT_TRUE(ColumnsWithinTolerance(HLMatrix(), HLMatrix(), 0));
 
     EXPECT_TRUE(AllColumnsMatched(a, a, 0));
     // b's columns in another order, each near one of a's.
-    const HLMatrix shuffled = Columns(2, {1, 1.05, 0, 0, 3, 4});
+    const HLMatrix shuffled = ColumnToolsTestColumns(2, {1, 1.05, 0, 0, 3, 4});
     EXPECT_TRUE(AllColumnsMatched(a, shuffled, 0.05 + 1e-12));
     EXPECT_FALSE(AllColumnsMatched(a, shuffled, 0.04));
-    EXPECT_FALSE(AllColumnsMatched(shuffled, Columns(1, {1}), 10));  // heights differ
+    EXPECT_FALSE(AllColumnsMatched(shuffled, ColumnToolsTestColumns(1, {1}), 10));  // heights differ
     EXPECT_TRUE(AllColumnsMatched(a, HLMatrix(2, 0), 0));
     EXPECT_FALSE(AllColumnsMatched(HLMatrix(2, 0), a, 1e9));
 }
 
 TEST(HLColumnTools, ConcatClearAndResample)
 {
-    const HLMatrix a = Columns(3, {1, 2, 3}), b = Columns(3, {4, 5, 6, 7, 8, 9});
+    const HLMatrix a = ColumnToolsTestColumns(3, {1, 2, 3}), b = ColumnToolsTestColumns(3, {4, 5, 6, 7, 8, 9});
     HLMatrix ab = ConcatColumns(a, b);
     ASSERT_EQ(ab.GetWidth(), 3);
     EXPECT_EQ(RowValues(ab, 2), (std::vector<double>{3, 6, 9}));
     EXPECT_TRUE(ConcatColumns(HLMatrix(3, 0), b).SharesBlockWith(b));
     EXPECT_TRUE(ConcatColumns(a, HLMatrix(3, 0)).SharesBlockWith(a));
-    EXPECT_THROW(ConcatColumns(a, Columns(2, {1, 2})), HLError);
+    EXPECT_THROW(ConcatColumns(a, ColumnToolsTestColumns(2, {1, 2})), HLError);
 
     HLMatrix m = Row({1, 2}, 7);
     ClearMatrix(m);
@@ -118,7 +118,7 @@ TEST(HLColumnTools, Duplicates)
     EXPECT_EQ(FindDuplicateColumns(Row({1.0}), 1).GetCount(), 0);
 
     HLMatrix m = Row({1.0, 1.05, 1.2, 1.0});
-    HLMatrix paired = Columns(2, {10, 11, 20, 21, 30, 31, 40, 41});
+    HLMatrix paired = ColumnToolsTestColumns(2, {10, 11, 20, 21, 30, 31, 40, 41});
     RemoveDuplicateColumns(m, paired, 0.1);
     EXPECT_EQ(RowValues(m), (std::vector<double>{1.0, 1.2}));
     EXPECT_EQ(RowValues(paired, 0), (std::vector<double>{10, 30}));
@@ -127,7 +127,7 @@ TEST(HLColumnTools, Duplicates)
     HLMatrix chain = Row({1.0, 1.08, 1.16});
     RemoveDuplicateColumns(chain, chain, 0.1);
     EXPECT_EQ(RowValues(chain), (std::vector<double>{1.0, 1.16}));
-    HLMatrix narrow = Columns(1, {0});
+    HLMatrix narrow = ColumnToolsTestColumns(1, {0});
     HLMatrix three = Row({1, 1, 5});  // column 2 moves: the paired matrix has none
     EXPECT_THROW(RemoveDuplicateColumns(three, narrow, 0.1), HLError);
 }
@@ -149,8 +149,8 @@ TEST(HLColumnTools, MergeDuplicates)
     EXPECT_NEAR(maxDistance, 0.08, 1e-12);
 
     // Separate keys: only the values change; three members give three pairs.
-    const HLMatrix keys = Columns(2, {0, 0, 5, 5, 0.05, 0, 0, 0.05});
-    HLMatrix values = Columns(1, {1, 100, 2, 6});
+    const HLMatrix keys = ColumnToolsTestColumns(2, {0, 0, 5, 5, 0.05, 0, 0, 0.05});
+    HLMatrix values = ColumnToolsTestColumns(1, {1, 100, 2, 6});
     MergeDuplicateColumns(keys, values, 0.1, mean, &merged, &groups, &meanDistance, &maxDistance);
     EXPECT_EQ(RowValues(values), (std::vector<double>{3, 100, 3, 3}));
     EXPECT_EQ(groups, 1);
@@ -173,7 +173,7 @@ TEST(HLColumnTools, MergeDuplicates)
 TEST(HLColumnTools, RobustCentre)
 {
     // Two points: their mean.
-    HLVector two = RobustCentre(Columns(2, {0, 0, 2, 4}));
+    HLVector two = RobustCentre(ColumnToolsTestColumns(2, {0, 0, 2, 4}));
     EXPECT_EQ(two, HLVector(2, 0, 1.0, 2.0));
     // 0, 0, 3: centroid 1, weights 1, 1, 1/4 by inverse squared distance.
     HLVector three = RobustCentre(Row({0, 0, 3}, 7));
@@ -183,7 +183,7 @@ TEST(HLColumnTools, RobustCentre)
     // A point at the centroid takes all the weight.
     EXPECT_DOUBLE_EQ(RobustCentre(Row({0, 1, 2})).Get(0), 1);
     // An outlier pulls the centre less than it pulls the mean.
-    const HLMatrix cloud = Columns(2, {1, 1, 1.2, 0.9, 0.8, 1.1, 1.0, 1.05, 9, 9});
+    const HLMatrix cloud = ColumnToolsTestColumns(2, {1, 1, 1.2, 0.9, 0.8, 1.1, 1.0, 1.05, 9, 9});
     HLVector centre = RobustCentre(cloud);
     EXPECT_LT(centre.Get(0), 2.6);
     EXPECT_GT(centre.Get(0), 1.0);

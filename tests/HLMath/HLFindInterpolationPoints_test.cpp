@@ -9,13 +9,14 @@
 #include "HLMath/HLAllocationCount.h"
 #include "HLMath/HLPointInterpolation.h"
 #include "HLMath/HLRandom.h"
+#include "HLMath/HLMathTestSupport.h"
 #include "HLTestSupport.h"
 
 namespace {
 
-constexpr const char* kFile = "FindInterpolationPoints";
+constexpr const char* kFindInterpolationPointsTestFile = "FindInterpolationPoints";
 
-HLMatrix Columns(int32_t h, std::initializer_list<double> columnMajor, HLColorType type = 0)
+HLMatrix FindInterpolationPointsTestColumns(int32_t h, std::initializer_list<double> columnMajor, HLColorType type = 0)
 {
     const int32_t w = static_cast<int32_t>(columnMajor.size()) / h;
     HLMatrix m(h, w, type);
@@ -26,18 +27,13 @@ HLMatrix Columns(int32_t h, std::initializer_list<double> columnMajor, HLColorTy
     return m;
 }
 
-HLVector Vec(std::vector<double> v)
-{
-    return HLVector(static_cast<int32_t>(v.size()), 0, v.data());
-}
-
 std::vector<int32_t> Selection(const HLFindInterpolationPoints& finder)
 {
     HLArray<int> indices = finder.GetIndices();
     return std::vector<int32_t>(indices.begin(), indices.end());
 }
 
-std::vector<int32_t> Sorted(std::vector<int32_t> v)
+std::vector<int32_t> FindInterpolationPointsTestSorted(std::vector<int32_t> v)
 {
     std::sort(v.begin(), v.end());
     return v;
@@ -55,22 +51,12 @@ HLMatrix Grid2()
     return m;
 }
 
-HLMatrix RandomPoints(int32_t k, int32_t n, int32_t seed)
-{
-    HLRandom random(seed);
-    HLMatrix m(k, n);
-    for (int32_t c = 0; c < n; ++c)
-        for (int32_t r = 0; r < k; ++r)
-            m.GetRef(r, c) = random.Uniform();
-    return m;
-}
-
 }  // namespace
 
 TEST(HLFindInterpolationPoints, NearestPoints)
 {
     // Distances from 0: 5, 1, 3, 2, 4.
-    const HLMatrix points = Columns(1, {5, 1, 3, 2, 4});
+    const HLMatrix points = FindInterpolationPointsTestColumns(1, {5, 1, 3, 2, 4});
     HLFindNearestPoints three(3, 0, 0);
     three.SetSrcPoints(points);
     three.FindPoints(Vec({0}));
@@ -92,7 +78,7 @@ TEST(HLFindInterpolationPoints, NearestPoints)
     EXPECT_EQ(Selection(one), (std::vector<int32_t>{3}));
     // A tie does not displace the first.
     HLFindNearestPoints tie(1, 0, 0);
-    tie.SetSrcPoints(Columns(1, {-1, 1}));
+    tie.SetSrcPoints(FindInterpolationPointsTestColumns(1, {-1, 1}));
     tie.FindPoints(Vec({0}));
     EXPECT_EQ(Selection(tie), (std::vector<int32_t>{0}));
     EXPECT_THROW(tie.FindPoints(Vec({0, 0})), HLError);
@@ -108,7 +94,7 @@ TEST(HLFindInterpolationPoints, BlackWeightedDistance)
     EXPECT_DOUBLE_EQ(finder.Distance(Vec({0, 0, 0}), Vec({3, 4, 0})), 5);
     // Differences in dark colours count less: the darker point wins, the plain distance
     // prefers the other.
-    const HLMatrix points = Columns(4, {0, 0, 0, 90, 12, 12, 12, 80});
+    const HLMatrix points = FindInterpolationPointsTestColumns(4, {0, 0, 0, 90, 12, 12, 12, 80});
     finder.SetSrcPoints(points);
     finder.FindPoints(Vec({20, 20, 20, 90}));
     EXPECT_EQ(Selection(finder), (std::vector<int32_t>{0}));
@@ -150,7 +136,7 @@ TEST(HLFindInterpolationPoints, SectorPoints)
     EXPECT_EQ(out.Get(0, 0), 112);
     EXPECT_EQ(out.Get(0, 3), 106);
     finder.SetDstPoints(HLMatrix(1, 3));
-    ExpectError([&] { finder.GetValues(out); }, IndexError, 66, kFile);
+    ExpectError([&] { finder.GetValues(out); }, IndexError, 66, kFindInterpolationPointsTestFile);
 }
 
 TEST(HLFindInterpolationPoints, KDSectorPoints)
@@ -179,11 +165,11 @@ TEST(HLFindInterpolationPoints, SurroundingPoints)
 {
     // From the origin: (2, 0) hides behind (1, 0), whichever comes first.
     HLFindConvexHullPoints finder(1e-6);
-    finder.SetSrcPoints(Columns(2, {1, 0, 2, 0, 0, 1, -1, 0, 0.2, 0.9}));
+    finder.SetSrcPoints(FindInterpolationPointsTestColumns(2, {1, 0, 2, 0, 0, 1, -1, 0, 0.2, 0.9}));
     finder.FindPoints(Vec({0, 0}));
     // (0, 1) lies behind (0.2, 0.9) and is removed; (-1, 0) takes its place.
     EXPECT_EQ(Selection(finder), (std::vector<int32_t>{0, 3, 4}));
-    finder.SetSrcPoints(Columns(2, {2, 0, 0, 1, 1, 0, -1, 0}));
+    finder.SetSrcPoints(FindInterpolationPointsTestColumns(2, {2, 0, 0, 1, 1, 0, -1, 0}));
     finder.FindPoints(Vec({0, 0}));
     // (1, 0) removes (2, 0), whose place the last held point (0, 1) takes.
     EXPECT_EQ(Selection(finder), (std::vector<int32_t>{1, 2, 3}));
@@ -206,7 +192,7 @@ TEST(HLFindInterpolationPoints, AutomaticPoints)
     EXPECT_EQ(edge[0], 14);
     EXPECT_NE(std::find(edge.begin(), edge.end(), 9), edge.end());
     EXPECT_NE(std::find(edge.begin(), edge.end(), 19), edge.end());
-    std::vector<int32_t> distinct = Sorted(edge);
+    std::vector<int32_t> distinct = FindInterpolationPointsTestSorted(edge);
     EXPECT_EQ(std::unique(distinct.begin(), distinct.end()), distinct.end());
     HLFindConvexHullPoints hull(0.01);
     hull.SetSrcPoints(Grid2());
@@ -236,7 +222,7 @@ TEST(HLFindInterpolationPoints, SimplexPoints)
     EXPECT_NEAR(reproduced.Get(1), 0.4, 1e-12);
     // Outside the hull of points in general position no third vertex keeps every weight above
     // -0.001: the search ends with an edge.
-    finder.SetSrcPoints(Columns(2, {0, 0, 1, 0, 0, 1, 0.3, 0.3}));
+    finder.SetSrcPoints(FindInterpolationPointsTestColumns(2, {0, 0, 1, 0, 0, 1, 0.3, 0.3}));
     finder.FindPoints(Vec({1, 1}));
     EXPECT_EQ(Selection(finder), (std::vector<int32_t>{3, 1}));
 }
@@ -261,8 +247,8 @@ TEST(HLFindInterpolationPoints, BorderPoints)
 TEST(HLFindInterpolationPoints, SelectedColumnsKeepTheirOrderAndType)
 {
     HLFindNearestPoints finder(2, 0, 0);
-    finder.SetSrcPoints(Columns(2, {0, 0, 5, 5, 1, 1}, 0x52474220));
-    finder.SetDstPoints(Columns(1, {10, 20, 30}, 7));
+    finder.SetSrcPoints(FindInterpolationPointsTestColumns(2, {0, 0, 5, 5, 1, 1}, 0x52474220));
+    finder.SetDstPoints(FindInterpolationPointsTestColumns(1, {10, 20, 30}, 7));
     finder.FindPoints(Vec({0.9, 0.9}));
     HLMatrix points, values;
     finder.GetPoints(points);

@@ -8,22 +8,13 @@
 
 #include "HLMath/HLRandom.h"
 #include "HLMath/HLSimpleTrafos.h"
+#include "HLMath/HLMathTestSupport.h"
 #include "HLTestSupport.h"
 
 namespace {
 
-constexpr HLColorType kCMYK = 0x434D594B;  // "CMYK"
-constexpr HLColorType kLab = 0x4C616220;   // "Lab "
-
-HLMatrix RandomPoints(int32_t k, int32_t n, int32_t seed, HLColorType type = 0)
-{
-    HLRandom random(seed);
-    HLMatrix m(k, n, type);
-    for (int32_t c = 0; c < n; ++c)
-        for (int32_t r = 0; r < k; ++r)
-            m.GetRef(r, c) = random.Uniform();
-    return m;
-}
+constexpr HLColorType kInterpolationPointSetTestCMYK = 0x434D594B;  // "CMYK"
+constexpr HLColorType kInterpolationPointSetTestLab = 0x4C616220;   // "Lab "
 
 // A linear map from four channels to three, and the samples it gives at the points.
 HLMatrix LinearMap()
@@ -33,10 +24,10 @@ HLMatrix LinearMap()
     return m;
 }
 
-HLMatrix Values(const HLMatrix& map, const HLMatrix& points)
+HLMatrix InterpolationPointSetTestValues(const HLMatrix& map, const HLMatrix& points)
 {
     HLMatrix values = map * points;
-    values.SetColorType(kLab);
+    values.SetColorType(kInterpolationPointSetTestLab);
     return values;
 }
 
@@ -49,7 +40,7 @@ public:
     HLVector DoTrafo(const HLVector& in) override
     {
         const double* x = in.GetData();
-        return HLVector(3, kLab, x[0] * x[0] + x[3], std::sin(x[1]) * x[2], x[0] * x[1] - x[3] * x[3]);
+        return HLVector(3, kInterpolationPointSetTestLab, x[0] * x[0] + x[3], std::sin(x[1]) * x[2], x[0] * x[1] - x[3] * x[3]);
     }
 };
 
@@ -77,8 +68,8 @@ TEST(HLInterpolationPointSet, ConstructionNeedsBothParts)
 
 TEST(HLInterpolationPointSet, InputOnASampleGivesItsValue)
 {
-    const HLMatrix points = RandomPoints(4, 300, 21, kCMYK);
-    const HLMatrix values = Values(LinearMap(), points) + 0.05 * RandomPoints(3, 300, 22);
+    const HLMatrix points = RandomPoints(4, 300, 21, kInterpolationPointSetTestCMYK);
+    const HLMatrix values = InterpolationPointSetTestValues(LinearMap(), points) + 0.05 * RandomPoints(3, 300, 22);
     std::function<HLFindInterpolationPoints*()> finders[] = {
         [] { return new HLFindNextSectorPoints(0.01); }, [] { return new HLKDFindNextSectorPoints(0.01); },
         [] { return new HLAutoFindPoints(0.01); }, [] { return new HLFindConvexHullPoints(0.01); }};
@@ -87,8 +78,8 @@ TEST(HLInterpolationPointSet, InputOnASampleGivesItsValue)
         set.SetSamples(points, values);
         EXPECT_EQ(set.GetSrcDim(), 4);
         EXPECT_EQ(set.GetDstDim(0), 3);
-        EXPECT_EQ(set.GetSrcType(), kCMYK);
-        EXPECT_EQ(set.GetDstType(0), kLab);
+        EXPECT_EQ(set.GetSrcType(), kInterpolationPointSetTestCMYK);
+        EXPECT_EQ(set.GetDstType(0), kInterpolationPointSetTestLab);
         for (int32_t c : {0, 77, 299}) {
             HLVector out = set.DoTrafo(points.GetCol(c));
             ASSERT_EQ(out.GetDim(), 3);
@@ -102,18 +93,18 @@ TEST(HLInterpolationPointSet, AutomaticFinderFollowsALinearMap)
 {
     // Percentages, as device values are: the tolerance 0.1 then only joins near neighbours.
     HLMatrix points = 100 * RandomPoints(4, 1500, 31);
-    points.SetColorType(kCMYK);
+    points.SetColorType(kInterpolationPointSetTestCMYK);
     const HLMatrix map = LinearMap();
     HLInterpolationPointSet set(new HLGeneralExtrapolation, new HLAutoFindPoints(0.1), true);
     set.SetSrcSamples(points);
-    set.SetDstSamples(Values(map, points));
+    set.SetDstSamples(InterpolationPointSetTestValues(map, points));
     HLRandom random(4);
     for (int32_t q = 0; q < 50; ++q) {
-        HLVector x(4, kCMYK, random.UniformRange(20, 80), random.UniformRange(20, 80),
+        HLVector x(4, kInterpolationPointSetTestCMYK, random.UniformRange(20, 80), random.UniformRange(20, 80),
                    random.UniformRange(20, 80), random.UniformRange(20, 80));
         HLVector out = set.DoTrafo(x);
         HLVector expected = map * x;
-        EXPECT_EQ(out.GetColorType(), kLab);
+        EXPECT_EQ(out.GetColorType(), kInterpolationPointSetTestLab);
         // The fitted weights reproduce the input to the extrapolation's tolerance.
         EXPECT_LT(out.Distance(expected), 0.002) << q;
     }
@@ -122,10 +113,10 @@ TEST(HLInterpolationPointSet, AutomaticFinderFollowsALinearMap)
 
 TEST(HLInterpolationPointSet, CombinedSetCorrectsItsModel)
 {
-    const HLMatrix points = RandomPoints(4, 400, 41, kCMYK);
+    const HLMatrix points = RandomPoints(4, 400, 41, kInterpolationPointSetTestCMYK);
     HLObjectPtr<CurvedTrafo> model(new CurvedTrafo, true);
     // Samples that the model reproduces exactly: no residual to add.
-    HLMatrix exact(3, 400, kLab);
+    HLMatrix exact(3, 400, kInterpolationPointSetTestLab);
     for (int32_t c = 0; c < 400; ++c)
         exact.SetCol(c, model->DoTrafo(points.GetCol(c)));
     // Without adopt every part keeps the caller's reference; the correction references the
@@ -139,7 +130,7 @@ TEST(HLInterpolationPointSet, CombinedSetCorrectsItsModel)
     set.SetSamples(points, exact);
     HLRandom random(6);
     for (int32_t q = 0; q < 30; ++q) {
-        HLVector x(4, kCMYK, random.Uniform(), random.Uniform(), random.Uniform(), random.Uniform());
+        HLVector x(4, kInterpolationPointSetTestCMYK, random.Uniform(), random.Uniform(), random.Uniform(), random.Uniform());
         HLVector out = set.DoTrafo(x);
         HLVector expected = model->DoTrafo(x);
         for (int32_t r = 0; r < 3; ++r)
@@ -147,7 +138,7 @@ TEST(HLInterpolationPointSet, CombinedSetCorrectsItsModel)
     }
     // Samples offset by a constant: the model moves by that offset everywhere.
     set.SetDstSamples(exact + 0.25);
-    HLVector x(4, kCMYK, 0.4, 0.3, 0.6, 0.5);
+    HLVector x(4, kInterpolationPointSetTestCMYK, 0.4, 0.3, 0.6, 0.5);
     HLVector out = set.DoTrafo(x);
     HLVector expected = model->DoTrafo(x);
     for (int32_t r = 0; r < 3; ++r)

@@ -10,9 +10,9 @@
 
 namespace {
 
-constexpr const char* kFile = "HLInterpolation";
+constexpr const char* kInterpolationTestFile = "HLInterpolation";
 
-std::vector<double> Weights(int32_t mode, std::vector<double> t)
+std::vector<double> InterpolationTestWeights(int32_t mode, std::vector<double> t)
 {
     HLHyperSquareWeights weights(mode);
     HLVector w = weights.DoTrafo(HLVector(static_cast<int32_t>(t.size()), 0, t.data()));
@@ -28,54 +28,54 @@ void ExpectWeights(const std::vector<double>& w, const std::vector<double>& expe
 
 TEST(HLHyperSquareWeights, MultilinearWeights)
 {
-    ExpectWeights(Weights(0, {0.25}), {0.75, 0.25});
-    ExpectWeights(Weights(0, {0.5, 0.5}), {0.25, 0.25, 0.25, 0.25});
+    ExpectWeights(InterpolationTestWeights(0, {0.25}), {0.75, 0.25});
+    ExpectWeights(InterpolationTestWeights(0, {0.5, 0.5}), {0.25, 0.25, 0.25, 0.25});
     // Coordinate 0 is the most significant corner bit.
-    ExpectWeights(Weights(0, {0.2, 0.6}), {0.8 * 0.4, 0.8 * 0.6, 0.2 * 0.4, 0.2 * 0.6});
-    ExpectWeights(Weights(0, {}), {1});
+    ExpectWeights(InterpolationTestWeights(0, {0.2, 0.6}), {0.8 * 0.4, 0.8 * 0.6, 0.2 * 0.4, 0.2 * 0.6});
+    ExpectWeights(InterpolationTestWeights(0, {}), {1});
 }
 
 TEST(HLHyperSquareWeights, SimplexWeights)
 {
-    std::vector<double> w = Weights(1, {0.2, 0.7, 0.5});
+    std::vector<double> w = InterpolationTestWeights(1, {0.2, 0.7, 0.5});
     ExpectWeights(w, {0.3, 0, 0.2, 0.3, 0, 0, 0, 0.2}, 1e-15);
     // Equal coordinates: the path follows the index order and the middle corner gets 0.
-    ExpectWeights(Weights(1, {0.5, 0.5}), {0.5, 0, 0, 0.5});
-    EXPECT_TRUE(Weights(1, {}).empty());
+    ExpectWeights(InterpolationTestWeights(1, {0.5, 0.5}), {0.5, 0, 0, 0.5});
+    EXPECT_TRUE(InterpolationTestWeights(1, {}).empty());
 }
 
 TEST(HLHyperSquareWeights, SimplexBlackKeepsTheFourthCoordinateLinear)
 {
     // With k = 0 the weights are the three-dimensional simplex weights on the k-clear corners.
-    std::vector<double> three = Weights(1, {0.3, 0.9, 0.6});
-    std::vector<double> four = Weights(2, {0.3, 0.9, 0.6, 0});
+    std::vector<double> three = InterpolationTestWeights(1, {0.3, 0.9, 0.6});
+    std::vector<double> four = InterpolationTestWeights(2, {0.3, 0.9, 0.6, 0});
     for (int32_t c = 0; c < 16; ++c) {
         const int32_t cmy = ((c >> 1) & 0x6) | (c >> 1 & 1);  // drop bit 0 (the k bit)
         EXPECT_NEAR(four[static_cast<size_t>(c)], (c & 1) ? 0 : three[static_cast<size_t>(cmy)], 1e-15) << c;
     }
     // A larger k never takes part in the sort; it only splits every weight.
-    std::vector<double> split = Weights(2, {0.3, 0.9, 0.6, 0.95});
+    std::vector<double> split = InterpolationTestWeights(2, {0.3, 0.9, 0.6, 0.95});
     for (int32_t c = 0; c < 16; c += 2) {
         EXPECT_NEAR(split[static_cast<size_t>(c)], 0.05 * four[static_cast<size_t>(c)], 1e-15);
         EXPECT_NEAR(split[static_cast<size_t>(c + 1)], 0.95 * four[static_cast<size_t>(c)], 1e-15);
     }
-    ExpectWeights(Weights(2, {0.2, 0.7, 0.5}), Weights(1, {0.2, 0.7, 0.5}));
+    ExpectWeights(InterpolationTestWeights(2, {0.2, 0.7, 0.5}), InterpolationTestWeights(1, {0.2, 0.7, 0.5}));
 }
 
 TEST(HLHyperSquareWeights, DiagonalAndPyramidSpecialPoints)
 {
-    ExpectWeights(Weights(3, {0, 0, 0}), {1, 0, 0, 0, 0, 0, 0, 0});
-    ExpectWeights(Weights(3, {0.5, 0.25}), {0.5, 0, 0.25, 0.25});
-    ExpectWeights(Weights(4, {0.5, 0.5, 0.5}), {0.5, 0, 0, 0, 0, 0, 0, 0.5});
+    ExpectWeights(InterpolationTestWeights(3, {0, 0, 0}), {1, 0, 0, 0, 0, 0, 0, 0});
+    ExpectWeights(InterpolationTestWeights(3, {0.5, 0.25}), {0.5, 0, 0.25, 0.25});
+    ExpectWeights(InterpolationTestWeights(4, {0.5, 0.5, 0.5}), {0.5, 0, 0, 0, 0, 0, 0, 0.5});
     for (int32_t corner = 0; corner < 8; ++corner) {
         std::vector<double> t = {double(corner >> 2 & 1), double(corner >> 1 & 1), double(corner & 1)};
-        std::vector<double> w = Weights(4, t);
+        std::vector<double> w = InterpolationTestWeights(4, t);
         EXPECT_NEAR(w[static_cast<size_t>(corner)], 1, 1e-15) << corner;
     }
     // Fewer than three coordinates: the multilinear weights.
-    ExpectWeights(Weights(4, {0.3, 0.8}), Weights(0, {0.3, 0.8}));
+    ExpectWeights(InterpolationTestWeights(4, {0.3, 0.8}), InterpolationTestWeights(0, {0.3, 0.8}));
     // Further coordinates are split multilinearly behind the pyramid of the first three.
-    std::vector<double> w4 = Weights(4, {0.5, 0.5, 0.5, 0.25});
+    std::vector<double> w4 = InterpolationTestWeights(4, {0.5, 0.5, 0.5, 0.25});
     ExpectWeights(w4, {0.375, 0.125, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0.375, 0.125});
 }
 
@@ -90,7 +90,7 @@ TEST(HLHyperSquareWeights, EveryModeSumsToOneAndReproducesLinearFunctions)
                     x = random.UniformRange(0, 1);
                 if (trial == 0)
                     t[0] = 1;  // a coordinate on the upper face
-                std::vector<double> w = Weights(mode, t);
+                std::vector<double> w = InterpolationTestWeights(mode, t);
                 ASSERT_EQ(w.size(), size_t(1) << n);
                 double sum = 0;
                 std::vector<double> position(static_cast<size_t>(n), 0.0);
@@ -115,9 +115,9 @@ TEST(HLHyperSquareWeights, EveryModeSumsToOneAndReproducesLinearFunctions)
 
 TEST(HLHyperSquareWeights, UnknownModesRaise)
 {
-    ExpectError([] { Weights(5, {0.5}); }, UndefProc, 511, kFile);
-    ExpectError([] { Weights(17, {0.5}); }, UndefProc, 511, kFile);
-    ExpectError([] { Weights(0, std::vector<double>(31, 0.5)); }, ArgErr, 470, kFile);
+    ExpectError([] { InterpolationTestWeights(5, {0.5}); }, UndefProc, 511, kInterpolationTestFile);
+    ExpectError([] { InterpolationTestWeights(17, {0.5}); }, UndefProc, 511, kInterpolationTestFile);
+    ExpectError([] { InterpolationTestWeights(0, std::vector<double>(31, 0.5)); }, ArgErr, 470, kInterpolationTestFile);
 }
 
 // (x, y) -> (x, y * y): linear along x, quadratic along y.
@@ -148,7 +148,7 @@ TEST(HLLinearizeEdgesWeights, EdgesAreMeasuredThroughTheReference)
     HLLinearizeEdgesWeights plain;
     HLVector linear = plain.DoTrafo(HLVector(2, 0, 0.3, 0.5));
     for (int32_t i = 0; i < 4; ++i)
-        EXPECT_NEAR(linear.At(i), Weights(0, {0.3, 0.5})[static_cast<size_t>(i)], 1e-15);
+        EXPECT_NEAR(linear.At(i), InterpolationTestWeights(0, {0.3, 0.5})[static_cast<size_t>(i)], 1e-15);
 }
 
 // A trainable single cell whose nodes are kept in a matrix, recording every node read.
@@ -205,7 +205,7 @@ TEST(HLHyperSquareTrafo, DataTrafoTakesTheNodesFromItsMatrix)
     HLMatrix in(2, 1), wanted(2, 1);
     in.Fill(0.5);
     wanted.Fill(1);
-    ExpectError([&] { trafo.Train(in, wanted, 0); }, UndefProc, 938, kFile);
+    ExpectError([&] { trafo.Train(in, wanted, 0); }, UndefProc, 938, kInterpolationTestFile);
 }
 
 TEST(HLHyperSquareTrafo, OneTrainingStepReproducesTheSample)
@@ -275,10 +275,10 @@ TEST(HLHyperSquareTrafo, BaseOperationsRaiseAndWeightsAreShared)
 {
     HLHyperSquareTrafo trafo(0);
     HLVector out;
-    ExpectError([&] { trafo.GetNode(out, 0, 0); }, UndefProc, 933, kFile);
-    ExpectError([&] { trafo.SetNode(0, out, 0); }, UndefProc, 938, kFile);
-    ExpectError([&] { trafo.GetNodePosition(out, 0, 0); }, UndefProc, 443, kFile);
-    ExpectError([&] { trafo.DoTrafo(HLVector(1, 0, 0.5)); }, UndefProc, 933, kFile);
+    ExpectError([&] { trafo.GetNode(out, 0, 0); }, UndefProc, 933, kInterpolationTestFile);
+    ExpectError([&] { trafo.SetNode(0, out, 0); }, UndefProc, 938, kInterpolationTestFile);
+    ExpectError([&] { trafo.GetNodePosition(out, 0, 0); }, UndefProc, 443, kInterpolationTestFile);
+    ExpectError([&] { trafo.DoTrafo(HLVector(1, 0, 0.5)); }, UndefProc, 933, kInterpolationTestFile);
 
     HLHyperSquareTrafo copy(trafo);
     EXPECT_EQ(copy.GetWeights(), trafo.GetWeights());

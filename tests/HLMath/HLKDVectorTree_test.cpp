@@ -9,22 +9,13 @@
 #include "HLMath/HLAllocationCount.h"
 #include "HLMath/HLRandom.h"
 #include "HLMath/HLSortClasses.h"
+#include "HLMath/HLMathTestSupport.h"
 #include "HLTestSupport.h"
 
 namespace {
 
-HLMatrix RandomPoints(int32_t k, int32_t n, int32_t seed)
-{
-    HLRandom random(seed);
-    HLMatrix m(k, n);
-    for (int32_t c = 0; c < n; ++c)
-        for (int32_t r = 0; r < k; ++r)
-            m.GetRef(r, c) = random.Uniform();
-    return m;
-}
-
 // The same points, columns in lexicographic order (as charts are often stored).
-HLMatrix Sorted(const HLMatrix& m)
+HLMatrix KDVectorTreeTestSorted(const HLMatrix& m)
 {
     HLArray<int> index;
     HLSortMatrixColsIndex sorter(&m, &index);
@@ -104,7 +95,7 @@ std::vector<int32_t> Results(const HLKDVectorTree& tree)
 TEST(HLKDVectorTree, QueriesAgreeWithBruteForceInRandomAndSortedOrder)
 {
     const HLMatrix random = RandomPoints(3, 10000, 4711);
-    for (const HLMatrix& points : {random, Sorted(random)}) {
+    for (const HLMatrix& points : {random, KDVectorTreeTestSorted(random)}) {
         HLObjectPtr<HLKDVectorTree> tree(new HLKDVectorTree, true);
         tree->Build(points);
         HLRandom queries(99);
@@ -206,7 +197,7 @@ TEST(HLKDVectorTree, RepeatedQueriesDoNotAllocate)
     EXPECT_EQ(gAllocations.load(), 0);
 }
 
-// Sorted charts give a chain as deep as the tree has points: building, querying and releasing
+// KDVectorTreeTestSorted charts give a chain as deep as the tree has points: building, querying and releasing
 // must not recurse. Runs on a thread of its own, which has the default 8 MiB stack.
 TEST(HLKDVectorTree, DegenerateTreeOfIncreasingPoints)
 {

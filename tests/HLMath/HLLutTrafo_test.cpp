@@ -14,9 +14,9 @@
 
 namespace {
 
-constexpr const char* kFile = "HLInterpolation";
-constexpr HLColorType kCMYK = 0x434D594B;  // "CMYK"
-constexpr HLColorType kLab = 0x4C616220;   // "Lab "
+constexpr const char* kLutTrafoTestFile = "HLInterpolation";
+constexpr HLColorType kLutTrafoTestCMYK = 0x434D594B;  // "CMYK"
+constexpr HLColorType kLutTrafoTestLab = 0x4C616220;   // "Lab "
 constexpr HLColorType kRGB = 0x52474220;   // "RGB "
 
 HLArray<int32_t> Sizes(std::vector<int32_t> sizes)
@@ -27,7 +27,7 @@ HLArray<int32_t> Sizes(std::vector<int32_t> sizes)
     return a;
 }
 
-HLVector Vec(std::vector<double> v, HLColorType type = 0)
+HLVector LutTrafoTestVec(std::vector<double> v, HLColorType type = 0)
 {
     return HLVector(static_cast<int32_t>(v.size()), type, v.data());
 }
@@ -42,13 +42,13 @@ public:
     }
     int32_t GetSrcDim() const override { return in_; }
     int32_t GetDstDim(int32_t) const override { return out_; }
-    HLColorType GetSrcType() const override { return in_ == 4 ? kCMYK : kRGB; }
-    HLColorType GetDstType(HLColorType) const override { return kLab; }
+    HLColorType GetSrcType() const override { return in_ == 4 ? kLutTrafoTestCMYK : kRGB; }
+    HLColorType GetDstType(HLColorType) const override { return kLutTrafoTestLab; }
     HLVector DoTrafo(const HLVector& in) override
     {
         ++calls;
         lastType = in.GetColorType();
-        HLVector out(out_, kLab);
+        HLVector out(out_, kLutTrafoTestLab);
         f_(in.GetData(), out.GetData());
         return out;
     }
@@ -92,7 +92,7 @@ FunctionTrafo* LinearTrafo(int32_t n)
     });
 }
 
-HLObjectPtr<HLTrafoLutTrafo> Table(int32_t weightMode, HLTrafo* source, std::vector<int32_t> sizes, int32_t mode)
+HLObjectPtr<HLTrafoLutTrafo> LutTrafoTestTable(int32_t weightMode, HLTrafo* source, std::vector<int32_t> sizes, int32_t mode)
 {
     HLObjectPtr<HLTrafoLutTrafo> t(new HLTrafoLutTrafo(weightMode), true);
     t->SetTrafo(source, Sizes(sizes), mode);
@@ -103,7 +103,7 @@ HLObjectPtr<HLTrafoLutTrafo> Table(int32_t weightMode, HLTrafo* source, std::vec
 TEST(HLLutTrafo, NodeNumbersAndPositions)
 {
     HLTrafoLutTrafo t(0);
-    t.Init(2, 1, kRGB, kLab, Sizes({3, 5}), HLTrafoLutTrafo::kFilled);
+    t.Init(2, 1, kRGB, kLutTrafoTestLab, Sizes({3, 5}), HLTrafoLutTrafo::kFilled);
     EXPECT_EQ(t.GetNodeCount(), 15);
     HLVector p;
     t.GetNodePositionByIndex(p, 7);
@@ -118,11 +118,11 @@ TEST(HLLutTrafo, NodeNumbersAndPositions)
     EXPECT_EQ(t.GetNodeIndex(1, 6), 7);
     EXPECT_EQ(t.GetNodeIndex(2, 6), 11);
 
-    t.SetInputRange(Vec({0, -128}, kLab), Vec({100, 127}, kLab));
+    t.SetInputRange(LutTrafoTestVec({0, -128}, kLutTrafoTestLab), LutTrafoTestVec({100, 127}, kLutTrafoTestLab));
     t.GetNodePositionByIndex(p, 7);
     EXPECT_EQ(p.At(0), 50);
     EXPECT_EQ(p.At(1), -0.5);
-    EXPECT_EQ(p.GetColorType(), kLab);
+    EXPECT_EQ(p.GetColorType(), kLutTrafoTestLab);
 
     // A channel of a single point has position 0 and adds nothing to the cell index.
     HLTrafoLutTrafo single(0);
@@ -132,7 +132,7 @@ TEST(HLLutTrafo, NodeNumbersAndPositions)
     EXPECT_EQ(p.At(1), 0.75);
     HLVector w;
     int32_t cell = 0;
-    single.ComputeWeights(w, Vec({0.7, 0.6}), cell);
+    single.ComputeWeights(w, LutTrafoTestVec({0.7, 0.6}), cell);
     EXPECT_EQ(cell, 2);
     EXPECT_NEAR(w.At(0), 0.6, 1e-15);
     EXPECT_NEAR(w.At(1), 0.4, 1e-15);
@@ -157,7 +157,7 @@ TEST(HLLutTrafo, CellLookupClampsToTheGrid)
     for (const Case& c : cases) {
         HLVector w;
         int32_t cell = 0;
-        t.ComputeWeights(w, Vec({c.in}), cell);
+        t.ComputeWeights(w, LutTrafoTestVec({c.in}), cell);
         EXPECT_EQ(cell, c.cell) << c.in;
         EXPECT_NEAR(w.At(1), c.fraction, 1e-14) << c.in;
     }
@@ -170,16 +170,16 @@ TEST(HLLutTrafo, TablesReproduceLinearFunctionsInEveryWeightMode)
         for (int32_t n = 1; n <= 5; ++n) {
             std::vector<int32_t> sizes(static_cast<size_t>(n), 4);
             sizes[0] = 3;
-            auto t = Table(weightMode, LinearTrafo(n), sizes, HLTrafoLutTrafo::kFilled);
+            auto t = LutTrafoTestTable(weightMode, LinearTrafo(n), sizes, HLTrafoLutTrafo::kFilled);
             FunctionTrafo* reference = LinearTrafo(n);
             for (int32_t k = 0; k < 20; ++k) {
-                HLVector x(n, n == 4 ? kCMYK : kRGB);
+                HLVector x(n, n == 4 ? kLutTrafoTestCMYK : kRGB);
                 for (int32_t i = 0; i < n; ++i)
                     x[i] = random.UniformRange(0, 1);
                 HLVector want = reference->DoTrafo(x);
                 HLVector got = t->DoTrafo(x);
                 ASSERT_EQ(got.GetDim(), 2);
-                EXPECT_EQ(got.GetColorType(), kLab);
+                EXPECT_EQ(got.GetColorType(), kLutTrafoTestLab);
                 EXPECT_NEAR(got.At(0), want.At(0), 1e-13) << weightMode << " " << n;
                 EXPECT_NEAR(got.At(1), want.At(1), 1e-13) << weightMode << " " << n;
             }
@@ -214,11 +214,11 @@ double Trilinear(const HLTrafoLutTrafo& t, int32_t g, const double* x, int32_t o
 
 TEST(HLLutTrafo, MultilinearTableMatchesNestedInterpolation)
 {
-    auto t = Table(0, SmoothTrafo(3, 3), {9, 9, 9}, HLTrafoLutTrafo::kFilled);
+    auto t = LutTrafoTestTable(0, SmoothTrafo(3, 3), {9, 9, 9}, HLTrafoLutTrafo::kFilled);
     HLRandom random(77);
     for (int32_t k = 0; k < 200; ++k) {
         double x[3] = {random.UniformRange(0, 1), random.UniformRange(0, 1), random.UniformRange(0, 1)};
-        HLVector out = t->DoTrafo(Vec({x[0], x[1], x[2]}));
+        HLVector out = t->DoTrafo(LutTrafoTestVec({x[0], x[1], x[2]}));
         for (int32_t o = 0; o < 3; ++o)
             EXPECT_NEAR(out.At(o), Trilinear(*t, 9, x, o), 1e-14);
     }
@@ -245,7 +245,7 @@ cmsPipeline* LittleCmsCopy(HLTrafoLutTrafo& t, int32_t n, int32_t g, int32_t out
 TEST(HLLutTrafo, SimplexTableMatchesLittleCmsTetrahedral)
 {
     const int32_t g = 9;
-    auto t = Table(1, SmoothTrafo(3, 3), {g, g, g}, HLTrafoLutTrafo::kFilled);
+    auto t = LutTrafoTestTable(1, SmoothTrafo(3, 3), {g, g, g}, HLTrafoLutTrafo::kFilled);
     cmsPipeline* p = LittleCmsCopy(*t, 3, g, 3, [](int32_t i) { return i; });
     HLRandom random(5);
     for (int32_t k = 0; k < 500; ++k) {
@@ -272,14 +272,14 @@ TEST(HLLutTrafo, SimplexBlackTableMatchesLittleCmsFourInputs)
     // LittleCMS interpolates four inputs linearly in the first and tetrahedrally in the rest;
     // our mode 2 is linear in the fourth, so its inputs go in as (k, c, m, y).
     const int32_t g = 5;
-    auto t = Table(2, SmoothTrafo(4, 3), {g, g, g, g}, HLTrafoLutTrafo::kFilled);
+    auto t = LutTrafoTestTable(2, SmoothTrafo(4, 3), {g, g, g, g}, HLTrafoLutTrafo::kFilled);
     cmsPipeline* p = LittleCmsCopy(*t, 4, g, 3, [g](int32_t i) {
         int32_t k = i % g, rest = i / g;
         return k * g * g * g + rest;
     });
     HLRandom random(6);
     for (int32_t k = 0; k < 500; ++k) {
-        HLVector x(4, kCMYK);
+        HLVector x(4, kLutTrafoTestCMYK);
         for (int32_t i = 0; i < 4; ++i)
             x[i] = static_cast<cmsFloat32Number>(random.UniformRange(0, 1));
         cmsFloat32Number in[4] = {static_cast<cmsFloat32Number>(x.At(3)), static_cast<cmsFloat32Number>(x.At(0)),
@@ -297,12 +297,12 @@ TEST(HLLutTrafo, StorageModesReadTheSourceAsOftenAsTheyShould)
 {
     FunctionTrafo* lazySource = LinearTrafo(3);
     lazySource->AddRef();
-    auto lazy = Table(0, lazySource, {5, 5, 5}, HLTrafoLutTrafo::kLazy);
+    auto lazy = LutTrafoTestTable(0, lazySource, {5, 5, 5}, HLTrafoLutTrafo::kLazy);
     EXPECT_EQ(lazySource->calls, 0);
     HLRandom random(9);
     std::vector<HLVector> inputs;
     for (int32_t k = 0; k < 300; ++k)
-        inputs.push_back(Vec({random.UniformRange(0, 1), random.UniformRange(0, 1), random.UniformRange(0, 1)}));
+        inputs.push_back(LutTrafoTestVec({random.UniformRange(0, 1), random.UniformRange(0, 1), random.UniformRange(0, 1)}));
     for (const HLVector& x : inputs)
         lazy->DoTrafo(x);
     const int32_t first = lazySource->calls;
@@ -317,26 +317,26 @@ TEST(HLLutTrafo, StorageModesReadTheSourceAsOftenAsTheyShould)
 
     FunctionTrafo* directSource = LinearTrafo(3);
     directSource->AddRef();
-    auto direct = Table(0, directSource, {5, 5, 5}, HLTrafoLutTrafo::kDirect);
-    direct->DoTrafo(Vec({0.3, 0.3, 0.3}));
-    direct->DoTrafo(Vec({0.3, 0.3, 0.3}));
+    auto direct = LutTrafoTestTable(0, directSource, {5, 5, 5}, HLTrafoLutTrafo::kDirect);
+    direct->DoTrafo(LutTrafoTestVec({0.3, 0.3, 0.3}));
+    direct->DoTrafo(LutTrafoTestVec({0.3, 0.3, 0.3}));
     EXPECT_EQ(directSource->calls, 16);
     directSource->Release();
 
     FunctionTrafo* filledSource = LinearTrafo(3);
     filledSource->AddRef();
-    auto filled = Table(0, filledSource, {5, 5, 5}, HLTrafoLutTrafo::kFilled);
+    auto filled = LutTrafoTestTable(0, filledSource, {5, 5, 5}, HLTrafoLutTrafo::kFilled);
     EXPECT_EQ(filledSource->calls, 125);
     EXPECT_EQ(filled->GetSourceTrafo(), nullptr);
     EXPECT_EQ(filledSource->GetRefCount(), 1);
-    filled->DoTrafo(Vec({0.3, 0.3, 0.3}));
+    filled->DoTrafo(LutTrafoTestVec({0.3, 0.3, 0.3}));
     EXPECT_EQ(filledSource->calls, 125);
     filledSource->Release();
 
     EXPECT_EQ(filled->GetSrcDim(), 3);
     EXPECT_EQ(filled->GetDstDim(0), 2);
     EXPECT_EQ(filled->GetSrcType(), kRGB);
-    EXPECT_EQ(filled->GetDstType(0), kLab);
+    EXPECT_EQ(filled->GetDstType(0), kLutTrafoTestLab);
     EXPECT_EQ(filled->GetCLUT().GetGridPointCount(), 125);
     EXPECT_EQ(filled->GetCLUT().GetElementType(), HLCLUT::kDoubles);
 }
@@ -344,10 +344,10 @@ TEST(HLLutTrafo, StorageModesReadTheSourceAsOftenAsTheyShould)
 TEST(HLLutTrafo, EvaluationDoesNotAllocate)
 {
     for (int32_t weightMode : {0, 1}) {
-        auto t4 = Table(weightMode, SmoothTrafo(4, 3), {17, 17, 17, 17}, HLTrafoLutTrafo::kFilled);
-        auto t3 = Table(weightMode, SmoothTrafo(3, 3), {17, 17, 17}, HLTrafoLutTrafo::kLazy);
-        HLVector x4 = Vec({0.1, 0.5, 0.7, 0.9}, kCMYK);
-        HLVector x3 = Vec({0.2, 0.4, 0.6}, kRGB);
+        auto t4 = LutTrafoTestTable(weightMode, SmoothTrafo(4, 3), {17, 17, 17, 17}, HLTrafoLutTrafo::kFilled);
+        auto t3 = LutTrafoTestTable(weightMode, SmoothTrafo(3, 3), {17, 17, 17}, HLTrafoLutTrafo::kLazy);
+        HLVector x4 = LutTrafoTestVec({0.1, 0.5, 0.7, 0.9}, kLutTrafoTestCMYK);
+        HLVector x3 = LutTrafoTestVec({0.2, 0.4, 0.6}, kRGB);
         t3->DoTrafo(x3);  // fills the lazy nodes of this cell
         double sum = 0;
         gAllocations = 0;
@@ -410,7 +410,7 @@ TEST(HLLutTrafo, DoubleGridGivesCubicMidpoints)
 TEST(HLLutTrafo, DoubleGridKeepsLinearTablesLinear)
 {
     for (int32_t n : {2, 3}) {
-        auto t = Table(0, LinearTrafo(n), std::vector<int32_t>(static_cast<size_t>(n), 3), HLTrafoLutTrafo::kFilled);
+        auto t = LutTrafoTestTable(0, LinearTrafo(n), std::vector<int32_t>(static_cast<size_t>(n), 3), HLTrafoLutTrafo::kFilled);
         t->DoubleGrid(1.0, 0);
         ASSERT_EQ(t->GetNodeCount(), n == 2 ? 25 : 125);
         FunctionTrafo* reference = LinearTrafo(n);
@@ -428,7 +428,7 @@ TEST(HLLutTrafo, DoubleGridKeepsLinearTablesLinear)
 
 HLObjectPtr<HLTrafoLutTrafo> TwoNodeTable()
 {
-    return Table(0, new FunctionTrafo(1, 1, [](const double*, double* y) { y[0] = 0; }), {2},
+    return LutTrafoTestTable(0, new FunctionTrafo(1, 1, [](const double*, double* y) { y[0] = 0; }), {2},
                  HLTrafoLutTrafo::kFilled);
 }
 
@@ -490,10 +490,10 @@ TEST(HLLutTrafo, CollectedTrainingMovesNodesByTheRobustCentre)
 
 TEST(HLLutTrafo, CopiesDuplicateNodesAndShareWeights)
 {
-    auto t = Table(1, LinearTrafo(2), {3, 3}, HLTrafoLutTrafo::kFilled);
+    auto t = LutTrafoTestTable(1, LinearTrafo(2), {3, 3}, HLTrafoLutTrafo::kFilled);
     HLTrafoLutTrafo copy(*t);
     EXPECT_EQ(copy.GetWeights(), t->GetWeights());
-    copy.SetNodeByIndex(4, Vec({100, 100}));
+    copy.SetNodeByIndex(4, LutTrafoTestVec({100, 100}));
     HLVector a, b;
     t->GetNodeByIndex(a, 4);
     copy.GetNodeByIndex(b, 4);
@@ -524,7 +524,7 @@ TEST(HLLutTrafo, GridSizes)
     ExpectError([&] { t.GetGridSize(4); }, IndexError, 358);
     ExpectError([&] { t.SetGridSizes(3, -7); }, ArgErr, 32, "Link");
     t.SetGridSizeArray(Sizes({70000, 70000}));
-    ExpectError([&] { t.GetNodeCount(); }, MemFullErr, 1398, kFile);
+    ExpectError([&] { t.GetNodeCount(); }, MemFullErr, 1398, kLutTrafoTestFile);
 }
 
 // A table whose nodes cannot be written.
@@ -538,45 +538,151 @@ public:
 TEST(HLLutTrafo, Failures)
 {
     HLTrafoLutTrafo t(0);
-    ExpectError([&] { t.SetTrafo(nullptr, Sizes({3}), 0); }, ArgErr, 2248, kFile);
-    ExpectError([&] { t.Init(3, 2, kRGB, kLab, Sizes({3, 3, 3}), 5); }, ArgErr, 2241, kFile);
+    ExpectError([&] { t.SetTrafo(nullptr, Sizes({3}), 0); }, ArgErr, 2248, kLutTrafoTestFile);
+    ExpectError([&] { t.Init(3, 2, kRGB, kLutTrafoTestLab, Sizes({3, 3, 3}), 5); }, ArgErr, 2241, kLutTrafoTestFile);
     EXPECT_EQ(t.GetSrcDim(), 3);
-    EXPECT_EQ(t.GetDstType(0), kLab);
+    EXPECT_EQ(t.GetDstType(0), kLutTrafoTestLab);
     HLVector v;
-    ExpectError([&] { t.GetNodeByIndex(v, 0); }, ArgErr, 2304, kFile);
+    ExpectError([&] { t.GetNodeByIndex(v, 0); }, ArgErr, 2304, kLutTrafoTestFile);
 
     // Node counts from huge grid sizes are refused, not wrapped into a small block.
-    ExpectError([&] { t.Init(3, 2, 0, 0, Sizes({4096, 4096, 4096}), 0); }, MemFullErr, 2220, kFile);
-    ExpectError([&] { t.Init(2, 4, 0, 0, Sizes({65536, 65536}), 1); }, MemFullErr, 2231, kFile);
+    ExpectError([&] { t.Init(3, 2, 0, 0, Sizes({4096, 4096, 4096}), 0); }, MemFullErr, 2220, kLutTrafoTestFile);
+    ExpectError([&] { t.Init(2, 4, 0, 0, Sizes({65536, 65536}), 1); }, MemFullErr, 2231, kLutTrafoTestFile);
     ExpectError([&] { t.Init(2, std::numeric_limits<int32_t>::max(), 0, 0, Sizes({40000, 40000}), 1); },
-                MemFullErr, 2231, kFile);
+                MemFullErr, 2231, kLutTrafoTestFile);
 
     // No source transform to read from.
     t.Init(1, 1, 0, 0, Sizes({3}), HLTrafoLutTrafo::kDirect);
-    ExpectError([&] { t.DoTrafo(Vec({0.5})); }, PtrInvalid, 304, "Templates");
-    ExpectError([&] { t.SetNodeByIndex(0, Vec({1})); }, IndexError, 232, "CLUT");
+    ExpectError([&] { t.DoTrafo(LutTrafoTestVec({0.5})); }, PtrInvalid, 304, "Templates");
+    ExpectError([&] { t.SetNodeByIndex(0, LutTrafoTestVec({1})); }, IndexError, 232, "CLUT");
     t.Init(1, 1, 0, 0, Sizes({3}), HLTrafoLutTrafo::kLazy);
-    ExpectError([&] { t.DoTrafo(Vec({0.5})); }, PtrInvalid, 304, "Templates");
+    ExpectError([&] { t.DoTrafo(LutTrafoTestVec({0.5})); }, PtrInvalid, 304, "Templates");
     ExpectError([&] { t.GetNodeByIndex(v, 3); }, IndexError, 153, "CLUT");
 
     // More inputs than grid channels, and a zero input range.
     t.Init(1, 1, 0, 0, Sizes({3}), HLTrafoLutTrafo::kFilled);
-    ExpectError([&] { t.DoTrafo(Vec({0.5, 0.5})); }, IndexError, 358);
-    t.SetInputRange(Vec({0}), Vec({0}));
+    ExpectError([&] { t.DoTrafo(LutTrafoTestVec({0.5, 0.5})); }, IndexError, 358);
+    t.SetInputRange(LutTrafoTestVec({0}), LutTrafoTestVec({0}));
     try {
-        t.DoTrafo(Vec({0.5}));
+        t.DoTrafo(LutTrafoTestVec({0.5}));
         ADD_FAILURE() << "no error for a zero input range";
     } catch (const HLError& e) {
         EXPECT_EQ(e.GetCode(), DivZero);
     }
 
     ReadOnlyLut readOnly;
-    ExpectError([&] { readOnly.SetNodeByIndex(0, Vec({1})); }, UndefProc, 1389, kFile);
+    ExpectError([&] { readOnly.SetNodeByIndex(0, LutTrafoTestVec({1})); }, UndefProc, 1389, kLutTrafoTestFile);
     HLMatrix in(1, 1), wanted(1, 1);
     in.Fill(0.5);
     wanted.Fill(3);
-    ExpectError([&] { readOnly.Train(in, wanted, 0); }, UndefProc, 1389, kFile);
-    EXPECT_NEAR(readOnly.DoTrafo(Vec({0.25})).At(0), 0.25, 1e-15);
+    ExpectError([&] { readOnly.Train(in, wanted, 0); }, UndefProc, 1389, kLutTrafoTestFile);
+    EXPECT_NEAR(readOnly.DoTrafo(LutTrafoTestVec({0.25})).At(0), 0.25, 1e-15);
 }
 
 }  // namespace
+
+namespace {
+
+// A 16-bit table over the same grid as a sampled one: its nodes sit in one block of words.
+class WordLutTrafo : public HLLutTrafo
+{
+public:
+    WordLutTrafo(HLTrafoLutTrafo& from, double scale) : HLLutTrafo(from.GetWeights()->GetWeightMode()), scale_(scale)
+    {
+        SetGridSizeArray(from.GetGridSizeArray());
+        outputs_ = from.GetDstDim(0);
+        HLVector node;
+        for (int32_t i = 0; i < from.GetNodeCount(); ++i) {
+            from.GetNodeByIndex(node, i);
+            for (int32_t o = 0; o < outputs_; ++o)
+                words_.push_back(static_cast<uint16_t>(std::lround(node.At(o) / scale_)));
+        }
+    }
+    int32_t GetSrcDim() const override { return GetGridSizeArray().GetCount(); }
+    int32_t GetDstDim(int32_t) const override { return outputs_; }
+    void GetNodeByIndex(HLVector& out, int32_t node) override
+    {
+        out = HLVector(outputs_, kLutTrafoTestLab);
+        for (int32_t o = 0; o < outputs_; ++o)
+            out[o] = scale_ * words_.at(static_cast<size_t>(node) * outputs_ + o);
+    }
+
+protected:
+    bool GetNodeBlock(NodeBlock& block) override
+    {
+        block.words = words_.data();
+        block.scale = scale_;
+        block.outputs = outputs_;
+        block.nodes = GetNodeCount();
+        block.type = kLutTrafoTestLab;
+        return true;
+    }
+
+private:
+    double scale_;
+    int32_t outputs_ = 0;
+    std::vector<uint16_t> words_;
+};
+
+}  // namespace
+
+// The direct evaluation over the node block against the general weighted sum (weights array,
+// one node read per corner) for every weight mode, input count, mixed grid sizes with a channel
+// of one point, inputs outside the grid and an input range; lazy, filled and 16-bit tables, and
+// DoTrafoMatrix column by column.
+TEST(HLLutTrafo, DirectEvaluationAgreesWithTheGeneralSum)
+{
+    const std::vector<std::vector<int32_t>> grids = {{9}, {5, 7}, {17, 17, 17}, {33, 33, 33}, {17, 17, 17, 17},
+                                                     {5, 1, 6, 4}, {3, 4, 5, 3, 2}};
+    HLRandom random(77);
+    for (int32_t weightMode = 0; weightMode <= 4; ++weightMode) {
+        for (const auto& grid : grids) {
+            const int32_t n = static_cast<int32_t>(grid.size());
+            const int32_t outputs = n == 3 ? 4 : 3;
+            auto filled = LutTrafoTestTable(weightMode, SmoothTrafo(n, outputs), grid, HLTrafoLutTrafo::kFilled);
+            auto lazy = LutTrafoTestTable(weightMode, SmoothTrafo(n, outputs), grid, HLTrafoLutTrafo::kLazy);
+            WordLutTrafo words(*filled, 1.0 / 65535);
+            HLMatrix columns(n, 200);
+            for (int32_t k = 0; k < 200; ++k) {
+                HLVector x(n, 0);
+                for (int32_t i = 0; i < n; ++i)
+                    x[i] = k % 50 == 0 ? std::floor(random.UniformRange(0, 3)) / 2 : random.UniformRange(-0.2, 1.2);
+                columns.SetCol(k, x);
+                const HLVector general = filled->HLWeightInterpolation::DoTrafo(x);
+                const HLVector direct = filled->DoTrafo(x);
+                const HLVector fromLazy = lazy->DoTrafo(x);
+                const HLVector again = lazy->DoTrafo(x);  // now from the stored nodes
+                const HLVector generalWords = words.HLWeightInterpolation::DoTrafo(x);
+                const HLVector directWords = words.DoTrafo(x);
+                ASSERT_EQ(direct.GetDim(), outputs);
+                for (int32_t o = 0; o < outputs; ++o) {
+                    EXPECT_NEAR(direct.At(o), general.At(o), 1e-12) << weightMode << " " << n << " " << k;
+                    EXPECT_NEAR(fromLazy.At(o), general.At(o), 1e-12) << weightMode << " " << n << " " << k;
+                    EXPECT_NEAR(again.At(o), general.At(o), 1e-12) << weightMode << " " << n << " " << k;
+                    EXPECT_NEAR(directWords.At(o), generalWords.At(o), 1e-12) << weightMode << " " << n;
+                }
+                EXPECT_EQ(direct.GetColorType(), general.GetColorType());
+                EXPECT_EQ(directWords.GetColorType(), generalWords.GetColorType());
+            }
+            const HLMatrix all = filled->DoTrafoMatrix(columns, nullptr);
+            ASSERT_EQ(all.GetHeight(), outputs);
+            ASSERT_EQ(all.GetWidth(), 200);
+            EXPECT_EQ(all.GetColorType(), kLutTrafoTestLab);
+            for (int32_t k = 0; k < 200; ++k) {
+                const HLVector one = filled->DoTrafo(columns.GetCol(k));
+                for (int32_t o = 0; o < outputs; ++o)
+                    EXPECT_EQ(all.GetUnchecked(o, k), one.At(o)) << weightMode << " " << n << " " << k;
+            }
+        }
+    }
+    // With an input range the scaled input is placed; a zero range still raises.
+    auto ranged = LutTrafoTestTable(1, SmoothTrafo(3, 3), {9, 9, 9}, HLTrafoLutTrafo::kFilled);
+    ranged->SetInputRange(LutTrafoTestVec({0, 0, 0}), LutTrafoTestVec({100, 50, 2}));
+    const HLVector x = LutTrafoTestVec({30, 10, 1.5});
+    const HLVector general = ranged->HLWeightInterpolation::DoTrafo(x);
+    const HLVector direct = ranged->DoTrafo(x);
+    for (int32_t o = 0; o < 3; ++o)
+        EXPECT_NEAR(direct.At(o), general.At(o), 1e-12);
+    ranged->SetInputRange(LutTrafoTestVec({0, 0, 0}), LutTrafoTestVec({100, 0, 2}));
+    EXPECT_THROW(ranged->DoTrafo(x), HLError);
+}

@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "HLMath/HLMatrix.h"
+#include "HLMath/HLRandom.h"
 #include "HLMath/HLVector.h"
 
 inline HLVector Vec(std::initializer_list<double> values)
@@ -36,4 +37,23 @@ inline void ExpectNear(const HLVector& a, const HLVector& b, double tolerance = 
     ASSERT_EQ(a.GetDim(), b.GetDim());
     for (int32_t i = 0; i < a.GetDim(); ++i)
         EXPECT_NEAR(a.Get(i), b.Get(i), tolerance) << "index " << i;
+}
+
+// k x n points uniform in [0, 1), reproducible from the seed, column by column.
+// The n x n identity matrix.
+inline HLMatrix Identity(int32_t n)
+{
+    HLMatrix m(n, n);
+    m.SetIdentity();
+    return m;
+}
+
+inline HLMatrix RandomPoints(int32_t k, int32_t n, int32_t seed, HLColorType type = 0)
+{
+    HLRandom random(seed);
+    HLMatrix m(k, n, type);
+    for (int32_t c = 0; c < n; ++c)
+        for (int32_t r = 0; r < k; ++r)
+            m.GetRef(r, c) = random.Uniform();
+    return m;
 }

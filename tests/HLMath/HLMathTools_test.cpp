@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 #include "HLMath/HLVector.h"
 
@@ -63,6 +64,28 @@ TEST(HLMathTools, FixedPoint)
     EXPECT_DOUBLE_EQ(Fixed8ToDouble(0x8000), -128);
     EXPECT_EQ(DoubleToFixed8(300), 32767);
     EXPECT_EQ(DoubleToFixed8(-300), -32767);
+}
+
+// The largest double below one half must round to 0, not up through a rounded sum; random values
+// agree with the C library's half-away rounding everywhere inside the clamp range.
+TEST(HLMathTools, FixedPointRoundsExactlyHalfAway)
+{
+    const double belowHalf = 0.49999999999999994;
+    EXPECT_EQ(DoubleToS15Fixed16(belowHalf / 65536), 0);
+    EXPECT_EQ(DoubleToS15Fixed16(-belowHalf / 65536), 0);
+    EXPECT_EQ(RoundHalfAway(belowHalf), 0.0);
+    EXPECT_EQ(RoundHalfAway(-belowHalf), 0.0);
+    EXPECT_EQ(RoundHalfAway(0.49999997f), 0.0f);
+    std::mt19937_64 random(20261217);
+    std::uniform_real_distribution<double> wide(-32768.0, 32767.0);
+    std::uniform_real_distribution<double> small(-4.0 / 65536, 4.0 / 65536);
+    int32_t mismatches = 0;
+    for (int32_t i = 0; i < 2000000; ++i) {
+        const double x = (i & 1) ? wide(random) : small(random);
+        if (DoubleToS15Fixed16(x) != static_cast<int32_t>(std::lround(x * 65536)))
+            ++mismatches;
+    }
+    EXPECT_EQ(mismatches, 0);
 }
 
 TEST(HLMathTools, RoundingAndInterpolation)

@@ -5,14 +5,15 @@
 
 #include "HLMath/HLMatrix.h"
 #include "HLMath/HLRandom.h"
+#include "HLMath/HLMathTestSupport.h"
 #include "HLTestSupport.h"
 #include "HLTools/HLProgress.h"
 
 namespace {
 
-constexpr const char* kFile = "Matrix";
+constexpr const char* kMatrixAlgebraTestFile = "Matrix";
 
-HLMatrix Make(int32_t h, int32_t w, std::vector<double> values, HLColorType type = 0)
+HLMatrix MatrixAlgebraTestMake(int32_t h, int32_t w, std::vector<double> values, HLColorType type = 0)
 {
     HLMatrix m(h, w, type);
     for (int32_t i = 0; i < h * w; ++i)
@@ -30,20 +31,13 @@ HLMatrix Random(int32_t h, int32_t w, int32_t seed)
     return m;
 }
 
-void ExpectNear(const HLMatrix& a, const HLMatrix& b, double tolerance)
+void MatrixAlgebraTestExpectNear(const HLMatrix& a, const HLMatrix& b, double tolerance)
 {
     ASSERT_EQ(a.GetHeight(), b.GetHeight());
     ASSERT_EQ(a.GetWidth(), b.GetWidth());
     for (int32_t r = 0; r < a.GetHeight(); ++r)
         for (int32_t c = 0; c < a.GetWidth(); ++c)
             EXPECT_NEAR(a.Get(r, c), b.Get(r, c), tolerance) << "at " << r << ", " << c;
-}
-
-HLMatrix Identity(int32_t n)
-{
-    HLMatrix m(n, n);
-    m.SetIdentity();
-    return m;
 }
 
 // Determinant by expansion along the first row, independent of the pivoting code.
@@ -64,7 +58,7 @@ double Expanded(const HLMatrix& m)
     return d;
 }
 
-class RecordingProgress : public HLProgress
+class MatrixAlgebraTestRecordingProgress : public HLProgress
 {
 public:
     void SetProgress(double fraction) override { fractions.push_back(fraction); }
@@ -73,8 +67,8 @@ public:
 
 TEST(HLMatrixAlgebra, InverseOfTwoByTwo)
 {
-    HLMatrix inv = Inverse(Make(2, 2, {4, 7, 2, 6}, 0x52474220));
-    ExpectNear(inv, Make(2, 2, {0.6, -0.7, -0.2, 0.4}), 1e-15);
+    HLMatrix inv = Inverse(MatrixAlgebraTestMake(2, 2, {4, 7, 2, 6}, 0x52474220));
+    MatrixAlgebraTestExpectNear(inv, MatrixAlgebraTestMake(2, 2, {0.6, -0.7, -0.2, 0.4}), 1e-15);
     EXPECT_EQ(inv.GetColorType(), 0u);
 }
 
@@ -84,8 +78,8 @@ TEST(HLMatrixAlgebra, InverseOfEverySizeReproducesIdentity)
         HLMatrix m = Random(n, n, 17 + n);
         HLMatrix copy = m;
         HLMatrix inv = Inverse(m);
-        ExpectNear(m * inv, Identity(n), 1e-11);
-        ExpectNear(inv * m, Identity(n), 1e-11);
+        MatrixAlgebraTestExpectNear(m * inv, Identity(n), 1e-11);
+        MatrixAlgebraTestExpectNear(inv * m, Identity(n), 1e-11);
         EXPECT_TRUE(MatrixEqual(m, copy));
         EXPECT_TRUE(m.SharesBlockWith(copy)) << "the operand must not be detached";
     }
@@ -93,15 +87,15 @@ TEST(HLMatrixAlgebra, InverseOfEverySizeReproducesIdentity)
 
 TEST(HLMatrixAlgebra, InverseOfThreeByThreeMatchesAdjugateOverDeterminant)
 {
-    HLMatrix m = Make(3, 3, {2, -1, 0, 1, 3, 2, 0, 5, -4});
-    ExpectNear(Inverse(m), m.Adjugate() / m.Determinant(), 1e-15);
+    HLMatrix m = MatrixAlgebraTestMake(3, 3, {2, -1, 0, 1, 3, 2, 0, 5, -4});
+    MatrixAlgebraTestExpectNear(Inverse(m), m.Adjugate() / m.Determinant(), 1e-15);
 }
 
 TEST(HLMatrixAlgebra, EliminationPivotsPastAZeroLeadingElement)
 {
-    HLMatrix m = Make(4, 4, {0, 2, 1, 0, 1, 0, 0, 3, 0, 1, 4, 1, 2, 0, 1, 1});
+    HLMatrix m = MatrixAlgebraTestMake(4, 4, {0, 2, 1, 0, 1, 0, 0, 3, 0, 1, 4, 1, 2, 0, 1, 1});
     HLMatrix inv = Inverse(m);
-    ExpectNear(m * inv, Identity(4), 1e-13);
+    MatrixAlgebraTestExpectNear(m * inv, Identity(4), 1e-13);
 }
 
 TEST(HLMatrixAlgebra, SingularAndNonSquareOperands)
@@ -113,19 +107,19 @@ TEST(HLMatrixAlgebra, SingularAndNonSquareOperands)
         int32_t line;
     };
     std::vector<Case> cases = {
-        {Make(1, 1, {0}), SingularMatrixErr, 962},
-        {Make(2, 2, {1, 2, 2, 4}), SingularMatrixErr, 981},
-        {Make(3, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9}), SingularMatrixErr, 1008},
-        {Make(2, 3, {1, 2, 3, 4, 5, 6}), DimMismatch, 942},
-        {Make(4, 4, {1, 0, 2, 3, 4, 0, 5, 6, 7, 0, 8, 9, 1, 0, 1, 2}), SingularMatrixErr, 1036},
+        {MatrixAlgebraTestMake(1, 1, {0}), SingularMatrixErr, 962},
+        {MatrixAlgebraTestMake(2, 2, {1, 2, 2, 4}), SingularMatrixErr, 981},
+        {MatrixAlgebraTestMake(3, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9}), SingularMatrixErr, 1008},
+        {MatrixAlgebraTestMake(2, 3, {1, 2, 3, 4, 5, 6}), DimMismatch, 942},
+        {MatrixAlgebraTestMake(4, 4, {1, 0, 2, 3, 4, 0, 5, 6, 7, 0, 8, 9, 1, 0, 1, 2}), SingularMatrixErr, 1036},
     };
     for (const Case& c : cases) {
         HLMatrix r = Invert(c.m, false);
         EXPECT_EQ(r.GetHeight(), 0);
         EXPECT_EQ(r.GetWidth(), 0);
         EXPECT_TRUE(r.IsEmpty());
-        ExpectError([&] { Invert(c.m, true); }, c.code, c.line, kFile);
-        ExpectError([&] { Inverse(c.m); }, c.code, c.line, kFile);
+        ExpectError([&] { Invert(c.m, true); }, c.code, c.line, kMatrixAlgebraTestFile);
+        ExpectError([&] { Inverse(c.m); }, c.code, c.line, kMatrixAlgebraTestFile);
     }
     HLMatrix empty(0, 0);
     EXPECT_TRUE(Invert(empty, true).IsEmpty());
@@ -133,54 +127,54 @@ TEST(HLMatrixAlgebra, SingularAndNonSquareOperands)
 
 TEST(HLMatrixAlgebra, Determinant)
 {
-    EXPECT_EQ(Make(3, 3, {0, 1, 0, 1, 0, 0, 0, 0, 1}).Determinant(), -1);
+    EXPECT_EQ(MatrixAlgebraTestMake(3, 3, {0, 1, 0, 1, 0, 0, 0, 0, 1}).Determinant(), -1);
     EXPECT_EQ(HLMatrix().Determinant(), 0);
-    EXPECT_NEAR(Make(3, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9}).Determinant(), 0, 1e-14);
-    EXPECT_EQ(Make(2, 2, {0, 0, 3, 4}).Determinant(), 0);
-    ExpectError([] { Make(2, 3, {1, 2, 3, 4, 5, 6}).Determinant(); }, DimMismatch, 1469, kFile);
+    EXPECT_NEAR(MatrixAlgebraTestMake(3, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9}).Determinant(), 0, 1e-14);
+    EXPECT_EQ(MatrixAlgebraTestMake(2, 2, {0, 0, 3, 4}).Determinant(), 0);
+    ExpectError([] { MatrixAlgebraTestMake(2, 3, {1, 2, 3, 4, 5, 6}).Determinant(); }, DimMismatch, 1469, kMatrixAlgebraTestFile);
     for (int32_t n = 1; n <= 5; ++n) {
         HLMatrix m = Random(n, n, 99 + n);
         EXPECT_NEAR(m.Determinant(), Expanded(m), 1e-12) << n;
     }
-    EXPECT_TRUE(Make(2, 2, {1, 2, 2, 4.0000001}).IsSingular(1e-6));
-    EXPECT_FALSE(Make(2, 2, {1, 2, 2, 5}).IsSingular(1e-6));
+    EXPECT_TRUE(MatrixAlgebraTestMake(2, 2, {1, 2, 2, 4.0000001}).IsSingular(1e-6));
+    EXPECT_FALSE(MatrixAlgebraTestMake(2, 2, {1, 2, 2, 5}).IsSingular(1e-6));
     EXPECT_TRUE(HLMatrix().IsSingular(0));
-    EXPECT_FALSE(Make(1, 2, {0, 0}).IsSingular(1));
+    EXPECT_FALSE(MatrixAlgebraTestMake(1, 2, {0, 0}).IsSingular(1));
 }
 
 TEST(HLMatrixAlgebra, PivotSwapsTheLargestRowIntoPlace)
 {
-    HLMatrix m = Make(3, 2, {1, 10, -5, 20, 5, 30});
+    HLMatrix m = MatrixAlgebraTestMake(3, 2, {1, 10, -5, 20, 5, 30});
     HLMatrix before = m;
     EXPECT_EQ(m.Pivot(0), 1);  // -5 and 5 are equally large: the first wins
-    ExpectNear(m, Make(3, 2, {-5, 20, 1, 10, 5, 30}), 0);
-    ExpectNear(before, Make(3, 2, {1, 10, -5, 20, 5, 30}), 0);
+    MatrixAlgebraTestExpectNear(m, MatrixAlgebraTestMake(3, 2, {-5, 20, 1, 10, 5, 30}), 0);
+    MatrixAlgebraTestExpectNear(before, MatrixAlgebraTestMake(3, 2, {1, 10, -5, 20, 5, 30}), 0);
     EXPECT_EQ(m.Pivot(1), 2);  // rows 1 and 2 hold 10 and 30
     EXPECT_EQ(m.Pivot(1), 0);
-    EXPECT_EQ(Make(2, 2, {0, 1, 0, 2}).Pivot(0), -1);
-    EXPECT_EQ(Make(2, 2, {3, 1, 1, 2}).Pivot(0), 0);
+    EXPECT_EQ(MatrixAlgebraTestMake(2, 2, {0, 1, 0, 2}).Pivot(0), -1);
+    EXPECT_EQ(MatrixAlgebraTestMake(2, 2, {3, 1, 1, 2}).Pivot(0), 0);
     EXPECT_EQ(HLMatrix().Pivot(0), -1);
 }
 
 TEST(HLMatrixAlgebra, CofactorsAndAdjugate)
 {
-    HLMatrix m = Make(2, 2, {1, 2, 3, 4});
+    HLMatrix m = MatrixAlgebraTestMake(2, 2, {1, 2, 3, 4});
     EXPECT_EQ(m.Cofactor(0, 1), -3);
     EXPECT_EQ(m.Cofactor(1, 1), 1);
-    ExpectError([&] { m.Cofactor(2, 0); }, IndexError, 1635, kFile);
-    ExpectError([&] { m.Cofactor(0, -1); }, IndexError, 1635, kFile);
-    ExpectError([] { Make(2, 3, {1, 2, 3, 4, 5, 6}).Cofactor(0, 0); }, DimMismatch, 1632, kFile);
-    EXPECT_EQ(Make(1, 1, {5}).Cofactor(0, 0), 0);
+    ExpectError([&] { m.Cofactor(2, 0); }, IndexError, 1635, kMatrixAlgebraTestFile);
+    ExpectError([&] { m.Cofactor(0, -1); }, IndexError, 1635, kMatrixAlgebraTestFile);
+    ExpectError([] { MatrixAlgebraTestMake(2, 3, {1, 2, 3, 4, 5, 6}).Cofactor(0, 0); }, DimMismatch, 1632, kMatrixAlgebraTestFile);
+    EXPECT_EQ(MatrixAlgebraTestMake(1, 1, {5}).Cofactor(0, 0), 0);
     EXPECT_EQ(HLMatrix().Cofactor(0, 0), 0);
-    ExpectNear(m.Adjugate(), Make(2, 2, {4, -2, -3, 1}), 0);
-    ExpectError([] { Make(2, 3, {1, 2, 3, 4, 5, 6}).Adjugate(); }, DimMismatch, 1667, kFile);
+    MatrixAlgebraTestExpectNear(m.Adjugate(), MatrixAlgebraTestMake(2, 2, {4, -2, -3, 1}), 0);
+    ExpectError([] { MatrixAlgebraTestMake(2, 3, {1, 2, 3, 4, 5, 6}).Adjugate(); }, DimMismatch, 1667, kMatrixAlgebraTestFile);
     HLMatrix r = Random(4, 4, 5);
-    ExpectNear(r * r.Adjugate(), r.Determinant() * Identity(4), 1e-12);
+    MatrixAlgebraTestExpectNear(r * r.Adjugate(), r.Determinant() * Identity(4), 1e-12);
 }
 
 TEST(HLMatrixAlgebra, SvdOfAWideMatrix)
 {
-    HLMatrix a = Make(2, 3, {3, 2, 2, 2, 3, -2});
+    HLMatrix a = MatrixAlgebraTestMake(2, 3, {3, 2, 2, 2, 3, -2});
     HLMatrix u, w, v;
     a.SVD(u, w, v);
     EXPECT_EQ(u.GetHeight(), 2);
@@ -189,13 +183,13 @@ TEST(HLMatrixAlgebra, SvdOfAWideMatrix)
     EXPECT_EQ(w.GetWidth(), 2);
     EXPECT_EQ(v.GetHeight(), 3);
     EXPECT_EQ(v.GetWidth(), 2);
-    ExpectNear(u * w * Transpose(v), a, 1e-12);
+    MatrixAlgebraTestExpectNear(u * w * Transpose(v), a, 1e-12);
     // The singular values of this matrix are 5 and 3, in whatever order.
     double s0 = w.Get(0, 0), s1 = w.Get(1, 1);
     EXPECT_NEAR(std::max(s0, s1), 5, 1e-12);
     EXPECT_NEAR(std::min(s0, s1), 3, 1e-12);
     EXPECT_TRUE(w.IsDiagonal(0));
-    ExpectError([&] { a.SVDCore(u, w, v); }, ArgErr, 1165, kFile);
+    ExpectError([&] { a.SVDCore(u, w, v); }, ArgErr, 1165, kMatrixAlgebraTestFile);
 }
 
 TEST(HLMatrixAlgebra, SvdFactorsAreOrthogonalAndReproduceTheMatrix)
@@ -208,9 +202,9 @@ TEST(HLMatrixAlgebra, SvdFactorsAreOrthogonalAndReproduceTheMatrix)
         a.SVD(u, w, v);
         int32_t k = std::min(shape[0], shape[1]);
         ASSERT_EQ(w.GetHeight(), k);
-        ExpectNear(u * w * Transpose(v), a, 1e-12);
-        ExpectNear(Transpose(u) * u, Identity(k), 1e-12);
-        ExpectNear(Transpose(v) * v, Identity(k), 1e-12);
+        MatrixAlgebraTestExpectNear(u * w * Transpose(v), a, 1e-12);
+        MatrixAlgebraTestExpectNear(Transpose(u) * u, Identity(k), 1e-12);
+        MatrixAlgebraTestExpectNear(Transpose(v) * v, Identity(k), 1e-12);
         for (int32_t i = 0; i < k; ++i)
             EXPECT_GE(w.Get(i, i), 0);
         // The squared singular values are the eigenvalues of A^T A: their sum is its trace.
@@ -227,16 +221,16 @@ TEST(HLMatrixAlgebra, SvdFactorsAreOrthogonalAndReproduceTheMatrix)
 TEST(HLMatrixAlgebra, SvdSpecialCases)
 {
     HLMatrix u, w, v;
-    Make(2, 2, {-2, 0, 0, 1}).SVD(u, w, v);
+    MatrixAlgebraTestMake(2, 2, {-2, 0, 0, 1}).SVD(u, w, v);
     std::vector<double> values = {w.Get(0, 0), w.Get(1, 1)};
     std::sort(values.begin(), values.end());
     EXPECT_EQ(values, (std::vector<double>{1, 2}));
 
     // A rank-deficient matrix: one singular value is zero.
-    HLMatrix a = Make(3, 2, {1, 2, 2, 4, 3, 6});
+    HLMatrix a = MatrixAlgebraTestMake(3, 2, {1, 2, 2, 4, 3, 6});
     a.SVD(u, w, v);
     EXPECT_NEAR(std::min(w.Get(0, 0), w.Get(1, 1)), 0, 1e-14);
-    ExpectNear(u * w * Transpose(v), a, 1e-13);
+    MatrixAlgebraTestExpectNear(u * w * Transpose(v), a, 1e-13);
 
     HLMatrix zero(3, 3);
     zero.Fill(0);
@@ -251,7 +245,7 @@ TEST(HLMatrixAlgebra, SvdSpecialCases)
 
 TEST(HLMatrixAlgebra, SvdReportsProgressInHalfColumnSteps)
 {
-    RecordingProgress progress;
+    MatrixAlgebraTestRecordingProgress progress;
     HLMatrix u, w, v;
     Random(5, 4, 8).SVD(u, w, v, &progress);
     ASSERT_EQ(progress.fractions.size(), 8u);
@@ -262,17 +256,17 @@ TEST(HLMatrixAlgebra, SvdReportsProgressInHalfColumnSteps)
 TEST(HLMatrixAlgebra, PseudoInverse)
 {
     HLMatrix m = Random(4, 4, 11);
-    ExpectNear(PseudoInverse(m, 1e-12), Inverse(m), 1e-11);
+    MatrixAlgebraTestExpectNear(PseudoInverse(m, 1e-12), Inverse(m), 1e-11);
 
-    ExpectNear(PseudoInverse(Make(2, 2, {1, 0, 0, 1e-9}), 1e-6), Make(2, 2, {1, 0, 0, 0}), 1e-15);
+    MatrixAlgebraTestExpectNear(PseudoInverse(MatrixAlgebraTestMake(2, 2, {1, 0, 0, 1e-9}), 1e-6), MatrixAlgebraTestMake(2, 2, {1, 0, 0, 0}), 1e-15);
 
     // Moore-Penrose conditions for rectangular and rank-deficient operands.
-    for (HLMatrix a : {Random(5, 3, 21), Random(2, 4, 22), Make(3, 2, {1, 2, 2, 4, 3, 6})}) {
+    for (HLMatrix a : {Random(5, 3, 21), Random(2, 4, 22), MatrixAlgebraTestMake(3, 2, {1, 2, 2, 4, 3, 6})}) {
         HLMatrix p = PseudoInverse(a, 1e-10);
         ASSERT_EQ(p.GetHeight(), a.GetWidth());
         ASSERT_EQ(p.GetWidth(), a.GetHeight());
-        ExpectNear(a * p * a, a, 1e-12);
-        ExpectNear(p * a * p, p, 1e-12);
+        MatrixAlgebraTestExpectNear(a * p * a, a, 1e-12);
+        MatrixAlgebraTestExpectNear(p * a * p, p, 1e-12);
         HLMatrix ap = a * p;
         EXPECT_TRUE(ap.IsSymmetric(1e-12));
         EXPECT_EQ(p.GetColorType(), 0u);
@@ -291,8 +285,8 @@ TEST(HLMatrixAlgebra, PseudoInverse)
 TEST(HLMatrixAlgebra, ConditionAndPythag)
 {
     EXPECT_NEAR(Identity(3).Condition(), 3, 1e-15);
-    EXPECT_NEAR(Make(2, 2, {2, 0, 0, 0.5}).Condition(), std::sqrt(4.25) * std::sqrt(4.25), 1e-14);
-    ExpectError([] { Make(2, 2, {1, 1, 1, 1}).Condition(); }, SingularMatrixErr, 981, kFile);
+    EXPECT_NEAR(MatrixAlgebraTestMake(2, 2, {2, 0, 0, 0.5}).Condition(), std::sqrt(4.25) * std::sqrt(4.25), 1e-14);
+    ExpectError([] { MatrixAlgebraTestMake(2, 2, {1, 1, 1, 1}).Condition(); }, SingularMatrixErr, 981, kMatrixAlgebraTestFile);
     EXPECT_EQ(Pythag(3, 4), 5);
     EXPECT_EQ(Pythag(-4, 3), 5);
     EXPECT_EQ(Pythag(0, 0), 0);
@@ -302,19 +296,19 @@ TEST(HLMatrixAlgebra, ConditionAndPythag)
 
 TEST(HLMatrixAlgebra, DivisionByAMatrix)
 {
-    HLMatrix a = Make(2, 2, {1, 2, 3, 4}, 0x434D594B);
-    HLMatrix b = Make(2, 2, {4, 7, 2, 6});
-    ExpectNear(a / b, a * Make(2, 2, {0.6, -0.7, -0.2, 0.4}), 1e-14);
-    ExpectNear((a / b) * b, a, 1e-14);
+    HLMatrix a = MatrixAlgebraTestMake(2, 2, {1, 2, 3, 4}, 0x434D594B);
+    HLMatrix b = MatrixAlgebraTestMake(2, 2, {4, 7, 2, 6});
+    MatrixAlgebraTestExpectNear(a / b, a * MatrixAlgebraTestMake(2, 2, {0.6, -0.7, -0.2, 0.4}), 1e-14);
+    MatrixAlgebraTestExpectNear((a / b) * b, a, 1e-14);
     HLMatrix c = a;
     c /= b;
-    ExpectNear(c, a / b, 0);
-    ExpectNear(a, Make(2, 2, {1, 2, 3, 4}), 0);
-    ExpectNear(2.0 / b, Make(2, 2, {1.2, -1.4, -0.4, 0.8}), 1e-14);
-    ExpectError([&] { a / Make(2, 2, {1, 1, 1, 1}); }, SingularMatrixErr, 981, kFile);
-    ExpectError([&] { c /= Make(2, 3, {1, 2, 3, 4, 5, 6}); }, DimMismatch, 942, kFile);
-    ExpectError([&] { Make(3, 3, {1, 0, 0, 0, 1, 0, 0, 0, 1}) / b; }, DimMismatch, 811, kFile);
-    ExpectError([&] { 1.0 / Make(1, 1, {0}); }, SingularMatrixErr, 962, kFile);
+    MatrixAlgebraTestExpectNear(c, a / b, 0);
+    MatrixAlgebraTestExpectNear(a, MatrixAlgebraTestMake(2, 2, {1, 2, 3, 4}), 0);
+    MatrixAlgebraTestExpectNear(2.0 / b, MatrixAlgebraTestMake(2, 2, {1.2, -1.4, -0.4, 0.8}), 1e-14);
+    ExpectError([&] { a / MatrixAlgebraTestMake(2, 2, {1, 1, 1, 1}); }, SingularMatrixErr, 981, kMatrixAlgebraTestFile);
+    ExpectError([&] { c /= MatrixAlgebraTestMake(2, 3, {1, 2, 3, 4, 5, 6}); }, DimMismatch, 942, kMatrixAlgebraTestFile);
+    ExpectError([&] { MatrixAlgebraTestMake(3, 3, {1, 0, 0, 0, 1, 0, 0, 0, 1}) / b; }, DimMismatch, 811, kMatrixAlgebraTestFile);
+    ExpectError([&] { 1.0 / MatrixAlgebraTestMake(1, 1, {0}); }, SingularMatrixErr, 962, kMatrixAlgebraTestFile);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <cmath>
 #include <string>
 #include <thread>
@@ -11,11 +13,12 @@
 #include "HLCore/HLTemplates.h"
 #include "HLData/HLMemoryCache.h"
 #include "HLIO/HLBuffer.h"
+#include "HLMath/HLAllocationCount.h"
 
 namespace {
 
-constexpr HLColorType kLab = 0x4C616220;   // "Lab "
-constexpr HLColorType kCMYK = 0x434D594B;  // "CMYK"
+constexpr HLColorType kMatrixTestLab = 0x4C616220;   // "Lab "
+constexpr HLColorType kMatrixTestCMYK = 0x434D594B;  // "CMYK"
 
 template <typename F>
 HLError Caught(F f)
@@ -30,7 +33,7 @@ HLError Caught(F f)
 
 // Expects the statement to raise code at line from the matrix source.
 template <typename F>
-void ExpectError(F f, int32_t code, int32_t line, const char* file = "Matrix")
+void MatrixTestExpectError(F f, int32_t code, int32_t line, const char* file = "Matrix")
 {
     HLError e = Caught(f);
     EXPECT_EQ(e.GetCode(), code);
@@ -38,7 +41,7 @@ void ExpectError(F f, int32_t code, int32_t line, const char* file = "Matrix")
     EXPECT_STREQ(e.GetFile(), file);
 }
 
-HLMatrix Make(int32_t h, int32_t w, std::vector<double> values, HLColorType type = 0)
+HLMatrix MatrixTestMake(int32_t h, int32_t w, std::vector<double> values, HLColorType type = 0)
 {
     HLMatrix m(h, w, type);
     for (int32_t i = 0; i < h * w; ++i)
@@ -46,7 +49,7 @@ HLMatrix Make(int32_t h, int32_t w, std::vector<double> values, HLColorType type
     return m;
 }
 
-std::vector<double> Values(const HLMatrix& m)
+std::vector<double> MatrixTestValues(const HLMatrix& m)
 {
     std::vector<double> v;
     for (int32_t r = 0; r < m.GetHeight(); ++r)
@@ -55,12 +58,12 @@ std::vector<double> Values(const HLMatrix& m)
     return v;
 }
 
-HLVector Vec(std::vector<double> values, HLColorType type = 0)
+HLVector MatrixTestVec(std::vector<double> values, HLColorType type = 0)
 {
     return HLVector(static_cast<int32_t>(values.size()), type, values.data());
 }
 
-std::vector<double> Values(const HLVector& v)
+std::vector<double> MatrixTestValues(const HLVector& v)
 {
     return std::vector<double>(v.GetData(), v.GetData() + v.GetDim());
 }
@@ -71,7 +74,7 @@ HLObjectPtr<HLBuffer> Text(const std::string& text)
 }
 
 // A table kept in its own storage, to feed the interface paths.
-class Table : public HLMatrixData
+class MatrixTestTable : public HLMatrixData
 {
 public:
     void Assign(const HLMatrixData&) override {}
@@ -80,14 +83,14 @@ public:
     void SetSize(int32_t, int32_t) override {}
     double Get(int32_t r, int32_t c) const override { return r * 10 + c; }
     double& GetRef(int32_t r, int32_t c) override { return values[r * 3 + c]; }
-    HLColorType GetColorType() const override { return kLab; }
+    HLColorType GetColorType() const override { return kMatrixTestLab; }
     void SetColorType(HLColorType) override {}
     double values[6] = {};
 };
 
 TEST(Matrix, WritingACopyLeavesTheOriginalAndCopiesOnlyOnce)
 {
-    HLMatrix a = Make(2, 2, {1, 2, 3, 4}, kCMYK);
+    HLMatrix a = MatrixTestMake(2, 2, {1, 2, 3, 4}, kMatrixTestCMYK);
     HLMatrix b(a);
     EXPECT_TRUE(b.SharesBlockWith(a));
     EXPECT_EQ(a.GetShareCount(), 2);
@@ -100,7 +103,7 @@ TEST(Matrix, WritingACopyLeavesTheOriginalAndCopiesOnlyOnce)
     const double* block = b.GetData();
     b.GetRef(1, 1) = 8;
     EXPECT_EQ(b.GetData(), block);
-    EXPECT_EQ(b.GetColorType(), kCMYK);
+    EXPECT_EQ(b.GetColorType(), kMatrixTestCMYK);
 
     HLMatrix c;
     c = a;
@@ -109,18 +112,18 @@ TEST(Matrix, WritingACopyLeavesTheOriginalAndCopiesOnlyOnce)
     EXPECT_EQ(a.GetShareCount(), 2);
     c = c;
     EXPECT_EQ(a.GetShareCount(), 2);
-    c.SetColorType(kLab);  // a new type is a write
+    c.SetColorType(kMatrixTestLab);  // a new type is a write
     EXPECT_FALSE(c.SharesBlockWith(a));
-    EXPECT_EQ(a.GetColorType(), kCMYK);
+    EXPECT_EQ(a.GetColorType(), kMatrixTestCMYK);
     HLMatrix moved(std::move(c));
-    EXPECT_EQ(moved.GetColorType(), kLab);
+    EXPECT_EQ(moved.GetColorType(), kMatrixTestLab);
     EXPECT_EQ(c.GetHeight(), 0);
     EXPECT_TRUE(c.IsEmpty());
 }
 
 TEST(Matrix, CopiesDetachIndependentlyInSeveralThreads)
 {
-    HLMatrix shared = Make(3, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9});
+    HLMatrix shared = MatrixTestMake(3, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9});
     std::vector<std::thread> threads;
     for (int32_t t = 0; t < 4; ++t)
         threads.emplace_back([&shared, t] {
@@ -155,32 +158,32 @@ TEST(Matrix, ReleasedBlocksGoBackToTheCaches)
 
 TEST(Matrix, ConstructionFromInterfaceVectorAndAssign)
 {
-    Table table;
+    MatrixTestTable table;
     HLMatrix m(table);
     EXPECT_EQ(m.GetHeight(), 2);
     EXPECT_EQ(m.GetWidth(), 3);
-    EXPECT_EQ(m.GetColorType(), kLab);
-    EXPECT_EQ(Values(m), (std::vector<double>{0, 1, 2, 10, 11, 12}));
+    EXPECT_EQ(m.GetColorType(), kMatrixTestLab);
+    EXPECT_EQ(MatrixTestValues(m), (std::vector<double>{0, 1, 2, 10, 11, 12}));
 
-    HLMatrix a = Make(1, 2, {5, 6}, kCMYK);
+    HLMatrix a = MatrixTestMake(1, 2, {5, 6}, kMatrixTestCMYK);
     HLMatrix shared(a);
     shared.Assign(shared);  // reads itself before its block goes; never shares afterwards
     EXPECT_FALSE(shared.SharesBlockWith(a));
-    EXPECT_EQ(Values(shared), (std::vector<double>{5, 6}));
+    EXPECT_EQ(MatrixTestValues(shared), (std::vector<double>{5, 6}));
     shared.Assign(table);
     EXPECT_EQ(shared.GetWidth(), 3);
 
-    HLMatrix column(Vec({1, 2, 3}, kLab));
+    HLMatrix column(MatrixTestVec({1, 2, 3}, kMatrixTestLab));
     EXPECT_EQ(column.GetHeight(), 3);
     EXPECT_EQ(column.GetWidth(), 1);
-    EXPECT_EQ(column.GetColorType(), kLab);
-    EXPECT_EQ(Values(column), (std::vector<double>{1, 2, 3}));
-    HLMatrix empty(HLVector(0, kLab));
+    EXPECT_EQ(column.GetColorType(), kMatrixTestLab);
+    EXPECT_EQ(MatrixTestValues(column), (std::vector<double>{1, 2, 3}));
+    HLMatrix empty(HLVector(0, kMatrixTestLab));
     EXPECT_EQ(empty.GetHeight(), 0);
     EXPECT_EQ(empty.GetWidth(), 1);
     EXPECT_TRUE(empty.IsEmpty());
-    column.AssignVector(Vec({4}));
-    EXPECT_EQ(Values(column), std::vector<double>{4});
+    column.AssignVector(MatrixTestVec({4}));
+    EXPECT_EQ(MatrixTestValues(column), std::vector<double>{4});
 
     HLMatrix wide(0, 5);
     EXPECT_EQ(wide.GetWidth(), 5);
@@ -189,30 +192,30 @@ TEST(Matrix, ConstructionFromInterfaceVectorAndAssign)
 
 TEST(Matrix, HugeSizesAreRefusedBeforeAllocating)
 {
-    ExpectError([] { HLMatrix m(100000, 100000); }, MemFullErr, 84);
-    ExpectError([] { HLMatrix m(65536, 65536); }, MemFullErr, 84);  // 2^32 would wrap to 0
+    MatrixTestExpectError([] { HLMatrix m(100000, 100000); }, MemFullErr, 84);
+    MatrixTestExpectError([] { HLMatrix m(65536, 65536); }, MemFullErr, 84);  // 2^32 would wrap to 0
     HLMatrix m(2, 2);
-    ExpectError([&] { m.SetSize(1 << 20, 1 << 10); }, MemFullErr, 84);
+    MatrixTestExpectError([&] { m.SetSize(1 << 20, 1 << 10); }, MemFullErr, 84);
     EXPECT_EQ(m.GetHeight(), 2);
 }
 
 TEST(Matrix, SetSizeKeepsTheOverlapAndPadsWithZeros)
 {
-    HLMatrix m = Make(3, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9}, kLab);
+    HLMatrix m = MatrixTestMake(3, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9}, kMatrixTestLab);
     const double* block = m.GetData();
     m.SetSize(3, 3);
     EXPECT_EQ(m.GetData(), block);
     HLMatrix small(m);
     small.SetSize(2, 2);
-    EXPECT_EQ(Values(small), (std::vector<double>{1, 2, 4, 5}));
-    EXPECT_EQ(small.GetColorType(), kLab);
+    EXPECT_EQ(MatrixTestValues(small), (std::vector<double>{1, 2, 4, 5}));
+    EXPECT_EQ(small.GetColorType(), kMatrixTestLab);
     EXPECT_EQ(m.Get(2, 2), 9);
     small.SetSize(4, 4);
-    EXPECT_EQ(Values(small), (std::vector<double>{1, 2, 0, 0, 4, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(MatrixTestValues(small), (std::vector<double>{1, 2, 0, 0, 4, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
     small.SetSize(0, 4);
     EXPECT_TRUE(small.IsEmpty());
     small.SetSize(1, 2);
-    EXPECT_EQ(Values(small), (std::vector<double>{0, 0}));
+    EXPECT_EQ(MatrixTestValues(small), (std::vector<double>{0, 0}));
 }
 
 TEST(Matrix, ElementAccessOutsideRaisesIndexErrorWithItsLine)
@@ -221,21 +224,21 @@ TEST(Matrix, ElementAccessOutsideRaisesIndexErrorWithItsLine)
     m.Fill(0);
     const int32_t outside[][2] = {{-1, 0}, {2, 0}, {0, 3}, {0, -1}};
     for (const auto& p : outside) {
-        ExpectError([&] { m.Get(p[0], p[1]); }, IndexError, 302);
-        ExpectError([&] { m.GetRef(p[0], p[1]); }, IndexError, 292);
+        MatrixTestExpectError([&] { m.Get(p[0], p[1]); }, IndexError, 302);
+        MatrixTestExpectError([&] { m.GetRef(p[0], p[1]); }, IndexError, 292);
     }
-    ExpectError([&] { m.GetRow(2); }, IndexError, 321);
-    ExpectError([&] { m.GetCol(3); }, IndexError, 335);
-    ExpectError([&] { m.SetRow(2, Vec({1, 2, 3})); }, IndexError, 379);
-    ExpectError([&] { m.SetRow(0, Vec({1, 2})); }, IndexError, 379);
-    ExpectError([&] { m.SetCol(0, Vec({1})); }, IndexError, 391);
-    ExpectError([&] { m.SetCol(-1, Vec({1, 2})); }, IndexError, 391);
-    ExpectError([&] { m.RemoveRow(2); }, IndexError, 349);
-    ExpectError([&] { m.RemoveCol(3); }, IndexError, 364);
-    ExpectError([&] { m.GetSubMatrix(1, 1, 2, 1); }, IndexError, 420);
+    MatrixTestExpectError([&] { m.GetRow(2); }, IndexError, 321);
+    MatrixTestExpectError([&] { m.GetCol(3); }, IndexError, 335);
+    MatrixTestExpectError([&] { m.SetRow(2, MatrixTestVec({1, 2, 3})); }, IndexError, 379);
+    MatrixTestExpectError([&] { m.SetRow(0, MatrixTestVec({1, 2})); }, IndexError, 379);
+    MatrixTestExpectError([&] { m.SetCol(0, MatrixTestVec({1})); }, IndexError, 391);
+    MatrixTestExpectError([&] { m.SetCol(-1, MatrixTestVec({1, 2})); }, IndexError, 391);
+    MatrixTestExpectError([&] { m.RemoveRow(2); }, IndexError, 349);
+    MatrixTestExpectError([&] { m.RemoveCol(3); }, IndexError, 364);
+    MatrixTestExpectError([&] { m.GetSubMatrix(1, 1, 2, 1); }, IndexError, 420);
     HLMatrix fives(1, 2);
     fives.Fill(5);
-    ExpectError([&] { m.SetSubMatrix(1, 2, fives); }, IndexError, 292);
+    MatrixTestExpectError([&] { m.SetSubMatrix(1, 2, fives); }, IndexError, 292);
     EXPECT_EQ(m.Get(1, 2), 5);  // written before the block left the matrix
 }
 
@@ -245,66 +248,66 @@ TEST(Matrix, NegativeSizesHaveNoElements)
     HLMatrix tall(-1, 3);
     HLMatrix wide(3, -1);
     EXPECT_TRUE(tall.IsEmpty());
-    ExpectError([&] { tall.Get(0, 0); }, IndexError, 302);
-    ExpectError([&] { tall.GetRef(0, 0); }, IndexError, 292);
-    ExpectError([&] { wide.Get(0, 0); }, IndexError, 302);
-    ExpectError([&] { tall.GetRow(0); }, IndexError, 321);
-    ExpectError([&] { wide.GetCol(0); }, IndexError, 335);
-    ExpectError([&] { tall.RemoveRow(0); }, IndexError, 349);
-    ExpectError([&] { wide.RemoveCol(0); }, IndexError, 364);
+    MatrixTestExpectError([&] { tall.Get(0, 0); }, IndexError, 302);
+    MatrixTestExpectError([&] { tall.GetRef(0, 0); }, IndexError, 292);
+    MatrixTestExpectError([&] { wide.Get(0, 0); }, IndexError, 302);
+    MatrixTestExpectError([&] { tall.GetRow(0); }, IndexError, 321);
+    MatrixTestExpectError([&] { wide.GetCol(0); }, IndexError, 335);
+    MatrixTestExpectError([&] { tall.RemoveRow(0); }, IndexError, 349);
+    MatrixTestExpectError([&] { wide.RemoveCol(0); }, IndexError, 364);
     EXPECT_EQ(tall.GetHeight(), -1);
     EXPECT_EQ(wide.GetWidth(), -1);
 }
 
 TEST(Matrix, RowsAndColumns)
 {
-    HLMatrix m = Make(2, 3, {1, 2, 3, 4, 5, 6}, kLab);
+    HLMatrix m = MatrixTestMake(2, 3, {1, 2, 3, 4, 5, 6}, kMatrixTestLab);
     HLVector col = m.GetCol(1);
-    EXPECT_EQ(Values(col), (std::vector<double>{2, 5}));
-    EXPECT_EQ(col.GetColorType(), kLab);
-    EXPECT_EQ(Values(m.GetRow(1)), (std::vector<double>{4, 5, 6}));
+    EXPECT_EQ(MatrixTestValues(col), (std::vector<double>{2, 5}));
+    EXPECT_EQ(col.GetColorType(), kMatrixTestLab);
+    EXPECT_EQ(MatrixTestValues(m.GetRow(1)), (std::vector<double>{4, 5, 6}));
     HLMatrix copy(m);
-    copy.SetCol(2, Vec({7, 8}));
-    copy.SetRow(0, Vec({0, 0, 0}));
-    EXPECT_EQ(Values(copy), (std::vector<double>{0, 0, 0, 4, 5, 8}));
-    EXPECT_EQ(Values(m), (std::vector<double>{1, 2, 3, 4, 5, 6}));
+    copy.SetCol(2, MatrixTestVec({7, 8}));
+    copy.SetRow(0, MatrixTestVec({0, 0, 0}));
+    EXPECT_EQ(MatrixTestValues(copy), (std::vector<double>{0, 0, 0, 4, 5, 8}));
+    EXPECT_EQ(MatrixTestValues(m), (std::vector<double>{1, 2, 3, 4, 5, 6}));
 
     HLMatrix rows(m);
     rows.RemoveRow(0);
-    EXPECT_EQ(Values(rows), (std::vector<double>{4, 5, 6}));
+    EXPECT_EQ(MatrixTestValues(rows), (std::vector<double>{4, 5, 6}));
     rows.RemoveRow(0);
     EXPECT_EQ(rows.GetHeight(), 0);
     EXPECT_EQ(rows.GetWidth(), 3);
     HLMatrix cols(m);
     cols.RemoveCol(1);
-    EXPECT_EQ(Values(cols), (std::vector<double>{1, 3, 4, 6}));
-    EXPECT_EQ(cols.GetColorType(), kLab);
-    EXPECT_EQ(Values(m), (std::vector<double>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(MatrixTestValues(cols), (std::vector<double>{1, 3, 4, 6}));
+    EXPECT_EQ(cols.GetColorType(), kMatrixTestLab);
+    EXPECT_EQ(MatrixTestValues(m), (std::vector<double>{1, 2, 3, 4, 5, 6}));
 
     // A data set grows by a sample: one more column, then set it.
     HLMatrix data(m);
     data.SetSize(2, 4);
-    data.SetCol(3, Vec({9, 10}));
-    EXPECT_EQ(Values(data), (std::vector<double>{1, 2, 3, 9, 4, 5, 6, 10}));
+    data.SetCol(3, MatrixTestVec({9, 10}));
+    EXPECT_EQ(MatrixTestValues(data), (std::vector<double>{1, 2, 3, 9, 4, 5, 6, 10}));
 
     HLMatrix v;
     v.SetValues(2, 2, 1.0, 2.0, 3.0, 4.0);
-    EXPECT_EQ(Values(v), (std::vector<double>{1, 2, 3, 4}));
+    EXPECT_EQ(MatrixTestValues(v), (std::vector<double>{1, 2, 3, 4}));
     HLMatrix sub = m.GetSubMatrix(0, 1, 2, 2);
-    EXPECT_EQ(Values(sub), (std::vector<double>{2, 3, 5, 6}));
-    EXPECT_EQ(sub.GetColorType(), kLab);
+    EXPECT_EQ(MatrixTestValues(sub), (std::vector<double>{2, 3, 5, 6}));
+    EXPECT_EQ(sub.GetColorType(), kMatrixTestLab);
     HLMatrix self(m);
     self.SetSubMatrix(0, 1, self.GetSubMatrix(0, 0, 2, 2));
-    EXPECT_EQ(Values(self), (std::vector<double>{1, 1, 2, 4, 4, 5}));
+    EXPECT_EQ(MatrixTestValues(self), (std::vector<double>{1, 1, 2, 4, 4, 5}));
     HLMatrix overlap(m);
     // The source is this matrix and reaches outside after two columns: what was written stays.
-    ExpectError([&] { overlap.SetSubMatrix(0, 1, overlap); }, IndexError, 292);
+    MatrixTestExpectError([&] { overlap.SetSubMatrix(0, 1, overlap); }, IndexError, 292);
     EXPECT_EQ(overlap.Get(0, 1), 1);
     EXPECT_EQ(overlap.Get(0, 2), 2);
 
     HLMatrix t = Transpose(m);
     EXPECT_EQ(t.GetHeight(), 3);
-    EXPECT_EQ(Values(t), (std::vector<double>{1, 4, 2, 5, 3, 6}));
+    EXPECT_EQ(MatrixTestValues(t), (std::vector<double>{1, 4, 2, 5, 3, 6}));
     EXPECT_EQ(t.GetColorType(), 0u);
 }
 
@@ -312,12 +315,12 @@ TEST(Matrix, FillIdentityAndLimit)
 {
     HLMatrix m(2, 3);
     m.SetIdentity();
-    EXPECT_EQ(Values(m), (std::vector<double>{1, 0, 0, 0, 1, 0}));
+    EXPECT_EQ(MatrixTestValues(m), (std::vector<double>{1, 0, 0, 0, 1, 0}));
     m.Fill(7);
-    EXPECT_EQ(Values(m), (std::vector<double>(6, 7)));
-    HLMatrix l = Make(1, 4, {-2, 0.5, 3, 1});
+    EXPECT_EQ(MatrixTestValues(m), (std::vector<double>(6, 7)));
+    HLMatrix l = MatrixTestMake(1, 4, {-2, 0.5, 3, 1});
     l.Limit(0, 1);
-    EXPECT_EQ(Values(l), (std::vector<double>{0, 0.5, 1, 1}));
+    EXPECT_EQ(MatrixTestValues(l), (std::vector<double>{0, 0.5, 1, 1}));
 }
 
 TEST(Matrix, ShapePredicates)
@@ -328,15 +331,15 @@ TEST(Matrix, ShapePredicates)
         double t;
         bool diagonal, scalar, identity, zero, symmetric, antisymmetric, upper, lower;
     } cases[] = {
-        {Make(2, 2, {1, 0, 0, 1}), 0, true, true, true, false, true, false, true, true},
-        {Make(2, 2, {2, 0, 0, 2}), 0, true, true, false, false, true, false, true, true},
-        {Make(2, 2, {1, 0, 0, 2}), 0, true, false, false, false, true, false, true, true},
-        {Make(2, 2, {1, 1e-9, 0, 1}), 1e-6, true, true, true, false, true, false, true, true},
-        {Make(2, 2, {0, 1, -1, 0}), 0, false, false, false, false, false, true, true, true},
-        {Make(2, 3, {0, 0, 0, 0, 0, 0}), 0, false, false, false, true, false, false, false, false},
+        {MatrixTestMake(2, 2, {1, 0, 0, 1}), 0, true, true, true, false, true, false, true, true},
+        {MatrixTestMake(2, 2, {2, 0, 0, 2}), 0, true, true, false, false, true, false, true, true},
+        {MatrixTestMake(2, 2, {1, 0, 0, 2}), 0, true, false, false, false, true, false, true, true},
+        {MatrixTestMake(2, 2, {1, 1e-9, 0, 1}), 1e-6, true, true, true, false, true, false, true, true},
+        {MatrixTestMake(2, 2, {0, 1, -1, 0}), 0, false, false, false, false, false, true, true, true},
+        {MatrixTestMake(2, 3, {0, 0, 0, 0, 0, 0}), 0, false, false, false, true, false, false, false, false},
         {HLMatrix(), 0, true, true, false, true, true, true, true, true},
-        {Make(3, 3, {1, 2, 3, 4, 5, 6, 0, 8, 9}), 0, false, false, false, false, false, false, true, false},
-        {Make(3, 3, {1, 2, 0, 4, 5, 6, 7, 8, 9}), 0, false, false, false, false, false, false, false, true},
+        {MatrixTestMake(3, 3, {1, 2, 3, 4, 5, 6, 0, 8, 9}), 0, false, false, false, false, false, false, true, false},
+        {MatrixTestMake(3, 3, {1, 2, 0, 4, 5, 6, 7, 8, 9}), 0, false, false, false, false, false, false, false, true},
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         const auto& c = cases[i];
@@ -349,14 +352,14 @@ TEST(Matrix, ShapePredicates)
         EXPECT_EQ(c.m.IsUpperHessenberg(c.t), c.upper) << i;
         EXPECT_EQ(c.m.IsLowerHessenberg(c.t), c.lower) << i;
     }
-    EXPECT_TRUE(MatrixEqual(Make(1, 2, {1, 2}), Make(1, 2, {1, 2}, kLab)));
-    EXPECT_TRUE(MatrixNotEqual(Make(1, 2, {1, 2}), Make(2, 1, {1, 2})));
-    EXPECT_TRUE(MatrixNotEqual(Make(1, 2, {1, 2}), Make(1, 2, {1, 3})));
+    EXPECT_TRUE(MatrixEqual(MatrixTestMake(1, 2, {1, 2}), MatrixTestMake(1, 2, {1, 2}, kMatrixTestLab)));
+    EXPECT_TRUE(MatrixNotEqual(MatrixTestMake(1, 2, {1, 2}), MatrixTestMake(2, 1, {1, 2})));
+    EXPECT_TRUE(MatrixNotEqual(MatrixTestMake(1, 2, {1, 2}), MatrixTestMake(1, 2, {1, 3})));
 }
 
 TEST(Matrix, Statistics)
 {
-    HLMatrix m = Make(2, 2, {-3, 3, 1, 2});
+    HLMatrix m = MatrixTestMake(2, 2, {-3, 3, 1, 2});
     EXPECT_EQ(m.Min(), -3);
     EXPECT_EQ(m.Max(), 3);
     EXPECT_EQ(m.MaxAbs(), -3);
@@ -365,10 +368,10 @@ TEST(Matrix, Statistics)
     EXPECT_EQ(m.Mean(), 0.75);
     EXPECT_DOUBLE_EQ(m.FrobeniusNorm(), std::sqrt(23.0));
     HLMatrix empty(0, 3);
-    ExpectError([&] { empty.Min(); }, DimMismatch, 1524);
-    ExpectError([&] { empty.Max(); }, DimMismatch, 1541);
-    ExpectError([&] { empty.MaxAbs(); }, DimMismatch, 1558);
-    ExpectError([&] { empty.MaxAbsValue(); }, DimMismatch, 1575);
+    MatrixTestExpectError([&] { empty.Min(); }, DimMismatch, 1524);
+    MatrixTestExpectError([&] { empty.Max(); }, DimMismatch, 1541);
+    MatrixTestExpectError([&] { empty.MaxAbs(); }, DimMismatch, 1558);
+    MatrixTestExpectError([&] { empty.MaxAbsValue(); }, DimMismatch, 1575);
     EXPECT_EQ(empty.Sum(), 0);
     EXPECT_EQ(empty.Mean(), 0);
     EXPECT_EQ(empty.FrobeniusNorm(), 0);
@@ -376,31 +379,31 @@ TEST(Matrix, Statistics)
 
 TEST(Matrix, InPlaceArithmetic)
 {
-    HLMatrix a = Make(2, 2, {1, 2, 3, 4}, kLab);
+    HLMatrix a = MatrixTestMake(2, 2, {1, 2, 3, 4}, kMatrixTestLab);
     HLMatrix keep(a);
-    a += Make(2, 2, {1, 1, 1, 1});
-    EXPECT_EQ(Values(a), (std::vector<double>{2, 3, 4, 5}));
-    EXPECT_EQ(Values(keep), (std::vector<double>{1, 2, 3, 4}));
+    a += MatrixTestMake(2, 2, {1, 1, 1, 1});
+    EXPECT_EQ(MatrixTestValues(a), (std::vector<double>{2, 3, 4, 5}));
+    EXPECT_EQ(MatrixTestValues(keep), (std::vector<double>{1, 2, 3, 4}));
     a -= keep;
-    EXPECT_EQ(Values(a), (std::vector<double>(4, 1)));
+    EXPECT_EQ(MatrixTestValues(a), (std::vector<double>(4, 1)));
     a += a;
-    EXPECT_EQ(Values(a), (std::vector<double>(4, 2)));
+    EXPECT_EQ(MatrixTestValues(a), (std::vector<double>(4, 2)));
     a *= 3;
     a -= 1;
     a += 0.5;
     a /= 2;
-    EXPECT_EQ(Values(a), (std::vector<double>(4, 2.75)));
-    ExpectError([&] { a /= 0; }, DivZero, 706);
-    ExpectError([&] { a += HLMatrix(2, 3); }, DimMismatch, 620);
-    ExpectError([&] { a -= HLMatrix(3, 2); }, DimMismatch, 637);
+    EXPECT_EQ(MatrixTestValues(a), (std::vector<double>(4, 2.75)));
+    MatrixTestExpectError([&] { a /= 0; }, DivZero, 706);
+    MatrixTestExpectError([&] { a += HLMatrix(2, 3); }, DimMismatch, 620);
+    MatrixTestExpectError([&] { a -= HLMatrix(3, 2); }, DimMismatch, 637);
     HLMatrix e1, e2;
     e1 += e2;
     EXPECT_TRUE(e1.IsEmpty());
 
-    HLMatrix p = Make(1, 2, {1, 2});
-    p *= Make(2, 2, {1, 2, 3, 4});
-    EXPECT_EQ(Values(p), (std::vector<double>{7, 10}));
-    ExpectError([&] { p *= Make(1, 1, {1}); }, DimMismatch, 684);
+    HLMatrix p = MatrixTestMake(1, 2, {1, 2});
+    p *= MatrixTestMake(2, 2, {1, 2, 3, 4});
+    EXPECT_EQ(MatrixTestValues(p), (std::vector<double>{7, 10}));
+    MatrixTestExpectError([&] { p *= MatrixTestMake(1, 1, {1}); }, DimMismatch, 684);
     HLMatrix zero;
     zero *= HLMatrix(0, 3);
     EXPECT_EQ(zero.GetWidth(), 0);
@@ -408,29 +411,29 @@ TEST(Matrix, InPlaceArithmetic)
 
 TEST(Matrix, ArithmeticIntoNewMatrices)
 {
-    HLMatrix a = Make(2, 2, {1, 2, 3, 4}, kCMYK);
-    HLMatrix b = Make(2, 2, {5, 6, 7, 8});
-    EXPECT_EQ(Values(a + b), (std::vector<double>{6, 8, 10, 12}));
-    EXPECT_EQ((a + b).GetColorType(), kCMYK);
-    EXPECT_EQ(Values(b - a), (std::vector<double>{4, 4, 4, 4}));
-    EXPECT_EQ(Values(-a), (std::vector<double>{-1, -2, -3, -4}));
-    EXPECT_EQ((-a).GetColorType(), kCMYK);
+    HLMatrix a = MatrixTestMake(2, 2, {1, 2, 3, 4}, kMatrixTestCMYK);
+    HLMatrix b = MatrixTestMake(2, 2, {5, 6, 7, 8});
+    EXPECT_EQ(MatrixTestValues(a + b), (std::vector<double>{6, 8, 10, 12}));
+    EXPECT_EQ((a + b).GetColorType(), kMatrixTestCMYK);
+    EXPECT_EQ(MatrixTestValues(b - a), (std::vector<double>{4, 4, 4, 4}));
+    EXPECT_EQ(MatrixTestValues(-a), (std::vector<double>{-1, -2, -3, -4}));
+    EXPECT_EQ((-a).GetColorType(), kMatrixTestCMYK);
     HLMatrix product = a * b;
-    EXPECT_EQ(Values(product), (std::vector<double>{19, 22, 43, 50}));
+    EXPECT_EQ(MatrixTestValues(product), (std::vector<double>{19, 22, 43, 50}));
     EXPECT_EQ(product.GetColorType(), 0u);
-    HLMatrix rect = Make(2, 3, {1, 2, 3, 4, 5, 6}) * Make(3, 1, {1, 0, -1});
-    EXPECT_EQ(Values(rect), (std::vector<double>{-2, -2}));
+    HLMatrix rect = MatrixTestMake(2, 3, {1, 2, 3, 4, 5, 6}) * MatrixTestMake(3, 1, {1, 0, -1});
+    EXPECT_EQ(MatrixTestValues(rect), (std::vector<double>{-2, -2}));
     HLMatrix inner = HLMatrix(2, 0) * HLMatrix(0, 2);
-    EXPECT_EQ(Values(inner), (std::vector<double>(4, 0)));
-    ExpectError([&] { a + HLMatrix(1, 2); }, DimMismatch, 741);
-    ExpectError([&] { a - HLMatrix(1, 2); }, DimMismatch, 759);
-    ExpectError([&] { a * HLMatrix(3, 2); }, DimMismatch, 811);
+    EXPECT_EQ(MatrixTestValues(inner), (std::vector<double>(4, 0)));
+    MatrixTestExpectError([&] { a + HLMatrix(1, 2); }, DimMismatch, 741);
+    MatrixTestExpectError([&] { a - HLMatrix(1, 2); }, DimMismatch, 759);
+    MatrixTestExpectError([&] { a * HLMatrix(3, 2); }, DimMismatch, 811);
 
-    EXPECT_EQ(Values(a + 1), (std::vector<double>{2, 3, 4, 5}));
-    EXPECT_EQ(Values(a - 1), (std::vector<double>{0, 1, 2, 3}));
-    EXPECT_EQ(Values(2 * a), (std::vector<double>{2, 4, 6, 8}));
-    EXPECT_EQ(Values(a / 2), (std::vector<double>{0.5, 1, 1.5, 2}));
-    EXPECT_EQ(Values(ElementPow(a, 2)), (std::vector<double>{1, 4, 9, 16}));
+    EXPECT_EQ(MatrixTestValues(a + 1), (std::vector<double>{2, 3, 4, 5}));
+    EXPECT_EQ(MatrixTestValues(a - 1), (std::vector<double>{0, 1, 2, 3}));
+    EXPECT_EQ(MatrixTestValues(2 * a), (std::vector<double>{2, 4, 6, 8}));
+    EXPECT_EQ(MatrixTestValues(a / 2), (std::vector<double>{0.5, 1, 1.5, 2}));
+    EXPECT_EQ(MatrixTestValues(ElementPow(a, 2)), (std::vector<double>{1, 4, 9, 16}));
     // Results that equal the operand share its block.
     EXPECT_TRUE((a + 0).SharesBlockWith(a));
     EXPECT_TRUE((a - 0).SharesBlockWith(a));
@@ -438,32 +441,32 @@ TEST(Matrix, ArithmeticIntoNewMatrices)
     EXPECT_TRUE((a / 1).SharesBlockWith(a));
     EXPECT_TRUE(ElementPow(a, 1).SharesBlockWith(a));
     EXPECT_FALSE((a * 2).SharesBlockWith(a));
-    ExpectError([&] { a / 0; }, DivZero, 922);
-    ExpectError([] { HLMatrix() / 0; }, DivZero, 922);
+    MatrixTestExpectError([&] { a / 0; }, DivZero, 922);
+    MatrixTestExpectError([] { HLMatrix() / 0; }, DivZero, 922);
     EXPECT_EQ((HLMatrix(0, 2) * 5).GetWidth(), 2);
 
     HLMatrix zero(2, 2);
     zero.Fill(0);
-    EXPECT_EQ(Values(AddRowVector(zero, 2, Vec({1, 2}))), (std::vector<double>{2, 4, 2, 4}));
-    EXPECT_EQ(Values(AddColumnVector(zero, 2, Vec({1, 2}))), (std::vector<double>{2, 2, 4, 4}));
-    EXPECT_EQ(Values(zero), (std::vector<double>(4, 0)));
-    ExpectError([&] { AddColumnVector(zero, 1, Vec({1})); }, DimMismatch, 774);
-    ExpectError([&] { AddRowVector(zero, 1, Vec({1, 2, 3})); }, DimMismatch, 791);
+    EXPECT_EQ(MatrixTestValues(AddRowVector(zero, 2, MatrixTestVec({1, 2}))), (std::vector<double>{2, 4, 2, 4}));
+    EXPECT_EQ(MatrixTestValues(AddColumnVector(zero, 2, MatrixTestVec({1, 2}))), (std::vector<double>{2, 2, 4, 4}));
+    EXPECT_EQ(MatrixTestValues(zero), (std::vector<double>(4, 0)));
+    MatrixTestExpectError([&] { AddColumnVector(zero, 1, MatrixTestVec({1})); }, DimMismatch, 774);
+    MatrixTestExpectError([&] { AddRowVector(zero, 1, MatrixTestVec({1, 2, 3})); }, DimMismatch, 791);
 }
 
 TEST(Matrix, ProductsWithVectors)
 {
-    HLMatrix m = Make(2, 3, {1, 2, 3, 4, 5, 6}, kLab);
-    HLVector column = m * Vec({1, 0, -1});
-    EXPECT_EQ(Values(column), (std::vector<double>{-2, -2}));
-    EXPECT_EQ(column.GetColorType(), kLab);
-    HLVector row = Vec({1, 2}) * m;
-    EXPECT_EQ(Values(row), (std::vector<double>{9, 12, 15}));
-    EXPECT_EQ(row.GetColorType(), kLab);
-    ExpectError([&] { m * Vec({1, 2}); }, DimMismatch, 517, "Vector");
-    ExpectError([&] { Vec({1, 2, 3}) * m; }, DimMismatch, 517, "Vector");
-    EXPECT_EQ(Values(HLMatrix(2, 0) * HLVector(0)), (std::vector<double>{0, 0}));
-    EXPECT_EQ((HLMatrix(0, 2) * Vec({1, 2})).GetDim(), 0);
+    HLMatrix m = MatrixTestMake(2, 3, {1, 2, 3, 4, 5, 6}, kMatrixTestLab);
+    HLVector column = m * MatrixTestVec({1, 0, -1});
+    EXPECT_EQ(MatrixTestValues(column), (std::vector<double>{-2, -2}));
+    EXPECT_EQ(column.GetColorType(), kMatrixTestLab);
+    HLVector row = MatrixTestVec({1, 2}) * m;
+    EXPECT_EQ(MatrixTestValues(row), (std::vector<double>{9, 12, 15}));
+    EXPECT_EQ(row.GetColorType(), kMatrixTestLab);
+    MatrixTestExpectError([&] { m * MatrixTestVec({1, 2}); }, DimMismatch, 517, "Vector");
+    MatrixTestExpectError([&] { MatrixTestVec({1, 2, 3}) * m; }, DimMismatch, 517, "Vector");
+    EXPECT_EQ(MatrixTestValues(HLMatrix(2, 0) * HLVector(0)), (std::vector<double>{0, 0}));
+    EXPECT_EQ((HLMatrix(0, 2) * MatrixTestVec({1, 2})).GetDim(), 0);
 
     // A long data-set row times a transform matrix, checked against the element sums.
     HLMatrix big(12, 12);
@@ -479,7 +482,7 @@ TEST(Matrix, ProductsWithVectors)
 
 TEST(Matrix, StringFormRoundTrips)
 {
-    HLMatrix cmyk = Make(2, 2, {1, 2, 3, 4}, kCMYK);
+    HLMatrix cmyk = MatrixTestMake(2, 2, {1, 2, 3, 4}, kMatrixTestCMYK);
     HLString flat = cmyk.ToString("%g ", 0);
     EXPECT_EQ(flat, "2 2 1129142603 1 2 3 4 ");
     HLString lines = cmyk.ToString("%g ", HLMatrix::kLines);
@@ -489,41 +492,41 @@ TEST(Matrix, StringFormRoundTrips)
         HLMatrix back;
         back.FromString(text);
         EXPECT_TRUE(MatrixEqual(back, cmyk));
-        EXPECT_EQ(back.GetColorType(), kCMYK);
+        EXPECT_EQ(back.GetColorType(), kMatrixTestCMYK);
     }
 
-    HLMatrix lab = Make(3, 2, {50, 0.5, -20.25, 10, 99.125, -0.75}, kLab);
+    HLMatrix lab = MatrixTestMake(3, 2, {50, 0.5, -20.25, 10, 99.125, -0.75}, kMatrixTestLab);
     HLString text = lab.ToString();
     EXPECT_EQ(std::string(text.GetCString()).rfind("3 2 1281450528 ", 0), 0u);
     HLMatrix back;
     back.FromString(text);
     EXPECT_TRUE(MatrixEqual(back, lab));
-    EXPECT_EQ(back.GetColorType(), kLab);
+    EXPECT_EQ(back.GetColorType(), kMatrixTestLab);
 
     // Numbers are read at double precision.
-    HLMatrix fine = Make(1, 3, {0.1, 1.0 / 3, 123456.7890123}, kLab);
+    HLMatrix fine = MatrixTestMake(1, 3, {0.1, 1.0 / 3, 123456.7890123}, kMatrixTestLab);
     HLMatrix exact;
     exact.FromString(fine.ToString("%.17g "));
-    EXPECT_EQ(Values(exact), Values(fine));
+    EXPECT_EQ(MatrixTestValues(exact), MatrixTestValues(fine));
 
     // Without a header the size and type stay.
-    HLMatrix keep(1, 2, kLab);
+    HLMatrix keep(1, 2, kMatrixTestLab);
     keep.FromString("7 8 extra", HLMatrix::kNoHeader);
-    EXPECT_EQ(Values(keep), (std::vector<double>{7, 8}));
-    EXPECT_EQ(keep.GetColorType(), kLab);
+    EXPECT_EQ(MatrixTestValues(keep), (std::vector<double>{7, 8}));
+    EXPECT_EQ(keep.GetColorType(), kMatrixTestLab);
 }
 
 TEST(Matrix, BadStringFormsRaiseFormatErr)
 {
     HLMatrix m;
-    ExpectError([&] { m.FromString("2 2"); }, FormatErr, 1806);
-    ExpectError([&] { m.FromString("x 2 0"); }, FormatErr, 1806);
-    ExpectError([&] { m.FromString("1 2 0 5"); }, FormatErr, 1819);
-    ExpectError([&] { m.FromString("1 2 0 5 five"); }, FormatErr, 1822);
+    MatrixTestExpectError([&] { m.FromString("2 2"); }, FormatErr, 1806);
+    MatrixTestExpectError([&] { m.FromString("x 2 0"); }, FormatErr, 1806);
+    MatrixTestExpectError([&] { m.FromString("1 2 0 5"); }, FormatErr, 1819);
+    MatrixTestExpectError([&] { m.FromString("1 2 0 5 five"); }, FormatErr, 1822);
     // Sizes whose element count overflows or exceeds the engine's blocks are bad text.
-    ExpectError([&] { m.FromString("65536 65536 0 1"); }, FormatErr, 1808);
-    ExpectError([&] { m.FromString("2147483647 2147483647 0 1"); }, FormatErr, 1808);
-    ExpectError([&] { m.FromString("99999999999 3 0 1"); }, FormatErr, 1808);
+    MatrixTestExpectError([&] { m.FromString("65536 65536 0 1"); }, FormatErr, 1808);
+    MatrixTestExpectError([&] { m.FromString("2147483647 2147483647 0 1"); }, FormatErr, 1808);
+    MatrixTestExpectError([&] { m.FromString("99999999999 3 0 1"); }, FormatErr, 1808);
     HLMatrix negative;
     negative.FromString("-2 3 0");
     EXPECT_TRUE(negative.IsEmpty());
@@ -532,7 +535,7 @@ TEST(Matrix, BadStringFormsRaiseFormatErr)
 TEST(Matrix, BlockFormIsWrittenAndRead)
 {
     HLObjectPtr<HLBuffer> out(new HLBuffer(), true);
-    HLMatrix m = Make(2, 3, {1, 2.5, -3, 4, 5, 6}, kLab);
+    HLMatrix m = MatrixTestMake(2, 3, {1, 2.5, -3, 4, 5, 6}, kMatrixTestLab);
     m.Write(out.GetPtr(), "%g");
     EXPECT_EQ(out->GetString(), "Width  3\nHeight  2\nBEGIN_DATA\n1\t2.5\t-3\t\n4\t5\t6\t\nEND_DATA\n");
     out->Seek(0, kHLSeekStart);
@@ -545,12 +548,13 @@ TEST(Matrix, BlockFormIsWrittenAndRead)
     HLMatrix row;
     row.Read(text.GetPtr());
     EXPECT_EQ(row.GetHeight(), 1);
-    EXPECT_EQ(Values(row), (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(MatrixTestValues(row), (std::vector<double>{1, 2, 3}));
 
+    // Fewer numbers than the block's size is bad text; the matrix stays as it was.
     HLObjectPtr<HLBuffer> fewer = Text("HEIGHT #h\n 2 WIDTH 2 BEGIN_DATA 1 2 3 END_DATA");
-    HLMatrix partial;
-    partial.Read(fewer.GetPtr());
-    EXPECT_EQ(Values(partial), (std::vector<double>{1, 2, 3, 0}));
+    HLMatrix partial = row;
+    MatrixTestExpectError([&] { partial.Read(fewer.GetPtr()); }, FormatErr, 1719);
+    EXPECT_EQ(MatrixTestValues(partial), (std::vector<double>{1, 2, 3}));
 }
 
 TEST(Matrix, BadBlockFormsRaise)
@@ -566,7 +570,7 @@ TEST(Matrix, BadBlockFormsRaise)
         {"width 3 height -1 BEGIN_DATA END_DATA", ArgErr, 1713},
         {"width 3\nheight 1\n", FormatErr, 1700},
         {"", FormatErr, 1700},
-        {"width 3 height 2 BEGIN_DATA 1 2", IndexError, 292},
+        {"width 3 height 2 BEGIN_DATA 1 2", FormatErr, 1717},
         {"width 65536 height 65536 BEGIN_DATA 1 END_DATA", FormatErr, 1715},
     };
     for (const auto& c : cases) {
@@ -576,13 +580,46 @@ TEST(Matrix, BadBlockFormsRaise)
         EXPECT_EQ(e.GetCode(), c.code) << c.text;
         EXPECT_EQ(e.GetLine(), c.line) << c.text;
     }
-    // The data read before the stream ended stays, the rest reads as 0.
+    // A stream that ends inside the data leaves the matrix as it was.
     HLObjectPtr<HLBuffer> cut = Text("width 2 height 2 BEGIN_DATA 5 6 7");
     HLMatrix m;
-    EXPECT_EQ(Caught([&] { m.Read(cut.GetPtr()); }).GetCode(), IndexError);
-    EXPECT_EQ(Values(m), (std::vector<double>{5, 6, 7, 0}));
+    EXPECT_EQ(Caught([&] { m.Read(cut.GetPtr()); }).GetCode(), FormatErr);
+    EXPECT_EQ(m.GetHeight(), 0);
     HLObjectPtr<HLBuffer> longWord = Text("width 1 height 1 BEGIN_DATA " + std::string(64, '1'));
     EXPECT_EQ(Caught([&] { m.Read(longWord.GetPtr()); }).GetCode(), BufferTooSmall);
+}
+
+// Texts whose sizes ask for far more numbers than they hold: each is refused before the matrix
+// or vector takes room for them (no request beyond a few kilobytes, the error's own texts
+// included, where the sizes ask for gigabytes), and a valid text still reads.
+TEST(Matrix, ShortTextsWithLargeSizesAllocateNoMoreThanTheirText)
+{
+    const std::string header = "66660\t06001\t0 0 0 1 0";
+    ASSERT_EQ(header.size(), 21u);
+    const struct
+    {
+        const char* what;
+        std::function<void()> read;
+        int32_t line;
+    } cases[] = {
+        {"FromString", [&] { HLMatrix m; m.FromString(HLString(header.c_str())); }, 1819},
+        {"FromString non-number", [] { HLMatrix m; m.FromString("60000 6000 0 1 2 x"); }, 1822},
+        {"Read", [] { HLMatrix m; m.Read(Text("width 6001 height 66660 BEGIN_DATA 0 1 0 END_DATA").GetPtr()); }, 1719},
+        {"Read cut", [] { HLMatrix m; m.Read(Text("width 6001 height 66660 BEGIN_DATA 0 1").GetPtr()); }, 1717},
+        {"vector Read", [] { HLVector v; v.Read(Text("DIM 536870911 BEGIN_DATA 1 2 END_DATA").GetPtr()); }, 1139},
+    };
+    for (const auto& c : cases) {
+        gLargestAllocation = 0;
+        gCountAllocations = true;
+        HLError e = Caught(c.read);
+        gCountAllocations = false;
+        EXPECT_EQ(e.GetCode(), FormatErr) << c.what;
+        EXPECT_EQ(e.GetLine(), c.line) << c.what;
+        EXPECT_LE(gLargestAllocation.load(), 256u * 21) << c.what;
+    }
+    HLMatrix fine;
+    fine.FromString("2 2 0 1 2 3 4.5 trailing");
+    EXPECT_EQ(MatrixTestValues(fine), (std::vector<double>{1, 2, 3, 4.5}));
 }
 
 TEST(Matrix, CacheSizeCanBeChanged)

@@ -3,6 +3,7 @@
 #pragma once
 #include <vector>
 
+#include "HLMath/HLMathTestSupport.h"
 #include "HLMath/HLMatrix.h"
 #include "HLMath/HLMinimize.h"
 #include "HLMath/HLVector.h"
@@ -26,9 +27,3 @@ private:
     HLVector target_;
 };
 
-inline HLMatrix Identity(int32_t n)
-{
-    HLMatrix m(n, n);
-    m.SetIdentity();
-    return m;
-}

@@ -11,7 +11,7 @@
 
 namespace {
 
-HLVector Weights(HLWeightInterpolation& interpolation, const HLVector& input)
+HLVector PointInterpolationTestWeights(HLWeightInterpolation& interpolation, const HLVector& input)
 {
     HLVector w;
     int32_t cell = 0;
@@ -67,20 +67,20 @@ TEST(HLPointInterpolation, ShepardInverseDistance)
 {
     HLShepardInterpolation shepard(2, 0);
     shepard.SetPoints(kTriangle, kTriangle);
-    ExpectNear(Weights(shepard, Vec({1, 0, 0})), Vec({0, 1, 0}));
+    ExpectNear(PointInterpolationTestWeights(shepard, Vec({1, 0, 0})), Vec({0, 1, 0}));
 
     HLShepardInterpolation twins(2, 0);
     twins.SetPoints(Columns(1, {{0}, {0}, {3}}), Columns(1, {{0}, {0}, {3}}));
-    ExpectNear(Weights(twins, Vec({0})), Vec({0.5, 0.5, 0}));
+    ExpectNear(PointInterpolationTestWeights(twins, Vec({0})), Vec({0.5, 0.5, 0}));
 
     // Distances 1, 2 and sqrt(2): weights proportional to 1, 1/4 and 1/2.
     HLMatrix line = Columns(2, {{1, 0}, {-2, 0}, {1, 1}});
     twins.SetPoints(line, line);
-    ExpectNear(Weights(twins, Vec({0, 0})), Vec({1 / 1.75, 0.25 / 1.75, 0.5 / 1.75}));
+    ExpectNear(PointInterpolationTestWeights(twins, Vec({0, 0})), Vec({1 / 1.75, 0.25 / 1.75, 0.5 / 1.75}));
     // p = 1 is the plain inverse distance.
     twins.SetParameters(1, 0);
     double s = 1 + 0.5 + 1 / std::sqrt(2.0);
-    ExpectNear(Weights(twins, Vec({0, 0})), Vec({1 / s, 0.5 / s, 1 / std::sqrt(2.0) / s}));
+    ExpectNear(PointInterpolationTestWeights(twins, Vec({0, 0})), Vec({1 / s, 0.5 / s, 1 / std::sqrt(2.0) / s}));
 }
 
 TEST(HLPointInterpolation, ShepardExponentialKindsAndErrors)
@@ -89,17 +89,17 @@ TEST(HLPointInterpolation, ShepardExponentialKindsAndErrors)
     HLShepardInterpolation shepard(-1, 2);
     shepard.SetPoints(line, line);
     double a = 1, b = std::exp(-1.0), c = std::exp(-4.0);
-    ExpectNear(Weights(shepard, Vec({0})), Vec({a / (a + b + c), b / (a + b + c), c / (a + b + c)}));
+    ExpectNear(PointInterpolationTestWeights(shepard, Vec({0})), Vec({a / (a + b + c), b / (a + b + c), c / (a + b + c)}));
     shepard.SetParameters(-1, 1);
     c = std::exp(-2.0);
-    ExpectNear(Weights(shepard, Vec({0})), Vec({a / (a + b + c), b / (a + b + c), c / (a + b + c)}));
+    ExpectNear(PointInterpolationTestWeights(shepard, Vec({0})), Vec({a / (a + b + c), b / (a + b + c), c / (a + b + c)}));
 
     for (int32_t kind : {3, 7, -1}) {
         shepard.SetParameters(2, kind);
-        ExpectError([&] { Weights(shepard, Vec({0})); }, ArgErr, 141, "PointInterpolation");
+        ExpectError([&] { PointInterpolationTestWeights(shepard, Vec({0})); }, ArgErr, 141, "PointInterpolation");
     }
     shepard.SetParameters(2, 0);
-    ExpectError([&] { Weights(shepard, Vec({0, 1})); }, DimMismatch, 96);
+    ExpectError([&] { PointInterpolationTestWeights(shepard, Vec({0, 1})); }, DimMismatch, 96);
 
     HLVector values = Vec({0, 2, -0.0});
     ShepardWeights(values, 2, 0);
@@ -116,56 +116,56 @@ TEST(HLPointInterpolation, SmoothWeights)
 {
     HLSmoothInterpolation smooth(1);
     smooth.SetPoints(Columns(1, {{0}, {1}}), Columns(1, {{0}, {1}}));
-    ExpectNear(Weights(smooth, Vec({0})), Vec({2.0 / 3, 1.0 / 3}));
+    ExpectNear(PointInterpolationTestWeights(smooth, Vec({0})), Vec({2.0 / 3, 1.0 / 3}));
     smooth.SetSmoothing(2);
     // d^2 / s^2 = 1/4 for the second point.
     double half = std::exp2(-0.25);
-    ExpectNear(Weights(smooth, Vec({0})), Vec({1 / (1 + half), half / (1 + half)}));
+    ExpectNear(PointInterpolationTestWeights(smooth, Vec({0})), Vec({1 / (1 + half), half / (1 + half)}));
 
     // Far from every point the weights stay defined and the nearest point dominates.
     smooth.SetSmoothing(1);
-    HLVector far = Weights(smooth, Vec({1e6}));
+    HLVector far = PointInterpolationTestWeights(smooth, Vec({1e6}));
     ExpectNear(far, Vec({0, 1}));
 
     smooth.SetSmoothing(0);
-    ExpectError([&] { Weights(smooth, Vec({0})); }, ArgErr, 212, "PointInterpolation");
+    ExpectError([&] { PointInterpolationTestWeights(smooth, Vec({0})); }, ArgErr, 212, "PointInterpolation");
 }
 
 TEST(HLPointInterpolation, AffineWeightsAndClamping)
 {
     HLLinearPointExtrapolation affine;
     affine.SetPoints(kTriangle, kTriangle);
-    HLVector w = Weights(affine, Vec({0.2, 0.3, 0}));
+    HLVector w = PointInterpolationTestWeights(affine, Vec({0.2, 0.3, 0}));
     ExpectNear(w, Vec({0.5, 0.2, 0.3}));
     HLVector out;
     affine.WeightedSrc(out, w);
     ExpectNear(out, Vec({0.2, 0.3, 0}));
 
-    ExpectNear(Weights(affine, Vec({1, 1, 0})), Vec({-1, 1, 1}));
+    ExpectNear(PointInterpolationTestWeights(affine, Vec({1, 1, 0})), Vec({-1, 1, 1}));
     HLLinearPointInterpolation clamped;
     clamped.SetPoints(kTriangle, kTriangle);
-    ExpectNear(Weights(clamped, Vec({1, 1, 0})), Vec({0, 0.5, 0.5}));
-    ExpectNear(Weights(clamped, Vec({0.2, 0.3, 0})), Vec({0.5, 0.2, 0.3}));
+    ExpectNear(PointInterpolationTestWeights(clamped, Vec({1, 1, 0})), Vec({0, 0.5, 0.5}));
+    ExpectNear(PointInterpolationTestWeights(clamped, Vec({0.2, 0.3, 0})), Vec({0.5, 0.2, 0.3}));
 
-    ExpectError([&] { Weights(affine, Vec({1, 1})); }, DimMismatch, 254, "PointInterpolation");
+    ExpectError([&] { PointInterpolationTestWeights(affine, Vec({1, 1})); }, DimMismatch, 254, "PointInterpolation");
     affine.SetPoints(Columns(2, {{4, 4}}), Columns(1, {{1}}));
-    EXPECT_EQ(Weights(affine, Vec({7, 7, 7})), Vec({1}));
+    EXPECT_EQ(PointInterpolationTestWeights(affine, Vec({7, 7, 7})), Vec({1}));
     affine.SetPoints(HLMatrix(), HLMatrix());
-    EXPECT_EQ(Weights(affine, Vec({7})).GetDim(), 0);
+    EXPECT_EQ(PointInterpolationTestWeights(affine, Vec({7})).GetDim(), 0);
 }
 
 TEST(HLPointInterpolation, GeneralFitSpecialCases)
 {
     HLGeneralInterpolation fit(1e-6, 50);
     fit.SetPoints(Columns(2, {{3, 1}}), Columns(1, {{0}}));
-    EXPECT_EQ(Weights(fit, Vec({0, 1})), Vec({1}));
+    EXPECT_EQ(PointInterpolationTestWeights(fit, Vec({0, 1})), Vec({1}));
     EXPECT_DOUBLE_EQ(fit.GetResidual(), 3);
 
     fit.SetPoints(Columns(2, {{1, 5}, {1, 5}, {1, 5}}), HLMatrix());
-    ExpectNear(Weights(fit, Vec({0, 0})), Vec({1.0 / 3, 1.0 / 3, 1.0 / 3}));
+    ExpectNear(PointInterpolationTestWeights(fit, Vec({0, 0})), Vec({1.0 / 3, 1.0 / 3, 1.0 / 3}));
 
     fit.SetPoints(HLMatrix(), HLMatrix());
-    EXPECT_EQ(Weights(fit, HLVector()).GetDim(), 0);
+    EXPECT_EQ(PointInterpolationTestWeights(fit, HLVector()).GetDim(), 0);
 
     // A channel in which every point agrees changes nothing.
     HLMatrix plain = Columns(1, {{0}, {1}, {3}, {4}});
@@ -173,8 +173,8 @@ TEST(HLPointInterpolation, GeneralFitSpecialCases)
     HLGeneralInterpolation a(1e-6, 50), b(1e-6, 50);
     a.SetPoints(plain, plain);
     b.SetPoints(extra, extra);
-    HLVector wa = Weights(a, Vec({2.5}));
-    HLVector wb = Weights(b, Vec({2.5, -100}));
+    HLVector wa = PointInterpolationTestWeights(a, Vec({2.5}));
+    HLVector wb = PointInterpolationTestWeights(b, Vec({2.5, -100}));
     ExpectNear(wa, wb, 0);
     EXPECT_EQ(a.GetIterations(), b.GetIterations());
 }
@@ -195,7 +195,7 @@ TEST(HLPointInterpolation, GeneralFitReproducesInputsInsideTheHull)
     fit.SetPoints(withCorners, withCorners);
     for (int32_t k = 0; k < 20; ++k) {
         HLVector input = Vec({random.UniformRange(0.1, 0.9), random.UniformRange(0.1, 0.9)});
-        HLVector w = Weights(fit, input);
+        HLVector w = PointInterpolationTestWeights(fit, input);
         ASSERT_EQ(w.GetDim(), 16);
         EXPECT_NEAR(w.Sum(), 1, 1e-12);
         EXPECT_GE(w.Min(), 0);
@@ -210,7 +210,7 @@ TEST(HLPointInterpolation, GeneralFitReproducesInputsInsideTheHull)
     // Few points: the clamped affine weights.
     HLGeneralInterpolation affine(1e-9, 10);
     affine.SetPoints(kTriangle, kTriangle);
-    ExpectNear(Weights(affine, Vec({0.2, 0.3, 0})), Vec({0.5, 0.2, 0.3}), 1e-9);
+    ExpectNear(PointInterpolationTestWeights(affine, Vec({0.2, 0.3, 0})), Vec({0.5, 0.2, 0.3}), 1e-9);
 }
 
 TEST(HLPointInterpolation, GeneralExtrapolationLeavesTheUnitRange)
@@ -220,13 +220,13 @@ TEST(HLPointInterpolation, GeneralExtrapolationLeavesTheUnitRange)
     EXPECT_EQ(fit.GetMaxIterations(), 100);
     HLMatrix line = Columns(1, {{0}, {1}, {2}, {3}});
     fit.SetPoints(line, line);
-    HLVector w = Weights(fit, Vec({4}));
+    HLVector w = PointInterpolationTestWeights(fit, Vec({4}));
     EXPECT_NEAR(w.Sum(), 1, 1e-12);
     EXPECT_LT(w.Min(), 0);
 
     HLGeneralInterpolation bounded(0.001, 100);
     bounded.SetPoints(line, line);
-    HLVector wb = Weights(bounded, Vec({4}));
+    HLVector wb = PointInterpolationTestWeights(bounded, Vec({4}));
     EXPECT_GE(wb.Min(), 0);
     HLVector out;
     bounded.WeightedSrc(out, wb);
@@ -237,9 +237,9 @@ TEST(HLPointInterpolation, HyperSquareBasedWeights)
 {
     HLHyperSquareBasedInterpolation cube(0);
     cube.SetPoints(Columns(2, {{10, 20}, {10, 40}, {30, 20}, {30, 40}}), Columns(1, {{0}, {1}, {2}, {3}}));
-    ExpectNear(Weights(cube, Vec({15, 30})), Vec({0.375, 0.375, 0.125, 0.125}));
+    ExpectNear(PointInterpolationTestWeights(cube, Vec({15, 30})), Vec({0.375, 0.375, 0.125, 0.125}));
     // Outside the box the input is clamped to it.
-    ExpectNear(Weights(cube, Vec({0, 50})), Vec({0, 1, 0, 0}));
+    ExpectNear(PointInterpolationTestWeights(cube, Vec({0, 50})), Vec({0, 1, 0, 0}));
     EXPECT_EQ(cube.GetCornerWeights().GetWeightMode(), 0);
 }
 

@@ -12,10 +12,10 @@
 namespace {
 
 constexpr HLColorType kCMY = 0x434D5920;   // "CMY "
-constexpr HLColorType kCMYK = 0x434D594B;  // "CMYK"
+constexpr HLColorType kSimpleTrafosTestCMYK = 0x434D594B;  // "CMYK"
 constexpr HLColorType kXYZ = 0x58595A20;   // "XYZ "
 
-int32_t ErrorCode(const std::function<void()>& f)
+int32_t SimpleTrafosTestErrorCode(const std::function<void()>& f)
 {
     try {
         f();
@@ -25,7 +25,7 @@ int32_t ErrorCode(const std::function<void()>& f)
     return 0;
 }
 
-void ExpectValues(const HLVector& v, std::initializer_list<double> values)
+void SimpleTrafosTestExpectValues(const HLVector& v, std::initializer_list<double> values)
 {
     ASSERT_EQ(v.GetDim(), static_cast<int32_t>(values.size()));
     int32_t i = 0;
@@ -56,12 +56,12 @@ TEST(HLFactorTrafo, ScalesTheLeadingValues)
 {
     HLFactorTrafo t(HLVector(2, 0, 2.0, 3.0));
     HLVector out = t.DoTrafo(HLVector(3, kCMY, 1.0, 1.0, 1.0));
-    ExpectValues(out, {2, 3, 1});
+    SimpleTrafosTestExpectValues(out, {2, 3, 1});
     EXPECT_EQ(out.GetColorType(), kCMY);
-    ExpectValues(t.DoTrafo(HLVector(1, 0, 5.0)), {10});
+    SimpleTrafosTestExpectValues(t.DoTrafo(HLVector(1, 0, 5.0)), {10});
     t.SetFactors(HLVector(1, 0, -1.0));
-    ExpectValues(t.GetFactors(), {-1});
-    ExpectValues(t.DoTrafo(HLVector(2, 0, 5.0, 6.0)), {-5, 6});
+    SimpleTrafosTestExpectValues(t.GetFactors(), {-1});
+    SimpleTrafosTestExpectValues(t.DoTrafo(HLVector(2, 0, 5.0, 6.0)), {-5, 6});
     EXPECT_EQ(t.GetDstDim(4), 4);
 }
 
@@ -75,14 +75,14 @@ TEST(HLMatrixTrafo, MultipliesByTheMatrix)
     EXPECT_EQ(t.GetSrcType(), 0u);
     EXPECT_EQ(t.GetDstType(kCMY), kXYZ);
     HLVector out = t.DoTrafo(HLVector(3, kCMY, 1.0, 2.0, 4.0));
-    ExpectValues(out, {17, 0});
+    SimpleTrafosTestExpectValues(out, {17, 0});
     EXPECT_EQ(out.GetColorType(), kXYZ);
-    EXPECT_EQ(ErrorCode([&] { t.DoTrafo(HLVector(2, 0, 1.0, 2.0)); }), DimMismatch);
+    EXPECT_EQ(SimpleTrafosTestErrorCode([&] { t.DoTrafo(HLVector(2, 0, 1.0, 2.0)); }), DimMismatch);
     EXPECT_TRUE(MatrixEqual(t.GetMatrix(), m));
 
     // Without columns the matrix is the identity and reports itself as one.
     t.SetMatrix(HLMatrix());
-    ExpectValues(t.DoTrafo(HLVector(2, kCMY, 1.0, 2.0)), {1, 2});
+    SimpleTrafosTestExpectValues(t.DoTrafo(HLVector(2, kCMY, 1.0, 2.0)), {1, 2});
     EXPECT_EQ(t.GetSrcDim(), 0);
     EXPECT_EQ(t.GetDstDim(2), 2);
     EXPECT_EQ(t.GetDstType(kCMY), kCMY);
@@ -90,17 +90,17 @@ TEST(HLMatrixTrafo, MultipliesByTheMatrix)
 
 TEST(HLSetDimTypeTrafo, ResizesAndRetypes)
 {
-    HLSetDimTypeTrafo t(4, kCMYK);
+    HLSetDimTypeTrafo t(4, kSimpleTrafosTestCMYK);
     EXPECT_EQ(t.GetDstDim(3), 4);
-    EXPECT_EQ(t.GetDstType(kCMY), kCMYK);
+    EXPECT_EQ(t.GetDstType(kCMY), kSimpleTrafosTestCMYK);
     EXPECT_EQ(t.GetSrcDim(), 0);
     HLVector out = t.DoTrafo(HLVector(3, kCMY, 0.1, 0.2, 0.3));
-    ExpectValues(out, {0.1, 0.2, 0.3, 0});
-    EXPECT_EQ(out.GetColorType(), kCMYK);
+    SimpleTrafosTestExpectValues(out, {0.1, 0.2, 0.3, 0});
+    EXPECT_EQ(out.GetColorType(), kSimpleTrafosTestCMYK);
     t.SetDim(2);
     t.SetType(kCMY);
-    out = t.DoTrafo(HLVector(4, kCMYK, 1, 2, 3, 4));
-    ExpectValues(out, {1, 2});
+    out = t.DoTrafo(HLVector(4, kSimpleTrafosTestCMYK, 1, 2, 3, 4));
+    SimpleTrafosTestExpectValues(out, {1, 2});
     EXPECT_EQ(out.GetColorType(), kCMY);
 
     EXPECT_EQ(t.GetChannelInfo(1), 1);
@@ -112,33 +112,33 @@ TEST(HLSetDimTypeTrafo, ResizesAndRetypes)
 TEST(HLLimitTrafo, ClampsWhereLimitsExist)
 {
     HLLimitTrafo none;
-    ExpectValues(none.DoTrafo(HLVector(2, 0, -5.0, 500.0)), {-5, 500});
+    SimpleTrafosTestExpectValues(none.DoTrafo(HLVector(2, 0, -5.0, 500.0)), {-5, 500});
     HLLimitTrafo t(HLVector(3, 0, 0.0, 0.0, 0.0), HLVector(2, 0, 100.0, 50.0));
-    ExpectValues(t.DoTrafo(HLVector(4, kCMYK, -1, 70, 120, -3)), {0, 50, 120, -3});
+    SimpleTrafosTestExpectValues(t.DoTrafo(HLVector(4, kSimpleTrafosTestCMYK, -1, 70, 120, -3)), {0, 50, 120, -3});
     t.SetLimits(HLVector(), HLVector(1, 0, 1.0));
-    ExpectValues(t.DoTrafo(HLVector(2, 0, -1.0, 2.0)), {-1, 2});
+    SimpleTrafosTestExpectValues(t.DoTrafo(HLVector(2, 0, -1.0, 2.0)), {-1, 2});
 }
 
 TEST(HLMergeTrafo, ForwardsToTheFirstTransformSet)
 {
     HLMergeTrafo none(nullptr, nullptr, false, 0.25);
-    ExpectValues(none.DoTrafo(HLVector(2, 0, 1.0, 2.0)), {1, 2});
+    SimpleTrafosTestExpectValues(none.DoTrafo(HLVector(2, 0, 1.0, 2.0)), {1, 2});
     EXPECT_EQ(none.GetDstDim(5), 5);
     EXPECT_EQ(none.GetFactor(), 0.25);
     EXPECT_EQ(none.GetFactorFor(HLVector(1, 0, 9.0)), 0.25);
 
-    HLObjectPtr<HLTrafo> first(new HLSetDimTypeTrafo(4, kCMYK), true);
+    HLObjectPtr<HLTrafo> first(new HLSetDimTypeTrafo(4, kSimpleTrafosTestCMYK), true);
     HLObjectPtr<HLTrafo> second(new HLFactorTrafo(HLVector(1, 0, 3.0)), true);
     {
         HLMergeTrafo t(nullptr, second.GetPtr(), false, 0.5);
         EXPECT_EQ(second->GetRefCount(), 2);
-        ExpectValues(t.DoTrafo(HLVector(2, 0, 1.0, 2.0)), {3, 2});
+        SimpleTrafosTestExpectValues(t.DoTrafo(HLVector(2, 0, 1.0, 2.0)), {3, 2});
         t.SetFirst(first.GetPtr(), false);
         EXPECT_EQ(t.GetFirst(), first.GetPtr());
         EXPECT_EQ(t.GetSecond(), second.GetPtr());
         EXPECT_EQ(t.GetDstDim(2), 4);
-        EXPECT_EQ(t.GetDstType(0), kCMYK);
-        ExpectValues(t.DoTrafo(HLVector(2, 0, 1.0, 2.0)), {1, 2, 0, 0});
+        EXPECT_EQ(t.GetDstType(0), kSimpleTrafosTestCMYK);
+        SimpleTrafosTestExpectValues(t.DoTrafo(HLVector(2, 0, 1.0, 2.0)), {1, 2, 0, 0});
         t.SetFactor(0.75);
         EXPECT_EQ(t.GetFactorFor(HLVector()), 0.75);
         t.SetSecond(nullptr, false);
@@ -151,25 +151,25 @@ TEST(HLMergeTrafo, ForwardsToTheFirstTransformSet)
 TEST(HLChannelOrderTrafo, ScattersOrGathers)
 {
     HLChannelOrderTrafo t;
-    ExpectValues(t.DoTrafo(HLVector(3, 0, 1.0, 2.0, 3.0)), {1, 2, 3});
+    SimpleTrafosTestExpectValues(t.DoTrafo(HLVector(3, 0, 1.0, 2.0, 3.0)), {1, 2, 3});
     EXPECT_EQ(t.SetChannel(0, 2), 0);
     t.SetChannel(1, 0);
     t.SetChannel(2, 1);
     EXPECT_EQ(t.GetCount(), 3);
     // (a, b, c) with order (2, 0, 1)
-    ExpectValues(t.DoTrafo(HLVector(3, kCMY, 1.0, 2.0, 3.0)), {2, 3, 1});
+    SimpleTrafosTestExpectValues(t.DoTrafo(HLVector(3, kCMY, 1.0, 2.0, 3.0)), {2, 3, 1});
     t.Invert();
     EXPECT_TRUE(t.IsInverted());
     HLVector out = t.DoTrafo(HLVector(3, kCMY, 1.0, 2.0, 3.0));
-    ExpectValues(out, {3, 1, 2});
+    SimpleTrafosTestExpectValues(out, {3, 1, 2});
     EXPECT_EQ(out.GetColorType(), kCMY);
     // An order shorter than the vector reorders only the leading channels.
-    ExpectValues(t.DoTrafo(HLVector(5, 0, 1, 2, 3, 4)), {3, 1, 2, 4, 0});
+    SimpleTrafosTestExpectValues(t.DoTrafo(HLVector(5, 0, 1, 2, 3, 4)), {3, 1, 2, 4, 0});
     // A vector shorter than the order uses the entries it covers, which must point inside it.
-    EXPECT_EQ(ErrorCode([&] { t.DoTrafo(HLVector(2, 0, 1.0, 2.0)); }), IndexError);
+    EXPECT_EQ(SimpleTrafosTestErrorCode([&] { t.DoTrafo(HLVector(2, 0, 1.0, 2.0)); }), IndexError);
     t.SetInverted(false);
-    EXPECT_EQ(ErrorCode([&] { t.DoTrafo(HLVector(1, 0, 1.0)); }), IndexError);
-    EXPECT_EQ(ErrorCode([&] { t.SetChannel(-1, 0); }), IndexError);
+    EXPECT_EQ(SimpleTrafosTestErrorCode([&] { t.DoTrafo(HLVector(1, 0, 1.0)); }), IndexError);
+    EXPECT_EQ(SimpleTrafosTestErrorCode([&] { t.SetChannel(-1, 0); }), IndexError);
     t.Clear();
     EXPECT_EQ(t.GetCount(), 0);
 }
@@ -215,7 +215,7 @@ TEST(HLChannelOrderTrafo, OrderFromText)
     }
     HLChannelOrderTrafo swap;
     swap.SetOrderText("1 0");
-    ExpectValues(swap.DoTrafo(HLVector(3, 0, 1.0, 2.0, 3.0)), {2, 1, 3});
+    SimpleTrafosTestExpectValues(swap.DoTrafo(HLVector(3, 0, 1.0, 2.0, 3.0)), {2, 1, 3});
 }
 
 TEST(HLSimpleTrafos, ChainOfColourVectorsStaysOffTheHeap)
@@ -229,7 +229,7 @@ TEST(HLSimpleTrafos, ChainOfColourVectorsStaysOffTheHeap)
     HLChannelOrderTrafo* order = new HLChannelOrderTrafo;
     order->SetOrderText("3 2 1 0");
     chain.Append(order, true);
-    chain.Append(new HLSetDimTypeTrafo(8, kCMYK), true);
+    chain.Append(new HLSetDimTypeTrafo(8, kSimpleTrafosTestCMYK), true);
     HLVector in(3, kCMY, 0.2, 0.4, 0.6);
     HLVector out = chain.DoTrafo(in);  // warms up whatever the first call needs
     gAllocations = 0;
@@ -238,8 +238,8 @@ TEST(HLSimpleTrafos, ChainOfColourVectorsStaysOffTheHeap)
         out = chain.DoTrafo(in);
     gCountAllocations = false;
     EXPECT_EQ(gAllocations.load(), 0);
-    ExpectValues(out, {0.18, 0.3, 0.2, 0.1, 0, 0, 0, 0});
-    EXPECT_EQ(out.GetColorType(), kCMYK);
+    SimpleTrafosTestExpectValues(out, {0.18, 0.3, 0.2, 0.1, 0, 0, 0, 0});
+    EXPECT_EQ(out.GetColorType(), kSimpleTrafosTestCMYK);
 }
 
 TEST(HLSimpleTrafos, DataSetThroughAChainAllocatesOnlyItsResult)
@@ -248,9 +248,9 @@ TEST(HLSimpleTrafos, DataSetThroughAChainAllocatesOnlyItsResult)
     chain.Append(new HLFactorTrafo(HLVector(4, 0, 0.5, 0.5, 0.5, 0.5)), true);
     chain.Append(new HLLimitTrafo(HLVector(4, 0), HLVector(4, 0, 1.0, 1.0, 1.0, 1.0)), true);
     chain.Append(new HLSetDimTypeTrafo(3, kCMY), true);
-    HLMatrix in(4, 1000, kCMYK);
+    HLMatrix in(4, 1000, kSimpleTrafosTestCMYK);
     for (int32_t i = 0; i < 1000; ++i)
-        in.SetCol(i, HLVector(4, kCMYK, i * 0.001, 0.5, 1.0, 2.0));
+        in.SetCol(i, HLVector(4, kSimpleTrafosTestCMYK, i * 0.001, 0.5, 1.0, 2.0));
     chain.DoTrafoMatrix(in, nullptr);
     gAllocations = 0;
     gCountAllocations = true;

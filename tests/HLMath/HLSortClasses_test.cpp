@@ -13,12 +13,12 @@
 
 namespace {
 
-std::vector<double> Values(const HLVector& v)
+std::vector<double> SortClassesTestValues(const HLVector& v)
 {
     return std::vector<double>(v.GetData(), v.GetData() + v.GetDim());
 }
 
-std::vector<int> Values(const HLArray<int>& a)
+std::vector<int> SortClassesTestValues(const HLArray<int>& a)
 {
     return std::vector<int>(a.begin(), a.end());
 }
@@ -29,9 +29,9 @@ TEST(HLSortClasses, VectorAscendingAndDescending)
 {
     HLVector v = Vec({3, 1, 2});
     HLSortVector(&v).Sort();
-    EXPECT_EQ(Values(v), (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(SortClassesTestValues(v), (std::vector<double>{1, 2, 3}));
     HLSortVector(&v, true).QuickSort(0, -1);
-    EXPECT_EQ(Values(v), (std::vector<double>{3, 2, 1}));
+    EXPECT_EQ(SortClassesTestValues(v), (std::vector<double>{3, 2, 1}));
 }
 
 TEST(HLSortClasses, SortingASharedVectorLeavesTheOtherCopy)
@@ -50,8 +50,8 @@ TEST(HLSortClasses, RefVectorMovesTheReferenceAlong)
     HLVector v = Vec({3, 1, 2});
     HLVector r = Vec({30, 10, 20});
     HLSortRefVector(&v, &r).Sort();
-    EXPECT_EQ(Values(v), (std::vector<double>{1, 2, 3}));
-    EXPECT_EQ(Values(r), (std::vector<double>{10, 20, 30}));
+    EXPECT_EQ(SortClassesTestValues(v), (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(SortClassesTestValues(r), (std::vector<double>{10, 20, 30}));
 }
 
 TEST(HLSortClasses, VectorIndexLeavesTheVector)
@@ -59,8 +59,8 @@ TEST(HLSortClasses, VectorIndexLeavesTheVector)
     HLVector v = Vec({5, 2, 9});
     HLArray<int> index;
     HLSortVectorIndex(&v, &index).Sort();
-    EXPECT_EQ(Values(index), (std::vector<int>{1, 0, 2}));
-    EXPECT_EQ(Values(v), (std::vector<double>{5, 2, 9}));
+    EXPECT_EQ(SortClassesTestValues(index), (std::vector<int>{1, 0, 2}));
+    EXPECT_EQ(SortClassesTestValues(v), (std::vector<double>{5, 2, 9}));
 
     HLVector empty;
     index.Add(7);
@@ -107,7 +107,7 @@ TEST(HLSortClasses, MatrixColumnsIndexAndByLength)
     m.SetValues(2, 3, 1.0, 0.0, 1.0, 5.0, 9.0, 2.0);
     HLArray<int> index;
     HLSortMatrixColsIndex(&m, &index).Sort();
-    EXPECT_EQ(Values(index), (std::vector<int>{1, 2, 0}));
+    EXPECT_EQ(SortClassesTestValues(index), (std::vector<int>{1, 2, 0}));
 
     // Lengths sqrt(26), 9, sqrt(5).
     HLSortMatrixColsByLength(&m).Sort();
@@ -128,7 +128,7 @@ TEST(HLSortClasses, IntArray)
     for (int x : {4, -2, 9, 0, 4, 1})
         a.Add(x);
     HLSortArrayClass<int>(&a).QuickSort(0, -1);
-    EXPECT_EQ(Values(a), (std::vector<int>{-2, 0, 1, 4, 4, 9}));
+    EXPECT_EQ(SortClassesTestValues(a), (std::vector<int>{-2, 0, 1, 4, 4, 9}));
 }
 
 TEST(HLSortClasses, EdgeListInsertKeepsSortedUniqueEdges)

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr HLColorType kLab = 0x4C616220;  // "Lab "
+constexpr HLColorType kSplineTestLab = 0x4C616220;  // "Lab "
 
 HLMatrix Points(int32_t h, int32_t w, std::initializer_list<double> rowMajor, HLColorType type = 0)
 {
@@ -48,11 +48,11 @@ TEST(HLSpline, Ramp)
 
 TEST(HLSpline, SegmentBetweenTwoVectors)
 {
-    HLInterpolateVectorFunc segment(HLVector(3, kLab, 50.0, 0.0, 0.0), HLVector(3, 0, 100.0, 10.0, -10.0));
+    HLInterpolateVectorFunc segment(HLVector(3, kSplineTestLab, 50.0, 0.0, 0.0), HLVector(3, 0, 100.0, 10.0, -10.0));
     HLVector out;
     segment.Evaluate(out, 0.25);
     EXPECT_EQ(out, HLVector(3, 0, 62.5, 2.5, -2.5));
-    EXPECT_EQ(out.GetColorType(), kLab);
+    EXPECT_EQ(out.GetColorType(), kSplineTestLab);
     segment.Evaluate(out, 1.5);  // no clamping
     EXPECT_EQ(out, HLVector(3, 0, 125.0, 15.0, -15.0));
     segment.SetEnds(HLVector(2, 0, 0.0, 0.0), HLVector(2, 0, 2.0, 4.0));
@@ -64,7 +64,7 @@ TEST(HLSpline, SegmentBetweenTwoVectors)
 
 TEST(HLSpline, PointCurvesPassThroughTheirColumns)
 {
-    const HLMatrix points = Points(2, 5, {0, 1, 3, 2, 5, 4, 0, 1, 7, 2}, kLab);
+    const HLMatrix points = Points(2, 5, {0, 1, 3, 2, 5, 4, 0, 1, 7, 2}, kSplineTestLab);
     std::unique_ptr<HLDoubleToVectorFunc> curves[] = {
         std::make_unique<HLLinearSpline>(points), std::make_unique<HLSquareSpline>(points),
         std::make_unique<HLSmoothSpline>(points)};
@@ -73,7 +73,7 @@ TEST(HLSpline, PointCurvesPassThroughTheirColumns)
         for (int32_t i = 0; i < 5; ++i) {
             curve->Evaluate(out, i / 4.0);
             ExpectColumn(out, points, i);
-            EXPECT_EQ(out.GetColorType(), kLab);
+            EXPECT_EQ(out.GetColorType(), kSplineTestLab);
         }
         curve->Evaluate(out, -1);
         ExpectColumn(out, points, 0);
@@ -127,7 +127,7 @@ TEST(HLSpline, PointCurvesBetweenColumns)
 TEST(HLSpline, NaNParameterGivesNaNValues)
 {
     // A NaN parameter picks no column; the values come out NaN instead of from outside the points.
-    const HLMatrix points = Points(2, 4, {0, 1, 4, 9, 1, 2, 3, 4}, kLab);
+    const HLMatrix points = Points(2, 4, {0, 1, 4, 9, 1, 2, 3, 4}, kSplineTestLab);
     HLLinearSpline linear(points);
     HLSquareSpline square(points);
     HLSmoothSpline smooth(points);
@@ -136,7 +136,7 @@ TEST(HLSpline, NaNParameterGivesNaNValues)
         HLVector out;
         curve->Evaluate(out, std::nan(""));
         ASSERT_EQ(out.GetDim(), 2);
-        EXPECT_EQ(out.GetColorType(), kLab);
+        EXPECT_EQ(out.GetColorType(), kSplineTestLab);
         EXPECT_TRUE(std::isnan(out.Get(0)));
         EXPECT_TRUE(std::isnan(out.Get(1)));
     }
@@ -144,11 +144,11 @@ TEST(HLSpline, NaNParameterGivesNaNValues)
 
 TEST(HLSpline, BezierThroughPoints)
 {
-    const HLMatrix data = Points(2, 3, {0, 1, 2, 0, 2, 0}, kLab);
+    const HLMatrix data = Points(2, 3, {0, 1, 2, 0, 2, 0}, kSplineTestLab);
     HLBezierSpline curve(data, false, 0);
     const HLMatrix& c = curve.GetControlPoints();
     ASSERT_EQ(c.GetWidth(), 7);
-    EXPECT_EQ(c.GetColorType(), kLab);
+    EXPECT_EQ(c.GetColorType(), kSplineTestLab);
     // Row 1 (0, 2, 0): the Bezier form of the uniform cubic B-spline pinned at the ends.
     const double row1[] = {0, 2.0 / 3, 4.0 / 3, 8.0 / 6, 4.0 / 3, 2.0 / 3, 0};
     for (int32_t k = 0; k < 7; ++k)
@@ -158,7 +158,7 @@ TEST(HLSpline, BezierThroughPoints)
     ExpectColumn(out, data, 0);
     curve.Evaluate(out, 1);
     ExpectColumn(out, data, 2);
-    EXPECT_EQ(out.GetColorType(), kLab);
+    EXPECT_EQ(out.GetColorType(), kSplineTestLab);
     curve.Evaluate(out, 0.5);  // the junction: the B-spline value (P0 + 4 P1 + P2) / 6
     EXPECT_NEAR(out.Get(1), 8.0 / 6, 1e-12);
 

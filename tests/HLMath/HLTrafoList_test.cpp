@@ -11,7 +11,7 @@
 
 namespace {
 
-int32_t ErrorCode(const std::function<void()>& f)
+int32_t TrafoListTestErrorCode(const std::function<void()>& f)
 {
     try {
         f();
@@ -71,7 +71,7 @@ private:
 };
 
 template <typename T>
-HLObjectPtr<T> Make(T* t)
+HLObjectPtr<T> TrafoListTestMake(T* t)
 {
     return HLObjectPtr<T>(t, true);
 }
@@ -115,16 +115,16 @@ TEST(HLTrafoList, EmptyListIsTheIdentity)
     HLMatrix m(2, 3, 4);
     m.Fill(0.5);
     EXPECT_TRUE(MatrixEqual(list.DoTrafoMatrix(m, nullptr), m));
-    EXPECT_EQ(ErrorCode([&] { list.RemoveFirst(); }), IndexError);
-    EXPECT_EQ(ErrorCode([&] { list.RemoveLast(); }), IndexError);
-    EXPECT_EQ(ErrorCode([&] { list.GetFirst(); }), IndexError);
-    EXPECT_EQ(ErrorCode([&] { list.Get(0); }), IndexError);
+    EXPECT_EQ(TrafoListTestErrorCode([&] { list.RemoveFirst(); }), IndexError);
+    EXPECT_EQ(TrafoListTestErrorCode([&] { list.RemoveLast(); }), IndexError);
+    EXPECT_EQ(TrafoListTestErrorCode([&] { list.GetFirst(); }), IndexError);
+    EXPECT_EQ(TrafoListTestErrorCode([&] { list.Get(0); }), IndexError);
 }
 
 TEST(HLTrafoList, AppliesMembersInOrder)
 {
-    auto a = Make(new RotateTrafo(4, 3));
-    auto b = Make(new RotateTrafo(3, 1));
+    auto a = TrafoListTestMake(new RotateTrafo(4, 3));
+    auto b = TrafoListTestMake(new RotateTrafo(3, 1));
     HLTrafoList list(a.GetPtr(), b.GetPtr());
     EXPECT_EQ(a->GetRefCount(), 2);
     EXPECT_EQ(list.GetSrcDim(), 4);
@@ -143,7 +143,7 @@ TEST(HLTrafoList, AppliesMembersInOrder)
 
 TEST(HLTrafoList, BuildingAndRemovingMembersKeepsReferenceCounts)
 {
-    auto a = Make(new HLTrafo), b = Make(new HLTrafo), c = Make(new HLTrafo);
+    auto a = TrafoListTestMake(new HLTrafo), b = TrafoListTestMake(new HLTrafo), c = TrafoListTestMake(new HLTrafo);
     {
         HLTrafoList list;
         list.Append(nullptr, false);
@@ -159,7 +159,7 @@ TEST(HLTrafoList, BuildingAndRemovingMembersKeepsReferenceCounts)
         EXPECT_EQ(list.Get(1), c.GetPtr());
         list.Set(1, nullptr, false);
         EXPECT_EQ(list.Get(1), c.GetPtr());
-        EXPECT_EQ(ErrorCode([&] { list.Set(3, a.GetPtr(), false); }), IndexError);
+        EXPECT_EQ(TrafoListTestErrorCode([&] { list.Set(3, a.GetPtr(), false); }), IndexError);
         list.RemoveFirst();
         EXPECT_EQ(b->GetRefCount(), 1);
         list.RemoveLast();
@@ -197,7 +197,7 @@ TEST(HLTrafoList, ChannelInfoCombinesMembers)
         EXPECT_EQ(list.HLTrafo::GetChannelInfo(1), c.expected);
     }
     HLTrafoList list;
-    auto member = Make(new RotateTrafo(1, 1));
+    auto member = TrafoListTestMake(new RotateTrafo(1, 1));
     member->SetChannelInfo(-1, 0);
     list.Append(member.GetPtr(), false);
     EXPECT_EQ(list.GetChannelInfo(2), -1);
@@ -207,10 +207,10 @@ TEST(HLTrafoList, ChannelInfoCombinesMembers)
 
 TEST(HLTrafoList, AppendListFlattensNestedLists)
 {
-    auto a = Make(new HLTrafo), b = Make(new HLTrafo), d = Make(new HLTrafo);
-    auto c = Make<HLTrafo>(new HLFactorTrafo(HLVector(1, 0, 2.0)));
-    auto inner = Make(new HLTrafoList(c.GetPtr()));
-    auto middle = Make(new HLTrafoList(b.GetPtr(), inner.GetPtr()));
+    auto a = TrafoListTestMake(new HLTrafo), b = TrafoListTestMake(new HLTrafo), d = TrafoListTestMake(new HLTrafo);
+    auto c = TrafoListTestMake<HLTrafo>(new HLFactorTrafo(HLVector(1, 0, 2.0)));
+    auto inner = TrafoListTestMake(new HLTrafoList(c.GetPtr()));
+    auto middle = TrafoListTestMake(new HLTrafoList(b.GetPtr(), inner.GetPtr()));
     HLTrafoList outer(a.GetPtr(), middle.GetPtr(), d.GetPtr());
 
     HLTrafoList flat;
@@ -239,10 +239,10 @@ TEST(HLTrafoList, AppendListFlattensNestedLists)
 
 TEST(HLTrafoList, FindTrafoByClassSearchesDepthFirst)
 {
-    auto a = Make(new HLTrafo);
-    auto r = Make(new HLRefTrafo);
-    auto u = Make(new HLUseRefTrafo);
-    auto inner = Make(new HLTrafoList(a.GetPtr(), u.GetPtr()));
+    auto a = TrafoListTestMake(new HLTrafo);
+    auto r = TrafoListTestMake(new HLRefTrafo);
+    auto u = TrafoListTestMake(new HLUseRefTrafo);
+    auto inner = TrafoListTestMake(new HLTrafoList(a.GetPtr(), u.GetPtr()));
     HLTrafoList list(inner.GetPtr(), r.GetPtr());
     EXPECT_EQ(FindTrafoByClass(&list, "HLUseRefTrafo"), u.GetPtr());
     // The proxy answers to its base's name too and comes first depth-first.
@@ -279,7 +279,7 @@ TEST(HLTrafoList, ShortAndLongPixelRunsGiveTheSameOutput)
 
 TEST(HLTrafoList, PixelRunsGoStageByStageFromTenPixels)
 {
-    auto a = Make(new RotateTrafo(2, 2)), b = Make(new RotateTrafo(2, 2));
+    auto a = TrafoListTestMake(new RotateTrafo(2, 2)), b = TrafoListTestMake(new RotateTrafo(2, 2));
     HLTrafoList list(a.GetPtr(), b.GetPtr());
     std::vector<uint8_t> in(40, 1);
     Convert8(list, in, 9);
@@ -331,6 +331,6 @@ TEST(HLTrafoList, PixelRunsWithMoreThan64IntermediateChannelsRaise)
     list.Append(new RotateTrafo(70, 3), true);
     list.Append(new RotateTrafo(3, 3), true);
     std::vector<uint8_t> in(30);
-    EXPECT_EQ(ErrorCode([&] { Convert8(list, in, 9); }), BufferTooSmall);
-    EXPECT_EQ(ErrorCode([&] { Convert8(list, in, 10); }), BufferTooSmall);
+    EXPECT_EQ(TrafoListTestErrorCode([&] { Convert8(list, in, 9); }), BufferTooSmall);
+    EXPECT_EQ(TrafoListTestErrorCode([&] { Convert8(list, in, 10); }), BufferTooSmall);
 }

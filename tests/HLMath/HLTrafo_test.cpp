@@ -13,10 +13,10 @@
 
 namespace {
 
-constexpr HLColorType kCMYK = 0x434D594B;  // "CMYK"
-constexpr HLColorType kLab = 0x4C616220;   // "Lab "
+constexpr HLColorType kTrafoTestCMYK = 0x434D594B;  // "CMYK"
+constexpr HLColorType kTrafoTestLab = 0x4C616220;   // "Lab "
 
-int32_t ErrorCode(const std::function<void()>& f)
+int32_t TrafoTestErrorCode(const std::function<void()>& f)
 {
     try {
         f();
@@ -46,11 +46,11 @@ class FourToThreeTrafo : public HLTrafo
 public:
     int32_t GetSrcDim() const override { return 4; }
     int32_t GetDstDim(int32_t) const override { return 3; }
-    HLColorType GetSrcType() const override { return kCMYK; }
-    HLColorType GetDstType(HLColorType) const override { return kLab; }
+    HLColorType GetSrcType() const override { return kTrafoTestCMYK; }
+    HLColorType GetDstType(HLColorType) const override { return kTrafoTestLab; }
     HLVector DoTrafo(const HLVector& in) override
     {
-        return HLVector(3, kLab, in.At(0) + in.At(3), in.At(1) + in.At(3), in.At(2) + in.At(3));
+        return HLVector(3, kTrafoTestLab, in.At(0) + in.At(3), in.At(1) + in.At(3), in.At(2) + in.At(3));
     }
 };
 
@@ -90,16 +90,16 @@ private:
     int32_t outputs_;
 };
 
-class RecordingProgress : public HLProgress
+class TrafoTestRecordingProgress : public HLProgress
 {
 public:
     void SetProgress(double fraction) override { reports.push_back(fraction); }
     std::vector<double> reports;
 };
 
-HLMatrix Columns(const std::vector<HLVector>& columns)
+HLMatrix TrafoTestColumns(const std::vector<HLVector>& columns)
 {
-    HLMatrix m(columns.empty() ? 0 : columns[0].GetDim(), static_cast<int32_t>(columns.size()), kCMYK);
+    HLMatrix m(columns.empty() ? 0 : columns[0].GetDim(), static_cast<int32_t>(columns.size()), kTrafoTestCMYK);
     for (size_t i = 0; i < columns.size(); ++i)
         m.SetCol(static_cast<int32_t>(i), columns[i]);
     return m;
@@ -118,11 +118,11 @@ TEST(HLTrafo, RootIsTheIdentityOfAnyDimensionAndType)
     EXPECT_EQ(t.GetSrcDim(), 0);
     EXPECT_EQ(t.GetDstDim(7), 7);
     EXPECT_EQ(t.GetSrcType(), 0u);
-    EXPECT_EQ(t.GetDstType(kLab), kLab);
-    HLVector v(3, kLab, 50.0, -10.0, 20.0);
+    EXPECT_EQ(t.GetDstType(kTrafoTestLab), kTrafoTestLab);
+    HLVector v(3, kTrafoTestLab, 50.0, -10.0, 20.0);
     HLVector out = t.DoTrafo(v);
     EXPECT_EQ(out, v);
-    EXPECT_EQ(out.GetColorType(), kLab);
+    EXPECT_EQ(out.GetColorType(), kTrafoTestLab);
     EXPECT_EQ(t.GetRefCount(), 1);
 }
 
@@ -144,7 +144,7 @@ TEST(HLTrafo, ChannelInfoHoldsSixValues)
 
 TEST(HLTrafo, DataSetSkipsColumnsEqualToThePreviousOne)
 {
-    const HLVector a(4, kCMYK, 1, 2, 3, 4), b(4, kCMYK, 4, 3, 2, 1);
+    const HLVector a(4, kTrafoTestCMYK, 1, 2, 3, 4), b(4, kTrafoTestCMYK, 4, 3, 2, 1);
     struct Case
     {
         std::vector<HLVector> columns;
@@ -157,12 +157,12 @@ TEST(HLTrafo, DataSetSkipsColumnsEqualToThePreviousOne)
     };
     for (const Case& c : cases) {
         CountingTrafo t;
-        HLMatrix in = Columns(c.columns);
+        HLMatrix in = TrafoTestColumns(c.columns);
         HLMatrix out = t.DoTrafoMatrix(in, nullptr);
         EXPECT_EQ(t.calls, c.calls);
         ASSERT_EQ(out.GetWidth(), in.GetWidth());
         ASSERT_EQ(out.GetHeight(), 4);
-        EXPECT_EQ(out.GetColorType(), kCMYK);
+        EXPECT_EQ(out.GetColorType(), kTrafoTestCMYK);
         for (int32_t i = 0; i < in.GetWidth(); ++i)
             for (int32_t r = 0; r < 4; ++r)
                 EXPECT_EQ(out.Get(r, i), in.Get(r, i) + 1.0);
@@ -173,7 +173,7 @@ TEST(HLTrafo, DataSetIsEqualityOfBitsNotOfValues)
 {
     // -0 and 0 compare equal as numbers but are different inputs.
     CountingTrafo t;
-    HLMatrix in = Columns({HLVector(1, 0, 0.0), HLVector(1, 0, -0.0)});
+    HLMatrix in = TrafoTestColumns({HLVector(1, 0, 0.0), HLVector(1, 0, -0.0)});
     t.DoTrafoMatrix(in, nullptr);
     EXPECT_EQ(t.calls, 2);
 }
@@ -181,21 +181,21 @@ TEST(HLTrafo, DataSetIsEqualityOfBitsNotOfValues)
 TEST(HLTrafo, DataSetOfAnotherDimensionAndItsProgress)
 {
     FourToThreeTrafo t;
-    RecordingProgress progress;
-    HLMatrix out = t.DoTrafoMatrix(Columns({HLVector(4, kCMYK, 1, 2, 3, 10), HLVector(4, kCMYK, 0, 0, 0, 1)}),
+    TrafoTestRecordingProgress progress;
+    HLMatrix out = t.DoTrafoMatrix(TrafoTestColumns({HLVector(4, kTrafoTestCMYK, 1, 2, 3, 10), HLVector(4, kTrafoTestCMYK, 0, 0, 0, 1)}),
                                    &progress);
     ASSERT_EQ(out.GetHeight(), 3);
     ASSERT_EQ(out.GetWidth(), 2);
-    EXPECT_EQ(out.GetColorType(), kLab);
+    EXPECT_EQ(out.GetColorType(), kTrafoTestLab);
     EXPECT_EQ(out.Get(2, 0), 13.0);
     EXPECT_EQ(out.Get(0, 1), 1.0);
     ASSERT_FALSE(progress.reports.empty());
     EXPECT_EQ(progress.reports.back(), 1.0);
 
-    RecordingProgress empty;
-    HLMatrix none = t.DoTrafoMatrix(HLMatrix(4, 0, kCMYK), &empty);
+    TrafoTestRecordingProgress empty;
+    HLMatrix none = t.DoTrafoMatrix(HLMatrix(4, 0, kTrafoTestCMYK), &empty);
     EXPECT_EQ(none.GetWidth(), 0);
-    EXPECT_EQ(none.GetColorType(), kLab);
+    EXPECT_EQ(none.GetColorType(), kTrafoTestLab);
     EXPECT_EQ(empty.reports, std::vector<double>{1.0});
     EXPECT_EQ(t.DoTrafoMatrix(HLMatrix(), nullptr).GetWidth(), 0);
 }
@@ -208,7 +208,7 @@ TEST(HLTrafo, DataSetRaisesWhenOutputsChangeDimension)
         HLVector DoTrafo(const HLVector& in) override { return HLVector(++n, 0); }
         int32_t n = 0;
     } t;
-    EXPECT_EQ(ErrorCode([&] { t.DoTrafoMatrix(Columns({HLVector(1, 0, 1.0), HLVector(1, 0, 2.0)}), nullptr); }),
+    EXPECT_EQ(TrafoTestErrorCode([&] { t.DoTrafoMatrix(TrafoTestColumns({HLVector(1, 0, 1.0), HLVector(1, 0, 2.0)}), nullptr); }),
               IndexError);
 }
 
@@ -229,7 +229,7 @@ TEST(HLTrafo, DataSetCopiesInputsThatATransformKeeps)
     HLVector a(36), b(36);
     a.Fill(1.0);
     b.Fill(2.0);
-    t.DoTrafoMatrix(Columns({a, b}), nullptr);
+    t.DoTrafoMatrix(TrafoTestColumns({a, b}), nullptr);
     ASSERT_EQ(t.kept.size(), 2u);
     EXPECT_EQ(t.kept[0], a);
     EXPECT_EQ(t.kept[1], b);
@@ -239,13 +239,13 @@ TEST(HLTrafo, DataInterfacesGoThroughDoTrafo)
 {
     CountingTrafo t;
     HLVector out;
-    t.DoTrafoData(HLVector(2, kLab, 1.0, 2.0), out);
+    t.DoTrafoData(HLVector(2, kTrafoTestLab, 1.0, 2.0), out);
     EXPECT_EQ(out, HLVector(2, 0, 2.0, 3.0));
-    EXPECT_EQ(out.GetColorType(), kLab);
+    EXPECT_EQ(out.GetColorType(), kTrafoTestLab);
 
     HLMatrix m;
-    RecordingProgress progress;
-    t.DoTrafoMatrixData(Columns({HLVector(4, kCMYK, 1, 1, 1, 1)}), m, &progress);
+    TrafoTestRecordingProgress progress;
+    t.DoTrafoMatrixData(TrafoTestColumns({HLVector(4, kTrafoTestCMYK, 1, 1, 1, 1)}), m, &progress);
     EXPECT_EQ(m.GetWidth(), 1);
     EXPECT_EQ(m.Get(3, 0), 2.0);
     EXPECT_TRUE(progress.reports.empty());
@@ -261,7 +261,7 @@ TEST(HLTrafo, SaveWritesTheClassNameAndLoadNeedsNothing)
     r.Save(db);
     EXPECT_EQ(db.GetString("Type"), HLString("HLRefTrafo"));
     HLDataBase empty;
-    EXPECT_EQ(ErrorCode([&] { t.Load(empty); }), 0);
+    EXPECT_EQ(TrafoTestErrorCode([&] { t.Load(empty); }), 0);
 }
 
 TEST(HLTrafo, PixelPathsOfTheRootRaise)
@@ -271,10 +271,10 @@ TEST(HLTrafo, PixelPathsOfTheRootRaise)
     EXPECT_FALSE(t.CanConvertPixels16());
     uint8_t bytes[12] = {};
     uint16_t words[12] = {};
-    EXPECT_EQ(ErrorCode([&] { t.ConvertImage8(2, 2, bytes, bytes, 0, 0, nullptr); }), UndefProc);
-    EXPECT_EQ(ErrorCode([&] { t.ConvertImage16(2, 2, words, words, 0, 0, nullptr); }), UndefProc);
-    EXPECT_EQ(ErrorCode([&] { t.ConvertPixels8(1, nullptr, nullptr, nullptr, nullptr, nullptr); }), UndefProc);
-    EXPECT_EQ(ErrorCode([&] { t.ConvertPixels16(1, nullptr, nullptr, nullptr, nullptr, nullptr); }), UndefProc);
+    EXPECT_EQ(TrafoTestErrorCode([&] { t.ConvertImage8(2, 2, bytes, bytes, 0, 0, nullptr); }), UndefProc);
+    EXPECT_EQ(TrafoTestErrorCode([&] { t.ConvertImage16(2, 2, words, words, 0, 0, nullptr); }), UndefProc);
+    EXPECT_EQ(TrafoTestErrorCode([&] { t.ConvertPixels8(1, nullptr, nullptr, nullptr, nullptr, nullptr); }), UndefProc);
+    EXPECT_EQ(TrafoTestErrorCode([&] { t.ConvertPixels16(1, nullptr, nullptr, nullptr, nullptr, nullptr); }), UndefProc);
 }
 
 TEST(HLTrafo, ImagesOfMoreThan64ChannelsRaise)
@@ -284,11 +284,11 @@ TEST(HLTrafo, ImagesOfMoreThan64ChannelsRaise)
     uint8_t bytes[4] = {};
     uint16_t words[4] = {};
     for (InvertPixelsTrafo* t : {&wideOut, &wideIn}) {
-        EXPECT_EQ(ErrorCode([&] { t->ConvertImage8(1, 1, bytes, bytes, 0, 0, nullptr); }), BufferTooSmall);
-        EXPECT_EQ(ErrorCode([&] { t->ConvertImage16(1, 1, words, words, 0, 0, nullptr); }), BufferTooSmall);
+        EXPECT_EQ(TrafoTestErrorCode([&] { t->ConvertImage8(1, 1, bytes, bytes, 0, 0, nullptr); }), BufferTooSmall);
+        EXPECT_EQ(TrafoTestErrorCode([&] { t->ConvertImage16(1, 1, words, words, 0, 0, nullptr); }), BufferTooSmall);
         // The 16-bit walk checks the channels before it looks at the size.
-        EXPECT_EQ(ErrorCode([&] { t->ConvertImage16(0, 0, words, words, 0, 0, nullptr); }), BufferTooSmall);
-        EXPECT_EQ(ErrorCode([&] { t->ConvertImage8(0, 0, bytes, bytes, 0, 0, nullptr); }), 0);
+        EXPECT_EQ(TrafoTestErrorCode([&] { t->ConvertImage16(0, 0, words, words, 0, 0, nullptr); }), BufferTooSmall);
+        EXPECT_EQ(TrafoTestErrorCode([&] { t->ConvertImage8(0, 0, bytes, bytes, 0, 0, nullptr); }), 0);
     }
 }
 
@@ -378,7 +378,7 @@ TEST(HLTrafo, ImageWalkProgressGrowsFromZeroAtMostEvery65535Pixels)
     InvertPixelsTrafo t(1);
     const int32_t w = 600, h = 500;
     std::vector<uint8_t> in(w * h, 1), out(w * h);
-    RecordingProgress progress;
+    TrafoTestRecordingProgress progress;
     t.ConvertImage8(w, h, in.data(), out.data(), 0, 0, &progress);
     ASSERT_GE(progress.reports.size(), 2u);
     EXPECT_EQ(progress.reports[0], 0.0);
@@ -418,7 +418,7 @@ TEST(HLRefTrafo, HoldsOneReferenceToItsTransform)
 
 TEST(HLRefTrafo, ClassNamesAndChannelInfoReset)
 {
-    HLRefTrafo r(HLVector(2, kLab, 1.0, 2.0));
+    HLRefTrafo r(HLVector(2, kTrafoTestLab, 1.0, 2.0));
     EXPECT_STREQ(r.GetClassName(), "HLRefTrafo");
     EXPECT_EQ(r.DynamicCast("HLTrafo"), &r);
     EXPECT_EQ(r.DynamicCast("HLUseRefTrafo"), nullptr);
@@ -444,11 +444,11 @@ TEST(HLUseRefTrafo, ForwardsToItsTransformOrIsTheIdentity)
     HLUseRefTrafo u;
     EXPECT_EQ(u.GetSrcDim(), 0);
     EXPECT_EQ(u.GetDstDim(5), 5);
-    EXPECT_EQ(u.GetDstType(kLab), kLab);
-    EXPECT_EQ(u.DoTrafo(HLVector(4, kCMYK, 1, 2, 3, 4)), HLVector(4, kCMYK, 1, 2, 3, 4));
+    EXPECT_EQ(u.GetDstType(kTrafoTestLab), kTrafoTestLab);
+    EXPECT_EQ(u.DoTrafo(HLVector(4, kTrafoTestCMYK, 1, 2, 3, 4)), HLVector(4, kTrafoTestCMYK, 1, 2, 3, 4));
     EXPECT_FALSE(u.CanConvertPixels8());
-    EXPECT_EQ(ErrorCode([&] { u.ConvertPixels8(1, nullptr, nullptr, nullptr, nullptr, nullptr); }), UndefProc);
-    EXPECT_EQ(ErrorCode([&] { u.ConvertPixels16(1, nullptr, nullptr, nullptr, nullptr, nullptr); }), UndefProc);
+    EXPECT_EQ(TrafoTestErrorCode([&] { u.ConvertPixels8(1, nullptr, nullptr, nullptr, nullptr, nullptr); }), UndefProc);
+    EXPECT_EQ(TrafoTestErrorCode([&] { u.ConvertPixels16(1, nullptr, nullptr, nullptr, nullptr, nullptr); }), UndefProc);
     u.SetChannelInfo(3, 1);
     EXPECT_EQ(u.GetChannelInfo(3), 1);
 
@@ -456,11 +456,11 @@ TEST(HLUseRefTrafo, ForwardsToItsTransformOrIsTheIdentity)
     u.SetRefTrafo(t, true);
     EXPECT_EQ(u.GetSrcDim(), 4);
     EXPECT_EQ(u.GetDstDim(4), 3);
-    EXPECT_EQ(u.GetSrcType(), kCMYK);
-    EXPECT_EQ(u.GetDstType(0), kLab);
-    HLVector out = u.DoTrafo(HLVector(4, kCMYK, 1, 2, 3, 10));
+    EXPECT_EQ(u.GetSrcType(), kTrafoTestCMYK);
+    EXPECT_EQ(u.GetDstType(0), kTrafoTestLab);
+    HLVector out = u.DoTrafo(HLVector(4, kTrafoTestCMYK, 1, 2, 3, 10));
     EXPECT_EQ(out, HLVector(3, 0, 11.0, 12.0, 13.0));
-    EXPECT_EQ(out.GetColorType(), kLab);
+    EXPECT_EQ(out.GetColorType(), kTrafoTestLab);
     u.SetChannelInfo(2, 9);
     EXPECT_EQ(t->GetChannelInfo(2), 9);
     EXPECT_EQ(u.GetChannelInfo(2), 9);
@@ -477,13 +477,13 @@ TEST(HLSetRefVectorTrafo, HandsEveryVectorToItsTransform)
 {
     HLSetRefVectorTrafo s;
     EXPECT_EQ(s.GetDstDim(7), 0);
-    EXPECT_EQ(s.GetDstType(kLab), 0u);
+    EXPECT_EQ(s.GetDstType(kTrafoTestLab), 0u);
     EXPECT_EQ(s.GetChannelInfo(1), 1);
     EXPECT_EQ(s.DoTrafo(HLVector(1, 0, 3.0)), HLVector(1, 0, 3.0));
 
     HLRefTrafo* r = new HLRefTrafo;
     HLSetRefVectorTrafo t(r, true);
-    HLVector v(36, kLab);
+    HLVector v(36, kTrafoTestLab);
     v.Fill(0.25);
     EXPECT_EQ(t.DoTrafo(v), v);
     EXPECT_EQ(r->GetRefVector(), v);
@@ -494,6 +494,6 @@ TEST(HLSetRefVectorTrafo, HandsEveryVectorToItsTransform)
     FourToThreeTrafo* f = new FourToThreeTrafo;
     HLSetRefVectorTrafo u(f, true);
     EXPECT_EQ(u.GetDstDim(7), 4);
-    EXPECT_EQ(u.GetDstType(kLab), kCMYK);
-    EXPECT_EQ(u.DoTrafo(HLVector(4, kCMYK, 1, 2, 3, 4)), HLVector(4, kCMYK, 1, 2, 3, 4));
+    EXPECT_EQ(u.GetDstType(kTrafoTestLab), kTrafoTestCMYK);
+    EXPECT_EQ(u.DoTrafo(HLVector(4, kTrafoTestCMYK, 1, 2, 3, 4)), HLVector(4, kTrafoTestCMYK, 1, 2, 3, 4));
 }

@@ -11,14 +11,14 @@
 
 namespace {
 
-HLVector Vec(double x, double y, double z)
+HLVector TriangleTestVec(double x, double y, double z)
 {
     return HLVector(3, 0, x, y, z);
 }
 
 HLTriangle UnitTriangle()
 {
-    return HLTriangle(Vec(0, 0, 0), Vec(1, 0, 0), Vec(0, 1, 0));
+    return HLTriangle(TriangleTestVec(0, 0, 0), TriangleTestVec(1, 0, 0), TriangleTestVec(0, 1, 0));
 }
 
 }  // namespace
@@ -28,16 +28,16 @@ TEST(HLTriangle, ProjectOntoPlane)
     const HLTriangle t = UnitTriangle();
     double distance = -1;
     HLVector foot;
-    EXPECT_TRUE(t.Project(Vec(0.2, 0.2, 5), &distance, &foot));
-    ExpectNear(foot, Vec(0.2, 0.2, 0));
+    EXPECT_TRUE(t.Project(TriangleTestVec(0.2, 0.2, 5), &distance, &foot));
+    ExpectNear(foot, TriangleTestVec(0.2, 0.2, 0));
     EXPECT_NEAR(distance, 5, 1e-12);
-    EXPECT_FALSE(t.Project(Vec(1, 1, 0), &distance, &foot));
-    ExpectNear(foot, Vec(1, 1, 0));
+    EXPECT_FALSE(t.Project(TriangleTestVec(1, 1, 0), &distance, &foot));
+    ExpectNear(foot, TriangleTestVec(1, 1, 0));
     EXPECT_NEAR(distance, 0, 1e-12);
     // Edges and corners count as inside; the answer does not depend on the outputs asked for.
-    EXPECT_TRUE(t.Project(Vec(0.5, 0.5, -2), nullptr, nullptr));
-    EXPECT_TRUE(t.Project(Vec(0, 0, 1), nullptr, &foot));
-    EXPECT_FALSE(t.Project(Vec(-0.1, 0.5, 0), nullptr, nullptr));
+    EXPECT_TRUE(t.Project(TriangleTestVec(0.5, 0.5, -2), nullptr, nullptr));
+    EXPECT_TRUE(t.Project(TriangleTestVec(0, 0, 1), nullptr, &foot));
+    EXPECT_FALSE(t.Project(TriangleTestVec(-0.1, 0.5, 0), nullptr, nullptr));
     // In four dimensions the foot is the orthogonal projection onto the triangle's plane.
     const HLTriangle t4(HLVector(4, 0, 0, 0, 0, 0), HLVector(4, 0, 2, 0, 0, 0), HLVector(4, 0, 0, 2, 0, 0));
     EXPECT_TRUE(t4.Project(HLVector(4, 0, 0.5, 0.5, 3, 4), &distance, &foot));
@@ -63,20 +63,20 @@ TEST(HLTriangle, ClosestPoint)
     };
     for (const auto& c : cases) {
         HLVector closest;
-        EXPECT_NEAR(t.ClosestPoint(Vec(c.q[0], c.q[1], c.q[2]), &closest), c.distance, 1e-12)
+        EXPECT_NEAR(t.ClosestPoint(TriangleTestVec(c.q[0], c.q[1], c.q[2]), &closest), c.distance, 1e-12)
             << c.q[0] << " " << c.q[1] << " " << c.q[2];
-        ExpectNear(closest, Vec(c.closest[0], c.closest[1], c.closest[2]));
+        ExpectNear(closest, TriangleTestVec(c.closest[0], c.closest[1], c.closest[2]));
     }
-    EXPECT_NEAR(t.ClosestPoint(Vec(1, 1, 0), nullptr), std::sqrt(0.5), 1e-12);
+    EXPECT_NEAR(t.ClosestPoint(TriangleTestVec(1, 1, 0), nullptr), std::sqrt(0.5), 1e-12);
 }
 
 TEST(HLTriangle, ClosestPointIsNoFartherThanSampledPoints)
 {
     // Points of the triangle sampled densely are never closer than the closest point found.
-    const HLTriangle t(Vec(0.1, 0.2, 0.3), Vec(1.5, 0.1, -0.4), Vec(0.4, 1.2, 0.9));
+    const HLTriangle t(TriangleTestVec(0.1, 0.2, 0.3), TriangleTestVec(1.5, 0.1, -0.4), TriangleTestVec(0.4, 1.2, 0.9));
     HLRandom random(4711);
     for (int32_t n = 0; n < 40; ++n) {
-        HLVector q = Vec(random.UniformRange(-2, 3), random.UniformRange(-2, 3), random.UniformRange(-2, 3));
+        HLVector q = TriangleTestVec(random.UniformRange(-2, 3), random.UniformRange(-2, 3), random.UniformRange(-2, 3));
         HLVector closest;
         const double d = t.ClosestPoint(q, &closest);
         EXPECT_NEAR(d, q.Distance(closest), 1e-12);
@@ -93,16 +93,16 @@ TEST(HLTriangle, IntersectLine)
 {
     const HLTriangle t = UnitTriangle();
     HLVector hit;
-    EXPECT_TRUE(t.IntersectLine(Vec(0.25, 0.25, 1), Vec(0, 0, 1), &hit));
-    ExpectNear(hit, Vec(0.25, 0.25, 0));
+    EXPECT_TRUE(t.IntersectLine(TriangleTestVec(0.25, 0.25, 1), TriangleTestVec(0, 0, 1), &hit));
+    ExpectNear(hit, TriangleTestVec(0.25, 0.25, 0));
     // A slanted line meets the plane outside the triangle: the hit is given, the answer false.
-    EXPECT_FALSE(t.IntersectLine(Vec(0.5, 0.5, 1), Vec(-1, -1, -1), &hit));
-    ExpectNear(hit, Vec(-0.5, -0.5, 0));
-    EXPECT_TRUE(t.IntersectLine(Vec(0.5, 0.5, 1), Vec(1, 1, 2), &hit));
-    ExpectNear(hit, Vec(0, 0, 0));
+    EXPECT_FALSE(t.IntersectLine(TriangleTestVec(0.5, 0.5, 1), TriangleTestVec(-1, -1, -1), &hit));
+    ExpectNear(hit, TriangleTestVec(-0.5, -0.5, 0));
+    EXPECT_TRUE(t.IntersectLine(TriangleTestVec(0.5, 0.5, 1), TriangleTestVec(1, 1, 2), &hit));
+    ExpectNear(hit, TriangleTestVec(0, 0, 0));
     // Parallel to the plane, and a plane triangle (no square system): empty hit, false.
-    hit = Vec(9, 9, 9);
-    EXPECT_FALSE(t.IntersectLine(Vec(0.25, 0.25, 1), Vec(1, 0, 0), &hit));
+    hit = TriangleTestVec(9, 9, 9);
+    EXPECT_FALSE(t.IntersectLine(TriangleTestVec(0.25, 0.25, 1), TriangleTestVec(1, 0, 0), &hit));
     EXPECT_EQ(hit.GetDim(), 0);
     const HLTriangle flat(HLVector(2, 0, 0, 0), HLVector(2, 0, 1, 0), HLVector(2, 0, 0, 1));
     hit = HLVector(2, 0, 1, 1);
@@ -113,13 +113,13 @@ TEST(HLTriangle, IntersectLine)
 TEST(HLTriangle, VerticesAndErrors)
 {
     const HLTriangle t = UnitTriangle();
-    ExpectNear(t.GetVertex(0), Vec(0, 0, 0));
-    ExpectNear(t.GetVertex(1), Vec(1, 0, 0));
-    ExpectNear(t.GetVertex(2), Vec(0, 1, 0));
+    ExpectNear(t.GetVertex(0), TriangleTestVec(0, 0, 0));
+    ExpectNear(t.GetVertex(1), TriangleTestVec(1, 0, 0));
+    ExpectNear(t.GetVertex(2), TriangleTestVec(0, 1, 0));
     ExpectError([&] { t.GetVertex(3); }, ArgErr, 1770, "MathTools");
     ExpectError([&] { t.GetVertex(-1); }, ArgErr, 1770);
     ExpectError([&] { t.Project(HLVector(2, 0, 1, 1), nullptr, nullptr); }, DimMismatch, 1781);
-    ExpectError([] { HLTriangle(Vec(0, 0, 0), HLVector(2), Vec(0, 1, 0)); }, DimMismatch, 1742);
+    ExpectError([] { HLTriangle(TriangleTestVec(0, 0, 0), HLVector(2), TriangleTestVec(0, 1, 0)); }, DimMismatch, 1742);
     EXPECT_EQ(t.edgeInverse.GetHeight(), 2);
     EXPECT_EQ(t.edgeInverse.GetWidth(), 3);
 }

@@ -18,12 +18,12 @@
 
 namespace {
 
-constexpr HLColorType kLab = 0x4C616220;   // "Lab "
-constexpr HLColorType kCMYK = 0x434D594B;  // "CMYK"
+constexpr HLColorType kVectorTestLab = 0x4C616220;   // "Lab "
+constexpr HLColorType kVectorTestCMYK = 0x434D594B;  // "CMYK"
 
 // Runs the statement and answers the code of the HLError it raised (0 when none).
 template <typename F>
-int32_t ErrorCode(F f)
+int32_t VectorTestErrorCode(F f)
 {
     try {
         f();
@@ -36,13 +36,13 @@ int32_t ErrorCode(F f)
 
 HLVector Ramp(int32_t n, double start = 1)
 {
-    HLVector v(n, kCMYK);
+    HLVector v(n, kVectorTestCMYK);
     for (int32_t i = 0; i < n; ++i)
         v[i] = start + i;
     return v;
 }
 
-std::vector<double> Values(const HLVector& v)
+std::vector<double> VectorTestValues(const HLVector& v)
 {
     return std::vector<double>(v.GetData(), v.GetData() + v.GetDim());
 }
@@ -79,7 +79,7 @@ public:
     void SetSize(int32_t h, int32_t w) override { height = h, width = w, values.resize(h * w); }
     double Get(int32_t r, int32_t c) const override { return values.at(r * width + c); }
     double& GetRef(int32_t r, int32_t c) override { return values.at(r * width + c); }
-    HLColorType GetColorType() const override { return kLab; }
+    HLColorType GetColorType() const override { return kVectorTestLab; }
     void SetColorType(HLColorType) override {}
 
     int32_t height;
@@ -102,7 +102,7 @@ TEST(HLVector, InlineCopiesAreIndependentAndLongCopiesShareUntilWritten)
     HLVector largeCopy = large;
     EXPECT_TRUE(large.SharesStorageWith(largeCopy));
     EXPECT_EQ(large.GetShareCount(), 2);
-    EXPECT_EQ(largeCopy.GetColorType(), kCMYK);
+    EXPECT_EQ(largeCopy.GetColorType(), kVectorTestCMYK);
     // Reads never detach.
     EXPECT_EQ(largeCopy.Get(8), 9);
     EXPECT_EQ(largeCopy.At(0), 1);
@@ -125,7 +125,7 @@ TEST(HLVector, InlineCopiesAreIndependentAndLongCopiesShareUntilWritten)
     EXPECT_TRUE(assigned.SharesStorageWith(large));
     large = HLVector();
     EXPECT_EQ(assigned.GetShareCount(), 1);
-    EXPECT_EQ(Values(assigned), Values(Ramp(9)));
+    EXPECT_EQ(VectorTestValues(assigned), VectorTestValues(Ramp(9)));
 }
 
 TEST(HLVector, ColourVectorsNeverAllocate)
@@ -137,8 +137,8 @@ TEST(HLVector, ColourVectorsNeverAllocate)
     gCountAllocations = true;
     double total = 0;
     for (int32_t k = 0; k < 100; ++k) {
-        HLVector lab(3, kLab, 50.0, k, -k);
-        HLVector ink(8, kCMYK);
+        HLVector lab(3, kVectorTestLab, 50.0, k, -k);
+        HLVector ink(8, kVectorTestCMYK);
         ink.Fill(k);
         HLVector copy = ink;
         copy[7] = 1;
@@ -188,39 +188,39 @@ TEST(HLVector, EveryMutatorDetachesASharedArray)
         HLVector target = original;
         ASSERT_TRUE(target.SharesStorageWith(original));
         c.change(target);
-        EXPECT_EQ(Values(original), Values(Ramp(12)));
+        EXPECT_EQ(VectorTestValues(original), VectorTestValues(Ramp(12)));
         EXPECT_FALSE(target.SharesStorageWith(original));
-        EXPECT_NE(Values(target), Values(original));
+        EXPECT_NE(VectorTestValues(target), VectorTestValues(original));
         EXPECT_EQ(original.GetShareCount(), 1);
     }
 }
 
 TEST(HLVector, ConstructionAndAssignmentForms)
 {
-    HLVector lab(3, kLab, 50.0, 1.0, 2.0);
-    EXPECT_EQ(Values(lab), (std::vector<double>{50, 1, 2}));
-    EXPECT_EQ(lab.GetColorType(), kLab);
-    HLVector padded(10, kLab, 1.0, 2.0, 3.0, 4.0);
-    EXPECT_EQ(Values(padded), (std::vector<double>{1, 2, 3, 4, 0, 0, 0, 0, 0, 0}));
-    EXPECT_EQ(Values(HLVector(4, 0, nullptr)), (std::vector<double>{0, 0, 0, 0}));
+    HLVector lab(3, kVectorTestLab, 50.0, 1.0, 2.0);
+    EXPECT_EQ(VectorTestValues(lab), (std::vector<double>{50, 1, 2}));
+    EXPECT_EQ(lab.GetColorType(), kVectorTestLab);
+    HLVector padded(10, kVectorTestLab, 1.0, 2.0, 3.0, 4.0);
+    EXPECT_EQ(VectorTestValues(padded), (std::vector<double>{1, 2, 3, 4, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(VectorTestValues(HLVector(4, 0, nullptr)), (std::vector<double>{0, 0, 0, 0}));
     const double raw[9] = {9, 8, 7, 6, 5, 4, 3, 2, 1};
-    EXPECT_EQ(Values(HLVector(9, 0, raw)), std::vector<double>(raw, raw + 9));
+    EXPECT_EQ(VectorTestValues(HLVector(9, 0, raw)), std::vector<double>(raw, raw + 9));
 
     PlainVector plain;
     plain.values = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
-    plain.type = kCMYK;
+    plain.type = kVectorTestCMYK;
     HLVector fromPlain(plain);
-    EXPECT_EQ(Values(fromPlain), plain.values);
-    EXPECT_EQ(fromPlain.GetColorType(), kCMYK);
+    EXPECT_EQ(VectorTestValues(fromPlain), plain.values);
+    EXPECT_EQ(fromPlain.GetColorType(), kVectorTestCMYK);
     plain.Assign(lab);
-    EXPECT_EQ(plain.values, Values(lab));
+    EXPECT_EQ(plain.values, VectorTestValues(lab));
 
     ColumnMatrix column(3, 1);
     column.values = {10, 20, 30};
     HLVector fromMatrix(column);
-    EXPECT_EQ(Values(fromMatrix), (std::vector<double>{10, 20, 30}));
-    EXPECT_EQ(fromMatrix.GetColorType(), kLab);
-    EXPECT_EQ(ErrorCode([] { HLVector v{ColumnMatrix(3, 2)}; }), IndexError);
+    EXPECT_EQ(VectorTestValues(fromMatrix), (std::vector<double>{10, 20, 30}));
+    EXPECT_EQ(fromMatrix.GetColorType(), kVectorTestLab);
+    EXPECT_EQ(VectorTestErrorCode([] { HLVector v{ColumnMatrix(3, 2)}; }), IndexError);
 
     // Assign with another dimension changes the storage kind as needed.
     HLVector v = Ramp(3);
@@ -230,9 +230,9 @@ TEST(HLVector, ConstructionAndAssignmentForms)
     EXPECT_EQ(v.Get(10), 15);
     v.Assign(lab);
     EXPECT_EQ(v.GetShareCount(), 0);
-    EXPECT_EQ(v.GetColorType(), kLab);
+    EXPECT_EQ(v.GetColorType(), kVectorTestLab);
     v.Assign(v);
-    EXPECT_EQ(Values(v), Values(lab));
+    EXPECT_EQ(VectorTestValues(v), VectorTestValues(lab));
 
     // Moves leave an empty vector behind and keep long arrays without copying them.
     HLVector long1 = Ramp(15);
@@ -248,9 +248,9 @@ TEST(HLVector, ConstructionAndAssignmentForms)
     // SetValues may read from the vector's own storage.
     HLVector self = Ramp(10);
     self.SetValues(3, self.GetData() + 2);
-    EXPECT_EQ(Values(self), (std::vector<double>{3, 4, 5}));
+    EXPECT_EQ(VectorTestValues(self), (std::vector<double>{3, 4, 5}));
     self.SetValuesList(2, 1.5, -2.5);
-    EXPECT_EQ(Values(self), (std::vector<double>{1.5, -2.5}));
+    EXPECT_EQ(VectorTestValues(self), (std::vector<double>{1.5, -2.5}));
     double out[2];
     self.GetValues(out);
     EXPECT_EQ(out[1], -2.5);
@@ -258,14 +258,14 @@ TEST(HLVector, ConstructionAndAssignmentForms)
 
 TEST(HLVector, SetDimKeepsValuesAcrossStorageKinds)
 {
-    HLVector v(3, kLab, 1.0, 2.0, 3.0);
+    HLVector v(3, kVectorTestLab, 1.0, 2.0, 3.0);
     v.SetDim(10);
-    EXPECT_EQ(Values(v), (std::vector<double>{1, 2, 3, 0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(VectorTestValues(v), (std::vector<double>{1, 2, 3, 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(v.GetShareCount(), 1);
-    EXPECT_EQ(v.GetColorType(), kLab);
+    EXPECT_EQ(v.GetColorType(), kVectorTestLab);
     HLVector shared = v;
     v.SetDim(3);
-    EXPECT_EQ(Values(v), (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(VectorTestValues(v), (std::vector<double>{1, 2, 3}));
     EXPECT_EQ(v.GetShareCount(), 0);
     EXPECT_EQ(shared.GetDim(), 10);
     EXPECT_EQ(shared.GetShareCount(), 1);
@@ -279,20 +279,20 @@ TEST(HLVector, SetDimKeepsValuesAcrossStorageKinds)
     // Shrinking an inline vector and growing it again fills with zeros.
     v.SetDim(1);
     v.SetDim(4);
-    EXPECT_EQ(Values(v), (std::vector<double>{1, 0, 0, 0}));
-    v.SetDimAndType(0, kCMYK);
+    EXPECT_EQ(VectorTestValues(v), (std::vector<double>{1, 0, 0, 0}));
+    v.SetDimAndType(0, kVectorTestCMYK);
     EXPECT_EQ(v.GetDim(), 0);
-    EXPECT_EQ(v.GetColorType(), kCMYK);
+    EXPECT_EQ(v.GetColorType(), kVectorTestCMYK);
 }
 
 TEST(HLVector, ElementAccessChecksBounds)
 {
     HLVector v = Ramp(9);
     for (int32_t index : {-1, 9, 1000}) {
-        EXPECT_EQ(ErrorCode([&] { v.Get(index); }), IndexError);
-        EXPECT_EQ(ErrorCode([&] { v[index] = 1; }), IndexError);
+        EXPECT_EQ(VectorTestErrorCode([&] { v.Get(index); }), IndexError);
+        EXPECT_EQ(VectorTestErrorCode([&] { v[index] = 1; }), IndexError);
     }
-    EXPECT_EQ(ErrorCode([&] { HLVector().At(0); }), IndexError);
+    EXPECT_EQ(VectorTestErrorCode([&] { HLVector().At(0); }), IndexError);
     EXPECT_EQ(v.GetUnchecked(4), 5);
     EXPECT_EQ(*v.GetPtr(8), 9);
 }
@@ -304,11 +304,11 @@ TEST(HLVector, RangeStatistics)
     EXPECT_EQ(empty.SquareSum(), 0);
     EXPECT_EQ(empty.AbsSum(), 0);
     EXPECT_EQ(empty.Norm(), 0);
-    EXPECT_EQ(ErrorCode([&] { empty.Mean(); }), DimMismatch);
-    EXPECT_EQ(ErrorCode([&] { empty.Min(); }), DimMismatch);
-    EXPECT_EQ(ErrorCode([&] { empty.Max(); }), DimMismatch);
-    EXPECT_EQ(ErrorCode([&] { empty.MinIndex(); }), DimMismatch);
-    EXPECT_EQ(ErrorCode([&] { empty.MaxAbs(); }), DimMismatch);
+    EXPECT_EQ(VectorTestErrorCode([&] { empty.Mean(); }), DimMismatch);
+    EXPECT_EQ(VectorTestErrorCode([&] { empty.Min(); }), DimMismatch);
+    EXPECT_EQ(VectorTestErrorCode([&] { empty.Max(); }), DimMismatch);
+    EXPECT_EQ(VectorTestErrorCode([&] { empty.MinIndex(); }), DimMismatch);
+    EXPECT_EQ(VectorTestErrorCode([&] { empty.MaxAbs(); }), DimMismatch);
 
     const HLVector v(4, 0, 3.0, -1.0, -1.0, 4.0);
     EXPECT_EQ(v.Sum(), 5);
@@ -331,10 +331,10 @@ TEST(HLVector, RangeStatistics)
     // Start beyond the values, or end before start, is an index error where the range is checked.
     for (auto range : {std::pair{4, 5}, std::pair{2, 1}, std::pair{7, -1}}) {
         SCOPED_TRACE(range.first);
-        EXPECT_EQ(ErrorCode([&] { v.SquareSum(range.first, range.second); }), IndexError);
-        EXPECT_EQ(ErrorCode([&] { v.Mean(range.first, range.second); }), IndexError);
-        EXPECT_EQ(ErrorCode([&] { v.Max(range.first, range.second); }), IndexError);
-        EXPECT_EQ(ErrorCode([&] { v.MinAbs(range.first, range.second); }), IndexError);
+        EXPECT_EQ(VectorTestErrorCode([&] { v.SquareSum(range.first, range.second); }), IndexError);
+        EXPECT_EQ(VectorTestErrorCode([&] { v.Mean(range.first, range.second); }), IndexError);
+        EXPECT_EQ(VectorTestErrorCode([&] { v.Max(range.first, range.second); }), IndexError);
+        EXPECT_EQ(VectorTestErrorCode([&] { v.MinAbs(range.first, range.second); }), IndexError);
     }
     // An end beyond the values is cut to the last one.
     EXPECT_EQ(v.Sum(0, 100), 5);
@@ -348,7 +348,7 @@ TEST(HLVector, NormsDistancesAndEquality)
     EXPECT_EQ(v.PNorm(1), 11);
     EXPECT_DOUBLE_EQ(v.PNorm(2), std::sqrt(59.0));
     EXPECT_NEAR(v.PNorm(3), std::cbrt(1 + 343 + 27.0), 1e-12);
-    EXPECT_EQ(ErrorCode([&] { v.PNorm(-1); }), ArgErr);
+    EXPECT_EQ(VectorTestErrorCode([&] { v.PNorm(-1); }), ArgErr);
     EXPECT_EQ(HLVector().PNorm(-1), 0);
 
     const HLVector w(3, 0, 2.0, -5.0, 3.0);
@@ -357,11 +357,11 @@ TEST(HLVector, NormsDistancesAndEquality)
     EXPECT_EQ(v.MaxDistance(w), 2);
     EXPECT_EQ(HLVector().MaxDistance(HLVector()), 0);
     EXPECT_EQ(DotProduct(v, w), 2 + 35 + 9);
-    EXPECT_EQ(ErrorCode([&] { v.Distance(Ramp(2)); }), DimMismatch);
-    EXPECT_EQ(ErrorCode([&] { DotProduct(v, Ramp(4)); }), DimMismatch);
+    EXPECT_EQ(VectorTestErrorCode([&] { v.Distance(Ramp(2)); }), DimMismatch);
+    EXPECT_EQ(VectorTestErrorCode([&] { DotProduct(v, Ramp(4)); }), DimMismatch);
 
     HLVector a = v;
-    a.SetColorType(kLab);
+    a.SetColorType(kVectorTestLab);
     EXPECT_TRUE(VectorEqual(a, v));
     EXPECT_FALSE(a != v);
     EXPECT_TRUE(HLVector(1, 0, 0.0) != HLVector(1, 0, -0.0));
@@ -380,48 +380,48 @@ TEST(HLVector, InPlaceChanges)
     empty.Fill(1, -1, -1);
     empty.Limit(0, 1);
     EXPECT_EQ(empty.GetDim(), 0);
-    EXPECT_EQ(ErrorCode([&] { empty.Fill(1, 0, 0); }), IndexError);
+    EXPECT_EQ(VectorTestErrorCode([&] { empty.Fill(1, 0, 0); }), IndexError);
 
     HLVector v = Ramp(5);
     v.Fill(0, 1, 2);
-    EXPECT_EQ(Values(v), (std::vector<double>{1, 0, 0, 4, 5}));
-    EXPECT_EQ(ErrorCode([&] { v.Fill(0, 5, 6); }), IndexError);
+    EXPECT_EQ(VectorTestValues(v), (std::vector<double>{1, 0, 0, 4, 5}));
+    EXPECT_EQ(VectorTestErrorCode([&] { v.Fill(0, 5, 6); }), IndexError);
     v.Limit(0.5, 4.5, 2);
-    EXPECT_EQ(Values(v), (std::vector<double>{1, 0, 0.5, 4, 4.5}));
+    EXPECT_EQ(VectorTestValues(v), (std::vector<double>{1, 0, 0.5, 4, 4.5}));
 
     HLVector limited(4, 0, -1.0, 5.0, 2.0, 9.0);
     limited.LimitToVectors(HLVector(2, 0, 0.0, 0.0), HLVector(3, 0, 1.0, 1.0, 1.0));
-    EXPECT_EQ(Values(limited), (std::vector<double>{0, 1, 1, 9}));
+    EXPECT_EQ(VectorTestValues(limited), (std::vector<double>{0, 1, 1, 9}));
 
     HLVector r = Ramp(9);
     r.Remove(8);
-    EXPECT_EQ(Values(r), Values(Ramp(8)));
+    EXPECT_EQ(VectorTestValues(r), VectorTestValues(Ramp(8)));
     EXPECT_EQ(r.GetShareCount(), 0);
     r.Insert(0, 0);
-    EXPECT_EQ(Values(r), Values(Ramp(9, 0)));
+    EXPECT_EQ(VectorTestValues(r), VectorTestValues(Ramp(9, 0)));
     EXPECT_EQ(r.GetShareCount(), 1);
     r.Insert(9, 9);
-    EXPECT_EQ(Values(r), Values(Ramp(10, 0)));
-    EXPECT_EQ(ErrorCode([&] { r.Insert(11, 0); }), IndexError);
-    EXPECT_EQ(ErrorCode([&] { r.Insert(-1, 0); }), IndexError);
-    EXPECT_EQ(ErrorCode([&] { r.Remove(10); }), IndexError);
-    HLVector one(1, kLab, 4.0);
+    EXPECT_EQ(VectorTestValues(r), VectorTestValues(Ramp(10, 0)));
+    EXPECT_EQ(VectorTestErrorCode([&] { r.Insert(11, 0); }), IndexError);
+    EXPECT_EQ(VectorTestErrorCode([&] { r.Insert(-1, 0); }), IndexError);
+    EXPECT_EQ(VectorTestErrorCode([&] { r.Remove(10); }), IndexError);
+    HLVector one(1, kVectorTestLab, 4.0);
     one.Remove(0);
     EXPECT_EQ(one.GetDim(), 0);
-    EXPECT_EQ(one.GetColorType(), kLab);
+    EXPECT_EQ(one.GetColorType(), kVectorTestLab);
 
     HLVector s = Ramp(3);
     s += Ramp(3);
     s -= HLVector(3, 0, 1.0, 1.0, 1.0);
-    EXPECT_EQ(Values(s), (std::vector<double>{1, 3, 5}));
+    EXPECT_EQ(VectorTestValues(s), (std::vector<double>{1, 3, 5}));
     s *= 2;
     s /= 4;
     s.AddScalar(1);
     s.SubtractScalar(0.5);
-    EXPECT_EQ(Values(s), (std::vector<double>{1, 2, 3}));
-    EXPECT_EQ(ErrorCode([&] { s += Ramp(2); }), DimMismatch);
-    EXPECT_EQ(ErrorCode([&] { s /= 0; }), DivZero);
-    EXPECT_EQ(Values(s), (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(VectorTestValues(s), (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(VectorTestErrorCode([&] { s += Ramp(2); }), DimMismatch);
+    EXPECT_EQ(VectorTestErrorCode([&] { s /= 0; }), DivZero);
+    EXPECT_EQ(VectorTestValues(s), (std::vector<double>{1, 2, 3}));
 
     // Operations that change nothing leave a shared array shared.
     HLVector shared = Ramp(10);
@@ -435,56 +435,56 @@ TEST(HLVector, InPlaceChanges)
 
 TEST(HLVector, ArithmeticIntoNewVectors)
 {
-    const HLVector a(3, kLab, 1.0, 2.0, 3.0);
-    const HLVector b(3, kCMYK, 4.0, 0.0, -2.0);
+    const HLVector a(3, kVectorTestLab, 1.0, 2.0, 3.0);
+    const HLVector b(3, kVectorTestCMYK, 4.0, 0.0, -2.0);
     HLVector sum = a + b;
-    EXPECT_EQ(Values(sum), (std::vector<double>{5, 2, 1}));
-    EXPECT_EQ(sum.GetColorType(), kLab);
-    EXPECT_EQ(Values(a - b), (std::vector<double>{-3, 2, 5}));
-    EXPECT_EQ((b - a).GetColorType(), kCMYK);
-    EXPECT_EQ(Values(-a), (std::vector<double>{-1, -2, -3}));
-    EXPECT_EQ(Values(2 * a), (std::vector<double>{2, 4, 6}));
-    EXPECT_EQ(Values(a * 0.5), (std::vector<double>{0.5, 1, 1.5}));
-    EXPECT_EQ(Values(a / 2), (std::vector<double>{0.5, 1, 1.5}));
-    EXPECT_EQ(ErrorCode([&] { a / 0; }), DivZero);
+    EXPECT_EQ(VectorTestValues(sum), (std::vector<double>{5, 2, 1}));
+    EXPECT_EQ(sum.GetColorType(), kVectorTestLab);
+    EXPECT_EQ(VectorTestValues(a - b), (std::vector<double>{-3, 2, 5}));
+    EXPECT_EQ((b - a).GetColorType(), kVectorTestCMYK);
+    EXPECT_EQ(VectorTestValues(-a), (std::vector<double>{-1, -2, -3}));
+    EXPECT_EQ(VectorTestValues(2 * a), (std::vector<double>{2, 4, 6}));
+    EXPECT_EQ(VectorTestValues(a * 0.5), (std::vector<double>{0.5, 1, 1.5}));
+    EXPECT_EQ(VectorTestValues(a / 2), (std::vector<double>{0.5, 1, 1.5}));
+    EXPECT_EQ(VectorTestErrorCode([&] { a / 0; }), DivZero);
     EXPECT_TRUE(VectorEqual(a / 1, a));
     HLVector longer = Ramp(10);
     EXPECT_TRUE((longer * 1).SharesStorageWith(longer));
     EXPECT_TRUE((longer / 1).SharesStorageWith(longer));
     EXPECT_TRUE(longer.Copy().SharesStorageWith(longer));
-    EXPECT_EQ(ErrorCode([&] { a + Ramp(4); }), DimMismatch);
+    EXPECT_EQ(VectorTestErrorCode([&] { a + Ramp(4); }), DimMismatch);
 
-    EXPECT_EQ(Values(ElementProduct(a, b)), (std::vector<double>{4, 0, -6}));
-    EXPECT_EQ(Values(ElementMin(a, b)), (std::vector<double>{1, 0, -2}));
-    EXPECT_EQ(Values(ElementMax(a, b)), (std::vector<double>{4, 2, 3}));
-    EXPECT_EQ(Values(ElementQuotient(HLVector(2, 0, 1.0, 2.0), HLVector(2, 0, 0.0, 4.0))),
+    EXPECT_EQ(VectorTestValues(ElementProduct(a, b)), (std::vector<double>{4, 0, -6}));
+    EXPECT_EQ(VectorTestValues(ElementMin(a, b)), (std::vector<double>{1, 0, -2}));
+    EXPECT_EQ(VectorTestValues(ElementMax(a, b)), (std::vector<double>{4, 2, 3}));
+    EXPECT_EQ(VectorTestValues(ElementQuotient(HLVector(2, 0, 1.0, 2.0), HLVector(2, 0, 0.0, 4.0))),
               (std::vector<double>{1, 0.5}));
-    EXPECT_EQ(ErrorCode([&] { ElementQuotientChecked(a, b); }), DivZero);
-    EXPECT_EQ(ErrorCode([&] { ElementProduct(a, Ramp(2)); }), DimMismatch);
+    EXPECT_EQ(VectorTestErrorCode([&] { ElementQuotientChecked(a, b); }), DivZero);
+    EXPECT_EQ(VectorTestErrorCode([&] { ElementProduct(a, Ramp(2)); }), DimMismatch);
 
-    HLVector cross = CrossProduct(HLVector(3, kLab, 1.0, 0.0, 0.0), HLVector(3, 0, 0.0, 1.0, 0.0));
-    EXPECT_EQ(Values(cross), (std::vector<double>{0, 0, 1}));
-    EXPECT_EQ(cross.GetColorType(), kLab);
-    EXPECT_EQ(Values(CrossProduct(a, b)), (std::vector<double>{-4, 14, -8}));
-    EXPECT_EQ(ErrorCode([&] { CrossProduct(Ramp(4), Ramp(4)); }), DimMismatch);
+    HLVector cross = CrossProduct(HLVector(3, kVectorTestLab, 1.0, 0.0, 0.0), HLVector(3, 0, 0.0, 1.0, 0.0));
+    EXPECT_EQ(VectorTestValues(cross), (std::vector<double>{0, 0, 1}));
+    EXPECT_EQ(cross.GetColorType(), kVectorTestLab);
+    EXPECT_EQ(VectorTestValues(CrossProduct(a, b)), (std::vector<double>{-4, 14, -8}));
+    EXPECT_EQ(VectorTestErrorCode([&] { CrossProduct(Ramp(4), Ramp(4)); }), DimMismatch);
 
-    EXPECT_EQ(Values(HLVector(2, 0, -4.0, 9.0).Pow(0.5)), (std::vector<double>{-2, 3}));
-    EXPECT_EQ(Values(HLVector(3, 0, -4.0, 0.0, 2.0).Pow(0)), (std::vector<double>{-1, 0, 1}));
-    EXPECT_EQ(Values(HLVector(2, 0, -2.0, 3.0).Pow(3)), (std::vector<double>{-8, 27}));
-    EXPECT_EQ(Values(HLVector(2, 0, 0.0, -3.0).RawPow(0)), (std::vector<double>{0, 1}));
-    EXPECT_EQ(Values(HLVector(2, 0, -3.0, 4.0).RawPow(2)), (std::vector<double>{9, 16}));
-    EXPECT_EQ(Values(HLVector(2, 0, -8.0, 8.0).RawPow(3)), (std::vector<double>{-512, 512}));
+    EXPECT_EQ(VectorTestValues(HLVector(2, 0, -4.0, 9.0).Pow(0.5)), (std::vector<double>{-2, 3}));
+    EXPECT_EQ(VectorTestValues(HLVector(3, 0, -4.0, 0.0, 2.0).Pow(0)), (std::vector<double>{-1, 0, 1}));
+    EXPECT_EQ(VectorTestValues(HLVector(2, 0, -2.0, 3.0).Pow(3)), (std::vector<double>{-8, 27}));
+    EXPECT_EQ(VectorTestValues(HLVector(2, 0, 0.0, -3.0).RawPow(0)), (std::vector<double>{0, 1}));
+    EXPECT_EQ(VectorTestValues(HLVector(2, 0, -3.0, 4.0).RawPow(2)), (std::vector<double>{9, 16}));
+    EXPECT_EQ(VectorTestValues(HLVector(2, 0, -8.0, 8.0).RawPow(3)), (std::vector<double>{-512, 512}));
     EXPECT_TRUE(std::isnan(HLVector(1, 0, -4.0).RawPow(1.5).Get(0)));
     EXPECT_EQ(HLVector(1, 0, 16.0).RawPow(0.5).Get(0), 4);
     EXPECT_TRUE(longer.RawPow(1).SharesStorageWith(longer));
 
     HLVector sub = Ramp(12).Sub(9);
-    EXPECT_EQ(Values(sub), (std::vector<double>{10, 11, 12}));
-    EXPECT_EQ(sub.GetColorType(), kCMYK);
-    EXPECT_EQ(Values(Ramp(12).Sub(2, 2)), (std::vector<double>{3, 4}));
+    EXPECT_EQ(VectorTestValues(sub), (std::vector<double>{10, 11, 12}));
+    EXPECT_EQ(sub.GetColorType(), kVectorTestCMYK);
+    EXPECT_EQ(VectorTestValues(Ramp(12).Sub(2, 2)), (std::vector<double>{3, 4}));
     HLVector joined = a.Concat(Ramp(7));
     EXPECT_EQ(joined.GetDim(), 10);
-    EXPECT_EQ(joined.GetColorType(), kLab);
+    EXPECT_EQ(joined.GetColorType(), kVectorTestLab);
     EXPECT_EQ(joined.Get(2), 3);
     EXPECT_EQ(joined.Get(9), 7);
 }
@@ -517,9 +517,9 @@ TEST(HLVector, InterpolationAcrossTheValues)
         EXPECT_NEAR(curve.InverseInterpolate(curve.Interpolate(x)), x, 1e-12);
 
     HLVector resampled = up.Resample(2);
-    EXPECT_EQ(Values(resampled), (std::vector<double>{0, 20}));
-    EXPECT_EQ(Values(HLVector(3, 0, 0.0, 5.0, 10.0).Resample(5)), (std::vector<double>{0, 2.5, 5, 7.5, 10}));
-    EXPECT_EQ(ErrorCode([&] { up.Resample(1); }), DimMismatch);
+    EXPECT_EQ(VectorTestValues(resampled), (std::vector<double>{0, 20}));
+    EXPECT_EQ(VectorTestValues(HLVector(3, 0, 0.0, 5.0, 10.0).Resample(5)), (std::vector<double>{0, 2.5, 5, 7.5, 10}));
+    EXPECT_EQ(VectorTestErrorCode([&] { up.Resample(1); }), DimMismatch);
     EXPECT_TRUE(VectorEqual(up.Resample(3), up));
 }
 
@@ -541,48 +541,48 @@ TEST(HLVector, IntegerConversions)
     HLVector(3, 0, nan, 0.0, 0.0).ToWords(words, low, high);
     EXPECT_EQ(words[0], 0);
 
-    EXPECT_EQ(ErrorCode([&] { low.ToBytes(nullptr, low, high); }), ArgErr);
-    EXPECT_EQ(ErrorCode([&] { low.ToWords(words, Ramp(2), high); }), ArgErr);
-    EXPECT_EQ(ErrorCode([&] { low.ToWords(words, low, Ramp(4)); }), ArgErr);
+    EXPECT_EQ(VectorTestErrorCode([&] { low.ToBytes(nullptr, low, high); }), ArgErr);
+    EXPECT_EQ(VectorTestErrorCode([&] { low.ToWords(words, Ramp(2), high); }), ArgErr);
+    EXPECT_EQ(VectorTestErrorCode([&] { low.ToWords(words, low, Ramp(4)); }), ArgErr);
 
     // Round trip over a per-channel range: the dimension follows low, the type stays.
     const HLVector labLow(3, 0, 0.0, -128.0, -128.0);
     const HLVector labHigh(3, 0, 100.0, 128.0, 128.0);
-    HLVector lab(3, kLab, 50.0, -20.0, 64.0);
+    HLVector lab(3, kVectorTestLab, 50.0, -20.0, 64.0);
     lab.ToWords(words, labLow, labHigh);
-    HLVector back(9, kCMYK);
+    HLVector back(9, kVectorTestCMYK);
     back.FromWords(words, labLow, labHigh);
     EXPECT_EQ(back.GetDim(), 3);
-    EXPECT_EQ(back.GetColorType(), kCMYK);
+    EXPECT_EQ(back.GetColorType(), kVectorTestCMYK);
     for (int32_t i = 0; i < 3; ++i)
         EXPECT_NEAR(back.Get(i), lab.Get(i), (labHigh.Get(i) - labLow.Get(i)) / 65535);
     lab.ToBytes(bytes, labLow, labHigh);
     back.FromBytes(bytes, labLow, labHigh);
     for (int32_t i = 0; i < 3; ++i)
         EXPECT_NEAR(back.Get(i), lab.Get(i), (labHigh.Get(i) - labLow.Get(i)) / 255);
-    EXPECT_EQ(ErrorCode([&] { back.FromWords(nullptr, labLow, labHigh); }), ArgErr);
-    EXPECT_EQ(ErrorCode([&] { back.FromBytes(bytes, labLow, Ramp(2)); }), ArgErr);
+    EXPECT_EQ(VectorTestErrorCode([&] { back.FromWords(nullptr, labLow, labHigh); }), ArgErr);
+    EXPECT_EQ(VectorTestErrorCode([&] { back.FromBytes(bytes, labLow, Ramp(2)); }), ArgErr);
 
     // The range may be the vector itself.
     HLVector self = Ramp(3, 0);
     const uint8_t full[3] = {255, 255, 255};
     self.FromBytes(full, HLVector(3, 0, nullptr), self);
-    EXPECT_EQ(Values(self), (std::vector<double>{0, 1, 2}));
+    EXPECT_EQ(VectorTestValues(self), (std::vector<double>{0, 1, 2}));
 }
 
 TEST(HLVector, TextForms)
 {
-    const HLVector v(3, kLab, 50.0, 0.25, -1.0);
+    const HLVector v(3, kVectorTestLab, 50.0, 0.25, -1.0);
     EXPECT_STREQ(v.ToString().GetCString(), "50.000000 0.250000 -1.000000");
     EXPECT_STREQ(v.ToString("%g", ", ").GetCString(), "50, 0.25, -1");
     EXPECT_STREQ(v.ToString("%g\t\n").GetCString(), "50\t\n0.25\t\n-1");
     EXPECT_STREQ(HLVector().ToString().GetCString(), "");
     EXPECT_EQ(HLVector(1, 0, 1e300).ToString("%f").GetLength(), 308);
 
-    HLVector parsed(5, kCMYK);
+    HLVector parsed(5, kVectorTestCMYK);
     parsed.FromString("1 2.5 word 3");
-    EXPECT_EQ(Values(parsed), (std::vector<double>{1, 2.5}));
-    EXPECT_EQ(parsed.GetColorType(), kCMYK);
+    EXPECT_EQ(VectorTestValues(parsed), (std::vector<double>{1, 2.5}));
+    EXPECT_EQ(parsed.GetColorType(), kVectorTestCMYK);
     parsed.FromString("0.1 0.12345678901234567");
     EXPECT_EQ(parsed.Get(0), 0.1);  // read as a double, not through a 32-bit float
     EXPECT_EQ(parsed.Get(1), 0.12345678901234567);
@@ -643,7 +643,7 @@ TEST(HLVector, SharedArraysSurviveCopiesInManyThreads)
         thread.join();
     EXPECT_EQ(failures.load(), 0);
     EXPECT_EQ(shared.GetShareCount(), 1);
-    EXPECT_EQ(Values(shared), Values(Ramp(64)));
+    EXPECT_EQ(VectorTestValues(shared), VectorTestValues(Ramp(64)));
 }
 
 namespace {
@@ -657,17 +657,17 @@ TEST(HLVector, TextBlockIsWrittenAndReadBack)
 {
     HLObjectPtr<HLBuffer> out(new HLBuffer(), true);
     const double values[] = {50, -2.5, 0.125};
-    HLVector lab(3, kLab, values);
+    HLVector lab(3, kVectorTestLab, values);
     lab.Write(out.GetPtr(), "%g");
     EXPECT_EQ(out->GetString(), "DIM  3\nTYPE 1281450528\nBEGIN_DATA\n50\t-2.5\t0.125\t\nEND_DATA\n");
     HLObjectPtr<HLBuffer> plain(new HLBuffer(), true);
-    HLVector(3, kLab, 50.0, 0.0, 0.0).Write(plain.GetPtr());
+    HLVector(3, kVectorTestLab, 50.0, 0.0, 0.0).Write(plain.GetPtr());
     EXPECT_EQ(plain->GetString(), "DIM  3\nTYPE 1281450528\nBEGIN_DATA\n50.000000\t0.000000\t0.000000\t\nEND_DATA\n");
     out->Seek(0, 0);
     HLVector back;
     back.Read(out.GetPtr());
-    EXPECT_EQ(back.GetColorType(), kLab);
-    EXPECT_EQ(Values(back), Values(lab));
+    EXPECT_EQ(back.GetColorType(), kVectorTestLab);
+    EXPECT_EQ(VectorTestValues(back), VectorTestValues(lab));
 
     // Numbers are read at full precision; comments may stand anywhere.
     HLObjectPtr<HLBuffer> text =
@@ -675,37 +675,37 @@ TEST(HLVector, TextBlockIsWrittenAndReadBack)
                    "0.30000000000000004\nEND_DATA\n");
     HLVector fine;
     fine.Read(text.GetPtr());
-    EXPECT_EQ(fine.GetColorType(), kCMYK);
-    EXPECT_EQ(Values(fine), (std::vector<double>{0.1, 0.30000000000000004}));
+    EXPECT_EQ(fine.GetColorType(), kVectorTestCMYK);
+    EXPECT_EQ(VectorTestValues(fine), (std::vector<double>{0.1, 0.30000000000000004}));
 
-    // Values not given are 0.
+    // Fewer values than DIM is bad text; the vector stays as it was.
     HLObjectPtr<HLBuffer> fewer = TextBuffer("DIM 3 BEGIN_DATA 7 END_DATA");
-    HLVector padded;
-    padded.Read(fewer.GetPtr());
-    EXPECT_EQ(Values(padded), (std::vector<double>{7, 0, 0}));
+    HLVector kept(2, 0, 1.0, 2.0);
+    EXPECT_EQ(VectorTestErrorCode([&] { kept.Read(fewer.GetPtr()); }), FormatErr);
+    EXPECT_EQ(VectorTestValues(kept), (std::vector<double>{1, 2}));
 }
 
 TEST(HLVector, ReadIntoASharedVectorChangesOnlyTheTarget)
 {
     HLVector original = Ramp(12);
     HLVector target = original;
-    HLObjectPtr<HLBuffer> text = TextBuffer("DIM 12 TYPE 0 BEGIN_DATA -1 END_DATA");
+    HLObjectPtr<HLBuffer> text = TextBuffer("DIM 12 TYPE 0 BEGIN_DATA -1 2 3 4 5 6 7 8 9 10 11 -12 END_DATA");
     target.Read(text.GetPtr());
     EXPECT_EQ(target.Get(0), -1);
-    EXPECT_EQ(target.Get(11), 12);
-    EXPECT_EQ(Values(original), Values(Ramp(12)));
+    EXPECT_EQ(target.Get(11), -12);
+    EXPECT_EQ(VectorTestValues(original), VectorTestValues(Ramp(12)));
     EXPECT_FALSE(target.SharesStorageWith(original));
 }
 
 TEST(HLVector, BadTextBlocksRaise)
 {
     HLObjectPtr<HLBuffer> out(new HLBuffer(), true);
-    HLVector empty(0, kLab);
+    HLVector empty(0, kVectorTestLab);
     empty.Write(out.GetPtr());
     EXPECT_EQ(out->GetString(), "DIM  0\nTYPE 1281450528\nBEGIN_DATA\n\nEND_DATA\n");
     out->Seek(0, 0);
     HLVector v;
-    EXPECT_EQ(ErrorCode([&] { v.Read(out.GetPtr()); }), ArgErr);
+    EXPECT_EQ(VectorTestErrorCode([&] { v.Read(out.GetPtr()); }), ArgErr);
 
     const struct
     {
@@ -722,7 +722,7 @@ TEST(HLVector, BadTextBlocksRaise)
     for (const auto& c : cases) {
         HLObjectPtr<HLBuffer> text = TextBuffer(c.text);
         HLVector target;
-        EXPECT_EQ(ErrorCode([&] { target.Read(text.GetPtr()); }), c.code) << c.text;
+        EXPECT_EQ(VectorTestErrorCode([&] { target.Read(text.GetPtr()); }), c.code) << c.text;
     }
 }
 

@@ -20,7 +20,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Text(const HLString& s)
+std::string FileServicesTestText(const HLString& s)
 {
     return std::string(s.GetCString(), static_cast<size_t>(s.GetLength()));
 }
@@ -234,11 +234,11 @@ TEST_F(HLFileServicesTest, MovesIntoTheUsersTrash)
 
 TEST_F(HLFileServicesTest, SystemFoldersAndVersions)
 {
-    EXPECT_EQ(Text(HLGetSystemFolder(26)), scratch.Path("home/config"));
-    EXPECT_EQ(Text(HLGetSystemFolder(5)), scratch.Path("home/documents"));
-    EXPECT_EQ(Text(HLGetSystemFolder(46)), scratch.Path("home/data"));
-    EXPECT_EQ(Text(HLGetSystemFolder(38)), scratch.Path("programs"));
-    EXPECT_EQ(Text(HLGetSystemFolder(999)), "");
+    EXPECT_EQ(FileServicesTestText(HLGetSystemFolder(26)), scratch.Path("home/config"));
+    EXPECT_EQ(FileServicesTestText(HLGetSystemFolder(5)), scratch.Path("home/documents"));
+    EXPECT_EQ(FileServicesTestText(HLGetSystemFolder(46)), scratch.Path("home/data"));
+    EXPECT_EQ(FileServicesTestText(HLGetSystemFolder(38)), scratch.Path("programs"));
+    EXPECT_EQ(FileServicesTestText(HLGetSystemFolder(999)), "");
 
     int32_t v[4] = {7, 7, 7, 7};
     std::string file = scratch.Write("app.so", "x");
@@ -286,19 +286,19 @@ TEST_F(HLFileServicesTest, FolderQueriesExplainAFalseAnswer)
     for (const Case& c : cases) {
         HLObjectPtr<HLBuffer> errors(new HLBuffer, true);
         c.query(Spec(c.path), errors.GetPtr());
-        EXPECT_EQ(Text(errors->GetString()), c.text);
+        EXPECT_EQ(FileServicesTestText(errors->GetString()), c.text);
     }
 }
 
 TEST_F(HLFileServicesTest, SystemUtilitiesOnFileSpecs)
 {
     HLFileSpec exe = HLGetExecutableFileSpec();
-    EXPECT_EQ(Text(exe.GetPath()), fs::read_symlink("/proc/self/exe").string());
+    EXPECT_EQ(FileServicesTestText(exe.GetPath()), fs::read_symlink("/proc/self/exe").string());
     EXPECT_TRUE(HLFileExists(exe));
 
     std::string old = fs::current_path().string();
     fs::current_path(scratch.Path("home"));
-    EXPECT_EQ(Text(HLGetCurrentDirectory().GetPath()), scratch.Path("home"));
+    EXPECT_EQ(FileServicesTestText(HLGetCurrentDirectory().GetPath()), scratch.Path("home"));
     fs::current_path(old);
 
     std::string name256(256, 'n');

@@ -17,7 +17,7 @@
 
 namespace {
 
-std::string Text(HLBuffer& buffer)
+std::string ProcessTestText(HLBuffer& buffer)
 {
     uint32_t size = 0;
     const uint8_t* data = buffer.GetData(&size);
@@ -43,7 +43,7 @@ TEST(HLProcess, CapturesOutputAndErrorAndReturnsTheExitCode)
     const int32_t code = HLRunProcess("/bin/sh -c \"echo out; echo err >&2; exit 3\"", HLFileSpec(), &buffer, -1, 0,
                                       nullptr, nullptr);
     EXPECT_EQ(code, 3);
-    EXPECT_EQ(Text(buffer), "out\nerr\n");
+    EXPECT_EQ(ProcessTestText(buffer), "out\nerr\n");
 
     // More than one read piece, through the timed pump.
     HLBuffer longer;
@@ -51,7 +51,7 @@ TEST(HLProcess, CapturesOutputAndErrorAndReturnsTheExitCode)
     std::string expected;
     for (int i = 1; i <= 200; ++i)
         expected += std::to_string(i) + "\n";
-    EXPECT_EQ(Text(longer), expected);
+    EXPECT_EQ(ProcessTestText(longer), expected);
 }
 
 TEST(HLProcess, WorkingFolderAndProgramOnThePath)
@@ -59,7 +59,7 @@ TEST(HLProcess, WorkingFolderAndProgramOnThePath)
     HLScratchFolder scratch;
     HLBuffer buffer;
     EXPECT_EQ(HLRunProcess("pwd", HLFileSpec(HLString(scratch.Path().c_str())), &buffer, -1, 1, nullptr, nullptr), 0);
-    EXPECT_EQ(Text(buffer), scratch.Path() + "\n");
+    EXPECT_EQ(ProcessTestText(buffer), scratch.Path() + "\n");
     ExpectError([] { HLRunProcess("/nonexistent/program", HLFileSpec(), nullptr, -1, 0, nullptr, nullptr); },
                 SystemError, 0);
 }

@@ -17,7 +17,7 @@ HLObjectPtr<HLBuffer> BufferOf(std::initializer_list<uint8_t> bytes)
     return HLObjectPtr<HLBuffer>(new HLBuffer(a.IsEmpty() ? nullptr : &a.GetAt(0), a.GetCount()), true);
 }
 
-HLString Hex(HLBuffer& buffer)
+HLString BitStreamTestHex(HLBuffer& buffer)
 {
     return buffer.GetString().ToHex();
 }
@@ -75,9 +75,9 @@ TEST(HLBitStream, WritesBitsAndFlushesThePartialByte)
         HLBitStream bits;
         bits.SetStream(out.GetPtr());
         bits.WriteBits(c.n, c.value);
-        EXPECT_EQ(Hex(*out), c.before) << c.n;
+        EXPECT_EQ(BitStreamTestHex(*out), c.before) << c.n;
         bits.FlushBits();
-        EXPECT_EQ(Hex(*out), c.after) << c.n;
+        EXPECT_EQ(BitStreamTestHex(*out), c.after) << c.n;
     }
 }
 

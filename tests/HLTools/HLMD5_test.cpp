@@ -7,7 +7,7 @@
 
 namespace {
 
-std::string Hex(const uint8_t d[16])
+std::string MD5TestHex(const uint8_t d[16])
 {
     char text[33];
     for (int i = 0; i < 16; ++i)
@@ -34,7 +34,7 @@ std::string Digest(const std::string& text, size_t piece)
     const uint8_t* raw = reinterpret_cast<const uint8_t*>(&context);
     for (size_t i = 0; i < sizeof context; ++i)
         EXPECT_EQ(raw[i], 0) << "context not cleared";
-    return Hex(digest);
+    return MD5TestHex(digest);
 }
 
 }  // namespace

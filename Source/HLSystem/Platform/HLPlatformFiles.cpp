@@ -1,5 +1,6 @@
 #include "HLSystem/Platform/HLPlatformFiles.h"
 
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
@@ -495,6 +496,84 @@ int32_t CreateNewFile(const char* path)
         return SystemErrorNumber(errno);
     ::close(fd);
     return 0;
+}
+
+namespace {
+std::atomic<void (*)(const char*)> gHLPlatformFilesReplacementHook{nullptr};
+}  // namespace
+
+void SetReplacementHook(void (*hook)(const char* temporary))
+{
+    gHLPlatformFilesReplacementHook.store(hook);
+}
+
+int32_t BeginReplacement(const char* target, const char* temporary, FileReplacement& replacement)
+{
+    struct stat targetInfo;
+    const bool replacing = ::stat(target, &targetInfo) == 0 && S_ISREG(targetInfo.st_mode);
+    // A new target is created as fopen would create it (the kernel applies the umask); a file
+    // that replaces another starts private and takes the old file's permissions before any byte
+    // is written.
+    int fd = OpenRetrying(temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, replacing ? 0600 : 0666);
+    if (fd < 0)
+        return SystemErrorNumber(errno);
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || (replacing && ::fchmod(fd, targetInfo.st_mode & 07777) != 0)) {
+        int32_t error = SystemErrorNumber(errno);
+        ::close(fd);
+        ::unlink(temporary);
+        return error;
+    }
+    std::FILE* file = ::fdopen(fd, "wb");
+    if (!file) {
+        int32_t error = SystemErrorNumber(errno);
+        ::close(fd);
+        ::unlink(temporary);
+        return error;
+    }
+    replacement.file = file;
+    replacement.temporary = temporary;
+    replacement.device = static_cast<uint64_t>(info.st_dev);
+    replacement.inode = static_cast<uint64_t>(info.st_ino);
+    if (auto hook = gHLPlatformFilesReplacementHook.load())
+        hook(temporary);
+    return 0;
+}
+
+int32_t CommitReplacement(FileReplacement& replacement, const char* target)
+{
+    std::FILE* file = replacement.file;
+    replacement.file = nullptr;
+    if (!file)
+        return kErrorInvalidParameter;
+    int32_t error = 0;
+    if (std::fflush(file) != 0 || std::ferror(file))
+        error = SystemErrorNumber(errno ? errno : EIO);
+    else if (::fsync(::fileno(file)) != 0 && errno != EINVAL)
+        error = SystemErrorNumber(errno);
+    if (std::fclose(file) != 0 && error == 0)
+        error = SystemErrorNumber(errno);
+    // The name is renamed, not the descriptor: it must still be the file that was written, or
+    // whatever was put there in between would replace the target.
+    struct stat info;
+    if (error == 0 && (::lstat(replacement.temporary.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+                       static_cast<uint64_t>(info.st_dev) != replacement.device ||
+                       static_cast<uint64_t>(info.st_ino) != replacement.inode))
+        error = kErrorAccessDenied;
+    if (error == 0 && ::rename(replacement.temporary.c_str(), target) != 0)
+        error = SystemErrorNumber(errno);
+    if (error != 0)
+        ::unlink(replacement.temporary.c_str());
+    return error;
+}
+
+void AbandonReplacement(FileReplacement& replacement)
+{
+    if (replacement.file)
+        std::fclose(replacement.file);
+    replacement.file = nullptr;
+    if (!replacement.temporary.empty())
+        ::unlink(replacement.temporary.c_str());
 }
 
 int32_t MoveFile(const char* source, const char* target)

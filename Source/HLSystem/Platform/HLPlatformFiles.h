@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "HLCore/HLString.h"
 
@@ -71,6 +72,24 @@ int32_t MoveFile(const char* source, const char* target);
 int32_t ReplaceFile(const char* source, const char* target);
 // Creates a new file that did not exist (exclusive create, mode 0600, no link followed).
 int32_t CreateNewFile(const char* path);
+// The system half of the safe file replacement. BeginReplacement reserves a new file beside the
+// target (exclusive create, no link followed) and opens it for writing; the file gets the
+// target's permissions, or for a new target those that fopen would give (0666 less the umask).
+// CommitReplacement flushes and closes the file, checks that the temporary name still names that
+// same file and renames it over the target in one step. AbandonReplacement closes the file and
+// removes the temporary name. Each answers 0 or a Windows error number.
+struct FileReplacement
+{
+    std::FILE* file = nullptr;
+    std::string temporary;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+};
+int32_t BeginReplacement(const char* target, const char* temporary, FileReplacement& replacement);
+int32_t CommitReplacement(FileReplacement& replacement, const char* target);
+void AbandonReplacement(FileReplacement& replacement);
+// Test seam: called with the temporary name between reserving it and writing through it.
+void SetReplacementHook(void (*hook)(const char* temporary));
 // Installs a colour profile: copies it into ColorProfileFolder() under its own name, replacing
 // an older copy only once the new one is complete. A file that already lies there stays as it is.
 int32_t CopyIntoColorFolder(const char* path);

@@ -54,7 +54,7 @@ struct ClockOriginAtLoad
     ClockOriginAtLoad() { ClockOrigin(); }
 } gClockOriginAtLoad;
 
-locale_t CLocale()
+locale_t HLPlatformSystemCLocale()
 {
     static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
     return locale;
@@ -165,7 +165,7 @@ size_t FormatCalendar(char* buffer, size_t size, const char* format, const Calen
     if (!format)
         return 0;
     tm record = ToTm(calendar);
-    size_t n = strftime_l(buffer, size, format, &record, CLocale());
+    size_t n = strftime_l(buffer, size, format, &record, HLPlatformSystemCLocale());
     if (n == 0)
         buffer[0] = '\0';
     return n;

@@ -22,11 +22,11 @@ constexpr int32_t kKindSemaphore = 0x53454D41;  // 'SEMA'
 constexpr int32_t kKindNamed = 0x4E53454D;      // 'NSEM'
 
 // Windows error numbers the callers' messages expect.
-constexpr int32_t kErrorAccessDenied = 5;
-constexpr int32_t kErrorPathNotFound = 3;
-constexpr int32_t kErrorInvalidParameter = 87;
+constexpr int32_t kHLPlatformThreadsErrorAccessDenied = 5;
+constexpr int32_t kHLPlatformThreadsErrorPathNotFound = 3;
+constexpr int32_t kHLPlatformThreadsErrorInvalidParameter = 87;
 constexpr int32_t kErrorTooManyPosts = 298;
-constexpr int32_t kErrorGeneralFailure = 31;
+constexpr int32_t kHLPlatformThreadsErrorGeneralFailure = 31;
 
 // A wait without limit for a count still gives up on the lock file of another process after
 // this long and goes ahead, so a stuck process never stops this one for good.
@@ -75,12 +75,12 @@ int32_t WindowsError(int errnum)
     case EACCES:
     case EPERM:
     case ELOOP:
-        return kErrorAccessDenied;
+        return kHLPlatformThreadsErrorAccessDenied;
     case ENOENT:
     case ENOTDIR:
-        return kErrorPathNotFound;
+        return kHLPlatformThreadsErrorPathNotFound;
     default:
-        return kErrorGeneralFailure;
+        return kHLPlatformThreadsErrorGeneralFailure;
     }
 }
 
@@ -182,7 +182,7 @@ KernelObject* OpenNamedSemaphore(const char* name, int32_t initialCount, int32_t
 {
     systemError = 0;
     if (!name || initialCount < 0 || maximumCount < 1 || initialCount > maximumCount) {
-        systemError = kErrorInvalidParameter;
+        systemError = kHLPlatformThreadsErrorInvalidParameter;
         return nullptr;
     }
     NamedRegistry& registry = Registry();
@@ -242,7 +242,7 @@ bool ReleaseSemaphore(KernelObject* object, int32_t& systemError)
     systemError = 0;
     SemaphoreObject* semaphore = AsSemaphore(object);
     if (!semaphore) {
-        systemError = kErrorInvalidParameter;
+        systemError = kHLPlatformThreadsErrorInvalidParameter;
         return false;
     }
     SemaphoreState& state = *semaphore->state;
@@ -262,7 +262,7 @@ bool QuerySemaphoreCount(KernelObject* object, int32_t& count, int32_t& systemEr
     systemError = 0;
     SemaphoreObject* semaphore = AsSemaphore(object);
     if (!semaphore) {
-        systemError = kErrorInvalidParameter;
+        systemError = kHLPlatformThreadsErrorInvalidParameter;
         return false;
     }
     SemaphoreState& state = *semaphore->state;

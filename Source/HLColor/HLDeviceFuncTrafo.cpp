@@ -1,0 +1,76 @@
+#include "HLColor/HLDeviceFuncTrafo.h"
+
+#include <algorithm>
+
+#include "HLColor/HLColorTrafo.h"
+#include "HLColor/HLColors.h"
+#include "HLCore/HLError.h"
+#include "HLTools/HLProgress.h"
+
+HLDeviceFuncParamTrafo::HLDeviceFuncParamTrafo(int32_t degree, int32_t channel)
+    : HLPolynomSrc2ParamTrafo(degree, kNormalise), channel_(channel)
+{
+}
+
+HLVector HLDeviceFuncParamTrafo::DoTrafo(const HLVector& in)
+{
+    HLVector out = HLPolynomSrc2ParamTrafo::DoTrafo(in);
+    if (channel_ >= 0)
+        out *= in.Get(channel_);
+    return out;
+}
+
+HLDeviceFuncTrafo::HLDeviceFuncTrafo() = default;
+
+HLDeviceFuncTrafo::~HLDeviceFuncTrafo() = default;
+
+HLMinSqrTrafo* HLDeviceFuncTrafo::GetModel(int32_t i) const
+{
+    if (i < 0 || i >= GetModelCount())
+        HLRaise(IndexError, nullptr, kSource, 84);
+    return models_[static_cast<size_t>(i)].GetPtr();
+}
+
+void HLDeviceFuncTrafo::Fit(const HLMatrix& src, const HLMatrix& dst, const HLMatrix& weights, HLProgress* progress)
+{
+    HLMatrix s = src;
+    HLMatrix d = dst;
+    HLSubProgress sub(progress, 0, 1);
+    srcType_ = s.GetColorType();
+    dstType_ = d.GetColorType();
+    const int32_t a = s.GetHeight();
+    const int32_t b = d.GetHeight();
+    models_.resize(static_cast<size_t>(std::max(b, 0)));
+    for (auto& model : models_)
+        if (!model.IsValid())
+            model.Set(new HLMinSqrTrafo, true);
+    if (srcType_ == HLColorTypes::kRGB)
+        s = HLColorConvertMatrix(HLColorTypes::kCMY, s);
+    if (dstType_ == HLColorTypes::kRGB)
+        d = HLColorConvertMatrix(HLColorTypes::kCMY, d);
+    for (int32_t g = 0; g < b; ++g) {
+        sub.NextRange(static_cast<double>(g + 1) / b);
+        const HLMatrix target = d.GetSubMatrix(g, 0, 1, d.GetWidth());
+        // An output ink that has its own input ink is made proportional to it.
+        const int32_t channel = g < 3 && g < a && a < b ? g : -1;
+        HLMinSqrTrafo* model = models_[static_cast<size_t>(g)].GetPtr();
+        model->SetParamTrafo(new HLDeviceFuncParamTrafo(degree_, channel), true);
+        model->Fit(s, target, weights, &sub);
+    }
+}
+
+HLVector HLDeviceFuncTrafo::DoTrafo(const HLVector& in)
+{
+    HLVector x = in;
+    if (srcType_ == HLColorTypes::kRGB)
+        x = HLColorConvert(HLColorTypes::kCMY, x);
+    const int32_t b = GetModelCount();
+    HLVector out(b, dstType_);
+    for (int32_t i = 0; i < b; ++i)
+        out[i] = models_[static_cast<size_t>(i)]->DoTrafo(x).Get(0);
+    if (dstType_ == HLColorTypes::kRGB) {
+        out.SetColorType(HLColorTypes::kCMY);
+        out = HLColorConvert(HLColorTypes::kRGB, out);
+    }
+    return out;
+}

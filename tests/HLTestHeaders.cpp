@@ -1,0 +1,2 @@
+// Carries the precompiled GoogleTest header that every test program reuses.
+#include <gtest/gtest.h>
