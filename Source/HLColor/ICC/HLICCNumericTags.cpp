@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "HLColor/HLColorChart.h"
+#include "HLColor/HLColorText.h"
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColors.h"
 #include "HLColor/ICC/HLICCProfile.h"
@@ -40,6 +41,16 @@ HLVector ThreeChannels(const HLVector& v)
     HLVector three = v;
     three.SetDim(3);
     return three;
+}
+
+// A curve block needs data and more than its first word: MissingICCTagData at the line given,
+// InvalidICCTag two lines on.
+void CheckCurveBlock(const uint8_t* data, uint32_t length, int32_t line)
+{
+    if (!data)
+        HLRaise(MissingICCTagData, nullptr, kSource, line);
+    if (length <= 3)
+        HLRaise(InvalidICCTag, nullptr, kSource, line + 2);
 }
 
 // The display code's services; constant-initialised so that registration at load finds it.
@@ -91,9 +102,7 @@ HLString HLICCXYZTag::GetSummary()
     HLVector xyz = GetXYZ();
     if (signature_ != HLICCSig("lumi"))
         xyz *= 100.0;
-    HLString text;
-    text.Format("XYZ = %.2f %.2f %.2f", xyz.At(0), xyz.At(1), xyz.At(2));
-    return text;
+    return "XYZ = " + HLFormatColor(xyz);
 }
 
 void HLICCXYZTag::SetText(const HLString& text)
@@ -144,10 +153,7 @@ void HLICCCurveTag::SetCurve(const HLVector& curve, double low, double high)
 void HLICCCurveTag::GetCurve(HLVector& curve, double low, double high)
 {
     using namespace HLICCNumericTagsLocal;
-    if (!data_)
-        HLRaise(MissingICCTagData, nullptr, kSource, 1110);
-    if (dataLength_ <= 3)
-        HLRaise(InvalidICCTag, nullptr, kSource, 1112);
+    CheckCurveBlock(data_, dataLength_, 1110);
     ToHostOrder();
     uint64_t n = Get32(data_);
     if (dataLength_ < 4 + 2 * n)
@@ -210,10 +216,7 @@ void HLICCParametricCurveTag::SetParameters(int32_t type, const HLVector& parame
 void HLICCParametricCurveTag::GetParameters(int32_t& type, HLVector& parameters)
 {
     using namespace HLICCNumericTagsLocal;
-    if (!data_)
-        HLRaise(MissingICCTagData, nullptr, kSource, 1250);
-    if (dataLength_ <= 3)
-        HLRaise(InvalidICCTag, nullptr, kSource, 1252);
+    CheckCurveBlock(data_, dataLength_, 1250);
     ToHostOrder();
     type = Get16(data_);
     int32_t count = GetParameterCount(type);

@@ -11,7 +11,6 @@
 #include "HLIO/HLFile.h"
 #include "HLIO/HLStream.h"
 #include "HLSystem/HLFileServices.h"
-#include "HLSystem/HLSystem.h"
 #include "HLSystem/Platform/HLPlatformFiles.h"
 #include "HLTools/HLMD5.h"
 
@@ -99,35 +98,6 @@ HLICCTag* NextElement(const HLArray<HLICCTag*>& tags, uint32_t last)
             next = tag;
     }
     return next;
-}
-
-// Writes the bytes over the file in one step: a new file beside it, renamed over it once
-// complete, so a failure never leaves a truncated profile behind.
-void ReplaceFileWith(const HLFileSpec& spec, const uint8_t* bytes, uint32_t count)
-{
-    HLString target = spec.GetSystemPath();
-    HLString partial;
-    int32_t error = 0;
-    for (int32_t attempt = 0; attempt < 100; ++attempt) {
-        partial = HLString().Format("%s.part-%d-%d", target.GetCString(), static_cast<int>(HLGetProcessId()), static_cast<int>(attempt));
-        error = HLPlatform::CreateNewFile(partial.GetCString());
-        if (error == 0)
-            break;
-    }
-    if (error != 0)
-        HLThrowSystemError(error, ("CreateFile \"" + spec.GetPath() + "\"").GetCString());
-    HLFileSpec partialSpec(partial);
-    try {
-        HLObjectPtr<HLFile> file(new HLFile(partialSpec, 2), true);
-        file->Open(2);
-        uint32_t written = 0;
-        file->Write(bytes, count, &written);
-        file->Close();
-        HLReplaceFile(partialSpec, spec);
-    } catch (...) {
-        HLPlatform::DeleteFile(partial.GetCString());
-        throw;
-    }
 }
 
 }  // namespace HLICCProfileWriterLocal
@@ -267,7 +237,10 @@ void HLICCProfileBasic::WriteToFile(const HLFileSpec& spec, int32_t flags, bool 
     }
     uint32_t size = 0;
     const uint8_t* bytes = buffer->GetData(&size);
-    HLICCProfileWriterLocal::ReplaceFileWith(spec, bytes, size);
+    HLSafeReplaceFile(spec, [&](HLStream* file) {
+        uint32_t written = 0;
+        file->Write(bytes, size, &written);
+    });
 
     // Only a file whose folder is the colour folder itself is installed; the system keeps it
     // where it is, and any failure there does not undo the write.

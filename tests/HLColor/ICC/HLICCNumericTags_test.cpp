@@ -18,22 +18,7 @@
 
 namespace {
 
-HLBytes FileBlock(HLICCTag& tag)
-{
-    uint32_t length = 0;
-    const uint8_t* data = tag.GetData(&length, kHLICCFileOrder);
-    return data ? HLBytes(data, data + length) : HLBytes();
-}
-
-std::string Dumped(HLICCTag& tag)
-{
-    HLObjectPtr<HLBuffer> buffer(new HLBuffer(), true);
-    HLObjectPtr<HLXStream> text(new HLXStream(buffer.Get()), true);
-    tag.Dump(text.Get());
-    return buffer->GetString().GetCString();
-}
-
-HLObjectPtr<HLICCProfile> ProfileWith(HLICCTag* tag)
+HLObjectPtr<HLICCProfile> NumericProfileWith(HLICCTag* tag)
 {
     HLObjectPtr<HLICCProfile> profile(new HLICCProfile(), true);
     profile->AddTag(tag, false);
@@ -47,7 +32,7 @@ TEST(HLICCXYZTag, StoresS15Fixed16AndSummarises)
     HLObjectPtr<HLICCXYZTag> tag(new HLICCXYZTag(HLICCSig("wtpt")), true);
     EXPECT_EQ(tag->GetXYZ().ToString("%g "), "0 0 0");
     tag->SetXYZ(HLVector(3, HLICCSig("XYZ "), 1.0, -0.5, 0.8249));
-    HLBytes block = FileBlock(*tag);
+    HLBytes block = HLTagFileBlock(*tag);
     ASSERT_EQ(block.size(), 12u);
     EXPECT_EQ(HLBigEndian32At(block, 0), 0x00010000u);
     EXPECT_EQ(HLBigEndian32At(block, 4), 0xFFFF8000u);
@@ -58,7 +43,7 @@ TEST(HLICCXYZTag, StoresS15Fixed16AndSummarises)
 
     tag->SetText("0.9642 1.0 0.8249");
     EXPECT_EQ(tag->GetSummary(), "XYZ = 96.42 100.00 82.49");
-    EXPECT_EQ(Dumped(*tag), HLVector(3, 0, S15Fixed16ToDouble(0xF6D6), 1.0, S15Fixed16ToDouble(0xD32D)).ToString("%f ").GetCString());
+    EXPECT_EQ(HLTagDump(*tag), HLVector(3, 0, S15Fixed16ToDouble(0xF6D6), 1.0, S15Fixed16ToDouble(0xD32D)).ToString("%f ").GetCString());
     HLObjectPtr<HLICCXYZTag> lumi(new HLICCXYZTag(HLICCSig("lumi")), true);
     lumi->SetText("80 120.5 90");
     EXPECT_EQ(lumi->GetSummary(), "XYZ = 80.00 120.50 90.00");
@@ -79,7 +64,7 @@ TEST(HLICCCurveTag, GammaAndSampledCurves)
 {
     HLObjectPtr<HLICCCurveTag> tag(new HLICCCurveTag(HLICCSig("rTRC")), true);
     tag->SetCurve(HLVector(1, 0, 2.2), 0, 1);
-    HLBytes block = FileBlock(*tag);
+    HLBytes block = HLTagFileBlock(*tag);
     EXPECT_EQ(block, (HLBytes{0, 0, 0, 1, 0x02, 0x33}));
     HLVector curve;
     tag->GetCurve(curve, 0, 1);
@@ -100,10 +85,10 @@ TEST(HLICCCurveTag, GammaAndSampledCurves)
     EXPECT_DOUBLE_EQ(curve.At(100), w / 65535.0);
     tag->GetCurve(curve, 0, 100);
     EXPECT_DOUBLE_EQ(curve.At(100), w / 65535.0 * 100);
-    std::string dump = Dumped(*tag);
+    std::string dump = HLTagDump(*tag);
     EXPECT_EQ(dump.rfind("0\t0.00000\n1\t", 0), 0u);
 
-    HLLcmsProfile lcms(HLWriteProfileBytes(*ProfileWith(tag.Get())));
+    HLLcmsProfile lcms(HLWriteProfileBytes(*NumericProfileWith(tag.Get())));
     ASSERT_TRUE(lcms);
     const cmsToneCurve* read = static_cast<const cmsToneCurve*>(cmsReadTag(lcms.Get(), cmsSigRedTRCTag));
     ASSERT_NE(read, nullptr);
@@ -137,16 +122,16 @@ TEST(HLICCParametricCurveTag, ParametersByFunctionType)
     EXPECT_EQ(type, 3);
     ASSERT_EQ(back.GetDim(), 5);
     EXPECT_NEAR(back.At(0), 2.4, 1.0 / 65536);
-    EXPECT_EQ(Dumped(*tag).rfind(HLString().Format("Function type: 3\nParameters: %f", back.At(0)).GetCString(), 0), 0u);
-    EXPECT_EQ(Dumped(*tag).back(), '\n');
+    EXPECT_EQ(HLTagDump(*tag).rfind(HLString().Format("Function type: 3\nParameters: %f", back.At(0)).GetCString(), 0), 0u);
+    EXPECT_EQ(HLTagDump(*tag).back(), '\n');
 
-    HLLcmsProfile lcms(HLWriteProfileBytes(*ProfileWith(tag.Get())));
+    HLLcmsProfile lcms(HLWriteProfileBytes(*NumericProfileWith(tag.Get())));
     ASSERT_TRUE(lcms);
     const cmsToneCurve* read = static_cast<const cmsToneCurve*>(cmsReadTag(lcms.Get(), cmsSigGreenTRCTag));
     ASSERT_NE(read, nullptr);
     EXPECT_NEAR(cmsEvalToneCurveFloat(read, 0.5f), std::pow((0.5 + 0.055) / 1.055, 2.4), 1e-4);
 
-    HLBytes block = FileBlock(*tag);
+    HLBytes block = HLTagFileBlock(*tag);
     HLObjectPtr<HLICCParametricCurveTag> shortTag(new HLICCParametricCurveTag(), true);
     shortTag->SetData(block.data(), 20, kHLICCFileOrder);
     EXPECT_EQ(Raised([&] { shortTag->GetParameters(type, back); }).GetCode(), InvalidICCTag);
@@ -165,13 +150,13 @@ TEST(HLChromaticAdaptationTag, MatrixRowByRow)
     HLMatrix bradford(3, 3);
     bradford.SetValues(3, 3, 1.0479, 0.0229, -0.0502, 0.0296, 0.9904, -0.0171, -0.0092, 0.0151, 0.7519);
     tag->SetMatrix(bradford);
-    HLBytes block = FileBlock(*tag);
+    HLBytes block = HLTagFileBlock(*tag);
     EXPECT_EQ(HLBigEndian32At(block, 4), static_cast<uint32_t>(DoubleToS15Fixed16(0.0229)));
     HLMatrix back = tag->GetMatrix();
     EXPECT_NEAR(back.Get(2, 2), 0.7519, 1.0 / 65536);
-    EXPECT_EQ(Dumped(*tag).rfind("3 3 0 1.047897 ", 0), 0u);
+    EXPECT_EQ(HLTagDump(*tag).rfind("3 3 0 1.047897 ", 0), 0u);
 
-    HLLcmsProfile lcms(HLWriteProfileBytes(*ProfileWith(tag.Get())));
+    HLLcmsProfile lcms(HLWriteProfileBytes(*NumericProfileWith(tag.Get())));
     const cmsFloat64Number* read = static_cast<const cmsFloat64Number*>(cmsReadTag(lcms.Get(), cmsSigChromaticAdaptationTag));
     ASSERT_NE(read, nullptr);
     EXPECT_NEAR(read[2], -0.0502, 1.0 / 65536);
@@ -200,7 +185,7 @@ TEST(HLColorantTableTag, NamesAndColours)
     EXPECT_NEAR(cyan.At(0), 55.0, 100.0 / 65535);
     EXPECT_NEAR(cyan.At(2), -50.0, 256.0 / 65535);
     EXPECT_EQ(tag->GetSummary(), ("Cyan, Magenta, " + std::string(32, 'Q')).c_str());
-    EXPECT_EQ(Dumped(*tag).rfind(("Number of colorants: 3\n0: Cyan, " + std::string(cyan.ToString("%f ").GetCString()) + "\n1: Magenta, ").c_str(), 0), 0u);
+    EXPECT_EQ(HLTagDump(*tag).rfind(("Number of colorants: 3\n0: Cyan, " + std::string(cyan.ToString("%f ").GetCString()) + "\n1: Magenta, ").c_str(), 0), 0u);
     EXPECT_EQ(Raised([&] { tag->GetName(3); }).GetCode(), IndexError);
     EXPECT_EQ(Raised([&] { tag->SetColor(-1, cyan); }).GetCode(), IndexError);
 
@@ -222,7 +207,7 @@ TEST(HLColorantTableTag, NamesAndColours)
     EXPECT_EQ(pcs[0], DoubleToWord(48.0, 0, 100));
 
     // A count beyond the block counts only the entries it holds.
-    HLBytes block = FileBlock(*tag);
+    HLBytes block = HLTagFileBlock(*tag);
     block[0] = 0x7F;
     tag->SetData(block.data(), static_cast<uint32_t>(block.size()), kHLICCFileOrder);
     EXPECT_EQ(tag->GetCount(), 3);
@@ -234,14 +219,14 @@ TEST(HLDataTag, EmbedsBytesBehindTheFlag)
     HLStreamWriteCString(buffer.Get(), "embedded");
     HLObjectPtr<HLDataTag> tag(new HLDataTag(HLICCSig("ps2i")), true);
     tag->SetFromBuffer(buffer.Get());
-    HLBytes block = FileBlock(*tag);
+    HLBytes block = HLTagFileBlock(*tag);
     EXPECT_EQ(HLBigEndian32At(block, 0), 1u);
     EXPECT_EQ(std::string(block.begin() + 4, block.end()), "embedded");
     HLObjectPtr<HLBuffer> out(new HLBuffer(), true);
     tag->WriteContents(out.Get());
     EXPECT_EQ(out->GetString(), "embedded");
-    EXPECT_EQ(Dumped(*tag), "");
-    HLLcmsProfile lcms(HLWriteProfileBytes(*ProfileWith(tag.Get())));
+    EXPECT_EQ(HLTagDump(*tag), "");
+    HLLcmsProfile lcms(HLWriteProfileBytes(*NumericProfileWith(tag.Get())));
     cmsUInt8Number raw[64];
     cmsUInt32Number n = cmsReadRawTag(lcms.Get(), cmsSigPs2RenderingIntentTag, raw, sizeof raw);
     ASSERT_EQ(n, 20u);
@@ -295,7 +280,7 @@ TEST(HLICCGammaTag, DisplayRampsIntoProfilesAndBack)
 namespace {
 
 // A chart of 10 CMYK samples and 12 Lab samples; sample 0 has a name, sample 1 an ID only.
-HLObjectPtr<HLColorChart> NamedChart()
+HLObjectPtr<HLColorChart> NumericNamedChart()
 {
     HLObjectPtr<HLColorChart> chart(new HLColorChart(), true);
     HLMatrix device(4, 10, HLColorTypes::kCMYK);
@@ -319,7 +304,7 @@ HLObjectPtr<HLColorChart> NamedChart()
 
 TEST(HLNamedColor2TypeTag, FillsFromAChartAndReadsBack)
 {
-    HLObjectPtr<HLColorChart> chart = NamedChart();
+    HLObjectPtr<HLColorChart> chart = NumericNamedChart();
     HLObjectPtr<HLICCProfile> profile(new HLICCProfile(), true);
     HLSetProfileNamedColors(profile.Get(), chart.Get());
     EXPECT_EQ(profile->GetDeviceClass(), HLICCSig("nmcl"));
@@ -329,7 +314,7 @@ TEST(HLNamedColor2TypeTag, FillsFromAChartAndReadsBack)
     ASSERT_NE(tag, nullptr);
     EXPECT_EQ(tag->GetRefCount(), 1);
     EXPECT_EQ(tag->GetDataLength(), 76u + 12 * (38 + 8));
-    HLBytes block = FileBlock(*tag);
+    HLBytes block = HLTagFileBlock(*tag);
     EXPECT_EQ(HLBigEndian32At(block, 4), 12u);
     EXPECT_EQ(HLBigEndian32At(block, 8), 4u);
     auto nameAt = [&](int i) { return std::string(reinterpret_cast<const char*>(block.data() + 76 + 46 * i)); };
@@ -403,7 +388,7 @@ TEST(HLNamedColor2TypeTag, VersionTwoLightnessAndHostileBlocks)
     HLObjectPtr<HLColorChart> other(new HLColorChart(), true);
     tag->ToColorChart(other.Get());
     EXPECT_LE(other->GetData(HLColorTypes::kLab).GetWidth(), 2);
-    EXPECT_EQ(FileBlock(*tag), hostile);
+    EXPECT_EQ(HLTagFileBlock(*tag), hostile);
     tag->SetData(block.data(), 75, kHLICCFileOrder);
     HLObjectPtr<HLColorChart> none(new HLColorChart(), true);
     tag->ToColorChart(none.Get());

@@ -14,15 +14,7 @@
 
 namespace {
 
-std::vector<uint32_t> Signatures(const HLICCProfileBasic& profile)
-{
-    std::vector<uint32_t> out;
-    for (int32_t i = 0; i < profile.GetTagCount(); ++i)
-        out.push_back(profile.GetTagAt(i)->GetSignature());
-    return out;
-}
-
-HLObjectPtr<HLICCProfile> TextProfile(bool version4)
+HLObjectPtr<HLICCProfile> WriterTextProfile(bool version4)
 {
     HLObjectPtr<HLICCProfile> profile(new HLICCProfile(), true);
     if (version4) {
@@ -48,7 +40,7 @@ HLObjectPtr<HLICCProfile> TextProfile(bool version4)
 }
 
 // The ICC profile ID by OpenSSL: MD5 with flags, intent and ID zeroed.
-HLBytes IndependentProfileID(HLBytes bytes)
+HLBytes WriterIndependentID(HLBytes bytes)
 {
     std::fill(bytes.begin() + 44, bytes.begin() + 48, 0);
     std::fill(bytes.begin() + 64, bytes.begin() + 68, 0);
@@ -59,13 +51,13 @@ HLBytes IndependentProfileID(HLBytes bytes)
     return HLBytes(digest, digest + n);
 }
 
-HLBytes ReadFile(const std::string& path)
+HLBytes WriterReadFile(const std::string& path)
 {
     std::string text = HLScratchFolder::Read(path);
     return HLBytes(text.begin(), text.end());
 }
 
-std::vector<std::string> FolderEntries(const std::string& folder)
+std::vector<std::string> WriterFolderEntries(const std::string& folder)
 {
     std::vector<std::string> names;
     std::error_code ignored;
@@ -83,34 +75,34 @@ TEST(HLICCProfileWriter, SortsTagsIntoTheFixedOrder)
     for (const char* name : {"A2B0", "desc", "wtpt", "B2A0", "cprt"})
         profile->AddTag(new HLICCTag(HLString(name).ToSignature()), true);
     profile->SortTags();
-    EXPECT_EQ(Signatures(*profile), (std::vector<uint32_t>{HLICCSig("desc"), HLICCSig("cprt"), HLICCSig("wtpt"),
+    EXPECT_EQ(HLTagSignatures(*profile), (std::vector<uint32_t>{HLICCSig("desc"), HLICCSig("cprt"), HLICCSig("wtpt"),
                                                            HLICCSig("A2B0"), HLICCSig("B2A0")}));
     HLObjectPtr<HLICCProfile> other(new HLICCProfile(), true);
     for (const char* name : {"Info", "targ", "desc"})
         other->AddTag(new HLICCTag(HLString(name).ToSignature()), true);
     other->SortTags();
-    EXPECT_EQ(Signatures(*other), (std::vector<uint32_t>{HLICCSig("desc"), HLICCSig("targ"), HLICCSig("Info")}));
+    EXPECT_EQ(HLTagSignatures(*other), (std::vector<uint32_t>{HLICCSig("desc"), HLICCSig("targ"), HLICCSig("Info")}));
 }
 
 TEST(HLICCProfileWriter, SortWithoutOffsetsChangesAndWritesNothing)
 {
-    HLObjectPtr<HLICCProfile> profile = TextProfile(false);
+    HLObjectPtr<HLICCProfile> profile = WriterTextProfile(false);
     profile->AddTag(new HLICCTag(HLICCSig("A2B0")), true);
     profile->AddTag(new HLICCTag(HLICCSig("bkpt")), true);
-    std::vector<uint32_t> before = Signatures(*profile);
+    std::vector<uint32_t> before = HLTagSignatures(*profile);
     HLObjectPtr<HLBuffer> buffer(new HLBuffer(), true);
     HLError error = Raised([&] { profile->Write(buffer.Get(), kHLICCWriteVersion4, true, false); });
     EXPECT_EQ(error.GetCode(), UndefProc);
     EXPECT_FALSE(error.HasDetail());
     EXPECT_EQ(buffer->GetSize(), 0u);
-    EXPECT_EQ(Signatures(*profile), before);
+    EXPECT_EQ(HLTagSignatures(*profile), before);
     EXPECT_EQ(profile->GetHeader()->version, HLICCProfileBasic::kVersion2);
     EXPECT_EQ(profile->FindTag(HLICCSig("desc"), false)->GetType(), HLICCSig("desc"));
 }
 
 TEST(HLICCProfileWriter, LaysOutMemoryTagsContiguously)
 {
-    HLObjectPtr<HLICCProfile> profile = TextProfile(false);
+    HLObjectPtr<HLICCProfile> profile = WriterTextProfile(false);
     auto* odd = new HLICCTag(HLICCSig("Info"));
     odd->SetData("12345", 5, kHLICCFileOrder);
     profile->AddTag(odd, true);
@@ -176,18 +168,18 @@ TEST(HLICCProfileWriter, SharedOffsetsOfAContiguousLayoutStay)
 TEST(HLICCProfileWriter, Version4FileGetsTextTypesAndTheProfileID)
 {
     HLScratchFolder scratch;
-    HLObjectPtr<HLICCProfile> profile = TextProfile(false);
+    HLObjectPtr<HLICCProfile> profile = WriterTextProfile(false);
     uint8_t held[16];
     std::memset(held, 0xAB, 16);
     profile->SetProfileID(held);
     std::string path = scratch.Path("v4.icc");
     profile->WriteToFile(HLFileSpec(path.c_str()), kHLICCWriteVersion4, true, true);
-    HLBytes bytes = ReadFile(path);
+    HLBytes bytes = WriterReadFile(path);
     ASSERT_GT(bytes.size(), 132u);
     EXPECT_EQ(HLBigEndian32At(bytes, 8), 0x04200000u);
     EXPECT_EQ(profile->FindTag(HLICCSig("desc"), true)->GetType(), HLICCSig("mluc"));
     EXPECT_EQ(profile->FindTag(HLICCSig("cprt"), true)->GetType(), HLICCSig("mluc"));
-    EXPECT_EQ(HLBytes(bytes.begin() + 84, bytes.begin() + 100), IndependentProfileID(bytes));
+    EXPECT_EQ(HLBytes(bytes.begin() + 84, bytes.begin() + 100), WriterIndependentID(bytes));
     uint8_t stored[16];
     profile->GetProfileID(stored);
     EXPECT_EQ(0, std::memcmp(stored, held, 16));  // the object keeps the ID it had
@@ -207,17 +199,17 @@ TEST(HLICCProfileWriter, Version4FileGetsTextTypesAndTheProfileID)
     EXPECT_EQ(lcms.Text(cmsSigCopyrightTag), "Public domain");
     cmsUInt8Number lcmsID[16];
     cmsGetHeaderProfileID(lcms.Get(), lcmsID);
-    EXPECT_EQ(HLBytes(lcmsID, lcmsID + 16), IndependentProfileID(bytes));
+    EXPECT_EQ(HLBytes(lcmsID, lcmsID + 16), WriterIndependentID(bytes));
 
     // Writing the ID again into the file leaves it as it was.
     HLWriteProfileIDToFile(HLFileSpec(path.c_str()));
-    EXPECT_EQ(ReadFile(path), bytes);
+    EXPECT_EQ(WriterReadFile(path), bytes);
 }
 
 TEST(HLICCProfileWriter, Version2AndMemoryWritesHaveZeroIDs)
 {
     HLScratchFolder scratch;
-    HLObjectPtr<HLICCProfile> profile = TextProfile(true);
+    HLObjectPtr<HLICCProfile> profile = WriterTextProfile(true);
     uint8_t held[16];
     std::memset(held, 0x5A, 16);
     profile->SetProfileID(held);
@@ -227,7 +219,7 @@ TEST(HLICCProfileWriter, Version2AndMemoryWritesHaveZeroIDs)
 
     std::string path = scratch.Path("v2.icc");
     profile->WriteToFile(HLFileSpec(path.c_str()), kHLICCWriteVersion2, true, true);
-    HLBytes bytes = ReadFile(path);
+    HLBytes bytes = WriterReadFile(path);
     EXPECT_EQ(HLBigEndian32At(bytes, 8), 0x02400000u);
     EXPECT_EQ(HLBytes(bytes.begin() + 84, bytes.begin() + 100), HLBytes(16, 0));
     EXPECT_EQ(profile->FindTag(HLICCSig("desc"), true)->GetType(), HLICCSig("desc"));
@@ -247,7 +239,7 @@ TEST(HLICCProfileWriter, ProfileIDOfAnyStream)
     HLObjectPtr<HLBuffer> buffer(new HLBuffer(bytes.data(), static_cast<uint32_t>(bytes.size())), true);
     uint8_t id[16];
     HLComputeProfileID(buffer.Get(), id, nullptr);
-    EXPECT_EQ(HLBytes(id, id + 16), IndependentProfileID(bytes));
+    EXPECT_EQ(HLBytes(id, id + 16), WriterIndependentID(bytes));
 }
 
 TEST(HLICCProfileWriter, FilesInTheColourFolderAndBesideIt)
@@ -255,22 +247,22 @@ TEST(HLICCProfileWriter, FilesInTheColourFolderAndBesideIt)
     HLScratchFolder scratch;
     std::string colorFolder = scratch.Path("home/data/icc");
     std::filesystem::create_directories(colorFolder);
-    HLObjectPtr<HLICCProfile> profile = TextProfile(false);
+    HLObjectPtr<HLICCProfile> profile = WriterTextProfile(false);
 
     std::string inside = colorFolder + "/mine.icc";
     profile->WriteToFile(HLFileSpec(inside.c_str()), kHLICCWriteVersion4, true, true);
     HLBytes expected = HLWriteProfileBytes(*profile, 0, true, true);
-    HLBytes written = ReadFile(inside);
+    HLBytes written = WriterReadFile(inside);
     ASSERT_EQ(written.size(), expected.size());
     std::copy(written.begin() + 84, written.begin() + 100, expected.begin() + 84);
-    EXPECT_EQ(HLBytes(written.begin() + 84, written.begin() + 100), IndependentProfileID(written));
-    EXPECT_EQ(ReadFile(inside), expected);
-    EXPECT_EQ(FolderEntries(colorFolder), (std::vector<std::string>{"mine.icc"}));
+    EXPECT_EQ(HLBytes(written.begin() + 84, written.begin() + 100), WriterIndependentID(written));
+    EXPECT_EQ(WriterReadFile(inside), expected);
+    EXPECT_EQ(WriterFolderEntries(colorFolder), (std::vector<std::string>{"mine.icc"}));
 
     // Written over, the file is replaced whole.
     profile->WriteToFile(HLFileSpec(inside.c_str()), kHLICCWriteVersion4, true, true);
-    EXPECT_EQ(ReadFile(inside), expected);
-    EXPECT_EQ(FolderEntries(colorFolder), (std::vector<std::string>{"mine.icc"}));
+    EXPECT_EQ(WriterReadFile(inside), expected);
+    EXPECT_EQ(WriterFolderEntries(colorFolder), (std::vector<std::string>{"mine.icc"}));
 
     // Elsewhere, and in a sibling folder whose name differs in case only, nothing is installed.
     std::string other = scratch.Path("documents/other.icc");
@@ -279,9 +271,9 @@ TEST(HLICCProfileWriter, FilesInTheColourFolderAndBesideIt)
     std::string sibling = scratch.Path("home/data/ICC");
     std::filesystem::create_directories(sibling);
     profile->WriteToFile(HLFileSpec((sibling + "/mine.icc").c_str()), kHLICCWriteVersion2, true, true);
-    EXPECT_EQ(FolderEntries(colorFolder), (std::vector<std::string>{"mine.icc"}));
-    EXPECT_EQ(ReadFile(inside), expected);
-    EXPECT_EQ(FolderEntries(scratch.Path("documents")), (std::vector<std::string>{"other.icc"}));
+    EXPECT_EQ(WriterFolderEntries(colorFolder), (std::vector<std::string>{"mine.icc"}));
+    EXPECT_EQ(WriterReadFile(inside), expected);
+    EXPECT_EQ(WriterFolderEntries(scratch.Path("documents")), (std::vector<std::string>{"other.icc"}));
 }
 
 TEST(HLICCProfileWriter, AFailedWriteLeavesTheOldFile)
@@ -291,7 +283,7 @@ TEST(HLICCProfileWriter, AFailedWriteLeavesTheOldFile)
     std::filesystem::create_directories(folder);
     std::string path = scratch.Write("locked/old.icc", "old contents");
     std::filesystem::permissions(folder, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-    HLObjectPtr<HLICCProfile> profile = TextProfile(false);
+    HLObjectPtr<HLICCProfile> profile = WriterTextProfile(false);
     bool raised = false;
     try {
         profile->WriteToFile(HLFileSpec(path.c_str()), 0, true, true);
@@ -303,5 +295,5 @@ TEST(HLICCProfileWriter, AFailedWriteLeavesTheOldFile)
         EXPECT_TRUE(raised);
     if (raised)
         EXPECT_EQ(HLScratchFolder::Read(path), "old contents");
-    EXPECT_EQ(FolderEntries(folder), (std::vector<std::string>{"old.icc"}));
+    EXPECT_EQ(WriterFolderEntries(folder), (std::vector<std::string>{"old.icc"}));
 }

@@ -11,15 +11,7 @@
 
 namespace {
 
-std::vector<uint32_t> Signatures(const HLICCProfileBasic& profile)
-{
-    std::vector<uint32_t> out;
-    for (int32_t i = 0; i < profile.GetTagCount(); ++i)
-        out.push_back(profile.GetTagAt(i)->GetSignature());
-    return out;
-}
-
-HLICCTag* NewTag(const char* signature, const char* type = "bina")
+HLICCTag* ProfileNewTag(const char* signature, const char* type = "bina")
 {
     HLICCTag* tag = new HLICCTag(HLString(signature).ToSignature());
     tag->SetType(HLString(type).ToSignature());
@@ -87,18 +79,18 @@ TEST(HLICCProfile, RenderingIntentMapping)
 TEST(HLICCProfile, AddTagReplacesAndMovesToTheEnd)
 {
     HLObjectPtr<HLICCProfile> profile(new HLICCProfile(), true);
-    HLICCTag* desc = NewTag("desc");
+    HLICCTag* desc = ProfileNewTag("desc");
     profile->AddTag(desc, true);
-    profile->AddTag(NewTag("cprt"), true);
+    profile->AddTag(ProfileNewTag("cprt"), true);
     // The same object again: one entry, at the end, one reference held by the profile.
     desc->AddRef();
     profile->AddTag(desc, false);
-    EXPECT_EQ(Signatures(*profile), (std::vector<uint32_t>{HLICCSig("cprt"), HLICCSig("desc")}));
+    EXPECT_EQ(HLTagSignatures(*profile), (std::vector<uint32_t>{HLICCSig("cprt"), HLICCSig("desc")}));
     EXPECT_EQ(desc->GetRefCount(), 2);
     desc->Release();
     EXPECT_EQ(desc->GetRefCount(), 1);
 
-    HLICCTag* second = NewTag("desc");
+    HLICCTag* second = ProfileNewTag("desc");
     profile->AddTag(second, true);
     EXPECT_EQ(profile->GetTagCount(), 2);
     EXPECT_EQ(profile->FindTag(HLICCSig("desc"), false), second);
@@ -110,8 +102,8 @@ TEST(HLICCProfile, AddTagReplacesAndMovesToTheEnd)
 TEST(HLICCProfile, FindTagValidOnly)
 {
     HLObjectPtr<HLICCProfile> profile(new HLICCProfile(), true);
-    profile->AddTag(NewTag("wtpt", "curv"), true);
-    profile->AddTag(NewTag("Info", "text"), true);
+    profile->AddTag(ProfileNewTag("wtpt", "curv"), true);
+    profile->AddTag(ProfileNewTag("Info", "text"), true);
     EXPECT_EQ(profile->FindTag(HLICCSig("wtpt"), true), nullptr);
     EXPECT_NE(profile->FindTag(HLICCSig("wtpt"), false), nullptr);
     EXPECT_EQ(profile->GetTagAt(0)->GetSignature(), HLICCSig("wtpt"));
@@ -125,19 +117,19 @@ TEST(HLICCProfile, RemoveTagsKeepsOrRemovesTheListed)
     for (bool remove : {false, true}) {
         HLObjectPtr<HLICCProfile> profile(new HLICCProfile(), true);
         for (const char* name : names)
-            profile->AddTag(NewTag(name), true);
+            profile->AddTag(ProfileNewTag(name), true);
         HLArray<uint32_t> list;
         list.Add(HLICCSig("desc"));
         list.Add(HLICCSig("A2B0"));
         profile->RemoveTags(list, remove);
         if (remove)
-            EXPECT_EQ(Signatures(*profile),
+            EXPECT_EQ(HLTagSignatures(*profile),
                       (std::vector<uint32_t>{HLICCSig("cprt"), HLICCSig("wtpt"), HLICCSig("Info")}));
         else
-            EXPECT_EQ(Signatures(*profile), (std::vector<uint32_t>{HLICCSig("A2B0"), HLICCSig("desc")}));
+            EXPECT_EQ(HLTagSignatures(*profile), (std::vector<uint32_t>{HLICCSig("A2B0"), HLICCSig("desc")}));
     }
     HLObjectPtr<HLICCProfile> profile(new HLICCProfile(), true);
-    profile->AddTag(NewTag("desc"), true);
+    profile->AddTag(ProfileNewTag("desc"), true);
     profile->RemoveTag(HLICCSig("A2B0"));
     profile->RemoveTag(HLICCSig("desc"));
     EXPECT_EQ(profile->GetTagCount(), 0);
@@ -146,7 +138,7 @@ TEST(HLICCProfile, RemoveTagsKeepsOrRemovesTheListed)
 TEST(HLICCProfile, CopiesShareTagsAndAssignmentReleases)
 {
     HLObjectPtr<HLICCProfile> profile(new HLICCProfile(), true);
-    HLICCTag* tag = NewTag("desc");
+    HLICCTag* tag = ProfileNewTag("desc");
     profile->AddTag(tag, true);
     profile->SetOrigin("somewhere");
     {
@@ -155,7 +147,7 @@ TEST(HLICCProfile, CopiesShareTagsAndAssignmentReleases)
         EXPECT_EQ(tag->GetRefCount(), 2);
         EXPECT_EQ(copy->GetOrigin(), "somewhere");
         HLObjectPtr<HLICCProfile> other(new HLICCProfile(), true);
-        other->AddTag(NewTag("cprt"), true);
+        other->AddTag(ProfileNewTag("cprt"), true);
         *copy = *other;
         EXPECT_EQ(tag->GetRefCount(), 1);
         EXPECT_EQ(copy->GetTagCount(), 1);

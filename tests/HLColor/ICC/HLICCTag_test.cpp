@@ -10,7 +10,7 @@
 
 namespace {
 
-HLBytes StreamBytes(HLBuffer& buffer)
+HLBytes TagStreamBytes(HLBuffer& buffer)
 {
     uint32_t size = 0;
     const uint8_t* data = buffer.GetData(&size);
@@ -18,7 +18,7 @@ HLBytes StreamBytes(HLBuffer& buffer)
 }
 
 // An element of the given type followed by some bytes, read by a tag of the given size.
-HLObjectPtr<HLICCTag> ReadElement(const HLBytes& element, uint32_t size)
+HLObjectPtr<HLICCTag> TagReadElement(const HLBytes& element, uint32_t size)
 {
     HLObjectPtr<HLICCTag> tag(new HLICCTag(HLICCSig("Info")), true);
     tag->SetSize(size);
@@ -46,7 +46,7 @@ TEST(HLICCTag, NewTagHasBinaryTypeAndNoData)
 TEST(HLICCTag, ReadsTypeSkipsReservedAndKeepsData)
 {
     HLBytes element = {'t', 'e', 's', 't', 9, 9, 9, 9, 1, 2, 3, 4, 5};
-    HLObjectPtr<HLICCTag> tag = ReadElement(element, 13);
+    HLObjectPtr<HLICCTag> tag = TagReadElement(element, 13);
     EXPECT_EQ(tag->GetType(), HLICCSig("test"));
     uint32_t length = 0;
     const uint8_t* data = tag->GetData(&length, kHLICCFileOrder);
@@ -56,10 +56,10 @@ TEST(HLICCTag, ReadsTypeSkipsReservedAndKeepsData)
     EXPECT_EQ(tag->GetPaddedSize(), 16u);
 
     // Size 8: type and reserved word only; below 4 the type is not read.
-    HLObjectPtr<HLICCTag> empty = ReadElement(element, 8);
+    HLObjectPtr<HLICCTag> empty = TagReadElement(element, 8);
     EXPECT_EQ(empty->GetType(), HLICCSig("test"));
     EXPECT_EQ(empty->GetDataLength(), 0u);
-    HLObjectPtr<HLICCTag> tiny = ReadElement(element, 3);
+    HLObjectPtr<HLICCTag> tiny = TagReadElement(element, 3);
     EXPECT_EQ(tiny->GetType(), HLICCSig("bina"));
     EXPECT_EQ(tiny->GetDataLength(), 0u);
 }
@@ -91,10 +91,10 @@ TEST(HLICCTag, WritesElementWithPaddingAndTableEntry)
     EXPECT_EQ(tag->GetSize(), 11u);
     HLObjectPtr<HLBuffer> element(new HLBuffer(), true);
     tag->Write(element.Get());
-    EXPECT_EQ(StreamBytes(*element), (HLBytes{'a', 'b', 'c', 'd', 0, 0, 0, 0, 'x', 'y', 'z', 0}));
+    EXPECT_EQ(TagStreamBytes(*element), (HLBytes{'a', 'b', 'c', 'd', 0, 0, 0, 0, 'x', 'y', 'z', 0}));
     HLObjectPtr<HLBuffer> entry(new HLBuffer(), true);
     tag->WriteTableEntry(entry.Get());
-    EXPECT_EQ(StreamBytes(*entry), (HLBytes{'I', 'n', 'f', 'o', 0, 0, 0x12, 0x34, 0, 0, 0, 11}));
+    EXPECT_EQ(TagStreamBytes(*entry), (HLBytes{'I', 'n', 'f', 'o', 0, 0, 0x12, 0x34, 0, 0, 0, 11}));
 }
 
 TEST(HLICCTag, ByteOrderRoundTripRestoresTheBlock)

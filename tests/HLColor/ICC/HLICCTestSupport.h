@@ -9,6 +9,7 @@
 
 #include "HLColor/ICC/HLICCProfile.h"
 #include "HLIO/HLBuffer.h"
+#include "HLIO/HLXStream.h"
 
 using HLBytes = std::vector<uint8_t>;
 
@@ -67,3 +68,29 @@ public:
 private:
     cmsHPROFILE handle_;
 };
+
+// The tag's block in file order.
+inline HLBytes HLTagFileBlock(HLICCTag& tag)
+{
+    uint32_t length = 0;
+    const uint8_t* data = tag.GetData(&length, kHLICCFileOrder);
+    return data ? HLBytes(data, data + length) : HLBytes();
+}
+
+// What the tag's dump writes.
+inline std::string HLTagDump(HLICCTag& tag)
+{
+    HLObjectPtr<HLBuffer> buffer(new HLBuffer(), true);
+    HLObjectPtr<HLXStream> text(new HLXStream(buffer.Get()), true);
+    tag.Dump(text.Get());
+    return buffer->GetString().GetCString();
+}
+
+// The signatures of the profile's tags in list order.
+inline std::vector<uint32_t> HLTagSignatures(const HLICCProfileBasic& profile)
+{
+    std::vector<uint32_t> out;
+    for (int32_t i = 0; i < profile.GetTagCount(); ++i)
+        out.push_back(profile.GetTagAt(i)->GetSignature());
+    return out;
+}

@@ -11,41 +11,26 @@
 
 namespace {
 
-HLBytes FileBlock(HLICCTag& tag)
-{
-    uint32_t length = 0;
-    const uint8_t* data = tag.GetData(&length, kHLICCFileOrder);
-    return data ? HLBytes(data, data + length) : HLBytes();
-}
-
-void Append32(HLBytes& bytes, uint32_t v)
+void TextAppend32(HLBytes& bytes, uint32_t v)
 {
     for (int shift = 24; shift >= 0; shift -= 8)
         bytes.push_back(static_cast<uint8_t>(v >> shift));
 }
 
-void Append16(HLBytes& bytes, uint16_t v)
+void TextAppend16(HLBytes& bytes, uint16_t v)
 {
     bytes.push_back(static_cast<uint8_t>(v >> 8));
     bytes.push_back(static_cast<uint8_t>(v));
 }
 
-std::string Dumped(HLICCTag& tag)
-{
-    HLObjectPtr<HLBuffer> buffer(new HLBuffer(), true);
-    HLObjectPtr<HLXStream> text(new HLXStream(buffer.Get()), true);
-    tag.Dump(text.Get());
-    return buffer->GetString().GetCString();
-}
-
 // A v2 'desc' block with the given 8-bit text (count bytes) and Unicode units.
-HLBytes DescBlock(const std::string& ascii, uint32_t count, const HLBytes& unicode, uint32_t units)
+HLBytes TextDescBlock(const std::string& ascii, uint32_t count, const HLBytes& unicode, uint32_t units)
 {
     HLBytes block;
-    Append32(block, count);
+    TextAppend32(block, count);
     block.insert(block.end(), ascii.begin(), ascii.end());
-    Append32(block, 0);
-    Append32(block, units);
+    TextAppend32(block, 0);
+    TextAppend32(block, units);
     block.insert(block.end(), unicode.begin(), unicode.end());
     block.resize(block.size() + 70, 0);
     return block;
@@ -63,7 +48,7 @@ TEST(HLICCDescriptionTag, BuildsTheVersion2Layout)
     for (const Case& c : {Case{"abc", 4, 5, 4, 96}, Case{"", 1, 0, 1, 83}}) {
         HLObjectPtr<HLICCDescriptionTag> tag(new HLICCDescriptionTag(), true);
         tag->SetText(c.text);
-        HLBytes block = FileBlock(*tag);
+        HLBytes block = HLTagFileBlock(*tag);
         ASSERT_EQ(block.size(), c.length) << c.text;
         uint32_t n = c.count - 1;
         EXPECT_EQ(HLBigEndian32At(block, 0), c.count);
@@ -74,27 +59,27 @@ TEST(HLICCDescriptionTag, BuildsTheVersion2Layout)
     }
     HLObjectPtr<HLICCDescriptionTag> tag(new HLICCDescriptionTag(), true);
     tag->SetText("abc");
-    HLBytes block = FileBlock(*tag);
+    HLBytes block = HLTagFileBlock(*tag);
     EXPECT_EQ(HLBytes(block.begin() + 16, block.begin() + 26), (HLBytes{0xFE, 0xFF, 0, 'a', 0, 'b', 0, 'c', 0, 0}));
-    EXPECT_EQ(Dumped(*tag), "abc\n");
+    EXPECT_EQ(HLTagDump(*tag), "abc\n");
     EXPECT_EQ(tag->GetSummary(), "abc");
 }
 
 TEST(HLICCDescriptionTag, DecodesUnicodeOrFallsBackToTheEightBitText)
 {
     HLObjectPtr<HLICCDescriptionTag> tag(new HLICCDescriptionTag(), true);
-    HLBytes plain = DescBlock(std::string("ab\0", 3), 3, {}, 0);
+    HLBytes plain = TextDescBlock(std::string("ab\0", 3), 3, {}, 0);
     tag->SetData(plain.data(), static_cast<uint32_t>(plain.size()), kHLICCFileOrder);
     EXPECT_EQ(tag->GetText(), "ab");
-    HLBytes unterminated = DescBlock("abcd", 4, {}, 0);
+    HLBytes unterminated = TextDescBlock("abcd", 4, {}, 0);
     tag->SetData(unterminated.data(), static_cast<uint32_t>(unterminated.size()), kHLICCFileOrder);
     EXPECT_EQ(tag->GetText(), "abcd");
     // A little-endian mark is honoured.
-    HLBytes little = DescBlock(std::string("x\0", 2), 2, {0xFF, 0xFE, 0xE9, 0x00, 0x00, 0x00}, 3);
+    HLBytes little = TextDescBlock(std::string("x\0", 2), 2, {0xFF, 0xFE, 0xE9, 0x00, 0x00, 0x00}, 3);
     tag->SetData(little.data(), static_cast<uint32_t>(little.size()), kHLICCFileOrder);
     EXPECT_EQ(tag->GetText(), "\xC3\xA9");
     // A Unicode count beyond the block falls back to the 8-bit text.
-    HLBytes beyond = DescBlock(std::string("x\0", 2), 2, {}, 0x7FFFFFFF);
+    HLBytes beyond = TextDescBlock(std::string("x\0", 2), 2, {}, 0x7FFFFFFF);
     tag->SetData(beyond.data(), static_cast<uint32_t>(beyond.size()), kHLICCFileOrder);
     EXPECT_EQ(tag->GetText(), "x");
 }
@@ -102,7 +87,7 @@ TEST(HLICCDescriptionTag, DecodesUnicodeOrFallsBackToTheEightBitText)
 TEST(HLICCDescriptionTag, CountsBeyondTheBlockRaise)
 {
     HLObjectPtr<HLICCDescriptionTag> tag(new HLICCDescriptionTag(), true);
-    HLBytes huge = DescBlock("ab", 0xFFFFFFFFu, {}, 0);
+    HLBytes huge = TextDescBlock("ab", 0xFFFFFFFFu, {}, 0);
     tag->SetData(huge.data(), static_cast<uint32_t>(huge.size()), kHLICCFileOrder);
     EXPECT_EQ(Raised([&] { tag->GetText(); }).GetCode(), InvalidICCTag);
     tag->SetData("abcd", 4, kHLICCFileOrder);
@@ -114,7 +99,7 @@ TEST(HLICCMLUCTag, BuildsOneRecord)
 {
     HLObjectPtr<HLICCMLUCTag> tag(new HLICCMLUCTag(), true);
     tag->SetText("abc", 0);
-    HLBytes block = FileBlock(*tag);
+    HLBytes block = HLTagFileBlock(*tag);
     ASSERT_EQ(block.size(), 28u);
     EXPECT_EQ(HLBigEndian32At(block, 0), 1u);
     EXPECT_EQ(HLBigEndian32At(block, 4), 12u);
@@ -124,28 +109,28 @@ TEST(HLICCMLUCTag, BuildsOneRecord)
     EXPECT_EQ(HLBytes(block.begin() + 20, block.end()), (HLBytes{0, 'a', 0, 'b', 0, 'c', 0, 0}));
     EXPECT_EQ(tag->GetText(), "abc");
     tag->SetText("x", HLICCSig("deDE"));
-    block = FileBlock(*tag);
+    block = HLTagFileBlock(*tag);
     EXPECT_EQ(HLBytes(block.begin() + 8, block.begin() + 12), (HLBytes{'d', 'e', 'D', 'E'}));
 }
 
 TEST(HLICCMLUCTag, ReadsTheFirstRecordAndChecksItsPlace)
 {
     HLBytes block;
-    Append32(block, 2);
-    Append32(block, 12);
-    Append16(block, 0x6465);
-    Append16(block, 0x4445);
-    Append32(block, 4);
-    Append32(block, 40);
-    Append16(block, 0x656E);
-    Append16(block, 0x5553);
-    Append32(block, 4);
-    Append32(block, 44);
+    TextAppend32(block, 2);
+    TextAppend32(block, 12);
+    TextAppend16(block, 0x6465);
+    TextAppend16(block, 0x4445);
+    TextAppend32(block, 4);
+    TextAppend32(block, 40);
+    TextAppend16(block, 0x656E);
+    TextAppend16(block, 0x5553);
+    TextAppend32(block, 4);
+    TextAppend32(block, 44);
     block.insert(block.end(), {0, 'D', 0, 'E', 0, 'E', 0, 'N'});
     HLObjectPtr<HLICCMLUCTag> tag(new HLICCMLUCTag(), true);
     tag->SetData(block.data(), static_cast<uint32_t>(block.size()), kHLICCFileOrder);
     EXPECT_EQ(tag->GetText(), "DE");
-    EXPECT_EQ(FileBlock(*tag), block);
+    EXPECT_EQ(HLTagFileBlock(*tag), block);
 
     struct Bad
     {
@@ -174,10 +159,10 @@ TEST(HLICCTextTag, TextAndSummaries)
 {
     HLObjectPtr<HLICCTextTag> tag(new HLICCTextTag(), true);
     tag->SetText("Copyright");
-    EXPECT_EQ(FileBlock(*tag), (HLBytes{'C', 'o', 'p', 'y', 'r', 'i', 'g', 'h', 't', 0}));
+    EXPECT_EQ(HLTagFileBlock(*tag), (HLBytes{'C', 'o', 'p', 'y', 'r', 'i', 'g', 'h', 't', 0}));
     EXPECT_EQ(tag->GetText(), "Copyright");
     EXPECT_EQ(tag->GetSummary(), "Copyright");
-    EXPECT_EQ(Dumped(*tag), "Copyright");
+    EXPECT_EQ(HLTagDump(*tag), "Copyright");
 
     std::string line(300, 'x');
     tag->SetText(line.c_str());
@@ -215,7 +200,7 @@ TEST(HLICCSequenceIdentifierTag, LaysOutEntriesAndParsesThemBack)
     HLObjectPtr<HLICCSequenceIdentifierTag> rule(new HLICCSequenceIdentifierTag(), true);
     rule->AddEntry("abc");
     rule->AddEntry("abcd");
-    HLBytes block = FileBlock(*rule);
+    HLBytes block = HLTagFileBlock(*rule);
     ASSERT_EQ(block.size(), 128u);
     EXPECT_EQ(HLBigEndian32At(block, 0), 2u);
     EXPECT_EQ(HLBigEndian32At(block, 4), 28u);
@@ -233,7 +218,7 @@ TEST(HLICCSequenceIdentifierTag, LaysOutEntriesAndParsesThemBack)
     EXPECT_EQ(back->GetDescription(1)->GetText(), "abcd");
     EXPECT_EQ(first->GetText(), "abcd");
     EXPECT_EQ(Raised([&] { back->GetDescription(2); }).GetCode(), IndexError);
-    std::string dump = Dumped(*back);
+    std::string dump = HLTagDump(*back);
     EXPECT_EQ(dump.rfind("Number of profiles identifiers: 2\nid: 00000000000000000000000000000000\ndescription: abc\n", 0), 0u);
     back->Clear();
     EXPECT_EQ(back->GetCount(), 0);
@@ -247,7 +232,7 @@ TEST(HLICCSequenceIdentifierTag, HostileBlocksParseWhatFitsAndFullTagsRefuse)
         source->AddEntry(HLString().Format("entry %d", i));
     EXPECT_EQ(Raised([&] { source->AddEntry("eleventh"); }).GetCode(), IndexError);
     EXPECT_EQ(source->GetCount(), 10);
-    HLBytes block = FileBlock(*source);
+    HLBytes block = HLTagFileBlock(*source);
 
     // A count of 12 over ten entries: the ten that lie in the block, the block kept.
     HLBytes more = block;
@@ -255,7 +240,7 @@ TEST(HLICCSequenceIdentifierTag, HostileBlocksParseWhatFitsAndFullTagsRefuse)
     HLObjectPtr<HLICCSequenceIdentifierTag> tag(new HLICCSequenceIdentifierTag(), true);
     tag->SetData(more.data(), static_cast<uint32_t>(more.size()), kHLICCFileOrder);
     EXPECT_EQ(tag->GetCount(), 10);
-    EXPECT_EQ(FileBlock(*tag), more);
+    EXPECT_EQ(HLTagFileBlock(*tag), more);
 
     // The third entry's element runs past the block: two entries remain.
     HLBytes cut = block;
@@ -263,7 +248,7 @@ TEST(HLICCSequenceIdentifierTag, HostileBlocksParseWhatFitsAndFullTagsRefuse)
     tag->SetData(cut.data(), static_cast<uint32_t>(cut.size()), kHLICCFileOrder);
     EXPECT_EQ(tag->GetCount(), 2);
     EXPECT_EQ(tag->GetDescription(1)->GetText(), "entry 1");
-    EXPECT_EQ(FileBlock(*tag), cut);
+    EXPECT_EQ(HLTagFileBlock(*tag), cut);
 }
 
 TEST(HLICCTextTags, ProfilesCarryTheirTextsToLittleCMS)
