@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "HLColor/HLColorDifference.h"
+#include "HLColor/HLDensity.h"
+#include "HLColor/HLWhitePointTools.h"
 #include "HLColor/HLColorText.h"
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColors.h"
@@ -279,6 +281,107 @@ HLVector HLGetChannelInfoColor(const HLDataBase* db, int32_t channel)
     for (int32_t i = 0; i < numbers.GetCount(); ++i)
         color.GetData()[i] = numbers.GetAt(i).ToDouble();
     return color;
+}
+
+HLSampleDescription HLDescribeSample(int32_t i, const HLMatrix& matrix, HLColorType target,
+                                     const HLVector& reference, const HLDataBase* db)
+{
+    using namespace HLColorTypes;
+    HLSampleDescription d;
+    HLColorType type = matrix.GetColorType();
+    if (i < 0 || i >= matrix.GetWidth()) {
+        d.summary.Format("%d ", static_cast<int>(matrix.GetWidth()));
+        d.summary += HLColorSpaceName(type) + " Patches";
+        return d;
+    }
+    HLVector sample = matrix.GetCol(i);
+    sample.SetColorType(type);
+    d.number.Format("%d", static_cast<int>(i + 1));
+    if (db)
+        d.number = HLGetIndexedValue(db, i, "SAMPLE_ID").IsEmpty() ? d.number : HLGetIndexedValue(db, i, "SAMPLE_ID");
+    d.space = HLColorSpaceName(type);
+    if (HLIsSpectralColorType(type)) {
+        if (target == kDENS) {
+            int32_t standard = HLGetDensityStandard();
+            HLVector black, lightest;
+            HLFindWhiteAndBlack(matrix, black, lightest);
+            HLVector density = HLReflectanceToDENS(HLColorConvert(kRefl, sample));
+            HLVector paper = HLReflectanceToDENS(HLColorConvert(kRefl, lightest));
+            for (int32_t k = 0; k < density.GetDim() && k < paper.GetDim(); ++k)
+                density.GetData()[k] -= paper.Get(k);
+            sample = density;
+            d.space += HLString("/") + HLDensityStandardName(standard);
+            if (standard == kHLMaximumDensity)
+                d.values.Format("%.2f ", sample.Max());
+        } else if (target != 0 && HLIsKnownColorType(target)) {
+            sample = HLColorConvert(target, sample);
+            d.space += "/" + HLColorSpaceName(target);
+        } else {
+            sample = HLColorConvert(kLab, sample);
+            d.space += "/Lab";
+            d.values = HLFormatColor(sample, nullptr, 0);
+        }
+    }
+    for (int32_t c = 0; c < matrix.GetHeight(); ++c) {
+        HLString name = HLGetChannelInfoName(db, c);
+        if (name.IsEmpty())
+            continue;
+        if (!d.channels.IsEmpty())
+            d.channels += ", ";
+        d.channels += name;
+    }
+    if (d.values.IsEmpty())
+        d.values = HLFormatColor(sample, nullptr, kHLFormatColorAligned);
+    HLDataBase* spots = db ? db->FindSubDataBase(".CxF/SpotInk") : nullptr;
+    if (spots) {
+        HLString wanted = d.number.ReplaceChar('/', '_');
+        for (int32_t e = 0; e < spots->GetCount(); ++e) {
+            if (spots->GetKeyAt(e) != wanted)
+                continue;
+            HLDataBase* entry = spots->GetSubDataBaseAt(e);
+            if (!entry)
+                continue;
+            d.name = entry->GetString("Attributes/Name");
+            HLString tint = entry->GetString("TintLevel");
+            if (!tint.IsEmpty())
+                d.name += ": " + tint + "%";
+            HLString background = entry->GetString("Background");
+            if (!background.IsEmpty())
+                d.name += " Background = " + background;
+        }
+    } else {
+        d.name = HLGetIndexedValue(db, i, "SAMPLE_NAME");
+    }
+    HLColorType sampleType = sample.GetColorType();
+    if (!d.name.IsEmpty() && HLIsInkColorType(sampleType) && sample.GetDim() == 1)
+        d.space = "Percentage";
+    if (sample.GetDim() > 1 && HLIsInkColorType(sampleType))
+        d.coverage.Format("TAC=%.1f%%", sample.Sum());
+    if (reference.GetDim() > 0) {
+        HLColorType refType = reference.GetColorType();
+        if (HLColorSpaceClassOf(sampleType) == kCIEClass && HLColorSpaceClassOf(refType) == kCIEClass)
+            d.difference.Format("dE=%.1f", HLColorDifference(2).Distance(sample, reference));
+        else if (sampleType == refType)
+            d.difference.Format("d=%.1f", HLColorDifference(1).Distance(sample, reference));
+    }
+    return d;
+}
+
+HLString HLSampleText(int32_t i, const HLMatrix& matrix, const HLDataBase* db)
+{
+    HLSampleDescription d = HLDescribeSample(i, matrix, HLColorTypes::kLab, HLVector(), db);
+    if (d.number.IsEmpty())
+        return d.summary;
+    HLString text = "Patch " + d.number;
+    if (!d.name.IsEmpty())
+        text += " (" + d.name + ")";
+    text += ": ";
+    if (!d.space.IsEmpty())
+        text += d.space + " ";
+    text += d.values;
+    if (!d.coverage.IsEmpty() && d.values.CountTokens(false, " ") > 1)
+        text += " (" + d.coverage + ")";
+    return text;
 }
 
 HLMatrix HLNormalizeSpectralPercent(const HLMatrix& matrix)

@@ -54,6 +54,16 @@ void HLSetChannelInfo(HLDataBase* db, int32_t channel, const HLString& name, con
 HLString HLGetChannelInfoName(const HLDataBase* db, int32_t channel);
 HLVector HLGetChannelInfoColor(const HLDataBase* db, int32_t channel);
 
+// One sample of a chart as texts for reports and user interfaces.
+struct HLSampleDescription {
+    HLString number, channels, space, values, name, coverage, difference, summary;
+};
+// Spectral samples are shown as the target type ('DENS': densities over the lightest sample's);
+// the difference to a non-empty reference is dE (both colorimetric) or a raw distance (same type).
+HLSampleDescription HLDescribeSample(int32_t sample, const HLMatrix& matrix, HLColorType target,
+                                     const HLVector& reference, const HLDataBase* db);
+HLString HLSampleText(int32_t sample, const HLMatrix& matrix, const HLDataBase* db);
+
 // The matrix, or 0.01 x the matrix for reflectance in percent (middle band above 5).
 HLMatrix HLNormalizeSpectralPercent(const HLMatrix& matrix);
 

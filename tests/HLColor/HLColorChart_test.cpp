@@ -258,3 +258,35 @@ TEST(HLColorChart, ReadTextRoads)
     EXPECT_EQ(Raised([&] { tran.WriteText(); }).GetCode(), UndefProc);
     EXPECT_EQ(Raised([] { HLColorChart bad("CGATS.17\nBEGIN_DATA\nEND_DATA\n"); }).GetCode(), FormatErr);
 }
+
+TEST(HLColorChart, SampleDescriptions)
+{
+    HLMatrix cmyk(4, 1617, kCMYK);
+    cmyk.Fill(0);
+    HLSampleDescription none = HLDescribeSample(-1, cmyk, kLab, HLVector(), nullptr);
+    EXPECT_EQ(none.summary, HLString("1617 ") + HLColorSpaceName(kCMYK) + " Patches");
+    EXPECT_TRUE(none.number.IsEmpty());
+    EXPECT_TRUE(none.values.IsEmpty());
+    cmyk.GetRef(0, 3) = 100;
+    cmyk.GetRef(1, 3) = 100;
+    HLDataBase db;
+    db.SetString("SAMPLE_ID/3", "A4");
+    db.SetString("SAMPLE_NAME/3", "Blue");
+    HLSampleDescription d = HLDescribeSample(3, cmyk, kLab, HLVector(), &db);
+    EXPECT_EQ(d.number, "A4");
+    EXPECT_EQ(d.name, "Blue");
+    EXPECT_EQ(d.coverage, "TAC=200.0%");
+    HLString text = HLSampleText(3, cmyk, &db);
+    EXPECT_EQ(text.Left(17), "Patch A4 (Blue): ");
+    EXPECT_GE(text.Find("(TAC=200.0%)"), 0);
+
+    HLMatrix lab(3, 2, kLab);
+    lab.Fill(50);
+    HLSampleDescription diff = HLDescribeSample(0, lab, 0, HLVector(3, kLab, 53, 54, 50), nullptr);
+    EXPECT_EQ(diff.difference, "dE=5.0");
+    HLMatrix refl(36, 2, kRefl);
+    refl.Fill(0.5);
+    HLSampleDescription spectral = HLDescribeSample(1, refl, 0, HLVector(), nullptr);
+    EXPECT_EQ(spectral.space, HLColorSpaceName(kRefl) + "/Lab");
+    EXPECT_FALSE(spectral.values.IsEmpty());
+}

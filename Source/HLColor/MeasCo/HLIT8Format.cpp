@@ -7,9 +7,7 @@
 #include "HLCore/HLError.h"
 #include "HLIO/HLBuffer.h"
 #include "HLIO/HLFile.h"
-#include "HLSystem/HLFileServices.h"
 #include "HLSystem/Platform/HLPlatform.h"
-#include "HLSystem/Platform/HLPlatformFiles.h"
 #include "HLTools/HLGlobalData.h"
 
 namespace HLIT8FormatLocal {
@@ -776,29 +774,7 @@ void IT8FormatWriter::WriteFile(const HLFileSpec& spec)
 {
     // Every failure of making the text comes before the file is touched.
     HLString text = WriteToString();
-    const HLString target = spec.GetSystemPath();
-    if (target.IsEmpty())
-        HLRaise(FileInvalidDesc, "FileNameEmpty", HLFile::kSource, 110);
-    HLString temporary;
-    for (int32_t attempt = 0;; ++attempt) {
-        temporary.Format("%s.%d.it8.tmp", target.GetCString(), attempt);
-        int32_t error = HLPlatform::CreateNewFile(temporary.GetCString());
-        if (error == 0)
-            break;
-        if (error != 183 || attempt >= 100)
-            HLRaise(FileNotOpen, (HLString("FileNotOpen (for writing): ") + spec.GetPath()).GetCString(), nullptr, 0);
-    }
-    HLFileSpec temporarySpec(temporary);
-    try {
-        HLObjectPtr<HLFile> file(new HLFile(temporarySpec, 2), true);
-        file->Open(2, true, true);
-        HLStreamWriteString(file.GetPtr(), text);
-        file->Close();
-        HLReplaceFile(temporarySpec, spec);
-    } catch (...) {
-        HLPlatform::DeleteFile(temporary.GetCString());
-        throw;
-    }
+    HLSafeReplaceFile(spec, [&text](HLStream* stream) { HLStreamWriteString(stream, text); });
 }
 
 HLArray<HLString> IT8FormatWriter::SampleKeyFields() const

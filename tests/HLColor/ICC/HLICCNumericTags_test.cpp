@@ -414,13 +414,13 @@ TEST(HLNamedColor2TypeTag, DumpAndSetTextRebuildTheBlock)
     HLObjectPtr<HLNamedColor2TypeTag> tag(new HLNamedColor2TypeTag(HLICCSig("ncl2")), true);
     tag->SetColorTypes(HLColorTypes::kCMYK, HLColorTypes::kLab);
     tag->FillFromChart(chart.Get());
-    HLBytes before = FileBlock(*tag);
-    std::string text = Dumped(*tag);
+    HLBytes before = HLTagFileBlock(*tag);
+    std::string text = HLTagDump(*tag);
     EXPECT_EQ(text.rfind("CGATS.17\n", 0), 0u);
     HLObjectPtr<HLNamedColor2TypeTag> again(new HLNamedColor2TypeTag(HLICCSig("ncl2")), true);
     again->SetColorTypes(HLColorTypes::kCMYK, HLColorTypes::kLab);
     again->SetText(HLString(text.c_str()));
-    EXPECT_EQ(FileBlock(*again), before);
+    EXPECT_EQ(HLTagFileBlock(*again), before);
 }
 
 TEST(HLICCXYZTag, OtherColourTypesAreConvertedToXYZ)
