@@ -372,3 +372,31 @@ TEST(HLIT8Format, LittleCMSReadsWhatWeWrite)
     EXPECT_STREQ(cmsIT8GetProperty(it8, "CREATED"), "2026-01-02T03:04:05");
     cmsIT8Free(it8);
 }
+
+TEST(HLIT8Format, DamagedTextGivesErrorsNotCrashes)
+{
+    HLString base = Head("SAMPLE_ID SAMPLE_NAME CMYK_C CMYK_M CMYK_Y CMYK_K CMYK_O nm400 nm410 LAB_L LAB_A LAB_B") +
+                    "SPOT_ID \"2 Orange\"\nPROCESSCOLOR_ID \"5 5 Orange\"\nBEGIN_DATA\n1 \"a b\" 1 2 3 4 5 0.1 0.2 50 1 2\n"
+                    "2 x 1 2 3 4 5 0.1 0.2 50 1 2\nEND_DATA\n";
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    const char junk[] = "\"#\\ \n,0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_/.-";
+    for (int round = 0; round < 3000; ++round) {
+        std::string text(base.GetCString(), static_cast<size_t>(base.GetLength()));
+        for (int k = 0; k < 1 + static_cast<int>(next() % 4); ++k) {
+            size_t at = next() % text.size();
+            switch (next() % 3) {
+            case 0: text[at] = junk[next() % (sizeof junk - 1)]; break;
+            case 1: text.erase(at, 1 + next() % 8); break;
+            default: text.insert(at, 1, static_cast<char>(next() & 0xFF)); break;
+            }
+            if (text.empty())
+                text = "x";
+        }
+        try {
+            HLColorChart chart(HLString(text.data(), static_cast<int32_t>(text.size())));
+            chart.WriteText();
+        } catch (const HLError&) {
+        }
+    }
+}
