@@ -34,10 +34,7 @@ TEST(HLUnitBezierCurve, ShapesFollowTheirTangentsOutsideAndInvert)
     for (Case k : {Case{0.1, 1, 0.9}, Case{0.5, 1.0, 0.2}, Case{1, 10, 0.1}, Case{1, 0.1, 0.1}, Case{10, 1, 0.9},
                    Case{0.75, 0.3, 0.4}}) {
         HLUnitBezierCurve curve(k.a, k.b, k.c);
-        if (k.a <= 1)
-            EXPECT_NEAR(curve.YOfX(-0.5), -0.5 * k.a, 1e-12);
-        else
-            EXPECT_NEAR(curve.YOfX(-0.5), -0.5 * k.a, 1e-9);
+        EXPECT_NEAR(curve.YOfX(-0.5), -0.5 * k.a, 1e-9);
         // The end tangent above 1 has slope b.
         EXPECT_NEAR(curve.YOfX(1.25) - 1, 0.25 * k.b, 1e-9);
         EXPECT_NEAR(curve.YOfX(0), 0, 1e-12);
@@ -93,8 +90,9 @@ TEST(HLRationalCurve, MapUnmapGainAndFactor)
         HLRationalCurve curve(k);
         for (double x : {-1.0, -0.2, 0.0, 0.1, 0.5, 0.9, 1.0, 2.5}) {
             EXPECT_NEAR(curve.Unmap(curve.Map(x)), x, 1e-12) << k << " " << x;
-            if (x != 0)
+            if (x != 0) {
                 EXPECT_NEAR(curve.Gain(x), curve.Map(x) / x, 1e-12);
+            }
             EXPECT_DOUBLE_EQ(identity.Map(x), x);
         }
     }

@@ -84,8 +84,9 @@ TEST(HLMakeXYZRenderingTrafo, EachCodeGivesItsMember)
                 bool usesFlag = !(code == 1 || code == 11 || code == 12 || code == 17 || code == 19 ||
                                   Is<HLDummyXYZTrafo>(t.get()));
                 EXPECT_EQ(t->GetNeutralBlackMode(), usesFlag ? flag : 0) << "code " << code;
-                if (auto* custom = dynamic_cast<HLCustomRenderingXYZTrafo*>(t.get()))
+                if (auto* custom = dynamic_cast<HLCustomRenderingXYZTrafo*>(t.get())) {
                     EXPECT_EQ(custom->GetIntentCode(), code);
+                }
             }
         }
     }
