@@ -582,14 +582,16 @@ void HLSetProfileNamedColors(HLICCProfileBasic* profile, HLColorChart* chart)
 
 void HLNamedColor2TypeTag::Dump(HLXStream* stream)
 {
-    (void)stream;
-    HLRaise(UndefProc, nullptr, HLICCNumericTagsLocal::kSource, 1620);
+    HLObjectPtr<HLColorChart> chart(new HLColorChart(), true);
+    ToColorChart(chart.Get());
+    stream->WriteString(chart->WriteText());
 }
 
 void HLNamedColor2TypeTag::SetText(const HLString& text)
 {
-    (void)text;
-    HLRaise(UndefProc, nullptr, HLICCNumericTagsLocal::kSource, 1626);
+    HLObjectPtr<HLColorChart> chart(new HLColorChart(), true);
+    chart->ReadText(text, 0);
+    FillFromChart(chart.Get());
 }
 
 // ---- 'data' ----

@@ -393,7 +393,34 @@ TEST(HLNamedColor2TypeTag, VersionTwoLightnessAndHostileBlocks)
     HLObjectPtr<HLColorChart> none(new HLColorChart(), true);
     tag->ToColorChart(none.Get());
     EXPECT_EQ(none->GetDataCount(), 0);
-    EXPECT_EQ(Raised([&] { tag->SetText("x"); }).GetCode(), UndefProc);
+    // Text that is no chart fills nothing in and leaves a clear error.
+    EXPECT_EQ(Raised([&] { tag->SetText("x"); }).GetCode(), FormatErr);
+}
+
+TEST(HLNamedColor2TypeTag, DumpAndSetTextRebuildTheBlock)
+{
+    HLObjectPtr<HLColorChart> chart(new HLColorChart(), true);
+    HLMatrix cmyk(4, 3, HLColorTypes::kCMYK), lab(3, 3, HLColorTypes::kLab);
+    for (int c = 0; c < 3; ++c) {
+        for (int r = 0; r < 4; ++r)
+            cmyk.GetRef(r, c) = 10.0 * (c + r);
+        lab.GetRef(0, c) = 40.0 + 10 * c;
+        lab.GetRef(1, c) = -20.0 + 7 * c;
+        lab.GetRef(2, c) = 15.0 - 9 * c;
+        chart->SetSampleValue(HLColorChart::kSampleName, c, HLString().Format("Spot_%d", c + 1));
+    }
+    chart->AddData(cmyk);
+    chart->AddData(lab);
+    HLObjectPtr<HLNamedColor2TypeTag> tag(new HLNamedColor2TypeTag(HLICCSig("ncl2")), true);
+    tag->SetColorTypes(HLColorTypes::kCMYK, HLColorTypes::kLab);
+    tag->FillFromChart(chart.Get());
+    HLBytes before = HLTagFileBlock(*tag);
+    std::string text = HLTagDump(*tag);
+    EXPECT_EQ(text.rfind("CGATS.17\n", 0), 0u);
+    HLObjectPtr<HLNamedColor2TypeTag> again(new HLNamedColor2TypeTag(HLICCSig("ncl2")), true);
+    again->SetColorTypes(HLColorTypes::kCMYK, HLColorTypes::kLab);
+    again->SetText(HLString(text.c_str()));
+    EXPECT_EQ(HLTagFileBlock(*again), before);
 }
 
 TEST(HLICCXYZTag, OtherColourTypesAreConvertedToXYZ)

@@ -1,0 +1,958 @@
+#include "HLColor/MeasCo/HLIT8Format.h"
+
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "HLCore/HLError.h"
+#include "HLIO/HLBuffer.h"
+#include "HLIO/HLFile.h"
+#include "HLSystem/Platform/HLPlatform.h"
+#include "HLTools/HLGlobalData.h"
+
+namespace HLIT8FormatLocal {
+
+constexpr const char* kSource = IT8FormatReader::kSource;
+
+bool IsDelimiter(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == 0;
+}
+
+bool IsLineEnd(char c)
+{
+    return c == '\r' || c == '\n';
+}
+
+bool IsDigits(const HLString& s)
+{
+    if (s.IsEmpty())
+        return false;
+    for (int32_t i = 0; i < s.GetLength(); ++i)
+        if (s[i] < '0' || s[i] > '9')
+            return false;
+    return true;
+}
+
+// The text being parsed, read byte by byte with every access bounded by its length.
+struct Cursor {
+    const char* s;
+    int32_t n;
+    int32_t pos = 0;
+
+    bool AtEnd() const { return pos >= n; }
+    char Peek() const { return pos < n ? s[pos] : 0; }
+
+    // Consumes one line end: LF, CR, CR LF or LF CR.
+    void SkipLineEnd()
+    {
+        if (AtEnd() || !IsLineEnd(s[pos]))
+            return;
+        char first = s[pos++];
+        if (!AtEnd() && IsLineEnd(s[pos]) && s[pos] != first)
+            ++pos;
+    }
+
+    void SkipRestOfLine()
+    {
+        while (!AtEnd() && !IsLineEnd(s[pos]))
+            ++pos;
+        SkipLineEnd();
+    }
+
+    // A quoted word from the opening quote to its closing quote (not one escaped by a backslash);
+    // a missing closing quote takes the rest of the text.
+    HLString QuotedWord()
+    {
+        int32_t start = pos++;
+        while (pos < n && s[pos] != '"') {
+            if (s[pos] == '\\' && pos + 1 < n)
+                ++pos;
+            ++pos;
+            if (pos - start > IT8FormatReader::kMaxWord)
+                HLRaise(BufferTooSmall, "word too long", kSource, 60);
+        }
+        if (pos < n)
+            ++pos;
+        if (pos - start > IT8FormatReader::kMaxWord)
+            HLRaise(BufferTooSmall, "word too long", kSource, 60);
+        return HLString(s + start, pos - start);
+    }
+
+    // The next word; empty at the end of the text. terminator is the delimiter that ended it (0 at
+    // the end), which is consumed.
+    HLString Word(char& terminator)
+    {
+        while (pos < n && IsDelimiter(s[pos]))
+            ++pos;
+        terminator = 0;
+        if (pos >= n)
+            return HLString();
+        HLString word;
+        if (s[pos] == '"') {
+            word = QuotedWord();
+        } else {
+            int32_t start = pos;
+            while (pos < n && !IsDelimiter(s[pos])) {
+                ++pos;
+                if (pos - start > IT8FormatReader::kMaxWord)
+                    HLRaise(BufferTooSmall, "word too long", kSource, 60);
+            }
+            word = HLString(s + start, pos - start);
+        }
+        if (pos < n && IsDelimiter(s[pos])) {
+            terminator = s[pos];
+            if (IsLineEnd(terminator))
+                SkipLineEnd();
+            else
+                ++pos;
+        }
+        return word;
+    }
+
+    // The rest of the line without its line end, which is consumed.
+    HLString RestOfLine()
+    {
+        int32_t start = pos;
+        while (pos < n && !IsLineEnd(s[pos])) {
+            ++pos;
+            if (pos - start > IT8FormatReader::kMaxWord)
+                HLRaise(BufferTooSmall, "header line too long", kSource, 61);
+        }
+        HLString line(s + start, pos - start);
+        SkipLineEnd();
+        return line;
+    }
+};
+
+// The first token of a header value: a quoted token runs to its closing quote.
+HLString FirstToken(const HLString& value)
+{
+    const char* s = value.GetCString();
+    int32_t n = value.GetLength();
+    int32_t i = 0;
+    while (i < n && (s[i] == ' ' || s[i] == '\t'))
+        ++i;
+    int32_t start = i;
+    if (i < n && s[i] == '"') {
+        ++i;
+        while (i < n && s[i] != '"') {
+            if (s[i] == '\\' && i + 1 < n)
+                ++i;
+            ++i;
+        }
+        if (i < n)
+            ++i;
+    } else {
+        while (i < n && !IsDelimiter(s[i]))
+            ++i;
+    }
+    return HLString(s + start, i - start);
+}
+
+// True when the text ends with a double quote that no backslash escapes.
+bool EndsWithClosingQuote(const HLString& text)
+{
+    int32_t n = text.GetLength();
+    if (n < 2 || text[n - 1] != '"')
+        return false;
+    int32_t backslashes = 0;
+    for (int32_t i = n - 2; i >= 0 && text[i] == '\\'; --i)
+        ++backslashes;
+    return backslashes % 2 == 0;
+}
+
+// One closed quoted word: opening and closing quote, no unescaped quote between them.
+bool IsOneQuotedWord(const HLString& text)
+{
+    int32_t n = text.GetLength();
+    if (n < 2 || text[0] != '"')
+        return false;
+    for (int32_t i = 1; i < n; ++i) {
+        if (text[i] == '\\' && i + 1 < n) {
+            ++i;
+            continue;
+        }
+        if (text[i] == '"')
+            return i == n - 1;
+    }
+    return false;
+}
+
+bool IsSpectral3(HLColorType t)
+{
+    using namespace HLColorTypes;
+    return t == kRefl || t == kTran || t == kEmis;
+}
+
+// The types of the data-format table, in table order.
+const HLColorType* FieldTypes(int32_t& count)
+{
+    using namespace HLColorTypes;
+    static const HLColorType kTypes[] = {
+        kRefl, kEmis, kTran, kKelvin, kXYZ, kLab, kLCh, kLuv, kYxy, kJCh, kJab, kRGB, kHSV, kHLS, kCMY, kCMYK,
+        kGray, HLMakeColorTypeCode('1', 'C', 'L', 'R'), HLMakeColorTypeCode('2', 'C', 'L', 'R'),
+        HLMakeColorTypeCode('3', 'C', 'L', 'R'), HLMakeColorTypeCode('4', 'C', 'L', 'R'),
+        HLMakeColorTypeCode('5', 'C', 'L', 'R'), HLMakeColorTypeCode('6', 'C', 'L', 'R'),
+        HLMakeColorTypeCode('7', 'C', 'L', 'R'), HLMakeColorTypeCode('8', 'C', 'L', 'R'),
+        HLMakeColorTypeCode('9', 'C', 'L', 'R'), HLMakeColorTypeCode('A', 'C', 'L', 'R'),
+        HLMakeColorTypeCode('B', 'C', 'L', 'R'), HLMakeColorTypeCode('C', 'C', 'L', 'R'),
+        HLMakeColorTypeCode('D', 'C', 'L', 'R'), HLMakeColorTypeCode('E', 'C', 'L', 'R'),
+        HLMakeColorTypeCode('F', 'C', 'L', 'R'), kLcs, kLcsh, kDENS, kLabX};
+    count = static_cast<int32_t>(sizeof(kTypes) / sizeof(kTypes[0]));
+    return kTypes;
+}
+
+// The first-field names of the table, computed once.
+const std::vector<HLString>& FirstFieldNames()
+{
+    static const std::vector<HLString> names = [] {
+        int32_t count = 0;
+        const HLColorType* types = FieldTypes(count);
+        std::vector<HLString> out;
+        for (int32_t i = 0; i < count; ++i)
+            out.push_back(IT8FieldName(0, types[i], 0));
+        return out;
+    }();
+    return names;
+}
+
+HLColorType TypeOfFirstField(const HLString& name)
+{
+    int32_t count = 0;
+    const HLColorType* types = FieldTypes(count);
+    const std::vector<HLString>& names = FirstFieldNames();
+    HLColorType found = 0;
+    for (int32_t i = 0; i < count; ++i)
+        if (name.CompareNoCase(names[static_cast<size_t>(i)]) == 0)
+            found = types[i];
+    return found;
+}
+
+int32_t BandOf(const HLString& name)
+{
+    for (int32_t k = 0; k < IT8FormatReader::kMaxChannels; ++k) {
+        char band[8];
+        std::snprintf(band, sizeof band, "%d", 380 + 10 * k);
+        if (name.Find(band) >= 0)
+            return k;
+    }
+    return -1;
+}
+
+bool StartsWithNoCase(const HLString& s, const char* prefix)
+{
+    int32_t n = static_cast<int32_t>(std::strlen(prefix));
+    return s.GetLength() >= n && s.Left(n).CompareNoCase(prefix) == 0;
+}
+
+}  // namespace HLIT8FormatLocal
+
+HLString IT8FieldName(int32_t channel, HLColorType type, int32_t flags)
+{
+    if (HLIsMultiColorType(type) && (flags & 1)) {
+        HLString name;
+        int32_t n = HLColorTypeChannels(type);
+        if (n == 1)
+            return HLString("SPOT_1");
+        if (flags & 2)
+            return name.Format("SPOT_%d", static_cast<int>(channel + 1));
+        if (flags & 4)
+            return name.Format("PC%d_%d", static_cast<int>(n), static_cast<int>(channel + 1));
+    }
+    HLString name = HLChannelName(type, channel, 0);
+    if (type == HLColorTypes::kLab)
+        name = name.ToUpper();
+    return name;
+}
+
+// ---- reader -----------------------------------------------------------------------------------
+
+IT8FormatReader::IT8FormatReader(HLColorType wanted, bool exact) : wantedType_(wanted), exactType_(exact)
+{
+}
+
+IT8FormatReader::~IT8FormatReader() = default;
+
+void IT8FormatReader::SetWantedType(HLColorType type, bool exact)
+{
+    wantedType_ = type;
+    exactType_ = exact;
+}
+
+void IT8FormatReader::SetColorType(HLColorType type)
+{
+    channelCount_ = HLColorTypeChannels(type);
+}
+
+void IT8FormatReader::ParseFile(const HLFileSpec& spec)
+{
+    HLObjectPtr<HLFile> file(new HLFile(spec, 1), true);
+    file->Open(1, false, true);
+    HLString text = HLStreamReadAllString(file.GetPtr());
+    file->Close();
+    ParseText(text);
+}
+
+void IT8FormatReader::ParseText(const HLString& text)
+{
+    ParseBytes(text.GetCString(), text.GetLength());
+}
+
+void IT8FormatReader::Parse(HLStream* stream)
+{
+    if (!stream)
+        HLRaise(ArgErr, nullptr, kSource, 250);
+    HLString text = HLStreamReadAllString(stream);
+    ParseText(text);
+}
+
+void IT8FormatReader::StoreKeyword(HLDataBase* db, const HLString& key, const HLString& value)
+{
+    if (!db)
+        return;
+    if (key == "HLORIENTATION") {
+        db->SetString("LGOROWLENGTH", value);
+        return;
+    }
+    if (value.CountUTF8Errors() > 0) {
+        db->SetString(key, value.ToUTF8());
+        return;
+    }
+    if (key == "WEIGHTING_FUNCTION" && db->Contains(key)) {
+        db->SetString(key, db->GetString(key) + "; " + value);
+        return;
+    }
+    db->SetString(key, value);
+}
+
+void IT8FormatReader::ParseBytes(const char* bytes, int32_t length)
+{
+    using namespace HLIT8FormatLocal;
+    using namespace HLColorTypes;
+    enum Section { kHeader, kFormat, kData };
+    Cursor in{bytes, length};
+    Section section = kHeader;
+    int32_t wordIndex = 0;
+    int32_t firstValue = 0;
+    int32_t fieldCount = 0;
+    int32_t idField = -1, nameField = -1, locField = -1;
+    int32_t keywordCount = 0;
+    int32_t sampleNumber = 0;
+    HLArray<HLString> channelNames;
+    bool processNamesAdded = false;
+    int32_t map[kMaxChannels];
+    for (int32_t& m : map)
+        m = -1;
+    HLColorType current = 0;
+    HLVector sample;
+    HLString key;
+
+    auto resetMap = [&map]() {
+        for (int32_t& m : map)
+            m = -1;
+    };
+    auto endParse = [&]() {
+        for (int32_t i = 0; i < channelNames.GetCount(); ++i) {
+            SetKeyword(key.Format("SPOT_ID/%d", static_cast<int>(i + 1)), channelNames.GetAt(i));
+            SetKeyword(key.Format(".ChannelInfo%d", static_cast<int>(i)), channelNames.GetAt(i));
+        }
+        Finish();
+    };
+    auto addName = [&channelNames](const HLString& name) {
+        for (int32_t i = 0; i < channelNames.GetCount(); ++i)
+            if (channelNames.GetAt(i) == name)
+                return;
+        channelNames.Add(name);
+    };
+    // The selection rules: whether a newly met type t replaces the current type.
+    auto takes = [this, &current](HLColorType t) {
+        HLColorType w = wantedType_;
+        auto plain = [&]() {
+            if (w == 0 && current == 0)
+                return true;
+            if (exactType_)
+                return false;
+            return HLIsDeviceColorType(t) && HLCompatibleColorTypes(t, w);
+        };
+        if (t == w)
+            return true;
+        if (current == w)
+            return plain();
+        if (HLIsColorSpaceClass(w) && HLColorSpaceClassOf(t) == w) {
+            if (IsSpectral3(t))
+                return true;
+            if (t == kLab)
+                return !IsSpectral3(current);
+            return current == 0;
+        }
+        return plain();
+    };
+
+    Begin();
+    for (;;) {
+        char terminator = 0;
+        HLString raw = in.Word(terminator);
+        if (raw.IsEmpty()) {
+            HLRaise(FormatErr, section == kData ? "END_DATA missing" : "BEGIN_DATA missing", kSource, 300);
+        }
+        // A comment is told by its raw word, so a quoted "#12" stays data.
+        if (raw[0] == '#') {
+            if (!IsLineEnd(terminator) && terminator != 0)
+                in.SkipRestOfLine();
+            continue;
+        }
+        HLString word = raw.Unquote();
+        int32_t index = wordIndex++;
+        if (section == kHeader) {
+            if (word.CompareNoCase("BEGIN_DATA_FORMAT") == 0) {
+                section = kFormat;
+                continue;
+            }
+            if (word.CompareNoCase("BEGIN_DATA") == 0) {
+                if (current == 0)
+                    HLRaise(FormatErr, "no colour fields in the data format", kSource, 310);
+                SetColorType(current);
+                if (channelCount_ < 1) {
+                    endParse();
+                    return;
+                }
+                sample = HLVector(channelCount_, current);
+                section = kData;
+                firstValue = wordIndex;
+                sampleNumber = 0;
+                continue;
+            }
+            if (word.CompareNoCase("IS12642") == 0 || word.CompareNoCase("CGATS.17") == 0 ||
+                word.CompareNoCase("ISO28178") == 0) {
+                SetKeyword(word, HLString());
+                if (!IsLineEnd(terminator) && terminator != 0)
+                    in.SkipRestOfLine();
+                continue;
+            }
+            // Keyword line.
+            HLString rawValue, value;
+            if (!IsLineEnd(terminator) && terminator != 0) {
+                int32_t lineStart = in.pos;
+                rawValue = in.RestOfLine();
+                HLString trimmed = rawValue.Trim(" \t\r\n");
+                if (!trimmed.IsEmpty() && trimmed[0] == '"' && !EndsWithClosingQuote(trimmed)) {
+                    // A quoted value that goes on over the next lines.
+                    in.pos = lineStart;
+                    while (in.pos < in.n && (in.s[in.pos] == ' ' || in.s[in.pos] == '\t'))
+                        ++in.pos;
+                    rawValue = in.QuotedWord();
+                }
+                value = FirstToken(rawValue).Unquote();
+            }
+            // Internal key paths never come from a file.
+            if (word[0] == '.' || word.FindChar('/') >= 0)
+                continue;
+            if (word == "KEYWORD") {
+                SetKeyword(key.Format("KEYWORD/%d", static_cast<int>(keywordCount++)), value);
+            } else if (word == "SPOT_ID") {
+                HLString v = rawValue.Trim(" \t").Unquote();
+                if (v.CountTokens(false, " \t") < 2) {
+                    addName(v);
+                } else {
+                    int32_t split = v.FindOneOf(" \t");
+                    HLString number = v.Left(split);
+                    HLString name = v.Mid(split + 1).Trim(" \t").Unquote();
+                    bool present = false;
+                    for (int32_t i = 0; i < channelNames.GetCount(); ++i)
+                        present = present || channelNames.GetAt(i) == name;
+                    if (present) {
+                    } else if (IsDigits(number)) {
+                        int32_t n = number.ToLong();
+                        if (n >= 0 && n < channelNames.GetCount())
+                            channelNames.SetAt(n, name);
+                        else
+                            channelNames.Add(name);
+                    } else {
+                        channelNames.Add(v);
+                    }
+                }
+            } else if (word == "PROCESSCOLOR_ID") {
+                HLString v = rawValue.Trim(" \t").Unquote();
+                if (v.CountTokens(false, " \t") < 3) {
+                    HLString first = v.GetTokenAt(0, false, " \t");
+                    HLString rest = v;
+                    if (IsDigits(first))
+                        rest = v.Mid(first.GetLength()).Trim(" \t", true, false);
+                    addName(rest.Unquote());
+                } else {
+                    int32_t p = 0;
+                    HLString count = v.GetToken(p, false, " \t");
+                    HLString afterCount = v.Mid(p).Trim(" \t", true, false);
+                    if (!IsDigits(count)) {
+                        addName(v.Unquote());
+                    } else {
+                        int32_t n = count.ToLong();
+                        // A count beyond any device is a broken line, not a size to allocate.
+                        if (n > kMaxChannels)
+                            HLRaise(FormatErr, "PROCESSCOLOR_ID count too large", kSource, 380);
+                        HLArray<HLString> resized;
+                        for (int32_t i = 0; i < n; ++i)
+                            resized.Add(i < channelNames.GetCount() ? channelNames.GetAt(i) : HLString());
+                        channelNames = resized;
+                        int32_t q = 0;
+                        HLString idx = afterCount.GetToken(q, false, " \t");
+                        if (IsDigits(idx)) {
+                            HLString name = afterCount.Mid(q).Trim(" \t", true, false).Unquote();
+                            int32_t k = idx.ToLong() - 1;
+                            bool present = false;
+                            for (int32_t i = 0; i < channelNames.GetCount(); ++i)
+                                present = present || channelNames.GetAt(i) == name;
+                            if (!present && k >= 0 && k < channelNames.GetCount())
+                                channelNames.SetAt(k, name);
+                        } else {
+                            addName(afterCount.Unquote());
+                        }
+                    }
+                }
+            } else if (word.Left(12) == "LGOMCCHANNEL") {
+                SetKeyword(word, rawValue.Trim(" \t").Unquote());
+            } else {
+                SetKeyword(word, value);
+            }
+            continue;
+        }
+        if (section == kFormat) {
+            if (word.CompareNoCase("END_DATA_FORMAT") == 0) {
+                section = kHeader;
+                continue;
+            }
+            int32_t p = fieldCount++;
+            if (word.CompareNoCase("SAMPLE_ID") == 0 || word.CompareNoCase("SampleID") == 0) {
+                idField = p;
+                continue;
+            }
+            if (word.CompareNoCase("SAMPLE_NAME") == 0 || word.CompareNoCase("SampleName") == 0) {
+                nameField = p;
+                continue;
+            }
+            if (word.CompareNoCase("SAMPLE_LOC") == 0) {
+                locField = p;
+                continue;
+            }
+            HLColorType t = TypeOfFirstField(word);
+            int32_t band = BandOf(word);
+            if (band >= 0) {
+                if (HLIsSpectralColorType(current)) {
+                    // A band of the current spectrum; a first field of another type keeps its own.
+                    if (t == 0 || t == current)
+                        map[band] = p;
+                } else if (StartsWithNoCase(word, "E_")) {
+                    t = kEmis;
+                } else if (StartsWithNoCase(word, "T_")) {
+                    t = kTran;
+                } else {
+                    t = kRefl;
+                }
+            }
+            if (t == 0) {
+                for (int32_t n = 1; n <= 15 && t == 0; ++n) {
+                    char name[16];
+                    std::snprintf(name, sizeof name, "PC%d_1", static_cast<int>(n));
+                    if (word == name)
+                        t = HLNColorTypeForChannels(n);
+                }
+            }
+            if (t != 0) {
+                if (foundTypes_.IndexOf(t) < 0)
+                    foundTypes_.Add(t);
+                if (t != current && takes(t)) {
+                    int32_t channels = HLIsSpectralColorType(t) ? kMaxChannels : HLColorTypeChannels(t);
+                    if (channels > kMaxChannels)
+                        HLRaise(FormatErr, "too many channels in the data format", kSource, 420);
+                    current = t;
+                    resetMap();
+                    if (HLIsSpectralColorType(t)) {
+                        if (band >= 0)
+                            map[band] = p;
+                    } else {
+                        for (int32_t i = 0; i < channels; ++i)
+                            map[i] = p + i;
+                    }
+                }
+                continue;
+            }
+            HLColorType last = foundTypes_.GetCount() > 0 ? foundTypes_.GetAt(foundTypes_.GetCount() - 1) : 0;
+            if (!HLIsInkColorType(last)) {
+                if (HLIsDeviceColorType(current))
+                    continue;
+                if (word == "SPOT_1") {
+                    HLColorType one = HLNColorTypeForChannels(1);
+                    if (foundTypes_.IndexOf(one) < 0)
+                        foundTypes_.Add(one);
+                    if (HLColorTypeMatches(one, wantedType_)) {
+                        current = one;
+                        resetMap();
+                        map[0] = p;
+                    }
+                }
+                continue;
+            }
+            static const char* const kExtra[] = {"CMYK_R", "CMYK_O", "CMYK_G", "CMYK_B", "CMYK_V"};
+            static const char* const kExtraNames[] = {"Red", "Orange", "Green", "Blue", "Violet"};
+            int32_t extra = -1;
+            for (int32_t i = 0; i < 5; ++i)
+                if (word == kExtra[i])
+                    extra = i;
+            if (extra < 0 && word.Find("SPOT_") < 0)
+                continue;
+            int32_t c = HLColorTypeChannels(last);
+            // The column map has room for 36 channels; a wider device is a broken file.
+            if (c + 1 > kMaxChannels)
+                HLRaise(FormatErr, "too many ink fields in the data format", kSource, 440);
+            if (!processNamesAdded && last == kCMYK) {
+                processNamesAdded = true;
+                HLArray<HLString> names;
+                names.Add("Cyan");
+                names.Add("Magenta");
+                names.Add("Yellow");
+                names.Add("Black");
+                for (int32_t i = 0; i < channelNames.GetCount(); ++i)
+                    names.Add(channelNames.GetAt(i));
+                channelNames = names;
+                resetMap();
+                for (int32_t i = 0; i <= c; ++i)
+                    map[i] = p - c + i;
+            }
+            if (extra >= 0)
+                channelNames.Add(kExtraNames[extra]);
+            HLColorType grown = HLNColorTypeForChannels(c + 1);
+            foundTypes_.SetAt(foundTypes_.GetCount() - 1, grown);
+            if (HLColorTypeMatches(grown, wantedType_)) {
+                current = grown;
+                map[c] = p;
+            }
+            continue;
+        }
+        // Data section.
+        if (word.CompareNoCase("END_DATA") == 0) {
+            endParse();
+            return;
+        }
+        int32_t position = (index - firstValue) % fieldCount;
+        if (position == 0)
+            sample.Fill(0);
+        if (position == idField)
+            SetKeyword(key.Format("SAMPLE_ID/%d", static_cast<int>(sampleNumber)), word);
+        else if (position == nameField)
+            SetKeyword(key.Format("SAMPLE_NAME/%d", static_cast<int>(sampleNumber)), word);
+        else if (position == locField)
+            SetKeyword(key.Format("SAMPLE_LOC/%d", static_cast<int>(sampleNumber)), word);
+        int32_t channel = -1;
+        for (int32_t i = 0; i < kMaxChannels && channel < 0; ++i)
+            if (map[i] == position)
+                channel = i;
+        if (channel >= 0 && channel < channelCount_) {
+            HLString number = word.ReplaceChar(',', '.');
+            const char* start = number.GetCString();
+            const char* end = start;
+            double x = HLPlatform::StrToD(start, &end);
+            if (end == start)
+                HLRaise(FormatErr, (HLString("not a number: ") + word.Left(64)).GetCString(), kSource, 470);
+            sample.GetData()[channel] = x;
+        }
+        if (position == fieldCount - 1) {
+            if (HLIsSpectralColorType(current)) {
+                int32_t first = -1, lastBand = -1;
+                for (int32_t k = 0; k < kMaxChannels; ++k) {
+                    if (map[k] >= 0) {
+                        if (first < 0)
+                            first = k;
+                        lastBand = k;
+                    }
+                }
+                if (first > 0 || (lastBand >= 0 && lastBand < kMaxChannels - 1))
+                    sample = HLExtrapolateCurveEnds(sample, first, lastBand);
+            }
+            AddSample(sample);
+            ++sampleNumber;
+        }
+    }
+}
+
+IT8Format2MatrixReader::IT8Format2MatrixReader(HLMatrix* matrix, HLColorType wanted, HLDataBase* keywords,
+                                               bool exact)
+    : IT8FormatReader(wanted, exact), matrix_(matrix), keywords_(keywords)
+{
+    if (!matrix_)
+        HLRaise(ArgErr, nullptr, kSource, 520);
+}
+
+void IT8Format2MatrixReader::Begin()
+{
+    sampleCount_ = 0;
+    channelCount_ = 0;
+    matrix_->SetColorType(0);
+}
+
+void IT8Format2MatrixReader::SetColorType(HLColorType type)
+{
+    channelCount_ = HLIsSpectralColorType(type) ? kMaxChannels : HLColorTypeChannels(type);
+    matrix_->SetColorType(type);
+}
+
+void IT8Format2MatrixReader::AddSample(const HLVector& sample)
+{
+    if (sampleCount_ == 0) {
+        if (channelCount_ < 1)
+            HLRaise(DimMismatch, nullptr, kSource, 540);
+        HLColorType type = matrix_->GetColorType();
+        matrix_->SetSize(channelCount_, 32);
+        matrix_->SetColorType(type);
+    }
+    if (sampleCount_ == matrix_->GetWidth())
+        matrix_->SetSize(channelCount_, 2 * matrix_->GetWidth());
+    matrix_->SetCol(sampleCount_, sample);
+    ++sampleCount_;
+}
+
+void IT8Format2MatrixReader::Finish()
+{
+    using namespace HLColorTypes;
+    HLColorType type = matrix_->GetColorType();
+    if (sampleCount_ == 0) {
+        matrix_->SetSize(0, 0);
+        matrix_->SetColorType(type);
+        return;
+    }
+    matrix_->SetSize(channelCount_, sampleCount_);
+    matrix_->SetColorType(type);
+    // Percent RGB becomes 0..255 and 8-bit ink values become percent. The test on the largest
+    // value alone misreads a chart whose largest value happens to be exactly 100 or 255.
+    double top = matrix_->Max();
+    if (type == kRGB && std::abs(top - 100) <= 0.01)
+        *matrix_ *= 255.0 / 100.0;
+    else if (HLIsInkColorType(type) && std::abs(top - 255) <= 0.01)
+        *matrix_ *= 100.0 / 255.0;
+}
+
+void IT8Format2MatrixReader::SetKeyword(const HLString& key, const HLString& value)
+{
+    StoreKeyword(keywords_, key, value);
+}
+
+IT8FormatInfoReader::IT8FormatInfoReader(HLDataBase* keywords) : IT8FormatReader(0, false), keywords_(keywords)
+{
+}
+
+void IT8FormatInfoReader::SetColorType(HLColorType)
+{
+    channelCount_ = 0;
+}
+
+void IT8FormatInfoReader::SetKeyword(const HLString& key, const HLString& value)
+{
+    StoreKeyword(keywords_, key, value);
+}
+
+// ---- writer -----------------------------------------------------------------------------------
+
+void IT8FormatWriter::Write(HLStream* stream)
+{
+    if (GetSampleCount() < 1)
+        return;
+    WriteHeader(stream);
+    int32_t n = GetSampleCount();
+    for (int32_t i = 0; i < n; ++i)
+        HLStreamWriteString(stream, FormatSample(i) + "\n");
+    WriteFooter(stream);
+}
+
+HLString IT8FormatWriter::WriteToString()
+{
+    HLObjectPtr<HLBuffer> buffer(new HLBuffer(), true);
+    Write(buffer.GetPtr());
+    return buffer->GetString();
+}
+
+void IT8FormatWriter::WriteFile(const HLFileSpec& spec)
+{
+    // Every failure of making the text comes before the file is touched.
+    HLString text = WriteToString();
+    HLSafeReplaceFile(spec, [&text](HLStream* stream) { HLStreamWriteString(stream, text); });
+}
+
+HLArray<HLString> IT8FormatWriter::SampleKeyFields() const
+{
+    HLArray<HLString> fields;
+    if (!keywords_)
+        return fields;
+    static const char* const kFields[] = {"SAMPLE_ID", "SAMPLE_NAME", "SAMPLE_LOC"};
+    for (const char* field : kFields) {
+        HLDataBase* level = keywords_->FindSubDataBase(field);
+        if (level && level->GetCount() == GetSampleCount())
+            fields.Add(field);
+    }
+    return fields;
+}
+
+void IT8FormatWriter::WriteHeader(HLStream* stream)
+{
+    HLColorType main = GetColorType();
+    if (!HLIsKnownColorType(main))
+        HLRaise(WrongDataType, nullptr, kSource, 640);
+    HLArray<HLString> fields = SampleKeyFields();
+    int32_t count = fields.GetCount() + HLColorTypeChannels(main);
+    for (int32_t n = 0; GetExtraColorType(n) != 0; ++n)
+        count += HLColorTypeChannels(GetExtraColorType(n));
+    HLString out, line;
+    out.Format("NUMBER_OF_FIELDS %d\nBEGIN_DATA_FORMAT\n", static_cast<int>(count));
+    for (int32_t i = 0; i < fields.GetCount(); ++i)
+        out += fields.GetAt(i) + "\t";
+    int32_t mainChannels = HLColorTypeChannels(main);
+    int32_t flags = mainChannels == 1 ? 3 : 5;
+    for (int32_t i = 0; i < mainChannels; ++i) {
+        if (i > 0)
+            out += "\t";
+        out += IT8FieldName(i, main, flags);
+    }
+    for (int32_t n = 0; GetExtraColorType(n) != 0; ++n) {
+        HLColorType t = GetExtraColorType(n);
+        int32_t channels = HLColorTypeChannels(t);
+        for (int32_t i = 0; i < channels; ++i)
+            out += "\t" + IT8FieldName(i, t, channels == 1 ? 3 : 5);
+    }
+    out += line.Format("\nEND_DATA_FORMAT\nNUMBER_OF_SETS %ld\nBEGIN_DATA\n", static_cast<long>(GetSampleCount()));
+    HLStreamWriteString(stream, out);
+}
+
+void IT8FormatWriter::WriteFooter(HLStream* stream)
+{
+    HLStreamWriteString(stream, "END_DATA\n");
+}
+
+HLString IT8FormatWriter::FormatValues(const HLVector& values)
+{
+    using namespace HLColorTypes;
+    HLColorType t = values.GetColorType();
+    bool precise = HLIsNormColorType(t) || t == kYxy || t == kYuv || t == kXYZN || t == kDENS || t == kRefl ||
+                   t == kTran;
+    int32_t p = precise ? precision_ : precision_ - 2;
+    if (p < 0)
+        p = 0;
+    char format[16];
+    std::snprintf(format, sizeof format, "%%.%df", static_cast<int>(p));
+    HLString out, number;
+    for (int32_t i = 0; i < values.GetDim(); ++i) {
+        if (i > 0)
+            out += "\t";
+        out += number.Format(format, values.Get(i));
+    }
+    return out.Trim(" \t\r\n", false, true);
+}
+
+IT8FormatMatrixWriter::IT8FormatMatrixWriter(const HLMatrix& first, const HLMatrix& second, const HLMatrix& third,
+                                             HLDataBase* keywords, int32_t precision)
+    : IT8FormatWriter(keywords, precision), main_(first)
+{
+    int32_t slot = 0;
+    if (second.GetWidth() == main_.GetWidth() && !second.IsEmpty())
+        extra_[slot++] = second;
+    if (third.GetWidth() == main_.GetWidth() && !third.IsEmpty())
+        extra_[slot++] = third;
+    if (!HLIsDeviceColorType(extra_[0].GetColorType()) && HLIsDeviceColorType(extra_[1].GetColorType()))
+        std::swap(extra_[0], extra_[1]);
+    if (!HLIsDeviceColorType(main_.GetColorType()) && HLIsDeviceColorType(extra_[0].GetColorType()))
+        std::swap(main_, extra_[0]);
+}
+
+HLColorType IT8FormatMatrixWriter::GetExtraColorType(int32_t n) const
+{
+    if (n < 0 || n > 1)
+        return 0;
+    return extra_[n].GetColorType();
+}
+
+void IT8FormatMatrixWriter::WriteHeader(HLStream* stream)
+{
+    HLDataBase* db = keywords_;
+    HLString out, line;
+    out = db && db->IndexOf("IS12642") >= 0 ? "IS12642\n" : "CGATS.17\n";
+    if (!db || db->IndexOf("ORIGINATOR") < 0)
+        out += "ORIGINATOR " + HLGetGlobalString("ApplicationName", "Unknown", true).Quote() + "\n";
+    if (!db || db->IndexOf("FILE_DESCRIPTOR") < 0)
+        out += "FILE_DESCRIPTOR \"Unknown\"\n";
+    if (!db || db->IndexOf("CREATED") < 0) {
+        std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        out += line.Format("CREATED \"%04d-%02d-%02dT%02d:%02d:%02d\"\n", local.tm_year + 1900, local.tm_mon + 1,
+                           local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    }
+    static const char* const kSkipped[] = {"CGATS.17",    "IS12642",          "SAMPLE_ID",      "SAMPLE_NAME",
+                                           "SAMPLE_LOC",  "NUMBER_OF_FIELDS", "NUMBER_OF_SETS", "HLORIENTATION"};
+    for (int32_t e = 0; db && e < db->GetCount(); ++e) {
+        HLString key = db->GetKeyAt(e);
+        HLDataBase* sub = db->GetSubDataBaseAt(e);
+        if (key == "KEYWORD") {
+            for (int32_t i = 0; sub && i < sub->GetCount(); ++i)
+                if (!sub->GetValueAt(i).IsEmpty())
+                    out += "KEYWORD\t" + sub->GetValueAt(i).Quote() + "\n";
+            continue;
+        }
+        if (key == "SPOT_ID") {
+            int32_t n = sub ? sub->GetCount() : 0;
+            for (int32_t i = 0; i < n; ++i) {
+                if (n == 1)
+                    out += line.Format("SPOT_ID\t\"%s %s\"\n", sub->GetKeyAt(i).GetCString(),
+                                       sub->GetValueAt(i).GetCString());
+                else
+                    out += line.Format("PROCESSCOLOR_ID\t\"%d %s %s\"\n", static_cast<int>(n),
+                                       sub->GetKeyAt(i).GetCString(), sub->GetValueAt(i).GetCString());
+            }
+            continue;
+        }
+        if (key.IsEmpty() || key[0] == '.')
+            continue;
+        bool skipped = false;
+        for (const char* name : kSkipped)
+            skipped = skipped || key.CompareNoCase(name) == 0;
+        if (skipped)
+            continue;
+        HLString value = db->GetValueAt(e);
+        if (key.CompareNoCase("LGOROWLENGTH") == 0 && value.ToLong() != 0) {
+            int32_t layout = value.ToLong();
+            out += line.Format("LGOROWLENGTH\t%d\n", static_cast<int>(layout < 0 ? -layout : layout));
+            if (layout < 0)
+                out += line.Format("HLORIENTATION\t%d\n", static_cast<int>(layout));
+            continue;
+        }
+        out += key;
+        if (!value.IsEmpty())
+            out += "\t" + value.Quote();
+        out += "\n";
+    }
+    HLStreamWriteString(stream, out);
+    IT8FormatWriter::WriteHeader(stream);
+}
+
+HLString IT8FormatMatrixWriter::FormatSample(int32_t sample)
+{
+    if (!sampleFieldsKnown_) {
+        sampleFields_ = SampleKeyFields();
+        sampleFieldsKnown_ = true;
+    }
+    HLString out, key;
+    for (int32_t f = 0; f < sampleFields_.GetCount(); ++f) {
+        HLString value = keywords_->GetString(
+            key.Format("%s/%d", sampleFields_.GetAt(f).GetCString(), static_cast<int>(sample)));
+        if (value.IsEmpty()) {
+            value.Format("%d", static_cast<int>(sample));
+        } else if (!HLIT8FormatLocal::IsOneQuotedWord(value) &&
+                   (value[0] == '#' || value.FindOneOf("\" \t\r\n") >= 0)) {
+            // Kept as one word that the reader neither splits nor takes for a comment.
+            value = value.Quote();
+        }
+        out += value + "\t";
+    }
+    out += FormatValues(main_.GetCol(sample));
+    for (int32_t n = 0; n < 2; ++n)
+        if (!extra_[n].IsEmpty() && extra_[n].GetWidth() == main_.GetWidth())
+            out += "\t" + FormatValues(extra_[n].GetCol(sample));
+    return out;
+}

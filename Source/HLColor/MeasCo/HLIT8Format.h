@@ -1,0 +1,132 @@
+// Measurement text files of the CGATS family ("CGATS.17", "IS12642", "ISO28178"): one parser
+// whose results go to virtual operations, a reader that lists the colour types of a data format,
+// a reader that fills one matrix of one colour type, and a writer of up to three matrices.
+#pragma once
+#include <cstdint>
+
+#include "HLColor/HLColors.h"
+#include "HLCore/HLString.h"
+#include "HLData/HLArray.h"
+#include "HLData/HLDataBase.h"
+#include "HLIO/HLFileSpec.h"
+#include "HLIO/HLStream.h"
+#include "HLMath/HLMatrix.h"
+#include "HLMath/HLVector.h"
+
+// The data-format field name of one channel. Flag 1 turns the multi-colour types into "SPOT_1"
+// (one channel), "SPOT_n" (flag 2) or "PCn_i" (flag 4).
+HLString IT8FieldName(int32_t channel, HLColorType type, int32_t flags);
+
+class IT8FormatReader
+{
+public:
+    static constexpr const char* kSource = "Source/HLColor/MeasCo/HLIT8Format";
+    // The column map covers the 36 spectral bands and at most that many device channels.
+    static constexpr int32_t kMaxChannels = 36;
+    // Words and header lines are limited to this many bytes.
+    static constexpr int32_t kMaxWord = 9999;
+
+    IT8FormatReader(HLColorType wanted, bool exact);
+    virtual ~IT8FormatReader();
+
+    virtual void SetWantedType(HLColorType type, bool exact);
+    virtual void Parse(HLStream* stream);
+    virtual void ParseFile(const HLFileSpec& spec);
+    virtual void ParseText(const HLString& text);
+    virtual HLArray<HLColorType> GetColorTypes() const { return foundTypes_; }
+    virtual void Begin() = 0;
+    virtual void Finish() = 0;
+    virtual void SetColorType(HLColorType type);
+    virtual void AddSample(const HLVector& sample) = 0;
+    virtual void SetKeyword(const HLString& key, const HLString& value) = 0;
+
+protected:
+    // The keyword storage shared by both readers: layout, Latin-1 repair, joined weighting lines.
+    static void StoreKeyword(HLDataBase* db, const HLString& key, const HLString& value);
+    void ParseBytes(const char* bytes, int32_t length);
+
+    int32_t channelCount_ = 0;
+    HLColorType wantedType_ = 0;
+    bool exactType_ = false;
+    HLArray<HLColorType> foundTypes_;
+};
+
+class IT8Format2MatrixReader : public IT8FormatReader
+{
+public:
+    IT8Format2MatrixReader(HLMatrix* matrix, HLColorType wanted, HLDataBase* keywords, bool exact);
+
+    void Begin() override;
+    void Finish() override;
+    void SetColorType(HLColorType type) override;
+    void AddSample(const HLVector& sample) override;
+    void SetKeyword(const HLString& key, const HLString& value) override;
+
+private:
+    HLMatrix* matrix_;       // borrowed
+    int32_t sampleCount_ = 0;
+    HLDataBase* keywords_;   // borrowed, may be null
+};
+
+class IT8FormatInfoReader : public IT8FormatReader
+{
+public:
+    explicit IT8FormatInfoReader(HLDataBase* keywords);
+
+    void Begin() override {}
+    void Finish() override {}
+    void SetColorType(HLColorType type) override;
+    void AddSample(const HLVector&) override {}
+    void SetKeyword(const HLString& key, const HLString& value) override;
+
+private:
+    HLDataBase* keywords_;  // borrowed, may be null
+};
+
+class IT8FormatWriter
+{
+public:
+    static constexpr const char* kSource = "Source/HLColor/MeasCo/HLIT8Format";
+
+    IT8FormatWriter(HLDataBase* keywords, int32_t precision) : precision_(precision), keywords_(keywords) {}
+    virtual ~IT8FormatWriter() = default;
+
+    virtual void Write(HLStream* stream);
+    // The whole text is made first and then replaces the file in one step, so a failure never
+    // leaves a destroyed or half-written file.
+    virtual void WriteFile(const HLFileSpec& spec);
+    virtual HLString WriteToString();
+    virtual void WriteHeader(HLStream* stream);
+    virtual void WriteFooter(HLStream* stream);
+    virtual HLColorType GetColorType() const = 0;
+    virtual int32_t GetSampleCount() const = 0;
+    virtual HLString FormatSample(int32_t sample) = 0;
+    virtual HLColorType GetExtraColorType(int32_t) const { return 0; }
+    virtual HLString FormatValues(const HLVector& values);
+
+protected:
+    // The sample-key levels whose entry count equals the sample count, in field order.
+    HLArray<HLString> SampleKeyFields() const;
+
+    int32_t precision_;
+    HLDataBase* keywords_;  // borrowed, may be null
+};
+
+class IT8FormatMatrixWriter : public IT8FormatWriter
+{
+public:
+    IT8FormatMatrixWriter(const HLMatrix& first, const HLMatrix& second, const HLMatrix& third,
+                          HLDataBase* keywords, int32_t precision);
+
+    void WriteHeader(HLStream* stream) override;
+    HLColorType GetColorType() const override { return main_.GetColorType(); }
+    int32_t GetSampleCount() const override { return main_.GetWidth(); }
+    HLString FormatSample(int32_t sample) override;
+    HLColorType GetExtraColorType(int32_t n) const override;
+
+private:
+    HLMatrix main_;
+    HLMatrix extra_[2];
+    HLArray<HLString> sampleFields_;
+    bool sampleFieldsKnown_ = false;
+};

@@ -1,0 +1,402 @@
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <fstream>
+#include <lcms2.h>
+#include <sstream>
+
+#include "HLColor/HLColorChart.h"
+#include "HLColor/HLColors.h"
+#include "HLColor/MeasCo/HLIT8Format.h"
+#include "HLTestSupport.h"
+
+namespace {
+
+using namespace HLColorTypes;
+
+HLString Head(const char* fields)
+{
+    return HLString("CGATS.17\nNUMBER_OF_FIELDS 9\nBEGIN_DATA_FORMAT\n") + fields + "\nEND_DATA_FORMAT\n";
+}
+
+// One matrix pass for a type, keywords into db.
+HLMatrix ReadType(const HLString& text, HLColorType type, HLDataBase* db)
+{
+    HLMatrix m;
+    IT8Format2MatrixReader reader(&m, type, db, true);
+    reader.ParseText(text);
+    return m;
+}
+
+HLArray<HLColorType> ListTypes(const HLString& text)
+{
+    IT8FormatInfoReader info(nullptr);
+    info.ParseText(text);
+    return info.GetColorTypes();
+}
+
+HLString ReadFileText(const char* path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    std::string bytes = s.str();
+    return HLString(bytes.data(), static_cast<int32_t>(bytes.size()));
+}
+
+// Runs the body under the German locale when it exists.
+class GermanLocale
+{
+public:
+    GermanLocale() : saved_(std::setlocale(LC_ALL, nullptr)) { std::setlocale(LC_ALL, "de_DE.UTF-8"); }
+    ~GermanLocale() { std::setlocale(LC_ALL, saved_.c_str()); }
+
+private:
+    std::string saved_;
+};
+
+}  // namespace
+
+TEST(HLIT8Format, FieldNames)
+{
+    EXPECT_EQ(IT8FieldName(0, kLab, 0), "LAB_L");
+    EXPECT_EQ(IT8FieldName(3, kCMYK, 5), "CMYK_K");
+    EXPECT_EQ(IT8FieldName(2, kXYZ, 5), "XYZ_Z");
+    EXPECT_EQ(IT8FieldName(0, kGray, 3), "GRAY");
+    EXPECT_EQ(IT8FieldName(0, HLNColorTypeForChannels(1), 3), "SPOT_1");
+    EXPECT_EQ(IT8FieldName(5, HLNColorTypeForChannels(6), 5), "PC6_6");
+    EXPECT_EQ(IT8FieldName(35, kRefl, 5), "SPECTRAL_NM_730");
+    EXPECT_EQ(IT8FieldName(1, kTran, 5), "T_390");
+}
+
+TEST(HLIT8Format, ReaderTypesAndChannelNames)
+{
+    HLString six = Head("SAMPLE_ID CMYK_C CMYK_M CMYK_Y CMYK_K CMYK_O CMYK_G") +
+                   "BEGIN_DATA\n1 0 0 0 0 0 100\n2 10 20 30 40 50 60\nEND_DATA\n";
+    HLArray<HLColorType> types = ListTypes(six);
+    ASSERT_EQ(types.GetCount(), 1);
+    EXPECT_EQ(types.GetAt(0), HLNColorTypeForChannels(6));
+    HLDataBase db;
+    HLMatrix m = ReadType(six, types.GetAt(0), &db);
+    ASSERT_EQ(m.GetHeight(), 6);
+    ASSERT_EQ(m.GetWidth(), 2);
+    EXPECT_EQ(m.Get(5, 0), 100);
+    EXPECT_EQ(m.Get(4, 1), 50);
+    const char* names[] = {"Cyan", "Magenta", "Yellow", "Black", "Orange", "Green"};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(db.GetString(HLString().Format("SPOT_ID/%d", i + 1)), names[i]);
+        EXPECT_EQ(db.GetString(HLString().Format(".ChannelInfo%d", i)), names[i]);
+    }
+    EXPECT_EQ(db.GetString("SAMPLE_ID/1"), "2");
+
+    struct Case {
+        const char* fields;
+        const char* row;
+        HLColorType type;
+    } cases[] = {
+        {"PC6_1 PC6_2 PC6_3 PC6_4 PC6_5 PC6_6", "1 2 3 4 5 6", HLNColorTypeForChannels(6)},
+        {"SAMPLE_ID SPOT_1", "1 50", HLNColorTypeForChannels(1)},
+        {"LAB_L LAB_A LAB_B XYZ_X XYZ_Y XYZ_Z", "50 1 2 20 30 40", kLab},
+    };
+    for (const Case& c : cases) {
+        HLString text = Head(c.fields) + "BEGIN_DATA\n" + c.row + "\nEND_DATA\n";
+        HLArray<HLColorType> found = ListTypes(text);
+        ASSERT_GE(found.GetCount(), 1) << c.fields;
+        EXPECT_EQ(found.GetAt(0), c.type) << c.fields;
+    }
+    // Lab then XYZ, each pass its own columns.
+    HLString labxyz = Head("LAB_L LAB_A LAB_B XYZ_X XYZ_Y XYZ_Z") + "BEGIN_DATA\n50 1 2 20 30 40\nEND_DATA\n";
+    HLArray<HLColorType> found = ListTypes(labxyz);
+    ASSERT_EQ(found.GetCount(), 2);
+    EXPECT_EQ(found.GetAt(1), kXYZ);
+    EXPECT_EQ(ReadType(labxyz, kXYZ, nullptr).Get(1, 0), 30);
+    EXPECT_EQ(ReadType(labxyz, kLab, nullptr).Get(2, 0), 2);
+}
+
+TEST(HLIT8Format, SpectraByWavelengthAreExtrapolated)
+{
+    HLString fields;
+    HLString row;
+    for (int nm = 400; nm <= 700; nm += 10) {
+        fields += HLString().Format("nm%d ", nm);
+        row += HLString().Format("%g ", 0.2 + (nm - 400) / 1000.0);
+    }
+    HLString text = Head(fields.GetCString()) + "BEGIN_DATA\n" + row + "\nEND_DATA\n";
+    HLArray<HLColorType> types = ListTypes(text);
+    ASSERT_EQ(types.GetCount(), 1);
+    EXPECT_EQ(types.GetAt(0), kRefl);
+    HLMatrix m = ReadType(text, kRefl, nullptr);
+    ASSERT_EQ(m.GetHeight(), 36);
+    EXPECT_NEAR(m.Get(2, 0), 0.2, 1e-12);
+    EXPECT_NEAR(m.Get(0, 0), 0.18, 1e-12);  // 380 continued
+    EXPECT_NEAR(m.Get(1, 0), 0.19, 1e-12);  // 390
+    EXPECT_NEAR(m.Get(32, 0), 0.5, 1e-12);  // 700 measured
+    // 710-730 continue the line but stop at the sample's largest value.
+    EXPECT_NEAR(m.Get(35, 0), 0.5, 1e-12);
+}
+
+TEST(HLIT8Format, DeviceRescaling)
+{
+    HLString text255 = Head("CMYK_C CMYK_M CMYK_Y CMYK_K") + "BEGIN_DATA\n255 0 0 51\nEND_DATA\n";
+    HLMatrix m = ReadType(text255, kCMYK, nullptr);
+    EXPECT_NEAR(m.Get(0, 0), 100, 1e-9);
+    EXPECT_NEAR(m.Get(3, 0), 20, 1e-9);
+    HLString text99 = Head("CMYK_C CMYK_M CMYK_Y CMYK_K") + "BEGIN_DATA\n99 0 0 51\nEND_DATA\n";
+    EXPECT_EQ(ReadType(text99, kCMYK, nullptr).Get(0, 0), 99);
+    HLString rgb = Head("RGB_R RGB_G RGB_B") + "BEGIN_DATA\n100 50 0\nEND_DATA\n";
+    EXPECT_NEAR(ReadType(rgb, kRGB, nullptr).Get(1, 0), 127.5, 1e-9);
+}
+
+TEST(HLIT8Format, HeaderKeywords)
+{
+    GermanLocale german;
+    HLString text =
+        "cgats.17\nORIGINATOR\nFILE_DESCRIPTOR \"two words\"\nPURPOSE two words\n"
+        "WEIGHTING_FUNCTION \"ILLUMINANT, D50\"\nWEIGHTING_FUNCTION \"OBSERVER, 2\"\n"
+        "MAKER \"Caf\xE9\"\nUTF \"Caf\xC3\xA9\"\nHLORIENTATION -4\nPATH \"C:\\\\x\"\n"
+        ".MCFlag CMYK+N\nSAMPLE_NAME/3 x\nKEYWORD \"MAKER\"\n"
+        "MULTI \"first line\nsecond line\"\n"
+        "begin_data_format\nSAMPLE_ID SAMPLE_NAME LAB_L LAB_A LAB_B\nend_data_format\n"
+        "begin_data\n1 \"#12\" 1,5 2 3 # comment 9 9 9\n2 x 4 5\n6\nend_data\nAFTER 1\n";
+    HLDataBase db;
+    HLMatrix m = ReadType(text, kLab, &db);
+    EXPECT_TRUE(db.Contains("ORIGINATOR"));
+    EXPECT_EQ(db.GetString("ORIGINATOR"), "");
+    EXPECT_EQ(db.GetString("FILE_DESCRIPTOR"), "two words");
+    EXPECT_EQ(db.GetString("PURPOSE"), "two");
+    EXPECT_EQ(db.GetString("WEIGHTING_FUNCTION"), "ILLUMINANT, D50; OBSERVER, 2");
+    EXPECT_EQ(db.GetString("MAKER"), "Caf\xC3\xA9");
+    EXPECT_EQ(db.GetString("UTF"), "Caf\xC3\xA9");
+    EXPECT_EQ(db.GetString("LGOROWLENGTH"), "-4");
+    EXPECT_EQ(db.GetString("PATH"), "C:\\x");
+    EXPECT_EQ(db.GetString("MULTI"), "first line\nsecond line");
+    EXPECT_FALSE(db.Contains(".MCFlag"));
+    EXPECT_FALSE(db.Contains("SAMPLE_NAME/3"));
+    EXPECT_FALSE(db.Contains("AFTER"));
+    EXPECT_EQ(db.GetString("SAMPLE_NAME/0"), "#12");
+    ASSERT_EQ(m.GetWidth(), 2);
+    EXPECT_DOUBLE_EQ(m.Get(0, 0), 1.5);
+    EXPECT_DOUBLE_EQ(m.Get(2, 1), 6);
+}
+
+TEST(HLIT8Format, ReaderErrors)
+{
+    HLString onlyId = Head("SAMPLE_ID") + "BEGIN_DATA\n1\nEND_DATA\n";
+    EXPECT_EQ(Raised([&] { ListTypes(onlyId); }).GetCode(), FormatErr);
+    HLString bad = Head("CMYK_C CMYK_M CMYK_Y CMYK_K") + "BEGIN_DATA\nabc 0 0 0\nEND_DATA\n";
+    EXPECT_EQ(Raised([&] { ReadType(bad, kCMYK, nullptr); }).GetCode(), FormatErr);
+    HLString cut = Head("CMYK_C CMYK_M CMYK_Y CMYK_K") + "BEGIN_DATA\n1 0 0 0\n";
+    EXPECT_EQ(Raised([&] { ReadType(cut, kCMYK, nullptr); }).GetCode(), FormatErr);
+    HLString longWord = HLString("CGATS.17\nX ") + HLString(std::string(10000, 'a').c_str()) + "\n";
+    EXPECT_EQ(Raised([&] { ListTypes(longWord); }).GetCode(), BufferTooSmall);
+    HLString quoted = HLString("CGATS.17\n\"") + HLString(std::string(10000, 'a').c_str());
+    EXPECT_EQ(Raised([&] { ListTypes(quoted); }).GetCode(), BufferTooSmall);
+    // 36 ink fields fill the column map; one more is a broken file, not a write past it.
+    HLString fields = "CMYK_C CMYK_M CMYK_Y CMYK_K";
+    for (int i = 0; i < 33; ++i)
+        fields += " SPOT_X";
+    HLString wide = Head(fields.GetCString()) + "BEGIN_DATA\n1\nEND_DATA\n";
+    EXPECT_EQ(Raised([&] { ListTypes(wide); }).GetCode(), FormatErr);
+    EXPECT_EQ(Raised([&] { ListTypes(""); }).GetCode(), FormatErr);
+}
+
+TEST(HLIT8Format, RealFile)
+{
+    HLString text = ReadFileText(HL_TEST_DATA_DIR "/PSO_Uncoated_ECI2002.txt");
+    HLObjectPtr<HLColorChart> chart(new HLColorChart(), true);
+    chart->ReadText(text, 1);
+    ASSERT_EQ(chart->GetDataCount(), 2);
+    HLMatrix cmyk = chart->GetDataAt(0), lab = chart->GetDataAt(1);
+    EXPECT_EQ(cmyk.GetColorType(), kCMYK);
+    EXPECT_EQ(cmyk.GetWidth(), 1485);
+    EXPECT_EQ(lab.GetColorType(), kLab);
+    EXPECT_EQ(lab.GetWidth(), 1485);
+    for (int r = 0; r < 4; ++r) {
+        EXPECT_EQ(cmyk.Get(r, 0), 0);
+        EXPECT_EQ(cmyk.Get(r, 1285), 100);
+    }
+    EXPECT_DOUBLE_EQ(lab.Get(0, 0), 95.05);
+    EXPECT_DOUBLE_EQ(lab.Get(1, 0), -0.02);
+    EXPECT_DOUBLE_EQ(lab.Get(2, 0), -2.07);
+    EXPECT_DOUBLE_EQ(lab.Get(0, 1285), 23.46);
+    EXPECT_DOUBLE_EQ(lab.Get(1, 1285), 2.37);
+    EXPECT_DOUBLE_EQ(lab.Get(2, 1285), 1.60);
+    EXPECT_EQ(chart->GetKeyword("SAMPLE_ID/1484"), "1485");
+    EXPECT_EQ(chart->GetKeyword("MEASUREMENT_SOURCE"), "Illumination=D50 ObserverAngle=2");
+}
+
+namespace {
+
+// A chart of 1617 samples: CMYK, Lab and reflectance with ids and names.
+HLObjectPtr<HLColorChart> BigChart(bool labFirst)
+{
+    HLObjectPtr<HLColorChart> chart(new HLColorChart(), true);
+    const int32_t n = 1617;
+    HLMatrix cmyk(4, n, kCMYK), lab(3, n, kLab), refl(36, n, kRefl);
+    for (int32_t i = 0; i < n; ++i) {
+        for (int r = 0; r < 4; ++r)
+            cmyk.GetRef(r, i) = std::fmod(i * (r + 1) * 0.37, 100);
+        lab.GetRef(0, i) = 20 + std::fmod(i * 0.731, 75);
+        lab.GetRef(1, i) = std::fmod(i * 1.37, 80) - 40;
+        lab.GetRef(2, i) = std::fmod(i * 2.11, 90) - 45;
+        for (int r = 0; r < 36; ++r)
+            refl.GetRef(r, i) = 0.05 + 0.9 * std::fmod(i * 0.013 + r * 0.021, 1.0);
+        chart->SetSampleValue(kHLSampleID, i, HLString().Format("A%d", i + 1));
+        chart->SetSampleValue(kHLSampleName, i, i == 5 ? HLString("#12") : HLString().Format("Patch %d", i));
+    }
+    if (labFirst) {
+        chart->AddData(lab);
+        chart->AddData(cmyk);
+    } else {
+        chart->AddData(cmyk);
+        chart->AddData(lab);
+    }
+    chart->AddData(refl);
+    chart->SetKeyword("CREATED", "2026-01-02T03:04:05");
+    chart->SetKeyword("PATH", "C:\\x");
+    chart->SetKeyword("LGOROWLENGTH", "-12");
+    chart->GetDataBase()->SetString(".Private", "x");
+    return chart;
+}
+
+}  // namespace
+
+TEST(HLIT8Format, WriterLayoutAndRoundTrip)
+{
+    HLObjectPtr<HLColorChart> chart = BigChart(true);
+    HLString text = chart->WriteText();
+    EXPECT_GE(text.Find("NUMBER_OF_FIELDS 45\n"), 0);
+    EXPECT_GE(text.Find("LGOROWLENGTH\t12\nHLORIENTATION\t-12\n"), 0);
+    EXPECT_LT(text.Find(".Private"), 0);
+    EXPECT_GE(text.Find("SAMPLE_ID\tSAMPLE_NAME\tCMYK_C"), 0);  // CMYK first though Lab came first
+    EXPECT_GE(text.Find("\"#12\""), 0);
+    int32_t begin = text.Find("BEGIN_DATA\n") + 11;
+    HLString firstRow = text.Mid(begin, text.FindChar('\n', begin) - begin);
+    HLArray<HLString> fields;
+    firstRow.SplitAt(fields, '\t');
+    EXPECT_EQ(fields.GetCount(), 45);
+    EXPECT_EQ(fields.GetAt(2), "0.000");            // 3 decimals for CMYK
+    EXPECT_EQ(fields.GetAt(9).GetLength(), 7);      // 0.xxxxx for spectra
+
+    HLObjectPtr<HLColorChart> back(new HLColorChart(text), true);
+    ASSERT_EQ(back->GetDataCount(), 3);
+    for (HLColorType t : {kCMYK, kLab, kRefl}) {
+        HLMatrix a = chart->GetData(t), b = back->GetData(t);
+        ASSERT_EQ(a.GetWidth(), b.GetWidth());
+        double tolerance = t == kRefl ? 0.6e-5 : 0.6e-3;
+        for (int32_t c = 0; c < a.GetWidth(); c += 7)
+            for (int32_t r = 0; r < a.GetHeight(); ++r)
+                ASSERT_NEAR(a.Get(r, c), b.Get(r, c), tolerance);
+    }
+    EXPECT_EQ(back->GetSampleValue(kHLSampleName, 5), "#12");
+    EXPECT_EQ(back->GetSampleValue(kHLSampleName, 7), "Patch 7");
+    EXPECT_EQ(back->GetSampleValue(kHLSampleID, 1616), "A1617");
+    EXPECT_EQ(back->GetKeyword("PATH"), "C:\\x");
+    EXPECT_EQ(back->GetKeyword("LGOROWLENGTH"), "-12");
+    // A second round trip keeps the backslash single.
+    EXPECT_EQ(HLObjectPtr<HLColorChart>(new HLColorChart(back->WriteText()), true)->GetKeyword("PATH"), "C:\\x");
+
+    // The locale of the process changes nothing.
+    HLString german;
+    {
+        GermanLocale g;
+        german = chart->WriteText();
+    }
+    EXPECT_TRUE(german == text);
+}
+
+TEST(HLIT8Format, WriterChannelNamesAndDefaults)
+{
+    HLColorType six = HLNColorTypeForChannels(6);
+    HLMatrix device(6, 2, six);
+    device.Fill(10);
+    HLDataBase db;
+    const char* names[] = {"Cyan", "Magenta", "Yellow", "Black", "Orange", "Green"};
+    for (int i = 0; i < 6; ++i)
+        db.SetString(HLString().Format("SPOT_ID/%d", i + 1), names[i]);
+    IT8FormatMatrixWriter writer(device, HLMatrix(), HLMatrix(), &db, 5);
+    HLString text = writer.WriteToString();
+    EXPECT_EQ(text.Left(9), "CGATS.17\n");
+    EXPECT_GE(text.Find("ORIGINATOR \""), 0);
+    EXPECT_GE(text.Find("FILE_DESCRIPTOR \"Unknown\"\n"), 0);
+    EXPECT_GE(text.Find("CREATED \""), 0);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_GE(text.Find(HLString().Format("PROCESSCOLOR_ID\t\"6 %d %s\"\n", i + 1, names[i]).GetCString()), 0);
+    EXPECT_GE(text.Find("PC6_1\tPC6_2"), 0);
+    HLDataBase back;
+    HLMatrix m = ReadType(text, six, &back);
+    EXPECT_EQ(m.GetColorType(), six);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(back.GetString(HLString().Format("SPOT_ID/%d", i + 1)), names[i]);
+
+    // An unknown main type raises after nothing was given to the file.
+    HLMatrix odd(3, 2, HLMakeColorTypeCode('z', 'z', 'z', 'z'));
+    IT8FormatMatrixWriter bad(odd, HLMatrix(), HLMatrix(), nullptr, 5);
+    EXPECT_EQ(Raised([&] { bad.WriteToString(); }).GetCode(), WrongDataType);
+}
+
+TEST(HLIT8Format, WriteFileKeepsOldFileOnFailure)
+{
+    HLString path = HLString(::testing::TempDir().c_str()) + "it8_keep.txt";
+    {
+        std::ofstream out(path.GetCString(), std::ios::binary);
+        out << "old";
+    }
+    HLMatrix odd(3, 2, HLMakeColorTypeCode('z', 'z', 'z', 'z'));
+    IT8FormatMatrixWriter bad(odd, HLMatrix(), HLMatrix(), nullptr, 5);
+    EXPECT_EQ(Raised([&] { bad.WriteFile(HLFileSpec(path)); }).GetCode(), WrongDataType);
+    EXPECT_EQ(ReadFileText(path.GetCString()), "old");
+    HLMatrix lab(3, 2, kLab);
+    lab.Fill(50);
+    IT8FormatMatrixWriter good(lab, HLMatrix(), HLMatrix(), nullptr, 5);
+    good.WriteFile(HLFileSpec(path));
+    EXPECT_EQ(ReadFileText(path.GetCString()).Left(9), "CGATS.17\n");
+    std::remove(path.GetCString());
+}
+
+TEST(HLIT8Format, LittleCMSReadsWhatWeWrite)
+{
+    HLObjectPtr<HLColorChart> chart = BigChart(false);
+    HLString text = chart->WriteText();
+    cmsHANDLE it8 = cmsIT8LoadFromMem(nullptr, text.GetCString(), static_cast<cmsUInt32Number>(text.GetLength()));
+    ASSERT_NE(it8, nullptr);
+    EXPECT_EQ(cmsIT8GetPropertyDbl(it8, "NUMBER_OF_SETS"), 1617);
+    EXPECT_EQ(cmsIT8GetPropertyDbl(it8, "NUMBER_OF_FIELDS"), 45);
+    HLMatrix lab = chart->GetData(kLab), refl = chart->GetData(kRefl);
+    for (int32_t i : {0, 5, 800, 1616}) {
+        EXPECT_NEAR(cmsIT8GetDataRowColDbl(it8, i, 6), lab.Get(0, i), 0.6e-3);
+        EXPECT_NEAR(cmsIT8GetDataRowColDbl(it8, i, 44), refl.Get(35, i), 0.6e-5);
+    }
+    EXPECT_STREQ(cmsIT8GetDataRowCol(it8, 1616, 0), "A1617");
+    EXPECT_STREQ(cmsIT8GetProperty(it8, "CREATED"), "2026-01-02T03:04:05");
+    cmsIT8Free(it8);
+}
+
+TEST(HLIT8Format, DamagedTextGivesErrorsNotCrashes)
+{
+    HLString base = Head("SAMPLE_ID SAMPLE_NAME CMYK_C CMYK_M CMYK_Y CMYK_K CMYK_O nm400 nm410 LAB_L LAB_A LAB_B") +
+                    "SPOT_ID \"2 Orange\"\nPROCESSCOLOR_ID \"5 5 Orange\"\nBEGIN_DATA\n1 \"a b\" 1 2 3 4 5 0.1 0.2 50 1 2\n"
+                    "2 x 1 2 3 4 5 0.1 0.2 50 1 2\nEND_DATA\n";
+    uint32_t seed = 12345;
+    auto next = [&seed] { return seed = seed * 1103515245u + 12345u; };
+    const char junk[] = "\"#\\ \n,0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ_/.-";
+    for (int round = 0; round < 3000; ++round) {
+        std::string text(base.GetCString(), static_cast<size_t>(base.GetLength()));
+        for (int k = 0; k < 1 + static_cast<int>(next() % 4); ++k) {
+            size_t at = next() % text.size();
+            switch (next() % 3) {
+            case 0: text[at] = junk[next() % (sizeof junk - 1)]; break;
+            case 1: text.erase(at, 1 + next() % 8); break;
+            default: text.insert(at, 1, static_cast<char>(next() & 0xFF)); break;
+            }
+            if (text.empty())
+                text = "x";
+        }
+        try {
+            HLColorChart chart(HLString(text.data(), static_cast<int32_t>(text.size())));
+            chart.WriteText();
+        } catch (const HLError&) {
+        }
+    }
+}
