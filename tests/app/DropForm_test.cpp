@@ -263,6 +263,9 @@ TEST(DropFormTest, ResultEventsShowTheirMessageAndEndWithTheirCode)
 TEST(DropFormTest, OpenRoadsReachTheDataFile)
 {
     DropForm form(false);
+    // None of the paths exists: each one that reaches the classification is refused with a box.
+    QStringList boxes;
+    TonalystBoxAnswerer answerer(boxes);
     MyOpenEvent event(QStringLiteral("/data/direct.txt"));
     QCoreApplication::sendEvent(&form, &event);
     EXPECT_EQ(form.datafile, QStringLiteral("/data/direct.txt"));
@@ -300,4 +303,6 @@ TEST(DropFormTest, OpenRoadsReachTheDataFile)
     QDragEnterEvent drag(QPoint(10, 10), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&form, &drag);
     EXPECT_FALSE(drag.isAccepted());
+    EXPECT_EQ(boxes, (QStringList{QStringLiteral("Open failed|Failed to open file '/data/direct.txt'|OK"),
+                                  QStringLiteral("Open failed|Failed to open file '/data/first.txt'|OK")}));
 }
