@@ -179,8 +179,11 @@ public:
         saved_ = {preferences.profileStorage, preferences.v4, preferences.defaultRI};
         savedFolder_ = preferences.profileStoragePath;
         savedAppPath_ = ApplicationPaths::instance().appPath_;
+        savedSupportPath_ = ApplicationPaths::instance().supportPath_;
         apply();
+        // No BlackGen file and no progress pictures unless a test writes them.
         ApplicationPaths::instance().appPath_ = scratch.path();
+        ApplicationPaths::instance().supportPath_ = scratch.path();
     }
     // The main window restores the stored preferences when it is made: set them again after.
     void apply()
@@ -199,6 +202,7 @@ public:
         preferences.defaultRI = saved_[2];
         preferences.profileStoragePath = savedFolder_;
         ApplicationPaths::instance().appPath_ = savedAppPath_;
+        ApplicationPaths::instance().supportPath_ = savedSupportPath_;
         workerThread = nullptr;
     }
     QString folder() const { return scratch.path(QStringLiteral("profiles")); }
@@ -209,6 +213,7 @@ private:
     std::array<int, 3> saved_{};
     QString savedFolder_;
     QString savedAppPath_;
+    QString savedSupportPath_;
 };
 
 }  // namespace ProfileRoadTestLocal
