@@ -27,6 +27,7 @@
 #include "ProfSettings.h"
 #include "PuzzleFrame.h"
 #include "Settings.h"
+#include "TonalystDialogs.h"
 #include "TonalystTestSupport.h"
 #include "VMStyle.h"
 
@@ -141,16 +142,6 @@ ModalScript::Step cancelDialog()
     };
 }
 
-// Runs the event loop until something asks it to exit, or the limit passes (-1).
-int runUntilExit(int limitMs)
-{
-    QTimer limit;
-    limit.setSingleShot(true);
-    QObject::connect(&limit, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
-    limit.start(limitMs);
-    return QCoreApplication::exec();
-}
-
 void spinUntil(const std::function<bool()>& done, int limitMs)
 {
     QElapsedTimer clock;
@@ -227,7 +218,6 @@ using ProfileRoadTestLocal::ModalScript;
 using ProfileRoadTestLocal::nameProfile;
 using ProfileRoadTestLocal::pressBox;
 using ProfileRoadTestLocal::RoadSetup;
-using ProfileRoadTestLocal::runUntilExit;
 using ProfileRoadTestLocal::spinUntil;
 
 // The classification without the save dialog that follows a complete input.
@@ -662,7 +652,7 @@ TEST(ProfileRoadTest, DroppedChartBecomesAProfile)
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&form, &drop);
     EXPECT_TRUE(form.datafile.isEmpty());  // taken up from the event loop only
-    EXPECT_EQ(runUntilExit(10000), 0);
+    EXPECT_EQ(tonalystRunUntilExit(10000), 0);
     worker.wait(10000);
     EXPECT_EQ(form.datafile, chart);
     const QString profile = setup.folder() + QStringLiteral("/result.icm");
@@ -688,7 +678,7 @@ TEST(ProfileRoadTest, BatchRunsEndWithTheirCodes)
         ModalScript script;
         script.then(pressBox(QMessageBox::Ok));
         QCoreApplication::postEvent(&form, new MyOpenEvent(setup.scratch.write(QStringLiteral("lab.txt"), cgats(labFields))));
-        EXPECT_EQ(runUntilExit(10000), 4);
+        EXPECT_EQ(tonalystRunUntilExit(10000), 4);
         ASSERT_EQ(script.boxes.size(), 1);
         EXPECT_EQ(script.boxes[0], QStringLiteral("|Error creating profile|No reference data found in export data file "
                                                   "(need CMYK/RGB data)"));
@@ -697,7 +687,7 @@ TEST(ProfileRoadTest, BatchRunsEndWithTheirCodes)
         DropForm form(true);
         setup.apply();
         QCoreApplication::postEvent(&form, new MyOpenEvent(setup.scratch.write(QStringLiteral("none.txt"), "no section")));
-        EXPECT_EQ(runUntilExit(10000), 4);
+        EXPECT_EQ(tonalystRunUntilExit(10000), 4);
     }
     {
         DropForm form(true);
@@ -706,7 +696,7 @@ TEST(ProfileRoadTest, BatchRunsEndWithTheirCodes)
         script.then(cancelDialog());
         QCoreApplication::postEvent(&form, new MyOpenEvent(setup.scratch.write(QStringLiteral("both.txt"),
                                                                                cgats(cmykFields + " " + labFields))));
-        EXPECT_EQ(runUntilExit(10000), 3);
+        EXPECT_EQ(tonalystRunUntilExit(10000), 3);
     }
 }
 
