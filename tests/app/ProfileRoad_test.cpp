@@ -297,7 +297,7 @@ TEST_F(ClassificationTest, UnreadableFilesAndMissingSectionsAreRefused)
     EXPECT_FALSE(form.setDatafile(empty));
     EXPECT_FALSE(form.setDatafile(QString()));  // a web link names no local file
     // Upper-case ".ICC" is read as text, and has no data-format section: refused silently.
-    EXPECT_FALSE(drop(QStringLiteral("PROFILE.ICC"), QByteArray("\0\0\0\x80acsp", 9)));
+    EXPECT_FALSE(drop(QStringLiteral("PROFILE.ICC"), QByteArray("\0\0\0\x80" "acsp", 8)));
     EXPECT_FALSE(drop(QStringLiteral("short.txt"), "BEGIN_DATA_FORMAT CMYK_C END_DATA_FORMAT"));
     ASSERT_EQ(script.boxes.size(), 2);
     EXPECT_EQ(script.boxes[0], QStringLiteral("Read failed|Failed to read file '%1'|").arg(empty));
@@ -507,8 +507,10 @@ protected:
         if (type == ProfilingFailedEvent::EventType) {
             fileName = static_cast<ProfilingFailedEvent*>(event)->fileName;
             result = static_cast<ProfilingFailedEvent*>(event)->result;
+        } else if (type == ProfilingAbortedEvent::EventType) {
+            fileName = static_cast<ProfilingAbortedEvent*>(event)->fileName;
         } else {
-            fileName = static_cast<ProfilingEndEvent<1001>*>(event)->fileName;
+            fileName = static_cast<ProfilingSuccessfulEvent*>(event)->fileName;
         }
     }
 
@@ -589,7 +591,15 @@ TEST_F(WorkerTest, ProfileInputsComeFirstAndBlackGenLinesOverrideFromUtf8)
     ASSERT_FALSE(setup.scratch.write(QStringLiteral("BlackGen"),
                                      "BlackGeneration=GCR\nInkTotal = 300\nno equals\n=leading\nCreator=\xce\xa9\n")
                      .isEmpty());
+    static QStringList messages;
+    messages.clear();
+    qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) { messages << text; });
     runJob();
+    qInstallMessageHandler(nullptr);
+    // The engine hands back the bytes it was given; read as UTF-8 they are the path again.
+    EXPECT_TRUE(messages.contains(QStringLiteral("check: filespec to name: '%1'").arg(job.profileName)))
+        << messages.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(messages.contains(QStringLiteral("option 'InkTotal ' value ' 300'")));
     const QStringList options = boundTestEngine().options();
     ASSERT_EQ(options.size(), 24);  // the copyright's line feed splits its log line
     EXPECT_EQ(options[0], QStringLiteral("RefProfile=/data/ref.icc"));
