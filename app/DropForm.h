@@ -60,6 +60,10 @@ public slots:
     void postMyOpenEvent(const QString& fn);
     bool chooseDatafile();
     bool setDatafile(const QString& path);
+    bool loadDatafile();
+    bool chooseProfileSaveName();
+    bool setProfile(const QString& path);
+    bool saveProfile();
     void showSuccess();
     void showFailure();
     void showAbort();
@@ -77,6 +81,13 @@ private:
     // One result message over the main window, then the close timer.
     void showResult(int code, QMessageBox::Icon icon, const QString& title, const QString& text);
     QString nativeProfilePath() const;
+    // A warning box over the main window with one OK button.
+    void warn(const QString& title, const QString& text);
+    // Ends a batch run that cannot go on, with the given code; nothing in interactive mode.
+    void endBatch(int code);
+    // The proposed file name of the profile and the folder and message of the storage choice.
+    QString proposedProfileName() const;
+    QString storageFolder(QString* message) const;
 
     int exitCode = 0;
 };

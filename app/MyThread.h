@@ -53,12 +53,21 @@ public:
 // The answer of the progress callback that stops the engine, and then the engine's result.
 constexpr int ProfilingAbortCode = 18273645;
 
+class ProfSettings;
+
+// True when a path names an ICC profile: ".icc" or ".icm", case-sensitive, from its second
+// character on.
+bool isProfilePath(const QString& path);
+
 class MyThread : public QThread
 {
 public:
     explicit MyThread(QObject* receiver);
     ~MyThread() override;
 
+    // Keeps a copy of the job; refused while the thread runs.
+    bool setJob(const ProfSettings& record);
+    const ProfSettings* currentJob() const { return job; }
     bool isAbortPending();
     void setAbortPending();
 
@@ -70,6 +79,7 @@ protected:
 private:
     QMutex mutex;
     bool abortPending = false;
+    ProfSettings* job = nullptr;
 };
 
 // The one worker of the process, set by the start-up before the event loop runs.

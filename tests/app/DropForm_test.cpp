@@ -20,18 +20,6 @@
 
 namespace DropFormTestLocal {
 
-// Runs the event loop until the application is told to exit or the limit passes (-1).
-// The application's own loop is used because an exit request also stops every later nested
-// loop until the application's loop runs again.
-int runUntilExit(int limitMs)
-{
-    QTimer limit;
-    limit.setSingleShot(true);
-    QObject::connect(&limit, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
-    limit.start(limitMs);
-    return QCoreApplication::exec();
-}
-
 QStringList menuEntries(QMenu* menu)
 {
     QStringList entries;
@@ -56,7 +44,7 @@ private:
 
 }  // namespace DropFormTestLocal
 
-using DropFormTestLocal::runUntilExit;
+
 
 TEST(DropFormTest, FormAloneKeepsItsOwnTitleAndAnEmptyPicture)
 {
@@ -225,7 +213,7 @@ TEST(DropFormTest, SecondCloseTimerReplacesTheFirst)
     clock.start();
     form.closeAfterMSec(50);
     form.closeAfterMSec(600);
-    EXPECT_EQ(runUntilExit(3000), 0);
+    EXPECT_EQ(tonalystRunUntilExit(3000), 0);
     // Timers may fire a little early; the first one would have ended the loop after 50 ms.
     EXPECT_GE(clock.elapsed(), 500);
 }
@@ -254,7 +242,7 @@ TEST(DropFormTest, ResultEventsShowTheirMessageAndEndWithTheirCode)
                                                : new QEvent(c.type));
         QElapsedTimer clock;
         clock.start();
-        EXPECT_EQ(runUntilExit(5000), c.code) << c.message;
+        EXPECT_EQ(tonalystRunUntilExit(5000), c.code) << c.message;
         EXPECT_GE(clock.elapsed(), 950);
         EXPECT_EQ(boxes, QStringList(QString::fromLatin1(c.message)));
     }
@@ -263,6 +251,9 @@ TEST(DropFormTest, ResultEventsShowTheirMessageAndEndWithTheirCode)
 TEST(DropFormTest, OpenRoadsReachTheDataFile)
 {
     DropForm form(false);
+    // None of the paths exists: each one that reaches the classification is refused with a box.
+    QStringList boxes;
+    TonalystBoxAnswerer answerer(boxes);
     MyOpenEvent event(QStringLiteral("/data/direct.txt"));
     QCoreApplication::sendEvent(&form, &event);
     EXPECT_EQ(form.datafile, QStringLiteral("/data/direct.txt"));
@@ -300,4 +291,6 @@ TEST(DropFormTest, OpenRoadsReachTheDataFile)
     QDragEnterEvent drag(QPoint(10, 10), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&form, &drag);
     EXPECT_FALSE(drag.isAccepted());
+    EXPECT_EQ(boxes, (QStringList{QStringLiteral("Open failed|Failed to open file '/data/direct.txt'|OK"),
+                                  QStringLiteral("Open failed|Failed to open file '/data/first.txt'|OK")}));
 }

@@ -31,3 +31,15 @@ public:
 private:
     QTimer timer_;
 };
+
+// Runs the application's event loop until something asks it to exit, or the limit passes (-1).
+// The application's own loop is used because an exit request also stops every later nested
+// loop until the application's loop runs again.
+inline int tonalystRunUntilExit(int limitMs)
+{
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
+    limit.start(limitMs);
+    return QCoreApplication::exec();
+}

@@ -148,14 +148,17 @@ TEST(StartupTest, MissingOrIncompleteEngineEndsWithFileNotFound)
 TEST(StartupTest, OneExistingFileStartsBatchModeAlsoWithNonAsciiLetters)
 {
     TonalystScratch scratch;
-    const QString path = scratch.write(QStringLiteral("é chart.txt"), "CGATS.17\n");
+    // Measurement data alone: the batch run reads the file, says what is missing and ends with 4.
+    const QString path = scratch.write(QStringLiteral("é chart.txt"),
+                                       "CGATS.17\nBEGIN_DATA_FORMAT\nSAMPLE_ID LAB_L LAB_A LAB_B\nEND_DATA_FORMAT\n"
+                                       "BEGIN_DATA\n1 50 0 0\nEND_DATA\n");
     const auto run = runStartup(engineFolder("full"), scratch.path(), {path.toUtf8()});
-    EXPECT_EQ(run.exitCode, 7) << run.records.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(run.has(QStringLiteral("visible:0")));
+    EXPECT_EQ(run.exitCode, 4) << run.records.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(run.has(QStringLiteral("debug:openDocument '%1'").arg(path)));
-    // The path reaches the application object once and then the main window's data file.
+    // The path reaches the application object once and then the main window's classification.
     EXPECT_EQ(run.records.filter(QStringLiteral("open:")), QStringList(QStringLiteral("open:") + path));
-    EXPECT_TRUE(run.has(QStringLiteral("datafile:") + path));
+    EXPECT_TRUE(run.has(QStringLiteral("|Error creating profile|OK"))) << run.records.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(run.has(QStringLiteral("visible:1")));
 }
 
 TEST(StartupTest, OtherArgumentsStartInteractively)

@@ -1,9 +1,12 @@
 // A stand-in for the colour engine library, for the program's tests only: it exports the engine
 // functions the program binds, with C linkage, and answers as the tests set it up through its own
 // TestEngine_ exports. Built without HLDoTrafo when TEST_ENGINE_WITHOUT_DOTRAFO is defined.
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <thread>
 #include <string>
 
 #define TEST_ENGINE_API extern "C" __attribute__((visibility("default")))
@@ -16,6 +19,8 @@ struct State {
     int optionResult = 0;
     int saveResult = 0;
     int progressCalls = 0;
+    int progressDelayMs = 0;
+    std::atomic<int> liveHandles{0};
     int lastCallbackAnswer = 0;
     uint32_t sourceType = 0x434D594Bu;  // 'CMYK'
     std::string optionLog;
@@ -50,6 +55,9 @@ TEST_ENGINE_API void TestEngine_setVersion(const char* text) { state().version =
 TEST_ENGINE_API void TestEngine_setOptionResult(int result) { state().optionResult = result; }
 TEST_ENGINE_API void TestEngine_setSaveResult(int result) { state().saveResult = result; }
 TEST_ENGINE_API void TestEngine_setProgressCalls(int calls) { state().progressCalls = calls; }
+TEST_ENGINE_API void TestEngine_setProgressDelay(int ms) { state().progressDelayMs = ms; }
+// File specifications and profilers not yet freed.
+TEST_ENGINE_API int TestEngine_liveHandles() { return state().liveHandles.load(); }
 TEST_ENGINE_API void TestEngine_setSourceType(uint32_t type) { state().sourceType = type; }
 // Every option set since the last call, one "key=value" line each; the log is emptied.
 TEST_ENGINE_API int TestEngine_takeOptionLog(char* buffer, int length)
@@ -66,8 +74,17 @@ TEST_ENGINE_API int TestEngine_takeOptionLog(char* buffer, int length)
 TEST_ENGINE_API int TestEngine_lastCallbackAnswer() { return state().lastCallbackAnswer; }
 
 // The engine's interface.
-TEST_ENGINE_API void* HLNewFileSpecRef() { return new TestEngineLocal::FileSpec; }
-TEST_ENGINE_API void HLFreeFileSpecRef(void* spec) { delete static_cast<TestEngineLocal::FileSpec*>(spec); }
+TEST_ENGINE_API void* HLNewFileSpecRef()
+{
+    ++state().liveHandles;
+    return new TestEngineLocal::FileSpec;
+}
+TEST_ENGINE_API void HLFreeFileSpecRef(void* spec)
+{
+    if (spec)
+        --state().liveHandles;
+    delete static_cast<TestEngineLocal::FileSpec*>(spec);
+}
 TEST_ENGINE_API void* HLName2FileSpec(void* spec, const char* path)
 {
     if (spec && path)
@@ -81,8 +98,17 @@ TEST_ENGINE_API void HLFileSpec2FullName(void* spec, char* buffer, int length)
     const char* path = spec ? static_cast<TestEngineLocal::FileSpec*>(spec)->path.c_str() : "";
     std::strncpy(buffer, path, static_cast<size_t>(length));
 }
-TEST_ENGINE_API void* HLNewHLProfilerRef() { return new TestEngineLocal::Profiler; }
-TEST_ENGINE_API void HLFreeHLProfilerRef(void* profiler) { delete static_cast<TestEngineLocal::Profiler*>(profiler); }
+TEST_ENGINE_API void* HLNewHLProfilerRef()
+{
+    ++state().liveHandles;
+    return new TestEngineLocal::Profiler;
+}
+TEST_ENGINE_API void HLFreeHLProfilerRef(void* profiler)
+{
+    if (profiler)
+        --state().liveHandles;
+    delete static_cast<TestEngineLocal::Profiler*>(profiler);
+}
 TEST_ENGINE_API int HLSaveProfile(void* profiler, void* spec, int (*progress)(int, int, int), int userData)
 {
     if (!profiler || !spec)
@@ -90,6 +116,8 @@ TEST_ENGINE_API int HLSaveProfile(void* profiler, void* spec, int (*progress)(in
     const int calls = state().progressCalls;
     for (int i = 0; i < calls && progress; ++i) {
         const int done = calls > 1 ? i * 1000 / (calls - 1) : 1000;
+        if (state().progressDelayMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(state().progressDelayMs));
         const int answer = progress(done, 1000, userData);
         state().lastCallbackAnswer = answer;
         if (answer)
