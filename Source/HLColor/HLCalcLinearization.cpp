@@ -328,7 +328,8 @@ void HLCalcRefColorLinearization::FitChannel(int32_t channel, const HLVector& x,
 {
     if (!set)
         return;
-    if (x.GetDim() <= 2 || x.Max() <= 0) {
+    // Without a ramp on either side the pairs say nothing, and fitting them would zero the channel.
+    if (x.GetDim() <= 2 || x.Max() <= 0 || y.Max() <= 0) {
         set->GetCurve(channel).SetIdentity();
         return;
     }

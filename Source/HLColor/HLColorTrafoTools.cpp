@@ -476,6 +476,22 @@ double HLComparePrimaries(HLTrafo* first, HLTrafo* second)
     return result;
 }
 
+void HLReplaceListByLut(HLTrafoList* list, int32_t quality)
+{
+    if (!list)
+        return;
+    const int32_t channels = list->GetSrcDim();
+    HLObjectPtr<HLColorLutTrafo> lut(new HLColorLutTrafo(list->GetSrcType()), true);
+    HLArray<int32_t> sizes;
+    sizes.SetCount(channels);
+    for (int32_t i = 0; i < channels; ++i)
+        sizes.ElementAt(i) = HLLinkGridPoints(channels, quality);
+    // A filled table lets go of the list before the list is emptied, so no cycle remains.
+    lut->SetTrafo(list, sizes, HLTrafoLutTrafo::kFilled);
+    list->Clear();
+    list->Append(lut.GetPtr(), false);
+}
+
 void HLFindCMYKChannels(HLTrafo* trafo, int32_t& c, int32_t& m, int32_t& y, int32_t& k)
 {
     c = m = y = k = -1;

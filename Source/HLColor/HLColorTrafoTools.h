@@ -64,6 +64,9 @@ bool HLIsGrayRampStraight(HLTrafo* trafo, double tolerance);
 // The largest difference of matching primaries; -1 when a primary is nearer another channel's
 // primary of the second transform, either is null or their source types differ.
 double HLComparePrimaries(HLTrafo* first, HLTrafo* second);
+// Replaces the list's members by one filled colour look-up table sampled from the whole list on
+// HLLinkGridPoints(source channels, quality) points per channel; nothing for a null list.
+void HLReplaceListByLut(HLTrafoList* list, int32_t quality);
 // Not available yet (UndefProc).
 HLMatrix HLFindBestChartLayout(const HLMatrix& reference, const HLMatrix& chart, int32_t rowLength);
 HLMatrix HLMakeTestColors(HLTrafo* trafo, int32_t count);

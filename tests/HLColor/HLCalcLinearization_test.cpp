@@ -13,7 +13,8 @@ using HLColorTypes::kLab;
 
 // Measured colours that move from paper to each ink's solid by the square of the ink amount, so
 // every measured tone is the square of the device tone.
-void SquareLawChart(int32_t steps, HLMatrix& device, HLMatrix& measured, int32_t keepChannels = 4)
+void SquareLawChart(int32_t steps, HLMatrix& device, HLMatrix& measured, int32_t keepChannels = 4,
+                    double exponent = 2)
 {
     const HLMatrix chart = HLCalcColorLinearization::MakeChart(kCMYK, steps);
     std::vector<int32_t> kept;
@@ -35,7 +36,7 @@ void SquareLawChart(int32_t steps, HLMatrix& device, HLMatrix& measured, int32_t
         device.SetCol(j, d);
         HLVector lab = paper;
         for (int32_t c = 0; c < 4; ++c) {
-            const double p = d.At(c) / 100 * d.At(c) / 100;
+            const double p = std::pow(d.At(c) / 100, exponent);
             HLVector step = solids[c];
             step -= paper;
             step *= p;
@@ -123,4 +124,32 @@ TEST(HLCalcInkLimitColorLinearization, LimitsCompressTheCurve)
     HLCalcInkLimitColorLinearization(device, measured, HLVector(4, kCMYK, 80, 100, 100, 100)).Calculate(&limited);
     EXPECT_NEAR(limited.GetCurve(0).Apply(1), 0.8, 1e-3);
     EXPECT_NEAR(limited.GetCurve(1).Apply(0.5), plain.GetCurve(1).Apply(0.5), 1e-9);
+}
+
+TEST(HLCalcRefColorLinearization, MatchesTheReferenceRamps)
+{
+    HLMatrix device, measured, refDevice, refMeasured;
+    SquareLawChart(0, device, measured);
+    // The same device as its own reference needs no correction.
+    HLColorLinearization same;
+    HLCalcRefColorLinearization(device, measured, device, measured).Calculate(&same);
+    EXPECT_EQ(same.GetSrcType(), kCMYK);
+    for (int32_t c = 0; c < 4; ++c)
+        EXPECT_NEAR(same.GetCurve(c).Apply(0.5), 0.5, 0.01) << c;
+    // A linear reference: the square-law device needs sqrt(x) to reach the reference's share.
+    SquareLawChart(0, refDevice, refMeasured, 4, 1);
+    HLColorLinearization toLinear;
+    HLCalcRefColorLinearization(device, measured, refDevice, refMeasured).Calculate(&toLinear);
+    for (int32_t c = 0; c < 4; ++c) {
+        EXPECT_NEAR(toLinear.GetCurve(c).Apply(0.5), std::sqrt(0.5), 0.02) << c;
+        EXPECT_NEAR(toLinear.GetCurve(c).Apply(0.25), 0.5, 0.02) << c;
+        EXPECT_NEAR(toLinear.GetCurve(c).Apply(1), 1, 1e-6) << c;
+    }
+    // A reference without ramps for a channel leaves that channel's curve the identity.
+    HLMatrix shortDevice, shortMeasured;
+    SquareLawChart(0, shortDevice, shortMeasured, 2, 1);
+    HLColorLinearization partial;
+    HLCalcRefColorLinearization(device, measured, shortDevice, shortMeasured).Calculate(&partial);
+    EXPECT_NEAR(partial.GetCurve(0).Apply(0.25), 0.5, 0.02);
+    EXPECT_TRUE(partial.GetCurve(3).IsIdentity(1e-9));
 }

@@ -4,6 +4,7 @@
 
 #include "../HLTestSupport.h"
 #include "HLCGATSDataBlock.h"
+#include "HLColor/HLCalcLinearization.h"
 #include "HLColor/HLColorLutTrafo.h"
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColorTrafoTools.h"
@@ -353,4 +354,85 @@ TEST(HLSampleProbes, InkChannelsAndHueSectors)
     EXPECT_NEAR(deviations.At(0), 0, 1e-9);
     EXPECT_NEAR(deviations.At(1), 0, 1e-9);
     ExpectError([&] { HLToneValueDeviation(0, nullptr, HLVector(), deviations, 0); }, ArgErr, 1450);
+}
+
+TEST(HLMakeSampleTrafo, EightChannelGridHasTwoPoints)
+{
+    const HLColorType eight = HLMakeColorTypeCode('8', 'C', 'L', 'R');
+    const HLMatrix device = HLGenerateGridChart(eight, 2);
+    HLMatrix lab(3, device.GetWidth(), kLab);
+    for (int32_t j = 0; j < device.GetWidth(); ++j) {
+        const HLVector v = device.GetCol(j);
+        double l = 95, a = 0, b = 0;
+        for (int32_t c = 0; c < 8; ++c) {
+            l -= 8 * v.At(c) / 100;
+            a += (c % 3 - 1) * 10 * v.At(c) / 100;
+            b += (c % 2 ? 8 : -6) * v.At(c) / 100;
+        }
+        lab.SetCol(j, HLVector(3, kLab, l, a, b));
+    }
+    HLObjectPtr<HLTrafo> model(HLMakeSampleTrafo(device, lab, 3, 0, nullptr), true);
+    auto* combined = dynamic_cast<HLCombinedInterpolation*>(static_cast<HLTrafoList*>(model.GetPtr())->Get(0));
+    ASSERT_NE(combined, nullptr);
+    auto* grid = dynamic_cast<HLColorLutTrafo*>(combined->GetPrimary());
+    ASSERT_NE(grid, nullptr);
+    for (int32_t c = 0; c < 8; ++c)
+        EXPECT_EQ(grid->GetGridSize(c), 2) << c;
+    EXPECT_LT(model->DoTrafo(device.GetCol(77)).Distance(lab.GetCol(77)), 0.5);
+}
+
+TEST(HLMakeSampleTrafo, RgbLinearisationUsesOneCombinedRamp)
+{
+    // Every channel responds with the square of its value; the curves come from the grey ramp alone.
+    const HLMatrix rgb = HLGenerateGridChart(kRGB, 6);
+    HLMatrix lab(3, rgb.GetWidth(), kLab);
+    for (int32_t j = 0; j < rgb.GetWidth(); ++j) {
+        const double r = std::pow(rgb.Get(0, j) / 255, 2), g = std::pow(rgb.Get(1, j) / 255, 2),
+                     b = std::pow(rgb.Get(2, j) / 255, 2);
+        lab.SetCol(j, HLVector(3, kLab, 10 + 85 * (0.3 * r + 0.6 * g + 0.1 * b), 60 * (r - g), 60 * (g - b)));
+    }
+    HLObjectPtr<HLTrafo> model(HLMakeSampleTrafo(rgb, lab, 5 | HLSampleTrafo::kLinearize, 5, nullptr), true);
+    HLTrafoList* list = static_cast<HLTrafoList*>(model.GetPtr());
+    ASSERT_GE(list->GetCount(), 2);
+    auto* curves = dynamic_cast<HLColorLinearization*>(list->Get(0));
+    ASSERT_NE(curves, nullptr);
+    for (double x : {0.25, 0.5, 0.75}) {
+        const double red = curves->GetCurve(0).Apply(x);
+        EXPECT_GT(std::fabs(red - x), 0.05) << x;
+        EXPECT_NEAR(curves->GetCurve(1).Apply(x), red, 1e-9) << x;
+        EXPECT_NEAR(curves->GetCurve(2).Apply(x), red, 1e-9) << x;
+    }
+    // RGB tones count from white, the darkest patch sorting first: the combined ramp's curve
+    // gives the device tone 1 - sqrt(1 - t) for a measured tone t of this square-law device.
+    HLColorLinearization raw(kRGB);
+    HLCalcColorLinearization(rgb, lab).CalculateCombined(&raw);
+    for (double t : {0.25, 0.5, 0.75})
+        for (int32_t c = 0; c < 3; ++c)
+            EXPECT_NEAR(raw.GetCurve(c).Apply(t), 1 - std::sqrt(1 - t), 0.01) << t << ' ' << c;
+}
+
+TEST(HLReplaceListByLut, SamplesTheWholeListIntoOneTable)
+{
+    HLReplaceListByLut(nullptr, 5);
+    HLObjectPtr<HLTrafoList> list(new HLTrafoList(), true);
+    list->Append(new HLPrinterTrafo(), true);
+    list->Append(new HLDefaultColorTrafo(0, HLColorTypes::kXYZ), true);
+    const HLVector offGrid(4, kCMYK, 37, 12, 81, 23);
+    const HLVector before = list->DoTrafo(offGrid);
+    HLReplaceListByLut(list.GetPtr(), 9);
+    ASSERT_EQ(list->GetCount(), 1);
+    auto* lut = dynamic_cast<HLColorLutTrafo*>(list->Get(0));
+    ASSERT_NE(lut, nullptr);
+    EXPECT_EQ(lut->GetGridSize(3), 9);
+    EXPECT_EQ(lut->GetStorageMode(), HLTrafoLutTrafo::kFilled);
+    EXPECT_EQ(lut->GetSourceTrafo(), nullptr);
+    EXPECT_EQ(list->GetDstType(0), HLColorTypes::kXYZ);
+    // Grid points hold the old list's values exactly; between them the table interpolates.
+    const HLVector node(4, kCMYK, 25, 50, 75, 100);
+    HLVector exact = HLColorConvert(HLColorTypes::kXYZ, PrinterLab(node));
+    EXPECT_NEAR(list->DoTrafo(node).Distance(exact), 0, 1e-6);
+    EXPECT_LT(list->DoTrafo(offGrid).Distance(before), 1.0);
+    // A quality level reads the link table.
+    HLReplaceListByLut(list.GetPtr(), -5);
+    EXPECT_EQ(dynamic_cast<HLColorLutTrafo*>(list->Get(0))->GetGridSize(0), HLLinkGridPoints(4, -5));
 }
