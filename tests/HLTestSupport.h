@@ -9,6 +9,24 @@
 #include "HLCore/HLError.h"
 #include "HLCore/HLString.h"
 #include "HLSystem/Platform/HLPlatform.h"
+#include "HLSystem/Platform/HLPlatformSystem.h"
+
+// The folder the running test program lies in, where the build puts the engine library too.
+// Found at run time so that no absolute path of this build tree is compiled into a test.
+inline std::string TestBinFolder()
+{
+    std::string exe;
+    if (!HLPlatform::ExecutablePath(exe))
+        return ".";
+    const size_t slash = exe.rfind('/');
+    return slash == std::string::npos ? std::string(".") : exe.substr(0, slash);
+}
+
+// The tests' data folder, found from the test program's folder (the build gives the way there).
+inline std::string TestDataFolder()
+{
+    return TestBinFolder() + "/" HL_TEST_DATA_FROM_BIN;
+}
 
 inline void PrintTo(const HLString& s, std::ostream* os)
 {

@@ -134,15 +134,16 @@ void PyramidCubeWeights(double a, double b, double c, double* w)
     const double da = std::fabs(a - 0.5), db = std::fabs(b - 0.5), dc = std::fabs(c - 0.5);
     // The face is that of the coordinate farthest from the centre; z is that coordinate, and
     // the corner of in-face position (x', y') on the chosen face is base + x' * xBit + y' * yBit.
-    double x, y, z;
-    int32_t zBit, xBit, yBit;
-    if (da > db && da > dc) {
-        z = a, x = b, y = c, zBit = 4, xBit = 2, yBit = 1;
-    } else if (db > dc) {
-        z = b, x = a, y = c, zBit = 2, xBit = 4, yBit = 1;
-    } else {
-        z = c, x = a, y = b, zBit = 1, xBit = 4, yBit = 2;
-    }
+    // Chosen by selection rather than branches: which face it is depends on the input alone, and
+    // a mispredicted branch costs more than the choice.
+    const bool faceA = (da > db) & (da > dc);
+    const bool faceB = !faceA & (db > dc);
+    const double z = faceA ? a : (faceB ? b : c);
+    const double x = faceA ? b : a;
+    const double y = faceA | faceB ? c : b;
+    const int32_t zBit = faceA ? 4 : (faceB ? 2 : 1);
+    const int32_t xBit = faceA ? 2 : 4;
+    const int32_t yBit = faceA | faceB ? 1 : 2;
     const bool upper = z >= 0.5;
     const double h = upper ? 1 - z : z;
     double face[4], apex;

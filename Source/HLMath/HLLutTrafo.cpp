@@ -172,6 +172,16 @@ inline void HLLutTrafoSumSmall(const Node* nodes, double scale, int32_t d, int64
         HLLutTrafoSumFixed<0>(nodes, scale, d, cell, corners, out, step);
 }
 
+// The largest of N fractions (which are never NaN).
+template <int N>
+inline double HLLutTrafoLargest(const double* f)
+{
+    double m = f[0];
+    for (int32_t i = 1; i < N; ++i)
+        m = f[i] > m ? f[i] : m;
+    return m;
+}
+
 // The cell and corners of a table of N inputs (3 or 4) whose channels all have two points or
 // more; the weights are those of the engine's own weight modes (or of the weight object for the
 // others). False when a corner is outside the nodes or not stored yet.
@@ -236,23 +246,46 @@ bool HLLutTrafoEvaluateFixed(const int32_t* g, const double* v, HLHyperSquareWei
                 corners.weights[corners.count++] = w;
             }
         }
+    } else if (plain && mode == HLHyperSquareWeights::kDiagonal && !(HLLutTrafoLargest<N>(f) > 0)) {
+        // A cell's lowest corner exactly: the diagonal weights fall back to the simplex ones.
+        HLLutTrafoWalkFixed<N>(kChannels, f, up, corners);
     } else {
         double w[1 << N];
-        if (plain && mode == HLHyperSquareWeights::kMultilinear) {
-            // The multilinear weights, formed as the weight array forms them.
-            w[0] = 1 - f[N - 1];
-            w[1] = f[N - 1];
+        if (plain && (mode == HLHyperSquareWeights::kMultilinear || mode == HLHyperSquareWeights::kDiagonal)) {
+            // The multilinear weights, formed as the weight array forms them; the diagonal ones
+            // are those of the fractions over their largest, scaled back along the diagonal.
+            double t[N];
+            double m = 1;
+            if (mode == HLHyperSquareWeights::kDiagonal) {
+                m = HLLutTrafoLargest<N>(f);
+                for (int32_t i = 0; i < N; ++i)
+                    t[i] = f[i] / m;
+            } else {
+                for (int32_t i = 0; i < N; ++i)
+                    t[i] = f[i];
+            }
+            w[0] = 1 - t[N - 1];
+            w[1] = t[N - 1];
             int32_t b = 2;
             for (int32_t k = N - 2; k >= 0; --k, b *= 2) {
-                const double x = f[k];
+                const double x = t[k];
                 for (int32_t i = 0; i < b; ++i) {
                     w[b + i] = w[i] * x;
                     w[i] -= w[b + i];
                 }
             }
+            if (mode == HLHyperSquareWeights::kDiagonal) {
+                for (int32_t c = 0; c < (1 << N); ++c)
+                    w[c] *= m;
+                w[0] = 1 - m;
+            }
+        } else if (plain && mode == HLHyperSquareWeights::kPyramid && N == 3) {
+            PyramidCubeWeights(f[0], f[1], f[2], w);
         } else {
             weights->ComputeCornerWeights(f, N, w);
         }
+        // Which corners have no weight depends on the input (the diagonal and pyramid modes
+        // leave some out), so they are dropped without a branch that would be mispredicted.
         int32_t offsets[1 << N];
         offsets[0] = 0;
         corners.offsets[0] = 0;
@@ -261,10 +294,9 @@ bool HLLutTrafoEvaluateFixed(const int32_t* g, const double* v, HLHyperSquareWei
         for (int32_t c = 1; c < (1 << N); ++c) {
             const int32_t low = __builtin_ctz(static_cast<uint32_t>(c));
             offsets[c] = offsets[c & (c - 1)] + up[N - 1 - low];
-            if (w[c] == 0)
-                continue;
             corners.offsets[corners.count] = offsets[c];
-            corners.weights[corners.count++] = w[c];
+            corners.weights[corners.count] = w[c];
+            corners.count += w[c] != 0;
         }
     }
     // The highest corner of the cell bounds every other.

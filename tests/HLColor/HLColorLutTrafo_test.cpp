@@ -402,7 +402,7 @@ TEST(HLColorLutTrafo, RateWeighsCorrectionsByPerceivedSize)
 TEST(HLMakeColorLutTrafo, FitsAPrintedChart)
 {
     HLMatrix cmyk, lab;
-    ASSERT_TRUE(HLReadCMYKLabBlock(HL_TEST_DATA_DIR "/PSO_Uncoated_ECI2002.txt", cmyk, lab));
+    ASSERT_TRUE(HLReadCMYKLabBlock((TestDataFolder() + "/PSO_Uncoated_ECI2002.txt").c_str(), cmyk, lab));
     ASSERT_EQ(cmyk.GetWidth(), 1485);
     HLObjectPtr<HLColorLutTrafo> grid(HLMakeColorLutTrafo(cmyk, lab, 0, 9, HLColorLutTrafo::kDefaultFlags, nullptr),
                                       true);

@@ -43,6 +43,7 @@ TEST(HLStatics, DroppedStringBlockGoesIntoASlot)
 #include "HLMath/HLRandom.h"
 #include "HLPDF/PDFObj.h"
 #include "HLSystem/HLLibrary.h"
+#include "HLTestSupport.h"
 
 extern HLNoDestroy<HLRandom> gHLEvaluatorRandom;
 extern HLNoDestroy<HLRandom> gHLSwarmRandom;
@@ -73,7 +74,7 @@ TEST(HLStatics, UnloadDestroysTheRowsInReverse)
         (std::filesystem::temp_directory_path() / ("hlstatics-" + std::to_string(::getpid()) + ".log")).string();
     std::filesystem::remove(log);
     ::setenv("HL_STATICS_LOG", log.c_str(), 1);
-    HLWinLibrary* engine = HLLoadLibrary(HLString(HL_TEST_BIN_DIR "/vmProfiler"));
+    HLWinLibrary* engine = HLLoadLibrary(HLString((TestBinFolder() + "/vmProfiler").c_str()));
     ::unsetenv("HL_STATICS_LOG");
     ASSERT_NE(engine, nullptr);
     using GetInfo = int (*)(const char*, char*, int);

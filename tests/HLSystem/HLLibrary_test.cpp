@@ -10,7 +10,7 @@
 
 namespace {
 
-const std::string kBin = HL_TEST_BIN_DIR;
+const std::string kBin = TestBinFolder();
 
 }  // namespace
 

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "HLTestSupport.h"
+
 namespace {
 
 using GetInfoFn = int (*)(const char*, char*, int);
@@ -15,7 +17,7 @@ class EngineLibrary : public ::testing::Test
 protected:
     void SetUp() override
     {
-        handle_ = dlopen(HL_TEST_BIN_DIR "/libvmProfiler.so", RTLD_NOW | RTLD_LOCAL);
+        handle_ = dlopen((TestBinFolder() + "/libvmProfiler.so").c_str(), RTLD_NOW | RTLD_LOCAL);
         ASSERT_NE(handle_, nullptr) << dlerror();
         getInfo_ = reinterpret_cast<GetInfoFn>(dlsym(handle_, "HLStrandmereGetInfo"));
         ASSERT_NE(getInfo_, nullptr);

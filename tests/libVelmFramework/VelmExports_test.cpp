@@ -101,7 +101,7 @@ TEST(VelmExports, FoldersNullTextsAndThePeripheryThatReturnsAtOnce)
 TEST(VelmExports, LibraryExportsExactlyTheElevenFunctions)
 {
     QProcess nm;
-    nm.start(QStringLiteral("nm"), {QStringLiteral("-D"), QStringLiteral("--defined-only"), QStringLiteral(VELM_FRAMEWORK_LIBRARY)});
+    nm.start(QStringLiteral("nm"), {QStringLiteral("-D"), QStringLiteral("--defined-only"), velmBuiltFile(VELM_FRAMEWORK_LIBRARY_NAME)});
     ASSERT_TRUE(nm.waitForFinished(60000));
     std::set<std::string> names;
     for (const QString& line : QString::fromUtf8(nm.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {

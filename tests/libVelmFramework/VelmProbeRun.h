@@ -33,7 +33,7 @@ public:
     VelmProbeInstall()
     {
         QDir().mkpath(app());
-        QFile::copy(QStringLiteral(VELM_PROBE_PATH), app() + QStringLiteral("/velm_probe"));
+        QFile::copy(velmBuiltFile(VELM_PROBE_NAME), app() + QStringLiteral("/velm_probe"));
         QFile::setPermissions(app() + QStringLiteral("/velm_probe"),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         environment_ = QProcessEnvironment::systemEnvironment();

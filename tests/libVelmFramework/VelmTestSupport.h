@@ -15,6 +15,13 @@ inline void PrintTo(const QString& text, std::ostream* out)
     *out << '"' << text.toStdString() << '"';
 }
 
+// A file the build put beside the running test program (the probe, the framework library), found
+// at run time so that no absolute path of the build tree is compiled into the tests.
+inline QString velmBuiltFile(const char* name)
+{
+    return QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath() + QLatin1Char('/') + QString::fromUtf8(name);
+}
+
 // Writes a file, making its folders; returns its path.
 inline QString velmWriteFile(const QString& file, const QByteArray& contents)
 {
