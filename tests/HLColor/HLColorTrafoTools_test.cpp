@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "../HLTestSupport.h"
+#include "HLTestSupport.h"
 #include "HLCGATSDataBlock.h"
 #include "HLColor/HLCalcLinearization.h"
 #include "HLColor/HLColorLutTrafo.h"
@@ -64,7 +64,7 @@ const char* ClassOf(HLTrafoList* list, int32_t i)
 TEST(HLMakeSampleTrafo, AutomaticModeOnAPrintedChart)
 {
     HLMatrix cmyk, lab;
-    ASSERT_TRUE(HLReadCMYKLabBlock(HL_TEST_DATA_DIR "/PSO_Uncoated_ECI2002.txt", cmyk, lab));
+    ASSERT_TRUE(HLReadCMYKLabBlock((TestDataFolder() + "/PSO_Uncoated_ECI2002.txt").c_str(), cmyk, lab));
     const HLMatrix cmykBefore(cmyk), labBefore(lab);
     HLObjectPtr<HLTrafo> model(HLMakeSampleTrafo(cmyk, lab, 0, 0, nullptr), true);
     HLTrafoList* list = static_cast<HLTrafoList*>(model->DynamicCast("HLTrafoList"));

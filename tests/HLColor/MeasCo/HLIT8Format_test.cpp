@@ -203,7 +203,7 @@ TEST(HLIT8Format, ReaderErrors)
 
 TEST(HLIT8Format, RealFile)
 {
-    HLString text = ReadFileText(HL_TEST_DATA_DIR "/PSO_Uncoated_ECI2002.txt");
+    HLString text = ReadFileText((TestDataFolder() + "/PSO_Uncoated_ECI2002.txt").c_str());
     HLObjectPtr<HLColorChart> chart(new HLColorChart(), true);
     chart->ReadText(text, 1);
     ASSERT_EQ(chart->GetDataCount(), 2);
