@@ -4,10 +4,7 @@
 // tests/data/PSO_Uncoated_ECI2002.txt below the working directory.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <string>
-
-#include "../tests/HLColor/HLCGATSDataBlock.h"
+#include "HLBenchChart.h"
 #include "HLColor/HLColorLutTrafo.h"
 
 namespace {
@@ -31,18 +28,5 @@ BENCHMARK(MakeColorLut)->Arg(9)->Arg(13)->Arg(17)->Unit(benchmark::kMillisecond)
 
 int main(int argc, char** argv)
 {
-    std::string path = "tests/data/PSO_Uncoated_ECI2002.txt";
-    if (argc > 1 && argv[1][0] != '-') {
-        path = argv[1];
-        for (int i = 1; i + 1 < argc; ++i)
-            argv[i] = argv[i + 1];
-        --argc;
-    }
-    if (!HLReadCMYKLabBlock(path, gCMYK, gLab)) {
-        std::fprintf(stderr, "cannot read the chart %s\n", path.c_str());
-        return 1;
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return HLBenchChartMain(argc, argv, gCMYK, gLab);
 }

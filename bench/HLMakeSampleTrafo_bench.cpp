@@ -4,10 +4,7 @@
 // tests/data/PSO_Uncoated_ECI2002.txt below the working directory.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <string>
-
-#include "../tests/HLColor/HLCGATSDataBlock.h"
+#include "HLBenchChart.h"
 #include "HLColor/HLColorTrafoTools.h"
 #include "HLMath/HLTrafo.h"
 
@@ -45,18 +42,5 @@ BENCHMARK(EvaluateAutomaticModel);
 
 int main(int argc, char** argv)
 {
-    std::string path = "tests/data/PSO_Uncoated_ECI2002.txt";
-    if (argc > 1 && argv[1][0] != '-') {
-        path = argv[1];
-        for (int i = 1; i + 1 < argc; ++i)
-            argv[i] = argv[i + 1];
-        --argc;
-    }
-    if (!HLReadCMYKLabBlock(path, gCMYK, gLab)) {
-        std::fprintf(stderr, "cannot read the chart %s\n", path.c_str());
-        return 1;
-    }
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return HLBenchChartMain(argc, argv, gCMYK, gLab);
 }

@@ -107,6 +107,27 @@ struct HLLutTrafoSmallCorners
     double weights[16];
 };
 
+// Spreads the corners of a simplex in the plane of the first three inputs over the two planes of
+// the fourth input k: weights times 1 - k below (the first corner always kept), times k above.
+template <typename Plane, typename Corners>
+inline void HLLutTrafoSplitPlane(const Plane& plane, double k, int32_t upK, Corners& corners)
+{
+    for (int32_t c = 0; c < plane.count; ++c) {
+        const double w = (1 - k) * plane.weights[c];
+        if (w != 0 || c == 0) {
+            corners.offsets[corners.count] = plane.offsets[c];
+            corners.weights[corners.count++] = w;
+        }
+    }
+    for (int32_t c = 0; c < plane.count; ++c) {
+        const double w = k * plane.weights[c];
+        if (w != 0) {
+            corners.offsets[corners.count] = plane.offsets[c] + upK;
+            corners.weights[corners.count++] = w;
+        }
+    }
+}
+
 // The simplex walk of M channels (see HLLutTrafoSimplexWalk), unrolled for a fixed count.
 template <int M>
 inline void HLLutTrafoWalkFixed(const int32_t* channels, const double* f, const int32_t* up,
@@ -231,21 +252,7 @@ bool HLLutTrafoEvaluateFixed(const int32_t* g, const double* v, HLHyperSquareWei
         // times 1 - k and k as the weight array forms them.
         HLLutTrafoSmallCorners plane;
         HLLutTrafoWalkFixed<3>(kChannels, f, up, plane);
-        const double k = f[3];
-        for (int32_t c = 0; c < plane.count; ++c) {
-            const double w = (1 - k) * plane.weights[c];
-            if (w != 0 || c == 0) {
-                corners.offsets[corners.count] = plane.offsets[c];
-                corners.weights[corners.count++] = w;
-            }
-        }
-        for (int32_t c = 0; c < plane.count; ++c) {
-            const double w = k * plane.weights[c];
-            if (w != 0) {
-                corners.offsets[corners.count] = plane.offsets[c] + up[3];
-                corners.weights[corners.count++] = w;
-            }
-        }
+        HLLutTrafoSplitPlane(plane, f[3], up[3], corners);
     } else if (plain && mode == HLHyperSquareWeights::kDiagonal && !(HLLutTrafoLargest<N>(f) > 0)) {
         // A cell's lowest corner exactly: the diagonal weights fall back to the simplex ones.
         HLLutTrafoWalkFixed<N>(kChannels, f, up, corners);
@@ -555,25 +562,11 @@ bool HLLutTrafo::EvaluateBlock(const NodeBlock& block, const HLVector& in, doubl
         for (int32_t i = 0, j = 0; i < n; ++i)
             if (i != 3)
                 others[j++] = i;
-        const double k = f[3];
         // The products are formed as the weight array forms them: k and 1 - k times the
         // simplex weight of the plane.
         HLLutTrafoCorners plane;
         HLLutTrafoSimplexWalk(others, n - 1, f, up, 1.0, 0, plane);
-        for (int32_t c = 0; c < plane.count; ++c) {
-            const double lowWeight = (1 - k) * plane.weights[c];
-            if (lowWeight != 0 || c == 0) {
-                corners.offsets[corners.count] = plane.offsets[c];
-                corners.weights[corners.count++] = lowWeight;
-            }
-        }
-        for (int32_t c = 0; c < plane.count; ++c) {
-            const double highWeight = k * plane.weights[c];
-            if (highWeight != 0) {
-                corners.offsets[corners.count] = plane.offsets[c] + up[3];
-                corners.weights[corners.count++] = highWeight;
-            }
-        }
+        HLLutTrafoSplitPlane(plane, f[3], up[3], corners);
     } else {
         double w[kMaxCorners];
         int32_t offsets[kMaxCorners];
