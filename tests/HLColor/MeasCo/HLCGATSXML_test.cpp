@@ -4,6 +4,7 @@
 
 #include "HLColor/HLColorChart.h"
 #include "HLColor/HLColors.h"
+#include "HLColor/MeasCo/HLMeasCoTestSupport.h"
 #include "HLTestSupport.h"
 #include "HLTools/HLTinyXMLWriter.h"
 
@@ -47,6 +48,7 @@ HLString CGATSXMLDocumentText(const HLString& body, const char* root = "iso28178
 
 TEST(HLCGATSXML, WritesTheDocumentAndReadsItBack)
 {
+    HLGermanLocaleScope german;
     HLObjectPtr<HLColorChart> chart = CGATSXMLChart();
     HLObjectPtr<HLTinyXMLWriter> writer(new HLTinyXMLWriter(), true);
     chart->WriteCGATSXML(writer.Get());

@@ -6,6 +6,7 @@
 
 #include "HLColor/HLColors.h"
 #include "HLColor/MeasCo/HLCSCFormat.h"
+#include "HLColor/MeasCo/HLMeasCoTestSupport.h"
 #include "HLTestSupport.h"
 
 namespace {
@@ -21,22 +22,12 @@ HLMatrix CSCMatrix(int32_t height, int32_t width, HLColorType type, double start
     return m;
 }
 
-// Locale-dependent printing would turn the written numbers into "12,50".
-class CSCGermanLocale
-{
-public:
-    CSCGermanLocale() : saved_(std::setlocale(LC_ALL, nullptr)) { std::setlocale(LC_ALL, "de_DE.UTF-8"); }
-    ~CSCGermanLocale() { std::setlocale(LC_ALL, saved_.c_str()); }
-
-private:
-    std::string saved_;
-};
 
 }  // namespace
 
 TEST(HLCSCFormat, WrittenTextAndReadBack)
 {
-    CSCGermanLocale german;
+    HLGermanLocaleScope german;
     HLMatrix cmyk = CSCMatrix(4, 3, kCMYK, 10, 2.5);
     HLMatrix lab = CSCMatrix(3, 3, kLab, -4, 3.125);
     // Lab first and CMYK second: the device columns still come first.
