@@ -2,6 +2,8 @@
 
 #include <tinyxml.h>
 
+#include <cstring>
+
 #include "HLCore/HLError.h"
 #include "HLCore/HLTemplates.h"
 #include "HLIO/HLFile.h"
@@ -32,6 +34,65 @@ void AppendBracketed(HLString& out, const char* label, const char* text)
     out += " [";
     out += text ? text : "";
     out += "]";
+}
+
+// TinyXML parses (and frees) nested elements recursively, so a hostile text of deeply nested
+// elements would overflow the stack. Documents of the engine's formats nest a few levels; this
+// scan of the tags finds whether any point of the text lies deeper than the limit. Comments,
+// CDATA sections, processing instructions, declarations and quoted attribute values are skipped,
+// so no text inside them can hide an element.
+constexpr int32_t kXMLMaxNesting = 256;
+
+bool XMLNestsDeeperThan(const char* s, int32_t n, int32_t limit)
+{
+    auto skipTo = [&](int32_t p, const char* end) {
+        int32_t k = static_cast<int32_t>(std::strlen(end));
+        for (; p + k <= n; ++p)
+            if (std::memcmp(s + p, end, static_cast<size_t>(k)) == 0)
+                return p + k;
+        return n;
+    };
+    int32_t depth = 0;
+    for (int32_t p = 0; p < n;) {
+        if (s[p] != '<') {
+            ++p;
+            continue;
+        }
+        if (n - p >= 4 && std::memcmp(s + p, "<!--", 4) == 0) {
+            p = skipTo(p + 4, "-->");
+        } else if (n - p >= 9 && std::memcmp(s + p, "<![CDATA[", 9) == 0) {
+            p = skipTo(p + 9, "]]>");
+        } else if (n - p >= 2 && s[p + 1] == '?') {
+            p = skipTo(p + 2, "?>");
+        } else if (n - p >= 2 && s[p + 1] == '!') {
+            int32_t brackets = 0;
+            for (p += 2; p < n && (s[p] != '>' || brackets > 0); ++p)
+                brackets += s[p] == '[' ? 1 : s[p] == ']' ? -1 : 0;
+            ++p;
+        } else {
+            bool closing = n - p >= 2 && s[p + 1] == '/';
+            char quote = 0;
+            char last = 0;
+            for (++p; p < n; ++p) {
+                if (quote) {
+                    if (s[p] == quote)
+                        quote = 0;
+                } else if (s[p] == '"' || s[p] == '\'') {
+                    quote = s[p];
+                } else if (s[p] == '>') {
+                    break;
+                }
+                if (!quote && s[p] != ' ' && s[p] != '\t' && s[p] != '\n' && s[p] != '\r')
+                    last = s[p];
+            }
+            ++p;
+            if (closing)
+                --depth;
+            else if (last != '/' && ++depth > limit)
+                return true;
+        }
+    }
+    return false;
 }
 
 // The whole file with every line end as LF, so texts parse alike whatever system wrote them.
@@ -187,6 +248,10 @@ const char* HLTinyXMLWriter::Parse(const HLString& text)
     // A new text replaces the document: appending it would leave the earlier root in front.
     TiXmlDocument* document = GetDocument();
     document->Clear();
+    if (XMLNestsDeeperThan(text.GetCString(), text.GetLength(), kXMLMaxNesting)) {
+        document->SetError(TiXmlBase::TIXML_ERROR, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
+        return nullptr;
+    }
     const char* rest = document->Parse(text.GetCString(), nullptr, TIXML_ENCODING_UNKNOWN);
     // TinyXML answers null also when it read up to the end of the text; only an error is null here.
     if (!rest && !document->Error())

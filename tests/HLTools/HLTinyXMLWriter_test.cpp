@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <tinyxml.h>
 
 #include "HLIO/HLFileSpec.h"
@@ -67,6 +69,29 @@ TEST(HLTinyXMLWriter, SyntaxErrorsAreReportedByTheDocumentNotRaised)
     ASSERT_NE(rest, nullptr);
     EXPECT_STREQ(rest, "");
     EXPECT_FALSE(xml.GetDocument()->Error());
+}
+
+TEST(HLTinyXMLWriter, DeeplyNestedTextsAreRefusedBeforeParsing)
+{
+    auto nested = [](int depth, const std::string& open, const std::string& close) {
+        std::string text;
+        for (int i = 0; i < depth; ++i)
+            text += open;
+        for (int i = 0; i < depth; ++i)
+            text += close;
+        return HLString(text.c_str());
+    };
+    HLTinyXMLWriter xml;
+    ASSERT_NE(xml.Parse(nested(256, "<a>", "</a>")), nullptr);
+    EXPECT_NE(xml.GetDocumentRoot(), nullptr);
+    // Deep enough to overflow the stack of a recursive parser.
+    EXPECT_EQ(xml.Parse(nested(300000, "<a>", "</a>")), nullptr);
+    EXPECT_TRUE(xml.GetDocument()->Error());
+    EXPECT_EQ(xml.GetDocumentRoot(), nullptr);
+    // Quoted "/>" and text in comments neither hide nor add levels.
+    EXPECT_EQ(xml.Parse(nested(300, "<a x=\"/>\" y='/>'>", "</a>")), nullptr);
+    EXPECT_NE(xml.Parse(HLString("<r><!--") + nested(300, "<a>", "").GetCString() + "--><b/><c></c></r>"), nullptr);
+    EXPECT_NE(xml.Parse(nested(200, "<a><b/>", "</a>")), nullptr);
 }
 
 TEST(HLTinyXMLWriter, ParsingReplacesTheEarlierDocument)

@@ -77,6 +77,14 @@ TEST(HLColorChartFiles, ReadTextRecognisesEachForm)
     broken.ReadText(HLString("<?xml version=\"1.0\"?><iso28178><open>\n") + kChartFilesCGATS, 0);
     EXPECT_EQ(broken.GetData(kCMYK).Get(0, 1), 100);
 
+    // Hostile nesting never reaches the recursive parser: the text is read on as plain text.
+    std::string deep = "<?xml version=\"1.0\"?>";
+    for (int i = 0; i < 200000; ++i)
+        deep += "<a>";
+    HLColorChart nested;
+    EXPECT_ANY_THROW(nested.ReadText(HLString(deep.data(), static_cast<int32_t>(deep.size())), 0));
+    EXPECT_EQ(nested.GetDataCount(), 0);
+
     // CxF3 documents are not read yet.
     HLColorChart cxf;
     EXPECT_EQ(Raised([&] { cxf.ReadText("<?xml version=\"1.0\"?><cc:CxF/>", 0); }).GetCode(), UndefProc);
