@@ -436,6 +436,12 @@ HLColorChart::HLColorChart(const HLString& text) : HLColorChart()
         ReadText(text, 0);
 }
 
+HLColorChart::HLColorChart(const HLFileSpec& spec) : HLColorChart()
+{
+    if (spec.HasFileName())
+        ReadFile(spec);
+}
+
 HLColorChart::HLColorChart(const HLColorChart& other)
     : HLObject(), data_(other.data_), keywords_(new HLDataBase(*other.keywords_), true), spec_(other.spec_),
       cxfSource_(other.cxfSource_)

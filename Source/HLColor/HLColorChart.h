@@ -79,6 +79,9 @@ public:
     HLColorChart();
     HLColorChart(const HLMatrix& device, const HLMatrix& cie, const HLDataBase* keywords);
     explicit HLColorChart(const HLString& text);
+    explicit HLColorChart(const char* text) : HLColorChart(HLString(text)) {}
+    // Reads the file when the spec names one.
+    explicit HLColorChart(const HLFileSpec& spec);
     HLColorChart(const HLColorChart& other);
     ~HLColorChart() override;
     HL_DECLARE_CLASS(HLColorChart, HLObject)

@@ -50,10 +50,12 @@ void HLColorChart::ReadProfile(const HLFileSpec& spec)
     profile->ReadFromFile(spec, 2);
     HLMatrix device, measured;
     if (profile->GetDeviceClass() == HLICCSig("nmcl")) {
-        auto* named = dynamic_cast<HLNamedColor2TypeTag*>(profile->FindTag(HLICCSig("ncl2"), true));
-        if (named)
-            named->ToColorChart(this);
-        auto* sequence = dynamic_cast<HLICCSequenceIdentifierTag*>(profile->FindTag(HLICCSig("psid"), true));
+        HLICCTag* named = profile->FindTag(HLICCSig("ncl2"), true);
+        if (named && named->DynamicCast("HLNamedColor2TypeTag"))
+            static_cast<HLNamedColor2TypeTag*>(named->DynamicCast("HLNamedColor2TypeTag"))->ToColorChart(this);
+        HLICCTag* psid = profile->FindTag(HLICCSig("psid"), true);
+        auto* sequence = psid ? static_cast<HLICCSequenceIdentifierTag*>(psid->DynamicCast("HLICCSequenceIdentifierTag"))
+                              : nullptr;
         if (sequence && sequence->GetCount() > 0 && sequence->GetDescription(sequence->GetCount() - 1))
             SetKeyword("REFERENCE_PROFILE", sequence->GetDescription(sequence->GetCount() - 1)->GetText());
     } else {

@@ -121,6 +121,11 @@ TEST(HLColorChartFiles, ReadFileByKind)
     EXPECT_EQ(chart.GetDataCount(), 3);  // the RGB data stay
     EXPECT_EQ(chart.GetData(kLab).Get(0, 0), 95);
 
+    HLColorChart constructed{HLFileSpec(dat.c_str())};
+    EXPECT_EQ(constructed.GetData(kCMYK).Get(0, 1), 100);
+    HLColorChart unnamed{HLFileSpec()};
+    EXPECT_EQ(unnamed.GetDataCount(), 0);
+
     std::string binary(4000, '\0');
     for (size_t i = 0; i < binary.size(); ++i)
         binary[i] = static_cast<char>(0x80 + i % 64);
