@@ -205,3 +205,62 @@ TEST(HLColorChartFiles, WriteFileByKind)
     EXPECT_NEAR(fromXML.GetData(kLuv).Get(1, 1), 41, 1e-9);
     EXPECT_EQ(fromXML.GetKeyword("ORIGINATOR"), "tests");
 }
+
+TEST(HLColorChartFiles, MutatedFilesRaiseOnlyEngineErrors)
+{
+    // Valid files of each format, damaged at random: reading gives data or an HLError, nothing else.
+    HLColorChart source(kChartFilesCGATS);
+    struct Seed {
+        const char* name;
+        std::string bytes;
+    } seeds[] = {
+        {"m.txt", kChartFilesCGATS},
+        {"m.csc", "% CSC gammut file\n% Version: 2\n\n% Cyan;Magenta;Yellow;Black;L;a;b\n10;20;30;40;50;1;2\n1;2;3;4;5;6;7\n"},
+        {"m.psn", "numPatches 2\nPatchesColorspace 1129142603\nPatches1 x 0 51 102 255\nPatches2 y 255 0 0 0\n"
+                  "numAcquiredPatches 2 50 1 -2 60 3 4\n"},
+        {"m.xml", ""},
+        {"m.aco", ""},
+        {"m.icc", ""},
+    };
+    std::string xml = ChartFilesPath("seed.xml");
+    source.WriteFile(HLFileSpec(xml.c_str()));
+    seeds[3].bytes = ChartFilesRead(xml);
+    std::string aco = ChartFilesPath("seed.aco");
+    HLColorChart lab;
+    lab.AddData(ChartFilesMatrix(3, 3, kLab, 20));
+    lab.WriteFile(HLFileSpec(aco.c_str()));
+    seeds[4].bytes = ChartFilesRead(aco);
+    std::string icc = ChartFilesPath("seed.icc");
+    source.WriteFile(HLFileSpec(icc.c_str()));
+    seeds[5].bytes = ChartFilesRead(icc);
+
+    uint32_t state = 12345;
+    auto next = [&state]() {
+        state = state * 1664525u + 1013904223u;
+        return state >> 8;
+    };
+    const char* replacements[] = {"9999999999", "-1", "0", "\xff\xff\xff\x7f", "<a>", "\"", ";", " "};
+    for (const Seed& seed : seeds) {
+        std::string path = ChartFilesPath(seed.name);
+        for (int round = 0; round < 150; ++round) {
+            std::string bytes = seed.bytes;
+            int edits = 1 + static_cast<int>(next() % 4);
+            for (int e = 0; e < edits && !bytes.empty(); ++e) {
+                size_t at = next() % bytes.size();
+                switch (next() % 4) {
+                case 0: bytes[at] = static_cast<char>(next()); break;
+                case 1: bytes.resize(at); break;
+                case 2: bytes.insert(at, replacements[next() % 8]); break;
+                default: bytes.erase(at, 1 + next() % 8); break;
+                }
+            }
+            ChartFilesWrite(path, bytes);
+            HLColorChart chart;
+            try {
+                chart.ReadFile(HLFileSpec(path.c_str()));
+            } catch (const HLError&) {
+                // A refused file is fine.
+            }
+        }
+    }
+}
