@@ -199,6 +199,6 @@ HLArray<HLObjectPtr<HLColorChart>> HLReadPDFSpectralCharts(const HLFileSpec&)
 
 void HLColorChart::ReadPDF(const HLFileSpec& spec)
 {
-    HLArray<HLObjectPtr<HLColorChart>> charts = HLReadPDFSpectralCharts(spec);
-    (void)charts;
+    // Spectral output intents first, then the document's spot colours: both need the PDF reader.
+    HLReadPDFSpectralCharts(spec);
 }
