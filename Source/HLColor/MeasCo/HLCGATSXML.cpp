@@ -2,6 +2,8 @@
 // chart's matrices and keywords, the reader fills a fresh chart from a parsed document.
 #include <tinyxml.h>
 
+#include <algorithm>
+#include <initializer_list>
 #include <vector>
 
 #include "HLColor/HLColorChart.h"

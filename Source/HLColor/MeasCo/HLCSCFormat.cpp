@@ -1,5 +1,8 @@
 #include "HLColor/MeasCo/HLCSCFormat.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColors.h"
 #include "HLCore/HLError.h"

@@ -170,9 +170,8 @@ void HLColorChart::WriteCxF(HLTinyXMLWriter*) const
 
 void HLColorChart::TakeCxFData()
 {
-    // The CxF3 source never holds objects yet, so nothing changes.
-    if (!cxfSource_.HasObjects())
-        return;
+    // Until the CxF3 reader exists its source never holds objects, and a source without objects
+    // leaves the chart as it is.
 }
 
 void HLColorChart::SelectCxFColorSpec(const HLString&)
