@@ -11,6 +11,7 @@
 #include "HLColor/HLColors.h"
 #include "HLColor/HLDeviceFuncTrafo.h"
 #include "HLColor/HLLinearization.h"
+#include "HLColor/HLPredefinedColorCharts.h"
 #include "HLColor/HLToneValue.h"
 #include "HLColor/Utilities/HLColorTools.h"
 #include "HLColor/Utilities/HLToneChanges.h"
@@ -141,10 +142,9 @@ HLMatrix HLGenerateGridChart(HLColorType type, int32_t steps)
     const int32_t n = HLColorTypeChannels(type);
     if (steps < 2)
         HLRaise(ArgErr, nullptr, HLColorTrafoToolsLocal::kSource, 200);
-    const double total = std::pow(static_cast<double>(steps), n);
-    if (n < 1 || total > HLMatrix::kMaxElements / (n > 0 ? n : 1))
+    if (n < 1)
         HLRaise(DimMismatch, nullptr, HLColorTrafoToolsLocal::kSource, 202);
-    const int32_t count = static_cast<int32_t>(total);
+    const int32_t count = HLGridPointCount(steps, n, n);
     HLMatrix chart(n, count, type);
     for (int32_t q = 0; q < count; ++q) {
         const HLVector unit = GridIndexToVector(q, n, steps);

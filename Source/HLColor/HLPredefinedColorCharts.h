@@ -1,0 +1,31 @@
+// Chart generators and the engine's predefined test charts. The generators make sets of device
+// colours by a rule (ramps, full, mixed, surface, edge, refined and jittered grids, random colours
+// and charts, the Lab tile chart, the multi-channel chart and the n-colour test grid); the
+// predefined charts are known by a code and a name and are built anew on every request, from a
+// CGATS text compiled into the engine, a fixed layout or one of the generators. Every generator
+// returns one column per colour with the colour type set on the matrix.
+#pragma once
+#include <cstdint>
+
+#include "HLColor/HLColorTrafoTools.h"  // the plain grid, HLGenerateGridChart
+#include "HLCore/HLString.h"
+#include "HLData/HLArray.h"
+#include "HLMath/HLMatrix.h"
+#include "HLMath/HLVector.h"
+
+// The number of points of a grid with the given step count per channel; MemFullErr when that
+// many columns of the given height would not fit in one matrix.
+int32_t HLGridPointCount(const HLArray<int32_t>& steps, int32_t height);
+// The same for n channels of one step count.
+int32_t HLGridPointCount(int32_t steps, int32_t n, int32_t height);
+
+// Grid and ramp generators.
+// count colours from a to b; flags 4 and 8 ease the steps, 1 drops the first colour, 2 the last.
+HLMatrix HLGenerateRamp(const HLVector& a, const HLVector& b, int32_t count, int32_t flags);
+HLMatrix HLGenerateMixedGridChart(HLColorType type, const HLArray<int32_t>& steps);
+// The points of the steps^n grid with at most two coordinates off the ends of their range (the
+// faces of the cube for three channels); steps below 2 choose a count from the channel count.
+HLMatrix HLGenerateSurfaceGridChart(HLColorType type, int32_t steps);
+HLMatrix HLGenerateEdgesChart(HLColorType type, int32_t steps);
+HLMatrix HLGenerateDynamicGridChart(HLColorType type, int32_t steps);
+HLMatrix HLGenerateJitteredGridChart(HLColorType type, const HLVector& levels, double jitter);
