@@ -6,6 +6,7 @@
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColors.h"
 #include "HLCore/HLError.h"
+#include "HLMath/HLColumnTools.h"
 #include "HLMath/HLRandom.h"
 
 namespace HLPredefinedColorChartsLocal {
@@ -68,6 +69,36 @@ inline double ChannelValue(HLColorType type, int32_t i, double unit)
 {
     const double lo = HLColorTypeMin(type, i);
     return lo + unit * (HLColorTypeMax(type, i) - lo);
+}
+
+// A fresh generator at the common start state, with a non-zero seed applied on top.
+HLRandom SeededRandom(int32_t seed)
+{
+    HLRandom random(kRandomState);
+    if (seed != 0) {
+        random.SetSeed(seed);
+        random.Next();
+    }
+    return random;
+}
+
+// The tone factors of the multi-channel chart's ramps.
+constexpr double kToneFactors[25] = {0,    0.02, 0.03, 0.05, 0.07, 0.1,  0.15, 0.2,  0.25, 0.3,  0.35, 0.4, 0.45,
+                                     0.5,  0.55, 0.6,  0.65, 0.7,  0.75, 0.8,  0.85, 0.9,  0.95, 0.98, 1};
+
+// The base colour of line l of the multi-channel chart; empty when the line has none.
+HLVector MultiChannelBase(HLColorType type, int32_t n, int32_t l)
+{
+    using HLColorTypes::kRGB;
+    if (l < n)
+        return HLChannelPrimary(type, l);
+    if ((l == n || l == n + 1) && n >= 3)
+        return HLColorConvert(type, HLVector(3, kRGB, l == n ? 255 : 0, l == n ? 0 : 255, 0));
+    if (l == n + 2 && n >= 2)
+        return HLColorConvert(type, HLVector(3, kRGB, 0, 0, 255));
+    if (l == n + 3 && n >= 3)
+        return HLBlackOfType(type, 3);
+    return HLVector();
 }
 
 }  // namespace HLPredefinedColorChartsLocal
@@ -253,5 +284,197 @@ HLMatrix HLGenerateJitteredGridChart(HLColorType type, const HLVector& levels, d
             chart.GetRef(i, k) = value;
         }
     }
+    return chart;
+}
+
+HLVector HLRandomColor(HLColorType type, int32_t seed, double total, int32_t mode)
+{
+    const int32_t n = HLColorTypeChannels(type);
+    HLRandom random = HLPredefinedColorChartsLocal::SeededRandom(seed);
+    HLVector unit(n, HLColorTypes::kNormClass);
+    if (mode < 1) {
+        for (int32_t i = 0; i < n; ++i)
+            unit[i] = random.Uniform();
+    } else {
+        for (int32_t i = 0; i < n; ++i) {
+            const int32_t channel = random.UniformInt(0, n - 1);
+            unit[channel] = random.Uniform();
+        }
+    }
+    HLVector color = HLColorConvert(type, unit);
+    if (HLIsInkColorType(type)) {
+        const double sum = color.Sum();
+        if (sum > total)
+            color *= total / sum;
+    }
+    return color;
+}
+
+HLVector HLRandomSpreadColor(const HLMatrix& existing, int32_t seed, double total, int32_t mode)
+{
+    const HLColorType type = existing.GetColorType();
+    const int32_t n = existing.GetHeight(), w = existing.GetWidth();
+    if (w == 0)
+        return HLRandomColor(type, seed, total, mode);
+    // Half the spacing of a regular grid of w points.
+    double threshold = 0.5 * HLColorTypeRange(type);
+    if (w > 1 && n > 0) {
+        const double f = std::pow(static_cast<double>(w), 1.0 / n);
+        if (f >= 2)
+            threshold /= f - 1;
+    }
+    HLRandom random = HLPredefinedColorChartsLocal::SeededRandom(seed);
+    HLVector best;
+    double bestDistance = 0;
+    for (int32_t attempt = 0; attempt < 50; ++attempt) {
+        HLVector candidate = HLRandomColor(type, random.Next(), total, mode);
+        double distance = 0;
+        FindNearestColumn(existing, candidate, &distance);
+        if (attempt == 0 || distance > bestDistance) {
+            best = candidate;
+            bestDistance = distance;
+            if (bestDistance > threshold)
+                break;
+        }
+        threshold *= 0.95;
+    }
+    return best;
+}
+
+HLMatrix HLGenerateRandomChart(HLColorType type, int32_t count, int32_t flags, int32_t seed, int32_t mode)
+{
+    const int32_t n = HLColorTypeChannels(type);
+    const HLMatrix start = (flags & 1) ? HLGenerateGridChart(type, 2) : HLMatrix(n, 0, type);
+    const int32_t first = start.GetWidth();
+    if (count < first)
+        return count > 0 ? start.GetSubMatrix(0, 0, n, count) : HLMatrix(n, 0, type);
+    HLMatrix chart(n, count, type);
+    if (first)
+        chart.SetSubMatrix(0, 0, start);
+    HLRandom random = HLPredefinedColorChartsLocal::SeededRandom(seed);
+    for (int32_t k = first; k < count; ++k) {
+        // Each new colour keeps away from every earlier one, so it is measured against them all.
+        const HLVector color = (flags & 2) ? HLRandomSpreadColor(chart.GetSubMatrix(0, 0, n, k), random.Next(), 400, mode)
+                                           : HLRandomColor(type, random.Next(), 400, mode);
+        chart.SetCol(k, color);
+    }
+    return chart;
+}
+
+HLMatrix HLGenerateLabChart(int32_t steps)
+{
+    using HLPredefinedColorChartsLocal::CheckedColumnCount;
+    const int32_t s = steps > 0 ? steps : 0;
+    const int32_t side = CheckedColumnCount(3 * int64_t(s), 3);
+    const int32_t count = CheckedColumnCount(int64_t(side) * side + side, 3);
+    HLMatrix chart(3, count, HLColorTypes::kLab);
+    chart.Fill(0);
+    const double step = s > 1 ? 256.0 / (s - 1) : 0;
+    for (int32_t t = 0; t < 9; ++t)
+        for (int32_t k = 0; k < s; ++k)
+            for (int32_t j = 0; j < s; ++j) {
+                const int32_t position = ((t / 3) * s + k) * side + (t % 3) * s + j;
+                chart.GetRef(0, position) = 12.5 * t;
+                chart.GetRef(1, position) = std::fmin(127, std::fmax(-128, k * step - 128));
+                chart.GetRef(2, position) = std::fmin(127, std::fmax(-128, 128 - j * step));
+            }
+    for (int32_t j = 0; j < side; ++j)
+        chart.GetRef(0, side * side + j) = side > 1 ? j * 100.0 / (side - 1) : 0;
+    return chart;
+}
+
+HLMatrix HLGenerateMultiChannelChart(int32_t channels, int32_t* patchesPerRow)
+{
+    using namespace HLPredefinedColorChartsLocal;
+    const int32_t n = channels;
+    const HLColorType type = HLNColorTypeForChannels(n);
+    const int32_t s = n > 1 ? (9 - n > 3 ? 9 - n : 3) : 0;
+    const int32_t gridPoints = n > 1 ? HLGridPointCount(s, n, n) : 0;
+    const int32_t capacity = CheckedColumnCount(((int64_t(2 * n + 8) * 25 + gridPoints + 24) / 25) * 25, n);
+    HLMatrix chart(n, capacity, type);
+    chart.Fill(0);
+    int32_t width = 0;
+    for (int32_t i = 0; i < 2 * n + 8; ++i) {
+        if (i >= n + 4 && n <= 3)
+            break;
+        HLVector base = MultiChannelBase(type, n, i % (n + 4));
+        if (base.GetDim() == 0)
+            continue;
+        if (i >= n + 4)
+            base[3] = 100;
+        for (double t : kToneFactors) {
+            for (int32_t r = 0; r < n; ++r)
+                chart.GetRef(r, width) = t * base.At(r);
+            ++width;
+        }
+    }
+    if (n > 1) {
+        GridDigits digits(n, s);
+        for (int32_t k = 0; k < gridPoints; ++k, digits.Next()) {
+            // The same coordinates as the plain grid: digit / (s - 1), then x 100.
+            double sum = 0;
+            bool ends = true;
+            for (int32_t r = 0; r < n; ++r) {
+                const double v = digits.Unit(r) * 100;
+                sum += v;
+                ends = ends && (v == 0 || v == 100);
+            }
+            if (!ends && sum > 300)
+                continue;
+            for (int32_t r = 0; r < n; ++r)
+                chart.GetRef(r, width) = digits.Unit(r) * 100;
+            ++width;
+        }
+    }
+    chart.SetSize(n, (width + 24) / 25 * 25);
+    chart.SetColorType(type);
+    if (patchesPerRow)
+        *patchesPerRow = 25;
+    return chart;
+}
+
+HLMatrix HLGenerateTestGridChart(HLColorType type, const HLArray<int32_t>& steps, int32_t* patchesPerRow)
+{
+    const int32_t n = HLColorTypeChannels(type);
+    auto stepsOf = [&](int32_t i) {
+        const int32_t count = steps.GetCount();
+        return count == 0 ? 3 : steps.GetAt(i < count ? i : count - 1);
+    };
+    if (n < 2)
+        return HLGenerateGridChart(type, stepsOf(0));
+    // Each channel's levels split into a factor along the rows (r) and one down the columns (q).
+    std::vector<int32_t> r(static_cast<size_t>(n)), q(static_cast<size_t>(n));
+    int64_t w = 1, h = 1;
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t c = stepsOf(i) > 1 ? stepsOf(i) : 1;
+        int32_t ri = 1;
+        if (i == 1)
+            ri = c;
+        else if (i == 2 || (i >= 3 && c > 3))
+            ri = static_cast<int32_t>(std::sqrt(static_cast<double>(c)));
+        else if (i >= 3)
+            ri = r[static_cast<size_t>(i - 1)] == 1 ? c : 1;
+        r[static_cast<size_t>(i)] = ri;
+        q[static_cast<size_t>(i)] = (c + ri - 1) / ri;
+        w = HLPredefinedColorChartsLocal::CheckedColumnCount(w * ri, n);
+        h = HLPredefinedColorChartsLocal::CheckedColumnCount(h * q[static_cast<size_t>(i)], n);
+    }
+    const int32_t width = static_cast<int32_t>(w);
+    const int32_t count = HLPredefinedColorChartsLocal::CheckedColumnCount(w * h, n);
+    HLMatrix chart(n, count, type);
+    for (int32_t k = 0; k < count; ++k) {
+        int32_t x = k % width, y = k / width;
+        for (int32_t i = 0; i < n; ++i) {
+            const int32_t ri = r[static_cast<size_t>(i)], qi = q[static_cast<size_t>(i)];
+            const int32_t level = (x % ri) * qi + y % qi;
+            x /= ri;
+            y /= qi;
+            const int32_t levels = ri * qi;
+            chart.GetRef(i, k) =
+                HLPredefinedColorChartsLocal::ChannelValue(type, i, levels > 1 ? static_cast<double>(level) / (levels - 1) : 0);
+        }
+    }
+    if (patchesPerRow)
+        *patchesPerRow = width;
     return chart;
 }

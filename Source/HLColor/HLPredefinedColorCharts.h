@@ -29,3 +29,22 @@ HLMatrix HLGenerateSurfaceGridChart(HLColorType type, int32_t steps);
 HLMatrix HLGenerateEdgesChart(HLColorType type, int32_t steps);
 HLMatrix HLGenerateDynamicGridChart(HLColorType type, int32_t steps);
 HLMatrix HLGenerateJitteredGridChart(HLColorType type, const HLVector& levels, double jitter);
+
+// Random and special chart generators. Every random function starts a generator of its own at
+// the same state (a non-zero seed is applied on top), so equal arguments give equal results.
+// One random colour: every channel random (mode below 1) or n draws of a random channel (mode
+// 1 and above, some channels stay 0); an ink colour above the total is scaled down to it.
+HLVector HLRandomColor(HLColorType type, int32_t seed, double total, int32_t mode);
+// The best of up to 50 random colours of the matrix's type by distance to the nearest column.
+HLVector HLRandomSpreadColor(const HLMatrix& existing, int32_t seed, double total, int32_t mode);
+// count random colours; flag 1 puts the cube's corners first, flag 2 spreads every new colour
+// away from the earlier ones.
+HLMatrix HLGenerateRandomChart(HLColorType type, int32_t count, int32_t flags, int32_t seed, int32_t mode);
+// 'Lab ': nine a*/b* tiles of steps x steps at L* 0, 12.5 ... 100, then 3 x steps greys.
+HLMatrix HLGenerateLabChart(int32_t steps);
+// Tone ramps of the primaries, secondaries and black and a reduced grid, for 1-8 channels,
+// padded to whole rows of 25 (written to patchesPerRow when given).
+HLMatrix HLGenerateMultiChannelChart(int32_t channels, int32_t* patchesPerRow);
+// A grid of the given step counts laid out in rows and columns (the row length to
+// patchesPerRow, when given and the type has two channels or more).
+HLMatrix HLGenerateTestGridChart(HLColorType type, const HLArray<int32_t>& steps, int32_t* patchesPerRow);

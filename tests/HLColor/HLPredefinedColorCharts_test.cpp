@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "HLColor/HLColors.h"
 #include "HLColor/HLPredefinedColorCharts.h"
 #include "HLMath/HLColumnTools.h"
+#include "HLMath/HLRandom.h"
 
 namespace {
 
@@ -215,4 +217,171 @@ TEST(HLGenerateJitteredGridChart, InteriorLevelsMoveWithinTheirBounds)
                 EXPECT_TRUE(v >= 30 && v <= 100) << v;
         }
     EXPECT_GT(changed, 40);
+}
+
+TEST(HLGenerateRandomChart, CornersFirstAndTheSameOnEveryCall)
+{
+    const HLMatrix corners = HLGenerateGridChart(kRGB, 2);
+    const HLMatrix five = HLGenerateRandomChart(kRGB, 5, 1, 0, 0);
+    ASSERT_EQ(five.GetWidth(), 5);
+    EXPECT_TRUE(ColumnsWithinTolerance(five, corners.GetSubMatrix(0, 0, 3, 5), 0));
+
+    const HLMatrix chart = HLGenerateRandomChart(kRGB, 1000, 1, 0, 0);
+    ASSERT_EQ(chart.GetWidth(), 1000);
+    EXPECT_EQ(chart.GetColorType(), kRGB);
+    EXPECT_TRUE(ColumnsWithinTolerance(chart.GetSubMatrix(0, 0, 3, 8), corners, 0));
+    EXPECT_TRUE(ColumnsWithinTolerance(chart, HLGenerateRandomChart(kRGB, 1000, 1, 0, 0), 0));
+    EXPECT_GE(chart.Min(), 0);
+    EXPECT_LE(chart.Max(), 255);
+    EXPECT_FALSE(ColumnsWithinTolerance(chart, HLGenerateRandomChart(kRGB, 1000, 1, 7, 0), 0));
+    const HLMatrix lab = HLGenerateRandomChart(kLab, 1000, 0, 0, 0);
+    EXPECT_EQ(lab.GetWidth(), 1000);
+    EXPECT_GT(lab.GetSubMatrix(0, 0, 1, 1000).Min(), 0);
+}
+
+TEST(HLRandomColor, SeededDrawsAndInkTotal)
+{
+    int32_t scaled = 0, zeros = 0;
+    for (int32_t seed = 1; seed <= 60; ++seed) {
+        // Every channel is one uniform draw of the seeded generator, as a share of 0..100.
+        HLRandom expected(123456789);
+        expected.SetSeed(seed);
+        expected.Next();
+        const HLVector full = HLRandomColor(kCMYK, seed, 400, 0);
+        for (int32_t i = 0; i < 4; ++i)
+            EXPECT_NEAR(full.At(i), 100 * expected.Uniform(), 1e-9);
+        const HLVector limited = HLRandomColor(kCMYK, seed, 200, 0);
+        const double sum = full.Sum();
+        if (sum > 200) {
+            ++scaled;
+            for (int32_t i = 0; i < 4; ++i)
+                EXPECT_NEAR(limited.At(i), full.At(i) * 200 / sum, 1e-9);
+        } else {
+            EXPECT_TRUE(ColumnsWithinTolerance(HLMatrix(limited), HLMatrix(full), 0));
+        }
+        const HLVector sparse = HLRandomColor(kCMYK, seed, 400, 1);
+        for (int32_t i = 0; i < 4; ++i)
+            zeros += sparse.At(i) == 0;
+    }
+    EXPECT_GT(scaled, 10);
+    EXPECT_GT(zeros, 10);
+    // RGB is no ink type and is never scaled.
+    EXPECT_GT(HLRandomColor(kRGB, 3, 10, 0).Sum(), 10);
+}
+
+TEST(HLRandomSpreadColor, KeepsAwayFromEarlierColours)
+{
+    const HLMatrix none(3, 0, kRGB);
+    for (int32_t mode = 0; mode < 2; ++mode)
+        EXPECT_TRUE(ColumnsWithinTolerance(HLMatrix(HLRandomSpreadColor(none, 11, 300, mode)),
+                                           HLMatrix(HLRandomColor(kRGB, 11, 300, mode)), 0));
+    // Against a 5-step grid the search must beat half the grid spacing: the result is never
+    // nearer than its first candidate (the first colour of the seeded sequence) and on average
+    // clearly further.
+    const HLMatrix grid = HLGenerateGridChart(kRGB, 5);
+    double spreadSum = 0, firstSum = 0;
+    for (int32_t seed = 1; seed <= 40; ++seed) {
+        HLRandom sequence(123456789);
+        sequence.SetSeed(seed);
+        sequence.Next();
+        double first = 0, spread = 0;
+        FindNearestColumn(grid, HLRandomColor(kRGB, sequence.Next(), 400, 0), &first);
+        FindNearestColumn(grid, HLRandomSpreadColor(grid, seed, 400, 0), &spread);
+        EXPECT_GE(spread, first) << seed;
+        spreadSum += spread;
+        firstSum += first;
+    }
+    EXPECT_GT(spreadSum, 1.1 * firstSum);
+}
+
+TEST(HLGenerateLabChart, TilesAndNeutralTail)
+{
+    const HLMatrix chart = HLGenerateLabChart(9);
+    ASSERT_EQ(chart.GetWidth(), 756);
+    EXPECT_EQ(chart.GetColorType(), kLab);
+    ExpectColor(chart.GetCol(0), kLab, {0, -128, 127});
+    ExpectColor(chart.GetCol(728), kLab, {100, 127, -128});
+    // Tile 4 (L* 50) begins in row 9 at column 9; its row 2, column 3 is a* -64, b* 32.
+    ExpectColor(chart.GetCol(9 * 27 + 9), kLab, {50, -128, 127});
+    ExpectColor(chart.GetCol(11 * 27 + 12), kLab, {50, -64, 32});
+    for (int32_t j = 0; j < 27; ++j)
+        ExpectColor(chart.GetCol(729 + j), kLab, {j * 100.0 / 26, 0, 0}, 1e-12);
+    EXPECT_EQ(HLGenerateLabChart(17).GetWidth(), 2652);
+}
+
+TEST(HLGenerateMultiChannelChart, PatchCountsAndPadding)
+{
+    const int32_t counts[8] = {25, 125, 400, 1000, 1275, 975, 1525, 2475};
+    const int32_t pads[8] = {0, 1, 9, 9, 17, 18, 14, 1};
+    for (int32_t n = 1; n <= 8; ++n) {
+        int32_t perRow = 0;
+        const HLMatrix chart = HLGenerateMultiChannelChart(n, &perRow);
+        EXPECT_EQ(perRow, 25);
+        EXPECT_EQ(chart.GetColorType(), HLNColorTypeForChannels(n));
+        ASSERT_EQ(chart.GetWidth(), counts[n - 1]) << n;
+        int32_t zeros = 0;
+        while (zeros < chart.GetWidth() && chart.GetCol(chart.GetWidth() - 1 - zeros).AbsSum() == 0)
+            ++zeros;
+        EXPECT_EQ(zeros, pads[n - 1]) << n;
+        // The first line is the ramp of channel 0.
+        EXPECT_EQ(chart.Get(0, 6), 15);
+        EXPECT_EQ(chart.Get(0, 24), 100);
+    }
+    // Five channels: the grid points, after 18 ramps, are corners or keep the channel sum at
+    // most 300.
+    const HLMatrix five = HLGenerateMultiChannelChart(5, nullptr);
+    for (int32_t k = 18 * 25; k < five.GetWidth(); ++k) {
+        const HLVector v = five.GetCol(k);
+        bool corner = true;
+        for (int32_t i = 0; i < 5; ++i)
+            corner = corner && (v.At(i) == 0 || v.At(i) == 100);
+        EXPECT_TRUE(corner || v.Sum() <= 300 + 1e-9) << k;
+    }
+}
+
+TEST(HLGenerateTestGridChart, LevelsSplitBetweenRowsAndColumns)
+{
+    const struct {
+        HLColorType type;
+        std::vector<int32_t> steps;
+        int32_t perRow;
+        int32_t rows;
+        std::vector<int32_t> levels;
+    } cases[] = {
+        {HLNColorTypeForChannels(5), {6, 6, 6, 5}, 48, 162, {6, 6, 6, 6, 6}},
+        {HLNColorTypeForChannels(6), {5, 5, 5, 4}, 80, 120, {5, 5, 6, 4, 4, 4}},
+        {HLNColorTypeForChannels(7), {5, 5, 5, 4, 3}, 60, 270, {5, 5, 6, 4, 3, 3, 3}},
+    };
+    for (const auto& c : cases) {
+        HLArray<int32_t> steps(static_cast<int32_t>(c.steps.size()));
+        for (size_t i = 0; i < c.steps.size(); ++i)
+            steps[static_cast<int32_t>(i)] = c.steps[i];
+        int32_t perRow = 0;
+        const HLMatrix chart = HLGenerateTestGridChart(c.type, steps, &perRow);
+        EXPECT_EQ(perRow, c.perRow);
+        ASSERT_EQ(chart.GetWidth(), c.perRow * c.rows);
+        const int32_t n = chart.GetHeight();
+        for (int32_t i = 0; i < n; ++i) {
+            std::vector<double> seen;
+            for (int32_t k = 0; k < chart.GetWidth(); ++k)
+                if (std::find(seen.begin(), seen.end(), chart.Get(i, k)) == seen.end())
+                    seen.push_back(chart.Get(i, k));
+            EXPECT_EQ(static_cast<int32_t>(seen.size()), c.levels[static_cast<size_t>(i)]) << "channel " << i;
+        }
+        // No patch repeats when every split is exact (all but the six-level third channel of
+        // five steps repeat nothing either: 6 levels are drawn, not 5).
+        EXPECT_TRUE(FindDuplicateColumns(chart, 0).IsEmpty());
+        // Channel 0 changes first down a column, channel 1 first along a row.
+        const HLVector down = chart.GetCol(c.perRow) - chart.GetCol(0), along = chart.GetCol(1) - chart.GetCol(0);
+        for (int32_t i = 0; i < n; ++i) {
+            EXPECT_EQ(down.At(i) != 0, i == 0);
+            EXPECT_EQ(along.At(i) != 0, i == 1);
+        }
+    }
+    int32_t untouched = -5;
+    HLArray<int32_t> four(1);
+    four[0] = 4;
+    const HLMatrix grey = HLGenerateTestGridChart(HLColorTypes::kGray, four, &untouched);
+    EXPECT_EQ(untouched, -5);
+    EXPECT_TRUE(ColumnsWithinTolerance(grey, HLGenerateGridChart(HLColorTypes::kGray, 4), 0));
 }
