@@ -1,17 +1,20 @@
 #include "HLColor/HLPredefinedColorCharts.h"
 
 #include <cmath>
+#include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColors.h"
+#include "HLColor/MeasCo/HLIT8Format.h"
 #include "HLCore/HLError.h"
 #include "HLMath/HLColumnTools.h"
 #include "HLMath/HLRandom.h"
 
 namespace HLPredefinedColorChartsLocal {
 
-constexpr const char* kSource = "Source/HLColor/HLPredefinedColorCharts";
+using HLPredefinedCharts::kSource;
 // Every random generator here starts from this state, so a chart is the same on every request.
 constexpr int32_t kRandomState = 123456789;
 
@@ -477,4 +480,301 @@ HLMatrix HLGenerateTestGridChart(HLColorType type, const HLArray<int32_t>& steps
     if (patchesPerRow)
         *patchesPerRow = width;
     return chart;
+}
+
+namespace HLPredefinedColorChartsLocal {
+
+constexpr const char* kChartNames[41] = {
+    "UndefinedChart",      "CMYK-500",           "CMYK-224",       "CMYK-Large",
+    "RGB-756",             "RGB-Large",          "CMY-756",        "CMY-Large",
+    "RGB-Random",          "CMYK-Random",        "Lab-Random",     "CMYK-ECI-Base",
+    "ECI-2002",            "IT8.7-3",            "Gray-21",        "ECI-Gray",
+    "CMYK-InterpolationChart", "CMYK-256",       "MediaWedge-V2",  "MediaWedge-V3",
+    "RGB-Surface-Grid-2",  "RGB-Surface-Grid-5", "RGB-Surface-Grid-9", "RGB-Surface-Grid-17",
+    "Lab-756",             "Lab-2652",           "RGB-Grid-17",    "MultiChannel-5",
+    "MultiChannel-6",      "MultiChannel-7",     "MultiChannel-8", "IT8.7-4",
+    "MultiChannel-1",      "MultiChannel-2",     "MultiChannel-3", "MultiChannel-4",
+    "5CLRTestGrid",        "6CLRTestGrid",       "7CLRTestGrid",   "RGBEdges",
+    "RGBDynamicGrid",
+};
+
+using Levels = std::vector<double>;
+const Levels kL9 = {0, 10, 20, 30, 40, 55, 70, 85, 100};
+const Levels kL6 = {0, 10, 20, 40, 70, 100};
+const Levels kL5 = {0, 20, 40, 70, 100};
+const Levels kL4 = {0, 40, 70, 100};
+const Levels kL3 = {0, 40, 100};
+const Levels kL2 = {0, 100};
+// The grey-balance sextet, C/M/Y.
+constexpr double kG6[6][3] = {{100, 85, 85}, {80, 65, 65}, {60, 45, 45}, {40, 27, 27}, {20, 12, 12}, {10, 6, 6}};
+
+// Writes the values into column position of an all-zero chart.
+void SetPatch(HLMatrix& chart, int32_t position, std::initializer_list<double> values)
+{
+    int32_t r = 0;
+    for (double v : values)
+        chart.GetRef(r++, position) = v;
+}
+
+// Appends the grid over the level lists at position, the first axis slowest: axis a feeds
+// channel channels[a]; the other channels keep the values of fixed.
+void AppendLevelGrid(HLMatrix& chart, int32_t& position, std::initializer_list<double> fixed,
+                     std::initializer_list<int32_t> channels, std::initializer_list<const Levels*> levels)
+{
+    HLArray<int32_t> sizes(static_cast<int32_t>(levels.size()));
+    int32_t a = 0;
+    for (const Levels* l : levels)
+        sizes[a++] = static_cast<int32_t>(l->size());
+    const int32_t count = HLGridPointCount(sizes, chart.GetHeight());
+    GridDigits digits(sizes);
+    for (int32_t k = 0; k < count; ++k, digits.Next(), ++position) {
+        SetPatch(chart, position, fixed);
+        a = 0;
+        auto channel = channels.begin();
+        for (const Levels* l : levels)
+            chart.GetRef(*channel++, position) = (*l)[static_cast<size_t>(digits[a++])];
+    }
+}
+
+HLMatrix ParseChartText(const char* text)
+{
+    HLMatrix chart;
+    IT8Format2MatrixReader reader(&chart, HLColorTypes::kCMYK, nullptr, false);
+    reader.ParseText(HLString(text));
+    return chart;
+}
+
+// Rows of the s x s x s CMY grid over the levels, twice: C by row, M falling along the row and Y
+// slowest along it; K is one value in the first half of the rows and another in the second.
+void SetGridRows(HLMatrix& chart, int32_t rowLength, int32_t firstRow, int32_t rows, const Levels& levels,
+                 double firstK, double secondK)
+{
+    const int32_t s = static_cast<int32_t>(levels.size());
+    for (int32_t row = 0; row < rows; ++row)
+        for (int32_t i = 0; i < s * s; ++i)
+            SetPatch(chart, rowLength * (firstRow + row) + i,
+                     {levels[static_cast<size_t>(row % s)], levels[static_cast<size_t>(s - 1 - i % s)],
+                      levels[static_cast<size_t>(i / s)], row < rows / 2 ? firstK : secondK});
+}
+
+HLMatrix MakeCMYK500()
+{
+    HLMatrix chart(4, 500, HLColorTypes::kCMYK);
+    chart.Fill(0);
+    SetGridRows(chart, 25, 0, 10, kL5, 0, 20);
+    for (int32_t row = 10; row < 18; ++row) {
+        const int32_t c = row - 10;
+        for (int32_t i = 0; i < 24; ++i)
+            SetPatch(chart, 25 * row + i,
+                     {kL4[c % 4], kL4[3 - i % 4], kL4[c / 4 + 2 * ((i / 4) % 2)], i < 8 ? 40.0 : i < 16 ? 60.0 : 80.0});
+        const int32_t p = c;
+        SetPatch(chart, 274 + 25 * p, {p & 1 ? 0.0 : 100.0, p & 2 ? 0.0 : 100.0, p & 4 ? 0.0 : 100.0, 100});
+    }
+    const double ramp[7] = {90, 80, 60, 50, 30, 10, 3};
+    for (int32_t j = 0; j < 7; ++j) {
+        SetPatch(chart, 450 + j, {ramp[j], 0, 0, 0});
+        SetPatch(chart, 457 + j, {0, 0, ramp[j], 0});
+        SetPatch(chart, 475 + j, {0, ramp[j], 0, 0});
+    }
+    const double black[6] = {90, 50, 30, 10, 7, 3};
+    for (int32_t j = 0; j < 6; ++j)
+        SetPatch(chart, 483 + j, {0, 0, 0, black[j]});
+    SetPatch(chart, 482, {10, 40, 40, 0});
+    for (int32_t j = 0; j < 6; ++j) {
+        SetPatch(chart, 464 + j, {kG6[j][0], kG6[j][1], kG6[j][2], 0});
+        SetPatch(chart, 489 + j, {kG6[j][0], kG6[j][1], kG6[j][2], 20});
+    }
+    for (int32_t j = 0; j < 5; ++j) {
+        SetPatch(chart, 470 + j, {kG6[j][0], kG6[j][1], kG6[j][2], 40});
+        SetPatch(chart, 495 + j, {kG6[j][0], kG6[j][1], kG6[j][2], 60});
+    }
+    return chart;
+}
+
+HLMatrix MakeCMYK224()
+{
+    HLMatrix chart(4, 224, HLColorTypes::kCMYK);
+    chart.Fill(0);
+    SetGridRows(chart, 16, 0, 8, kL4, 0, 40);
+    SetGridRows(chart, 16, 8, 6, kL3, 20, 60);
+    const double alone[4] = {80, 60, 20, 10};
+    for (int32_t row = 8; row < 12; ++row) {
+        for (int32_t j = 0; j < 4; ++j)
+            SetPatch(chart, 16 * row + 9 + j, {kL2[(row - 8) % 2], kL2[1 - j % 2], kL2[j / 2], row < 10 ? 80.0 : 100.0});
+        for (int32_t j = 0; j < 3; ++j) {
+            SetPatch(chart, 16 * row + 13 + j, {0, 0, 0, 0});
+            chart.GetRef(j, 16 * row + 13 + j) = alone[row - 8];
+        }
+    }
+    SetPatch(chart, 201, {100, 85, 85, 40});
+    SetPatch(chart, 202, {80, 65, 65, 40});
+    SetPatch(chart, 203, {60, 45, 45, 40});
+    SetPatch(chart, 204, {40, 70, 70, 20});
+    SetPatch(chart, 205, {20, 70, 70, 0});
+    SetPatch(chart, 206, {10, 40, 40, 0});
+    SetPatch(chart, 207, {0, 0, 0, 70});
+    for (int32_t j = 0; j < 6; ++j)
+        SetPatch(chart, 217 + j, {kG6[j][0], kG6[j][1], kG6[j][2], 0});
+    SetPatch(chart, 223, {0, 0, 0, 10});
+    return chart;
+}
+
+HLMatrix MakeCMYKLarge()
+{
+    HLMatrix chart(4, 6642, HLColorTypes::kCMYK);
+    chart.Fill(0);
+    int32_t position = 0;
+    AppendLevelGrid(chart, position, {0, 0, 0, 0}, {3, 0, 1, 2}, {&kL9, &kL9, &kL9, &kL9});
+    const double ramp[16] = {2, 4, 6, 8, 15, 25, 35, 45, 55, 65, 75, 85, 92, 94, 96, 98};
+    for (int32_t ink = 0; ink < 4; ++ink)
+        for (double v : ramp)
+            chart.GetRef(ink, position++) = v;
+    AppendLevelGrid(chart, position, {0, 0, 0, 0}, {3, 0, 1, 2}, {&kL2, &kL2, &kL2, &kL2});
+    return chart;  // the last patch stays 0/0/0/0
+}
+
+// CMY grids stacked by K; the K 100 grid over L4 or, for the smaller chart, L3.
+HLMatrix MakeStackedCMYGrids(const Levels& top)
+{
+    const int32_t count = 729 + 216 + 2 * 125 + 64 + static_cast<int32_t>(top.size() * top.size() * top.size());
+    HLMatrix chart(4, count, HLColorTypes::kCMYK);
+    int32_t position = 0;
+    const struct {
+        double k;
+        const Levels* levels;
+    } stack[6] = {{0, &kL9}, {20, &kL6}, {40, &kL5}, {60, &kL5}, {80, &kL4}, {100, &top}};
+    for (const auto& s : stack)
+        AppendLevelGrid(chart, position, {0, 0, 0, s.k}, {0, 1, 2}, {s.levels, s.levels, s.levels});
+    return chart;
+}
+
+HLMatrix MakeCMYK256()
+{
+    const Levels thirds = {0, 100.0 / 3, 200.0 / 3, 100};
+    HLMatrix chart(4, 256, HLColorTypes::kCMYK);
+    int32_t position = 0;
+    AppendLevelGrid(chart, position, {0, 0, 0, 0}, {3, 0, 1, 2}, {&thirds, &thirds, &thirds, &thirds});
+    return chart;
+}
+
+// The side^3 RGB grid laid out as a square of tiles (side = tiles^2 levels), then greys.
+HLMatrix MakeRGBTiles(int32_t levels, int32_t tiles, int32_t greys)
+{
+    const int32_t side = levels * tiles;
+    HLMatrix chart(3, side * side + greys, HLColorTypes::kRGB);
+    auto level = [&](int32_t k) { return k * 255.0 / (levels - 1); };
+    for (int32_t p = 0; p < side; ++p)
+        for (int32_t j = 0; j < side; ++j)
+            SetPatch(chart, side * p + j, {level(tiles * (p / levels) + j / levels), level(p % levels), level(j % levels)});
+    for (int32_t j = 0; j < greys; ++j) {
+        const double g = j * 255.0 / (greys - 1);
+        SetPatch(chart, side * side + j, {g, g, g});
+    }
+    return chart;
+}
+
+HLMatrix MakeRGBGrid17()
+{
+    HLMatrix chart(3, 5508, HLColorTypes::kRGB);
+    Levels sixteenths;
+    for (int32_t k = 0; k <= 16; ++k)
+        sixteenths.push_back(k < 16 ? 16.0 * k : 255.0);
+    int32_t position = 0;
+    AppendLevelGrid(chart, position, {0, 0, 0}, {0, 1, 2}, {&sixteenths, &sixteenths, &sixteenths});
+    for (int32_t v = 0; v <= 252; v += 3)
+        SetPatch(chart, position++, {double(v), double(v), double(v)});
+    for (double others : {0.0, 255.0})
+        for (int32_t c = 0; c < 3; ++c)
+            for (int32_t v = 0; v <= 252; v += 3) {
+                SetPatch(chart, position, {others, others, others});
+                chart.GetRef(c, position++) = v;
+            }
+    return chart;
+}
+
+HLMatrix MakeGrayList(std::initializer_list<double> values)
+{
+    HLMatrix chart(1, static_cast<int32_t>(values.size()), HLColorTypes::kGray);
+    int32_t k = 0;
+    for (double v : values)
+        chart.GetRef(0, k++) = v;
+    return chart;
+}
+
+HLMatrix MakeTestGrid(int32_t channels, std::initializer_list<int32_t> list, int32_t* patchesPerRow)
+{
+    HLArray<int32_t> steps(static_cast<int32_t>(list.size()));
+    int32_t i = 0;
+    for (int32_t s : list)
+        steps[i++] = s;
+    return HLGenerateTestGridChart(HLNColorTypeForChannels(channels), steps, patchesPerRow);
+}
+
+}  // namespace HLPredefinedColorChartsLocal
+
+const char* HLPredefinedChartName(int32_t code)
+{
+    return HLPredefinedColorChartsLocal::kChartNames[code >= 1 && code <= 40 ? code : 0];
+}
+
+int32_t HLPredefinedChartFromName(const HLString& name)
+{
+    for (int32_t code = 0; code <= 40; ++code)
+        if (std::strcmp(name.GetCString(), HLPredefinedColorChartsLocal::kChartNames[code]) == 0)
+            return code;
+    return -1;
+}
+
+HLMatrix HLGetPredefinedColorChart(int32_t code, int32_t* patchesPerRow)
+{
+    using namespace HLPredefinedColorChartsLocal;
+    using namespace HLColorTypes;
+    if (patchesPerRow)
+        *patchesPerRow = 0;
+    switch (code) {
+    case kHLChartCMYK500: return MakeCMYK500();
+    case kHLChartCMYK224: return MakeCMYK224();
+    case kHLChartCMYKLarge: return MakeCMYKLarge();
+    case kHLChartRGB756: return MakeRGBTiles(9, 3, 27);
+    case kHLChartRGBLarge: return MakeRGBTiles(16, 4, 64);
+    case kHLChartCMY756: return HLColorConvertMatrix(kCMY, MakeRGBTiles(9, 3, 27));
+    case kHLChartCMYLarge: return HLColorConvertMatrix(kCMY, MakeRGBTiles(16, 4, 64));
+    case kHLChartRGBRandom: return HLGenerateRandomChart(kRGB, 1000, 1, 0, 0);
+    case kHLChartCMYKRandom: return HLGenerateRandomChart(kCMYK, 10000, 1, 0, 0);
+    case kHLChartLabRandom: return HLGenerateRandomChart(kLab, 1000, 0, 0, 0);
+    case kHLChartCMYKECIBase: return MakeStackedCMYGrids(kL3);
+    case kHLChartECI2002: return ParseChartText(HLGetECI2002ChartText());
+    case kHLChartIT873: return ParseChartText(HLGetIT873ChartText());
+    case kHLChartGray21:
+        return MakeGrayList({0, 5, 10, 15, 20, 25, 30, 35, 40, 45, 50, 55, 60, 65, 70, 75, 80, 85, 90, 95, 100});
+    case kHLChartECIGray:
+        return MakeGrayList({0, 2, 4, 7, 10, 15, 20, 25, 30, 40, 45, 50, 60, 70, 75, 80, 85, 90, 95, 98, 100});
+    case kHLChartCMYKInterpolation: return MakeStackedCMYGrids(kL4);
+    case kHLChartCMYK256: return MakeCMYK256();
+    case kHLChartMediaWedgeV2: return ParseChartText(HLGetMediaWedgeV2ChartText());
+    case kHLChartMediaWedgeV3: return ParseChartText(HLGetMediaWedgeV3ChartText());
+    case kHLChartRGBSurfaceGrid2: return HLGenerateSurfaceGridChart(kRGB, 2);
+    case kHLChartRGBSurfaceGrid5: return HLGenerateSurfaceGridChart(kRGB, 5);
+    case kHLChartRGBSurfaceGrid9: return HLGenerateSurfaceGridChart(kRGB, 9);
+    case kHLChartRGBSurfaceGrid17: return HLGenerateSurfaceGridChart(kRGB, 17);
+    case kHLChartLab756: return HLGenerateLabChart(9);
+    case kHLChartLab2652: return HLGenerateLabChart(17);
+    case kHLChartRGBGrid17: return MakeRGBGrid17();
+    case kHLChartMultiChannel5:
+    case kHLChartMultiChannel6:
+    case kHLChartMultiChannel7:
+    case kHLChartMultiChannel8: return HLGenerateMultiChannelChart(code - kHLChartMultiChannel5 + 5, patchesPerRow);
+    case kHLChartIT874:
+        return ConcatColumns(ParseChartText(HLGetECI2002ChartText()), ParseChartText(HLGetIT874SupplementChartText()));
+    case kHLChartMultiChannel1:
+    case kHLChartMultiChannel2:
+    case kHLChartMultiChannel3:
+    case kHLChartMultiChannel4: return HLGenerateMultiChannelChart(code - kHLChartMultiChannel1 + 1, patchesPerRow);
+    case kHLChart5CLRTestGrid: return MakeTestGrid(5, {6, 6, 6, 5}, patchesPerRow);
+    case kHLChart6CLRTestGrid: return MakeTestGrid(6, {5, 5, 5, 4}, patchesPerRow);
+    case kHLChart7CLRTestGrid: return MakeTestGrid(7, {5, 5, 5, 4, 3}, patchesPerRow);
+    case kHLChartRGBEdges: return HLGenerateEdgesChart(kRGB, 101);
+    case kHLChartRGBDynamicGrid: return HLGenerateDynamicGridChart(kRGB, 5);
+    default: HLRaise(ArgErr, "no predefined chart has this code", kSource, 4199);
+    }
 }

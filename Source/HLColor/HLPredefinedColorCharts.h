@@ -13,6 +13,10 @@
 #include "HLMath/HLMatrix.h"
 #include "HLMath/HLVector.h"
 
+namespace HLPredefinedCharts {
+constexpr const char* kSource = "Source/HLColor/HLPredefinedColorCharts";
+}
+
 // The number of points of a grid with the given step count per channel; MemFullErr when that
 // many columns of the given height would not fit in one matrix.
 int32_t HLGridPointCount(const HLArray<int32_t>& steps, int32_t height);
@@ -48,3 +52,64 @@ HLMatrix HLGenerateMultiChannelChart(int32_t channels, int32_t* patchesPerRow);
 // A grid of the given step counts laid out in rows and columns (the row length to
 // patchesPerRow, when given and the type has two channels or more).
 HLMatrix HLGenerateTestGridChart(HLColorType type, const HLArray<int32_t>& steps, int32_t* patchesPerRow);
+
+// The predefined charts by code; the names are those HLPredefinedChartName gives.
+enum HLPredefinedChart : int32_t {
+    kHLChartUndefined = 0,
+    kHLChartCMYK500 = 1,
+    kHLChartCMYK224 = 2,
+    kHLChartCMYKLarge = 3,
+    kHLChartRGB756 = 4,
+    kHLChartRGBLarge = 5,
+    kHLChartCMY756 = 6,
+    kHLChartCMYLarge = 7,
+    kHLChartRGBRandom = 8,
+    kHLChartCMYKRandom = 9,
+    kHLChartLabRandom = 10,
+    kHLChartCMYKECIBase = 11,
+    kHLChartECI2002 = 12,
+    kHLChartIT873 = 13,
+    kHLChartGray21 = 14,
+    kHLChartECIGray = 15,
+    kHLChartCMYKInterpolation = 16,
+    kHLChartCMYK256 = 17,
+    kHLChartMediaWedgeV2 = 18,
+    kHLChartMediaWedgeV3 = 19,
+    kHLChartRGBSurfaceGrid2 = 20,
+    kHLChartRGBSurfaceGrid5 = 21,
+    kHLChartRGBSurfaceGrid9 = 22,
+    kHLChartRGBSurfaceGrid17 = 23,
+    kHLChartLab756 = 24,
+    kHLChartLab2652 = 25,
+    kHLChartRGBGrid17 = 26,
+    kHLChartMultiChannel5 = 27,
+    kHLChartMultiChannel6 = 28,
+    kHLChartMultiChannel7 = 29,
+    kHLChartMultiChannel8 = 30,
+    kHLChartIT874 = 31,
+    kHLChartMultiChannel1 = 32,
+    kHLChartMultiChannel2 = 33,
+    kHLChartMultiChannel3 = 34,
+    kHLChartMultiChannel4 = 35,
+    kHLChart5CLRTestGrid = 36,
+    kHLChart6CLRTestGrid = 37,
+    kHLChart7CLRTestGrid = 38,
+    kHLChartRGBEdges = 39,
+    kHLChartRGBDynamicGrid = 40,
+};
+
+// "UndefinedChart" for 0 and every code outside 1-40.
+const char* HLPredefinedChartName(int32_t code);
+// The first code whose name matches byte for byte; -1 for none.
+int32_t HLPredefinedChartFromName(const HLString& name);
+// The device values of the chart, built anew. patchesPerRow, when given, is set to 0 first and
+// only the multi-channel charts and the test grids report a row length. A code outside 1-40
+// raises ArgErr; "IT8.7-3" raises UndefProc, its published values not being part of the engine.
+HLMatrix HLGetPredefinedColorChart(int32_t code, int32_t* patchesPerRow);
+
+// The built-in chart texts, each one CGATS line of CMYK data. The IT8.7-3 text raises UndefProc.
+const char* HLGetECI2002ChartText();
+const char* HLGetIT873ChartText();
+const char* HLGetMediaWedgeV2ChartText();
+const char* HLGetMediaWedgeV3ChartText();
+const char* HLGetIT874SupplementChartText();

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <lcms2.h>
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "HLTestSupport.h"
 #include "HLColor/HLColorTestSupport.h"
+#include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColors.h"
 #include "HLColor/HLPredefinedColorCharts.h"
 #include "HLMath/HLColumnTools.h"
@@ -384,4 +387,267 @@ TEST(HLGenerateTestGridChart, LevelsSplitBetweenRowsAndColumns)
     const HLMatrix grey = HLGenerateTestGridChart(HLColorTypes::kGray, four, &untouched);
     EXPECT_EQ(untouched, -5);
     EXPECT_TRUE(ColumnsWithinTolerance(grey, HLGenerateGridChart(HLColorTypes::kGray, 4), 0));
+}
+
+namespace {
+
+// The chart's patch as C/M/Y/K (or fewer channels).
+void ExpectPatch(const HLMatrix& chart, int32_t position, const std::vector<double>& values)
+{
+    SCOPED_TRACE(testing::Message() << "position " << position);
+    ExpectColor(chart.GetCol(position), chart.GetColorType(), values, 1e-9);
+}
+
+}  // namespace
+
+TEST(HLPredefinedChartName, NamesAndCodes)
+{
+    EXPECT_EQ(HLPredefinedChartFromName("ECI-2002"), 12);
+    EXPECT_EQ(HLPredefinedChartFromName("eci-2002"), -1);
+    EXPECT_EQ(HLPredefinedChartFromName("UndefinedChart"), 0);
+    EXPECT_EQ(HLPredefinedChartFromName(""), -1);
+    for (int32_t code = 0; code <= 40; ++code)
+        EXPECT_EQ(HLPredefinedChartFromName(HLPredefinedChartName(code)), code);
+    EXPECT_STREQ(HLPredefinedChartName(13), "IT8.7-3");
+    EXPECT_STREQ(HLPredefinedChartName(31), "IT8.7-4");
+    for (int32_t code : {-1, 41, 1000})
+        EXPECT_STREQ(HLPredefinedChartName(code), "UndefinedChart");
+}
+
+TEST(HLGetPredefinedColorChart, ErrorsAndRowLengths)
+{
+    for (int32_t code : {0, -3, 41}) {
+        int32_t perRow = 7;
+        ExpectError([&] { HLGetPredefinedColorChart(code, &perRow); }, ArgErr, 4199, "PredefinedColorCharts");
+        EXPECT_EQ(perRow, 0);
+    }
+    int32_t perRow = 7;
+    EXPECT_EQ(Raised([&] { HLGetPredefinedColorChart(13, &perRow); }).GetCode(), UndefProc);
+    EXPECT_EQ(Raised([] { HLGetIT873ChartText(); }).GetCode(), UndefProc);
+    const struct {
+        int32_t code;
+        int32_t perRow;
+    } rows[] = {{3, 0},   {36, 48}, {37, 80}, {38, 60}, {27, 25}, {28, 25}, {29, 25},
+                {30, 25}, {32, 25}, {33, 25}, {34, 25}, {35, 25}, {12, 0},  {24, 0}};
+    for (const auto& r : rows) {
+        perRow = 99;
+        HLGetPredefinedColorChart(r.code, &perRow);
+        EXPECT_EQ(perRow, r.perRow) << r.code;
+    }
+    EXPECT_EQ(HLGetPredefinedColorChart(1, nullptr).GetWidth(), 500);
+}
+
+TEST(HLGetPredefinedColorChart, EveryChartHasItsTypeAndCount)
+{
+    using namespace HLColorTypes;
+    const struct {
+        int32_t code;
+        HLColorType type;
+        int32_t patches;
+    } table[] = {
+        {1, kCMYK, 500},    {2, kCMYK, 224},     {3, kCMYK, 6642},   {4, kRGB, 756},     {5, kRGB, 4160},
+        {6, kCMY, 756},     {7, kCMY, 4160},     {8, kRGB, 1000},    {9, kCMYK, 10000},  {10, kLab, 1000},
+        {11, kCMYK, 1286},  {12, kCMYK, 1485},   {14, kGray, 21},    {15, kGray, 21},    {16, kCMYK, 1323},
+        {17, kCMYK, 256},   {18, kCMYK, 46},     {19, kCMYK, 72},    {20, kRGB, 8},      {21, kRGB, 98},
+        {22, kRGB, 386},    {23, kRGB, 1538},    {24, kLab, 756},    {25, kLab, 2652},   {26, kRGB, 5508},
+        {27, HLNColorTypeForChannels(5), 1275},  {28, HLNColorTypeForChannels(6), 975},
+        {29, HLNColorTypeForChannels(7), 1525},  {30, HLNColorTypeForChannels(8), 2475},
+        {31, kCMYK, 1617},  {32, HLNColorTypeForChannels(1), 25},    {33, HLNColorTypeForChannels(2), 125},
+        {34, HLNColorTypeForChannels(3), 400},   {35, HLNColorTypeForChannels(4), 1000},
+        {36, HLNColorTypeForChannels(5), 7776},  {37, HLNColorTypeForChannels(6), 9600},
+        {38, HLNColorTypeForChannels(7), 16200}, {39, kRGB, 1196},   {40, kRGB, 359},
+    };
+    for (const auto& t : table) {
+        const HLMatrix chart = HLGetPredefinedColorChart(t.code, nullptr);
+        EXPECT_EQ(chart.GetColorType(), t.type) << t.code;
+        EXPECT_EQ(chart.GetHeight(), HLColorTypeChannels(t.type)) << t.code;
+        EXPECT_EQ(chart.GetWidth(), t.patches) << t.code;
+        // Device values stay inside their nominal ranges.
+        if (t.type != kLab) {
+            EXPECT_GE(chart.Min(), 0) << t.code;
+            EXPECT_LE(chart.Max(), t.type == kRGB ? 255 : 100) << t.code;
+        }
+    }
+}
+
+TEST(HLGetPredefinedColorChart, FixedLayouts)
+{
+    const HLMatrix large = HLGetPredefinedColorChart(3, nullptr);
+    ExpectPatch(large, 0, {0, 0, 0, 0});
+    ExpectPatch(large, 6641, {0, 0, 0, 0});
+    ExpectPatch(large, 1, {0, 0, 10, 0});      // Y fastest
+    ExpectPatch(large, 9, {0, 10, 0, 0});      // then M, C
+    ExpectPatch(large, 81, {10, 0, 0, 0});
+    ExpectPatch(large, 729, {0, 0, 0, 10});    // K slowest
+    ExpectPatch(large, 6560, {100, 100, 100, 100});
+    ExpectPatch(large, 6561, {2, 0, 0, 0});    // the single-ink ramps
+    ExpectPatch(large, 6561 + 63, {0, 0, 0, 98});
+    ExpectPatch(large, 6625 + 4, {100, 0, 0, 0});  // the 0/100 grid, K slowest
+    ExpectPatch(large, 6625 + 8, {0, 0, 0, 100});
+
+    const HLMatrix small = HLGetPredefinedColorChart(1, nullptr);
+    ExpectPatch(small, 482, {10, 40, 40, 0});
+    const double black[6] = {90, 50, 30, 10, 7, 3};
+    for (int32_t j = 0; j < 6; ++j)
+        ExpectPatch(small, 483 + j, {0, 0, 0, black[j]});
+    ExpectPatch(small, 1, {0, 70, 0, 0});        // row 0: M falling along the row
+    ExpectPatch(small, 25 * 12 + 9, {70, 70, 0, 60});
+    ExpectPatch(small, 25 * 17 + 5, {100, 70, 100, 40});
+    ExpectPatch(small, 274, {100, 100, 100, 100});
+    ExpectPatch(small, 274 + 25 * 7, {0, 0, 0, 100});
+    ExpectPatch(small, 457, {0, 0, 90, 0});
+    ExpectPatch(small, 499, {20, 12, 12, 60});
+
+    const HLMatrix tiny = HLGetPredefinedColorChart(2, nullptr);
+    ExpectPatch(tiny, 16 * 8 + 9, {0, 100, 0, 80});
+    ExpectPatch(tiny, 16 * 10 + 14, {0, 20, 0, 0});
+    ExpectPatch(tiny, 16 * 13 + 8, {100, 0, 100, 60});
+    ExpectPatch(tiny, 207, {0, 0, 0, 70});
+    ExpectPatch(tiny, 222, {10, 6, 6, 0});
+    ExpectPatch(tiny, 223, {0, 0, 0, 10});
+
+    const HLMatrix base = HLGetPredefinedColorChart(11, nullptr), interpolation = HLGetPredefinedColorChart(16, nullptr);
+    ExpectPatch(base, 729, {0, 0, 0, 20});
+    ExpectPatch(base, 1259, {0, 0, 0, 100});
+    ExpectPatch(base, 1285, {100, 100, 100, 100});
+    ExpectPatch(interpolation, 1260, {0, 0, 40, 100});
+    EXPECT_TRUE(ColumnsWithinTolerance(base.GetSubMatrix(0, 0, 4, 1259), interpolation.GetSubMatrix(0, 0, 4, 1259), 0));
+
+    const HLMatrix cmyk256 = HLGetPredefinedColorChart(17, nullptr);
+    ExpectPatch(cmyk256, 1, {0, 0, 100.0 / 3, 0});
+    ExpectPatch(cmyk256, 64, {0, 0, 0, 100.0 / 3});
+
+    const HLMatrix rgb756 = HLGetPredefinedColorChart(4, nullptr);
+    // Row p = 10, column j = 20: R from tile (1, 2), G = L9[1], B = L9[2].
+    ExpectPatch(rgb756, 27 * 10 + 20, {255.0 * 5 / 8, 255.0 / 8, 255.0 * 2 / 8});
+    ExpectPatch(rgb756, 755, {255, 255, 255});
+    ExpectPatch(rgb756, 742, {127.5, 127.5, 127.5});
+    const HLMatrix rgbLarge = HLGetPredefinedColorChart(5, nullptr);
+    ExpectPatch(rgbLarge, 64 * 63 + 63, {255, 255, 255});
+    ExpectPatch(rgbLarge, 64 * 17 + 33, {255.0 * 6 / 15, 255.0 / 15, 255.0 / 15});
+    const HLMatrix cmy = HLGetPredefinedColorChart(6, nullptr);
+    EXPECT_TRUE(ColumnsWithinTolerance(cmy, HLColorConvertMatrix(HLColorTypes::kCMY, rgb756), 0));
+    ExpectPatch(cmy, 0, {100, 100, 100});
+
+    const HLMatrix grid17 = HLGetPredefinedColorChart(26, nullptr);
+    EXPECT_EQ(grid17.Max(), 255);
+    ExpectPatch(grid17, 15, {0, 0, 240});
+    ExpectPatch(grid17, 16, {0, 0, 255});
+    ExpectPatch(grid17, 4913 + 84, {252, 252, 252});
+    ExpectPatch(grid17, 4913 + 85 + 85 + 2, {0, 6, 0});
+    ExpectPatch(grid17, 5507, {255, 255, 252});
+
+    const HLMatrix ramp = HLGetPredefinedColorChart(15, nullptr);
+    ExpectPatch(ramp, 3, {7});
+    ExpectPatch(HLGetPredefinedColorChart(14, nullptr), 20, {100});
+}
+
+TEST(HLGetPredefinedColorChart, GeneratedChartsAreBuiltAnew)
+{
+    const HLMatrix random = HLGetPredefinedColorChart(8, nullptr);
+    EXPECT_TRUE(ColumnsWithinTolerance(random.GetSubMatrix(0, 0, 3, 8), HLGenerateGridChart(kRGB, 2), 0));
+    HLMatrix changed = HLGetPredefinedColorChart(8, nullptr);
+    changed.GetRef(0, 500) = -1;
+    EXPECT_TRUE(ColumnsWithinTolerance(HLGetPredefinedColorChart(8, nullptr), random, 0));
+    EXPECT_TRUE(ColumnsWithinTolerance(HLGetPredefinedColorChart(9, nullptr).GetSubMatrix(0, 0, 4, 16),
+                                       HLGenerateGridChart(kCMYK, 2), 0));
+    EXPECT_TRUE(ColumnsWithinTolerance(HLGetPredefinedColorChart(24, nullptr), HLGenerateLabChart(9), 0));
+    EXPECT_TRUE(ColumnsWithinTolerance(HLGetPredefinedColorChart(39, nullptr), HLGenerateEdgesChart(kRGB, 101), 0));
+}
+
+TEST(HLGetPredefinedColorChart, MediaWedgesAndTheIT874Supplement)
+{
+    const HLMatrix v2 = HLGetPredefinedColorChart(18, nullptr), v3 = HLGetPredefinedColorChart(19, nullptr);
+    ExpectPatch(v2, 0, {100, 0, 0, 0});
+    ExpectPatch(v2, 10, {40, 70, 70, 20});
+    ExpectPatch(v2, 39, {0, 0, 0, 0});
+    ExpectPatch(v2, 45, {100, 85, 85, 0});
+    ExpectPatch(v3, 21, {0, 100, 0, 100});
+    ExpectPatch(v3, 46, {20, 100, 70, 60});
+    ExpectPatch(v3, 71, {70, 0, 0, 80});
+
+    const HLMatrix eci = HLGetPredefinedColorChart(12, nullptr), it874 = HLGetPredefinedColorChart(31, nullptr);
+    EXPECT_TRUE(ColumnsWithinTolerance(it874.GetSubMatrix(0, 0, 4, 1485), eci, 0));
+    const double levels[5] = {0, 10, 20, 40, 70};
+    for (int32_t k = 0; k < 125; ++k)
+        ExpectPatch(it874, 1485 + k, {levels[k / 25], levels[k / 5 % 5], levels[k % 5], 10});
+    const double tail[7][4] = {{50, 40, 40, 0},    {100, 0, 0, 10},   {0, 100, 0, 10},  {0, 0, 100, 10},
+                               {0, 100, 100, 10}, {100, 0, 100, 10}, {100, 100, 0, 10}};
+    for (int32_t k = 0; k < 7; ++k)
+        ExpectPatch(it874, 1610 + k, {tail[k][0], tail[k][1], tail[k][2], tail[k][3]});
+}
+
+TEST(HLGetPredefinedColorChart, ECI2002Layout)
+{
+    const HLMatrix eci = HLGetPredefinedColorChart(12, nullptr);
+    ASSERT_EQ(eci.GetWidth(), 1485);
+    const double falling9[9] = {100, 85, 70, 55, 40, 30, 20, 10, 0};
+    const double y0[3] = {20, 10, 0};
+    for (int32_t k = 0; k < 27; ++k)
+        ExpectPatch(eci, k, {0, falling9[k % 9], y0[k / 9], 0});
+    const double falling6[6] = {100, 70, 40, 20, 10, 0};
+    for (int32_t k = 0; k < 6; ++k)
+        ExpectPatch(eci, 27 + k, {0, falling6[k], 0, 20});
+    ExpectPatch(eci, 891, {40, 100, 70, 20});
+    ExpectPatch(eci, 945, {0, 0, 0, 40});
+    ExpectPatch(eci, 1479, {3, 40, 40, 40});
+    const double end[5][4] = {{10, 6, 6, 40}, {5, 3, 3, 0}, {100, 100, 100, 100}, {100, 40, 100, 100}, {100, 0, 100, 100}};
+    for (int32_t k = 0; k < 5; ++k)
+        ExpectPatch(eci, 1480 + k, {end[k][0], end[k][1], end[k][2], end[k][3]});
+}
+
+TEST(HLGetPredefinedColorChart, ECI2002HoldsThePublishedPatchSet)
+{
+    // The published set in patch-number order, read by LittleCMS's CGATS parser.
+    cmsHANDLE it8 = cmsIT8LoadFromFile(nullptr, (TestDataFolder() + "/ECI2002.txt").c_str());
+    ASSERT_NE(it8, nullptr);
+    ASSERT_EQ(cmsIT8GetPropertyDbl(it8, "NUMBER_OF_SETS"), 1485);
+    std::vector<std::vector<double>> published;
+    const char* fields[4] = {"CMYK_C", "CMYK_M", "CMYK_Y", "CMYK_K"};
+    for (int32_t p = 0; p < 1485; ++p) {
+        ASSERT_EQ(cmsIT8GetDataRowColDbl(it8, p, cmsIT8FindDataFormat(it8, "SAMPLE_ID")), p + 1);
+        std::vector<double> patch;
+        for (const char* f : fields)
+            patch.push_back(cmsIT8GetDataRowColDbl(it8, p, cmsIT8FindDataFormat(it8, f)));
+        published.push_back(patch);
+    }
+    cmsIT8Free(it8);
+
+    const HLMatrix eci = HLGetPredefinedColorChart(12, nullptr);
+    ASSERT_EQ(eci.GetWidth(), 1485);
+    auto patchAt = [&](int32_t k) {
+        return std::vector<double>{eci.Get(0, k), eci.Get(1, k), eci.Get(2, k), eci.Get(3, k)};
+    };
+    // Each rule-placed patch takes the lowest-numbered published patch of its value not yet placed.
+    std::vector<bool> placed(1485, false);
+    auto take = [&](int32_t k) {
+        const std::vector<double> v = patchAt(k);
+        for (int32_t p = 0; p < 1485; ++p)
+            if (!placed[static_cast<size_t>(p)] && published[static_cast<size_t>(p)] == v) {
+                placed[static_cast<size_t>(p)] = true;
+                return true;
+            }
+        return false;
+    };
+    const double levels9[9] = {0, 10, 20, 30, 40, 55, 70, 85, 100}, levels6[6] = {0, 10, 20, 40, 70, 100};
+    const double triples[3][3] = {{20, 10, 0}, {55, 40, 30}, {100, 85, 70}};
+    for (int32_t column = 0; column < 36; ++column) {
+        const int32_t first = column < 27 ? 33 * column : 891 + 6 * (column - 27);
+        if (column < 27)
+            for (int32_t k = 0; k < 27; ++k)
+                ExpectPatch(eci, first + k, {levels9[column % 9], levels9[8 - k % 9], triples[column / 9][k / 9], 0});
+        const int32_t k20 = column < 27 ? first + 27 : first;
+        for (int32_t k = 0; k < 6; ++k)
+            ExpectPatch(eci, k20 + k, {levels6[column % 6], levels6[5 - k], levels6[column / 6], 20});
+    }
+    for (int32_t k = 0; k < 945; ++k)
+        EXPECT_TRUE(take(k)) << "position " << k;
+    for (int32_t k = 1480; k < 1485; ++k)
+        EXPECT_TRUE(take(k)) << "position " << k;
+    // The rest follow in patch-number order.
+    int32_t k = 945;
+    for (int32_t p = 0; p < 1485; ++p)
+        if (!placed[static_cast<size_t>(p)])
+            EXPECT_EQ(patchAt(k++), published[static_cast<size_t>(p)]) << "patch " << p + 1;
+    EXPECT_EQ(k, 1480);
 }
