@@ -237,6 +237,19 @@ TEST(HLGenerateRandomChart, CornersFirstAndTheSameOnEveryCall)
     EXPECT_GE(chart.Min(), 0);
     EXPECT_LE(chart.Max(), 255);
     EXPECT_FALSE(ColumnsWithinTolerance(chart, HLGenerateRandomChart(kRGB, 1000, 1, 7, 0), 0));
+    // Column k takes the k-th seed of the chart's generator; with flag 2 it is spread away from
+    // the columns before it.
+    HLRandom seeds(123456789);
+    seeds.SetSeed(5);
+    seeds.Next();
+    const HLMatrix spread = HLGenerateRandomChart(kRGB, 12, 2, 5, 0), plain = HLGenerateRandomChart(kRGB, 12, 0, 5, 0);
+    for (int32_t k = 0; k < 12; ++k) {
+        const int32_t seed = seeds.Next();
+        const HLMatrix before = k ? spread.GetSubMatrix(0, 0, 3, k) : HLMatrix(3, 0, kRGB);
+        EXPECT_TRUE(ColumnsWithinTolerance(spread.GetSubMatrix(0, k, 3, 1),
+                                           HLMatrix(HLRandomSpreadColor(before, seed, 400, 0)), 0));
+        EXPECT_TRUE(ColumnsWithinTolerance(plain.GetSubMatrix(0, k, 3, 1), HLMatrix(HLRandomColor(kRGB, seed, 400, 0)), 0));
+    }
     const HLMatrix lab = HLGenerateRandomChart(kLab, 1000, 0, 0, 0);
     EXPECT_EQ(lab.GetWidth(), 1000);
     EXPECT_GT(lab.GetSubMatrix(0, 0, 1, 1000).Min(), 0);
@@ -650,4 +663,33 @@ TEST(HLGetPredefinedColorChart, ECI2002HoldsThePublishedPatchSet)
         if (!placed[static_cast<size_t>(p)])
             EXPECT_EQ(patchAt(k++), published[static_cast<size_t>(p)]) << "patch " << p + 1;
     EXPECT_EQ(k, 1480);
+}
+
+TEST(HLGenerateGridChart, DegenerateStepCountsGiveFiniteCharts)
+{
+    HLArray<int32_t> oneAndNone(2);
+    oneAndNone[0] = 1;
+    oneAndNone[1] = 0;
+    const struct {
+        const char* what;
+        HLMatrix chart;
+        int32_t width;
+    } cases[] = {
+        {"Lab chart, 0 steps", HLGenerateLabChart(0), 0},
+        {"Lab chart, 1 step", HLGenerateLabChart(1), 12},
+        {"edges, 0 steps", HLGenerateEdgesChart(kRGB, 0), 8},
+        {"dynamic grid, 1 step", HLGenerateDynamicGridChart(kRGB, 1), 1},
+        {"dynamic grid, 0 steps", HLGenerateDynamicGridChart(kRGB, 0), 0},
+        {"mixed grid, steps 1 and 0", HLGenerateMixedGridChart(HLColorTypes::kCMY, oneAndNone), 0},
+        {"ramp, -1 colours", HLGenerateRamp(HLVector(3, kRGB), HLVector(3, kRGB), -1, 0), 0},
+        {"test grid, steps 1 and 0", HLGenerateTestGridChart(kCMYK, oneAndNone, nullptr), 1},
+        {"jittered grid, one level", HLGenerateJitteredGridChart(kRGB, HLVector(1, 0, 7.0), 1), 1},
+        {"random chart, -4 colours", HLGenerateRandomChart(kRGB, -4, 1, 0, 0), 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.chart.GetWidth(), c.width) << c.what;
+        for (int32_t k = 0; k < c.chart.GetWidth(); ++k)
+            for (int32_t i = 0; i < c.chart.GetHeight(); ++i)
+                EXPECT_TRUE(std::isfinite(c.chart.Get(i, k))) << c.what;
+    }
 }
