@@ -30,8 +30,13 @@ HLMatrix HLGenerateMixedGridChart(HLColorType type, const HLArray<int32_t>& step
 // The points of the steps^n grid with at most two coordinates off the ends of their range (the
 // faces of the cube for three channels); steps below 2 choose a count from the channel count.
 HLMatrix HLGenerateSurfaceGridChart(HLColorType type, int32_t steps);
+// Every corner of the cube, each followed by the inner steps of the edges that leave it upwards.
 HLMatrix HLGenerateEdgesChart(HLColorType type, int32_t steps);
+// The steps^n grid, then n - 1 stages each halving the spacing and keeping only the new points
+// near the faces, on the grey axis or on the cube's diagonals.
 HLMatrix HLGenerateDynamicGridChart(HLColorType type, int32_t steps);
+// The grid over the levels with every inner level moved at random by up to jitter of the way to
+// its neighbour (all the way to an end level, half the way to an inner one).
 HLMatrix HLGenerateJitteredGridChart(HLColorType type, const HLVector& levels, double jitter);
 
 // Random and special chart generators. Every random function starts a generator of its own at
