@@ -11,6 +11,7 @@
 #include "HLColor/ICC/HLICCLutTags.h"
 #include "HLColor/ICC/HLICCLutTrafos.h"
 #include "HLColor/ICC/HLICCTestSupport.h"
+#include "HLMath/HLAllocationCount.h"
 #include "HLMath/HLRandom.h"
 #include "HLMath/HLTrafoList.h"
 #include "HLTestSupport.h"
@@ -291,4 +292,23 @@ TEST(HLICCTagTrafos, MatrixTRCChainsAgreeWithLittleCMS)
     EXPECT_NEAR(perceptual->DoTrafo(HLVector(3, HLColorTypes::kRGB, 0, 0, 0)).At(1), 0.0, 1e-9);
     profile->RemoveTag(HLICCSig("gTRC"));
     EXPECT_EQ(Raised([&] { profile->CreateRGBToXYZTrafo(0); }).GetCode(), MissingICCTag);
+}
+
+TEST(HLICCTagTrafos, PrinterChainsDoNotAllocatePerColour)
+{
+    for (uint32_t version : {HLICCProfileBasic::kVersion2, HLICCProfileBasic::kVersion4}) {
+        HLObjectPtr<HLICCProfile> profile = TagTrafoPrinterProfile(version);
+        HLObjectPtr<HLTrafo> forward(profile->CreateLutTrafo(HLICCSig("A2B0")), true);
+        HLObjectPtr<HLTrafo> back(profile->CreateLutTrafo(HLICCSig("B2A1")), true);
+        HLVector cmyk(4, HLColorTypes::kCMYK, 10, 20, 30, 40), lab = forward->DoTrafo(cmyk), out = back->DoTrafo(lab);
+        gAllocations = 0;
+        gCountAllocations = true;
+        for (int32_t i = 0; i < 200; ++i) {
+            cmyk[3] = i % 100;
+            lab = forward->DoTrafo(cmyk);
+            out = back->DoTrafo(lab);
+        }
+        gCountAllocations = false;
+        EXPECT_EQ(gAllocations.load(), 0) << std::hex << version;
+    }
 }
