@@ -312,3 +312,34 @@ TEST(HLICCTagTrafos, PrinterChainsDoNotAllocatePerColour)
         EXPECT_EQ(gAllocations.load(), 0) << std::hex << version;
     }
 }
+
+TEST(HLICCTagTrafos, TableOfTheWrongChannelCountRaises)
+{
+    // A file whose header says CMYK over a three-input table: an error, not a read past the grid.
+    for (bool lut4 : {false, true}) {
+        HLObjectPtr<HLICCProfile> profile = TagTrafoProfile(HLICCSig("prtr"), HLICCSig("CMYK"), HLICCSig("Lab "), HLICCProfileBasic::kVersion4);
+        if (lut4) {
+            HLObjectPtr<HLICC4LutTag> tag(new HLICC4LutTag(HLICCSig("A2B1"), HLICCSig("mAB ")), true);
+            HLICCCurveTagArray b = LutCurveSet({LutCurve({}), LutCurve({}), LutCurve({})});
+            HLCLUT clut;
+            clut.SetInputChannels(3);
+            for (int32_t d = 0; d < 3; ++d)
+                clut.SetGridPoints(d, 2);
+            clut.SetOutputChannels(3);
+            clut.SetElementType(HLCLUT::kWords);
+            std::vector<uint8_t> values(48, 0);
+            clut.SetData(values.data(), values.size());
+            tag->SetElements(3, 3, &b, &b, nullptr, nullptr, &clut);
+            profile->AddTag(tag.Get(), false);
+        } else {
+            profile->AddTag(TagTrafoLut(HLICCSig("A2B1"), 3, 3, 2, 0, 0), true);
+        }
+        HLObjectPtr<HLTrafo> chain(profile->CreateLutTrafo(HLICCSig("A2B1")), true);
+        try {
+            chain->DoTrafo(HLVector(4, HLColorTypes::kCMYK, 10, 20, 30, 40));
+            ADD_FAILURE() << "no error raised";
+        } catch (const HLError& error) {
+            EXPECT_NE(error.GetCode(), 0);
+        }
+    }
+}
