@@ -343,3 +343,23 @@ TEST(HLICCTagTrafos, TableOfTheWrongChannelCountRaises)
         }
     }
 }
+
+TEST(HLICCTagTrafos, ChainsReadTheirTagsInPlaceAcrossAWrite)
+{
+    // Writing may leave the blocks in file byte order; the grids bring them back on their next
+    // lookup, and the chains outlive the profile.
+    HLObjectPtr<HLICCProfile> profile = TagTrafoPrinterProfile(HLICCProfileBasic::kVersion2);
+    HLObjectPtr<HLTrafo> chain(profile->CreateLutTrafo(HLICCSig("A2B1")), true);
+    const HLVector cmyk(4, HLColorTypes::kCMYK, 15, 35, 55, 25);
+    const HLVector before = chain->DoTrafo(cmyk);
+    HLWriteProfileBytes(*profile, kHLICCWriteVersion2);
+    HLICCTag* tag = profile->FindTag(HLICCSig("A2B1"), true);
+    tag->SwapByteOrder();
+    const HLVector after = chain->DoTrafo(cmyk);
+    profile.Release();
+    const HLVector alone = chain->DoTrafo(cmyk);
+    for (int32_t c = 0; c < 3; ++c) {
+        EXPECT_EQ(after.At(c), before.At(c));
+        EXPECT_EQ(alone.At(c), before.At(c));
+    }
+}
