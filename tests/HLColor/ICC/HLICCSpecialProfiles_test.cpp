@@ -2,8 +2,87 @@
 
 #include <gtest/gtest.h>
 
+#include "HLColor/HLColorTrafo.h"
+#include "HLColor/HLColors.h"
+#include "HLColor/ICC/HLICCLutTags.h"
+#include "HLColor/ICC/HLICCLutTrafos.h"
+#include "HLMath/HLTrafoList.h"
 #include "HLTestSupport.h"
+#include "HLColor/HLColorTestSupport.h"
 #include "HLColor/ICC/HLICCTestSupport.h"
+
+namespace {
+
+HLMatrix SpecialTestMatrix()
+{
+    HLMatrix m(3, 3);
+    m.SetValues(3, 3, 0.9, 0.1, 0.0, 0.05, 0.9, 0.05, 0.0, 0.1, 0.8);
+    return m;
+}
+
+// The engine's reading of an 'mft2' table: natural units in and out, the matrix on an XYZ input,
+// then tables and grid.
+HLVector SpecialTestEvaluate(HLICCLutTag& tag, HLColorType srcType, HLColorType dstType, const HLVector& color)
+{
+    HLTrafoList chain;
+    chain.Append(new HLColor2NormTrafo(srcType), true);
+    if (srcType == HLColorTypes::kXYZ)
+        chain.Append(tag.CreateMatrixTrafo(), true);
+    chain.Append(tag.CreateInputTrafo(srcType), true);
+    chain.Append(tag.CreateLutTrafo(HLICCLutWeightMode::kMultilinear), true);
+    chain.Append(tag.CreateOutputTrafo(dstType), true);
+    chain.Append(new HLNorm2ColorTrafo(dstType), true);
+    return chain.DoTrafo(color);
+}
+
+// LittleCMS's reading of the written profile's 'A2B0', in its double formats (XYZ with Y = 1 for
+// the white, Lab as it is). The profile stands between two PCS profiles: LittleCMS reads an
+// abstract profile's table forwards only when another profile comes first.
+HLVector SpecialTestLcms(HLICCProfile& profile, int32_t flags, const HLVector& color)
+{
+    const bool xyzIn = profile.GetColorSpace() == HLICCSig("XYZ ");
+    const bool xyzOut = profile.GetPCS() == HLICCSig("XYZ ");
+    HLLcmsProfile lcms(HLWriteProfileBytes(profile, flags));
+    EXPECT_TRUE(lcms);
+    cmsHPROFILE chain[3] = {xyzIn ? cmsCreateXYZProfile() : cmsCreateLab4Profile(nullptr), lcms.Get(),
+                            xyzOut ? cmsCreateXYZProfile() : cmsCreateLab4Profile(nullptr)};
+    cmsHTRANSFORM t = cmsCreateMultiprofileTransform(chain, 3, xyzIn ? TYPE_XYZ_DBL : TYPE_Lab_DBL,
+                                                     xyzOut ? TYPE_XYZ_DBL : TYPE_Lab_DBL, INTENT_PERCEPTUAL,
+                                                     cmsFLAGS_NOOPTIMIZE);
+    EXPECT_NE(t, nullptr);
+    const double scaleIn = xyzIn ? 0.01 : 1, scaleOut = xyzOut ? 100 : 1;
+    double in[3] = {color.At(0) * scaleIn, color.At(1) * scaleIn, color.At(2) * scaleIn};
+    double out[3] = {0, 0, 0};
+    if (t) {
+        cmsDoTransform(t, in, out, 1);
+        cmsDeleteTransform(t);
+    }
+    cmsCloseProfile(chain[0]);
+    cmsCloseProfile(chain[2]);
+    return HLVector(3, xyzOut ? HLColorTypes::kXYZ : HLColorTypes::kLab, out[0] * scaleOut, out[1] * scaleOut,
+                    out[2] * scaleOut);
+}
+
+HLICCLutTag* SpecialTestTag(HLICCProfile& profile, const char (&signature)[5])
+{
+    return dynamic_cast<HLICCLutTag*>(profile.FindTag(HLICCSig(signature), false));
+}
+
+// A Lab edit: darker and less chromatic, with a hue turn that couples a* and b*. L* is only
+// scaled: the version-2 encoding of L* in a Lab-to-Lab 'mft2' (0..100 over 0..0xFF00 on both
+// sides, the engine's 0..1 over the whole grid) then cancels.
+class SpecialTestLabEdit : public HLTestTypedTrafo
+{
+public:
+    SpecialTestLabEdit() : HLTestTypedTrafo(HLColorTypes::kLab, HLColorTypes::kLab) {}
+    HLVector DoTrafo(const HLVector& in) override
+    {
+        return HLVector(3, HLColorTypes::kLab, 0.9 * in.At(0), 0.8 * in.At(1) - 0.1 * in.At(2),
+                        0.1 * in.At(1) + 0.8 * in.At(2));
+    }
+};
+
+}  // namespace
 
 TEST(HLICCSpecialProfiles, NewProfilesAreEmptyOverXYZ)
 {
@@ -30,5 +109,119 @@ TEST(HLICCSpecialProfiles, NewProfilesAreEmptyOverXYZ)
         EXPECT_EQ(static_cast<uint32_t>(cmsGetDeviceClass(lcms.Get())), deviceClass);
         EXPECT_EQ(cmsGetColorSpace(lcms.Get()), cmsSigXYZData);
         EXPECT_EQ(cmsGetPCS(lcms.Get()), cmsSigXYZData);
+    }
+}
+
+TEST(HLICCSpecialProfiles, AbstractMatrixProfileAppliesTheMatrixInEngineAndLittleCMS)
+{
+    HLICCProfileAbst profile;
+    profile.SetDescription("matrix");
+    profile.GetHeader()->colorSpace = HLICCSig("Lab ");
+    // An older table is replaced, and the header is set back to XYZ.
+    HLObjectPtr<HLICCLutTag> old(new HLICCLutTag(), true);
+    old->Allocate(3, 3, 2, 2, 3);
+    profile.AddTag(old.Get(), false);
+    profile.SetMatrix(SpecialTestMatrix());
+    EXPECT_EQ(profile.GetColorSpace(), HLICCSig("XYZ "));
+    EXPECT_EQ(profile.GetPCS(), HLICCSig("XYZ "));
+    EXPECT_EQ(profile.GetTagCount(), 2);
+    HLICCLutTag* tag = SpecialTestTag(profile, "A2B0");
+    ASSERT_NE(tag, nullptr);
+    EXPECT_NE(tag, old.Get());
+    EXPECT_EQ(tag->GetType(), HLICCSig("mft2"));
+    EXPECT_EQ(tag->GetGridPoints(), 2);
+    EXPECT_EQ(tag->GetInputEntries(), 2);
+    EXPECT_EQ(tag->GetOutputEntries(), 2);
+
+    const HLVector color = XYZ(50, 40, 30);
+    ExpectColor(SpecialTestEvaluate(*tag, HLColorTypes::kXYZ, HLColorTypes::kXYZ, color), HLColorTypes::kXYZ,
+                {49, 40, 28}, 0.002);
+    ExpectColor(SpecialTestLcms(profile, kHLICCWriteVersion2, color), HLColorTypes::kXYZ, {49, 40, 28}, 0.002);
+    HLLcmsProfile lcms(HLWriteProfileBytes(profile, kHLICCWriteVersion2));
+    EXPECT_NEAR(cmsGetProfileVersion(lcms.Get()), 2.4, 1e-9);
+}
+
+TEST(HLICCSpecialProfiles, ColourSpaceMatrixProfileHoldsTheInverseBackwards)
+{
+    HLICCProfileSpace profile;
+    profile.SetDescription("space");
+    profile.SetMatrix(SpecialTestMatrix());
+    HLICCLutTag* a2b = SpecialTestTag(profile, "A2B0");
+    HLICCLutTag* b2a = SpecialTestTag(profile, "B2A0");
+    ASSERT_NE(a2b, nullptr);
+    ASSERT_NE(b2a, nullptr);
+    const HLVector color = XYZ(50, 40, 30);
+    HLVector forward = SpecialTestEvaluate(*a2b, HLColorTypes::kXYZ, HLColorTypes::kXYZ, color);
+    ExpectColor(SpecialTestEvaluate(*b2a, HLColorTypes::kXYZ, HLColorTypes::kXYZ, forward), HLColorTypes::kXYZ,
+                {50, 40, 30}, 0.003);
+    EXPECT_TRUE((b2a->GetMatrix() * a2b->GetMatrix()).IsIdentity(1e-4));
+
+    // A singular matrix: the new 'A2B0' stays, the old 'B2A0' is kept.
+    HLMatrix singular(3, 3);
+    singular.SetValues(3, 3, 1.0, 2.0, 3.0, 2.0, 4.0, 6.0, 0.0, 0.0, 1.0);
+    HLObjectPtr<HLICCTag> oldB2A(b2a);
+    EXPECT_EQ(Raised([&] { profile.SetMatrix(singular); }).GetCode(), SingularMatrixErr);
+    EXPECT_EQ(SpecialTestTag(profile, "B2A0"), oldB2A.Get());
+    HLICCLutTag* newA2B = SpecialTestTag(profile, "A2B0");
+    ASSERT_NE(newA2B, nullptr);
+    EXPECT_NEAR(newA2B->GetMatrix().Get(1, 1), 4.0, 1e-4);
+
+    // A matrix of the wrong size changes nothing.
+    HLMatrix wide(3, 4);
+    wide.Fill(0.5);
+    EXPECT_EQ(Raised([&] { profile.SetMatrix(wide); }).GetCode(), DimMismatch);
+    EXPECT_EQ(SpecialTestTag(profile, "A2B0"), newA2B);
+}
+
+TEST(HLICCSpecialProfiles, AbstractTransformProfileSamplesTheTransform)
+{
+    HLICCProfileAbst profile;
+    profile.SetDescription("edit");
+    profile.SetTrafo(nullptr, 17, nullptr);
+    EXPECT_EQ(profile.GetTagCount(), 1);
+    EXPECT_EQ(profile.GetColorSpace(), HLICCSig("XYZ "));
+
+    HLObjectPtr<SpecialTestLabEdit> edit(new SpecialTestLabEdit(), true);
+    profile.SetTrafo(edit.Get(), 17, nullptr);
+    EXPECT_EQ(profile.GetColorSpace(), HLICCSig("Lab "));
+    EXPECT_EQ(profile.GetPCS(), HLICCSig("Lab "));
+    HLICCLutTag* tag = SpecialTestTag(profile, "A2B0");
+    ASSERT_NE(tag, nullptr);
+    EXPECT_EQ(tag->GetGridPoints(), 17);
+    EXPECT_EQ(tag->GetInputEntries(), 256);
+    EXPECT_EQ(tag->GetOutputEntries(), 256);
+    for (const HLVector& lab : {HLVector(3, HLColorTypes::kLab, 50, 20, -30), HLVector(3, HLColorTypes::kLab, 90, -60, 70),
+                                HLVector(3, HLColorTypes::kLab, 12.5, 0, 0)}) {
+        HLVector want = edit->DoTrafo(lab);
+        const std::vector<double> values = {want.At(0), want.At(1), want.At(2)};
+        ExpectColor(SpecialTestEvaluate(*tag, HLColorTypes::kLab, HLColorTypes::kLab, lab), HLColorTypes::kLab, values,
+                    0.01);
+        for (int32_t flags : {kHLICCWriteVersion2, kHLICCWriteVersion4})
+            ExpectColor(SpecialTestLcms(profile, flags, lab), HLColorTypes::kLab, values, 0.02);
+    }
+}
+
+TEST(HLICCSpecialProfiles, XYZSourcesAreSampledOnTheGammaAxes)
+{
+    // XYZ to Lab bends most near black: the gamma in the input tables puts more grid nodes there.
+    HLObjectPtr<HLDefaultColorTrafo> toLab(new HLDefaultColorTrafo(HLColorTypes::kXYZ, HLColorTypes::kLab), true);
+    HLICCProfileAbst profile;
+    profile.SetDescription("to Lab");
+    profile.SetTrafo(toLab.Get(), 33, nullptr);
+    EXPECT_EQ(profile.GetPCS(), HLICCSig("Lab "));
+    HLICCLutTag* tag = SpecialTestTag(profile, "A2B0");
+    ASSERT_NE(tag, nullptr);
+    HLVector ramp;
+    tag->GetInputEntry(ramp, 128, HLColorTypes::kXYZ, HLColorTypes::kLab);
+    EXPECT_GT(ramp.At(1), 0.85);
+    for (const HLVector& xyz : {XYZ(1, 1, 1), XYZ(20, 15, 5), XYZ(80, 90, 70)}) {
+        HLVector lab = HLColorConvert(HLColorTypes::kLab, xyz);
+        HLVector engine = SpecialTestEvaluate(*tag, HLColorTypes::kXYZ, HLColorTypes::kLab, xyz);
+        // Near black the 256-entry gamma tables limit the accuracy, elsewhere the grid.
+        ExpectColor(engine, HLColorTypes::kLab, {lab.At(0), lab.At(1), lab.At(2)}, xyz.At(1) < 5 ? 0.5 : 0.15);
+        // The tables hold a* and b* over -128 .. 127.996, the engine over -128 .. 128.
+        for (int32_t flags : {kHLICCWriteVersion2, kHLICCWriteVersion4})
+            ExpectColor(SpecialTestLcms(profile, flags, xyz), HLColorTypes::kLab, {engine.At(0), engine.At(1), engine.At(2)},
+                        0.02);
     }
 }
