@@ -5,7 +5,6 @@
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColors.h"
 #include "HLColor/ICC/HLICCLutTags.h"
-#include "HLColor/ICC/HLICCLutTrafos.h"
 #include "HLMath/HLTrafoList.h"
 #include "HLTestSupport.h"
 #include "HLColor/HLColorTestSupport.h"
@@ -20,29 +19,23 @@ HLMatrix SpecialTestMatrix()
     return m;
 }
 
-// The engine's reading of an 'mft2' table: natural units in and out, the matrix on an XYZ input,
-// then tables and grid.
-HLVector SpecialTestEvaluate(HLICCLutTag& tag, HLColorType srcType, HLColorType dstType, const HLVector& color)
+// The engine's reading of a profile's table, in natural units.
+HLVector SpecialTestEvaluate(HLICCProfile& profile, const char (&signature)[5], const HLVector& color)
 {
-    HLTrafoList chain;
-    chain.Append(new HLColor2NormTrafo(srcType), true);
-    if (srcType == HLColorTypes::kXYZ)
-        chain.Append(tag.CreateMatrixTrafo(), true);
-    chain.Append(tag.CreateInputTrafo(srcType), true);
-    chain.Append(tag.CreateLutTrafo(HLICCLutWeightMode::kMultilinear), true);
-    chain.Append(tag.CreateOutputTrafo(dstType), true);
-    chain.Append(new HLNorm2ColorTrafo(dstType), true);
-    return chain.DoTrafo(color);
+    HLObjectPtr<HLTrafo> chain(profile.CreateLutTrafo(HLICCSig(signature)), true);
+    return chain->DoTrafo(color);
 }
 
 // LittleCMS's reading of the written profile's 'A2B0', in its double formats (XYZ with Y = 1 for
 // the white, Lab as it is). The profile stands between two PCS profiles: LittleCMS reads an
-// abstract profile's table forwards only when another profile comes first.
-HLVector SpecialTestLcms(HLICCProfile& profile, int32_t flags, const HLVector& color)
+// abstract profile's table forwards only when another profile comes first. A copy is written,
+// since writing sets the header's version.
+HLVector SpecialTestLcms(const HLICCProfile& profile, int32_t flags, const HLVector& color)
 {
     const bool xyzIn = profile.GetColorSpace() == HLICCSig("XYZ ");
     const bool xyzOut = profile.GetPCS() == HLICCSig("XYZ ");
-    HLLcmsProfile lcms(HLWriteProfileBytes(profile, flags));
+    HLICCProfile copy(profile);
+    HLLcmsProfile lcms(HLWriteProfileBytes(copy, flags));
     EXPECT_TRUE(lcms);
     cmsHPROFILE chain[3] = {xyzIn ? cmsCreateXYZProfile() : cmsCreateLab4Profile(nullptr), lcms.Get(),
                             xyzOut ? cmsCreateXYZProfile() : cmsCreateLab4Profile(nullptr)};
@@ -67,6 +60,17 @@ HLICCLutTag* SpecialTestTag(HLICCProfile& profile, const char (&signature)[5])
 {
     return dynamic_cast<HLICCLutTag*>(profile.FindTag(HLICCSig(signature), false));
 }
+
+// XYZ to XYZ with offsets and a coupling of Y to Z: linear, so a grid holds it exactly.
+class SpecialTestXYZShift : public HLTestTypedTrafo
+{
+public:
+    SpecialTestXYZShift() : HLTestTypedTrafo(HLColorTypes::kXYZ, HLColorTypes::kXYZ) {}
+    HLVector DoTrafo(const HLVector& in) override
+    {
+        return XYZ(0.8 * in.At(0) + 10, 0.9 * in.At(1) + 0.05 * in.At(2), 0.7 * in.At(2) + 4);
+    }
+};
 
 // A Lab edit: darker and less chromatic, with a hue turn that couples a* and b*. L* is only
 // scaled: the version-2 encoding of L* in a Lab-to-Lab 'mft2' (0..100 over 0..0xFF00 on both
@@ -134,7 +138,7 @@ TEST(HLICCSpecialProfiles, AbstractMatrixProfileAppliesTheMatrixInEngineAndLittl
     EXPECT_EQ(tag->GetOutputEntries(), 2);
 
     const HLVector color = XYZ(50, 40, 30);
-    ExpectColor(SpecialTestEvaluate(*tag, HLColorTypes::kXYZ, HLColorTypes::kXYZ, color), HLColorTypes::kXYZ,
+    ExpectColor(SpecialTestEvaluate(profile, "A2B0", color), HLColorTypes::kXYZ,
                 {49, 40, 28}, 0.002);
     ExpectColor(SpecialTestLcms(profile, kHLICCWriteVersion2, color), HLColorTypes::kXYZ, {49, 40, 28}, 0.002);
     HLLcmsProfile lcms(HLWriteProfileBytes(profile, kHLICCWriteVersion2));
@@ -151,8 +155,8 @@ TEST(HLICCSpecialProfiles, ColourSpaceMatrixProfileHoldsTheInverseBackwards)
     ASSERT_NE(a2b, nullptr);
     ASSERT_NE(b2a, nullptr);
     const HLVector color = XYZ(50, 40, 30);
-    HLVector forward = SpecialTestEvaluate(*a2b, HLColorTypes::kXYZ, HLColorTypes::kXYZ, color);
-    ExpectColor(SpecialTestEvaluate(*b2a, HLColorTypes::kXYZ, HLColorTypes::kXYZ, forward), HLColorTypes::kXYZ,
+    HLVector forward = SpecialTestEvaluate(profile, "A2B0", color);
+    ExpectColor(SpecialTestEvaluate(profile, "B2A0", forward), HLColorTypes::kXYZ,
                 {50, 40, 30}, 0.003);
     EXPECT_TRUE((b2a->GetMatrix() * a2b->GetMatrix()).IsIdentity(1e-4));
 
@@ -194,7 +198,7 @@ TEST(HLICCSpecialProfiles, AbstractTransformProfileSamplesTheTransform)
                                 HLVector(3, HLColorTypes::kLab, 12.5, 0, 0)}) {
         HLVector want = edit->DoTrafo(lab);
         const std::vector<double> values = {want.At(0), want.At(1), want.At(2)};
-        ExpectColor(SpecialTestEvaluate(*tag, HLColorTypes::kLab, HLColorTypes::kLab, lab), HLColorTypes::kLab, values,
+        ExpectColor(SpecialTestEvaluate(profile, "A2B0", lab), HLColorTypes::kLab, values,
                     0.01);
         for (int32_t flags : {kHLICCWriteVersion2, kHLICCWriteVersion4})
             ExpectColor(SpecialTestLcms(profile, flags, lab), HLColorTypes::kLab, values, 0.02);
@@ -216,12 +220,33 @@ TEST(HLICCSpecialProfiles, XYZSourcesAreSampledOnTheGammaAxes)
     EXPECT_GT(ramp.At(1), 0.85);
     for (const HLVector& xyz : {XYZ(1, 1, 1), XYZ(20, 15, 5), XYZ(80, 90, 70)}) {
         HLVector lab = HLColorConvert(HLColorTypes::kLab, xyz);
-        HLVector engine = SpecialTestEvaluate(*tag, HLColorTypes::kXYZ, HLColorTypes::kLab, xyz);
+        HLVector engine = SpecialTestEvaluate(profile, "A2B0", xyz);
         // Near black the 256-entry gamma tables limit the accuracy, elsewhere the grid.
         ExpectColor(engine, HLColorTypes::kLab, {lab.At(0), lab.At(1), lab.At(2)}, xyz.At(1) < 5 ? 0.5 : 0.15);
         // The tables hold a* and b* over -128 .. 127.996, the engine over -128 .. 128.
         for (int32_t flags : {kHLICCWriteVersion2, kHLICCWriteVersion4})
             ExpectColor(SpecialTestLcms(profile, flags, xyz), HLColorTypes::kLab, {engine.At(0), engine.At(1), engine.At(2)},
                         0.02);
+    }
+}
+
+TEST(HLICCSpecialProfiles, AbstractXYZProfileHoldsALinearTransformExactly)
+{
+    HLICCProfileAbst profile;
+    profile.SetDescription("shift");
+    HLObjectPtr<SpecialTestXYZShift> shift(new SpecialTestXYZShift(), true);
+    profile.SetTrafo(shift.Get(), 9, nullptr);
+    HLICCLutTag* tag = SpecialTestTag(profile, "A2B0");
+    ASSERT_NE(tag, nullptr);
+    EXPECT_EQ(tag->GetGridPoints(), 9);
+    // No gamma for an XYZ destination: the input tables stay ramps.
+    HLVector ramp;
+    tag->GetInputEntry(ramp, 128, HLColorTypes::kXYZ, HLColorTypes::kXYZ);
+    EXPECT_NEAR(ramp.At(0), 128 / 255.0, 1e-4);
+    for (const HLVector& xyz : {XYZ(30, 60, 20), XYZ(90, 95, 80), XYZ(2, 1, 3)}) {
+        HLVector want = shift->DoTrafo(xyz);
+        const std::vector<double> values = {want.At(0), want.At(1), want.At(2)};
+        ExpectColor(SpecialTestEvaluate(profile, "A2B0", xyz), HLColorTypes::kXYZ, values, 0.005);
+        ExpectColor(SpecialTestLcms(profile, kHLICCWriteVersion2, xyz), HLColorTypes::kXYZ, values, 0.005);
     }
 }
