@@ -424,7 +424,7 @@ void HLLinkGeneric::SetupGrid(int32_t inputs, int32_t outputs, int32_t quality, 
     gridPoints_ = points;
     gridShift_ = 0;
     for (int32_t k = 6; k >= 1; --k)
-        if ((1 << k) + 1 == points) {
+        if (HLGridPointsFromExponent(k) == points) {
             gridShift_ = k;
             break;
         }
