@@ -29,6 +29,8 @@ double LightnessEncode(double x)
     return (116 * f - 16) / 100;
 }
 
+// The thresholds 0.03928 and 0.00304 are kept as the engine's curves have always had them; they
+// are not those of the current sRGB standard (0.04045 and 0.0031308).
 double SRGBDecode(double x)
 {
     return x < 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);

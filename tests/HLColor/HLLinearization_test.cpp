@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
+#include <string>
 
 #include "../HLTestSupport.h"
 #include "HLColor/HLColors.h"
@@ -225,6 +227,16 @@ TEST(HLCurveLinearization, TextFormRoundTrips)
     EXPECT_TRUE(back.IsGamma());
     back.FromString("");
     EXPECT_TRUE(back.IsIdentity(0));
+
+    // A decimal-comma locale changes neither form.
+    const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+    if (std::setlocale(LC_NUMERIC, "de_DE.utf8")) {
+        EXPECT_STREQ(curve.ToString().GetCString(), "0.000000 0.500000 1.000000");
+        back.FromString("0.000000 0.250000 1.000000");
+        EXPECT_EQ(back.GetForm(), 3);
+        EXPECT_EQ(back.Apply(0.5), 0.25);
+        std::setlocale(LC_NUMERIC, saved.c_str());
+    }
 }
 
 TEST(HLVectorLinearization, TextFormRoundTrips)
