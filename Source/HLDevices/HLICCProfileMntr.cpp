@@ -1,6 +1,7 @@
 #include "HLDevices/HLICCProfileMntr.h"
 
 #include <cmath>
+#include <memory>
 
 #include "HLColor/HLBlackPointTrafos.h"
 #include "HLColor/HLColorTrafo.h"
@@ -13,6 +14,7 @@
 #include "HLColor/ICC/HLICCLutTrafos.h"
 #include "HLColor/ICC/HLICCNumericTags.h"
 #include "HLCore/HLError.h"
+#include "HLDevices/HLGamma.h"
 #include "HLDevices/HLMonitorTrafo.h"
 #include "HLMath/HLMatrix.h"
 #include "HLMath/HLSimpleTrafos.h"
@@ -254,7 +256,21 @@ void HLICCProfileMntr::SetVCGT(HLGamma* gamma)
 void HLICCProfileMntr::SetVCGTFromDisplay(int32_t display)
 {
     HLObjectPtr<HLICCGammaTag> tag(new HLICCGammaTag(HLICCSig("vcgt")), true);
-    tag->SetFromDisplay(display);
+    std::unique_ptr<HLGamma, HLGammaDisposer> gamma(HLGamma::Create());
+    if (gamma) {
+        gamma->SetMonitor(display);
+        bool loaded = true;
+        try {
+            gamma->Load();
+        } catch (const HLError& error) {
+            // No such display, or one without a ramp: the tag stays without ramp data.
+            if (error.GetCode() != IndexError && error.GetCode() != VideocardHasNoGammaTable)
+                throw;
+            loaded = false;
+        }
+        if (loaded)
+            tag->SetFromGamma(gamma.get());
+    }
     AddTag(tag.Get(), false);
 }
 

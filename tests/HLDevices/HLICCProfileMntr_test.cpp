@@ -314,11 +314,7 @@ protected:
     HLICCProfileMntrVCGT() { HLPlatform::RemoveAllSimulatedDisplays(); }
     ~HLICCProfileMntrVCGT() override { HLPlatform::RemoveAllSimulatedDisplays(); }
 
-    struct Disposer
-    {
-        void operator()(HLGamma* gamma) const { gamma->Dispose(); }
-    };
-    using MntrGammaPtr = std::unique_ptr<HLGamma, Disposer>;
+    using MntrGammaPtr = std::unique_ptr<HLGamma, HLGammaDisposer>;
 
     static uint16_t RampValue(uint32_t c, uint32_t i) { return static_cast<uint16_t>((i * 257 * (3 - c)) / 3 + c); }
 };
@@ -371,4 +367,22 @@ TEST_F(HLICCProfileMntrVCGT, FromASimulatedDisplay)
     profile->GetVCGT(read.get());
     for (uint32_t c = 0; c < 3; ++c)
         EXPECT_EQ(read->GetEntry(c, 77), RampValue(c, 77)) << c;
+
+    // A display without ramp, and no display at all: the tag is there without ramp data.
+    const int32_t plain = HLPlatform::AddSimulatedDisplay("Simulated Monitor 1", false, false);
+    for (int32_t index : {plain, plain + 5}) {
+        HLObjectPtr<HLICCProfileMntr> empty(new HLICCProfileMntr(), true);
+        empty->SetVCGTFromDisplay(index);
+        HLICCTag* tag = empty->FindTag(HLICCSig("vcgt"), false);
+        ASSERT_NE(tag, nullptr) << index;
+        uint32_t length = 1;
+        EXPECT_EQ(tag->GetData(&length, kHLICCHostOrder), nullptr) << index;
+        EXPECT_EQ(length, 0u) << index;
+        const HLBytes bytes = HLWriteProfileBytes(*empty, kHLICCWriteVersion2);
+        HLObjectPtr<HLBuffer> in(new HLBuffer(bytes.data(), static_cast<int32_t>(bytes.size())), true);
+        HLObjectPtr<HLICCProfileMntr> back(new HLICCProfileMntr(), true);
+        back->Read(in.Get(), 2);
+        MntrGammaPtr none(HLGamma::Create());
+        EXPECT_THROW(back->GetVCGT(none.get()), HLError) << index;
+    }
 }
