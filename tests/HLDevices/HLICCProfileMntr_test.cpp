@@ -386,3 +386,18 @@ TEST_F(HLICCProfileMntrVCGT, FromASimulatedDisplay)
         EXPECT_THROW(back->GetVCGT(none.get()), HLError) << index;
     }
 }
+
+TEST(HLICCProfileMntr, AdaptPrimariesToD50)
+{
+    // sRGB's primaries under D65 sum to its white; adapted they sum to D50 and the black follows
+    // the same adaptation.
+    HLVector red(3, kXYZ, 41.24, 21.26, 1.93), green(3, kXYZ, 35.76, 71.52, 11.92), blue(3, kXYZ, 18.05, 7.22, 95.05);
+    const HLVector white = red + green + blue;
+    HLVector black(3, kXYZ, 0.95, 1, 1.09);
+    HLAdaptPrimariesToD50(white, red, green, blue, black, 2);
+    ExpectMntrNear(red + green + blue, HLMakeD50White(), 1e-9, "sum");
+    // Bradford-adapted sRGB red as published (D50 matrix of sRGB, first column).
+    ExpectMntrNear(red, HLVector(3, kXYZ, 43.61, 22.25, 1.39), 0.05, "red");
+    HLObjectPtr<HLWhiteXYZTrafo> bradford(new HLWhiteXYZTrafo(white, HLMakeD50White(), 2), true);
+    ExpectMntrNear(black, bradford->DoTrafo(HLVector(3, kXYZ, 0.95, 1, 1.09)), 1e-9, "black");
+}
