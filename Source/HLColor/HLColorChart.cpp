@@ -1,6 +1,7 @@
 #include "HLColor/HLColorChart.h"
 
 #include <cmath>
+#include <tinyxml.h>
 
 #include "HLColor/HLColorDifference.h"
 #include "HLColor/HLDensity.h"
@@ -8,9 +9,11 @@
 #include "HLColor/HLColorText.h"
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColors.h"
+#include "HLColor/MeasCo/HLCSCFormat.h"
 #include "HLColor/MeasCo/HLIT8Format.h"
 #include "HLColor/Utilities/HLChannelNames.h"
 #include "HLCore/HLError.h"
+#include "HLTools/HLTinyXMLWriter.h"
 
 namespace HLColorChartLocal {
 
@@ -872,6 +875,26 @@ void HLColorChart::AppendChart(const HLColorChart& other, int32_t flags)
 void HLColorChart::ReadText(const HLString& source, int32_t kind)
 {
     cxfSource_.Reset();
+    if (source.Find("<?xml") >= 0) {
+        HLObjectPtr<HLTinyXMLWriter> document(new HLTinyXMLWriter(), true);
+        // A text that breaks XML is read on as plain text, even when a root element began.
+        if (document->Parse(source) && document->GetDocumentRoot()) {
+            HLString root = document->GetDocumentRoot()->Value();
+            if (root == "cc:CxF" || root == "CxF")
+                ReadCxF(document.Get());
+            else
+                ReadCGATSXML(document.Get());
+            return;
+        }
+    }
+    if ((kind == 0 || kind == 1 || kind == 21) && IsCSCText(source)) {
+        HLMatrix device, cie;
+        CSCFormatMatrixReader reader(&device, &cie);
+        reader.ReadText(source);
+        AddData(HLNormalizeSpectralPercent(device), false);
+        AddData(HLNormalizeSpectralPercent(cie), false);
+        return;
+    }
     HLString text = kind == 23 ? source.ReplaceChar(',', ' ') : source;
     IT8FormatInfoReader info(nullptr);
     info.ParseText(text);

@@ -22,6 +22,8 @@ public:
     bool HasObjects() const { return false; }
 };
 
+class HLTinyXMLWriter;
+
 // Per-sample key kinds.
 enum HLSampleKeyKind : int32_t {
     kHLSampleID = 0,
@@ -127,9 +129,39 @@ public:
     // Flag 1 merges the device channels by name.
     void AppendChart(const HLColorChart& other, int32_t flags);
 
-    // Chart text; kind 0 unknown, 1 text, 21 CSC, 23 CSV.
+    // Chart text: CxF3, CGATS XML, CSC or CGATS text; kind 0 unknown, 1 text, 21 CSC, 23 CSV.
     void ReadText(const HLString& text, int32_t kind);
     HLString WriteText() const;
+
+    // Files, by the file kind of the spec (HLColorChartFiles.cpp). Reading keeps the data
+    // matrices, so what is read is added by the AddData rules, and replaces the keywords.
+    void ReadFile(const HLFileSpec& spec);
+    // The chart's own file spec stays as it is.
+    void WriteFile(const HLFileSpec& spec) const;
+    void ReadCGATSXMLFile(const HLFileSpec& spec);
+    void WriteCGATSXMLFile(const HLFileSpec& spec) const;
+    // The ISO 28178 document (HLCGATSXML.cpp). Reading expects a chart without matrices.
+    void ReadCGATSXML(HLTinyXMLWriter* document);
+    void WriteCGATSXML(HLTinyXMLWriter* document) const;
+    // CxF3 documents: UndefProc until the CxF3 reader and writer exist; TakeCxFData then finds
+    // no objects and changes nothing.
+    void ReadCxF(const HLFileSpec& spec);
+    void ReadCxF(HLTinyXMLWriter* document);
+    void WriteCxF(const HLFileSpec& spec) const;
+    void WriteCxF(HLTinyXMLWriter* document) const;
+    void TakeCxFData();
+    void SelectCxFColorSpec(const HLString& name);
+    int32_t GetCxFColorSpecCount() const { return 0; }
+    HLString GetCxFColorSpecList() const { return HLString(); }
+
+    // Profiles, swatch files and PDF files (HLColorChartSources.cpp).
+    void ReadProfile(const HLFileSpec& spec);
+    void WriteNamedColorProfile(const HLFileSpec& spec) const;
+    void ReadSwatches(const HLFileSpec& spec);
+    // Type 0 writes the main measured data; all writes every matrix.
+    void WriteSwatches(const HLFileSpec& spec, HLColorType type, bool all) const;
+    // UndefProc until the PDF document reader exists.
+    void ReadPDF(const HLFileSpec& spec);
 
 private:
     HLArray<HLMatrix> data_;
@@ -137,6 +169,10 @@ private:
     HLFileSpec spec_;
     HLCxFReader cxfSource_;
 };
+
+// One chart per colour specification of a PDF file's spectral output-intent data; UndefProc until
+// the PDF document reader exists.
+HLArray<HLObjectPtr<HLColorChart>> HLReadPDFSpectralCharts(const HLFileSpec& spec);
 
 // The empty chart of the engine's load-time objects.
 const HLColorChart& HLGetEmptyColorChart();

@@ -248,6 +248,11 @@ bool StartsWithNoCase(const HLString& s, const char* prefix)
 
 }  // namespace HLIT8FormatLocal
 
+const HLColorType* IT8FieldColorTypes(int32_t& count)
+{
+    return HLIT8FormatLocal::FieldTypes(count);
+}
+
 HLString IT8FieldName(int32_t channel, HLColorType type, int32_t flags)
 {
     if (HLIsMultiColorType(type) && (flags & 1)) {

@@ -16,6 +16,8 @@
 // The data-format field name of one channel. Flag 1 turns the multi-colour types into "SPOT_1"
 // (one channel), "SPOT_n" (flag 2) or "PCn_i" (flag 4).
 HLString IT8FieldName(int32_t channel, HLColorType type, int32_t flags);
+// The 36 colour types of the data-format table, in the order a field name is looked up.
+const HLColorType* IT8FieldColorTypes(int32_t& count);
 
 class IT8FormatReader
 {

@@ -1,0 +1,18 @@
+// The measurement data that profiles carry: the characterisation target 'targ' (and 'trg2'),
+// the private device and CIE data texts 'DevD' and 'CIED', each a CGATS text.
+#pragma once
+#include <cstdint>
+
+#include "HLData/HLDataBase.h"
+#include "HLMath/HLMatrix.h"
+
+class HLICCProfileBasic;
+
+// Flag bits of HLGetProfileMeasurementData.
+constexpr int32_t kHLMeasurementTarget2First = 1;  // 'trg2' before 'targ'
+constexpr int32_t kHLMeasurementMeasured = 2;      // the measured (PCS-side) data, not the device data
+constexpr int32_t kHLMeasurementCxFFallback = 4;   // an embedded CxF3 document when no text tag exists
+
+// The embedded data of one side, one sample per column; the CGATS keywords of the text go into
+// keywords when given. An empty matrix when the profile carries none.
+HLMatrix HLGetProfileMeasurementData(HLICCProfileBasic* profile, int32_t flags, HLDataBase* keywords);

@@ -1,0 +1,202 @@
+// Charts from files that are not measurement files: ICC profiles (named colours or the
+// characterisation data they carry), Photoshop swatch files and PDF files; and the chart written
+// as a named-colour profile and as a swatch file.
+#include <vector>
+
+#include "HLColor/HLColorChart.h"
+#include "HLColor/HLColorTrafo.h"
+#include "HLColor/HLColors.h"
+#include "HLColor/ICC/HLICCEmbeddedData.h"
+#include "HLColor/ICC/HLICCNumericTags.h"
+#include "HLColor/ICC/HLICCProfile.h"
+#include "HLColor/ICC/HLICCTextTags.h"
+#include "HLCore/HLError.h"
+#include "HLIO/HLBuffer.h"
+#include "HLIO/HLFile.h"
+#include "HLPixMap/HLPhotoShopImageResource.h"
+#include "HLTools/HLGlobalData.h"
+
+namespace HLColorChartSourcesLocal {
+
+constexpr const char* kSource = HLColorChart::kSource;
+// A swatch section counts its colours in 16 bits.
+constexpr int32_t kSwatchMaxColors = 65535;
+
+HLPSColor SwatchReadRecord(HLStream* stream)
+{
+    HLPSColor record;
+    record.space = HLStreamReadShort(stream, true, kHLBigEndian);
+    for (uint16_t& value : record.values)
+        value = HLStreamReadShort(stream, true, kHLBigEndian);
+    return record;
+}
+
+void SwatchWriteRecord(HLStream* stream, const HLPSColor& record)
+{
+    HLStreamWriteShort(stream, record.space, kHLBigEndian);
+    for (uint16_t value : record.values)
+        HLStreamWriteShort(stream, value, kHLBigEndian);
+}
+
+}  // namespace HLColorChartSourcesLocal
+
+// ---- profiles ----
+
+void HLColorChart::ReadProfile(const HLFileSpec& spec)
+{
+    using namespace HLColorTypes;
+    cxfSource_.Reset();
+    HLObjectPtr<HLICCProfile> profile(new HLICCProfile(), true);
+    profile->ReadFromFile(spec, 2);
+    HLMatrix device, measured;
+    if (profile->GetDeviceClass() == HLICCSig("nmcl")) {
+        auto* named = dynamic_cast<HLNamedColor2TypeTag*>(profile->FindTag(HLICCSig("ncl2"), true));
+        if (named)
+            named->ToColorChart(this);
+        auto* sequence = dynamic_cast<HLICCSequenceIdentifierTag*>(profile->FindTag(HLICCSig("psid"), true));
+        if (sequence && sequence->GetCount() > 0 && sequence->GetDescription(sequence->GetCount() - 1))
+            SetKeyword("REFERENCE_PROFILE", sequence->GetDescription(sequence->GetCount() - 1)->GetText());
+    } else {
+        device = HLGetProfileMeasurementData(profile.Get(), 1, keywords_.GetPtr());
+        measured = HLGetProfileMeasurementData(profile.Get(), 3, keywords_.GetPtr());
+        uint32_t deviceClass = profile->GetDeviceClass();
+        if (deviceClass == HLICCSig("mntr") || deviceClass == HLICCSig("prtr"))
+            SetKeyword("REFERENCE_PROFILE", spec.GetFileName());
+    }
+    // The CxF3 text a profile may carry would come next; the CxF3 source never yields objects
+    // yet, so the chart keeps what it has.
+    if (device.GetWidth() == 0 && measured.GetWidth() == 0)
+        TakeCxFData();
+    if (device.GetWidth() > 0)
+        AddData(HLNormalizeSpectralPercent(device), false);
+    if (measured.GetWidth() > 0)
+        AddData(HLNormalizeSpectralPercent(measured), false);
+}
+
+void HLColorChart::WriteNamedColorProfile(const HLFileSpec& spec) const
+{
+    HLObjectPtr<HLICCProfile> profile(new HLICCProfile(), true);
+    HLString reference = GetKeyword("REFERENCE_PROFILE");
+    HLString copyright = HLGetGlobalString("ProfileCopyright", HLGetDefaultCopyrightText(), true);
+    HLString creator = HLGetGlobalString("ProfileCreator", "Hrln", true);
+    // The named-colour builder takes a chart it may touch; this one stays as it is.
+    HLObjectPtr<HLColorChart> chart(new HLColorChart(*this), true);
+    HLSetProfileNamedColors(profile.Get(), chart.Get());
+    profile->SetCopyright(copyright);
+    profile->GetHeader()->creator = creator.Left(4).ToSignature();
+    profile->SetDescription(spec.GetFileName());
+    if (!reference.IsEmpty()) {
+        HLObjectPtr<HLICCSequenceIdentifierTag> sequence(new HLICCSequenceIdentifierTag(), true);
+        sequence->AddEntry(reference);
+        sequence->AddRef();
+        profile->AddTag(sequence.Get(), true);
+    }
+    profile->WriteToFile(spec, 0, true, true);
+}
+
+// ---- swatch files ----
+
+void HLColorChart::ReadSwatches(const HLFileSpec& spec)
+{
+    using namespace HLColorChartSourcesLocal;
+    using namespace HLColorTypes;
+    cxfSource_.Reset();
+    HLFile file(spec, 1);
+    HLMatrix matrix;
+    for (int32_t section = 0; section < 2; ++section) {
+        uint16_t version = HLStreamReadShort(&file, false, kHLBigEndian);
+        if (version != 1 && version != 2)
+            break;
+        int32_t count = HLStreamReadShort(&file, true, kHLBigEndian);
+        std::vector<HLVector> colors;
+        std::vector<HLString> names;
+        for (int32_t i = 0; i < count; ++i) {
+            colors.push_back(HLPSColorToVector(SwatchReadRecord(&file)));
+            // The unit count is checked against the bytes left before anything is allocated.
+            if (version == 2)
+                names.push_back(HLStreamReadUnicodeString(&file, kHLBigEndian, true));
+        }
+        HLColorType type = 0;
+        for (const HLVector& color : colors) {
+            if (color.GetColorType() == kLab)
+                type = kLab;
+            else if (type == 0)
+                type = color.GetColorType();
+        }
+        int32_t kept = 0;
+        for (const HLVector& color : colors)
+            kept += color.GetColorType() == type && type != 0;
+        matrix = kept > 0 ? HLMatrix(HLColorTypeChannels(type), kept, type) : HLMatrix();
+        for (int32_t i = 0, k = 0; i < count && kept > 0; ++i) {
+            const HLVector& color = colors[static_cast<size_t>(i)];
+            if (color.GetColorType() != type)
+                continue;
+            matrix.SetCol(k, color);
+            if (version == 2)
+                SetSampleValue(kHLSampleName, k, names[static_cast<size_t>(i)]);
+            ++k;
+        }
+    }
+    file.Close();
+    if (matrix.GetWidth() > 0)
+        AddData(HLNormalizeSpectralPercent(matrix), false);
+}
+
+void HLColorChart::WriteSwatches(const HLFileSpec& spec, HLColorType type, bool all) const
+{
+    using namespace HLColorChartSourcesLocal;
+    std::vector<HLMatrix> matrices;
+    if (all) {
+        for (int32_t i = 0; i < data_.GetCount(); ++i)
+            matrices.push_back(data_.GetAt(i));
+    } else {
+        matrices.push_back(GetData(type));
+    }
+    int64_t total = 0;
+    for (HLMatrix& m : matrices) {
+        if (HLColorSpaceClassOf(m.GetColorType()) == HLColorTypes::kCIEClass && m.GetColorType() != HLColorTypes::kLab)
+            m = HLColorConvertMatrix(HLColorTypes::kLab, m);
+        total += m.GetWidth();
+    }
+    if (total > kSwatchMaxColors)
+        HLRaise(ArgErr, "too many colours for a swatch file", kSource, 1700);
+    HLObjectPtr<HLBuffer> buffer(new HLBuffer(), true);
+    HLString name;
+    for (uint16_t version = 1; version <= 2; ++version) {
+        HLStreamWriteShort(buffer.Get(), version, kHLBigEndian);
+        HLStreamWriteShort(buffer.Get(), static_cast<uint16_t>(total), kHLBigEndian);
+        for (const HLMatrix& m : matrices) {
+            for (int32_t i = 0; i < m.GetWidth(); ++i) {
+                HLVector color = m.GetCol(i);
+                color.SetColorType(m.GetColorType());
+                HLPSColor record;
+                HLVectorToPSColor(record, color);
+                SwatchWriteRecord(buffer.Get(), record);
+                if (version == 2) {
+                    name.Format("COLOR_%d", static_cast<int>(i));
+                    HLString text = GetSampleValue(kHLSampleName, i, name).Unquote();
+                    HLStreamWriteUnicodeString(buffer.Get(), text, true, kHLBigEndian);
+                }
+            }
+        }
+    }
+    uint32_t size = 0;
+    const uint8_t* bytes = buffer->GetData(&size);
+    HLSafeReplaceFile(spec, [&](HLStream* stream) {
+        uint32_t written = 0;
+        stream->Write(bytes, size, &written);
+    });
+}
+
+// ---- PDF files ----
+
+HLArray<HLObjectPtr<HLColorChart>> HLReadPDFSpectralCharts(const HLFileSpec&)
+{
+    HLRaise(UndefProc, "PDF documents are not supported", HLColorChartSourcesLocal::kSource, 1800);
+}
+
+void HLColorChart::ReadPDF(const HLFileSpec& spec)
+{
+    HLArray<HLObjectPtr<HLColorChart>> charts = HLReadPDFSpectralCharts(spec);
+    (void)charts;
+}

@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <lcms2.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "HLColor/HLColorChart.h"
+#include "HLColor/HLColors.h"
+#include "HLIO/HLFileSpec.h"
+#include "HLTools/HLTinyXMLWriter.h"
+#include "HLTestSupport.h"
+
+namespace {
+
+using namespace HLColorTypes;
+
+std::string ChartFilesPath(const char* name)
+{
+    return testing::TempDir() + "hlchartfiles_" + name;
+}
+
+void ChartFilesWrite(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+std::string ChartFilesRead(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+HLMatrix ChartFilesMatrix(int32_t height, int32_t width, HLColorType type, double start)
+{
+    HLMatrix m(height, width, type);
+    for (int32_t r = 0; r < height; ++r)
+        for (int32_t c = 0; c < width; ++c)
+            m.GetRef(r, c) = start + r + 10 * c;
+    return m;
+}
+
+const char* const kChartFilesCGATS =
+    "CGATS.17\nORIGINATOR \"tests\"\nNUMBER_OF_FIELDS 8\nBEGIN_DATA_FORMAT\n"
+    "SAMPLE_ID CMYK_C CMYK_M CMYK_Y CMYK_K LAB_L LAB_A LAB_B\nEND_DATA_FORMAT\nNUMBER_OF_SETS 2\nBEGIN_DATA\n"
+    "1 0 0 0 0 95 0 -2\n2 100 0 0 0 55 -37 -50\nEND_DATA\n";
+
+}  // namespace
+
+TEST(HLColorChartFiles, ReadTextRecognisesEachForm)
+{
+    // CSC text is CSC for the text kinds; as CSV its semicolons are no separators.
+    const char* csc = "% CSC gammut file\n% Version: 2\n\n% Cyan;Magenta;Yellow;Black;L;a;b\n10;20;30;40;50;1;2\n";
+    HLColorChart asCSC;
+    asCSC.ReadText(csc, 0);
+    ASSERT_EQ(asCSC.GetDataCount(), 2);
+    EXPECT_EQ(asCSC.GetData(kCMYK).Get(3, 0), 40);
+    EXPECT_EQ(asCSC.GetData(kLab).Get(2, 0), 2);
+    HLColorChart asCSV;
+    EXPECT_ANY_THROW(asCSV.ReadText(csc, 23));
+    EXPECT_EQ(asCSV.GetDataCount(), 0);
+
+    // CGATS XML text goes to the XML reader; broken XML is read on as text.
+    HLObjectPtr<HLColorChart> source(new HLColorChart(kChartFilesCGATS), true);
+    HLObjectPtr<HLTinyXMLWriter> document(new HLTinyXMLWriter(), true);
+    source->WriteCGATSXML(document.Get());
+    HLColorChart fromXML;
+    fromXML.ReadText(document->ToText(), 0);
+    ASSERT_EQ(fromXML.GetDataCount(), 2);
+    EXPECT_EQ(fromXML.GetData(kLab).Get(1, 1), -37);
+    HLColorChart broken;
+    broken.ReadText(HLString("<?xml version=\"1.0\"?><iso28178><open>\n") + kChartFilesCGATS, 0);
+    EXPECT_EQ(broken.GetData(kCMYK).Get(0, 1), 100);
+
+    // CxF3 documents are not read yet.
+    HLColorChart cxf;
+    EXPECT_EQ(Raised([&] { cxf.ReadText("<?xml version=\"1.0\"?><cc:CxF/>", 0); }).GetCode(), UndefProc);
+    EXPECT_EQ(Raised([&] { cxf.ReadText("<?xml version=\"1.0\"?><CxF></CxF>", 0); }).GetCode(), UndefProc);
+
+    // Three matrices in data-format order, keywords from the first pass.
+    HLString fields, row;
+    for (int nm = 380; nm <= 730; nm += 10) {
+        fields += HLString().Format(" SPECTRAL_NM_%d", nm);
+        row += " 50";
+    }
+    HLColorChart three(HLString("CGATS.17\nORIGINATOR \"x\"\nBEGIN_DATA_FORMAT\nCMYK_C CMYK_M CMYK_Y CMYK_K LAB_L LAB_A LAB_B") +
+                       fields + "\nEND_DATA_FORMAT\nBEGIN_DATA\n1 2 3 4 50 1 2" + row + "\nEND_DATA\n");
+    ASSERT_EQ(three.GetDataCount(), 3);
+    EXPECT_EQ(three.GetDataAt(0).GetColorType(), kCMYK);
+    EXPECT_EQ(three.GetDataAt(1).GetColorType(), kLab);
+    EXPECT_EQ(three.GetDataAt(2).GetColorType(), kRefl);
+    EXPECT_NEAR(three.GetDataAt(2).Get(10, 0), 0.5, 1e-12);
+    EXPECT_EQ(three.GetKeyword("ORIGINATOR"), "x");
+}
+
+TEST(HLColorChartFiles, ReadFileByKind)
+{
+    // An unlisted extension with CGATS content is read as text.
+    std::string dat = ChartFilesPath("chart.dat");
+    ChartFilesWrite(dat, kChartFilesCGATS);
+    HLColorChart chart;
+    chart.AddData(ChartFilesMatrix(3, 2, kRGB, 1));
+    chart.SetKeyword("OLD", "gone");
+    chart.ReadFile(HLFileSpec(dat.c_str()));
+    EXPECT_EQ(chart.GetFileSpec().GetPath(), HLString(dat.c_str()));
+    EXPECT_EQ(chart.GetKeyword("OLD"), "");
+    EXPECT_EQ(chart.GetKeyword("ORIGINATOR"), "tests");
+    EXPECT_EQ(chart.GetDataCount(), 3);  // the RGB data stay
+    EXPECT_EQ(chart.GetData(kLab).Get(0, 0), 95);
+
+    std::string binary(4000, '\0');
+    for (size_t i = 0; i < binary.size(); ++i)
+        binary[i] = static_cast<char>(0x80 + i % 64);
+    struct Case {
+        const char* name;
+        std::string bytes;
+    } refused[] = {{"binary.dat", binary}, {"empty.dat", ""}, {"big.dat", std::string(5000000, ' ')}};
+    for (const Case& c : refused) {
+        std::string path = ChartFilesPath(c.name);
+        ChartFilesWrite(path, c.bytes);
+        HLColorChart refusedChart;
+        EXPECT_EQ(Raised([&] { refusedChart.ReadFile(HLFileSpec(path.c_str())); }).GetCode(), FormatErr) << c.name;
+    }
+
+    std::string csc = ChartFilesPath("gamut.csc");
+    ChartFilesWrite(csc, "% L;a;b\n50;1;2\n60;3;4\n");
+    HLColorChart gamut;
+    gamut.ReadFile(HLFileSpec(csc.c_str()));
+    EXPECT_EQ(gamut.GetData(kLab).GetWidth(), 2);
+
+    std::string psn = ChartFilesPath("patches.psn");
+    ChartFilesWrite(psn, "numPatches 1\nPatchesColorspace 1129142603\nPatches1 a 255 0 0 0\nnumAcquiredPatches 1 50 2 3\n");
+    HLColorChart patches;
+    patches.ReadFile(HLFileSpec(psn.c_str()));
+    EXPECT_EQ(patches.GetData(kCMYK).Get(0, 0), 100);
+    EXPECT_EQ(patches.GetData(kLab).Get(2, 0), 3);
+
+    std::string xml = ChartFilesPath("noroot.xml");
+    ChartFilesWrite(xml, "<?xml version=\"1.0\"?>\n");
+    HLColorChart noRoot;
+    HLError error = Raised([&] { noRoot.ReadFile(HLFileSpec(xml.c_str())); });
+    EXPECT_EQ(error.GetCode(), WrongDataType);
+    EXPECT_EQ(HLString(error.GetDetail()), HLString("The file \"") + xml.c_str() + "\" is not a valid CGATS XML file!");
+}
+
+TEST(HLColorChartFiles, WriteFileByKind)
+{
+    HLColorChart chart(kChartFilesCGATS);
+    chart.AddData(ChartFilesMatrix(3, 2, kXYZ, 20));
+    chart.AddData(ChartFilesMatrix(3, 2, kLuv, 30));
+    ASSERT_EQ(chart.GetDataCount(), 4);
+    EXPECT_EQ(Raised([&] { chart.WriteText(); }).GetCode(), UndefProc);
+
+    // The first three matrices as CGATS text, read back by LittleCMS.
+    std::string txt = ChartFilesPath("out.txt");
+    chart.WriteFile(HLFileSpec(txt.c_str()));
+    cmsHANDLE it8 = cmsIT8LoadFromFile(nullptr, txt.c_str());
+    ASSERT_NE(it8, nullptr);
+    EXPECT_EQ(cmsIT8FindDataFormat(it8, "LUV_L"), -1);
+    EXPECT_GE(cmsIT8FindDataFormat(it8, "XYZ_Y"), 0);
+    EXPECT_DOUBLE_EQ(cmsIT8GetDataDbl(it8, "2", "LAB_A"), -37);
+    cmsIT8Free(it8);
+
+    for (const char* name : {"out.csv", "out.psn"}) {
+        std::string path = ChartFilesPath(name);
+        EXPECT_EQ(Raised([&] { chart.WriteFile(HLFileSpec(path.c_str())); }).GetCode(), UndefProc) << name;
+    }
+    std::string tiff = ChartFilesPath("out.tif");
+    EXPECT_EQ(Raised([&] { chart.WriteFile(HLFileSpec(tiff.c_str())); }).GetCode(), PtrInvalid);
+    EXPECT_TRUE(ChartFilesRead(tiff).empty());
+
+    // CSC of the first two matrices, and CGATS XML, each read back through ReadFile.
+    std::string csc = ChartFilesPath("out.csc");
+    chart.WriteFile(HLFileSpec(csc.c_str()));
+    EXPECT_EQ(ChartFilesRead(csc).substr(0, 18), "% CSC gammut file\n");
+    HLColorChart fromCSC;
+    fromCSC.ReadFile(HLFileSpec(csc.c_str()));
+    EXPECT_NEAR(fromCSC.GetData(kLab).Get(2, 1), -50, 1e-9);
+    EXPECT_EQ(fromCSC.GetFileSpec().GetPath(), HLString(csc.c_str()));
+    EXPECT_EQ(chart.GetFileSpec().GetPath(), "");
+
+    std::string xml = ChartFilesPath("out.xml");
+    chart.WriteFile(HLFileSpec(xml.c_str()));
+    HLColorChart fromXML;
+    fromXML.ReadFile(HLFileSpec(xml.c_str()));
+    ASSERT_EQ(fromXML.GetDataCount(), 4);
+    EXPECT_NEAR(fromXML.GetData(kLuv).Get(1, 1), 41, 1e-9);
+    EXPECT_EQ(fromXML.GetKeyword("ORIGINATOR"), "tests");
+}
