@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <regex>
 #include <string>
 
@@ -90,10 +91,23 @@ TEST(StrandProfiler, UnknownTypeFailsBeforeAnyRoutine)
     EXPECT_FALSE(probe.GetOptions().Contains("ProfilingTime"));
 }
 
+TEST(StrandProfiler, UnreadableMeasurementTextStopsBeforeAnything)
+{
+    StrandProfilerProbe probe;
+    probe.SetOption("PCSData", "no measurement file");
+    EXPECT_EQ(Raised([&] { probe.Calculate(nullptr); }).GetCode(), FormatErr);
+    EXPECT_EQ(probe.reached, "");
+    EXPECT_FALSE(probe.GetOptions().Contains("ProfileType"));
+}
+
 TEST(StrandProfiler, CalculationStoresItsDefaultsAndTheTime)
 {
     StrandProfilerProbe probe;
+    // The time is written with a decimal point whatever the program's locale.
+    const std::string savedLocale = std::setlocale(LC_ALL, nullptr);
+    std::setlocale(LC_ALL, "de_DE.UTF-8");
     probe.Calculate(nullptr);
+    std::setlocale(LC_ALL, savedLocale.c_str());
     EXPECT_EQ(probe.reached, "Printer");
     EXPECT_EQ(probe.GetOptions().GetString("ProfileType"), "Printer");
     EXPECT_EQ(probe.GetOptions().GetString("ProfileFormat"), "2");
@@ -165,6 +179,37 @@ TEST(StrandProfiler, OneTextCarriesBothDataSets)
     EXPECT_EQ(profiler.GetDCSData().Get(1, 1), 50);
     EXPECT_EQ(profiler.GetPCSData().GetColorType(), HLColorTypes::kLab);
     EXPECT_EQ(profiler.GetPCSData().Get(2, 1), -40);
+}
+
+TEST(StrandProfiler, MeasurementTextsMayBeCGATSXML)
+{
+    HLScratchFolder scratch;
+    HLMatrix cmyk(4, 3, HLColorTypes::kCMYK);
+    for (int32_t i = 0; i < 3; ++i)
+        for (int32_t c = 0; c < 4; ++c)
+            cmyk.GetRef(c, i) = 10 * i + c;
+    HLMatrix lab(3, 3, HLColorTypes::kLab);
+    for (int32_t i = 0; i < 3; ++i) {
+        lab.GetRef(0, i) = 90 - 20 * i;
+        lab.GetRef(1, i) = i;
+        lab.GetRef(2, i) = -i;
+    }
+    const HLFileSpec file(scratch.Path("chart.xml").c_str());
+    HLColorChart(cmyk, lab, nullptr).WriteCGATSXMLFile(file);
+    const std::string text = HLScratchFolder::Read(scratch.Path("chart.xml"));
+    ASSERT_NE(text.find("<?xml"), std::string::npos);
+
+    StrandProfiler profiler;
+    profiler.SetOption("DCSData", text.c_str());
+    profiler.SetOption("PCSData", text.c_str());
+    profiler.PrepareData();
+    const HLMatrix& device = profiler.GetDCSData();
+    const HLMatrix& measured = profiler.GetPCSData();
+    ASSERT_EQ(device.GetColorType(), HLColorTypes::kCMYK);
+    ASSERT_EQ(device.GetWidth(), 3);
+    EXPECT_NEAR(device.Get(3, 2), 23, 1e-6);
+    ASSERT_EQ(measured.GetColorType(), HLColorTypes::kLab);
+    EXPECT_NEAR(measured.Get(0, 2), 50, 1e-6);
 }
 
 TEST(StrandProfiler, CMYDataBecomeRGBOnlyForTheExactName)
