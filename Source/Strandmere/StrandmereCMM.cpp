@@ -1,46 +1,40 @@
 // The engine-wide exports: memory blocks, engine settings, transforms of profiles and of profile
 // chains, and file specifications.
 #include <cstring>
+#include <vector>
 
-#include "HLColor/HLColorTrafo.h"
-#include "HLColor/HLColors.h"
 #include "HLColor/ICC/HLICCProfile.h"
 #include "HLCore/HLError.h"
 #include "HLCore/HLString.h"
 #include "HLData/HLMemoryCache.h"
 #include "HLIO/HLFileSpec.h"
-#include "HLMath/HLTrafoList.h"
 #include "Strandmere/HLExport.h"
 #include "Strandmere/HLStrandmere.h"
 #include "Strandmere/Profiler/HLExportFrame.h"
 #include "Strandmere/Profiler/StrandEngineSettings.h"
+#include "Strandmere/Profiler/StrandProfileChains.h"
 
 namespace StrandmereCMMLocal {
 
 constexpr const char* kSource = "StrandmereCMM";
-constexpr int32_t kMaxConcatProfiles = 10;
 
-HLTrafo* CreateProfileTrafo(HLICCProfile* profile, bool toPCS, int32_t intent)
+// The objects behind an array of handles; null stays null, so the callee can refuse it.
+template <typename T>
+std::vector<T*> HandleObjects(void* const* handles, int32_t count)
 {
-    // The per-intent transforms of a profile come with the profile-transform builder.
-    HLRaise(UndefProc, nullptr, kSource, 210);
+    std::vector<T*> objects;
+    if (handles && count > 0) {
+        objects.reserve(static_cast<size_t>(count));
+        for (int32_t i = 0; i < count; ++i)
+            objects.push_back(static_cast<T*>(handles[i]));
+    }
+    return objects;
 }
 
-void AppendProfileChain(HLTrafoList* list, int32_t count, const HLFileSpecRef* specs, const int32_t* intents)
+template <typename T>
+T* const* ArrayOrNull(const std::vector<T*>& objects)
 {
-    if (count > kMaxConcatProfiles)
-        HLRaise(BufferTooSmall, nullptr, kSource, 220);
-    if (count < 1)
-        return;
-    // Chains of profile files come with the profile concatenation.
-    HLRaise(UndefProc, nullptr, kSource, 221);
-}
-
-void AppendProfileObjects(HLTrafoList* list, int32_t count, const HLICCProfileRef* profiles, const int32_t* intents)
-{
-    if (count < 1)
-        return;
-    HLRaise(UndefProc, nullptr, kSource, 231);
+    return objects.empty() ? nullptr : objects.data();
 }
 
 // Hands the transform to the caller as a new handle of its own reference.
@@ -98,7 +92,7 @@ HL_EXPORT int32_t HLGetICCProfileTrafo(HLTrafoRef* trafo, HLICCProfileRef profil
         return HLExportArgErr(kSource, 310);
     *trafo = nullptr;
     return HLExportResult([&] {
-        HLObjectPtr<HLTrafo> t(CreateProfileTrafo(static_cast<HLICCProfile*>(profile), toPCS != 0, intent), true);
+        HLObjectPtr<HLTrafo> t(StrandCreateProfileTrafo(static_cast<HLICCProfile*>(profile), toPCS != 0, intent), true);
         HandOverTrafo(trafo, t.GetPtr(), 315);
     });
 }
@@ -111,8 +105,8 @@ HL_EXPORT int32_t HLConcatICCProfileRefs(HLTrafoRef* trafo, int32_t count, const
         return HLExportArgErr(kSource, 410);
     *trafo = nullptr;
     return HLExportResult([&] {
-        HLObjectPtr<HLTrafoList> list(new HLTrafoList(), true);
-        AppendProfileObjects(list.GetPtr(), count, profiles, intents);
+        const auto objects = HandleObjects<HLICCProfile>(profiles, count);
+        HLObjectPtr<HLTrafoList> list(StrandConcatProfileObjects(count, ArrayOrNull(objects), intents), true);
         HandOverTrafo(trafo, list.GetPtr(), 415);
     });
 }
@@ -125,18 +119,9 @@ HL_EXPORT int32_t HLConcatICCProfilesEx(HLTrafoRef* trafo, uint32_t srcType, uin
         return HLExportArgErr(kSource, 510);
     *trafo = nullptr;
     return HLExportResult([&] {
-        HLObjectPtr<HLTrafoList> list(new HLTrafoList(), true);
-        if (srcType != 0)
-            list->Append(new HLDefaultColorTrafo(srcType, srcType), true);
-        AppendProfileChain(list.GetPtr(), count, specs, intents);
-        if (dstType != 0) {
-            const HLColorType chainEnd = list->GetDstType(srcType);
-            if (dstType != chainEnd) {
-                if (!HLIsCIEColorType(dstType) || !HLIsCIEColorType(chainEnd))
-                    HLRaise(WrongDataType, nullptr, kSource, 530);
-                list->Append(new HLDefaultColorTrafo(0, dstType), true);
-            }
-        }
+        const auto files = HandleObjects<const HLFileSpec>(specs, count);
+        HLObjectPtr<HLTrafoList> list(StrandConcatProfileFiles(srcType, dstType, count, ArrayOrNull(files), intents),
+                                      true);
         HandOverTrafo(trafo, list.GetPtr(), 535);
     });
 }
