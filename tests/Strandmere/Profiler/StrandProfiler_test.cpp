@@ -11,6 +11,7 @@
 #include "HLMath/HLLink.h"
 #include "HLTestSupport.h"
 #include "HLTools/HLProgress.h"
+#include "Strandmere/Profiler/HLExportFrame.h"
 #include "Strandmere/Profiler/StrandProfiler.h"
 
 namespace {
