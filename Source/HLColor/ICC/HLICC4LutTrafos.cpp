@@ -138,26 +138,30 @@ HLVector HLICC4LutMatrixTrafo::DoTrafo(const HLVector& in)
 
 // ---- curve sets ----
 
+void HLLoadCurveFromTag(HLCurveLinearization& curve, HLICCTag* tag)
+{
+    HLCastBase* sampled = tag ? tag->DynamicCast("HLICCCurveTag") : nullptr;
+    HLCastBase* parametric = tag ? tag->DynamicCast("HLICCParametricCurveTag") : nullptr;
+    if (sampled) {
+        HLVector values;
+        static_cast<HLICCCurveTag*>(sampled)->GetCurve(values, 0, 1);
+        curve.SetValues(values);
+    } else if (parametric) {
+        int32_t type = 0;
+        HLVector parameters;
+        static_cast<HLICCParametricCurveTag*>(parametric)->GetParameters(type, parameters);
+        curve.SetFromParametric(type, parameters, HLICC4LutTrafosLocal::kParametricSamples);
+    } else {
+        HLRaise(MissingICCTag, nullptr, HLICC4LutTrafosLocal::kSource, 1510);
+    }
+}
+
 void HLICCLinTrafo::SetCurvesFromTags(const HLICCCurveTagArray& tags)
 {
     const int32_t n = tags.GetCount();
     SetChannelCount(n);
-    for (int32_t i = 0; i < n; ++i) {
-        HLICCTag* tag = tags.GetAt(i).GetPtr();
-        HLCurveLinearization& curve = GetCurve(i);
-        if (auto* sampled = dynamic_cast<HLICCCurveTag*>(tag)) {
-            HLVector values;
-            sampled->GetCurve(values, 0, 1);
-            curve.SetValues(values);
-        } else if (auto* parametric = dynamic_cast<HLICCParametricCurveTag*>(tag)) {
-            int32_t type = 0;
-            HLVector parameters;
-            parametric->GetParameters(type, parameters);
-            curve.SetFromParametric(type, parameters, HLICC4LutTrafosLocal::kParametricSamples);
-        } else {
-            HLRaise(MissingICCTag, nullptr, HLICC4LutTrafosLocal::kSource, 1510);
-        }
-    }
+    for (int32_t i = 0; i < n; ++i)
+        HLLoadCurveFromTag(GetCurve(i), tags.GetAt(i).GetPtr());
 }
 
 // ---- gray tone curve ----

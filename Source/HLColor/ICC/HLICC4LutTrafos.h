@@ -61,14 +61,17 @@ private:
     double m_[12] = {1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
 };
 
+// A 'curv' tag's samples over 0..1 (none: the identity, one: a gamma) or a 'para' tag's function
+// sampled at 32768 points into the curve; any other tag (or none) raises MissingICCTag.
+void HLLoadCurveFromTag(HLCurveLinearization& curve, HLICCTag* tag);
+
 // The A, B or M curves of a tag.
 class HLICCLinTrafo : public HLVectorLinearization
 {
 public:
     HLICCLinTrafo() = default;
 
-    // One curve per tag: 'curv' samples over 0..1 (none: the identity, one: a gamma), 'para' its
-    // function sampled at 32768 points; any other tag raises MissingICCTag.
+    // One curve per tag (HLLoadCurveFromTag).
     virtual void SetCurvesFromTags(const HLICCCurveTagArray& tags);
 };
 
