@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "HLMath/HLTrafo.h"
 #include "HLTestSupport.h"
 #include "HLColor/ICC/HLICCTestSupport.h"
 #include "HLColor/HLColors.h"
