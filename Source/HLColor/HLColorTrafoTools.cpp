@@ -11,6 +11,7 @@
 #include "HLColor/HLColors.h"
 #include "HLColor/HLDeviceFuncTrafo.h"
 #include "HLColor/HLLinearization.h"
+#include "HLColor/HLPredefinedColorCharts.h"
 #include "HLColor/HLToneValue.h"
 #include "HLColor/Utilities/HLColorTools.h"
 #include "HLColor/Utilities/HLToneChanges.h"
@@ -141,10 +142,9 @@ HLMatrix HLGenerateGridChart(HLColorType type, int32_t steps)
     const int32_t n = HLColorTypeChannels(type);
     if (steps < 2)
         HLRaise(ArgErr, nullptr, HLColorTrafoToolsLocal::kSource, 200);
-    const double total = std::pow(static_cast<double>(steps), n);
-    if (n < 1 || total > HLMatrix::kMaxElements / (n > 0 ? n : 1))
+    if (n < 1)
         HLRaise(DimMismatch, nullptr, HLColorTrafoToolsLocal::kSource, 202);
-    const int32_t count = static_cast<int32_t>(total);
+    const int32_t count = HLGridPointCount(steps, n, n);
     HLMatrix chart(n, count, type);
     for (int32_t q = 0; q < count; ++q) {
         const HLVector unit = GridIndexToVector(q, n, steps);
@@ -346,9 +346,22 @@ HLTrafo* HLMakeSampleCorrectionTrafo(HLTrafo* model, const HLMatrix& device, con
     return set;
 }
 
-HLTrafo* HLMakeSmoothSampleTrafo(const HLMatrix&, const HLMatrix&)
+HLTrafo* HLMakeSmoothSampleTrafo(const HLMatrix& source, const HLMatrix& destination)
 {
-    HLColorTrafoToolsLocal::Unavailable(1200);
+    // Samples whose destination begins with a negative value are marks, not measurements.
+    HLMatrix s = source, d = destination;
+    for (int32_t j = d.GetHeight() > 0 ? d.GetWidth() : 0; j-- > 0;)
+        if (d.Get(0, j) < 0) {
+            s.RemoveCol(j);
+            d.RemoveCol(j);
+        }
+    using namespace HLSampleTrafo;
+    HLObjectPtr<HLTrafo> model(HLMakeSampleTrafo(s, d, kResidualCorrection | kSmooth, 0, nullptr), true);
+    // The model is sampled on a regular chart of the source type and fitted again from there.
+    HLMatrix chart = HLGetPredefinedColorChart(kHLChartRGB756, nullptr);
+    if (s.GetColorType() != chart.GetColorType())
+        chart = HLColorConvertMatrix(s.GetColorType(), chart);
+    return HLMakeSampleTrafo(chart, model->DoTrafoMatrix(chart, nullptr), kSmooth, 0, nullptr);
 }
 
 void HLPredictMarkedSamples(const HLMatrix&, const HLMatrix&, HLMatrix&, HLMatrix&)

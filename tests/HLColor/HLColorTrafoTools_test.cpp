@@ -11,6 +11,7 @@
 #include "HLColor/HLColorTestSupport.h"
 #include "HLColor/HLColors.h"
 #include "HLColor/HLLinearization.h"
+#include "HLColor/HLPredefinedColorCharts.h"
 #include "HLCore/HLTemplates.h"
 #include "HLMath/HLAllocationCount.h"
 #include "HLMath/HLInterpolationPointSet.h"
@@ -237,10 +238,31 @@ TEST(HLSampleProbes, ComparePrimariesAndGreyRamp)
     EXPECT_FALSE(HLIsGrayRampStraight(nullptr, 0.1));
 }
 
+TEST(HLMakeSmoothSampleTrafo, RefitsOnTheRegularChartWithoutMarkedSamples)
+{
+    HLMatrix cmy = HLGenerateGridChart(kCMY, 5), lab(3, 125, kLab);
+    for (int32_t j = 0; j < 125; ++j) {
+        const HLVector c = cmy.GetCol(j);
+        lab.SetCol(j, PrinterLab(HLVector(4, kCMYK, c.At(0), c.At(1), c.At(2), 0)));
+    }
+    // Marked samples carry no measurement; if they entered the fit they would pull it far off.
+    for (int32_t j : {31, 62, 93})
+        lab.SetCol(j, HLVector(3, kLab, -2, 150, -150));
+    HLObjectPtr<HLTrafo> smooth(HLMakeSmoothSampleTrafo(cmy, lab), true);
+    ASSERT_TRUE(smooth.GetPtr());
+    EXPECT_EQ(smooth->GetSrcType(), kCMY);
+    double worst = 0;
+    for (int32_t j = 0; j < 125; ++j) {
+        const HLVector c = cmy.GetCol(j);
+        const HLVector want = PrinterLab(HLVector(4, kCMYK, c.At(0), c.At(1), c.At(2), 0));
+        worst = std::fmax(worst, (HLColorConvert(kLab, smooth->DoTrafo(c)) - want).PNorm(2));
+    }
+    EXPECT_LT(worst, 0.5);
+}
+
 TEST(HLSampleTrafoSeams, UnavailableServicesSaySo)
 {
     HLMatrix m;
-    EXPECT_EQ(Raised([&] { HLMakeSmoothSampleTrafo(m, m); }).GetCode(), UndefProc);
     EXPECT_EQ(Raised([&] { HLPredictMarkedSamples(m, m, m, m); }).GetCode(), UndefProc);
     EXPECT_EQ(Raised([&] { HLFindBestChartLayout(m, m, 4); }).GetCode(), UndefProc);
     EXPECT_EQ(Raised([&] { HLMakeTestColors(nullptr, 0); }).GetCode(), UndefProc);
