@@ -11,6 +11,7 @@
 #include "HLColor/HLColors.h"
 #include "HLColor/HLDeviceFuncTrafo.h"
 #include "HLColor/HLLinearization.h"
+#include "HLColor/HLPredefinedColorCharts.h"
 #include "HLColor/HLToneValue.h"
 #include "HLColor/Utilities/HLColorTools.h"
 #include "HLColor/Utilities/HLToneChanges.h"
@@ -141,10 +142,9 @@ HLMatrix HLGenerateGridChart(HLColorType type, int32_t steps)
     const int32_t n = HLColorTypeChannels(type);
     if (steps < 2)
         HLRaise(ArgErr, nullptr, HLColorTrafoToolsLocal::kSource, 200);
-    const double total = std::pow(static_cast<double>(steps), n);
-    if (n < 1 || total > HLMatrix::kMaxElements / (n > 0 ? n : 1))
+    if (n < 1)
         HLRaise(DimMismatch, nullptr, HLColorTrafoToolsLocal::kSource, 202);
-    const int32_t count = static_cast<int32_t>(total);
+    const int32_t count = HLGridPointCount(steps, n, n);
     HLMatrix chart(n, count, type);
     for (int32_t q = 0; q < count; ++q) {
         const HLVector unit = GridIndexToVector(q, n, steps);
@@ -346,9 +346,22 @@ HLTrafo* HLMakeSampleCorrectionTrafo(HLTrafo* model, const HLMatrix& device, con
     return set;
 }
 
-HLTrafo* HLMakeSmoothSampleTrafo(const HLMatrix&, const HLMatrix&)
+HLTrafo* HLMakeSmoothSampleTrafo(const HLMatrix& source, const HLMatrix& destination)
 {
-    HLColorTrafoToolsLocal::Unavailable(1200);
+    // Samples whose destination begins with a negative value are marks, not measurements.
+    HLMatrix s = source, d = destination;
+    for (int32_t j = d.GetHeight() > 0 ? d.GetWidth() : 0; j-- > 0;)
+        if (d.Get(0, j) < 0) {
+            s.RemoveCol(j);
+            d.RemoveCol(j);
+        }
+    using namespace HLSampleTrafo;
+    HLObjectPtr<HLTrafo> model(HLMakeSampleTrafo(s, d, kResidualCorrection | kSmooth, 0, nullptr), true);
+    // The model is sampled on a regular chart of the source type and fitted again from there.
+    HLMatrix chart = HLGetPredefinedColorChart(kHLChartRGB756, nullptr);
+    if (s.GetColorType() != chart.GetColorType())
+        chart = HLColorConvertMatrix(s.GetColorType(), chart);
+    return HLMakeSampleTrafo(chart, model->DoTrafoMatrix(chart, nullptr), kSmooth, 0, nullptr);
 }
 
 void HLPredictMarkedSamples(const HLMatrix&, const HLMatrix&, HLMatrix&, HLMatrix&)
@@ -512,4 +525,46 @@ int32_t HLFindHueSector(HLTrafo* trafo, const HLVector& color)
     const HLColorType type = trafo->GetSrcType();
     return HLHueSector(trafo->DoTrafo(HLChannelPrimary(type, 0)), trafo->DoTrafo(HLChannelPrimary(type, 1)),
                        trafo->DoTrafo(HLChannelPrimary(type, 2)), color);
+}
+
+bool HLIsTrafoPerChannel(HLTrafo* trafo, double tolerance, int32_t)
+{
+    if (!trafo)
+        return true;
+    const int32_t info = trafo->GetChannelInfo(1);
+    if (info == 0 || info == 1)
+        return info == 1;
+    const HLColorType type = trafo->GetSrcType();
+    int32_t n = trafo->GetSrcDim();
+    if (n == 0)
+        n = HLColorTypeChannels(type);
+    if (n < 1 || trafo->GetDstDim(n) != n)
+        return false;
+    const bool known = HLIsKnownColorType(type);
+    HLVector low(n, 0), span(n, 0);
+    for (int32_t i = 0; i < n; ++i) {
+        low[i] = known ? HLColorTypeMin(type, i) : 0;
+        span[i] = known ? HLColorTypeMax(type, i) - low.At(i) : 1;
+    }
+    HLVector in(n, type);
+    for (double base : {0.0, 0.5, 1.0}) {
+        for (int32_t c = 0; c < n; ++c) {
+            HLVector first;
+            for (int32_t step = 0; step <= 4; ++step) {
+                for (int32_t i = 0; i < n; ++i)
+                    in[i] = low.At(i) + (i == c ? step * 0.25 : base) * span.At(i);
+                const HLVector out = trafo->DoTrafo(in);
+                if (out.GetDim() != n)
+                    return false;
+                if (step == 0) {
+                    first = out;
+                    continue;
+                }
+                for (int32_t j = 0; j < n; ++j)
+                    if (j != c && !(std::fabs(out.At(j) - first.At(j)) <= tolerance))
+                        return false;
+            }
+        }
+    }
+    return true;
 }

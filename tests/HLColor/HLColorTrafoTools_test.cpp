@@ -8,8 +8,10 @@
 #include "HLColor/HLColorLutTrafo.h"
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColorTrafoTools.h"
+#include "HLColor/HLColorTestSupport.h"
 #include "HLColor/HLColors.h"
 #include "HLColor/HLLinearization.h"
+#include "HLColor/HLPredefinedColorCharts.h"
 #include "HLCore/HLTemplates.h"
 #include "HLMath/HLAllocationCount.h"
 #include "HLMath/HLInterpolationPointSet.h"
@@ -236,10 +238,31 @@ TEST(HLSampleProbes, ComparePrimariesAndGreyRamp)
     EXPECT_FALSE(HLIsGrayRampStraight(nullptr, 0.1));
 }
 
+TEST(HLMakeSmoothSampleTrafo, RefitsOnTheRegularChartWithoutMarkedSamples)
+{
+    HLMatrix cmy = HLGenerateGridChart(kCMY, 5), lab(3, 125, kLab);
+    for (int32_t j = 0; j < 125; ++j) {
+        const HLVector c = cmy.GetCol(j);
+        lab.SetCol(j, PrinterLab(HLVector(4, kCMYK, c.At(0), c.At(1), c.At(2), 0)));
+    }
+    // Marked samples carry no measurement; if they entered the fit they would pull it far off.
+    for (int32_t j : {31, 62, 93})
+        lab.SetCol(j, HLVector(3, kLab, -2, 150, -150));
+    HLObjectPtr<HLTrafo> smooth(HLMakeSmoothSampleTrafo(cmy, lab), true);
+    ASSERT_TRUE(smooth.GetPtr());
+    EXPECT_EQ(smooth->GetSrcType(), kCMY);
+    double worst = 0;
+    for (int32_t j = 0; j < 125; ++j) {
+        const HLVector c = cmy.GetCol(j);
+        const HLVector want = PrinterLab(HLVector(4, kCMYK, c.At(0), c.At(1), c.At(2), 0));
+        worst = std::fmax(worst, (HLColorConvert(kLab, smooth->DoTrafo(c)) - want).PNorm(2));
+    }
+    EXPECT_LT(worst, 0.5);
+}
+
 TEST(HLSampleTrafoSeams, UnavailableServicesSaySo)
 {
     HLMatrix m;
-    EXPECT_EQ(Raised([&] { HLMakeSmoothSampleTrafo(m, m); }).GetCode(), UndefProc);
     EXPECT_EQ(Raised([&] { HLPredictMarkedSamples(m, m, m, m); }).GetCode(), UndefProc);
     EXPECT_EQ(Raised([&] { HLFindBestChartLayout(m, m, 4); }).GetCode(), UndefProc);
     EXPECT_EQ(Raised([&] { HLMakeTestColors(nullptr, 0); }).GetCode(), UndefProc);
@@ -435,4 +458,50 @@ TEST(HLReplaceListByLut, SamplesTheWholeListIntoOneTable)
     // A quality level reads the link table.
     HLReplaceListByLut(list.GetPtr(), -5);
     EXPECT_EQ(dynamic_cast<HLColorLutTrafo*>(list->Get(0))->GetGridSize(0), HLLinkGridPoints(4, -5));
+}
+
+namespace {
+
+// RGB to RGB with a share of the next channel leaking into each output.
+class PerChannelTestCrossTalk : public HLTestTypedTrafo
+{
+public:
+    explicit PerChannelTestCrossTalk(double leak) : HLTestTypedTrafo(kRGB, kRGB), leak_(leak) {}
+    HLVector DoTrafo(const HLVector& in) override
+    {
+        HLVector out(3, kRGB);
+        for (int32_t i = 0; i < 3; ++i)
+            out[i] = 255 - in.At(i) + leak_ * in.At((i + 1) % 3);
+        return out;
+    }
+
+private:
+    double leak_;
+};
+
+}  // namespace
+
+TEST(HLColorTrafoTools, PerChannelTestByChannelInfoOrBySteppingEachInput)
+{
+    EXPECT_TRUE(HLIsTrafoPerChannel(nullptr, 0, 0));
+    const double tolerance = 0.001 * HLColorTypeRange(kRGB);
+    // A leak of 0.001 moves the next output by 0.06 at most, one of 0.01 by 2.55 at most.
+    PerChannelTestCrossTalk tight(0.0009), leaky(0.01), exact(0);
+    EXPECT_TRUE(HLIsTrafoPerChannel(&exact, 0, 0));
+    EXPECT_TRUE(HLIsTrafoPerChannel(&tight, tolerance, 0));
+    EXPECT_FALSE(HLIsTrafoPerChannel(&tight, 0.01, 0));
+    EXPECT_FALSE(HLIsTrafoPerChannel(&leaky, tolerance, 0));
+    // A set channel information decides without a test.
+    leaky.SetChannelInfo(1, 1);
+    EXPECT_TRUE(HLIsTrafoPerChannel(&leaky, tolerance, 0));
+    exact.SetChannelInfo(1, 0);
+    EXPECT_FALSE(HLIsTrafoPerChannel(&exact, tolerance, 0));
+    // Channel counts that differ are never channel-wise.
+    HLTestTypedTrafo widen(kRGB, kCMYK);
+    EXPECT_FALSE(HLIsTrafoPerChannel(&widen, 1000, 0));
+    HLColorLinearization curves(kCMYK);
+    curves.SetGamma(2.2);
+    EXPECT_TRUE(HLIsTrafoPerChannel(&curves, 0, 0));
+    HLDefaultColorTrafo convert(kRGB, kLab);
+    EXPECT_FALSE(HLIsTrafoPerChannel(&convert, 1000, 0));
 }
