@@ -4,6 +4,7 @@
 #include "HLColor/HLColors.h"
 #include "HLCore/HLError.h"
 #include "HLCore/HLTemplates.h"
+#include "HLMath/HLLink.h"
 
 namespace StrandProfileChainsLocal {
 
@@ -16,8 +17,11 @@ HLTrafo* StrandCreateProfileTrafo(HLICCProfile* profile, bool toPCS, int32_t int
     using namespace StrandProfileChainsLocal;
     if (!profile)
         HLRaise(ArgErr, nullptr, kSource, 210);
-    // The per-intent transforms of a profile come with the profile-transform builder.
-    HLRaise(UndefProc, nullptr, kSource, 211);
+    HLTrafo* trafo = toPCS ? profile->CreateDeviceToPCSTrafo(intent, kHLLinkNoTable, nullptr)
+                           : profile->CreatePCSToDeviceTrafo(intent, kHLLinkNoTable, nullptr);
+    if (!trafo)
+        HLRaise(TrafoCreationErr, nullptr, kSource, 211);
+    return trafo;
 }
 
 HLTrafoList* StrandConcatProfileObjects(int32_t count, HLICCProfile* const* profiles, const int32_t* intents)

@@ -13,6 +13,7 @@
 #include "HLTools/HLProgress.h"
 #include "Strandmere/Profiler/HLExportFrame.h"
 #include "Strandmere/Profiler/StrandProfiler.h"
+#include "StrandProfilerTestSupport.h"
 
 namespace {
 
@@ -363,11 +364,19 @@ TEST(StrandProfiler, DeviceTransformIsHeldWithItsOwnReference)
     EXPECT_EQ(trafo->GetRefCount(), 1);
 }
 
-TEST(StrandProfiler, MixProfilerKeepsItsBaseWhenTheFileCannotBeRead)
+TEST(StrandProfiler, MixProfilerTakesTheBaseProfilesTransformAndKeepsItWhenAFileFails)
 {
     HLScratchFolder scratch;
+    const HLFileSpec file(scratch.Path("base.icc").c_str());
+    StrandTestRGBProfile()->WriteToFile(file, kHLICCWriteVersion2, true, true);
     StrandMixProfiler profiler;
+    profiler.SetBaseProfile(file);
+    HLTrafo* base = profiler.GetBaseTrafo();
+    ASSERT_NE(base, nullptr);
+    EXPECT_EQ(base->GetSrcType(), HLColorTypes::kRGB);
+    EXPECT_NEAR(StrandTestY(base, 0, 255, 0) / StrandTestY(base, 255, 255, 255), 71.687 / 99.997, 1e-3);
+
     const HLError error = Raised([&] { profiler.SetBaseProfile(HLFileSpec(scratch.Path("missing.icc").c_str())); });
     EXPECT_EQ(error.GetCode(), FileNotOpen);
-    EXPECT_EQ(profiler.GetBaseTrafo(), nullptr);
+    EXPECT_EQ(profiler.GetBaseTrafo(), base);
 }
