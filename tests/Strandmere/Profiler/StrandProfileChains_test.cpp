@@ -5,7 +5,7 @@
 
 #include "HLColor/HLColors.h"
 #include "HLTestSupport.h"
-#include "StrandProfilerTestSupport.h"
+#include "HLColor/ICC/HLICCPrinterFixture.h"
 #include "Strandmere/Profiler/StrandProfileChains.h"
 
 TEST(StrandProfileChains, ChainEndsInTheDestinationTypeWhenBothAreCIE)
@@ -38,20 +38,23 @@ TEST(StrandProfileChains, WhatTheChainCannotDeliverIsRefused)
     EXPECT_EQ(Raised([] { StrandCreateProfileTrafo(nullptr, true, 0); }).GetCode(), ArgErr);
 }
 
-TEST(StrandProfileChains, ProfileTransformsFollowTheMatrixAndTheCurves)
+TEST(StrandProfileChains, PrinterProfileTransformsAnswerWithTheirTables)
 {
-    HLObjectPtr<HLICCProfile> rgb = StrandTestRGBProfile();
-    HLObjectPtr<HLTrafo> toPCS(StrandCreateProfileTrafo(rgb.GetPtr(), true, 1), true);
-    EXPECT_EQ(toPCS->GetDstType(HLColorTypes::kRGB), HLColorTypes::kXYZ);
-    const double white = StrandTestY(toPCS.GetPtr(), 255, 255, 255);
-    // The red primary's share of the white's luminance, and a grey through gamma 2.2 as the
-    // 'curv' tag holds it (u8Fixed8: 563 / 256).
-    EXPECT_NEAR(StrandTestY(toPCS.GetPtr(), 255, 0, 0) / white, 22.249 / (22.249 + 71.687 + 6.061), 1e-4);
-    EXPECT_NEAR(StrandTestY(toPCS.GetPtr(), 128, 128, 128) / white, std::pow(128.0 / 255.0, 563.0 / 256.0), 1e-6);
-
-    HLObjectPtr<HLTrafo> toDevice(StrandCreateProfileTrafo(rgb.GetPtr(), false, 1), true);
-    const HLVector colour(3, HLColorTypes::kRGB, 200.0, 30.0, 90.0);
-    const HLVector back = toDevice->DoTrafo(toPCS->DoTrafo(colour));
-    for (int32_t c = 0; c < 3; ++c)
-        EXPECT_NEAR(back.Get(c), colour.Get(c), 1e-3) << c;
+    using namespace HLColorTypes;
+    HLObjectPtr<HLICCProfile> printer = HLMakePrinterFixture();
+    HLObjectPtr<HLTrafo> toPCS(StrandCreateProfileTrafo(printer.GetPtr(), true, 1), true);
+    HLObjectPtr<HLTrafo> toDevice(StrandCreateProfileTrafo(printer.GetPtr(), false, 1), true);
+    EXPECT_EQ(toPCS->GetDstType(kCMYK), kLab);
+    EXPECT_EQ(toDevice->GetDstType(kLab), kCMYK);
+    // Grid nodes of the 9-point table answer what the table was filled with.
+    for (const HLVector& cmyk : {HLVector(4, kCMYK, 0.0, 0.0, 0.0, 0.0), HLVector(4, kCMYK, 100.0, 0.0, 0.0, 0.0),
+                                 HLVector(4, kCMYK, 25.0, 50.0, 75.0, 12.5)}) {
+        const HLVector lab = toPCS->DoTrafo(cmyk);
+        const HLVector expected = HLColorConvert(kLab, cmyk);
+        for (int32_t c = 0; c < 3; ++c)
+            EXPECT_NEAR(lab.Get(c), expected.Get(c), 0.01) << c;
+        const HLVector again = toPCS->DoTrafo(toDevice->DoTrafo(lab));
+        for (int32_t c = 0; c < 3; ++c)
+            EXPECT_NEAR(again.Get(c), lab.Get(c), 2.0) << c;
+    }
 }

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
 #include <regex>
 #include <string>
 
 #include "HLColor/HLColorChart.h"
 #include "HLColor/HLColors.h"
+#include "HLColor/ICC/HLICCPrinterFixture.h"
 #include "HLColor/ICC/HLICCProfile.h"
 #include "HLIO/HLScratchFolder.h"
 #include "HLMath/HLLink.h"
@@ -13,7 +15,6 @@
 #include "HLTools/HLProgress.h"
 #include "Strandmere/Profiler/HLExportFrame.h"
 #include "Strandmere/Profiler/StrandProfiler.h"
-#include "StrandProfilerTestSupport.h"
 
 namespace {
 
@@ -368,13 +369,14 @@ TEST(StrandProfiler, MixProfilerTakesTheBaseProfilesTransformAndKeepsItWhenAFile
 {
     HLScratchFolder scratch;
     const HLFileSpec file(scratch.Path("base.icc").c_str());
-    StrandTestRGBProfile()->WriteToFile(file, kHLICCWriteVersion2, true, true);
+    HLMakePrinterFixture()->WriteToFile(file, kHLICCWriteVersion2, true, true);
     StrandMixProfiler profiler;
     profiler.SetBaseProfile(file);
     HLTrafo* base = profiler.GetBaseTrafo();
     ASSERT_NE(base, nullptr);
-    EXPECT_EQ(base->GetSrcType(), HLColorTypes::kRGB);
-    EXPECT_NEAR(StrandTestY(base, 0, 255, 0) / StrandTestY(base, 255, 255, 255), 71.687 / 99.997, 1e-3);
+    // The absolute intent: the paper is the media white, Y 0.9 of D50, so L* = 116 * 0.9^(1/3) - 16.
+    const HLVector paper = HLColorConvert(HLColorTypes::kLab, base->DoTrafo(HLVector(4, HLColorTypes::kCMYK)));
+    EXPECT_NEAR(paper.Get(0), 116.0 * std::cbrt(0.9) - 16.0, 0.05);
 
     const HLError error = Raised([&] { profiler.SetBaseProfile(HLFileSpec(scratch.Path("missing.icc").c_str())); });
     EXPECT_EQ(error.GetCode(), FileNotOpen);
