@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "HLColor/HLColors.h"
+#include "HLIO/HLScratchFolder.h"
 #include "HLTestSupport.h"
 #include "HLColor/ICC/HLICCPrinterFixture.h"
 #include "Strandmere/Profiler/StrandProfileChains.h"
@@ -57,4 +58,37 @@ TEST(StrandProfileChains, PrinterProfileTransformsAnswerWithTheirTables)
         for (int32_t c = 0; c < 3; ++c)
             EXPECT_NEAR(again.Get(c), lab.Get(c), 2.0) << c;
     }
+}
+
+TEST(StrandProfileChains, ProfileFilesChainFromTheSourceTypeToTheDestinationType)
+{
+    using namespace HLColorTypes;
+    HLScratchFolder scratch;
+    const HLFileSpec file(scratch.Path("printer.icc").c_str());
+    HLMakePrinterFixture()->WriteToFile(file, kHLICCWriteVersion2, true, true);
+    const HLFileSpec* specs[] = {&file, &file};
+    const int32_t intents[] = {1, 1};
+    const HLVector cmyk(4, kCMYK, 25.0, 50.0, 75.0, 12.5);
+
+    // Device values to the PCS, then on to XYZ.
+    HLObjectPtr<HLTrafoList> toXYZ(StrandConcatProfileFiles(kCMYK, kXYZ, 1, specs, intents), true);
+    EXPECT_EQ(toXYZ->GetDstType(kCMYK), kXYZ);
+    const HLVector xyz = toXYZ->DoTrafo(cmyk);
+    const HLVector expected = HLColorConvert(kXYZ, HLColorConvert(kLab, cmyk));
+    for (int32_t c = 0; c < 3; ++c)
+        EXPECT_NEAR(xyz.Get(c) / expected.Get(c), 1.0, 1e-3) << c;
+
+    // Through the PCS and back to device values: no CIE end, so no RGB either.
+    HLObjectPtr<HLTrafoList> roundTrip(StrandConcatProfileFiles(kCMYK, kCMYK, 2, specs, intents), true);
+    EXPECT_EQ(roundTrip->GetDstType(kCMYK), kCMYK);
+    EXPECT_EQ(Raised([&] { StrandConcatProfileFiles(kCMYK, kRGB, 1, specs, intents); }).GetCode(), WrongDataType);
+
+    // The same chain from the profile object.
+    HLObjectPtr<HLICCProfile> printer = HLMakePrinterFixture();
+    HLICCProfile* const objects[] = {printer.GetPtr()};
+    HLObjectPtr<HLTrafoList> fromObject(StrandConcatProfileObjects(1, objects, intents), true);
+    const HLVector lab = fromObject->DoTrafo(cmyk);
+    const HLVector labExpected = HLColorConvert(kLab, cmyk);
+    for (int32_t c = 0; c < 3; ++c)
+        EXPECT_NEAR(lab.Get(c), labExpected.Get(c), 0.01) << c;
 }
