@@ -270,3 +270,17 @@ TEST(HLGamut, BareSamplesAreSearchedByBisection)
     // Nearest boundary point without facets: the nearest sample.
     ExpectColor(bare.NearestBoundaryPoint(HLVector(3, kLab, 101, 0, 0)), kLab, {100, 0, 0}, 1e-9);
 }
+
+TEST(HLGamut, BisectionTreatsPointsWithoutNeighboursAsOutside)
+{
+    // One sample: no probe has two neighbours to train on, so every probe counts as outside and
+    // the search closes in on its start, even where a fit to the lone sample would reproduce it.
+    HLMatrix single(3, 1, kLab);
+    single.SetCol(0, HLVector(3, kLab, 80, 0, 0));
+    HLGamut gamut(single, HLVector(3, kLab, 80, 0, 0), HLVector(3, kLab, 80, 0, 0));
+    for (double start : {40.0, 79.9}) {
+        const HLVector b = gamut.FindBoundary(HLVector(3, kLab, start, 0, 0), HLVector(3, kLab, 1, 0, 0));
+        EXPECT_NEAR(b.At(0), start, (80 - start) / 1024 + 1e-9) << start;
+        EXPECT_TRUE(std::isfinite(b.At(1)) && std::isfinite(b.At(2)));
+    }
+}

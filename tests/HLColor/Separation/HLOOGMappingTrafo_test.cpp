@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "HLColor/HLColorTestSupport.h"
+#include "HLColor/HLColorDifference.h"
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColors.h"
 #include "HLColor/Separation/HLColorSeparation.h"
@@ -190,4 +192,38 @@ TEST(HLOOGMappingTrafo, APrinterIsSampledThroughTheGCRSeparationAndItsCorners)
     EXPECT_TRUE(HLOOGMappingTrafo(&cmy).IsValid());
     HLTestTypedTrafo sixInks(HLMakeColorTypeCode('6', 'C', 'L', 'R'), kLab);
     EXPECT_EQ(Raised([&] { HLOOGMappingTrafo t6(&sixInks); }).GetCode(), UndefProc);
+}
+
+namespace {
+
+// Counts the hull mappings (one interpolator and one hull evaluation each) of every colour.
+class OOGMappingCountingTrafo : public HLOOGMappingTrafo
+{
+public:
+    using HLOOGMappingTrafo::HLOOGMappingTrafo;
+    HLVector MapToHull(const HLVector& x) override
+    {
+        ++mappings;
+        return HLOOGMappingTrafo::MapToHull(x);
+    }
+    int32_t mappings = 0;
+};
+
+}  // namespace
+
+TEST(HLOOGMappingTrafo, EveryColourCostsAtMostElevenHullMappings)
+{
+    OOGMappingRGBModel model;
+    OOGMappingCountingTrafo t(&model);
+    t.SetDeltaEMethod(kDeltaPerceptual);
+    int32_t most = 0;
+    for (const HLVector& c : {HLVector(3, kLab, 50, 200, 0), HLVector(3, kLab, 10, -150, 150),
+                              HLVector(3, kLab, 99, 0, -120), HLVector(3, kLab, 55, 5, 3)}) {
+        t.mappings = 0;
+        t.DoTrafo(c);
+        most = std::max(most, t.mappings);
+    }
+    EXPECT_LE(most, 11);
+    // A colour far outside takes more than the one initial mapping.
+    EXPECT_GT(most, 3);
 }
