@@ -103,8 +103,14 @@ TEST(HLOOGMappingTrafo, MapsIntoTheHullOfARGBDevice)
     HLOOGMappingTrafo t(&model);
     ASSERT_TRUE(t.IsValid());
     EXPECT_EQ(t.GetHull().normals.GetWidth(), 98);
-    for (HLColorType working : {kLcs, kLab})
-        EXPECT_EQ(t.GetDstType(working), kLab);
+    for (HLColorType working : {kLab, kLuv}) {
+        HLOOGMappingTrafo other;
+        other.SetColorType(working);
+        other.SetFromTrafo(&model, nullptr, nullptr);
+        EXPECT_EQ(other.GetDstType(working), kLab);
+        EXPECT_EQ(other.DoTrafo(HLVector(3, kLab, 50, 90, 0)).GetColorType(), kLab);
+        EXPECT_EQ(other.GetInterpolator()->GetDstType(0), working);
+    }
 
     // Inside: unchanged, in Lab.
     const HLVector inside(3, kLab, 55, 5, -3);
