@@ -54,6 +54,22 @@ void AppendRingColumn(std::vector<int32_t>& chosen, int32_t index)
     chosen.push_back(index);
 }
 
+// The column with the smallest score; ties keep the earlier column.
+template <typename Score>
+int32_t LowestColumn(const HLMatrix& m, Score score)
+{
+    int32_t best = 0;
+    double lowest = std::numeric_limits<double>::infinity();
+    for (int32_t j = 0; j < m.GetWidth(); ++j) {
+        const double v = score(j);
+        if (v < lowest) {
+            lowest = v;
+            best = j;
+        }
+    }
+    return best;
+}
+
 HLMatrix RingFromColumns(const HLMatrix& m, const std::vector<int32_t>& chosen)
 {
     HLMatrix ring(m.GetHeight(), static_cast<int32_t>(chosen.size()), m.GetColorType());
@@ -115,16 +131,9 @@ HLMatrix HLCalcCuspRing(const HLMatrix& samples)
     for (int32_t k = 0; k < kRingHues && lab.GetWidth() > 0; ++k) {
         const double hue = RingHue(k) * kDegree;
         const double da = std::cos(hue), db = std::sin(hue);
-        int32_t best = 0;
-        double bestValue = -std::numeric_limits<double>::infinity();
-        for (int32_t j = 0; j < lab.GetWidth(); ++j) {
-            const double v = lab.GetUnchecked(1, j) * da + lab.GetUnchecked(2, j) * db;
-            if (v > bestValue) {
-                bestValue = v;
-                best = j;
-            }
-        }
-        AppendRingColumn(chosen, best);
+        AppendRingColumn(chosen, LowestColumn(lab, [&](int32_t j) {
+                             return -(lab.GetUnchecked(1, j) * da + lab.GetUnchecked(2, j) * db);
+                         }));
     }
     return RingFromColumns(lab, chosen);
 }
@@ -200,20 +209,14 @@ HLMatrix HLCalcOuterRing(const HLMatrix& samples, const HLMatrix& cuspRing)
     for (int32_t k = 0; k < kRingHues && lab.GetWidth() > 0; ++k) {
         const HLVector q = HLColorConvert(
             labType, HLRingPointAtHue(cuspRing, HLVector(3, HLColorTypes::kLCh, 0, 100, RingHue(k)), 20));
-        int32_t best = 0;
-        double bestDistance = std::numeric_limits<double>::infinity();
-        for (int32_t j = 0; j < lab.GetWidth(); ++j) {
-            double d = 0;
-            for (int32_t i = 0; i < 3; ++i) {
-                const double e = lab.GetUnchecked(i, j) - q.At(i);
-                d += e * e;
-            }
-            if (d < bestDistance) {
-                bestDistance = d;
-                best = j;
-            }
-        }
-        AppendRingColumn(chosen, best);
+        AppendRingColumn(chosen, LowestColumn(lab, [&](int32_t j) {
+                             double d = 0;
+                             for (int32_t i = 0; i < 3; ++i) {
+                                 const double e = lab.GetUnchecked(i, j) - q.At(i);
+                                 d += e * e;
+                             }
+                             return d;
+                         }));
     }
     return RingFromColumns(lab, chosen);
 }
