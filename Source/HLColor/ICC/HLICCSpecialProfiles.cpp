@@ -4,36 +4,24 @@
 #include "HLColor/HLColors.h"
 #include "HLColor/ICC/HLICCLutTags.h"
 #include "HLColor/ICC/HLLinkFromTrafoList.h"
+#include "HLCore/HLTemplates.h"
 #include "HLMath/HLMatrix.h"
 #include "HLMath/HLTrafoList.h"
 
 namespace {
 
-void SpecialProfileHeader(HLICCProfileBasic& profile, uint32_t deviceClass)
+void SpecialProfileHeader(HLICCProfileBasic& profile, uint32_t deviceClass, uint32_t colorSpace, uint32_t pcs)
 {
     HLICCHeader* header = profile.GetHeader();
-    header->deviceClass = deviceClass;
-    header->colorSpace = HLICCSig("XYZ ");
-    header->pcs = HLICCSig("XYZ ");
+    if (deviceClass)
+        header->deviceClass = deviceClass;
+    header->colorSpace = colorSpace;
+    header->pcs = pcs;
 }
 
-}  // namespace
-
-HLICCProfileSpace::HLICCProfileSpace()
-{
-    SpecialProfileHeader(*this, HLICCSig("spac"));
-}
-
-HLICCProfileAbst::HLICCProfileAbst()
-{
-    SpecialProfileHeader(*this, HLICCSig("abst"));
-}
-
-namespace HLICCSpecialProfilesLocal {
-
-// An XYZ-to-XYZ 'mft2' table of the smallest geometry that holds the matrix, added to the
-// profile (replacing one of the signature).
-void AddMatrixTable(HLICCProfileBasic& profile, uint32_t signature, const HLMatrix& matrix)
+// A three-channel XYZ table whose only content is the matrix: two-entry ramps, the identity grid
+// of two points, added to the profile under the signature.
+void SpecialProfileAddMatrixTag(HLICCProfileBasic& profile, uint32_t signature, const HLMatrix& matrix)
 {
     HLObjectPtr<HLICCLutTag> tag(new HLICCLutTag(signature, HLICCSig("mft2")), true);
     tag->Allocate(3, 3, 2, 2, 2);
@@ -42,48 +30,61 @@ void AddMatrixTable(HLICCProfileBasic& profile, uint32_t signature, const HLMatr
     profile.AddTag(tag.Get(), false);
 }
 
-}  // namespace HLICCSpecialProfilesLocal
-
-void HLICCProfileAbst::SetMatrix(const HLMatrix& matrix)
+// The list, normalised at its typed ends, or null when the split left it empty.
+HLTrafoList* SpecialProfilePart(HLObjectPtr<HLTrafoList>& list)
 {
-    GetHeader()->colorSpace = HLICCSig("XYZ ");
-    GetHeader()->pcs = HLICCSig("XYZ ");
-    HLICCSpecialProfilesLocal::AddMatrixTable(*this, HLICCSig("A2B0"), matrix);
+    if (list->GetCount() == 0)
+        return nullptr;
+    HLNormalizeTrafoList(list.Get());
+    return list.Get();
+}
+
+}  // namespace
+
+HLICCProfileSpace::HLICCProfileSpace()
+{
+    SpecialProfileHeader(*this, HLICCSig("spac"), HLICCSig("XYZ "), HLICCSig("XYZ "));
 }
 
 void HLICCProfileSpace::SetMatrix(const HLMatrix& matrix)
 {
-    GetHeader()->colorSpace = HLICCSig("XYZ ");
-    GetHeader()->pcs = HLICCSig("XYZ ");
-    HLICCSpecialProfilesLocal::AddMatrixTable(*this, HLICCSig("A2B0"), matrix);
-    HLICCSpecialProfilesLocal::AddMatrixTable(*this, HLICCSig("B2A0"), Inverse(matrix));
+    SpecialProfileHeader(*this, 0, HLICCSig("XYZ "), HLICCSig("XYZ "));
+    SpecialProfileAddMatrixTag(*this, HLICCSig("A2B0"), matrix);
+    SpecialProfileAddMatrixTag(*this, HLICCSig("B2A0"), Inverse(matrix));
+}
+
+HLICCProfileAbst::HLICCProfileAbst()
+{
+    SpecialProfileHeader(*this, HLICCSig("abst"), HLICCSig("XYZ "), HLICCSig("XYZ "));
+}
+
+void HLICCProfileAbst::SetMatrix(const HLMatrix& matrix)
+{
+    SpecialProfileHeader(*this, 0, HLICCSig("XYZ "), HLICCSig("XYZ "));
+    SpecialProfileAddMatrixTag(*this, HLICCSig("A2B0"), matrix);
 }
 
 void HLICCProfileAbst::SetTrafo(HLTrafo* trafo, int32_t gridPoints, HLProgress* progress)
 {
     if (!trafo)
         return;
-    const HLColorType space = trafo->GetSrcType();
-    const HLColorType pcs = trafo->GetDstType(space);
-    HLObjectPtr<HLTrafoList> lists[3] = {HLObjectPtr<HLTrafoList>(new HLTrafoList(), true),
-                                         HLObjectPtr<HLTrafoList>(new HLTrafoList(), true),
-                                         HLObjectPtr<HLTrafoList>(new HLTrafoList(), true)};
-    HLLinkFromTrafoList(trafo, lists[0].Get(), lists[1].Get(), lists[2].Get(), gridPoints);
-    HLTrafoList* parts[3] = {};
-    for (int32_t k = 0; k < 3; ++k) {
-        if (lists[k]->GetCount() == 0)
-            continue;
-        HLNormalizeTrafoList(lists[k].Get());
-        parts[k] = lists[k].Get();
-    }
+    const HLColorType srcType = trafo->GetSrcType();
+    const HLColorType dstType = trafo->GetDstType(0);
+    SpecialProfileHeader(*this, 0, srcType, dstType);
+    HLObjectPtr<HLTrafoList> in(new HLTrafoList(), true);
+    HLObjectPtr<HLTrafoList> grid(new HLTrafoList(), true);
+    HLObjectPtr<HLTrafoList> out(new HLTrafoList(), true);
+    HLLinkFromTrafoList(trafo, in.Get(), grid.Get(), out.Get(), gridPoints);
+    HLTrafoList* inputCurves = SpecialProfilePart(in);
+    HLTrafoList* table = SpecialProfilePart(grid);
+    HLTrafoList* outputCurves = SpecialProfilePart(out);
+
+    const int32_t inputs = trafo->GetSrcDim();
     HLObjectPtr<HLICCLutTag> tag(new HLICCLutTag(HLICCSig("A2B0"), HLICCSig("mft2")), true);
-    tag->Allocate(HLColorTypeChannels(space), HLColorTypeChannels(pcs), 256, 256, gridPoints);
-    tag->FillDefault(space, pcs);
-    tag->SetInputTables(parts[0], space, pcs);
-    tag->SetCLUT(parts[1], progress);
-    tag->SetOutputTables(parts[2], space, pcs);
-    // The header changes only with a complete table.
-    GetHeader()->colorSpace = space;
-    GetHeader()->pcs = pcs;
+    tag->Allocate(inputs, trafo->GetDstDim(inputs), 256, 256, gridPoints);
+    tag->FillDefault(srcType, dstType);
+    tag->SetInputTables(inputCurves, srcType, dstType);
+    tag->SetCLUT(table, progress);
+    tag->SetOutputTables(outputCurves, srcType, dstType);
     AddTag(tag.Get(), false);
 }

@@ -16,8 +16,9 @@ class HLICCProfileSpace : public HLICCProfile
 public:
     HLICCProfileSpace();
 
-    // 'A2B0' applies the matrix to XYZ and 'B2A0' its inverse; a singular matrix raises
-    // SingularMatrixErr with the new 'A2B0' already in place.
+    // An 'A2B0' applying the 3 x 3 matrix to XYZ and a 'B2A0' applying its inverse. The 'A2B0'
+    // is in place before the inverse is taken: a singular matrix raises SingularMatrixErr and
+    // leaves an older 'B2A0'.
     void SetMatrix(const HLMatrix& matrix);
 };
 
@@ -27,9 +28,9 @@ class HLICCProfileAbst : public HLICCProfile
 public:
     HLICCProfileAbst();
 
-    // The profile becomes XYZ to XYZ with an 'A2B0' that applies the matrix.
+    // The profile becomes XYZ to XYZ with an 'A2B0' that applies the 3 x 3 matrix.
     void SetMatrix(const HLMatrix& matrix);
-    // 'A2B0' sampled from the transform on a grid of the points, with 256-entry curves; colour
-    // space and PCS become the transform's types. A null transform changes nothing.
+    // An 'A2B0' sampled from the transform on the grid points per input, its per-channel ends in
+    // 256-entry tables; colour space and PCS become the transform's types. Null does nothing.
     void SetTrafo(HLTrafo* trafo, int32_t gridPoints, HLProgress* progress);
 };

@@ -11,6 +11,7 @@
 #include "HLColor/ICC/HLICCLutTags.h"
 #include "HLColor/ICC/HLICCLutTrafos.h"
 #include "HLColor/ICC/HLICCTestSupport.h"
+#include "HLMath/HLAllocationCount.h"
 #include "HLMath/HLRandom.h"
 #include "HLMath/HLTrafoList.h"
 #include "HLTestSupport.h"
@@ -291,4 +292,74 @@ TEST(HLICCTagTrafos, MatrixTRCChainsAgreeWithLittleCMS)
     EXPECT_NEAR(perceptual->DoTrafo(HLVector(3, HLColorTypes::kRGB, 0, 0, 0)).At(1), 0.0, 1e-9);
     profile->RemoveTag(HLICCSig("gTRC"));
     EXPECT_EQ(Raised([&] { profile->CreateRGBToXYZTrafo(0); }).GetCode(), MissingICCTag);
+}
+
+TEST(HLICCTagTrafos, PrinterChainsDoNotAllocatePerColour)
+{
+    for (uint32_t version : {HLICCProfileBasic::kVersion2, HLICCProfileBasic::kVersion4}) {
+        HLObjectPtr<HLICCProfile> profile = TagTrafoPrinterProfile(version);
+        HLObjectPtr<HLTrafo> forward(profile->CreateLutTrafo(HLICCSig("A2B0")), true);
+        HLObjectPtr<HLTrafo> back(profile->CreateLutTrafo(HLICCSig("B2A1")), true);
+        HLVector cmyk(4, HLColorTypes::kCMYK, 10, 20, 30, 40), lab = forward->DoTrafo(cmyk), out = back->DoTrafo(lab);
+        gAllocations = 0;
+        gCountAllocations = true;
+        for (int32_t i = 0; i < 200; ++i) {
+            cmyk[3] = i % 100;
+            lab = forward->DoTrafo(cmyk);
+            out = back->DoTrafo(lab);
+        }
+        gCountAllocations = false;
+        EXPECT_EQ(gAllocations.load(), 0) << std::hex << version;
+    }
+}
+
+TEST(HLICCTagTrafos, TableOfTheWrongChannelCountRaises)
+{
+    // A file whose header says CMYK over a three-input table: an error, not a read past the grid.
+    for (bool lut4 : {false, true}) {
+        HLObjectPtr<HLICCProfile> profile = TagTrafoProfile(HLICCSig("prtr"), HLICCSig("CMYK"), HLICCSig("Lab "), HLICCProfileBasic::kVersion4);
+        if (lut4) {
+            HLObjectPtr<HLICC4LutTag> tag(new HLICC4LutTag(HLICCSig("A2B1"), HLICCSig("mAB ")), true);
+            HLICCCurveTagArray b = LutCurveSet({LutCurve({}), LutCurve({}), LutCurve({})});
+            HLCLUT clut;
+            clut.SetInputChannels(3);
+            for (int32_t d = 0; d < 3; ++d)
+                clut.SetGridPoints(d, 2);
+            clut.SetOutputChannels(3);
+            clut.SetElementType(HLCLUT::kWords);
+            std::vector<uint8_t> values(48, 0);
+            clut.SetData(values.data(), values.size());
+            tag->SetElements(3, 3, &b, &b, nullptr, nullptr, &clut);
+            profile->AddTag(tag.Get(), false);
+        } else {
+            profile->AddTag(TagTrafoLut(HLICCSig("A2B1"), 3, 3, 2, 0, 0), true);
+        }
+        HLObjectPtr<HLTrafo> chain(profile->CreateLutTrafo(HLICCSig("A2B1")), true);
+        try {
+            chain->DoTrafo(HLVector(4, HLColorTypes::kCMYK, 10, 20, 30, 40));
+            ADD_FAILURE() << "no error raised";
+        } catch (const HLError& error) {
+            EXPECT_NE(error.GetCode(), 0);
+        }
+    }
+}
+
+TEST(HLICCTagTrafos, ChainsReadTheirTagsInPlaceAcrossAWrite)
+{
+    // Writing may leave the blocks in file byte order; the grids bring them back on their next
+    // lookup, and the chains outlive the profile.
+    HLObjectPtr<HLICCProfile> profile = TagTrafoPrinterProfile(HLICCProfileBasic::kVersion2);
+    HLObjectPtr<HLTrafo> chain(profile->CreateLutTrafo(HLICCSig("A2B1")), true);
+    const HLVector cmyk(4, HLColorTypes::kCMYK, 15, 35, 55, 25);
+    const HLVector before = chain->DoTrafo(cmyk);
+    HLWriteProfileBytes(*profile, kHLICCWriteVersion2);
+    HLICCTag* tag = profile->FindTag(HLICCSig("A2B1"), true);
+    tag->SwapByteOrder();
+    const HLVector after = chain->DoTrafo(cmyk);
+    profile.Release();
+    const HLVector alone = chain->DoTrafo(cmyk);
+    for (int32_t c = 0; c < 3; ++c) {
+        EXPECT_EQ(after.At(c), before.At(c));
+        EXPECT_EQ(alone.At(c), before.At(c));
+    }
 }
