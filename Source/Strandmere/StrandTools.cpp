@@ -1,16 +1,23 @@
-#include "Strandmere/StrandTools.h"
-
 #include <cstring>
 
 #include "HLCore/HLError.h"
 #include "HLCore/HLString.h"
+#include "Strandmere/HLExport.h"
+#include "Strandmere/HLStrandmere.h"
+
+#ifndef HL_ENGINE_VERSION_TEXT
+#define HL_ENGINE_VERSION_TEXT "0.0.0, build 0"
+#endif
 
 HL_EXPORT int32_t HLStrandmereGetInfo(const char* name, char* destination, int32_t length)
 {
     try {
         HLString text;
         int32_t result = NotFound;
-        if (name && (std::strcmp(name, "LastErrorString") == 0 || std::strcmp(name, "Error") == 0)) {
+        if (name && std::strcmp(name, "Version") == 0) {
+            text = HL_ENGINE_VERSION_TEXT;
+            result = NoErr;
+        } else if (name && (std::strcmp(name, "LastErrorString") == 0 || std::strcmp(name, "Error") == 0)) {
             HLError last;
             HLGetLastError(last);
             text = last.GetText();
