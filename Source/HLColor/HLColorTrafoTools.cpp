@@ -526,3 +526,45 @@ int32_t HLFindHueSector(HLTrafo* trafo, const HLVector& color)
     return HLHueSector(trafo->DoTrafo(HLChannelPrimary(type, 0)), trafo->DoTrafo(HLChannelPrimary(type, 1)),
                        trafo->DoTrafo(HLChannelPrimary(type, 2)), color);
 }
+
+bool HLIsTrafoPerChannel(HLTrafo* trafo, double tolerance, int32_t)
+{
+    if (!trafo)
+        return true;
+    const int32_t info = trafo->GetChannelInfo(1);
+    if (info == 0 || info == 1)
+        return info == 1;
+    const HLColorType type = trafo->GetSrcType();
+    int32_t n = trafo->GetSrcDim();
+    if (n == 0)
+        n = HLColorTypeChannels(type);
+    if (n < 1 || trafo->GetDstDim(n) != n)
+        return false;
+    const bool known = HLIsKnownColorType(type);
+    HLVector low(n, 0), span(n, 0);
+    for (int32_t i = 0; i < n; ++i) {
+        low[i] = known ? HLColorTypeMin(type, i) : 0;
+        span[i] = known ? HLColorTypeMax(type, i) - low.At(i) : 1;
+    }
+    HLVector in(n, type);
+    for (double base : {0.0, 0.5, 1.0}) {
+        for (int32_t c = 0; c < n; ++c) {
+            HLVector first;
+            for (int32_t step = 0; step <= 4; ++step) {
+                for (int32_t i = 0; i < n; ++i)
+                    in[i] = low.At(i) + (i == c ? step * 0.25 : base) * span.At(i);
+                const HLVector out = trafo->DoTrafo(in);
+                if (out.GetDim() != n)
+                    return false;
+                if (step == 0) {
+                    first = out;
+                    continue;
+                }
+                for (int32_t j = 0; j < n; ++j)
+                    if (j != c && !(std::fabs(out.At(j) - first.At(j)) <= tolerance))
+                        return false;
+            }
+        }
+    }
+    return true;
+}

@@ -65,6 +65,11 @@ bool HLIsGrayRampStraight(HLTrafo* trafo, double tolerance);
 // The largest difference of matching primaries; -1 when a primary is nearer another channel's
 // primary of the second transform, either is null or their source types differ.
 double HLComparePrimaries(HLTrafo* first, HLTrafo* second);
+// True when the transform works channel by channel. Null counts as channel-wise; a channel
+// information 1 that is set decides (1 yes, 0 no); otherwise, for equal input and output channel
+// counts, stepping each input over 0, 0.25 .. 1 of its nominal range, with the others at 0, 0.5
+// or 1 of theirs, may move no other output by more than the tolerance. The flags are unused.
+bool HLIsTrafoPerChannel(HLTrafo* trafo, double tolerance, int32_t flags);
 // Replaces the list's members by one filled colour look-up table sampled from the whole list on
 // HLLinkGridPoints(source channels, quality) points per channel; nothing for a null list.
 void HLReplaceListByLut(HLTrafoList* list, int32_t quality);

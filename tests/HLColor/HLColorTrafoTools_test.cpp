@@ -8,6 +8,7 @@
 #include "HLColor/HLColorLutTrafo.h"
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColorTrafoTools.h"
+#include "HLColor/HLColorTestSupport.h"
 #include "HLColor/HLColors.h"
 #include "HLColor/HLLinearization.h"
 #include "HLColor/HLPredefinedColorCharts.h"
@@ -457,4 +458,50 @@ TEST(HLReplaceListByLut, SamplesTheWholeListIntoOneTable)
     // A quality level reads the link table.
     HLReplaceListByLut(list.GetPtr(), -5);
     EXPECT_EQ(dynamic_cast<HLColorLutTrafo*>(list->Get(0))->GetGridSize(0), HLLinkGridPoints(4, -5));
+}
+
+namespace {
+
+// RGB to RGB with a share of the next channel leaking into each output.
+class PerChannelTestCrossTalk : public HLTestTypedTrafo
+{
+public:
+    explicit PerChannelTestCrossTalk(double leak) : HLTestTypedTrafo(kRGB, kRGB), leak_(leak) {}
+    HLVector DoTrafo(const HLVector& in) override
+    {
+        HLVector out(3, kRGB);
+        for (int32_t i = 0; i < 3; ++i)
+            out[i] = 255 - in.At(i) + leak_ * in.At((i + 1) % 3);
+        return out;
+    }
+
+private:
+    double leak_;
+};
+
+}  // namespace
+
+TEST(HLColorTrafoTools, PerChannelTestByChannelInfoOrBySteppingEachInput)
+{
+    EXPECT_TRUE(HLIsTrafoPerChannel(nullptr, 0, 0));
+    const double tolerance = 0.001 * HLColorTypeRange(kRGB);
+    // A leak of 0.001 moves the next output by 0.06 at most, one of 0.01 by 2.55 at most.
+    PerChannelTestCrossTalk tight(0.0009), leaky(0.01), exact(0);
+    EXPECT_TRUE(HLIsTrafoPerChannel(&exact, 0, 0));
+    EXPECT_TRUE(HLIsTrafoPerChannel(&tight, tolerance, 0));
+    EXPECT_FALSE(HLIsTrafoPerChannel(&tight, 0.01, 0));
+    EXPECT_FALSE(HLIsTrafoPerChannel(&leaky, tolerance, 0));
+    // A set channel information decides without a test.
+    leaky.SetChannelInfo(1, 1);
+    EXPECT_TRUE(HLIsTrafoPerChannel(&leaky, tolerance, 0));
+    exact.SetChannelInfo(1, 0);
+    EXPECT_FALSE(HLIsTrafoPerChannel(&exact, tolerance, 0));
+    // Channel counts that differ are never channel-wise.
+    HLTestTypedTrafo widen(kRGB, kCMYK);
+    EXPECT_FALSE(HLIsTrafoPerChannel(&widen, 1000, 0));
+    HLColorLinearization curves(kCMYK);
+    curves.SetGamma(2.2);
+    EXPECT_TRUE(HLIsTrafoPerChannel(&curves, 0, 0));
+    HLDefaultColorTrafo convert(kRGB, kLab);
+    EXPECT_FALSE(HLIsTrafoPerChannel(&convert, 1000, 0));
 }

@@ -650,6 +650,17 @@ HLArray<int32_t> HLICC4LutTag::GetMatrix()
     return numbers;
 }
 
+const uint8_t* HLICC4LutTag::GetCLUTValues(int32_t& precision, uint64_t& nodes)
+{
+    precision = 0;
+    nodes = 0;
+    uint8_t* element = GetElement(kCLUT);
+    if (!element)
+        return nullptr;
+    nodes = CheckCLUT(static_cast<uint32_t>(element - data_), precision);
+    return element + HLICCLutTagsLocal::kCLUTHeaderLength;
+}
+
 HLCLUT HLICC4LutTag::GetCLUT()
 {
     HLCLUT clut;

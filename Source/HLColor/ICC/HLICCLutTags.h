@@ -12,6 +12,16 @@
 #include "HLMath/HLMatrix.h"
 #include "HLMath/HLVector.h"
 
+class HLICCLinTrafo;
+class HLICC4LutLutTrafo;
+class HLICC4LutMatrixTrafo;
+class HLICCLutLinTrafo;
+class HLICCLutLutTrafo;
+class HLICCLutMatrixTrafo;
+class HLProgress;
+class HLTrafo;
+class HLTrafoList;
+
 class HLICCLutTag : public HLICCTag
 {
 public:
@@ -52,6 +62,25 @@ public:
     void GetGridNode(HLVector& v, int32_t k);
     // The coordinate of node k along input d.
     int32_t GetNodeCoordinate(int32_t k, int32_t d) const;
+
+    // Transforms of the elements (HLICCLutTrafos.cpp), each a new object with one reference for
+    // the caller; another type than 'mft1'/'mft2' raises InvalidICCTag. The grid is read in place
+    // and keeps the tag alive; the creators of curves and matrix return null for an identity.
+    HLICCLutLutTrafo* CreateLutTrafo(int32_t weightMode);
+    HLICCLutMatrixTrafo* CreateMatrixTrafo();
+    // colorType is the colour space the tables face (or 0); its encoding is folded in.
+    HLICCLutLinTrafo* CreateInputTrafo(uint32_t colorType);
+    HLICCLutLinTrafo* CreateOutputTrafo(uint32_t colorType);
+
+    // Filling from transforms (HLICCLutFill.cpp). The two colour types are the spaces of the
+    // tag's input and output side: a 'GRAY' side is inverted, a 'Lab ' side takes the Lab rule of
+    // the entries. A null curve transform writes ramps.
+    void SetInputTables(HLTrafo* trafo, uint32_t srcType, uint32_t dstType);
+    void SetOutputTables(HLTrafo* trafo, uint32_t srcType, uint32_t dstType);
+    // Every grid node from the transform at its coordinates; progress may be null.
+    void SetCLUT(HLTrafo* trafo, HLProgress* progress);
+    // Ramps, the identity grid (extra outputs 0) and the identity matrix.
+    void FillDefault(uint32_t srcType, uint32_t dstType);
 
     void SwapByteOrder() override;
     void Dump(HLXStream* stream) override;
@@ -117,6 +146,24 @@ public:
     HLArray<int32_t> GetMatrix();
     // The CLUT over the block's own values (valid until the block changes); empty when absent.
     HLCLUT GetCLUT();
+
+    // The CLUT's values in the block (host order) after the bounds checks, with their width (1
+    // or 2) and node count; null without CLUT.
+    const uint8_t* GetCLUTValues(int32_t& precision, uint64_t& nodes);
+
+    // Transforms of the elements (HLICC4LutTrafos.cpp), new objects with one reference for the
+    // caller. The CLUT is read in place and keeps the tag alive.
+    HLICC4LutLutTrafo* CreateCLUTTrafo(int32_t weightMode);
+    // Null without matrix element.
+    HLICC4LutMatrixTrafo* CreateMatrixTrafo();
+    // The curves of element 0-2; null when the element is absent or unknown; a present matrix
+    // or CLUT (3, 4) gives a set without channels.
+    HLICCLinTrafo* CreateCurveTrafo(int32_t element);
+    HLICCLinTrafo* CreateACurveTrafo() { return CreateCurveTrafo(kACurves); }
+    HLICCLinTrafo* CreateBCurveTrafo() { return CreateCurveTrafo(kBCurves); }
+    HLICCLinTrafo* CreateMCurveTrafo() { return CreateCurveTrafo(kMCurves); }
+    // The present elements in processing order, adopted by the list.
+    void AppendElements(HLTrafoList* list, int32_t weightMode);
 
     // A new block of the given elements; null pointers leave an element out.
     void SetElements(int32_t inputs, int32_t outputs, const HLICCCurveTagArray* aCurves,

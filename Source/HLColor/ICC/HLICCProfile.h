@@ -13,7 +13,13 @@
 #include "HLIO/HLFileSpec.h"
 #include "HLMath/HLVector.h"
 
+class HLColorLinearization;
+class HLCurveLinearization;
+class HLGrayTRCTrafo;
+class HLRGBXYZBaseTrafo;
 class HLStream;
+class HLTrafo;
+class HLVectorLinearization;
 
 // The header as in the file, every number in host order.
 struct HLICCHeader
@@ -159,6 +165,30 @@ public:
     // D50 for a display when display is set, else 'wtpt' (D50 without it), on the engine scale.
     HLVector GetWhitePoint(bool display) const;
     HLVector GetLuminance() const;
+
+    // Transforms built from the tags (HLICCTagTrafos.cpp): new objects with one reference for
+    // the caller; chains take and give the engine's colour types.
+    // The 'kTRC' curve as a one-channel curve set, and as a transform gray to PCS (flag set) or
+    // back.
+    virtual HLColorLinearization* CreateGrayTRCLinearization();
+    virtual HLGrayTRCTrafo* CreateGrayTRCTrafo(bool grayToPCS);
+    // The matrix/TRC chains of an RGB profile; intents 17-19 take the 'bkpt' black.
+    virtual HLTrafo* CreateRGBToXYZTrafo(int32_t intent);
+    virtual HLTrafo* CreateXYZToRGBTrafo(int32_t intent);
+    // The chain of an 'mft1'/'mft2'/'mAB '/'mBA ' tag; MissingICCTag without a valid one.
+    virtual HLTrafo* CreateLutTrafo(uint32_t signature);
+    // Grid points of a LUT tag (the largest over a CLUT's inputs); 0 without.
+    virtual int32_t GetGridPoints(uint32_t signature);
+    // The A2B tag of an intent ('A2B0' when the profile has no valid tag of the intent's
+    // signature), and the matching B2A signature, which is not looked for.
+    virtual uint32_t GetA2BSignature(int32_t intent);
+    virtual uint32_t GetB2ASignature(int32_t intent);
+    // Primaries (and for intents 17-19 the black) into the transform, clipping switched on.
+    virtual void LoadRGBColorants(HLRGBXYZBaseTrafo* trafo, int32_t intent);
+    virtual void LoadRGBTRC(HLVectorLinearization* curves);
+    virtual void LoadGrayTRC(HLVectorLinearization* curves);
+    // A 'curv' tag's samples or a 'para' tag's function; MissingICCTag for anything else.
+    virtual void LoadCurve(HLCurveLinearization* curve, uint32_t signature);
 };
 
 // MD5 digests over the whole stream from position 0: the profile ID (flags, intent and ID

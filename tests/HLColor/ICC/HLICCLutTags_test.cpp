@@ -263,34 +263,6 @@ TEST(HLICCLutTag, SwapConvertsMatrixAndTables)
 
 namespace {
 
-HLObjectPtr<HLICCTag> LutCurve(std::vector<double> values)
-{
-    HLObjectPtr<HLICCCurveTag> curve(new HLICCCurveTag(), true);
-    HLVector v(static_cast<int32_t>(values.size()));
-    for (size_t k = 0; k < values.size(); ++k)
-        v[static_cast<int32_t>(k)] = values[k];
-    curve->SetCurve(v, 0, 1);
-    return HLObjectPtr<HLICCTag>(curve.Get());
-}
-
-HLObjectPtr<HLICCTag> LutParametric(int32_t type, std::vector<double> values)
-{
-    HLObjectPtr<HLICCParametricCurveTag> curve(new HLICCParametricCurveTag(), true);
-    HLVector v(static_cast<int32_t>(values.size()));
-    for (size_t k = 0; k < values.size(); ++k)
-        v[static_cast<int32_t>(k)] = values[k];
-    curve->SetParameters(type, v);
-    return HLObjectPtr<HLICCTag>(curve.Get());
-}
-
-HLICCCurveTagArray LutCurveSet(std::initializer_list<HLObjectPtr<HLICCTag>> curves)
-{
-    HLICCCurveTagArray set;
-    for (const auto& c : curves)
-        set.Add(c);
-    return set;
-}
-
 // A 3-in CLUT of the given precision whose values count up.
 struct LutTestCLUT
 {

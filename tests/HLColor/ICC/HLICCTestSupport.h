@@ -4,9 +4,12 @@
 #include <lcms2.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "HLColor/ICC/HLICCLutTags.h"
+#include "HLColor/ICC/HLICCNumericTags.h"
 #include "HLColor/ICC/HLICCProfile.h"
 #include "HLIO/HLBuffer.h"
 #include "HLIO/HLXStream.h"
@@ -93,4 +96,33 @@ inline std::vector<uint32_t> HLTagSignatures(const HLICCProfileBasic& profile)
     for (int32_t i = 0; i < profile.GetTagCount(); ++i)
         out.push_back(profile.GetTagAt(i)->GetSignature());
     return out;
+}
+
+// Curve tags of 'mAB '/'mBA ' elements: samples over 0..1, a parametric function, a set.
+inline HLObjectPtr<HLICCTag> LutCurve(std::vector<double> values)
+{
+    HLObjectPtr<HLICCCurveTag> curve(new HLICCCurveTag(), true);
+    HLVector v(static_cast<int32_t>(values.size()));
+    for (size_t k = 0; k < values.size(); ++k)
+        v[static_cast<int32_t>(k)] = values[k];
+    curve->SetCurve(v, 0, 1);
+    return HLObjectPtr<HLICCTag>(curve.Get());
+}
+
+inline HLObjectPtr<HLICCTag> LutParametric(int32_t type, std::vector<double> values)
+{
+    HLObjectPtr<HLICCParametricCurveTag> curve(new HLICCParametricCurveTag(), true);
+    HLVector v(static_cast<int32_t>(values.size()));
+    for (size_t k = 0; k < values.size(); ++k)
+        v[static_cast<int32_t>(k)] = values[k];
+    curve->SetParameters(type, v);
+    return HLObjectPtr<HLICCTag>(curve.Get());
+}
+
+inline HLICCCurveTagArray LutCurveSet(std::initializer_list<HLObjectPtr<HLICCTag>> curves)
+{
+    HLICCCurveTagArray set;
+    for (const auto& c : curves)
+        set.Add(c);
+    return set;
 }

@@ -1,0 +1,365 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "HLColor/HLBlackPointTrafos.h"
+#include "HLColor/HLColors.h"
+#include "HLColor/HLLinearization.h"
+#include "HLColor/ICC/HLICC4LutTrafos.h"
+#include "HLColor/ICC/HLICCLutTags.h"
+#include "HLColor/ICC/HLICCLutTrafos.h"
+#include "HLColor/ICC/HLICCTestSupport.h"
+#include "HLMath/HLAllocationCount.h"
+#include "HLMath/HLRandom.h"
+#include "HLMath/HLTrafoList.h"
+#include "HLTestSupport.h"
+
+namespace {
+
+// CMYK 0..1 to normalised Lab, smooth and inside the Lab range.
+class TagTrafoPrinter : public HLTrafo
+{
+public:
+    HLVector DoTrafo(const HLVector& in) override
+    {
+        const double c = in.At(0), m = in.At(1), y = in.At(2), k = in.At(3);
+        const double l = 100 * (1 - 0.5 * c) * (1 - 0.4 * m) * (1 - 0.3 * y) * (1 - 0.8 * k);
+        const double a = 60 * m - 40 * c - 10 * y * k;
+        const double b = 80 * y - 30 * c - 20 * m;
+        return HLVector(3, HLNormColorType(3), l / 100, (a + 128) / 256, (b + 128) / 256);
+    }
+};
+
+// An 'mft2' tag of the geometry with default contents (and the printer's grid for CMYK to Lab).
+HLICCLutTag* TagTrafoLut(uint32_t signature, int32_t inputs, int32_t outputs, int32_t points, uint32_t inType,
+                         uint32_t outType)
+{
+    auto* tag = new HLICCLutTag(signature, HLICCSig("mft2"));
+    tag->Allocate(inputs, outputs, 256, 256, points);
+    tag->FillDefault(inType, outType);
+    if (inType == HLColorTypes::kCMYK && outType == HLColorTypes::kLab) {
+        HLObjectPtr<TagTrafoPrinter> printer(new TagTrafoPrinter(), true);
+        tag->SetCLUT(printer.Get(), nullptr);
+    }
+    return tag;
+}
+
+HLObjectPtr<HLICCProfile> TagTrafoProfile(uint32_t deviceClass, uint32_t space, uint32_t pcs, uint32_t version)
+{
+    HLObjectPtr<HLICCProfile> profile(new HLICCProfile(), true);
+    profile->GetHeader()->deviceClass = deviceClass;
+    profile->GetHeader()->colorSpace = space;
+    profile->GetHeader()->pcs = pcs;
+    profile->GetHeader()->version = version;
+    profile->SetDescription("tag transforms");
+    return profile;
+}
+
+// A CMYK printer profile with all six tables.
+HLObjectPtr<HLICCProfile> TagTrafoPrinterProfile(uint32_t version)
+{
+    HLObjectPtr<HLICCProfile> profile = TagTrafoProfile(HLICCSig("prtr"), HLICCSig("CMYK"), HLICCSig("Lab "), version);
+    for (const char* sig : {"A2B0", "A2B1", "A2B2"})
+        profile->AddTag(TagTrafoLut(HLString(sig).ToSignature(), 4, 3, 5, HLColorTypes::kCMYK, HLColorTypes::kLab), true);
+    for (const char* sig : {"B2A0", "B2A1", "B2A2"})
+        profile->AddTag(TagTrafoLut(HLString(sig).ToSignature(), 3, 4, 5, HLColorTypes::kLab, HLColorTypes::kCMYK), true);
+    return profile;
+}
+
+template <typename T>
+int32_t TagTrafoCount(HLTrafo* chain)
+{
+    auto* list = dynamic_cast<HLTrafoList*>(chain);
+    int32_t n = 0;
+    for (int32_t i = 0; list && i < list->GetCount(); ++i)
+        n += dynamic_cast<T*>(list->Get(i)) != nullptr;
+    return n;
+}
+
+}  // namespace
+
+TEST(HLICCTagTrafos, SignaturesForIntents)
+{
+    HLObjectPtr<HLICCProfile> profile = TagTrafoProfile(HLICCSig("prtr"), HLICCSig("CMYK"), HLICCSig("Lab "), HLICCProfileBasic::kVersion2);
+    profile->AddTag(TagTrafoLut(HLICCSig("A2B0"), 4, 3, 17, HLColorTypes::kCMYK, HLColorTypes::kLab), true);
+    EXPECT_EQ(profile->GetA2BSignature(1), HLICCSig("A2B0"));
+    profile->AddTag(TagTrafoLut(HLICCSig("A2B1"), 4, 3, 9, HLColorTypes::kCMYK, HLColorTypes::kLab), true);
+    EXPECT_EQ(profile->GetA2BSignature(11), HLICCSig("A2B0"));
+    EXPECT_EQ(profile->GetA2BSignature(0), HLICCSig("A2B0"));
+    EXPECT_EQ(profile->GetA2BSignature(1), HLICCSig("A2B1"));
+    EXPECT_EQ(profile->GetA2BSignature(18), HLICCSig("A2B1"));
+    EXPECT_EQ(profile->GetA2BSignature(2), HLICCSig("A2B0"));
+    EXPECT_EQ(profile->GetB2ASignature(1), HLICCSig("B2A1"));
+    profile->GetHeader()->intent = 1;
+    EXPECT_EQ(profile->GetA2BSignature(20), HLICCSig("A2B1"));
+    EXPECT_EQ(profile->GetGridPoints(HLICCSig("A2B0")), 17);
+    EXPECT_EQ(profile->GetGridPoints(HLICCSig("B2A0")), 0);
+    EXPECT_EQ(Raised([&] { profile->CreateLutTrafo(HLICCSig("B2A1")); }).GetCode(), MissingICCTag);
+
+    // An 'mAB ' answers the largest grid over its inputs.
+    HLObjectPtr<HLICC4LutTag> lut4(new HLICC4LutTag(HLICCSig("A2B2"), HLICCSig("mAB ")), true);
+    HLCLUT clut;
+    clut.SetInputChannels(2);
+    clut.SetGridPoints(0, 3);
+    clut.SetGridPoints(1, 7);
+    clut.SetOutputChannels(3);
+    clut.SetElementType(HLCLUT::kBytes);
+    std::vector<uint8_t> values(63, 128);
+    clut.SetData(values.data(), values.size());
+    lut4->SetElements(2, 3, nullptr, nullptr, nullptr, nullptr, &clut);
+    profile->AddTag(lut4.Get(), false);
+    EXPECT_EQ(profile->GetGridPoints(HLICCSig("A2B2")), 7);
+}
+
+TEST(HLICCTagTrafos, Version4PerceptualTablesCarryTheBlackPointTransforms)
+{
+    for (uint32_t version : {HLICCProfileBasic::kVersion2, HLICCProfileBasic::kVersion4}) {
+        HLObjectPtr<HLICCProfile> profile = TagTrafoPrinterProfile(version);
+        const bool v4 = version == HLICCProfileBasic::kVersion4;
+        for (const char* sig : {"A2B0", "A2B1", "A2B2", "B2A0", "B2A1", "B2A2"}) {
+            HLObjectPtr<HLTrafo> chain(profile->CreateLutTrafo(HLString(sig).ToSignature()), true);
+            const bool perceptual = sig[3] != '1';
+            const bool a2b = sig[0] == 'A';
+            EXPECT_EQ(TagTrafoCount<HLICC4ToZeroPerceptualBlackPointTrafo>(chain.Get()), v4 && perceptual && a2b) << sig;
+            EXPECT_EQ(TagTrafoCount<HLZeroToICC4PerceptualBlackPointTrafo>(chain.Get()), v4 && perceptual && !a2b) << sig;
+            // Whatever the members, the chain ends in the table's types.
+            HLVector out = chain->DoTrafo(a2b ? HLVector(4, HLColorTypes::kCMYK, 20, 30, 40, 10)
+                                              : HLVector(3, HLColorTypes::kLab, 50, 10, -10));
+            EXPECT_EQ(out.GetColorType(), a2b ? HLColorTypes::kLab : HLColorTypes::kCMYK) << sig;
+        }
+        // The perceptual black of version 4: the CMYK black of A2B0 lands lighter than that of
+        // the colorimetric table.
+        HLObjectPtr<HLTrafo> perceptual(profile->CreateLutTrafo(HLICCSig("A2B0")), true);
+        HLObjectPtr<HLTrafo> colorimetric(profile->CreateLutTrafo(HLICCSig("A2B1")), true);
+        HLVector black(4, HLColorTypes::kCMYK, 100, 100, 100, 100);
+        const double dl = colorimetric->DoTrafo(black).At(0) - perceptual->DoTrafo(black).At(0);
+        if (v4)
+            EXPECT_GT(dl, 0.5);
+        else
+            EXPECT_EQ(dl, 0.0);
+    }
+}
+
+TEST(HLICCTagTrafos, LutChainAgreesWithLittleCMS)
+{
+    HLObjectPtr<HLICCProfile> profile = TagTrafoPrinterProfile(HLICCProfileBasic::kVersion2);
+    HLLcmsProfile lcms(HLWriteProfileBytes(*profile, kHLICCWriteVersion2));
+    ASSERT_TRUE(lcms);
+    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+    cmsHTRANSFORM transform = cmsCreateTransform(lcms.Get(), TYPE_CMYK_DBL, lab, TYPE_Lab_DBL,
+                                                 INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE);
+    ASSERT_NE(transform, nullptr);
+    HLObjectPtr<HLTrafo> chain(profile->CreateLutTrafo(HLICCSig("A2B1")), true);
+    // At the grid nodes, and between nodes along one axis, where every weighting scheme is the
+    // same linear interpolation (LittleCMS weights CMYK linearly along cyan, the engine along
+    // black).
+    HLRandom random(28);
+    for (int32_t i = 0; i < 625 + 200; ++i) {
+        double cmyk[4];
+        for (int32_t k = 0, rest = i; k < 4; ++k, rest /= 5)
+            cmyk[3 - k] = 25.0 * (rest % 5);
+        if (i >= 625)
+            cmyk[random.UniformInt(0, 3)] = 100 * random.Uniform();
+        cmsCIELab want;
+        cmsDoTransform(transform, cmyk, &want, 1);
+        HLVector got = chain->DoTrafo(HLVector(4, HLColorTypes::kCMYK, cmyk[0], cmyk[1], cmyk[2], cmyk[3]));
+        // Off the nodes LittleCMS rounds its inputs to 16 bits.
+        const double slack = i < 625 ? 1 : 3;
+        EXPECT_NEAR(got.At(0), want.L, 0.001 * slack) << i;
+        EXPECT_NEAR(got.At(1), want.a, 0.005 * slack) << i;
+        EXPECT_NEAR(got.At(2), want.b, 0.005 * slack) << i;
+    }
+    cmsDeleteTransform(transform);
+    cmsCloseProfile(lab);
+}
+
+TEST(HLICCTagTrafos, LabToLabTableIsReadWithoutTheLabFactors)
+{
+    HLObjectPtr<HLICCProfile> profile = TagTrafoProfile(HLICCSig("abst"), HLICCSig("Lab "), HLICCSig("Lab "), HLICCProfileBasic::kVersion2);
+    profile->AddTag(TagTrafoLut(HLICCSig("A2B0"), 3, 3, 2, 0, 0), true);
+    HLObjectPtr<HLTrafo> chain(profile->CreateLutTrafo(HLICCSig("A2B0")), true);
+    HLVector out = chain->DoTrafo(HLVector(3, HLColorTypes::kLab, 90.0, 20.0, -30.0));
+    EXPECT_NEAR(out.At(0), 90.0, 0.002);
+    EXPECT_NEAR(out.At(1), 20.0, 0.005);
+    EXPECT_NEAR(out.At(2), -30.0, 0.005);
+}
+
+TEST(HLICCTagTrafos, Version4LabTablesGetTheNeutralTheyExpect)
+{
+    // A Lab-to-Lab 'mBA ' whose 3-point CLUT maps its neutral input onto the Lab white: once at
+    // 0.5 (the engine's neutral, an identity) and once at 128/255 (the version-4 one).
+    for (bool v4Neutral : {false, true}) {
+        const double d = 128 / 255.0 - 0.5;
+        const double mid = v4Neutral ? (0.5 - 2 * d) / (1 - 2 * d) : 0.5;
+        HLCLUT clut;
+        clut.SetInputChannels(3);
+        for (int32_t k = 0; k < 3; ++k)
+            clut.SetGridPoints(k, 3);
+        clut.SetOutputChannels(3);
+        clut.SetElementType(HLCLUT::kWords);
+        std::vector<uint8_t> values(27 * 3 * 2);
+        clut.SetData(values.data(), values.size());
+        const double levels[3] = {0, 0.5, 1};
+        const double shifted[3] = {0, mid, 1};
+        for (int32_t k = 0; k < 27; ++k)
+            clut.SetGridPoint(k, HLVector(3, 0, levels[k / 9], shifted[(k / 3) % 3], shifted[k % 3]));
+        HLObjectPtr<HLICC4LutTag> tag(new HLICC4LutTag(HLICCSig("B2A0"), HLICCSig("mBA ")), true);
+        tag->SetElements(3, 3, nullptr, nullptr, nullptr, nullptr, &clut);
+        HLObjectPtr<HLICCProfile> profile = TagTrafoProfile(HLICCSig("abst"), HLICCSig("Lab "), HLICCSig("Lab "), HLICCProfileBasic::kVersion4);
+        profile->AddTag(tag.Get(), false);
+        HLObjectPtr<HLTrafo> chain(profile->CreateLutTrafo(HLICCSig("B2A0")), true);
+        auto* list = dynamic_cast<HLTrafoList*>(chain.Get());
+        ASSERT_NE(list, nullptr);
+        int32_t up = 0, down = 0;
+        for (int32_t i = 0; i < list->GetCount(); ++i)
+            if (auto* adapt = dynamic_cast<HLAdaptICC4LabNorm*>(list->Get(i)))
+                (adapt->GetFactor() > 1 ? up : down)++;
+        EXPECT_EQ(up, v4Neutral ? 1 : 0);
+        EXPECT_EQ(down, 1);
+    }
+}
+
+TEST(HLICCTagTrafos, GrayToneCurveOfAMonochromeProfile)
+{
+    HLObjectPtr<HLICCProfile> profile = TagTrafoProfile(HLICCSig("prtr"), HLICCSig("GRAY"), HLICCSig("Lab "), HLICCProfileBasic::kVersion4);
+    HLObjectPtr<HLICCTag> trc = LutParametric(0, {2.2});
+    trc->SetSignature(HLICCSig("kTRC"));
+    profile->AddTag(trc.Get(), false);
+    HLObjectPtr<HLGrayTRCTrafo> toPCS(profile->CreateGrayTRCTrafo(true), true);
+    EXPECT_EQ(toPCS->GetSrcType(), HLColorTypes::kGray);
+    EXPECT_EQ(toPCS->GetDstType(0), HLColorTypes::kLab);
+    for (double k : {0.0, 0.25, 0.6, 1.0}) {
+        HLVector lab = toPCS->DoTrafo(HLVector(1, HLColorTypes::kGray, 100 * k));
+        EXPECT_NEAR(lab.At(0), 100 * std::pow(1 - k, 2.2), 0.01) << k;
+        EXPECT_EQ(lab.At(1), 0.0);
+    }
+    HLObjectPtr<HLGrayTRCTrafo> fromPCS(profile->CreateGrayTRCTrafo(false), true);
+    EXPECT_NEAR(fromPCS->DoTrafo(HLVector(3, HLColorTypes::kLab, 100 * std::pow(0.4, 2.2), 0, 0)).At(0), 60.0, 0.05);
+    HLObjectPtr<HLColorLinearization> curves(profile->CreateGrayTRCLinearization(), true);
+    EXPECT_EQ(curves->GetChannelCount(), 1);
+    EXPECT_EQ(curves->GetCurve(0).GetForm(), 32768);
+    profile->RemoveTag(HLICCSig("kTRC"));
+    EXPECT_EQ(Raised([&] { profile->CreateGrayTRCTrafo(true); }).GetCode(), MissingICCTag);
+}
+
+TEST(HLICCTagTrafos, MatrixTRCChainsAgreeWithLittleCMS)
+{
+    HLObjectPtr<HLICCProfile> profile = TagTrafoProfile(HLICCSig("mntr"), HLICCSig("RGB "), HLICCSig("XYZ "), HLICCProfileBasic::kVersion2);
+    profile->SetXYZTag(HLICCSig("rXYZ"), HLVector(3, HLColorTypes::kXYZ, 43.607, 22.249, 1.392));
+    profile->SetXYZTag(HLICCSig("gXYZ"), HLVector(3, HLColorTypes::kXYZ, 38.515, 71.687, 9.708));
+    profile->SetXYZTag(HLICCSig("bXYZ"), HLVector(3, HLColorTypes::kXYZ, 14.307, 6.061, 71.393));
+    profile->SetXYZTag(HLICCSig("wtpt"), HLVector(3, HLColorTypes::kXYZ, 96.42, 100.0, 82.49));
+    for (const char* sig : {"rTRC", "gTRC", "bTRC"})
+        profile->SetCurveTag(HLString(sig).ToSignature(), HLVector(1, 0, 2.2));
+    HLLcmsProfile lcms(HLWriteProfileBytes(*profile, kHLICCWriteVersion2));
+    ASSERT_TRUE(lcms);
+    cmsHPROFILE xyz = cmsCreateXYZProfile();
+    cmsHTRANSFORM transform = cmsCreateTransform(lcms.Get(), TYPE_RGB_DBL, xyz, TYPE_XYZ_DBL,
+                                                 INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE);
+    ASSERT_NE(transform, nullptr);
+    HLObjectPtr<HLTrafo> toXYZ(profile->CreateRGBToXYZTrafo(1), true);
+    HLObjectPtr<HLTrafo> toRGB(profile->CreateXYZToRGBTrafo(1), true);
+    const double colours[][3] = {{255, 255, 255}, {0, 0, 0}, {200, 30, 90}, {12, 128, 250}, {64, 64, 64}};
+    for (const auto& c : colours) {
+        double rgb[3] = {c[0] / 255, c[1] / 255, c[2] / 255};
+        cmsCIEXYZ want;
+        cmsDoTransform(transform, rgb, &want, 1);
+        HLVector got = toXYZ->DoTrafo(HLVector(3, HLColorTypes::kRGB, c[0], c[1], c[2]));
+        EXPECT_EQ(got.GetColorType(), HLColorTypes::kXYZ);
+        EXPECT_NEAR(got.At(0), 100 * want.X, 0.02) << c[0];
+        EXPECT_NEAR(got.At(1), 100 * want.Y, 0.02) << c[1];
+        EXPECT_NEAR(got.At(2), 100 * want.Z, 0.02) << c[2];
+        HLVector back = toRGB->DoTrafo(got);
+        EXPECT_EQ(back.GetColorType(), HLColorTypes::kRGB);
+        for (int32_t k = 0; k < 3; ++k)
+            EXPECT_NEAR(back.At(k), c[k], 0.05);
+    }
+    cmsDeleteTransform(transform);
+    cmsCloseProfile(xyz);
+
+    // Clipping keeps RGB inside 0..255; the black of the relative intents comes from 'bkpt'.
+    HLVector clipped = toRGB->DoTrafo(toXYZ->DoTrafo(HLVector(3, HLColorTypes::kRGB, 300, -5, 10)));
+    EXPECT_NEAR(clipped.At(0), 255, 0.05);
+    EXPECT_NEAR(clipped.At(1), 0, 0.05);
+    profile->SetXYZTag(HLICCSig("bkpt"), HLVector(3, HLColorTypes::kXYZ, 0.8, 0.83, 0.7));
+    HLObjectPtr<HLTrafo> relative(profile->CreateRGBToXYZTrafo(17), true);
+    HLVector black = relative->DoTrafo(HLVector(3, HLColorTypes::kRGB, 0, 0, 0));
+    EXPECT_NEAR(black.At(1), 0.83, 1e-3);
+    EXPECT_NEAR(relative->DoTrafo(HLVector(3, HLColorTypes::kRGB, 255, 255, 255)).At(1), 100.0, 0.01);
+    HLObjectPtr<HLTrafo> perceptual(profile->CreateRGBToXYZTrafo(0), true);
+    EXPECT_NEAR(perceptual->DoTrafo(HLVector(3, HLColorTypes::kRGB, 0, 0, 0)).At(1), 0.0, 1e-9);
+    profile->RemoveTag(HLICCSig("gTRC"));
+    EXPECT_EQ(Raised([&] { profile->CreateRGBToXYZTrafo(0); }).GetCode(), MissingICCTag);
+}
+
+TEST(HLICCTagTrafos, PrinterChainsDoNotAllocatePerColour)
+{
+    for (uint32_t version : {HLICCProfileBasic::kVersion2, HLICCProfileBasic::kVersion4}) {
+        HLObjectPtr<HLICCProfile> profile = TagTrafoPrinterProfile(version);
+        HLObjectPtr<HLTrafo> forward(profile->CreateLutTrafo(HLICCSig("A2B0")), true);
+        HLObjectPtr<HLTrafo> back(profile->CreateLutTrafo(HLICCSig("B2A1")), true);
+        HLVector cmyk(4, HLColorTypes::kCMYK, 10, 20, 30, 40), lab = forward->DoTrafo(cmyk), out = back->DoTrafo(lab);
+        gAllocations = 0;
+        gCountAllocations = true;
+        for (int32_t i = 0; i < 200; ++i) {
+            cmyk[3] = i % 100;
+            lab = forward->DoTrafo(cmyk);
+            out = back->DoTrafo(lab);
+        }
+        gCountAllocations = false;
+        EXPECT_EQ(gAllocations.load(), 0) << std::hex << version;
+    }
+}
+
+TEST(HLICCTagTrafos, TableOfTheWrongChannelCountRaises)
+{
+    // A file whose header says CMYK over a three-input table: an error, not a read past the grid.
+    for (bool lut4 : {false, true}) {
+        HLObjectPtr<HLICCProfile> profile = TagTrafoProfile(HLICCSig("prtr"), HLICCSig("CMYK"), HLICCSig("Lab "), HLICCProfileBasic::kVersion4);
+        if (lut4) {
+            HLObjectPtr<HLICC4LutTag> tag(new HLICC4LutTag(HLICCSig("A2B1"), HLICCSig("mAB ")), true);
+            HLICCCurveTagArray b = LutCurveSet({LutCurve({}), LutCurve({}), LutCurve({})});
+            HLCLUT clut;
+            clut.SetInputChannels(3);
+            for (int32_t d = 0; d < 3; ++d)
+                clut.SetGridPoints(d, 2);
+            clut.SetOutputChannels(3);
+            clut.SetElementType(HLCLUT::kWords);
+            std::vector<uint8_t> values(48, 0);
+            clut.SetData(values.data(), values.size());
+            tag->SetElements(3, 3, &b, &b, nullptr, nullptr, &clut);
+            profile->AddTag(tag.Get(), false);
+        } else {
+            profile->AddTag(TagTrafoLut(HLICCSig("A2B1"), 3, 3, 2, 0, 0), true);
+        }
+        HLObjectPtr<HLTrafo> chain(profile->CreateLutTrafo(HLICCSig("A2B1")), true);
+        try {
+            chain->DoTrafo(HLVector(4, HLColorTypes::kCMYK, 10, 20, 30, 40));
+            ADD_FAILURE() << "no error raised";
+        } catch (const HLError& error) {
+            EXPECT_NE(error.GetCode(), 0);
+        }
+    }
+}
+
+TEST(HLICCTagTrafos, ChainsReadTheirTagsInPlaceAcrossAWrite)
+{
+    // Writing may leave the blocks in file byte order; the grids bring them back on their next
+    // lookup, and the chains outlive the profile.
+    HLObjectPtr<HLICCProfile> profile = TagTrafoPrinterProfile(HLICCProfileBasic::kVersion2);
+    HLObjectPtr<HLTrafo> chain(profile->CreateLutTrafo(HLICCSig("A2B1")), true);
+    const HLVector cmyk(4, HLColorTypes::kCMYK, 15, 35, 55, 25);
+    const HLVector before = chain->DoTrafo(cmyk);
+    HLWriteProfileBytes(*profile, kHLICCWriteVersion2);
+    HLICCTag* tag = profile->FindTag(HLICCSig("A2B1"), true);
+    tag->SwapByteOrder();
+    const HLVector after = chain->DoTrafo(cmyk);
+    profile.Release();
+    const HLVector alone = chain->DoTrafo(cmyk);
+    for (int32_t c = 0; c < 3; ++c) {
+        EXPECT_EQ(after.At(c), before.At(c));
+        EXPECT_EQ(alone.At(c), before.At(c));
+    }
+}
