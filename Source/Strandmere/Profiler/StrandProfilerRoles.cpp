@@ -61,7 +61,7 @@ HLICCProfile* StrandProfiler::GetRoleProfile(const HLString& role)
         return nullptr;
     if (value == kObjectMarker) {
         HLObjectPtr<HLICCProfile>* field = RoleField(role);
-        HLICCProfile* profile = field ? field->Get() : nullptr;
+        HLICCProfile* profile = field ? field->GetPtr() : nullptr;
         if (profile)
             profile->AddRef();
         return profile;
@@ -102,7 +102,7 @@ HLTrafo* StrandProfiler::GetRoleTrafo(const HLString& role, int32_t intent, int3
         return nullptr;
     if (value == kObjectMarker || HLGetFileType(spec) == kProfileFileType) {
         HLObjectPtr<HLICCProfile> profile(GetRoleProfile(role), true);
-        return profile.Get() ? StrandCreateProfileTrafo(profile.Get(), true, intent) : nullptr;
+        return profile.GetPtr() ? StrandCreateProfileTrafo(profile.Get(), true, intent) : nullptr;
     }
 
     HLObjectPtr<HLColorChart> chart(new HLColorChart(), true);
@@ -113,7 +113,7 @@ HLTrafo* StrandProfiler::GetRoleTrafo(const HLString& role, int32_t intent, int3
         chart->ReadFile(spec);
     const HLMatrix device = chart->GetData(kDeviceClass);
     HLMatrix measured = chart->GetData(kCIEClass);
-    if (rendering.Get()) {
+    if (rendering.GetPtr()) {
         HLVector black, white;
         HLGetBlackAndWhitePoint(device, measured, black, white);
         rendering->SetReferencePoints(HLColorConvert(kXYZ, black), HLColorConvert(kXYZ, white), HLMakeXYZBlack(),
@@ -145,8 +145,8 @@ bool StrandProfiler::IsSameProfile(const HLString& first, const HLString& second
         return true;
     if (!(first == "SrcProfile" && second == "DstProfile"))
         return false;
-    HLICCProfile* src = srcProfile_.Get();
-    HLICCProfile* dst = dstProfile_.Get();
+    HLICCProfile* src = srcProfile_.GetPtr();
+    HLICCProfile* dst = dstProfile_.GetPtr();
     if (src == dst)
         return true;
     return src && dst && src->GetDescription() == dst->GetDescription();
