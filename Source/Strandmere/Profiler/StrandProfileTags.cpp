@@ -5,6 +5,7 @@
 #include "HLColor/ICC/HLICCProfileInfo.h"
 #include "HLCore/HLError.h"
 #include "HLTools/HLGlobalData.h"
+#include "Strandmere/Profiler/HLICCProfileTest.h"
 #include "Strandmere/Profiler/StrandEngineSettings.h"
 #include "Strandmere/Profiler/StrandProfiler.h"
 
@@ -71,6 +72,20 @@ void StrandProfiler::WriteProfilerInfo(HLICCProfile* profile)
     using namespace StrandProfileTagsLocal;
     if (GetOption("SaveProfilerInfo", "1", true).ToLong() == 0)
         return;
+    if (GetOption("CalcProfileStatistic", HLString(), false).ToLong() != 0) {
+        // The profile's test verdicts join the options; a test that fails to run adds nothing.
+        try {
+            HLObjectPtr<HLICCProfileTest> test(new HLICCProfileTest(profile, false), true);
+            test->RunTest(0);
+            HLTestResult results;
+            test->GetResults(results);
+            for (int32_t i = 0, n = results.GetTestCount(); i < n; ++i) {
+                const HLString name = results.GetTestName(i);
+                options_.SetString(name, results.GetResultText(results.GetTestKey(i)));
+            }
+        } catch (const HLError&) {
+        }
+    }
 
     HLDataBase info(options_);
     info.SetString("ProfilerVersion", StrandEngineVersionText());

@@ -123,10 +123,9 @@ TEST(StrandProfilerSave, FormatChoosesTheVersionAndVersionFourCarriesItsMD5)
         unsigned int n = 0;
         EVP_Digest(zeroed.data(), zeroed.size(), md5, &n, EVP_md5(), nullptr);
         const std::string id = bytes.substr(84, 16);
-        if (c.version[0] == 4)
-            EXPECT_EQ(id, std::string(reinterpret_cast<const char*>(md5), 16));
-        else
-            EXPECT_EQ(id, std::string(16, '\0'));
+        const std::string expectedID =
+            c.version[0] == 4 ? std::string(reinterpret_cast<const char*>(md5), 16) : std::string(16, '\0');
+        EXPECT_EQ(id, expectedID);
 
         // LittleCMS reads the file: the description is the file name, the white maps to L* 100.
         cmsHPROFILE lcms = cmsOpenProfileFromFile(path.c_str(), "r");
@@ -223,8 +222,9 @@ TEST(StrandProfilerSave, MeasurementTextTagsAsAsked)
         cmsCloseProfile(lcms);
         EXPECT_EQ(!targ.empty(), c.targ) << c.save << " " << c.device << "/" << c.measured;
         EXPECT_EQ(!trg2.empty(), c.trg2) << c.save << " " << c.device << "/" << c.measured;
-        if (c.targ && c.trg2)
+        if (c.targ && c.trg2) {
             EXPECT_EQ(targ, trg2);
+        }
         const std::string& raw = c.targ ? targ : trg2;
         if (raw.empty() || c.device == 0)
             continue;
