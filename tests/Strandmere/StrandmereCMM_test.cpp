@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "HLColor/ICC/HLICCPrinterFixture.h"
+#include "HLIO/HLScratchFolder.h"
 #include "Strandmere/HLStrandmere.h"
 #include "StrandEngineLibrary.h"
 
@@ -62,6 +64,20 @@ TEST_F(StrandmereCMM, DestinationTypeAfterTheChainMustBeCIE)
     EXPECT_EQ(concat(&trafo, kStrandCMMRGB, kStrandCMMLab, 0, nullptr, nullptr), 10);
     EXPECT_EQ(trafo, nullptr);
     EXPECT_NE(LastError().find("Error=10"), std::string::npos);
+}
+
+TEST_F(StrandmereCMM, RGBAfterAPrinterProfileIsTheWrongType)
+{
+    HLScratchFolder scratch;
+    const std::string path = scratch.Path("printer.icc");
+    HLMakePrinterFixture()->WriteToFile(HLFileSpec(path.c_str()), kHLICCWriteVersion2, true, true);
+    HLFileSpecRef spec = STRAND_BIND(HLName2FileSpec)(STRAND_BIND(HLNewFileSpecRef)(), path.c_str());
+    const int32_t intent = 1;
+    HLTrafoRef trafo = reinterpret_cast<HLTrafoRef>(&scratch);
+    // CMYK in, the printer's PCS 'Lab ' out: 'RGB ' is no CIE type.
+    EXPECT_EQ(STRAND_BIND(HLConcatICCProfilesEx)(&trafo, 0x434D594B, kStrandCMMRGB, 1, &spec, &intent), 10);
+    EXPECT_EQ(trafo, nullptr);
+    STRAND_BIND(HLFreeFileSpecRef)(spec);
 }
 
 TEST_F(StrandmereCMM, ProfileTransformNeedsItsArguments)

@@ -6,9 +6,11 @@
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColors.h"
 #include "HLColor/HLWhiteXYZTrafo.h"
+#include "HLColor/Separation/HLGamutMeasures.h"
 #include "HLColor/ICC/HLICCNumericTags.h"
 #include "HLColor/ICC/HLICCProfile.h"
 #include "HLCore/HLError.h"
+#include "HLMath/HLLink.h"
 #include "HLSystem/HLFileServices.h"
 
 namespace HLICCColorantsLocal {
@@ -159,4 +161,30 @@ void HLSetDisplayGammaFromProfile(const HLFileSpec* spec, int32_t monitor)
     vcgt->ApplyToGamma(gamma);
     services->setMonitor(gamma, monitor);
     services->apply(gamma);
+}
+
+HLWhiteXYZTrafo* HLMakeRelativeLightnessWhiteTrafo(HLICCProfile* first, HLICCProfile* second, int32_t intent)
+{
+    if (intent != 19 || !first || !second || !HLIsCIEColorType(first->GetPCS()) ||
+        !HLIsCIEColorType(second->GetPCS()))
+        return nullptr;
+    const HLVector w = HLColorConvert(HLColorTypes::kXYZ, first->GetWhitePoint(true));
+    HLVector t;
+    const uint32_t deviceClass = second->GetDeviceClass();
+    if (deviceClass == HLICCSig("mntr") || deviceClass == HLICCSig("prtr")) {
+        HLObjectPtr<HLTrafo> q(second->CreatePCSToDeviceTrafo(3, kHLLinkNoTable, nullptr), true);
+        HLVector value;
+        HLFindLineClipping(q.Get(), HLVector(3, HLColorTypes::kXYZ, 0.0, 0.0, 0.0), w, t, value,
+                           deviceClass == HLICCSig("mntr") ? 0.02 : 0);
+    } else {
+        const HLVector w2 = HLColorConvert(HLColorTypes::kXYZ, second->GetWhitePoint(true));
+        const HLVector ratio = ElementQuotientChecked(w2, w);
+        double smallest = ratio.At(0);
+        for (int32_t i = 1; i < ratio.GetDim(); ++i)
+            smallest = std::min(smallest, ratio.At(i));
+        t = w * smallest;
+    }
+    auto* trafo = new HLWhiteXYZTrafo(HLMakeD50White(), HLMakeD50White(), 0);
+    trafo->SetWhitePoints(w, t, 0);
+    return trafo;
 }

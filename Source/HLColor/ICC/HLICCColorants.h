@@ -12,6 +12,7 @@
 class HLDataBase;
 class HLFileSpec;
 class HLICCProfile;
+class HLWhiteXYZTrafo;
 
 // The output side addresses a device link's 'clot' table and output space; everywhere else the
 // colorants are those of 'clrt' and the data colour space. A link's colours are 'Lab ', other
@@ -29,3 +30,7 @@ HLChannelNames HLGetProfileChannelNames(const HLICCProfile* profile, bool output
 // The 'vcgt' curves of the profile (the display's associated profile without a spec) into the
 // display's gamma ramp; a profile without 'vcgt' leaves the ramp alone.
 void HLSetDisplayGammaFromProfile(const HLFileSpec* spec, int32_t monitor);
+// For "RelativeLightness" (19) between two CIE-PCS profiles: a new transform from the first
+// profile's white to the white the second one reaches along it (the brightest it reproduces for
+// a display or printer, else the first white scaled down to fit the second); null otherwise.
+HLWhiteXYZTrafo* HLMakeRelativeLightnessWhiteTrafo(HLICCProfile* first, HLICCProfile* second, int32_t intent);

@@ -2,8 +2,10 @@
 
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColors.h"
+#include "HLColor/ICC/HLICCConcat.h"
 #include "HLCore/HLError.h"
 #include "HLCore/HLTemplates.h"
+#include "HLMath/HLLink.h"
 
 namespace StrandProfileChainsLocal {
 
@@ -16,8 +18,11 @@ HLTrafo* StrandCreateProfileTrafo(HLICCProfile* profile, bool toPCS, int32_t int
     using namespace StrandProfileChainsLocal;
     if (!profile)
         HLRaise(ArgErr, nullptr, kSource, 210);
-    // The per-intent transforms of a profile come with the profile-transform builder.
-    HLRaise(UndefProc, nullptr, kSource, 211);
+    HLTrafo* trafo = toPCS ? profile->CreateDeviceToPCSTrafo(intent, kHLLinkNoTable, nullptr)
+                           : profile->CreatePCSToDeviceTrafo(intent, kHLLinkNoTable, nullptr);
+    if (!trafo)
+        HLRaise(TrafoCreationErr, nullptr, kSource, 211);
+    return trafo;
 }
 
 HLTrafoList* StrandConcatProfileObjects(int32_t count, HLICCProfile* const* profiles, const int32_t* intents)
@@ -26,8 +31,7 @@ HLTrafoList* StrandConcatProfileObjects(int32_t count, HLICCProfile* const* prof
     if (count > 0 && !profiles)
         HLRaise(ArgErr, nullptr, kSource, 230);
     HLObjectPtr<HLTrafoList> list(new HLTrafoList(), true);
-    if (count > 0)
-        HLRaise(UndefProc, nullptr, kSource, 231);
+    HLConcatProfiles(list.GetPtr(), count, profiles, intents, 0);
     HLTrafoList* result = list.GetPtr();
     result->AddRef();
     return result;
@@ -37,16 +41,11 @@ HLTrafoList* StrandConcatProfileFiles(HLColorType srcType, HLColorType dstType, 
                                       const HLFileSpec* const* specs, const int32_t* intents)
 {
     using namespace StrandProfileChainsLocal;
-    if (count > 0 && !specs)
-        HLRaise(ArgErr, nullptr, kSource, 219);
-    if (count > kStrandMaxChainProfiles)
-        HLRaise(BufferTooSmall, nullptr, kSource, 220);
     HLObjectPtr<HLTrafoList> list(new HLTrafoList(), true);
     if (srcType != 0)
         list->Append(new HLDefaultColorTrafo(srcType, srcType), true);
-    // Chains of profile files come with the profile concatenation.
     if (count > 0)
-        HLRaise(UndefProc, nullptr, kSource, 221);
+        HLConcatICCProfileFiles(list.GetPtr(), count, specs, intents, 0);
     if (dstType != 0) {
         const HLColorType chainEnd = list->GetDstType(srcType);
         if (dstType != chainEnd) {

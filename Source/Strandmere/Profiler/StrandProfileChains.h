@@ -8,9 +8,6 @@
 #include "HLMath/HLTrafo.h"
 #include "HLMath/HLTrafoList.h"
 
-// The most profiles one chain takes.
-constexpr int32_t kStrandMaxChainProfiles = 10;
-
 // The device-to-PCS (toPCS) or PCS-to-device transform of the profile for the intent, exact
 // (no table); the caller owns the returned reference.
 HLTrafo* StrandCreateProfileTrafo(HLICCProfile* profile, bool toPCS, int32_t intent);

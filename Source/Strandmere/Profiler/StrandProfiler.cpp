@@ -219,6 +219,9 @@ void StrandMixProfiler::SetBaseProfile(const HLFileSpec& spec)
 {
     HLObjectPtr<HLICCProfile> profile(new HLICCProfile(), true);
     profile->ReadFromFile(spec, 2);
-    // The profile's device-to-PCS transform comes with the per-intent profile transforms.
-    HLRaise(UndefProc, nullptr, kSource, 1330);
+    // Built before the old one goes, so a profile without a transform keeps the old base.
+    HLTrafo* trafo = profile->CreateDeviceToPCSTrafo(3, kHLLinkNoTable, nullptr);
+    if (!trafo)
+        HLRaise(TrafoCreationErr, nullptr, kSource, 1330);
+    baseTrafo_.Set(trafo, true);
 }

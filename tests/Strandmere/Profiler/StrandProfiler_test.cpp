@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
 #include <regex>
 #include <string>
 
 #include "HLColor/HLColorChart.h"
 #include "HLColor/HLColors.h"
+#include "HLColor/ICC/HLICCPrinterFixture.h"
 #include "HLColor/ICC/HLICCProfile.h"
 #include "HLIO/HLScratchFolder.h"
 #include "HLMath/HLLink.h"
@@ -363,11 +365,20 @@ TEST(StrandProfiler, DeviceTransformIsHeldWithItsOwnReference)
     EXPECT_EQ(trafo->GetRefCount(), 1);
 }
 
-TEST(StrandProfiler, MixProfilerKeepsItsBaseWhenTheFileCannotBeRead)
+TEST(StrandProfiler, MixProfilerTakesTheBaseProfilesTransformAndKeepsItWhenAFileFails)
 {
     HLScratchFolder scratch;
+    const HLFileSpec file(scratch.Path("base.icc").c_str());
+    HLMakePrinterFixture()->WriteToFile(file, kHLICCWriteVersion2, true, true);
     StrandMixProfiler profiler;
+    profiler.SetBaseProfile(file);
+    HLTrafo* base = profiler.GetBaseTrafo();
+    ASSERT_NE(base, nullptr);
+    // The absolute intent: the paper is the media white, Y 0.9 of D50, so L* = 116 * 0.9^(1/3) - 16.
+    const HLVector paper = HLColorConvert(HLColorTypes::kLab, base->DoTrafo(HLVector(4, HLColorTypes::kCMYK)));
+    EXPECT_NEAR(paper.Get(0), 116.0 * std::cbrt(0.9) - 16.0, 0.05);
+
     const HLError error = Raised([&] { profiler.SetBaseProfile(HLFileSpec(scratch.Path("missing.icc").c_str())); });
     EXPECT_EQ(error.GetCode(), FileNotOpen);
-    EXPECT_EQ(profiler.GetBaseTrafo(), nullptr);
+    EXPECT_EQ(profiler.GetBaseTrafo(), base);
 }
