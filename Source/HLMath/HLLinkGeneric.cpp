@@ -185,9 +185,10 @@ struct HLLinkGenericRun
             while (i > 0 && static_cast<int32_t>(v) < t.coordinates_[i])
                 --i;
             const uint32_t below = static_cast<uint32_t>(t.coordinates_[i]);
-            const uint32_t width = static_cast<uint32_t>(t.coordinates_[i + 1]) - below;
             const uint32_t d = v > below ? v - below : 0;
-            f = d >= width ? 65536u : (d << 16) / width;
+            // d x 65536 / width by the cell's reciprocal, without a division per channel.
+            const auto x = static_cast<uint32_t>((static_cast<uint64_t>(d) * t.reciprocals_[i]) >> 16);
+            f = x > 65536u ? 65536u : x;
             return i;
         }
     }
@@ -205,9 +206,12 @@ struct HLLinkGenericRun
         }
     }
 
+    // D is the output count when fixed, 0 when taken from the table.
+    template <int D>
     static void AddNode(HLLinkGeneric& t, const Setting& s, const uint8_t* flags, int32_t node, uint32_t w,
-                        int32_t d, uint32_t* acc)
+                        int32_t outputs, uint32_t* acc)
     {
+        const int32_t d = D > 0 ? D : outputs;
         if (flags && !__atomic_load_n(flags + node, __ATOMIC_ACQUIRE))
             t.FillNode(node, nullptr);
         const uint16_t* p = s.grid + static_cast<int64_t>(node) * d;
@@ -217,12 +221,12 @@ struct HLLinkGenericRun
 
     // The pixel loop shared by every routine: raw samples, reuse of runs, outputs and progress.
     // Compute receives the input codes and fills the 32-bit sums.
-    template <typename Compute>
+    template <int D, typename Compute>
     static void Pixels(HLLinkGeneric& t, int32_t count, const In* const* in, Out* const* out,
                        const int32_t* inSteps, const int32_t* outSteps, HLProgress* progress, Compute compute)
     {
         const int32_t n = t.inputs_;
-        const int32_t d = t.outputs_;
+        const int32_t d = D > 0 ? D : t.outputs_;
         const Setting s = Begin(t);
         In previous[HLLinkGeneric::kMaxInputs];
         uint32_t codes[HLLinkGeneric::kMaxInputs];
@@ -252,7 +256,7 @@ struct HLLinkGenericRun
 
     // The simplex of n + 1 nodes: the channels ordered by falling fraction, one raised at a time.
     // N is the input count when fixed, 0 when taken from the table.
-    template <int N, bool Pow>
+    template <int N, bool Pow, int D = 0>
     static void Simplex(HLLinkGeneric& t, int32_t count, const In* const* in, Out* const* out,
                         const int32_t* inSteps, const int32_t* outSteps, HLProgress* progress)
     {
@@ -261,8 +265,8 @@ struct HLLinkGenericRun
         Guard guard(t);
         const uint8_t* flags = guard.flags;
         const int32_t n = N > 0 ? N : t.inputs_;
-        const int32_t d = t.outputs_;
-        Pixels(t, count, in, out, inSteps, outSteps, progress, [&](const Setting& s, const uint32_t* codes, uint32_t* acc) {
+        const int32_t d = D > 0 ? D : t.outputs_;
+        Pixels<D>(t, count, in, out, inSteps, outSteps, progress, [&](const Setting& s, const uint32_t* codes, uint32_t* acc) {
             uint32_t f[HLLinkGeneric::kMaxInputs];
             int32_t order[HLLinkGeneric::kMaxInputs];
             int32_t base = 0;
@@ -279,12 +283,12 @@ struct HLLinkGenericRun
             const uint32_t full = Pow ? s.full : 65536u;
             int32_t node = base;
             if (const uint32_t w = full - f[order[0]])
-                AddNode(t, s, flags, node, w, d, acc);
+                AddNode<D>(t, s, flags, node, w, d, acc);
             for (int32_t k = 0; k < n; ++k) {
                 node += t.strides_[order[k]];
                 const uint32_t w = k + 1 < n ? f[order[k]] - f[order[k + 1]] : f[order[k]];
                 if (w)
-                    AddNode(t, s, flags, node, w, d, acc);
+                    AddNode<D>(t, s, flags, node, w, d, acc);
             }
             for (int32_t o = 0; o < d; ++o)
                 acc[o] = Scale<Pow>(s, acc[o]);
@@ -293,6 +297,7 @@ struct HLLinkGenericRun
 
     // Four inputs: the tetrahedron of the first three channels on the fourth channel's two grid
     // planes, each weight split by the fourth fraction.
+    template <int D = 0>
     static void FourPlanes(HLLinkGeneric& t, int32_t count, const In* const* in, Out* const* out,
                            const int32_t* inSteps, const int32_t* outSteps, HLProgress* progress)
     {
@@ -300,9 +305,9 @@ struct HLLinkGenericRun
             return;
         Guard guard(t);
         const uint8_t* flags = guard.flags;
-        const int32_t d = t.outputs_;
+        const int32_t d = D > 0 ? D : t.outputs_;
         const int32_t up = t.strides_[3];
-        Pixels(t, count, in, out, inSteps, outSteps, progress, [&](const Setting& s, const uint32_t* codes, uint32_t* acc) {
+        Pixels<D>(t, count, in, out, inSteps, outSteps, progress, [&](const Setting& s, const uint32_t* codes, uint32_t* acc) {
             uint32_t f[4];
             int32_t order[3];
             int32_t base = 0;
@@ -332,9 +337,9 @@ struct HLLinkGenericRun
                 const uint32_t upper = upperTotal - upperBefore;
                 upperBefore = upperTotal;
                 if (w[k] - upper)
-                    AddNode(t, s, flags, nodes[k], w[k] - upper, d, acc);
+                    AddNode<D>(t, s, flags, nodes[k], w[k] - upper, d, acc);
                 if (upper)
-                    AddNode(t, s, flags, nodes[k] + up, upper, d, acc);
+                    AddNode<D>(t, s, flags, nodes[k] + up, upper, d, acc);
             }
             for (int32_t o = 0; o < d; ++o)
                 acc[o] = Scale<true>(s, acc[o]);
@@ -449,6 +454,10 @@ void HLLinkGeneric::BuildOffsets()
     }
     for (int32_t i = 0; i < gridPoints_; ++i)
         coordinates_[i] = GetNodeCoordinate(i);
+    for (int32_t i = 0; i + 1 < gridPoints_; ++i) {
+        const uint64_t width = static_cast<uint64_t>(coordinates_[i + 1] - coordinates_[i]);
+        reciprocals_[i] = width ? ((uint64_t(1) << 32) + width - 1) / width : 0;
+    }
 }
 
 int32_t HLLinkGeneric::GetNodeCoordinate(int32_t index) const
@@ -850,6 +859,39 @@ using HLLinkGenericRun8To16 = HLLinkGenericRun<uint8_t, uint16_t>;
 
 }  // namespace
 
+namespace {
+
+template <typename In, typename Out, bool Pow, int N>
+void HLLinkGenericAnyOutputs(HLLinkGeneric& t, int32_t count, const In* const* in, Out* const* out,
+                             const int32_t* inSteps, const int32_t* outSteps, HLProgress* progress)
+{
+    using Run = HLLinkGenericRun<In, Out>;
+    const int32_t outputs = t.GetOutputChannels();
+    if (outputs == 3)
+        Run::template Simplex<N, Pow, 3>(t, count, in, out, inSteps, outSteps, progress);
+    else if (outputs == 4)
+        Run::template Simplex<N, Pow, 4>(t, count, in, out, inSteps, outSteps, progress);
+    else
+        Run::template Simplex<N, Pow, 0>(t, count, in, out, inSteps, outSteps, progress);
+}
+
+// Any input count; three and four inputs and outputs, the usual links, with fixed loops and the
+// sums in registers.
+template <typename In, typename Out, bool Pow>
+void HLLinkGenericAnyN(HLLinkGeneric& t, int32_t count, const In* const* in, Out* const* out, const int32_t* inSteps,
+                       const int32_t* outSteps, HLProgress* progress)
+{
+    const int32_t inputs = t.GetInputChannels();
+    if (inputs == 3)
+        HLLinkGenericAnyOutputs<In, Out, Pow, 3>(t, count, in, out, inSteps, outSteps, progress);
+    else if (inputs == 4)
+        HLLinkGenericAnyOutputs<In, Out, Pow, 4>(t, count, in, out, inSteps, outSteps, progress);
+    else
+        HLLinkGenericAnyOutputs<In, Out, Pow, 0>(t, count, in, out, inSteps, outSteps, progress);
+}
+
+}  // namespace
+
 bool HLLinkGeneric::ConvertFixed(int32_t count, const void* const* in, void* const* out, const int32_t* inSteps,
                                  const int32_t* outSteps, HLProgress* progress, int32_t inWidth, int32_t outWidth)
 {
@@ -907,19 +949,19 @@ void HLLinkGeneric::Convert8To16(int32_t count, const uint8_t* const* in, uint16
 void HLLinkGeneric::InterpolateAny8(int32_t count, const uint8_t* const* in, uint8_t* const* out,
                                     const int32_t* inSteps, const int32_t* outSteps, HLProgress* progress)
 {
-    HLLinkGenericRun8::Simplex<0, false>(*this, count, in, out, inSteps, outSteps, progress);
+    HLLinkGenericAnyN<uint8_t, uint8_t, false>(*this, count, in, out, inSteps, outSteps, progress);
 }
 
 void HLLinkGeneric::InterpolateAny16(int32_t count, const uint16_t* const* in, uint16_t* const* out,
                                      const int32_t* inSteps, const int32_t* outSteps, HLProgress* progress)
 {
-    HLLinkGenericRun16::Simplex<0, false>(*this, count, in, out, inSteps, outSteps, progress);
+    HLLinkGenericAnyN<uint16_t, uint16_t, false>(*this, count, in, out, inSteps, outSteps, progress);
 }
 
 void HLLinkGeneric::InterpolateAny8To16(int32_t count, const uint8_t* const* in, uint16_t* const* out,
                                         const int32_t* inSteps, const int32_t* outSteps, HLProgress* progress)
 {
-    HLLinkGenericRun8To16::Simplex<0, false>(*this, count, in, out, inSteps, outSteps, progress);
+    HLLinkGenericAnyN<uint8_t, uint16_t, false>(*this, count, in, out, inSteps, outSteps, progress);
 }
 
 void HLLinkGeneric::InterpolatePow16(int32_t count, const uint16_t* const* in, uint16_t* const* out,
@@ -927,7 +969,7 @@ void HLLinkGeneric::InterpolatePow16(int32_t count, const uint16_t* const* in, u
 {
     if (!UsesPowerGrid())
         HLRaise(ArgErr, nullptr, kSource, 1553);
-    HLLinkGenericRun16::Simplex<0, true>(*this, count, in, out, inSteps, outSteps, progress);
+    HLLinkGenericAnyN<uint16_t, uint16_t, true>(*this, count, in, out, inSteps, outSteps, progress);
 }
 
 void HLLinkGeneric::InterpolatePow8(int32_t count, const uint8_t* const* in, uint8_t* const* out,
@@ -935,7 +977,7 @@ void HLLinkGeneric::InterpolatePow8(int32_t count, const uint8_t* const* in, uin
 {
     if (!UsesPowerGrid())
         HLRaise(ArgErr, nullptr, kSource, 1554);
-    HLLinkGenericRun8::Simplex<0, true>(*this, count, in, out, inSteps, outSteps, progress);
+    HLLinkGenericAnyN<uint8_t, uint8_t, true>(*this, count, in, out, inSteps, outSteps, progress);
 }
 
 namespace {
@@ -951,11 +993,19 @@ void HLLinkGenericFixed(HLLinkGeneric& t, int32_t count, const void* const* in, 
         using Out = std::remove_pointer_t<decltype(outType)>;
         auto* typedIn = reinterpret_cast<const In* const*>(in);
         auto* typedOut = reinterpret_cast<Out* const*>(out);
-        if constexpr (Four)
-            HLLinkGenericRun<In, Out>::FourPlanes(t, count, typedIn, typedOut, inSteps, outSteps, progress);
-        else
-            HLLinkGenericRun<In, Out>::template Simplex<N, true>(t, count, typedIn, typedOut, inSteps, outSteps,
-                                                                 progress);
+        using Run = HLLinkGenericRun<In, Out>;
+        // Three and four outputs, the usual links, keep their sums in registers.
+        const int32_t outputs = t.GetOutputChannels();
+        if constexpr (Four) {
+            if (outputs == 3)
+                Run::template FourPlanes<3>(t, count, typedIn, typedOut, inSteps, outSteps, progress);
+            else if (outputs == 4)
+                Run::template FourPlanes<4>(t, count, typedIn, typedOut, inSteps, outSteps, progress);
+            else
+                Run::template FourPlanes<0>(t, count, typedIn, typedOut, inSteps, outSteps, progress);
+        } else {
+            HLLinkGenericAnyOutputs<In, Out, true, N>(t, count, typedIn, typedOut, inSteps, outSteps, progress);
+        }
     };
     if (inWidth == 8)
         outWidth == 8 ? run(static_cast<uint8_t*>(nullptr), static_cast<uint8_t*>(nullptr))
@@ -997,7 +1047,7 @@ void HLLinkGeneric::InterpolateAnyN8(int32_t count, const uint8_t* const* in, ui
 {
     if (inputs_ < 4)
         HLRaise(ArgErr, nullptr, kSource, 1558);
-    HLLinkGenericRun8::Simplex<0, false>(*this, count, in, out, inSteps, outSteps, progress);
+    HLLinkGenericAnyN<uint8_t, uint8_t, false>(*this, count, in, out, inSteps, outSteps, progress);
 }
 
 void HLLinkGeneric::InterpolateAnyN16(int32_t count, const uint16_t* const* in, uint16_t* const* out,
@@ -1005,7 +1055,7 @@ void HLLinkGeneric::InterpolateAnyN16(int32_t count, const uint16_t* const* in, 
 {
     if (inputs_ < 4)
         HLRaise(ArgErr, nullptr, kSource, 1559);
-    HLLinkGenericRun16::Simplex<0, false>(*this, count, in, out, inSteps, outSteps, progress);
+    HLLinkGenericAnyN<uint16_t, uint16_t, false>(*this, count, in, out, inSteps, outSteps, progress);
 }
 
 void HLLinkGeneric::InterpolateAnyN8To16(int32_t count, const uint8_t* const* in, uint16_t* const* out,
@@ -1013,7 +1063,7 @@ void HLLinkGeneric::InterpolateAnyN8To16(int32_t count, const uint8_t* const* in
 {
     if (inputs_ < 4)
         HLRaise(ArgErr, nullptr, kSource, 1560);
-    HLLinkGenericRun8To16::Simplex<0, false>(*this, count, in, out, inSteps, outSteps, progress);
+    HLLinkGenericAnyN<uint8_t, uint16_t, false>(*this, count, in, out, inSteps, outSteps, progress);
 }
 
 void HLLinkGeneric::InterpolatePowN16(int32_t count, const uint16_t* const* in, uint16_t* const* out,
@@ -1021,7 +1071,7 @@ void HLLinkGeneric::InterpolatePowN16(int32_t count, const uint16_t* const* in, 
 {
     if (inputs_ < 4 || !UsesPowerGrid())
         HLRaise(ArgErr, nullptr, kSource, 1561);
-    HLLinkGenericRun16::Simplex<0, true>(*this, count, in, out, inSteps, outSteps, progress);
+    HLLinkGenericAnyN<uint16_t, uint16_t, true>(*this, count, in, out, inSteps, outSteps, progress);
 }
 
 void HLLinkGeneric::InterpolatePowN8(int32_t count, const uint8_t* const* in, uint8_t* const* out,
@@ -1029,7 +1079,7 @@ void HLLinkGeneric::InterpolatePowN8(int32_t count, const uint8_t* const* in, ui
 {
     if (inputs_ < 4 || !UsesPowerGrid())
         HLRaise(ArgErr, nullptr, kSource, 1562);
-    HLLinkGenericRun8::Simplex<0, true>(*this, count, in, out, inSteps, outSteps, progress);
+    HLLinkGenericAnyN<uint8_t, uint8_t, true>(*this, count, in, out, inSteps, outSteps, progress);
 }
 
 void HLLinkGeneric::Write(HLStream* stream)

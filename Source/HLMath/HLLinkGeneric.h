@@ -184,6 +184,8 @@ private:
     uint8_t* retired_ = nullptr;
     int32_t offsets_[kMaxInputs][kMaxGridPoints] = {};
     int32_t strides_[kMaxInputs] = {};
-    // Input code of every grid index, and the cell widths between them.
+    // Input code of every grid index.
     int32_t coordinates_[kMaxGridPoints] = {};
+    // Per cell, 2^32 / width rounded up.
+    uint64_t reciprocals_[kMaxGridPoints] = {};
 };

@@ -14,6 +14,7 @@
 #include "HLCore/HLTemplates.h"
 #include "HLIO/HLBuffer.h"
 #include "HLIO/HLFileSpec.h"
+#include "HLIO/HLScratchFolder.h"
 #include "HLMath/HLAllocationCount.h"
 #include "HLMath/HLLink.h"
 #include "HLMath/HLTrafoList.h"
@@ -319,4 +320,25 @@ TEST(HLLinkGenericTrafo, SingleVectorsDoNotAllocate)
     gCountAllocations = false;
     EXPECT_EQ(gAllocations, 0);
     EXPECT_GT(sum, 0);
+}
+
+TEST(HLLinkGenericTrafo, FilesHoldTheStreamBytes)
+{
+    HLScratchFolder scratch;
+    auto print = LinkTrafoTestMaker(HLColorTypes::kCMYK, HLColorTypes::kLab, LinkTrafoTestPrint);
+    auto link = LinkTrafoTestBuild(print.GetPtr(), 5);
+    const HLFileSpec spec(scratch.Path("link.bin").c_str());
+    link->SaveToFile(&spec);
+    HLBuffer buffer;
+    link->Write(&buffer);
+    const std::string file = HLScratchFolder::Read(scratch.Path("link.bin"));
+    uint32_t size = 0;
+    const uint8_t* bytes = buffer.GetData(&size);
+    EXPECT_EQ(file, std::string(reinterpret_cast<const char*>(bytes), size));
+    HLObjectPtr<HLLinkGenericTrafo> copy(new HLLinkGenericTrafo(), true);
+    copy->LoadFromFile(&spec);
+    const HLVector in = LinkTrafoTestCMYK(10, 20, 30, 40);
+    EXPECT_EQ(copy->DoTrafo(in), link->DoTrafo(in));
+    const HLFileSpec missing(scratch.Path("none.bin").c_str());
+    EXPECT_NE(Raised([&] { copy->LoadFromFile(&missing); }).GetCode(), NoErr);
 }
