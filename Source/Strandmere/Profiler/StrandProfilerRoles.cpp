@@ -11,7 +11,6 @@
 #include "HLCore/HLError.h"
 #include "HLIO/HLFile.h"
 #include "HLSystem/HLFileServices.h"
-#include "Strandmere/Profiler/StrandProfileChains.h"
 #include "Strandmere/Profiler/StrandProfiler.h"
 
 namespace StrandProfilerRolesLocal {
@@ -102,7 +101,7 @@ HLTrafo* StrandProfiler::GetRoleTrafo(const HLString& role, int32_t intent, int3
         return nullptr;
     if (value == kObjectMarker || HLGetFileType(spec) == kProfileFileType) {
         HLObjectPtr<HLICCProfile> profile(GetRoleProfile(role), true);
-        return profile.GetPtr() ? StrandCreateProfileTrafo(profile.Get(), true, intent) : nullptr;
+        return profile.GetPtr() ? profile->CreateDeviceToPCSTrafo(intent, quality, nullptr) : nullptr;
     }
 
     HLObjectPtr<HLColorChart> chart(new HLColorChart(), true);

@@ -11,6 +11,7 @@
 #include "HLIO/HLScratchFolder.h"
 #include "HLTestSupport.h"
 #include "Strandmere/Profiler/StrandProfiler.h"
+#include "Strandmere/Profiler/StrandProfilerTestSupport.h"
 
 namespace {
 
@@ -90,6 +91,18 @@ TEST(StrandProfilerRoles, ProfileFilesAreFoundBesideOrInTheColourFolder)
     HLObjectPtr<HLICCProfile> byPath(profiler.GetRoleProfile("SrcProfile"), true);
     ASSERT_NE(byPath.Get(), nullptr);
     EXPECT_EQ(byPath->GetDescription(), "By path");
+
+    // A profile's role transform is its device-to-PCS transform: a matrix profile's white is D50.
+    HLICCProfile matrix;
+    StrandMatrixProfileTags(matrix);
+    matrix.WriteToFile(HLFileSpec(scratch.Path("matrix.icc").c_str()), kHLICCWriteVersion2, true, true);
+    profiler.SetOption("RefProfile", scratch.Path("matrix.icc").c_str());
+    HLObjectPtr<HLTrafo> toPCS(profiler.GetRoleTrafo("RefProfile", 1, -3), true);
+    ASSERT_NE(toPCS.GetPtr(), nullptr);
+    const HLVector white =
+        HLColorConvert(HLColorTypes::kLab, toPCS->DoTrafo(HLVector(3, HLColorTypes::kRGB, 255, 255, 255)));
+    EXPECT_NEAR(white.At(0), 100, 0.1);
+    EXPECT_NEAR(white.At(1), 0, 0.1);
 
     profiler.SetOption("RefProfile", "missing.icc");
     EXPECT_EQ(Raised([&] { profiler.GetRoleProfile("RefProfile"); }).GetCode(), FileNotOpen);

@@ -12,12 +12,15 @@
 #include "HLColor/ICC/HLICCProfile.h"
 #include "HLColor/ICC/HLICCProfileInfo.h"
 #include "HLIO/HLScratchFolder.h"
+#include "HLSystem/HLFileServices.h"
+#include "HLSystem/Platform/HLPlatformDisplays.h"
 #include "HLTestSupport.h"
 #include "HLTools/HLGlobalData.h"
 #include "HLTools/HLProgress.h"
 #include "Strandmere/Profiler/HLExportFrame.h"
 #include "Strandmere/Profiler/StrandEngineSettings.h"
 #include "Strandmere/Profiler/StrandProfilerCalls.h"
+#include "Strandmere/Profiler/StrandProfilerTestSupport.h"
 
 namespace {
 
@@ -27,7 +30,6 @@ class StrandSaveProbe : public StrandProfiler
 public:
     void CalcPrinter(HLProgress* progress) override
     {
-        using HLColorTypes::kXYZ;
         if (progress)
             progress->SetProgress(0.5);
         HLICCHeader* header = result_.GetHeader();
@@ -35,15 +37,7 @@ public:
         header->colorSpace = HLICCSig("RGB ");
         header->pcs = HLICCSig("XYZ ");
         header->model = HLICCSig("PRBE");
-        result_.SetXYZTag(HLICCSig("wtpt"), HLVector(3, kXYZ, 96.42, 100, 82.49));
-        result_.SetXYZTag(HLICCSig("rXYZ"), HLVector(3, kXYZ, 43.61, 22.25, 1.39));
-        result_.SetXYZTag(HLICCSig("gXYZ"), HLVector(3, kXYZ, 38.51, 71.69, 9.71));
-        result_.SetXYZTag(HLICCSig("bXYZ"), HLVector(3, kXYZ, 14.31, 6.06, 71.39));
-        HLVector gamma(1);
-        gamma[0] = 2.2;
-        result_.SetCurveTag(HLICCSig("rTRC"), gamma);
-        result_.SetCurveTag(HLICCSig("gTRC"), gamma);
-        result_.SetCurveTag(HLICCSig("bTRC"), gamma);
+        StrandMatrixProfileTags(result_);
         SetProfileTags(&result_);
     }
 };
@@ -365,4 +359,28 @@ TEST(StrandProfilerSave, OptionTextsIntoTheCallersBuffer)
     const int32_t n = static_cast<int32_t>(std::strlen(StrandEngineVersionText()));
     EXPECT_EQ(StrandGetProfilerOption(nullptr, "Version", buffer, n), BufferTooSmall);
     EXPECT_EQ(StrandGetProfilerOption(nullptr, "Version", buffer, n + 1), 0);
+}
+
+TEST(StrandProfilerSave, DisplayProfileIsAssociatedWithTheDisplayNamed)
+{
+    HLScratchFolder scratch;
+    HLPlatform::RemoveAllSimulatedDisplays();
+    HLPlatform::AddSimulatedDisplay("First", true, false);
+    HLPlatform::AddSimulatedDisplay("Second", true, false);
+    StrandSaveProbe profiler;
+    profiler.SetOption("MntrID", "1");
+    const HLFileSpec spec(scratch.Path("display.icc").c_str());
+    ASSERT_EQ(StrandSaveProfile(&profiler, &spec, nullptr, 0), 0);
+    HLFileSpec associated;
+    EXPECT_EQ(HLGetMonitorProfileSpec(associated, 1, true).GetFileName(), "display.icc");
+    EXPECT_TRUE(HLGetMonitorProfileSpec(associated, 0, false).GetPath().IsEmpty());
+
+    // The display's profile is the role value "MonitorProfile".
+    profiler.SetOption("RefProfile", "MonitorProfile");
+    HLObjectPtr<HLICCProfile> display(profiler.GetRoleProfile("RefProfile"), true);
+    ASSERT_NE(display.GetPtr(), nullptr);
+    EXPECT_EQ(display->GetDescription(), "display.icc");
+    profiler.SetOption("MntrID", "0");
+    EXPECT_EQ(Raised([&] { profiler.GetRoleProfile("RefProfile"); }).GetCode(), NoSystemProfile);
+    HLPlatform::RemoveAllSimulatedDisplays();
 }
