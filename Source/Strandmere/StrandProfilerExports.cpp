@@ -3,6 +3,7 @@
 #include "HLColor/ICC/HLICCProfile.h"
 #include "HLCore/HLError.h"
 #include "HLIO/HLFileSpec.h"
+#include "HLMath/HLTrafo.h"
 #include "Strandmere/HLExport.h"
 #include "Strandmere/HLStrandmere.h"
 #include "Strandmere/Profiler/HLExportFrame.h"
@@ -66,8 +67,12 @@ HL_EXPORT int32_t HLSetProfilerTrafo(HLProfilerRef profiler, HLTrafoRef trafo)
     if (!profiler)
         return HLExportArgErr(kSource, 1620);
     return HLExportResult([&] {
+        // Any transform is taken; a handle holding something else would be used as one.
         HLCastBase* object = HLUnwrapSMXTrafo(static_cast<const HLSMXTrafo*>(trafo), nullptr);
-        Profiler(profiler)->SetTrafo(static_cast<HLTrafo*>(object));
+        auto* deviceTrafo = dynamic_cast<HLTrafo*>(object);
+        if (object && !deviceTrafo)
+            HLRaise(WrongDataType, nullptr, kSource, 1625);
+        Profiler(profiler)->SetTrafo(deviceTrafo);
     });
 }
 

@@ -48,6 +48,10 @@ TEST_F(StrandProfilerExports, NullArgumentsAndOptions)
     EXPECT_STREQ(buffer, "kept");
     EXPECT_EQ(getOptionEx(profiler, "InkTotal", buffer, 4), 0);
     EXPECT_STREQ(buffer, "300");
+    EXPECT_EQ(STRAND_BIND(HLSetProfilerTrafo)(profiler, nullptr), 0);
+    EXPECT_EQ(STRAND_BIND(HLSetProfilerTrafo)(nullptr, nullptr), 3);
+    EXPECT_EQ(STRAND_BIND(HLSetProfilerData)(nullptr, 0, nullptr, nullptr), 3);
+    EXPECT_EQ(STRAND_BIND(HLSetProfilerData)(profiler, 0, nullptr, nullptr), 0);
     EXPECT_EQ(STRAND_BIND(HLSetOptionProfile)(profiler, "Unknown", nullptr), 3);
     EXPECT_EQ(STRAND_BIND(HLSetOptionProfile)(profiler, "RefProfile", nullptr), 0);
     // A plain profiler has no base profile to take.
