@@ -52,7 +52,9 @@ HL_API int32_t HLStrandmereSetOption(const char* name, const char* value);
 
 /* The device-to-PCS (toPCS non-zero) or PCS-to-device transform of a profile for an intent. */
 HL_API int32_t HLGetICCProfileTrafo(HLTrafoRef* trafo, HLICCProfileRef profile, int32_t toPCS, int32_t intent);
-/* One transform through the given profiles in order, each with its intent. At most 10 files. */
+/* One transform through the given profiles in order, each with its intent. The file form takes
+   at most 10 files (6 beyond), starts with srcType and ends in dstType when they are non-zero (10
+   when the chain ends in another type and the two are not both CIE types). */
 HL_API int32_t HLConcatICCProfileRefs(HLTrafoRef* trafo, int32_t count, const HLICCProfileRef* profiles,
                                       const int32_t* intents);
 HL_API int32_t HLConcatICCProfilesEx(HLTrafoRef* trafo, uint32_t srcType, uint32_t dstType, int32_t count,
