@@ -194,3 +194,21 @@ TEST(HLICCProfileTrafos, BlackCompensationMapsTheDetectedBlackToZero)
                                            HLVector(3, HLColorTypes::kLab, 0.0, 0.0, 0.0));
     EXPECT_EQ(toDevice.GetColorType(), HLColorTypes::kCMYK);
 }
+
+TEST(HLICCProfileTrafos, PerceptualTableStandsInForMissingIntentTables)
+{
+    HLPrinterFixtureOptions options;
+    options.moveBlack = true;
+    options.perceptualBlack = HLVector(3, HLColorTypes::kLab, 8.0, 0.0, 0.0);
+    HLObjectPtr<HLICCProfile> printer = HLMakePrinterFixture(options);
+    const HLVector black(4, HLColorTypes::kCMYK, 100.0, 100.0, 100.0, 100.0);
+    const HLVector relative = ProfileTrafosApply(printer->CreateDeviceToPCSTrafo(1, kHLLinkNoTable, nullptr), black);
+    printer->RemoveTag(HLICCSig("A2B1"));
+    printer->RemoveTag(HLICCSig("A2B2"));
+    const HLVector perceptual = ProfileTrafosApply(printer->CreateDeviceToPCSTrafo(0, kHLLinkNoTable, nullptr), black);
+    EXPECT_GT(std::fabs(perceptual.At(0) - relative.At(0)), 1);
+    for (int32_t intent : {1, 2})
+        ProfileTrafosExpectSame(ProfileTrafosApply(printer->CreateDeviceToPCSTrafo(intent, kHLLinkNoTable, nullptr), black),
+                                perceptual, 1e-12);
+    EXPECT_EQ(printer->GetA2BSignature(1), HLICCSig("A2B0"));
+}
