@@ -59,8 +59,20 @@ inline void PyramidFaceWeights(double x, double y, double h, double* face, doubl
     *apex = 2 * h;
 }
 
-// The eight weights of (a, b, c) in the unit cube split into six pyramids around its centre.
-inline void PyramidCubeWeights(double a, double b, double c, double* w)
+// The pyramid of (a, b, c) in the unit cube split into six pyramids around its centre: the
+// corners of its base face (corner numbers base, base + yBit, base + xBit, base + xBit + yBit,
+// as in the corner numbering below) with the face weights, and the apex weight, which counts
+// as the mean of the two ends of the main diagonal (corners 0 and 7).
+struct PyramidCubeFace
+{
+    int32_t base;
+    int32_t xBit;
+    int32_t yBit;
+    double face[4];
+    double apex;
+};
+
+inline PyramidCubeFace PyramidCubeFaceOf(double a, double b, double c)
 {
     const double da = std::fabs(a - 0.5), db = std::fabs(b - 0.5), dc = std::fabs(c - 0.5);
     // The face is that of the coordinate farthest from the centre; z is that coordinate, and
@@ -73,21 +85,27 @@ inline void PyramidCubeWeights(double a, double b, double c, double* w)
     const double x = faceA ? b : a;
     const double y = faceA | faceB ? c : b;
     const int32_t zBit = faceA ? 4 : (faceB ? 2 : 1);
-    const int32_t xBit = faceA ? 2 : 4;
-    const int32_t yBit = faceA | faceB ? 1 : 2;
     const bool upper = z >= 0.5;
     const double h = upper ? 1 - z : z;
-    double face[4], apex;
-    PyramidFaceWeights(x, y, h, face, &apex);
+    PyramidCubeFace p;
+    p.xBit = faceA ? 2 : 4;
+    p.yBit = faceA | faceB ? 1 : 2;
+    p.base = upper ? zBit : 0;
+    PyramidFaceWeights(x, y, h, p.face, &p.apex);
+    return p;
+}
+
+// The eight weights of (a, b, c) in the unit cube split into six pyramids around its centre.
+inline void PyramidCubeWeights(double a, double b, double c, double* w)
+{
+    const PyramidCubeFace p = PyramidCubeFaceOf(a, b, c);
     std::fill(w, w + 8, 0.0);
-    const int32_t base = upper ? zBit : 0;
-    w[base] = face[0];
-    w[base + yBit] = face[1];
-    w[base + xBit] = face[2];
-    w[base + xBit + yBit] = face[3];
-    // The centre counts as the mean of the two ends of the main diagonal.
-    w[0] += apex / 2;
-    w[7] += apex / 2;
+    w[p.base] = p.face[0];
+    w[p.base + p.yBit] = p.face[1];
+    w[p.base + p.xBit] = p.face[2];
+    w[p.base + p.xBit + p.yBit] = p.face[3];
+    w[0] += p.apex / 2;
+    w[7] += p.apex / 2;
 }
 
 class HLWeightInterpolation : public HLTrafo

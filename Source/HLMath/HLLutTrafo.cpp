@@ -189,23 +189,62 @@ inline void HLLutTrafoCubeOffsets(const int32_t* up, int32_t* offsets)
         offsets[c] = offsets[c & (c - 1)] + up[N - 1 - __builtin_ctz(static_cast<uint32_t>(c))];
 }
 
-// The diagonal weights as DiagonalWeights forms them: the multilinear weights of the fractions
-// over their largest m, times m, and 1 - m at corner 0. At the cell's lowest corner (m = 0) this
-// gives corner 0 alone, as the simplex fallback does.
-template <int N>
-inline void HLLutTrafoDiagonalWeights(const double* f, double* w)
+// The diagonal corners as DiagonalWeights forms them: the multilinear weights of the fractions
+// over their largest m, times m, and 1 - m at corner 0. The channel j of the largest fraction
+// is at 1 after the division, so only corner 0 and the corners with j raised have weight: those
+// are the multilinear weights of the other channels (j's factor of exactly 1 changes nothing),
+// summed in the same corner order. At the cell's lowest corner (m = 0) this gives corner 0
+// alone, as the simplex fallback does.
+template <int N, typename Corners>
+inline void HLLutTrafoDiagonalCorners(const double* f, const int32_t* up, Corners& corners)
 {
+    int32_t j = 0;
     double m = f[0];
-    for (int32_t i = 1; i < N; ++i)
-        m = f[i] > m ? f[i] : m;
+    for (int32_t i = 1; i < N; ++i) {
+        const bool larger = f[i] > m;
+        j = larger ? i : j;
+        m = larger ? f[i] : m;
+    }
     const double over = m > 0 ? m : 1.0;
-    double t[N];
-    for (int32_t i = 0; i < N; ++i)
-        t[i] = f[i] / over;
-    HyperCubeWeights(t, N, w);
-    for (int32_t c = 0; c < (1 << N); ++c)
-        w[c] *= m;
-    w[0] = 1 - m;
+    double t[N - 1];
+    int32_t others[N - 1];
+    for (int32_t i = 0; i < N - 1; ++i) {
+        const int32_t channel = i < j ? i : i + 1;
+        t[i] = f[channel] / over;
+        others[i] = up[channel];
+    }
+    double w[1 << (N - 1)];
+    int32_t offsets[1 << (N - 1)];
+    HyperCubeWeights(t, N - 1, w);
+    HLLutTrafoCubeOffsets<N - 1>(others, offsets);
+    corners.offsets[0] = 0;
+    corners.weights[0] = 1 - m;
+    for (int32_t c = 0; c < (1 << (N - 1)); ++c) {
+        corners.offsets[c + 1] = offsets[c] + up[j];
+        corners.weights[c + 1] = w[c] * m;
+    }
+}
+
+// The pyramid corners of the first three channels: the four of the base face and the two ends
+// of the main diagonal, which share the apex weight.
+template <typename Corners>
+inline void HLLutTrafoPyramidCorners(const double* f, const int32_t* up, Corners& corners)
+{
+    int32_t cube[8];
+    HLLutTrafoCubeOffsets<3>(up, cube);
+    const PyramidCubeFace p = PyramidCubeFaceOf(f[0], f[1], f[2]);
+    corners.offsets[0] = 0;
+    corners.weights[0] = p.apex / 2;
+    corners.offsets[1] = cube[p.base];
+    corners.weights[1] = p.face[0];
+    corners.offsets[2] = cube[p.base + p.yBit];
+    corners.weights[2] = p.face[1];
+    corners.offsets[3] = cube[p.base + p.xBit];
+    corners.weights[3] = p.face[2];
+    corners.offsets[4] = cube[p.base + p.xBit + p.yBit];
+    corners.weights[4] = p.face[3];
+    corners.offsets[5] = cube[7];
+    corners.weights[5] = p.apex / 2;
 }
 
 // out[k * step] = the weighted sum of output k over the K corners; D is the output count (0: d
@@ -250,12 +289,18 @@ inline HLLutTrafoRoad HLLutTrafoSumCell(const HLLutNodeBlock& nodes, int64_t cel
                                         const HLLutTrafoFixedCorners<K>& corners, double* out, int32_t step)
 {
     if (nodes.flags) {
+        // Mostly every corner is stored; only otherwise do the weights decide which must be.
         const uint8_t* flags = nodes.flags + cell;
-        bool stored = flags[corners.offsets[0]] != 0;
+        uint32_t every = flags[corners.offsets[0]];
         for (int32_t c = 1; c < K; ++c)
-            stored &= (corners.weights[c] == 0) | (flags[corners.offsets[c]] != 0);
-        if (!stored)
-            return HLLutTrafoRoad::kFailed;
+            every &= flags[corners.offsets[c]];
+        if (!every) {
+            bool stored = flags[corners.offsets[0]] != 0;
+            for (int32_t c = 1; c < K; ++c)
+                stored &= (corners.weights[c] == 0) | (flags[corners.offsets[c]] != 0);
+            if (!stored)
+                return HLLutTrafoRoad::kFailed;
+        }
     }
     const int64_t start = cell * nodes.outputs;
     if (nodes.values)
@@ -290,6 +335,20 @@ __attribute__((noinline)) HLLutTrafoRoad HLLutTrafoEvaluateFixed(const int32_t* 
     int64_t cell = 0;
     for (int32_t i = 0; i < N; ++i)
         HLLutTrafoPlaceFast(g[i], v[i], cell, f[i]);
+    {
+        // The cell's nodes are asked of memory while the weights are worked out: a table of
+        // doubles is larger than the caches, and waiting for its nodes is most of a lookup. The
+        // two nodes along the last channel lie side by side.
+        const char* base = nodes.values ? reinterpret_cast<const char*>(nodes.values + cell * nodes.outputs)
+                                        : reinterpret_cast<const char*>(nodes.words + cell * nodes.outputs);
+        const int64_t size = (nodes.values ? sizeof(double) : sizeof(uint16_t)) * static_cast<int64_t>(nodes.outputs);
+        int32_t pairs[1 << (N - 1)];
+        HLLutTrafoCubeOffsets<N - 1>(up, pairs);
+        for (int32_t c = 0; c < (1 << (N - 1)); ++c) {
+            __builtin_prefetch(base + pairs[c] * size);
+            __builtin_prefetch(base + pairs[c] * size + 2 * size - 1);
+        }
+    }
 
     const int32_t mode = plain ? weights->GetWeightMode() : -1;
     if (mode == HLHyperSquareWeights::kSimplex || (mode == HLHyperSquareWeights::kSimplexBlack && N == 3)) {
@@ -312,28 +371,35 @@ __attribute__((noinline)) HLLutTrafoRoad HLLutTrafoEvaluateFixed(const int32_t* 
         }
         return HLLutTrafoSumCell(nodes, cell, corners, out, step);
     }
+    if (mode == HLHyperSquareWeights::kDiagonal) {
+        HLLutTrafoFixedCorners<1 + (1 << (N - 1))> corners;
+        HLLutTrafoDiagonalCorners<N>(f, up, corners);
+        return HLLutTrafoSumCell(nodes, cell, corners, out, step);
+    }
+    if (mode == HLHyperSquareWeights::kPyramid) {
+        // The pyramids of the first three inputs, linear over a fourth, as PyramidWeights forms
+        // them: each corner's weight times 1 - k and k.
+        HLLutTrafoFixedCorners<6> pyramid;
+        HLLutTrafoPyramidCorners(f, up, pyramid);
+        if (N == 3)
+            return HLLutTrafoSumCell(nodes, cell, pyramid, out, step);
+        HLLutTrafoFixedCorners<12> corners;
+        const double k = f[N - 1];
+        for (int32_t c = 0; c < 6; ++c) {
+            const double above = pyramid.weights[c] * k;
+            corners.offsets[2 * c] = pyramid.offsets[c];
+            corners.weights[2 * c] = pyramid.weights[c] - above;
+            corners.offsets[2 * c + 1] = pyramid.offsets[c] + up[N - 1];
+            corners.weights[2 * c + 1] = above;
+        }
+        return HLLutTrafoSumCell(nodes, cell, corners, out, step);
+    }
     HLLutTrafoFixedCorners<1 << N> corners;
     HLLutTrafoCubeOffsets<N>(up, corners.offsets);
-    if (mode == HLHyperSquareWeights::kMultilinear) {
+    if (mode == HLHyperSquareWeights::kMultilinear)
         HyperCubeWeights(f, N, corners.weights);
-    } else if (mode == HLHyperSquareWeights::kDiagonal) {
-        HLLutTrafoDiagonalWeights<N>(f, corners.weights);
-    } else if (mode == HLHyperSquareWeights::kPyramid) {
-        if (N == 3) {
-            PyramidCubeWeights(f[0], f[1], f[2], corners.weights);
-        } else {
-            // The pyramids of the first three inputs, linear over the fourth, as PyramidWeights
-            // forms them.
-            double cube[8];
-            PyramidCubeWeights(f[0], f[1], f[2], cube);
-            for (int32_t c = 0; c < 8; ++c) {
-                corners.weights[2 * c + 1] = cube[c] * f[N - 1];
-                corners.weights[2 * c] = cube[c] - corners.weights[2 * c + 1];
-            }
-        }
-    } else {
+    else
         weights->ComputeCornerWeights(f, N, corners.weights);
-    }
     return HLLutTrafoSumCell(nodes, cell, corners, out, step);
 }
 
