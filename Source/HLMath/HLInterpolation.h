@@ -79,18 +79,22 @@ inline PyramidCubeFace PyramidCubeFaceOf(double a, double b, double c)
     // the corner of in-face position (x', y') on the chosen face is base + x' * xBit + y' * yBit.
     // Chosen by selection rather than branches: which face it is depends on the input alone, and
     // a mispredicted branch costs more than the choice.
-    const bool faceA = (da > db) & (da > dc);
-    const bool faceB = !faceA & (db > dc);
-    const double z = faceA ? a : (faceB ? b : c);
-    const double x = faceA ? b : a;
-    const double y = faceA | faceB ? c : b;
-    const int32_t zBit = faceA ? 4 : (faceB ? 2 : 1);
-    const bool upper = z >= 0.5;
-    const double h = upper ? 1 - z : z;
+    const int32_t faceA = (da > db) & (da > dc);
+    const int32_t faceB = !faceA & (db > dc);
+    // Indices rather than conditional values, which the compiler may turn into branches.
+    const double abc[3] = {a, b, c};
+    const int32_t zIndex = (1 - faceA) * (2 - faceB);  // a, b or c
+    const int32_t inFaceC = faceA | faceB;
+    const double z = abc[zIndex];
+    const double x = abc[faceA];
+    const double y = abc[1 + inFaceC];
+    const int32_t zBit = 4 >> zIndex;
+    const int32_t upper = z >= 0.5;
+    const double h = std::min(z, 1 - z);  // 1 - z from one half up, as the upper face has it
     PyramidCubeFace p;
-    p.xBit = faceA ? 2 : 4;
-    p.yBit = faceA | faceB ? 1 : 2;
-    p.base = upper ? zBit : 0;
+    p.xBit = 4 >> faceA;
+    p.yBit = 2 >> inFaceC;
+    p.base = zBit & -upper;
     PyramidFaceWeights(x, y, h, p.face, &p.apex);
     return p;
 }

@@ -201,15 +201,15 @@ inline void HLLutTrafoDiagonalCorners(const double* f, const int32_t* up, Corner
     int32_t j = 0;
     double m = f[0];
     for (int32_t i = 1; i < N; ++i) {
-        const bool larger = f[i] > m;
-        j = larger ? i : j;
-        m = larger ? f[i] : m;
+        const int32_t larger = f[i] > m;
+        j += larger * (i - j);  // arithmetic rather than a choice the compiler may branch on
+        m = f[i] > m ? f[i] : m;
     }
     const double over = m > 0 ? m : 1.0;
     double t[N - 1];
     int32_t others[N - 1];
     for (int32_t i = 0; i < N - 1; ++i) {
-        const int32_t channel = i < j ? i : i + 1;
+        const int32_t channel = i + (i >= j);
         t[i] = f[channel] / over;
         others[i] = up[channel];
     }
