@@ -477,6 +477,18 @@ __attribute__((noinline)) bool HLLutTrafoEvaluateGeneral(const int32_t* g, int32
 }
 
 
+// Node storage of count doubles (at least one) from the C heap, released with std::free,
+// starting on a cache line: a node of four doubles then never straddles two lines, and the two
+// nodes along the last channel share one line every other cell. Null when the heap is short.
+double* HLLutTrafoAllocValues(size_t count)
+{
+    constexpr size_t kLine = 64;
+    const size_t bytes = std::max<size_t>(count, 1) * sizeof(double);
+    if (bytes > std::numeric_limits<size_t>::max() - kLine)
+        return nullptr;
+    return static_cast<double*>(std::aligned_alloc(kLine, (bytes + kLine - 1) / kLine * kLine));
+}
+
 }  // namespace
 
 // ---- look-up table base -----------------------------------------------------------------------
@@ -906,7 +918,7 @@ void HLTrafoLutTrafo::CopyStorage(const HLTrafoLutTrafo& other)
     const size_t n = static_cast<size_t>(other.nodeCount_);
     const size_t values = n * static_cast<size_t>(std::max(other.dstDim_, 0));
     if (other.values_) {
-        values_ = static_cast<double*>(std::malloc(std::max<size_t>(values, 1) * sizeof(double)));
+        values_ = HLLutTrafoAllocValues(values);
         if (!values_)
             HLRaise(MemFullErr, nullptr, kHLLutTrafoInterpolationSource, 2231);
         std::memcpy(values_, other.values_, values * sizeof(double));
@@ -964,9 +976,10 @@ void HLTrafoLutTrafo::Configure(int32_t srcDim, int32_t dstDim, HLColorType srcT
     if (width > 0 && nodes > static_cast<int64_t>(std::numeric_limits<size_t>::max() / sizeof(double)) / width)
         HLRaise(MemFullErr, nullptr, kHLLutTrafoInterpolationSource, memLine);
     const size_t values = static_cast<size_t>(nodes * width);
-    values_ = static_cast<double*>(std::calloc(std::max<size_t>(values, 1), sizeof(double)));
+    values_ = HLLutTrafoAllocValues(values);
     if (!values_)
         HLRaise(MemFullErr, nullptr, kHLLutTrafoInterpolationSource, memLine);
+    std::memset(values_, 0, values * sizeof(double));
     if (mode == kLazy) {
         flags_ = static_cast<uint8_t*>(std::calloc(std::max<int64_t>(nodes, 1), 1));
         if (!flags_) {
