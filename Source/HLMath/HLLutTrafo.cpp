@@ -140,8 +140,9 @@ struct HLLutTrafoFixedCorners
     double weights[K];
 };
 
-// PlaceInChannel for a channel of two points or more, without a branch: the input is clamped to
-// [0, 1] (NaN to 0) and the last point belongs to the last cell, with the same cell and fraction.
+// PlaceInChannel for a channel of two points or more, by clamping rather than by cases: the
+// input is clamped to [0, 1] (NaN to 0) and the last point belongs to the last cell, which gives
+// the same cell and fraction.
 inline void HLLutTrafoPlaceFast(int32_t g, double v, int64_t& cell, double& f)
 {
     const double low = v > 0 ? v : 0.0;
@@ -312,7 +313,9 @@ inline HLLutTrafoRoad HLLutTrafoSumCell(const HLLutNodeBlock& nodes, int64_t cel
 
 // The cell and corners of a table of N inputs (3 or 4) whose channels all have two points or
 // more; the weights are those of the engine's own weight modes (or of the weight object for the
-// others). Failed when the grid does not match the nodes or a node is not stored yet.
+// others). Failed when the grid does not match the nodes or a node is not stored yet. Not
+// inlined into EvaluateBlock, whose general road needs large stack arrays: the fixed road keeps
+// a small frame of its own.
 template <int N>
 __attribute__((noinline)) HLLutTrafoRoad HLLutTrafoEvaluateFixed(const int32_t* g, const double* v,
                                                                  HLHyperSquareWeights* weights, bool plain,
