@@ -351,6 +351,9 @@ __attribute__((noinline)) HLLutTrafoRoad HLLutTrafoEvaluateFixed(const int32_t* 
             __builtin_prefetch(base + pairs[c] * size);
             __builtin_prefetch(base + pairs[c] * size + 2 * size - 1);
         }
+        if (nodes.flags)
+            for (int32_t c = 0; c < (1 << (N - 1)); ++c)
+                __builtin_prefetch(nodes.flags + cell + pairs[c]);
     }
 
     const int32_t mode = plain ? weights->GetWeightMode() : -1;
