@@ -160,6 +160,28 @@ void HLRGBXYZCurveTrafo::SetMidValue(double value)
         curves_.GetCurve(i).SetGammaFromMidtone(value);
 }
 
+void HLRGBXYZCurveTrafo::FitCurves(const HLMatrix& device, const HLMatrix& measured)
+{
+    const int32_t n = measured.GetWidth();
+    HLVector inputs[3] = {HLVector(n), HLVector(n), HLVector(n)};
+    HLVector outputs[3] = {HLVector(n), HLVector(n), HLVector(n)};
+    for (int32_t j = 0; j < n; ++j) {
+        const HLVector rgb = device.GetCol(j);
+        HLVector color = measured.GetCol(j);
+        color.SetColorType(measured.GetColorType());
+        const HLVector linear = HLRGBXYZBaseTrafo::XYZToRGB(ConvertTo(HLColorTypes::kXYZ, color));
+        for (int32_t i = 0; i < 3; ++i) {
+            inputs[i][j] = rgb.Get(i) / 255;
+            outputs[i][j] = linear.Get(i) / 255;
+        }
+    }
+    // Fitted aside, so that a failing fit leaves the curves as they were.
+    HLColorLinearization fitted(curves_);
+    for (int32_t i = 0; i < 3; ++i)
+        fitted.GetCurve(i).FitGamma(inputs[i], outputs[i], kFitTableSize);
+    curves_ = fitted;
+}
+
 HLColorLinearization HLRGBXYZCurveTrafo::GetLinearization() const
 {
     return curves_;

@@ -56,6 +56,10 @@ public:
     // Each curve becomes the gamma through (0.5, value): an output level, not a gamma. Values not
     // strictly between 0 and 1 raise ArgErr.
     virtual void SetMidValue(double value);
+    // Each curve fitted as a table of 256 entries to the pairs (device value / 255, linear value /
+    // 255 of the measurement), one sample per column; a device set with fewer columns than the
+    // measurements raises IndexError.
+    virtual void FitCurves(const HLMatrix& device, const HLMatrix& measured);
 
     HLColorLinearization GetLinearization() const;
     // Only an "RGB " set of three curves; anything else raises ArgErr and the curves stay.

@@ -219,3 +219,39 @@ TEST(HLRGBXYZCurveTrafo, MidValueAndLinearizationSetTheCurves)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(HLRGBXYZCurveTrafo, FitCurvesFollowsTheMeasuredRamps)
+{
+    // Measurements of a display with gamma 2.2 in red, 1.8 in green and the lightness curve in
+    // blue, on the primaries of space 2.
+    HLStandardRGBTrafo reference(HLColorTypes::kRGB, HLColorTypes::kXYZ, 2);
+    HLColorLinearization curves(HLColorTypes::kRGB);
+    curves.GetCurve(0).SetGamma(2.2);
+    curves.GetCurve(1).SetGamma(1.8);
+    curves.GetCurve(2).SetGamma(HLCurveLinearization::kLightnessDecode);
+    reference.SetLinearization(curves);
+    const int32_t steps = 18;
+    HLMatrix device(3, steps, HLColorTypes::kRGB);
+    for (int32_t j = 0; j < steps; ++j)
+        for (int32_t i = 0; i < 3; ++i)
+            device.GetRef(i, j) = 255.0 * j / (steps - 1);
+    const HLMatrix lab = HLColorConvertMatrix(HLColorTypes::kLab, reference.DoTrafoMatrix(device, nullptr));
+
+    HLStandardRGBTrafo fitted(HLColorTypes::kRGB, HLColorTypes::kXYZ, 2);
+    fitted.FitCurves(device, lab);
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_EQ(fitted.GetLinearization().GetCurve(i).GetForm(), HLRGBXYZCurveTrafo::kFitTableSize);
+    for (double v : {20.0, 64.0, 128.0, 200.0}) {
+        const HLVector rgb(3, HLColorTypes::kRGB, v, 255 - v, v / 2);
+        EXPECT_LT(fitted.DoTrafo(rgb).Distance(reference.DoTrafo(rgb)), 0.3) << v;
+    }
+    // Fewer device samples than measurements: IndexError, the curves stay.
+    HLMatrix shortDevice(3, steps - 1, HLColorTypes::kRGB);
+    HLStandardRGBTrafo untouched(HLColorTypes::kRGB, HLColorTypes::kXYZ, 2);
+    EXPECT_EQ(Raised([&] { untouched.FitCurves(shortDevice, lab); }).GetCode(), IndexError);
+    ExpectColor(untouched.GetLinearization().GetCurve(0).GetValues(), 0, {2.2}, 1e-12);
+}
+
+}  // namespace
