@@ -12,6 +12,7 @@
 #include "HLColor/HLDeviceFuncTrafo.h"
 #include "HLColor/HLLinearization.h"
 #include "HLColor/HLPredefinedColorCharts.h"
+#include "HLColor/HLSimpleInkTrafo.h"
 #include "HLColor/HLToneValue.h"
 #include "HLColor/Utilities/HLColorTools.h"
 #include "HLColor/Utilities/HLToneChanges.h"
@@ -126,8 +127,12 @@ void AppendModel(HLTrafoList& list, int32_t mode, int32_t control, int32_t grid,
                     true);
         return;
     }
-    case 6:
-        Unavailable(160);
+    case 6: {
+        HLSimpleInkTrafo* ink = new HLSimpleInkTrafo();
+        list.Append(ink, true);
+        ink->FitSamples(r, d);
+        return;
+    }
     case 7:
         Unavailable(170);
     default:
