@@ -10,6 +10,7 @@
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColors.h"
 #include "HLColor/HLDeviceFuncTrafo.h"
+#include "HLColor/HLFastInkTrafo.h"
 #include "HLColor/HLLinearization.h"
 #include "HLColor/HLPredefinedColorCharts.h"
 #include "HLColor/HLSimpleInkTrafo.h"
@@ -133,8 +134,16 @@ void AppendModel(HLTrafoList& list, int32_t mode, int32_t control, int32_t grid,
         ink->FitSamples(r, d);
         return;
     }
-    case 7:
-        Unavailable(170);
+    case 7: {
+        HLFastInkTrafo* ink = new HLFastInkTrafo();
+        list.Append(ink, true);
+        if (control & kSmooth)
+            ink->SetGridSizes(channels, -1, -1, -1, 2);
+        else if (grid <= 0 && grid != kHLLinkNoTable)
+            ink->SetGridSizes(channels, grid, grid, grid, grid);
+        ink->Build(r, d, progress);
+        return;
+    }
     default:
         Unavailable(180);
     }

@@ -29,6 +29,8 @@ double LightnessEncode(double x)
     return (116 * f - 16) / 100;
 }
 
+// The thresholds 0.03928 and 0.00304 are kept as the engine's curves have always had them; they
+// are not those of the current sRGB standard (0.04045 and 0.0031308).
 double SRGBDecode(double x)
 {
     return x < 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
@@ -610,4 +612,32 @@ void HLColorLinearization::Smooth(HLColorLinearization* set, double amount)
             continue;
         curve.Fit(grid, curve.GetValues().Resample(n), 1, 256);
     }
+}
+
+HLColorLinearization* HLColorLinearization::FromTrafo(HLTrafo* trafo)
+{
+    if (!trafo || trafo->GetSrcDim() < 1)
+        return nullptr;
+    HLColorType type = trafo->GetSrcType();
+    if (trafo->GetDstType(type) != type)
+        HLRaise(ArgErr, nullptr, HLLinearizationLocal::kSource, 620);
+    if (!HLIsKnownColorType(type))
+        type = HLNormColorType(trafo->GetSrcDim());
+    const HLVector lo = HLMinColorOfTypeEncoded(type, 0);
+    const HLVector hi = HLMaxColorOfTypeEncoded(type, 0);
+    HLObjectPtr<HLColorLinearization> set(new HLColorLinearization(type), true);
+    constexpr int32_t kEntries = 256;
+    HLVector table(kEntries);
+    for (int32_t c = 0; c < set->GetChannelCount() && c < lo.GetDim(); ++c) {
+        const double low = lo.At(c);
+        const double span = hi.At(c) - low;
+        for (int32_t j = 0; j < kEntries; ++j) {
+            HLVector v = lo;
+            v[c] = low + span * j / (kEntries - 1);
+            table[j] = span != 0 ? (trafo->DoTrafo(v).At(c) - low) / span : 0;
+        }
+        set->GetCurve(c).SetValues(table);
+    }
+    set->AddRef();
+    return set.GetPtr();
 }

@@ -133,6 +133,11 @@ public:
     HLVector ApplyInverseCurves(const HLVector& in) override;
     virtual void SetColorType(HLColorType type);
 
+    // The transform's response on each channel alone (the others at their minimum), as curves of
+    // 256 entries over the type's nominal range; an unknown type reads as the normalised type of
+    // the channel count. Null for null or a transform without inputs; ArgErr when the transform
+    // changes the colour type. The caller receives the one reference.
+    static HLColorLinearization* FromTrafo(HLTrafo* trafo);
     // Every table of more than one entry respaced so that its steps lie between minSlope and
     // maxSlope times the straight line from its lowest to its highest value (sorted ascending).
     static void LimitSlope(HLColorLinearization* set, double minSlope, double maxSlope);

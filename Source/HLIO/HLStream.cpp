@@ -57,20 +57,6 @@ void HLStreamAppendFormatted(HLStream& stream, const char* format, ...)
     HLStreamWriteString(&stream, text);
 }
 
-// Bytes left from the position to the end of a stream that can tell; -1 when it cannot.
-int64_t RemainingBytes(HLStream* stream)
-{
-    try {
-        int64_t position = stream->Tell();
-        stream->Seek(0, kHLSeekFromEnd);
-        int64_t end = stream->Tell();
-        stream->Seek(position, kHLSeekStart);
-        return end >= position ? end - position : 0;
-    } catch (const HLError&) {
-        return -1;
-    }
-}
-
 }  // namespace
 
 HLString HLStream::GetName() const
@@ -302,7 +288,7 @@ HLString HLStreamReadUnicodeString(HLStream* stream, int32_t byteOrder, bool req
         return HLString();
     // The count comes from the data: never trust it beyond what the stream holds.
     uint64_t wanted = static_cast<uint64_t>(count) * 2;
-    int64_t remaining = RemainingBytes(stream);
+    int64_t remaining = HLStreamRemainingBytes(stream);
     if (remaining >= 0 && static_cast<uint64_t>(remaining) < wanted) {
         if (required)
             HLRaise(FormatErr, nullptr, kHLStreamSource, 548);
@@ -408,4 +394,19 @@ HLArray<uint8_t> HLStreamReadAllBytes(HLStream* stream, int64_t count)
     HLBuffer buffer;
     HLCopyStream(stream, &buffer, count, 1024);
     return buffer.GetArray();
+}
+
+int64_t HLStreamRemainingBytes(HLStream* stream)
+{
+    if (!stream)
+        return 0;
+    try {
+        int64_t position = stream->Tell();
+        stream->Seek(0, kHLSeekFromEnd);
+        int64_t end = stream->Tell();
+        stream->Seek(position, kHLSeekStart);
+        return end >= position ? end - position : 0;
+    } catch (const HLError&) {
+        return -1;
+    }
 }

@@ -116,6 +116,8 @@ void HLStreamWritePString(HLStream* stream, const HLString& text);
 void HLStreamWriteUnicodeString(HLStream* stream, const HLString& text, bool withTerminator, int32_t byteOrder);
 void HLStreamWriteArray(HLStream* stream, const HLArray<uint8_t>& bytes);
 
+// Bytes from the position to the end of a stream that can tell; -1 when it cannot, 0 for null.
+int64_t HLStreamRemainingBytes(HLStream* stream);
 // Every remaining byte of a stream.
 HLString HLStreamReadAllString(HLStream* stream);
 // count bytes, or every remaining byte for count <= 0; a count the stream cannot fill raises IOErr.

@@ -123,11 +123,10 @@ TEST(HLMakeSampleTrafo, ControlWordModes)
         EXPECT_EQ(model->GetDstType(0), kLab) << mode;
         EXPECT_LT(model->DoTrafo(device.GetCol(80)).Distance(lab.GetCol(80)), mode == 4 ? 3 : 0.5) << mode;
     }
-    // The fast and subtractive ink models are not available yet.
-    for (int32_t mode : {7, 8})
+    // The subtractive ink model is not available yet.
+    for (int32_t mode : {8})
         EXPECT_EQ(Raised([&] { HLMakeSampleTrafo(device, lab, mode, 0, nullptr); }).GetCode(), UndefProc) << mode;
-    HLMatrix six(6, 3, HLMakeColorTypeCode('6', 'C', 'L', 'R')), sixLab(3, 3, kLab);
-    EXPECT_EQ(Raised([&] { HLMakeSampleTrafo(six, sixLab, 0, 0, nullptr); }).GetCode(), UndefProc);
+    // Automatic mode on six-channel data builds the fast ink model (HLFastInkTrafo's tests).
 }
 
 TEST(HLMakeSampleTrafo, OutputConversions)

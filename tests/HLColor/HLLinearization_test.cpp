@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
+#include <string>
 
 #include "../HLTestSupport.h"
 #include "HLColor/HLColors.h"
@@ -225,6 +227,16 @@ TEST(HLCurveLinearization, TextFormRoundTrips)
     EXPECT_TRUE(back.IsGamma());
     back.FromString("");
     EXPECT_TRUE(back.IsIdentity(0));
+
+    // A decimal-comma locale changes neither form.
+    const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+    if (std::setlocale(LC_NUMERIC, "de_DE.utf8")) {
+        EXPECT_STREQ(curve.ToString().GetCString(), "0.000000 0.500000 1.000000");
+        back.FromString("0.000000 0.250000 1.000000");
+        EXPECT_EQ(back.GetForm(), 3);
+        EXPECT_EQ(back.Apply(0.5), 0.25);
+        std::setlocale(LC_NUMERIC, saved.c_str());
+    }
 }
 
 TEST(HLVectorLinearization, TextFormRoundTrips)
@@ -345,4 +357,32 @@ TEST(HLColorLinearization, LimitSlopeAndSmooth)
     EXPECT_TRUE(set.GetCurve(1).IsGamma());
     HLColorLinearization::Smooth(nullptr, 1);
     HLColorLinearization::LimitSlope(nullptr, 0, 1);
+}
+
+TEST(HLColorLinearization, FromTrafoSamplesEachChannelAlone)
+{
+    HLColorLinearization curves(kRGB);
+    curves.GetCurve(0).SetGamma(2);
+    HLObjectPtr<HLColorLinearization> sampled(HLColorLinearization::FromTrafo(&curves), true);
+    ASSERT_NE(sampled.GetPtr(), nullptr);
+    EXPECT_EQ(sampled->GetSrcType(), kRGB);
+    ASSERT_EQ(sampled->GetChannelCount(), 3);
+    const HLVector red = sampled->GetCurve(0).GetValues();
+    ASSERT_EQ(red.GetDim(), 256);
+    EXPECT_NEAR(red.At(128), 0.2519646, 1e-7);
+    for (int32_t c = 1; c < 3; ++c)
+        for (int32_t j = 0; j < 256; j += 17)
+            EXPECT_NEAR(sampled->GetCurve(c).GetValues().At(j), j / 255.0, 1e-12) << c << " " << j;
+    // An untyped transform reads as the normalised type of its channel count.
+    HLTestTypedTrafo untyped(0, 0);
+    HLVectorLinearization two;
+    two.SetChannelCount(2);
+    HLObjectPtr<HLColorLinearization> plain(HLColorLinearization::FromTrafo(&two), true);
+    ASSERT_NE(plain.GetPtr(), nullptr);
+    EXPECT_EQ(plain->GetSrcType(), HLNormColorType(2));
+    EXPECT_NEAR(plain->GetCurve(1).GetValues().At(51), 0.2, 1e-12);
+    HLTestTypedTrafo toLab(kRGB, HLColorTypes::kLab);
+    EXPECT_EQ(Raised([&] { HLColorLinearization::FromTrafo(&toLab); }).GetCode(), ArgErr);
+    EXPECT_EQ(HLColorLinearization::FromTrafo(nullptr), nullptr);
+    EXPECT_EQ(HLColorLinearization::FromTrafo(&untyped), nullptr);
 }
