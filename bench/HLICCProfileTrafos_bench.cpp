@@ -1,6 +1,7 @@
 // Evaluations per second of a CMYK printer profile's relative colorimetric device-to-PCS
 // transform: the exact chain of its 'A2B1' tag (9-point 'mft2' grid sampled from the engine's
-// CMYK to Lab conversion) against the same chain sampled into a 17-point table.
+// CMYK to Lab conversion) against the same chain sampled into a 16-bit device link (17 points
+// asked for; the tag's own 9 points are fewer, so the link takes 9).
 // Usage: HLICCProfileTrafos_bench [Google Benchmark options]
 #include <benchmark/benchmark.h>
 

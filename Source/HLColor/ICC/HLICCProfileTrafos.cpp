@@ -10,10 +10,9 @@
 #include "HLColor/HLXYZTrafoBase.h"
 #include "HLColor/ICC/HLICC4LutTrafos.h"
 #include "HLColor/ICC/HLICCProfile.h"
+#include "HLColor/ICC/HLLinkGenericTrafo.h"
 #include "HLCore/HLError.h"
-#include "HLData/HLArray.h"
 #include "HLMath/HLLink.h"
-#include "HLMath/HLLutTrafo.h"
 #include "HLMath/HLTrafoList.h"
 
 namespace HLICCProfileTrafosLocal {
@@ -61,8 +60,9 @@ int32_t ChooseGrid(HLICCProfile& profile, int32_t intent, int32_t gridPoints)
     return gridPoints;
 }
 
-// The chain sampled into a table on 'Lab ' at its CIE side; the chain is released. A chain that
-// takes any type (its first member converts) is given the profile's side as its input type.
+// The chain sampled into a 16-bit device link on 'Lab ' at its CIE side; the link keeps no
+// reference to the chain once its table is filled. A chain that takes any type (its first member
+// converts) is given the profile's side as its input type.
 HLTrafo* SampleChain(HLTrafo* chain, HLColorType side, int32_t gridPoints)
 {
     HLObjectPtr<HLTrafo> hold(chain, true);
@@ -76,20 +76,10 @@ HLTrafo* SampleChain(HLTrafo* chain, HLColorType side, int32_t gridPoints)
     list->Append(chain, false);
     if (HLIsCIEColorType(out) && out != HLColorTypes::kLab && HLColorTypeChannels(out) == 3)
         list->Append(new HLDefaultColorTrafo(out, HLColorTypes::kLab), true);
-    const HLColorType tableIn = list->GetSrcType();
-    const int32_t inputs = list->GetSrcDim() > 0 ? list->GetSrcDim() : HLColorTypeChannels(tableIn);
-    const int32_t grid = HLLinkGridPoints(inputs, gridPoints);
-    if (grid < 2)
-        HLRaise(ArgErr, nullptr, kSource, 1310);
-    HLArray<int32_t> sizes;
-    for (int32_t i = 0; i < inputs; ++i)
-        sizes.Add(grid);
-    auto* table = new HLTrafoLutTrafo(2);
-    HLObjectPtr<HLTrafoLutTrafo> owned(table, true);
-    table->SetInputRange(HLMinColorOfType(tableIn), HLMaxColorOfType(tableIn));
-    table->SetTrafo(list.Get(), sizes, HLTrafoLutTrafo::kFilled);
+    HLObjectPtr<HLLinkGenericTrafo> table(new HLLinkGenericTrafo(), true);
+    table->BuildFromTrafo(list.GetPtr(), gridPoints, 0, nullptr);
     table->AddRef();
-    return table;
+    return table.GetPtr();
 }
 
 // The table of the intent and the XYZ rendering transform of the code around it, toward the PCS

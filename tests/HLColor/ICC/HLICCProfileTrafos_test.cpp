@@ -10,8 +10,9 @@
 #include "HLColor/ICC/HLICCPrinterFixture.h"
 #include "HLColor/ICC/HLICCProfile.h"
 #include "HLColor/ICC/HLICCTestSupport.h"
+#include "HLColor/ICC/HLLinkGenericTrafo.h"
+#include "HLMath/HLAllocationCount.h"
 #include "HLMath/HLLink.h"
-#include "HLMath/HLLutTrafo.h"
 #include "HLMath/HLMathTools.h"
 #include "HLTestSupport.h"
 
@@ -98,7 +99,7 @@ TEST(HLICCProfileTrafos, GridChoiceFollowsTheTagsOwnGrid)
     int32_t used = -1;
     HLObjectPtr<HLTrafo> exact(printer->CreateDeviceToPCSTrafo(1, kHLLinkNoTable, &used), true);
     EXPECT_EQ(used, 0);
-    EXPECT_EQ(exact->DynamicCast("HLTrafoLutTrafo"), nullptr);
+    EXPECT_EQ(exact->DynamicCast("HLLinkGenericTrafo"), nullptr);
     struct Case
     {
         int32_t requested;
@@ -107,16 +108,80 @@ TEST(HLICCProfileTrafos, GridChoiceFollowsTheTagsOwnGrid)
     for (const Case& c : {Case{33, 9}, Case{5, 5}, Case{kHLLinkStandard, 9}}) {
         HLObjectPtr<HLTrafo> table(printer->CreateDeviceToPCSTrafo(1, c.requested, &used), true);
         EXPECT_EQ(used, c.used) << c.requested;
-        auto* lut = static_cast<HLTrafoLutTrafo*>(table->DynamicCast("HLTrafoLutTrafo"));
-        ASSERT_NE(lut, nullptr);
-        EXPECT_EQ(lut->GetGridSize(0), c.used);
+        auto* link = static_cast<HLLinkGenericTrafo*>(table->DynamicCast("HLLinkGenericTrafo"));
+        ASSERT_NE(link, nullptr);
+        EXPECT_EQ(link->GetGridSize(0), c.used);
+        EXPECT_EQ(link->GetGridPoints(), c.used);
         EXPECT_EQ(table->GetDstType(0), HLColorTypes::kLab);
-        // A 9-point table at its own nodes is the exact chain.
+        // A 9-point table at its own nodes is the exact chain, up to the link's 16-bit codes: the
+        // colour passes input tables, grid and output tables, each rounding to a code (L* 0.0015,
+        // a*/b* 0.0039), and the nodes sit at whole codes.
         if (c.used == 9) {
-            HLVector node(4, HLColorTypes::kCMYK, 25.0, 50.0, 75.0, 12.5);
-            ProfileTrafosExpectSame(table->DoTrafo(node), exact->DoTrafo(node), 1e-6);
+            double worstL = 0, worstAB = 0;
+            for (int32_t node = 0; node < 9 * 9 * 9 * 9; node += 7) {
+                HLVector x = GridIndexToVector(node, 4, 9);
+                HLVector cmyk(4, HLColorTypes::kCMYK, 100 * x.At(0), 100 * x.At(1), 100 * x.At(2), 100 * x.At(3));
+                HLVector want = exact->DoTrafo(cmyk), got = table->DoTrafo(cmyk);
+                worstL = std::max(worstL, std::fabs(got.At(0) - want.At(0)));
+                worstAB = std::max({worstAB, std::fabs(got.At(1) - want.At(1)), std::fabs(got.At(2) - want.At(2))});
+            }
+            EXPECT_LT(worstL, 0.04);
+            EXPECT_LT(worstAB, 0.08);
         }
     }
+}
+
+TEST(HLICCProfileTrafos, SampledTablesTakeAndGiveLabAtTheCIESide)
+{
+    // A display profile's PCS is XYZ: its sampled tables convert on 'Lab ' either way.
+    HLObjectPtr<HLICCProfile> rgb = ProfileTrafosRGB();
+    HLObjectPtr<HLTrafo> exactIn(rgb->CreateDeviceToPCSTrafo(1, kHLLinkNoTable, nullptr), true);
+    HLObjectPtr<HLTrafo> toPCS(rgb->CreateDeviceToPCSTrafo(1, 17, nullptr), true);
+    HLObjectPtr<HLTrafo> toDevice(rgb->CreatePCSToDeviceTrafo(1, 17, nullptr), true);
+    for (HLTrafo* table : {toPCS.Get(), toDevice.Get()}) {
+        auto* link = static_cast<HLLinkGenericTrafo*>(table->DynamicCast("HLLinkGenericTrafo"));
+        ASSERT_NE(link, nullptr);
+        EXPECT_EQ(link->GetGridPoints(), 17);
+        // Filled at once: the chain it was sampled from is let go.
+        EXPECT_EQ(link->GetTableList(), nullptr);
+        EXPECT_TRUE(link->IsComplete());
+    }
+    EXPECT_EQ(toPCS->GetSrcType(), HLColorTypes::kRGB);
+    EXPECT_EQ(toPCS->GetDstType(0), HLColorTypes::kLab);
+    EXPECT_EQ(toDevice->GetSrcType(), HLColorTypes::kLab);
+    EXPECT_EQ(toDevice->GetDstType(0), HLColorTypes::kRGB);
+    for (const HLVector& c : kProfileTrafosRGBColors) {
+        const HLVector lab = HLColorConvert(HLColorTypes::kLab, exactIn->DoTrafo(c));
+        const HLVector sampled = toPCS->DoTrafo(c);
+        EXPECT_EQ(sampled.GetColorType(), HLColorTypes::kLab);
+        ProfileTrafosExpectSame(sampled, lab, 0.3);
+    }
+    // Back into the device away from the dark end, where the inverse tone curve's steep start
+    // magnifies the 17-point grid's interpolation error.
+    for (const HLVector& c : {HLVector(3, HLColorTypes::kRGB, 255.0, 255.0, 255.0),
+                              HLVector(3, HLColorTypes::kRGB, 200.0, 60.0, 90.0),
+                              HLVector(3, HLColorTypes::kRGB, 128.0, 128.0, 128.0)})
+        ProfileTrafosExpectSame(toDevice->DoTrafo(HLColorConvert(HLColorTypes::kLab, exactIn->DoTrafo(c))), c, 1.0);
+}
+
+TEST(HLICCProfileTrafos, SampledTableDoesNotAllocatePerColour)
+{
+    HLObjectPtr<HLICCProfile> printer = HLMakePrinterFixture();
+    HLObjectPtr<HLTrafo> toPCS(printer->CreateDeviceToPCSTrafo(1, 9, nullptr), true);
+    HLObjectPtr<HLTrafo> toDevice(printer->CreatePCSToDeviceTrafo(1, 9, nullptr), true);
+    HLVector cmyk(4, HLColorTypes::kCMYK, 10.0, 20.0, 30.0, 40.0), lab = toPCS->DoTrafo(cmyk), back = toDevice->DoTrafo(lab);
+    double sum = 0;
+    gAllocations = 0;
+    gCountAllocations = true;
+    for (int32_t i = 0; i < 200; ++i) {
+        cmyk[3] = i % 100;
+        lab = toPCS->DoTrafo(cmyk);
+        back = toDevice->DoTrafo(lab);
+        sum += back.At(3);
+    }
+    gCountAllocations = false;
+    EXPECT_EQ(gAllocations.load(), 0);
+    EXPECT_GT(sum, 0);
 }
 
 TEST(HLICCProfileTrafos, OutOfGamutBitMarksOnlyTheWayIntoTheDevice)
