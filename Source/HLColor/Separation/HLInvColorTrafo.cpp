@@ -198,6 +198,10 @@ HLVector HLInvColorTrafo::Minimize(const HLVector& start)
         }
     }
     double e = Calc(residuals, c);
+    if (e <= errorLimit_) {
+        lastError_ = e;
+        return c;
+    }
     const double step = GetStartStep();
     const double rho = GetRho();
     HLMinimizeHookePlus search;
@@ -240,6 +244,7 @@ void HLFindNextColorTrafo::Reset()
     surfaceSamples_ = HLMatrix();
     surfaceColors_ = HLMatrix();
     gridColors_ = HLMatrix();
+    surfaceCompare_ = HLMatrix();
     tree_.Set(nullptr);
     threshold_ = 0;
 }
@@ -273,6 +278,7 @@ void HLFindNextColorTrafo::BuildSurface(HLTrafo* trafo, int32_t quality)
     surfacePoints_ = m;
     surfaceSamples_ = HLGenerateSurfaceGridChart(trafo->GetSrcType(), m);
     surfaceColors_ = trafo->DoTrafoMatrix(surfaceSamples_, nullptr);
+    surfaceCompare_ = HLColorConvertMatrix(difference_.GetColorType(surfaceColors_.GetColorType()), surfaceColors_);
 }
 
 void HLFindNextColorTrafo::Build(HLTrafo* trafo, int32_t gridQuality, int32_t surfaceQuality)
@@ -309,9 +315,11 @@ HLVector HLFindNextColorTrafo::DoTrafo(const HLVector& in)
     double nearest = difference_.Distance(in, gridColors_.GetCol(best));
     if (nearest <= threshold_)
         return result;
+    // The surface colours were converted once into the method's working type; so is the colour.
+    const HLVector wanted = HLColorConvert(surfaceCompare_.GetColorType(), in);
     int32_t found = -1;
-    for (int32_t j = 0; j < surfaceColors_.GetWidth(); ++j) {
-        const double d = difference_.Distance(in, surfaceColors_.GetCol(j));
+    for (int32_t j = 0; j < surfaceCompare_.GetWidth(); ++j) {
+        const double d = difference_.Distance(wanted, surfaceCompare_.GetCol(j));
         if (d < nearest) {
             nearest = d;
             found = j;

@@ -157,6 +157,8 @@ private:
     double threshold_ = 0;
     // The tree's points, in the Cartesian type they were converted to.
     HLMatrix gridColors_;
+    // The surface colours in the colour-difference method's working type.
+    HLMatrix surfaceCompare_;
 };
 
 // The inverse the table builders use: its start values come from an owned finder, built on the
