@@ -3,10 +3,12 @@
 // 4 outputs, every weight mode, filled and lazy tables; and the same tables through
 // DoTrafoMatrix. At the end the ratio of each engine figure to LittleCMS's is printed (below 1
 // means the engine is faster). Repetitions steady the ratios on a busy machine:
-// Usage: HLLutTrafo_bench [Google Benchmark options, e.g. --benchmark_repetitions=5]
+// Usage: HLLutTrafo_bench [Google Benchmark options, e.g. --benchmark_repetitions=9
+//        --benchmark_enable_random_interleaving=true]
 #include <benchmark/benchmark.h>
 #include <lcms2.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -153,34 +155,41 @@ void LittleCMS(benchmark::State& state)
 
 BENCHMARK(LittleCMS)->ArgName("inputs")->Arg(4)->Arg(3);
 
-// Prints what the console shows and keeps each benchmark's least CPU time per iteration over its
-// repetitions for the ratios: on a busy machine CPU time and the best of a few runs are the
-// steadier measures.
+// Prints what the console shows and keeps each benchmark's CPU times per iteration over its
+// repetitions; the ratios compare medians, so one lucky or one disturbed repetition on a busy
+// machine moves neither side. With --benchmark_enable_random_interleaving the repetitions of
+// the engine and of LittleCMS alternate, so both sides see the same drift of the machine.
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0) {
-                const std::string name = run.run_name.str();
-                const double time = run.GetAdjustedCPUTime();
-                auto known = perItem_.find(name);
-                if (known == perItem_.end() || time < known->second)
-                    perItem_[name] = time;
-            }
+        for (const Run& run : runs) {
+            const std::string name = run.run_name.str();
+            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
+                times_[name].push_back(run.GetAdjustedCPUTime());
+            else if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                medians_[name] = run.GetAdjustedCPUTime();  // when only aggregates are reported
+        }
     }
 
     void PrintRatios() const
     {
-        std::printf("\nTime per colour relative to LittleCMS's float pipeline on the same grid:\n");
-        for (const auto& [name, time] : perItem_) {
+        std::map<std::string, double> perItem = medians_;
+        for (const auto& [name, times] : times_) {
+            std::vector<double> sorted = times;
+            std::sort(sorted.begin(), sorted.end());
+            const size_t n = sorted.size();
+            perItem[name] = n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+        }
+        std::printf("\nMedian time per colour relative to LittleCMS's float pipeline on the same grid:\n");
+        for (const auto& [name, time] : perItem) {
             if (name.rfind("LittleCMS", 0) == 0)
                 continue;
             const std::string inputs = name.find("inputs:4") != std::string::npos ? "4" : "3";
-            auto reference = perItem_.find("LittleCMS/inputs:" + inputs);
-            if (reference == perItem_.end() || reference->second <= 0)
+            auto reference = perItem.find("LittleCMS/inputs:" + inputs);
+            if (reference == perItem.end() || reference->second <= 0)
                 continue;
             double t = time;
             if (name.rfind("MatrixLookups", 0) == 0)
@@ -190,7 +199,8 @@ public:
     }
 
 private:
-    std::map<std::string, double> perItem_;
+    std::map<std::string, std::vector<double>> times_;
+    std::map<std::string, double> medians_;
 };
 
 }  // namespace

@@ -29,6 +29,8 @@ double LightnessEncode(double x)
     return (116 * f - 16) / 100;
 }
 
+// The thresholds 0.03928 and 0.00304 are kept as the engine's curves have always had them; they
+// are not those of the current sRGB standard (0.04045 and 0.0031308).
 double SRGBDecode(double x)
 {
     return x < 0.03928 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
@@ -200,7 +202,8 @@ void HLCurveLinearization::Invert()
     if (n == 0)
         return;
     if (n == 1) {
-        if (values_.At(0) < 0)
+        // A gamma of 0 (possible through SetValues or FromString) has no inverse.
+        if (values_.At(0) <= 0)
             HLRaise(ArgErr, nullptr, kSource, 148);
         values_ = HLVector(1, 0, 1 / values_.At(0));
         return;
@@ -277,6 +280,154 @@ void HLCurveLinearization::Fit(const HLVector& inputs, const HLVector& outputs, 
     if (kind == 1)
         y = RaisePeak(y, outputs.Max());
     SetValues(HLLinearizationLocal::TableFromPairs(x, y, count));
+}
+
+namespace HLLinearizationFitLocal {
+
+// The coefficient vector of a fit through measured points: the points j..k with an input
+// strictly inside (0, 1) (and, where asked, a positive output) give their own coefficient, the
+// other points of that range the one of the nearest such point, the points before j and after k
+// those of j and k.
+template <typename Coefficient>
+HLVector LocalCoefficients(const HLVector& inputs, const HLVector& outputs, double ymax, int32_t line,
+                           bool positiveOutputs, Coefficient coefficient)
+{
+    const int32_t n = inputs.GetDim();
+    int32_t j = 0;
+    while (j < n && inputs.At(j) <= 0)
+        ++j;
+    int32_t k = n - 1;
+    while (k >= 0 && inputs.At(k) >= 1)
+        --k;
+    if (k < j)
+        HLRaise(ArgErr, nullptr, HLCurveLinearization::kSource, line);
+    auto usable = [&](int32_t i) {
+        const double x = inputs.At(i);
+        return x > 0 && x < 1 && (!positiveOutputs || outputs.At(i) > 0);
+    };
+    HLVector c(n);
+    for (int32_t i = j; i <= k; ++i)
+        if (usable(i))
+            c[i] = coefficient(inputs.At(i), outputs.At(i));
+    for (int32_t i = j; i <= k; ++i) {
+        if (usable(i))
+            continue;
+        int32_t nearest = -1;
+        for (int32_t d = 1; nearest < 0 && (i - d >= j || i + d <= k); ++d) {
+            if (i - d >= j && usable(i - d))
+                nearest = i - d;
+            else if (i + d <= k && usable(i + d))
+                nearest = i + d;
+        }
+        if (nearest < 0)
+            HLRaise(ArgErr, nullptr, HLCurveLinearization::kSource, line);
+        c[i] = c.At(nearest);
+    }
+    for (int32_t i = 0; i < j; ++i)
+        c[i] = c.At(j);
+    for (int32_t i = k + 1; i < n; ++i)
+        c[i] = c.At(k);
+    return c;
+}
+
+// A table of count entries: at x the coefficient read where the inputs reach x, then entry.
+template <typename Entry>
+HLVector LocalCoefficientTable(const HLVector& inputs, const HLVector& coefficients, int32_t count, Entry entry)
+{
+    HLVector table(count);
+    for (int32_t i = 0; i < count; ++i) {
+        const double x = static_cast<double>(i) / (count - 1);
+        table[i] = entry(x, coefficients.Interpolate(inputs.InverseInterpolate(x)));
+    }
+    return table;
+}
+
+}  // namespace HLLinearizationFitLocal
+
+void HLCurveLinearization::FitGammaToOutputs(const HLVector& outputs, int32_t count)
+{
+    const int32_t n = outputs.GetDim();
+    if (n <= 1) {
+        SetValues(outputs);
+        return;
+    }
+    HLVector inputs(n);
+    for (int32_t i = 0; i < n; ++i)
+        inputs[i] = static_cast<double>(i) / (n - 1);
+    FitGamma(inputs, outputs, count);
+}
+
+void HLCurveLinearization::FitGamma(const HLVector& inputs, const HLVector& outputs, int32_t count)
+{
+    using namespace HLLinearizationFitLocal;
+    if (inputs.GetDim() <= 2) {
+        SetValues(outputs);
+        return;
+    }
+    // Every exponent is taken relative to the largest output, which must be positive.
+    const double ymax = outputs.Max();
+    if (!(ymax > 0))
+        HLRaise(ArgErr, nullptr, kSource, 228);
+    const HLVector g = LocalCoefficients(inputs, outputs, ymax, 228, true, [ymax](double x, double y) {
+        return std::log(y / ymax) / std::log(x);
+    });
+    SetValues(LocalCoefficientTable(inputs, g, count, [ymax](double x, double e) { return std::pow(x, e) * ymax; }));
+}
+
+void HLCurveLinearization::FitQuadratic(const HLVector& inputs, const HLVector& outputs, int32_t count)
+{
+    using namespace HLLinearizationFitLocal;
+    if (inputs.GetDim() <= 2) {
+        SetValues(outputs);
+        return;
+    }
+    const double ymax = outputs.Max();
+    const HLVector a = LocalCoefficients(inputs, outputs, ymax, 322, false, [ymax](double x, double y) {
+        return (y - x * ymax) / (x - x * x);
+    });
+    HLVector table = LocalCoefficientTable(inputs, a, count, [ymax](double x, double c) {
+        return (x - x * x) * c + x * ymax;
+    });
+    table.Limit(0, 1);
+    SetValues(table);
+}
+
+void HLCurveLinearization::SetFromTrafo(HLTrafo* trafo, const HLVector& from, const HLVector& to, int32_t kind,
+                                        int32_t count)
+{
+    if (!trafo) {
+        SetIdentity();
+        return;
+    }
+    if (count <= 1)
+        count = 256;
+    const HLVector f = trafo->DoTrafo(from);
+    const HLVector e = trafo->DoTrafo(to);
+    HLVector t(count), share(count);
+    for (int32_t i = 0; i < count; ++i) {
+        const double s = static_cast<double>(i) / (count - 1);
+        HLVector blend = to * s + from * (1 - s);
+        blend.SetColorType(from.GetColorType());
+        const HLVector g = trafo->DoTrafo(blend);
+        const double travelled = g.Distance(f);
+        const double sum = g.Distance(e) + travelled;
+        t[i] = s;
+        // Two colours with one image give no measure of the way: the blend stays as it is.
+        share[i] = sum > 0 ? travelled / sum : s;
+    }
+    Fit(t, share, kind, count);
+}
+
+HLString HLCurveLinearization::ToString(const char* format) const
+{
+    return values_.ToString(format ? format : "%f ");
+}
+
+void HLCurveLinearization::FromString(const HLString& text)
+{
+    HLVector values;
+    values.FromString(text);
+    SetValues(values);
 }
 
 // HLVectorLinearization
@@ -358,6 +509,41 @@ const HLCurveLinearization& HLVectorLinearization::GetCurve(int32_t i) const
     if (i < 0 || i >= GetChannelCount())
         HLRaise(IndexError, nullptr, kSource, 348);
     return curves_[i];
+}
+
+HLString HLVectorLinearization::ToString(const char* format) const
+{
+    HLString text;
+    text += static_cast<char>('0' + GetChannelCount());
+    text += ' ';
+    for (const HLCurveLinearization& c : curves_)
+        text += c.ToString(format);
+    return text;
+}
+
+void HLVectorLinearization::FromString(const HLString& text)
+{
+    const int32_t length = text.GetLength();
+    if (length == 0) {
+        SetChannelCount(0);
+        return;
+    }
+    const char first = text.GetCString()[0];
+    if (first < '1')
+        HLRaise(ArgErr, nullptr, kSource, 648);
+    const int32_t count = first - '0';
+    SetChannelCount(count);
+    const int32_t piece = length > 2 ? (length - 2) / count : 0;
+    for (int32_t i = 0; i < count; ++i)
+        curves_[i].FromString(piece > 0 ? text.Mid(2 + i * piece, piece) : HLString());
+}
+
+void HLVectorLinearization::ComposeWith(const HLVectorLinearization* other)
+{
+    if (!other)
+        return;
+    for (int32_t i = 0; i < GetChannelCount(); ++i)
+        curves_[i].SetFromCurve(other->GetCurve(i), 0);
 }
 
 // HLColorLinearization

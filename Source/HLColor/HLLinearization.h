@@ -34,6 +34,14 @@ public:
     // unknown code fails at first use.
     virtual void SetGamma(double g);
     virtual void SetGammaFromMidtone(double y);
+    // FitGamma over inputs spread evenly on [0, 1]; one output or none becomes the values.
+    virtual void FitGammaToOutputs(const HLVector& outputs, int32_t count);
+    // A table of count entries whose exponent varies from point to point so that the curve,
+    // scaled to the largest output, meets every measured point. Points with an output of 0 or
+    // below take the exponent of the nearest usable point.
+    virtual void FitGamma(const HLVector& inputs, const HLVector& outputs, int32_t count);
+    // The same with a locally varying quadratic term over the straight line to the largest output.
+    virtual void FitQuadratic(const HLVector& inputs, const HLVector& outputs, int32_t count);
     // A table of count entries read from the outputs where the inputs reach each position.
     virtual void SetFromVectors(const HLVector& inputs, const HLVector& outputs, int32_t count);
     // A table of an ICC parametric curve of type 0-4.
@@ -41,11 +49,18 @@ public:
     // Kind 0 and 3 a smoothing spline, 1 a Bezier curve through the points (its peak kept at
     // the largest output), 2 a Bezier curve fitted to them; count table entries.
     virtual void Fit(const HLVector& inputs, const HLVector& outputs, int32_t kind, int32_t count);
+    // The curve that spaces the blend from one colour to the other evenly in the transform's
+    // output: at t the share of the way its image has travelled. No transform: the identity.
+    virtual void SetFromTrafo(HLTrafo* trafo, const HLVector& from, const HLVector& to, int32_t kind, int32_t count);
     virtual bool IsGamma() const { return code_ == 0 && values_.GetDim() == 1 && values_.At(0) > 0; }
     virtual void Resample(int32_t count);
     virtual void Invert();
     // This curve followed by the other.
     virtual void SetFromCurve(const HLCurveLinearization& other, int32_t count);
+    // The values one after another in the printf format ("%f " by default) in the C locale,
+    // trailing blanks removed; the identity writes nothing. Reading sets the form from the count.
+    virtual HLString ToString(const char* format = nullptr) const;
+    virtual void FromString(const HLString& text);
 
     // The form: the value count, or the built-in (or unknown) code when negative.
     int32_t GetForm() const { return code_ ? code_ : values_.GetDim(); }
@@ -83,6 +98,12 @@ public:
     virtual void SetChannelCount(int32_t count);
     virtual int32_t GetChannelCount() const { return static_cast<int32_t>(curves_.size()); }
     virtual void SetGamma(double g);
+    // The digit '0' + count, a blank, then every curve's text without separator. Reading cuts the
+    // curve texts by length, so it reads back sets whose tables have equal sizes.
+    virtual HLString ToString(const char* format = nullptr) const;
+    virtual void FromString(const HLString& text);
+    // Every own curve followed by the other set's curve of its channel; null does nothing.
+    virtual void ComposeWith(const HLVectorLinearization* other);
 
     // IndexError outside the channels.
     HLCurveLinearization& GetCurve(int32_t i);

@@ -51,6 +51,12 @@ protected:
     int32_t monitor_ = 0;
 };
 
+// Ends a gamma object held by a std::unique_ptr.
+struct HLGammaDisposer
+{
+    void operator()(HLGamma* gamma) const { gamma->Dispose(); }
+};
+
 // The gamma object of this platform: the ramps of the platform layer's displays.
 class HLPlatformGamma : public HLGamma
 {

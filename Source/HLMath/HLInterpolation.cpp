@@ -31,24 +31,6 @@ inline int32_t Bit(int32_t n, int32_t coordinate)
 
 // ---- weight modes -----------------------------------------------------------------------------
 
-void HyperCubeWeights(const double* t, int32_t n, double* w)
-{
-    if (n <= 0) {
-        w[0] = 1;
-        return;
-    }
-    w[0] = 1 - t[n - 1];
-    w[1] = t[n - 1];
-    int32_t b = 2;
-    for (int32_t k = n - 2; k >= 0; --k, b *= 2) {
-        const double x = t[k];
-        for (int32_t i = 0; i < b; ++i) {
-            w[b + i] = w[i] * x;
-            w[i] -= w[b + i];
-        }
-    }
-}
-
 void SimplexWeights(const double* t, int32_t n, double* w)
 {
     if (n <= 0)
@@ -113,50 +95,6 @@ void DiagonalWeights(const double* t, int32_t n, double* w)
     for (int32_t i = 0; i < count; ++i)
         w[i] *= m;
     w[0] = 1 - m;
-}
-
-void PyramidFaceWeights(double x, double y, double h, double* face, double* apex)
-{
-    const double d = 1 - 2 * h;
-    if (d > 0) {
-        x = (x - 0.5) / d + 0.5;
-        y = (y - 0.5) / d + 0.5;
-    }
-    face[0] = d * (1 - x) * (1 - y);
-    face[1] = d * (1 - x) * y;
-    face[2] = d * x * (1 - y);
-    face[3] = d * x * y;
-    *apex = 2 * h;
-}
-
-void PyramidCubeWeights(double a, double b, double c, double* w)
-{
-    const double da = std::fabs(a - 0.5), db = std::fabs(b - 0.5), dc = std::fabs(c - 0.5);
-    // The face is that of the coordinate farthest from the centre; z is that coordinate, and
-    // the corner of in-face position (x', y') on the chosen face is base + x' * xBit + y' * yBit.
-    // Chosen by selection rather than branches: which face it is depends on the input alone, and
-    // a mispredicted branch costs more than the choice.
-    const bool faceA = (da > db) & (da > dc);
-    const bool faceB = !faceA & (db > dc);
-    const double z = faceA ? a : (faceB ? b : c);
-    const double x = faceA ? b : a;
-    const double y = faceA | faceB ? c : b;
-    const int32_t zBit = faceA ? 4 : (faceB ? 2 : 1);
-    const int32_t xBit = faceA ? 2 : 4;
-    const int32_t yBit = faceA | faceB ? 1 : 2;
-    const bool upper = z >= 0.5;
-    const double h = upper ? 1 - z : z;
-    double face[4], apex;
-    PyramidFaceWeights(x, y, h, face, &apex);
-    std::fill(w, w + 8, 0.0);
-    const int32_t base = upper ? zBit : 0;
-    w[base] = face[0];
-    w[base + yBit] = face[1];
-    w[base + xBit] = face[2];
-    w[base + xBit + yBit] = face[3];
-    // The centre counts as the mean of the two ends of the main diagonal.
-    w[0] += apex / 2;
-    w[7] += apex / 2;
 }
 
 void PyramidWeights(const double* t, int32_t n, double* w)

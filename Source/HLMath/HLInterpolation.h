@@ -7,6 +7,8 @@
 // end of the cell, so coordinate 0 is the most significant bit; a weight vector holds the 2^n
 // corner weights in this order.
 #pragma once
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "HLCore/HLTemplates.h"
@@ -15,17 +17,100 @@
 #include "HLMath/HLVector.h"
 
 // The corner weights of fractional cell coordinates t[0..n-1], each in [0, 1], into w[0..2^n-1].
-void HyperCubeWeights(const double* t, int32_t n, double* w);
+// The multilinear and pyramid weights are inline (below): the look-up tables of three and four
+// inputs form them with the coordinate count known, on their hottest road.
 void SimplexWeights(const double* t, int32_t n, double* w);
 // Simplex over all coordinates but the fourth (black), which is interpolated linearly.
 void SimplexBlackWeights(const double* t, int32_t n, double* w);
 void DiagonalWeights(const double* t, int32_t n, double* w);
 void PyramidWeights(const double* t, int32_t n, double* w);
-// The eight weights of (a, b, c) in the unit cube split into six pyramids around its centre.
-void PyramidCubeWeights(double a, double b, double c, double* w);
+
+inline void HyperCubeWeights(const double* t, int32_t n, double* w)
+{
+    if (n <= 0) {
+        w[0] = 1;
+        return;
+    }
+    w[0] = 1 - t[n - 1];
+    w[1] = t[n - 1];
+    int32_t b = 2;
+    for (int32_t k = n - 2; k >= 0; --k, b *= 2) {
+        const double x = t[k];
+        for (int32_t i = 0; i < b; ++i) {
+            w[b + i] = w[i] * x;
+            w[i] -= w[b + i];
+        }
+    }
+}
+
 // One face at distance h from the point: the four face-corner weights for the in-face
 // coordinates (x, y) at corners (0,0), (0,1), (1,0), (1,1), and the apex weight.
-void PyramidFaceWeights(double x, double y, double h, double* face, double* apex);
+inline void PyramidFaceWeights(double x, double y, double h, double* face, double* apex)
+{
+    const double d = 1 - 2 * h;
+    if (d > 0) {
+        x = (x - 0.5) / d + 0.5;
+        y = (y - 0.5) / d + 0.5;
+    }
+    face[0] = d * (1 - x) * (1 - y);
+    face[1] = d * (1 - x) * y;
+    face[2] = d * x * (1 - y);
+    face[3] = d * x * y;
+    *apex = 2 * h;
+}
+
+// The pyramid of (a, b, c) in the unit cube split into six pyramids around its centre: the
+// corners of its base face (corner numbers base, base + yBit, base + xBit, base + xBit + yBit,
+// as in the corner numbering below) with the face weights, and the apex weight, which counts
+// as the mean of the two ends of the main diagonal (corners 0 and 7).
+struct PyramidCubeFace
+{
+    int32_t base;
+    int32_t xBit;
+    int32_t yBit;
+    double face[4];
+    double apex;
+};
+
+inline PyramidCubeFace PyramidCubeFaceOf(double a, double b, double c)
+{
+    const double da = std::fabs(a - 0.5), db = std::fabs(b - 0.5), dc = std::fabs(c - 0.5);
+    // The face is that of the coordinate farthest from the centre; z is that coordinate, and
+    // the corner of in-face position (x', y') on the chosen face is base + x' * xBit + y' * yBit.
+    // Chosen by selection rather than branches: which face it is depends on the input alone, and
+    // a mispredicted branch costs more than the choice.
+    const int32_t faceA = (da > db) & (da > dc);
+    const int32_t faceB = !faceA & (db > dc);
+    // Indices rather than conditional values, which the compiler may turn into branches.
+    const double abc[3] = {a, b, c};
+    const int32_t zIndex = (1 - faceA) * (2 - faceB);  // a, b or c
+    const int32_t inFaceC = faceA | faceB;
+    const double z = abc[zIndex];
+    const double x = abc[faceA];
+    const double y = abc[1 + inFaceC];
+    const int32_t zBit = 4 >> zIndex;
+    const int32_t upper = z >= 0.5;
+    const double h = std::min(z, 1 - z);  // 1 - z from one half up, as the upper face has it
+    PyramidCubeFace p;
+    p.xBit = 4 >> faceA;
+    p.yBit = 2 >> inFaceC;
+    p.base = zBit & -upper;
+    PyramidFaceWeights(x, y, h, p.face, &p.apex);
+    return p;
+}
+
+// The eight weights of (a, b, c) in the unit cube split into six pyramids around its centre.
+inline void PyramidCubeWeights(double a, double b, double c, double* w)
+{
+    const PyramidCubeFace p = PyramidCubeFaceOf(a, b, c);
+    std::fill(w, w + 8, 0.0);
+    w[p.base] = p.face[0];
+    w[p.base + p.yBit] = p.face[1];
+    w[p.base + p.xBit] = p.face[2];
+    w[p.base + p.xBit + p.yBit] = p.face[3];
+    w[0] += p.apex / 2;
+    w[7] += p.apex / 2;
+}
 
 class HLWeightInterpolation : public HLTrafo
 {

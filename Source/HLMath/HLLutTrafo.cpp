@@ -99,14 +99,6 @@ inline void HLLutTrafoSum(const Node* nodes, double scale, int32_t d, int64_t ce
     }
 }
 
-// The corners of a cell of three or four inputs.
-struct HLLutTrafoSmallCorners
-{
-    int32_t count = 0;
-    int32_t offsets[16];
-    double weights[16];
-};
-
 // Spreads the corners of a simplex in the plane of the first three inputs over the two planes of
 // the fourth input k: weights times 1 - k below (the first corner always kept), times k above.
 template <typename Plane, typename Corners>
@@ -128,50 +120,148 @@ inline void HLLutTrafoSplitPlane(const Plane& plane, double k, int32_t upK, Corn
     }
 }
 
-// The simplex walk of M channels (see HLLutTrafoSimplexWalk), unrolled for a fixed count.
-template <int M>
-inline void HLLutTrafoWalkFixed(const int32_t* channels, const double* f, const int32_t* up,
-                                HLLutTrafoSmallCorners& corners)
+// ---- tables of three and four inputs --------------------------------------------------------
+// The hottest road of the engine: a fixed number of corners for each weight mode, every corner
+// summed (a corner of weight 0 adds nothing), so that no branch follows the input; a branch that
+// the input steers is mispredicted for every other colour and costs more than the corner.
+
+enum class HLLutTrafoRoad
 {
-    int32_t s[M];
-    for (int32_t i = 0; i < M; ++i) {
-        int32_t j = i;
-        const int32_t c = channels[i];
-        while (j > 0 && f[c] > f[s[j - 1]]) {
-            s[j] = s[j - 1];
-            --j;
+    kDone,     // evaluated
+    kFailed,   // the direct evaluation does not serve (see HLLutTrafo::EvaluateBlock)
+    kGeneral,  // a channel of one point: the general direct road takes it
+};
+
+// K corners of a cell: node offsets from the cell and weights.
+template <int K>
+struct HLLutTrafoFixedCorners
+{
+    int32_t offsets[K];
+    double weights[K];
+};
+
+// PlaceInChannel for a channel of two points or more, by clamping rather than by cases: the
+// input is clamped to [0, 1] (NaN to 0) and the last point belongs to the last cell, which gives
+// the same cell and fraction.
+inline void HLLutTrafoPlaceFast(int32_t g, double v, int64_t& cell, double& f)
+{
+    const double low = v > 0 ? v : 0.0;
+    const double t = low < 1 ? low : 1.0;
+    const double x = t * (g - 1);
+    const int32_t whole = std::min(static_cast<int32_t>(x), g - 2);
+    cell = cell * g + whole;
+    f = x - whole;
+}
+
+// The simplex corners of M channels (fractions f, node strides up) into corners 0..M: corner 0,
+// then one more channel raised at a time in decreasing order of fraction, ties keeping the
+// first channel first (as the weight sort does). Each channel's place is the number of channels
+// ahead of it, so the order is found without a branch.
+template <int M, typename Corners>
+inline void HLLutTrafoSimplexCorners(const double* f, const int32_t* up, Corners& corners)
+{
+    int32_t place[M] = {};
+    for (int32_t i = 0; i < M; ++i)
+        for (int32_t j = i + 1; j < M; ++j) {
+            const int32_t ahead = f[j] > f[i];
+            place[i] += ahead;
+            place[j] += 1 - ahead;
         }
-        s[j] = c;
+    double sorted[M];
+    int32_t stride[M];
+    for (int32_t i = 0; i < M; ++i) {
+        sorted[place[i]] = f[i];
+        stride[place[i]] = up[i];
     }
-    int32_t offset = 0;
     corners.offsets[0] = 0;
-    corners.weights[0] = 1 - f[s[0]];
-    corners.count = 1;
+    corners.weights[0] = 1 - sorted[0];
     for (int32_t k = 0; k < M; ++k) {
-        offset += up[s[k]];
-        const double w = k + 1 < M ? f[s[k]] - f[s[k + 1]] : f[s[k]];
-        if (w == 0)
-            continue;
-        corners.offsets[corners.count] = offset;
-        corners.weights[corners.count++] = w;
+        corners.offsets[k + 1] = corners.offsets[k] + stride[k];
+        corners.weights[k + 1] = k + 1 < M ? sorted[k] - sorted[k + 1] : sorted[k];
     }
 }
 
-// The weighted corner sum with the outputs in registers; D is the output count (0: d at run
-// time, at most 8).
-template <int D, typename Node>
-inline void HLLutTrafoSumFixed(const Node* nodes, double scale, int32_t d, int64_t cell,
-                               const HLLutTrafoSmallCorners& corners, double* out, int32_t step)
+// The node offsets of the 2^N cube corners in corner order.
+template <int N>
+inline void HLLutTrafoCubeOffsets(const int32_t* up, int32_t* offsets)
+{
+    offsets[0] = 0;
+    for (int32_t c = 1; c < (1 << N); ++c)
+        offsets[c] = offsets[c & (c - 1)] + up[N - 1 - __builtin_ctz(static_cast<uint32_t>(c))];
+}
+
+// The diagonal corners as DiagonalWeights forms them: the multilinear weights of the fractions
+// over their largest m, times m, and 1 - m at corner 0. The channel j of the largest fraction
+// is at 1 after the division, so only corner 0 and the corners with j raised have weight: those
+// are the multilinear weights of the other channels (j's factor of exactly 1 changes nothing),
+// summed in the same corner order. At the cell's lowest corner (m = 0) this gives corner 0
+// alone, as the simplex fallback does.
+template <int N, typename Corners>
+inline void HLLutTrafoDiagonalCorners(const double* f, const int32_t* up, Corners& corners)
+{
+    int32_t j = 0;
+    double m = f[0];
+    for (int32_t i = 1; i < N; ++i) {
+        const int32_t larger = f[i] > m;
+        j += larger * (i - j);  // arithmetic rather than a choice the compiler may branch on
+        m = f[i] > m ? f[i] : m;
+    }
+    const double over = m > 0 ? m : 1.0;
+    double t[N - 1];
+    int32_t others[N - 1];
+    for (int32_t i = 0; i < N - 1; ++i) {
+        const int32_t channel = i + (i >= j);
+        t[i] = f[channel] / over;
+        others[i] = up[channel];
+    }
+    double w[1 << (N - 1)];
+    int32_t offsets[1 << (N - 1)];
+    HyperCubeWeights(t, N - 1, w);
+    HLLutTrafoCubeOffsets<N - 1>(others, offsets);
+    corners.offsets[0] = 0;
+    corners.weights[0] = 1 - m;
+    for (int32_t c = 0; c < (1 << (N - 1)); ++c) {
+        corners.offsets[c + 1] = offsets[c] + up[j];
+        corners.weights[c + 1] = w[c] * m;
+    }
+}
+
+// The pyramid corners of the first three channels: the four of the base face and the two ends
+// of the main diagonal, which share the apex weight.
+template <typename Corners>
+inline void HLLutTrafoPyramidCorners(const double* f, const int32_t* up, Corners& corners)
+{
+    int32_t cube[8];
+    HLLutTrafoCubeOffsets<3>(up, cube);
+    const PyramidCubeFace p = PyramidCubeFaceOf(f[0], f[1], f[2]);
+    corners.offsets[0] = 0;
+    corners.weights[0] = p.apex / 2;
+    corners.offsets[1] = cube[p.base];
+    corners.weights[1] = p.face[0];
+    corners.offsets[2] = cube[p.base + p.yBit];
+    corners.weights[2] = p.face[1];
+    corners.offsets[3] = cube[p.base + p.xBit];
+    corners.weights[3] = p.face[2];
+    corners.offsets[4] = cube[p.base + p.xBit + p.yBit];
+    corners.weights[4] = p.face[3];
+    corners.offsets[5] = cube[7];
+    corners.weights[5] = p.apex / 2;
+}
+
+// out[k * step] = the weighted sum of output k over the K corners; D is the output count (0: d
+// at run time, at most 8).
+template <int K, int D, typename Node>
+inline void HLLutTrafoSumCorners(const Node* x, double scale, int32_t d, const HLLutTrafoFixedCorners<K>& corners,
+                                 double* out, int32_t step)
 {
     constexpr bool kWords = !std::is_same_v<Node, double>;
     const int32_t width = D > 0 ? D : d;
-    const Node* x = nodes + cell * width;
     double acc[D > 0 ? D : 8];
     const Node* y = x + static_cast<int64_t>(corners.offsets[0]) * width;
     const double w0 = corners.weights[0];
     for (int32_t k = 0; k < width; ++k)
         acc[k] = kWords ? w0 * (scale * y[k]) : w0 * static_cast<double>(y[k]);
-    for (int32_t c = 1; c < corners.count; ++c) {
+    for (int32_t c = 1; c < K; ++c) {
         const double w = corners.weights[c];
         y = x + static_cast<int64_t>(corners.offsets[c]) * width;
         for (int32_t k = 0; k < width; ++k)
@@ -181,145 +271,228 @@ inline void HLLutTrafoSumFixed(const Node* nodes, double scale, int32_t d, int64
         out[k * step] = acc[k];
 }
 
-template <typename Node>
-inline void HLLutTrafoSumSmall(const Node* nodes, double scale, int32_t d, int64_t cell,
-                               const HLLutTrafoSmallCorners& corners, double* out, int32_t step)
+template <int K, typename Node>
+inline void HLLutTrafoSumNodes(const Node* x, double scale, int32_t d, const HLLutTrafoFixedCorners<K>& corners,
+                               double* out, int32_t step)
 {
     if (d == 3)
-        HLLutTrafoSumFixed<3>(nodes, scale, d, cell, corners, out, step);
+        HLLutTrafoSumCorners<K, 3>(x, scale, d, corners, out, step);
     else if (d == 4)
-        HLLutTrafoSumFixed<4>(nodes, scale, d, cell, corners, out, step);
+        HLLutTrafoSumCorners<K, 4>(x, scale, d, corners, out, step);
     else
-        HLLutTrafoSumFixed<0>(nodes, scale, d, cell, corners, out, step);
+        HLLutTrafoSumCorners<K, 0>(x, scale, d, corners, out, step);
 }
 
-// The largest of N fractions (which are never NaN).
-template <int N>
-inline double HLLutTrafoLargest(const double* f)
+// The weighted sum of the corners of the cell; failed when a node of the sum (corner 0 or one
+// of weight other than 0) is not stored yet.
+template <int K>
+inline HLLutTrafoRoad HLLutTrafoSumCell(const HLLutNodeBlock& nodes, int64_t cell,
+                                        const HLLutTrafoFixedCorners<K>& corners, double* out, int32_t step)
 {
-    double m = f[0];
-    for (int32_t i = 1; i < N; ++i)
-        m = f[i] > m ? f[i] : m;
-    return m;
+    if (nodes.flags) {
+        // Mostly every corner is stored; only otherwise do the weights decide which must be.
+        const uint8_t* flags = nodes.flags + cell;
+        uint32_t every = flags[corners.offsets[0]];
+        for (int32_t c = 1; c < K; ++c)
+            every &= flags[corners.offsets[c]];
+        if (!every) {
+            bool stored = flags[corners.offsets[0]] != 0;
+            for (int32_t c = 1; c < K; ++c)
+                stored &= (corners.weights[c] == 0) | (flags[corners.offsets[c]] != 0);
+            if (!stored)
+                return HLLutTrafoRoad::kFailed;
+        }
+    }
+    const int64_t start = cell * nodes.outputs;
+    if (nodes.values)
+        HLLutTrafoSumNodes(nodes.values + start, 1.0, nodes.outputs, corners, out, step);
+    else
+        HLLutTrafoSumNodes(nodes.words + start, nodes.scale, nodes.outputs, corners, out, step);
+    return HLLutTrafoRoad::kDone;
 }
 
 // The cell and corners of a table of N inputs (3 or 4) whose channels all have two points or
 // more; the weights are those of the engine's own weight modes (or of the weight object for the
-// others). False when a corner is outside the nodes or not stored yet.
+// others). Failed when the grid does not match the nodes or a node is not stored yet. Not
+// inlined into EvaluateBlock, whose general road needs large stack arrays: the fixed road keeps
+// a small frame of its own.
 template <int N>
-bool HLLutTrafoEvaluateFixed(const int32_t* g, const double* v, HLHyperSquareWeights* weights, bool plain,
-                             const double* values, const uint16_t* words, const uint8_t* flags, double scale,
-                             int32_t d, int32_t nodes, double* out, int32_t step)
+__attribute__((noinline)) HLLutTrafoRoad HLLutTrafoEvaluateFixed(const int32_t* g, const double* v,
+                                                                 HLHyperSquareWeights* weights, bool plain,
+                                                                 const HLLutNodeBlock& nodes, double* out,
+                                                                 int32_t step)
 {
     int32_t up[N];
     int64_t count = 1;
+    bool split = true;
     for (int32_t i = N - 1; i >= 0; --i) {
         up[i] = static_cast<int32_t>(count);
         count *= g[i];
+        split = split && g[i] > 1;
     }
-    if (count != nodes)
-        return false;
+    if (!split)
+        return HLLutTrafoRoad::kGeneral;
+    if (count != nodes.nodes)
+        return HLLutTrafoRoad::kFailed;
     double f[N];
     int64_t cell = 0;
     for (int32_t i = 0; i < N; ++i)
-        PlaceInChannel(g[i], v[i], cell, f[i]);
-    // The cell's nodes are fetched from memory while the weights are worked out: a table of
-    // doubles is larger than the caches, and waiting for its nodes is most of a lookup's time.
-    int64_t highest = 0;
-    for (int32_t i = 0; i < N; ++i)
-        highest += up[i];
-    if (cell >= 0 && cell + highest < nodes) {
-        const char* base = values ? reinterpret_cast<const char*>(values + cell * d)
-                                  : reinterpret_cast<const char*>(words + cell * d);
-        const int64_t size = (values ? sizeof(double) : sizeof(uint16_t)) * static_cast<int64_t>(d);
-        int32_t offsets[1 << N];
-        offsets[0] = 0;
-        for (int32_t c = 1; c < (1 << N); ++c)
-            offsets[c] = offsets[c & (c - 1)] + up[N - 1 - __builtin_ctz(static_cast<uint32_t>(c))];
-        for (int32_t c = 0; c < (1 << N); ++c) {
-            __builtin_prefetch(base + offsets[c] * size);
-            __builtin_prefetch(base + offsets[c] * size + size - 1);
+        HLLutTrafoPlaceFast(g[i], v[i], cell, f[i]);
+    {
+        // The cell's nodes are asked of memory while the weights are worked out: a table of
+        // doubles is larger than the caches, and waiting for its nodes is most of a lookup. The
+        // two nodes along the last channel lie side by side.
+        const char* base = nodes.values ? reinterpret_cast<const char*>(nodes.values + cell * nodes.outputs)
+                                        : reinterpret_cast<const char*>(nodes.words + cell * nodes.outputs);
+        const int64_t size = (nodes.values ? sizeof(double) : sizeof(uint16_t)) * static_cast<int64_t>(nodes.outputs);
+        int32_t pairs[1 << (N - 1)];
+        HLLutTrafoCubeOffsets<N - 1>(up, pairs);
+        for (int32_t c = 0; c < (1 << (N - 1)); ++c) {
+            __builtin_prefetch(base + pairs[c] * size);
+            __builtin_prefetch(base + pairs[c] * size + 2 * size - 1);
         }
+        if (nodes.flags)
+            for (int32_t c = 0; c < (1 << (N - 1)); ++c)
+                __builtin_prefetch(nodes.flags + cell + pairs[c]);
     }
 
-    HLLutTrafoSmallCorners corners;
-    const int32_t mode = weights->GetWeightMode();
-    static constexpr int32_t kChannels[4] = {0, 1, 2, 3};
-    if (plain && (mode == HLHyperSquareWeights::kSimplex || (mode == HLHyperSquareWeights::kSimplexBlack && N == 3))) {
-        HLLutTrafoWalkFixed<N>(kChannels, f, up, corners);
-    } else if (plain && mode == HLHyperSquareWeights::kSimplexBlack) {
+    const int32_t mode = plain ? weights->GetWeightMode() : -1;
+    if (mode == HLHyperSquareWeights::kSimplex || (mode == HLHyperSquareWeights::kSimplexBlack && N == 3)) {
+        HLLutTrafoFixedCorners<N + 1> corners;
+        HLLutTrafoSimplexCorners<N>(f, up, corners);
+        return HLLutTrafoSumCell(nodes, cell, corners, out, step);
+    }
+    if (mode == HLHyperSquareWeights::kSimplexBlack) {
         // Four inputs: the simplex over the first three in each plane of the fourth, its weights
         // times 1 - k and k as the weight array forms them.
-        HLLutTrafoSmallCorners plane;
-        HLLutTrafoWalkFixed<3>(kChannels, f, up, plane);
-        HLLutTrafoSplitPlane(plane, f[3], up[3], corners);
-    } else if (plain && mode == HLHyperSquareWeights::kDiagonal && !(HLLutTrafoLargest<N>(f) > 0)) {
-        // A cell's lowest corner exactly: the diagonal weights fall back to the simplex ones.
-        HLLutTrafoWalkFixed<N>(kChannels, f, up, corners);
-    } else {
-        double w[1 << N];
-        if (plain && (mode == HLHyperSquareWeights::kMultilinear || mode == HLHyperSquareWeights::kDiagonal)) {
-            // The multilinear weights, formed as the weight array forms them; the diagonal ones
-            // are those of the fractions over their largest, scaled back along the diagonal.
-            double t[N];
-            double m = 1;
-            if (mode == HLHyperSquareWeights::kDiagonal) {
-                m = HLLutTrafoLargest<N>(f);
-                for (int32_t i = 0; i < N; ++i)
-                    t[i] = f[i] / m;
-            } else {
-                for (int32_t i = 0; i < N; ++i)
-                    t[i] = f[i];
-            }
-            w[0] = 1 - t[N - 1];
-            w[1] = t[N - 1];
-            int32_t b = 2;
-            for (int32_t k = N - 2; k >= 0; --k, b *= 2) {
-                const double x = t[k];
-                for (int32_t i = 0; i < b; ++i) {
-                    w[b + i] = w[i] * x;
-                    w[i] -= w[b + i];
-                }
-            }
-            if (mode == HLHyperSquareWeights::kDiagonal) {
-                for (int32_t c = 0; c < (1 << N); ++c)
-                    w[c] *= m;
-                w[0] = 1 - m;
-            }
-        } else if (plain && mode == HLHyperSquareWeights::kPyramid && N == 3) {
-            PyramidCubeWeights(f[0], f[1], f[2], w);
-        } else {
-            weights->ComputeCornerWeights(f, N, w);
+        HLLutTrafoFixedCorners<4> plane;
+        HLLutTrafoSimplexCorners<3>(f, up, plane);
+        HLLutTrafoFixedCorners<8> corners;
+        const double k = f[3];
+        for (int32_t c = 0; c < 4; ++c) {
+            corners.offsets[c] = plane.offsets[c];
+            corners.weights[c] = (1 - k) * plane.weights[c];
+            corners.offsets[c + 4] = plane.offsets[c] + up[3];
+            corners.weights[c + 4] = k * plane.weights[c];
         }
-        // Which corners have no weight depends on the input (the diagonal and pyramid modes
-        // leave some out), so they are dropped without a branch that would be mispredicted.
-        int32_t offsets[1 << N];
+        return HLLutTrafoSumCell(nodes, cell, corners, out, step);
+    }
+    if (mode == HLHyperSquareWeights::kDiagonal) {
+        HLLutTrafoFixedCorners<1 + (1 << (N - 1))> corners;
+        HLLutTrafoDiagonalCorners<N>(f, up, corners);
+        return HLLutTrafoSumCell(nodes, cell, corners, out, step);
+    }
+    if (mode == HLHyperSquareWeights::kPyramid) {
+        // The pyramids of the first three inputs, linear over a fourth, as PyramidWeights forms
+        // them: each corner's weight times 1 - k and k.
+        HLLutTrafoFixedCorners<6> pyramid;
+        HLLutTrafoPyramidCorners(f, up, pyramid);
+        if (N == 3)
+            return HLLutTrafoSumCell(nodes, cell, pyramid, out, step);
+        HLLutTrafoFixedCorners<12> corners;
+        const double k = f[N - 1];
+        for (int32_t c = 0; c < 6; ++c) {
+            const double above = pyramid.weights[c] * k;
+            corners.offsets[2 * c] = pyramid.offsets[c];
+            corners.weights[2 * c] = pyramid.weights[c] - above;
+            corners.offsets[2 * c + 1] = pyramid.offsets[c] + up[N - 1];
+            corners.weights[2 * c + 1] = above;
+        }
+        return HLLutTrafoSumCell(nodes, cell, corners, out, step);
+    }
+    HLLutTrafoFixedCorners<1 << N> corners;
+    HLLutTrafoCubeOffsets<N>(up, corners.offsets);
+    if (mode == HLHyperSquareWeights::kMultilinear)
+        HyperCubeWeights(f, N, corners.weights);
+    else
+        weights->ComputeCornerWeights(f, N, corners.weights);
+    return HLLutTrafoSumCell(nodes, cell, corners, out, step);
+}
+
+// The direct evaluation of any input count up to HLLutTrafo::kFastDims (see HLLutTrafo::EvaluateBlock),
+// kept out of the fixed roads' way.
+__attribute__((noinline)) bool HLLutTrafoEvaluateGeneral(const int32_t* g, int32_t n, const double* v,
+                                                         HLHyperSquareWeights* weights, bool plain,
+                                                         const HLLutNodeBlock& block, double* out, int32_t step)
+{
+    // Strides and cell as the general road finds them, in nodes.
+    double f[HLLutTrafo::kFastDims];
+    int32_t up[HLLutTrafo::kFastDims];
+    int64_t count = 1;
+    for (int32_t i = n - 1; i >= 0; --i) {
+        up[i] = static_cast<int32_t>(count);
+        count *= g[i];
+        if (count > std::numeric_limits<int32_t>::max() || count < 1)
+            return false;
+    }
+    if (count != block.nodes)
+        return false;
+    int64_t cell = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        f[i] = 0;
+        if (g[i] > 1)
+            PlaceInChannel(g[i], v[i], cell, f[i]);
+    }
+
+    HLLutTrafoCorners corners;
+    const int32_t mode = weights->GetWeightMode();
+    static constexpr int32_t kAll[HLLutTrafo::kFastDims] = {0, 1, 2, 3, 4, 5, 6, 7};
+    if (plain && (mode == HLHyperSquareWeights::kSimplex || (mode == HLHyperSquareWeights::kSimplexBlack && n <= 3))) {
+        HLLutTrafoSimplexWalk(kAll, n, f, up, 1.0, 0, corners);
+    } else if (plain && mode == HLHyperSquareWeights::kSimplexBlack) {
+        // The simplex over every channel but the fourth, once in each of the fourth's planes.
+        int32_t others[HLLutTrafo::kFastDims];
+        for (int32_t i = 0, j = 0; i < n; ++i)
+            if (i != 3)
+                others[j++] = i;
+        // The products are formed as the weight array forms them: k and 1 - k times the
+        // simplex weight of the plane.
+        HLLutTrafoCorners plane;
+        HLLutTrafoSimplexWalk(others, n - 1, f, up, 1.0, 0, plane);
+        HLLutTrafoSplitPlane(plane, f[3], up[3], corners);
+    } else {
+        double w[kMaxCorners];
+        int32_t offsets[kMaxCorners];
+        weights->ComputeCornerWeights(f, n, w);
         offsets[0] = 0;
         corners.offsets[0] = 0;
         corners.weights[0] = w[0];
         corners.count = 1;
-        for (int32_t c = 1; c < (1 << N); ++c) {
+        // Each corner adds the stride of every coordinate at its upper end.
+        for (int32_t c = 1; c < (1 << n); ++c) {
             const int32_t low = __builtin_ctz(static_cast<uint32_t>(c));
-            offsets[c] = offsets[c & (c - 1)] + up[N - 1 - low];
+            offsets[c] = offsets[c & (c - 1)] + up[n - 1 - low];
+            if (w[c] == 0)
+                continue;
             corners.offsets[corners.count] = offsets[c];
-            corners.weights[corners.count] = w[c];
-            corners.count += w[c] != 0;
+            corners.weights[corners.count++] = w[c];
         }
     }
-    // The highest corner of the cell bounds every other.
-    if (cell < 0 || cell + corners.offsets[corners.count - 1] >= nodes)
-        for (int32_t c = 0; c < corners.count; ++c)
-            if (cell + corners.offsets[c] >= nodes || cell + corners.offsets[c] < 0)
-                return false;
-    if (flags)
-        for (int32_t c = 0; c < corners.count; ++c)
-            if (!flags[cell + corners.offsets[c]])
-                return false;
-    if (values)
-        HLLutTrafoSumSmall(values, 1.0, d, cell, corners, out, step);
+    for (int32_t c = 0; c < corners.count; ++c) {
+        const int64_t node = cell + corners.offsets[c];
+        if (node < 0 || node >= block.nodes || (block.flags && !block.flags[node]))
+            return false;
+    }
+    if (block.values)
+        HLLutTrafoSum(block.values, 1.0, block.outputs, cell, corners, out, step);
+    else if (block.words)
+        HLLutTrafoSum(block.words, block.scale, block.outputs, cell, corners, out, step);
     else
-        HLLutTrafoSumSmall(words, scale, d, cell, corners, out, step);
+        return false;
     return true;
+}
+
+
+// Node storage of count doubles (at least one) from the C heap, released with std::free,
+// starting on a cache line: a node of four doubles then never straddles two lines, and the two
+// nodes along the last channel share one line every other cell. Null when the heap is short.
+double* HLLutTrafoAllocValues(size_t count)
+{
+    constexpr size_t kLine = 64;
+    const size_t bytes = std::max<size_t>(count, 1) * sizeof(double);
+    if (bytes > std::numeric_limits<size_t>::max() - kLine)
+        return nullptr;
+    return static_cast<double*>(std::aligned_alloc(kLine, (bytes + kLine - 1) / kLine * kLine));
 }
 
 }  // namespace
@@ -523,90 +696,27 @@ bool HLLutTrafo::EvaluateBlock(const NodeBlock& block, const HLVector& in, doubl
     // its weights itself.
     const bool plain = typeid(*weights) == typeid(HLHyperSquareWeights);
     if ((n == 3 || n == 4) && block.outputs <= 8 && (block.values || block.words)) {
-        bool everyChannelSplits = true;
-        for (int32_t i = 0; i < n; ++i)
-            everyChannelSplits = everyChannelSplits && g[i] > 1;
-        if (everyChannelSplits)
-            return n == 3 ? HLLutTrafoEvaluateFixed<3>(g, v, weights, plain, block.values, block.words, block.flags,
-                                                       block.scale, block.outputs, block.nodes, out, step)
-                          : HLLutTrafoEvaluateFixed<4>(g, v, weights, plain, block.values, block.words, block.flags,
-                                                       block.scale, block.outputs, block.nodes, out, step);
+        const HLLutTrafoRoad road = n == 3 ? HLLutTrafoEvaluateFixed<3>(g, v, weights, plain, block, out, step)
+                                           : HLLutTrafoEvaluateFixed<4>(g, v, weights, plain, block, out, step);
+        if (road != HLLutTrafoRoad::kGeneral)
+            return road == HLLutTrafoRoad::kDone;
     }
-    // Strides and cell as the general road finds them, in nodes.
-    double f[kFastDims];
-    int32_t up[kFastDims];
-    int64_t count = 1;
-    for (int32_t i = n - 1; i >= 0; --i) {
-        up[i] = static_cast<int32_t>(count);
-        count *= g[i];
-        if (count > std::numeric_limits<int32_t>::max() || count < 1)
-            return false;
-    }
-    if (count != block.nodes)
-        return false;
-    int64_t cell = 0;
-    for (int32_t i = 0; i < n; ++i) {
-        f[i] = 0;
-        if (g[i] > 1)
-            PlaceInChannel(g[i], v[i], cell, f[i]);
-    }
-
-    HLLutTrafoCorners corners;
-    const int32_t mode = weights->GetWeightMode();
-    static constexpr int32_t kAll[kFastDims] = {0, 1, 2, 3, 4, 5, 6, 7};
-    if (plain && (mode == HLHyperSquareWeights::kSimplex || (mode == HLHyperSquareWeights::kSimplexBlack && n <= 3))) {
-        HLLutTrafoSimplexWalk(kAll, n, f, up, 1.0, 0, corners);
-    } else if (plain && mode == HLHyperSquareWeights::kSimplexBlack) {
-        // The simplex over every channel but the fourth, once in each of the fourth's planes.
-        int32_t others[kFastDims];
-        for (int32_t i = 0, j = 0; i < n; ++i)
-            if (i != 3)
-                others[j++] = i;
-        // The products are formed as the weight array forms them: k and 1 - k times the
-        // simplex weight of the plane.
-        HLLutTrafoCorners plane;
-        HLLutTrafoSimplexWalk(others, n - 1, f, up, 1.0, 0, plane);
-        HLLutTrafoSplitPlane(plane, f[3], up[3], corners);
-    } else {
-        double w[kMaxCorners];
-        int32_t offsets[kMaxCorners];
-        weights->ComputeCornerWeights(f, n, w);
-        offsets[0] = 0;
-        corners.offsets[0] = 0;
-        corners.weights[0] = w[0];
-        corners.count = 1;
-        // Each corner adds the stride of every coordinate at its upper end.
-        for (int32_t c = 1; c < (1 << n); ++c) {
-            const int32_t low = __builtin_ctz(static_cast<uint32_t>(c));
-            offsets[c] = offsets[c & (c - 1)] + up[n - 1 - low];
-            if (w[c] == 0)
-                continue;
-            corners.offsets[corners.count] = offsets[c];
-            corners.weights[corners.count++] = w[c];
-        }
-    }
-    for (int32_t c = 0; c < corners.count; ++c) {
-        const int64_t node = cell + corners.offsets[c];
-        if (node < 0 || node >= block.nodes || (block.flags && !block.flags[node]))
-            return false;
-    }
-    if (block.values)
-        HLLutTrafoSum(block.values, 1.0, block.outputs, cell, corners, out, step);
-    else if (block.words)
-        HLLutTrafoSum(block.words, block.scale, block.outputs, cell, corners, out, step);
-    else
-        return false;
-    return true;
+    return HLLutTrafoEvaluateGeneral(g, n, v, weights, plain, block, out, step);
 }
 
 HLVector HLLutTrafo::DoTrafo(const HLVector& in)
 {
+    // One result and one return, as in HLTrafoLutTrafo::DoTrafo.
     NodeBlock block;
-    if (GetNodeBlock(block)) {
-        HLVector out(block.outputs, block.type, HLVector::Uninitialized{});
-        if (EvaluateBlock(block, in, out.GetData(), 1))
-            return out;
-    }
+    const bool direct = GetNodeBlock(block);
+    HLVector out(direct ? block.outputs : 0, block.type, HLVector::Uninitialized{});
+    if (!direct || !EvaluateBlock(block, in, out.GetData(), 1))
+        out = DoTrafoByNodes(in);
+    return out;
+}
+
+HLVector HLLutTrafo::DoTrafoByNodes(const HLVector& in)
+{
     double w[kMaxCorners];
     int32_t offsets[kMaxCorners];
     int32_t cell, corners;
@@ -814,7 +924,7 @@ void HLTrafoLutTrafo::CopyStorage(const HLTrafoLutTrafo& other)
     const size_t n = static_cast<size_t>(other.nodeCount_);
     const size_t values = n * static_cast<size_t>(std::max(other.dstDim_, 0));
     if (other.values_) {
-        values_ = static_cast<double*>(std::malloc(std::max<size_t>(values, 1) * sizeof(double)));
+        values_ = HLLutTrafoAllocValues(values);
         if (!values_)
             HLRaise(MemFullErr, nullptr, kHLLutTrafoInterpolationSource, 2231);
         std::memcpy(values_, other.values_, values * sizeof(double));
@@ -872,9 +982,10 @@ void HLTrafoLutTrafo::Configure(int32_t srcDim, int32_t dstDim, HLColorType srcT
     if (width > 0 && nodes > static_cast<int64_t>(std::numeric_limits<size_t>::max() / sizeof(double)) / width)
         HLRaise(MemFullErr, nullptr, kHLLutTrafoInterpolationSource, memLine);
     const size_t values = static_cast<size_t>(nodes * width);
-    values_ = static_cast<double*>(std::calloc(std::max<size_t>(values, 1), sizeof(double)));
+    values_ = HLLutTrafoAllocValues(values);
     if (!values_)
         HLRaise(MemFullErr, nullptr, kHLLutTrafoInterpolationSource, memLine);
+    std::memset(values_, 0, values * sizeof(double));
     if (mode == kLazy) {
         flags_ = static_cast<uint8_t*>(std::calloc(std::max<int64_t>(nodes, 1), 1));
         if (!flags_) {
@@ -1007,15 +1118,20 @@ HLMatrix HLTrafoLutTrafo::DoTrafoMatrix(const HLMatrix& in, HLProgress* progress
 
 HLVector HLTrafoLutTrafo::DoTrafo(const HLVector& in)
 {
-    if (!values_ || (mode_ != kLazy && mode_ != kFilled))
-        return HLLutTrafo::DoTrafo(in);
-    {
-        NodeBlock block;
-        GetNodeBlock(block);
-        HLVector out(dstDim_, dstType_, HLVector::Uninitialized{});
-        if (EvaluateBlock(block, in, out.GetData(), 1))
-            return out;
-    }
+    // One result and one return, so that the direct evaluation writes into the returned vector
+    // itself.
+    NodeBlock block;
+    const bool stored = values_ && (mode_ == kLazy || mode_ == kFilled) && GetNodeBlock(block);
+    HLVector out(stored ? dstDim_ : 0, dstType_, HLVector::Uninitialized{});
+    if (!stored)
+        out = HLLutTrafo::DoTrafo(in);
+    else if (!EvaluateBlock(block, in, out.GetData(), 1))
+        out = DoTrafoStored(in);
+    return out;
+}
+
+HLVector HLTrafoLutTrafo::DoTrafoStored(const HLVector& in)
+{
     double w[kMaxCorners];
     int32_t offsets[kMaxCorners];
     int32_t cell, corners;

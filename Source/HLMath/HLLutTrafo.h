@@ -12,6 +12,20 @@
 #include "HLData/HLArray.h"
 #include "HLMath/HLInterpolation.h"
 
+// Nodes that lie in one block of memory: node N's outputs start at values + N * outputs (as
+// doubles) or at words + N * outputs (16-bit, each times scale). With flags, a node whose flag is
+// 0 is not in the block yet.
+struct HLLutNodeBlock
+{
+    const double* values = nullptr;
+    const uint16_t* words = nullptr;
+    const uint8_t* flags = nullptr;
+    double scale = 1;
+    int32_t outputs = 0;
+    int32_t nodes = 0;
+    HLColorType type = 0;  // the nodes' colour type
+};
+
 class HLLutTrafo : public HLHyperSquareTrafo
 {
 public:
@@ -58,19 +72,7 @@ public:
     const HLVector& GetInputMaximum() const { return maximum_; }
 
 protected:
-    // Nodes that lie in one block of memory: node N's outputs start at values + N * outputs (as
-    // doubles) or at words + N * outputs (16-bit, each times scale). With flags, a node whose
-    // flag is 0 is not in the block yet.
-    struct NodeBlock
-    {
-        const double* values = nullptr;
-        const uint16_t* words = nullptr;
-        const uint8_t* flags = nullptr;
-        double scale = 1;
-        int32_t outputs = 0;
-        int32_t nodes = 0;
-        HLColorType type = 0;  // the nodes' colour type
-    };
+    using NodeBlock = HLLutNodeBlock;
     // A table whose nodes can be read from memory describes them here and is evaluated without a
     // GetNodeByIndex call per corner; the base has no block.
     virtual bool GetNodeBlock(NodeBlock& block);
@@ -83,6 +85,8 @@ protected:
     // count than the grid; nodes receives the grid's node count.
     bool LocateFast(const HLVector& in, int32_t& cell, double* weights, int32_t* offsets, int32_t& corners,
                     int64_t& nodes);
+    // DoTrafo through GetNodeByIndex, one node read per corner of weight other than 0.
+    HLVector DoTrafoByNodes(const HLVector& in);
     void ClearCollections();
 
     HLVector minimum_;
@@ -151,6 +155,8 @@ private:
     void CopyStorage(const HLTrafoLutTrafo& other);
     void CheckNode(int32_t node, int32_t line) const;
     void ReadStored(HLVector& out, int32_t node) const;
+    // DoTrafo where the direct evaluation does not serve: nodes not stored yet are computed.
+    HLVector DoTrafoStored(const HLVector& in);
 
     HLColorType srcType_ = 0;
     HLColorType dstType_ = 0;

@@ -55,10 +55,11 @@ HLDataBase* Current()
 }  // namespace
 
 // One re-entrant lock around every use of the store: the renderings read and write settings per
-// colour from any thread. Never destroyed, so the shut-down may still take it.
+// colour from any thread. Never destroyed, so the shut-down may still take it; kept in static
+// storage rather than on the heap, so an engine library that is unloaded leaves no block behind.
 static std::recursive_mutex& HLGlobalDataMutex()
 {
-    static std::recursive_mutex* mutex = new std::recursive_mutex;
+    static HLNoDestroy<std::recursive_mutex> mutex;
     return *mutex;
 }
 

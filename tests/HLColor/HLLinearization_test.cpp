@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cmath>
+#include <string>
 
 #include "../HLTestSupport.h"
 #include "HLColor/HLColors.h"
 #include "HLColor/HLLinearization.h"
+#include "HLMath/HLMatrix.h"
+#include "HLMath/HLSimpleTrafos.h"
 #include "HLColorTestSupport.h"
 
 namespace {
@@ -117,6 +121,189 @@ TEST(HLCurveLinearization, BuildersMakeClampedTables)
         EXPECT_NEAR(curve.Apply(0.5), 0.25, 0.02) << kind;
         EXPECT_NEAR(curve.Apply(1), 1, 1e-6) << kind;
     }
+}
+
+TEST(HLCurveLinearization, GammaFromMidtoneAndTrafo)
+{
+    HLCurveLinearization curve;
+    curve.SetGammaFromMidtone(0.25);
+    EXPECT_TRUE(curve.IsGamma());
+    EXPECT_NEAR(curve.GetValues().At(0), 2, 1e-12);
+    curve.SetGamma(0);
+    EXPECT_FALSE(curve.IsGamma());
+    curve.SetGamma(2);
+    curve.SetFromTrafo(nullptr, HLVector(3), HLVector(3), 0, 256);
+    EXPECT_EQ(curve.GetForm(), 0);
+
+    // A linear transform keeps the blend between two colours evenly spaced.
+    HLMatrix m;
+    m.SetValues(3, 3, 0.4, 0.3, 0.2, 0.2, 0.7, 0.1, 0.02, 0.1, 0.9);
+    HLMatrixTrafo linear(m);
+    for (int32_t kind : {0, 1, 2, 3}) {
+        curve.SetFromTrafo(&linear, HLVector(3, kRGB, 10, 200, 30), HLVector(3, kRGB, 250, 40, 90), kind, 0);
+        ASSERT_EQ(curve.GetForm(), 256) << kind;
+        for (int32_t i = 0; i < 256; i += 15)
+            EXPECT_NEAR(curve.Apply(i / 255.0), i / 255.0, 1e-3) << kind << " " << i;
+    }
+    // Through a square law the image travels the share t^2 / (t^2 + 1 - t^2) of the way.
+    HLVectorLinearization square;
+    square.SetChannelCount(1);
+    square.GetCurve(0).SetGamma(2);
+    curve.SetFromTrafo(&square, HLVector(1, 0, 0.0), HLVector(1, 0, 1.0), 0, 101);
+    EXPECT_EQ(curve.GetForm(), 101);
+    for (double x : {0.2, 0.5, 0.8})
+        EXPECT_NEAR(curve.Apply(x), x * x, 2e-3) << x;
+    // One image for both colours measures no way: the blend stays even.
+    curve.SetFromTrafo(&square, HLVector(1, 0, 0.5), HLVector(1, 0, 0.5), 0, 11);
+    EXPECT_NEAR(curve.Apply(0.3), 0.3, 1e-9);
+}
+
+TEST(HLCurveLinearization, FitsThroughMeasuredPoints)
+{
+    const HLVector in = Table({0, 0.5, 1});
+    const HLVector out = Table({0, 0.25, 1});
+    HLCurveLinearization gamma, quadratic, outputs;
+    gamma.FitGamma(in, out, 256);
+    quadratic.FitQuadratic(in, out, 256);
+    outputs.FitGammaToOutputs(out, 256);
+    for (HLCurveLinearization* curve : {&gamma, &quadratic, &outputs}) {
+        ASSERT_EQ(curve->GetForm(), 256);
+        for (int32_t i = 0; i < 256; ++i)
+            EXPECT_NEAR(curve->GetValues().At(i), (i / 255.0) * (i / 255.0), 1e-12) << i;
+    }
+    // The exponent varies between the points: each measured point is met, scaled to ymax.
+    const HLVector in5 = Table({0, 0.25, 0.5, 0.75, 1});
+    const HLVector out5 = Table({0, 0.05, 0.3, 0.5, 0.8});
+    gamma.FitGamma(in5, out5, 1025);
+    quadratic.FitQuadratic(in5, out5, 1025);
+    for (int32_t i = 1; i < 4; ++i) {
+        EXPECT_NEAR(gamma.Apply(in5.At(i)), out5.At(i), 1e-12) << i;
+        EXPECT_NEAR(quadratic.Apply(in5.At(i)), out5.At(i), 1e-12) << i;
+    }
+    EXPECT_NEAR(gamma.Apply(1), 0.8, 1e-12);
+    // Few points are taken as they are.
+    gamma.FitGamma(Table({0.3, 0.7}), Table({0.2, 0.9}), 256);
+    EXPECT_EQ(gamma.GetForm(), 2);
+    outputs.FitGammaToOutputs(Table({1.8}), 256);
+    EXPECT_TRUE(outputs.IsGamma());
+
+    ExpectError([&] { gamma.FitGamma(Table({0, 0, 1}), out, 256); }, ArgErr, 228);
+    ExpectError([&] { quadratic.FitQuadratic(Table({0, 0, 1}), out, 256); }, ArgErr, 322);
+}
+
+TEST(HLCurveLinearization, ZeroOutputsAndZeroGammaAreRefused)
+{
+    HLCurveLinearization curve;
+    // No positive output gives no exponent at all.
+    ExpectError([&] { curve.FitGamma(Table({0, 0.5, 1}), Table({0, 0, 0}), 256); }, ArgErr, 228);
+    ExpectError([&] { curve.FitGamma(Table({0, 0.5, 1}), Table({0, -0.1, -0.2}), 256); }, ArgErr, 228);
+    // A zero output inside takes the exponent of its nearest positive neighbour (here 2).
+    curve.FitGamma(Table({0, 0.25, 0.5, 1}), Table({0, 0, 0.25, 1}), 257);
+    const HLVector v = curve.GetValues();
+    for (int32_t i = 0; i < v.GetDim(); ++i)
+        ASSERT_TRUE(std::isfinite(v.At(i))) << i;
+    EXPECT_NEAR(curve.Apply(0.25), 0.0625, 1e-12);
+    EXPECT_NEAR(curve.Apply(0.5), 0.25, 1e-12);
+
+    // A gamma of 0 read from values or text has no inverse.
+    curve.SetValues(HLVector(1, 0, 0.0));
+    ExpectError([&] { curve.Invert(); }, ArgErr, 148);
+    curve.FromString("0.000000");
+    ExpectError([&] { curve.Invert(); }, ArgErr, 148);
+}
+
+TEST(HLCurveLinearization, TextFormRoundTrips)
+{
+    HLCurveLinearization curve;
+    EXPECT_STREQ(curve.ToString().GetCString(), "");
+    curve.SetValues(Table({0, 0.5, 1}));
+    EXPECT_STREQ(curve.ToString().GetCString(), "0.000000 0.500000 1.000000");
+    EXPECT_STREQ(curve.ToString("%.2f,").GetCString(), "0.00,0.50,1.00,");
+    HLCurveLinearization back;
+    back.FromString("0.000000 0.250000 1.000000");
+    EXPECT_EQ(back.GetForm(), 3);
+    EXPECT_EQ(back.Apply(0.5), 0.25);
+    back.FromString("2.2");
+    EXPECT_TRUE(back.IsGamma());
+    back.FromString("");
+    EXPECT_TRUE(back.IsIdentity(0));
+
+    // A decimal-comma locale changes neither form.
+    const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+    if (std::setlocale(LC_NUMERIC, "de_DE.utf8")) {
+        EXPECT_STREQ(curve.ToString().GetCString(), "0.000000 0.500000 1.000000");
+        back.FromString("0.000000 0.250000 1.000000");
+        EXPECT_EQ(back.GetForm(), 3);
+        EXPECT_EQ(back.Apply(0.5), 0.25);
+        std::setlocale(LC_NUMERIC, saved.c_str());
+    }
+}
+
+TEST(HLVectorLinearization, TextFormRoundTrips)
+{
+    HLVectorLinearization set;
+    set.SetChannelCount(2);
+    set.GetCurve(0).SetValues(Table({0, 0.25, 1}));
+    set.GetCurve(1).SetValues(Table({0, 0.5, 1}));
+    const HLString text = set.ToString();
+    EXPECT_STREQ(text.GetCString(), "2 0.000000 0.250000 1.0000000.000000 0.500000 1.000000");
+    HLVectorLinearization back;
+    back.FromString(text);
+    ASSERT_EQ(back.GetChannelCount(), 2);
+    for (int32_t c = 0; c < 2; ++c)
+        EXPECT_EQ(back.GetCurve(c).GetValues().MaxDistance(set.GetCurve(c).GetValues()), 0) << c;
+
+    // Larger tables of equal size read back too.
+    HLColorLinearization rgb(kRGB);
+    for (int32_t c = 0; c < 3; ++c) {
+        rgb.GetCurve(c).SetGamma(1.5 + c * 0.3);
+        rgb.GetCurve(c).Resample(256);
+    }
+    HLColorLinearization rgbBack(kRGB);
+    rgbBack.FromString(rgb.ToString());
+    for (int32_t c = 0; c < 3; ++c)
+        EXPECT_LT(rgbBack.GetCurve(c).GetValues().MaxDistance(rgb.GetCurve(c).GetValues()), 1e-6) << c;
+
+    HLVectorLinearization identities;
+    identities.SetChannelCount(3);
+    EXPECT_STREQ(identities.ToString().GetCString(), "3 ");
+    back.FromString("3 ");
+    EXPECT_EQ(back.GetChannelCount(), 3);
+    EXPECT_TRUE(back.IsIdentity(0));
+    back.FromString("");
+    EXPECT_EQ(back.GetChannelCount(), 0);
+    for (const char* bad : {"0 0.5", "/ 0.5", "\xB1 0.5"})
+        ExpectError([&] { back.FromString(bad); }, ArgErr, 648);
+}
+
+TEST(HLVectorLinearization, ComposeWithFollowsEachCurve)
+{
+    HLVectorLinearization square, root;
+    square.SetChannelCount(1);
+    square.GetCurve(0).SetGamma(2);
+    root.SetChannelCount(1);
+    root.GetCurve(0).SetGamma(0.5);
+    square.ComposeWith(&root);
+    ASSERT_EQ(square.GetCurve(0).GetForm(), 256);
+    EXPECT_NEAR(square.GetCurve(0).Apply(0.25), 0.25, 1e-6);
+    square.ComposeWith(nullptr);
+    EXPECT_EQ(square.GetCurve(0).GetForm(), 256);
+
+    // Identity curves take the other's curve as it is; the order is own curve first.
+    HLColorLinearization rgb(kRGB);
+    rgb.GetCurve(1).SetGamma(2);
+    HLColorLinearization other(kRGB);
+    other.GetCurve(0).SetGamma(1.8);
+    other.GetCurve(1).SetValues(Table({0.2, 1}));
+    rgb.ComposeWith(&other);
+    EXPECT_TRUE(rgb.GetCurve(0).IsGamma());
+    EXPECT_EQ(rgb.GetCurve(0).GetValues().At(0), 1.8);
+    EXPECT_NEAR(rgb.GetCurve(1).Apply(0.5), 0.2 + 0.8 * 0.25, 1e-3);
+    EXPECT_TRUE(rgb.GetCurve(2).IsIdentity(0));
+
+    HLVectorLinearization shorter;
+    shorter.SetChannelCount(2);
+    ExpectError([&] { rgb.ComposeWith(&shorter); }, IndexError, 348);
 }
 
 TEST(HLColorLinearization, NormalisesOverTheTypeRanges)

@@ -51,10 +51,16 @@ TEST(HLString, CopiesShareUntilWritten)
     EXPECT_FALSE(a.SharesBlockWith(b));
     EXPECT_EQ(a.GetShareCount(), 1);
 
+    // A unique string with room left appends in its own block. The room a new string gets depends
+    // on which blocks the memory cache holds free at that moment, so both cases are checked.
     HLString c("x");
     const char* block = c.GetCString();
-    c += 'y';  // unique and room left: the block is reused
-    EXPECT_EQ(c.GetCString(), block);
+    const bool room = c.GetCapacity() > c.GetLength();
+    c += 'y';
+    if (room)
+        EXPECT_EQ(c.GetCString(), block);
+    else
+        EXPECT_NE(c.GetCString(), block);
     EXPECT_EQ(c, "xy");
 
     HLString d = a;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <lcms2.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -685,4 +686,81 @@ TEST(HLLutTrafo, DirectEvaluationAgreesWithTheGeneralSum)
         EXPECT_NEAR(direct.At(o), general.At(o), 1e-12);
     ranged->SetInputRange(LutTrafoTestVec({0, 0, 0}), LutTrafoTestVec({100, 0, 2}));
     EXPECT_THROW(ranged->DoTrafo(x), HLError);
+}
+
+namespace {
+
+// Weights that call themselves simplex weights but are multilinear: a table must take them from
+// the object, not from the mode it names.
+class LutTrafoTestRenamedWeights : public HLHyperSquareWeights
+{
+public:
+    LutTrafoTestRenamedWeights() : HLHyperSquareWeights(kSimplex) {}
+    void ComputeCornerWeights(const double* t, int32_t n, double* w) override { HyperCubeWeights(t, n, w); }
+};
+
+}  // namespace
+
+// A weight object of its own is asked for the weights on the direct road of three and four
+// inputs too, for filled and lazy tables alike.
+TEST(HLLutTrafo, DirectEvaluationTakesTheWeightsOfAnOwnWeightObject)
+{
+    HLRandom random(31);
+    for (int32_t n = 3; n <= 4; ++n) {
+        const std::vector<int32_t> grid(static_cast<size_t>(n), 9);
+        for (int32_t storage : {HLTrafoLutTrafo::kFilled, HLTrafoLutTrafo::kLazy}) {
+            auto table = LutTrafoTestTable(HLHyperSquareWeights::kSimplex, SmoothTrafo(n, 3), grid, storage);
+            auto simplex = LutTrafoTestTable(HLHyperSquareWeights::kSimplex, SmoothTrafo(n, 3), grid, storage);
+            table->SetWeights(new LutTrafoTestRenamedWeights, true);
+            double largest = 0;
+            for (int32_t k = 0; k < 100; ++k) {
+                HLVector x(n, 0);
+                for (int32_t i = 0; i < n; ++i)
+                    x[i] = random.UniformRange(0, 1);
+                const HLVector direct = table->DoTrafo(x);
+                const HLVector general = table->HLWeightInterpolation::DoTrafo(x);
+                const HLVector plain = simplex->DoTrafo(x);
+                for (int32_t o = 0; o < 3; ++o) {
+                    EXPECT_NEAR(direct.At(o), general.At(o), 1e-12) << n << " " << storage << " " << k;
+                    largest = std::max(largest, std::fabs(direct.At(o) - plain.At(o)));
+                }
+            }
+            EXPECT_GT(largest, 1e-6);  // the weights are not the simplex ones
+        }
+    }
+}
+
+// A lazy table computes the nodes that carry weight and no others: a grid node needs one node,
+// a point on a cell edge one more, in every weight mode; the values are those of a filled table.
+TEST(HLLutTrafo, LazyTablesComputeOnlyTheNodesWithWeight)
+{
+    for (int32_t n = 3; n <= 4; ++n) {
+        for (int32_t weightMode = 0; weightMode <= 4; ++weightMode) {
+            FunctionTrafo* source = SmoothTrafo(n, 3);
+            source->AddRef();
+            auto lazy = LutTrafoTestTable(weightMode, source, std::vector<int32_t>(static_cast<size_t>(n), 5),
+                                          HLTrafoLutTrafo::kLazy);
+            auto filled = LutTrafoTestTable(weightMode, SmoothTrafo(n, 3), std::vector<int32_t>(static_cast<size_t>(n), 5),
+                                            HLTrafoLutTrafo::kFilled);
+            HLVector node(n, 0), edge(n, 0);
+            for (int32_t i = 0; i < n; ++i)
+                node[i] = edge[i] = 0.25 * (i % 4);
+            edge[2] = 0.6;  // between the nodes at 0.5 and 0.75 of the third channel
+            const HLVector atNode = lazy->DoTrafo(node);
+            EXPECT_EQ(source->calls, 1) << n << " " << weightMode;
+            const HLVector onEdge = lazy->DoTrafo(edge);
+            EXPECT_EQ(source->calls, 2) << n << " " << weightMode;
+            const HLVector inside = lazy->DoTrafo(LutTrafoTestVec(std::vector<double>(static_cast<size_t>(n), 0.4)));
+            EXPECT_GT(source->calls, 3) << n << " " << weightMode;
+            const HLVector filledNode = filled->DoTrafo(node);
+            const HLVector filledEdge = filled->DoTrafo(edge);
+            const HLVector filledInside = filled->DoTrafo(LutTrafoTestVec(std::vector<double>(static_cast<size_t>(n), 0.4)));
+            for (int32_t o = 0; o < 3; ++o) {
+                EXPECT_NEAR(atNode.At(o), filledNode.At(o), 1e-12) << n << " " << weightMode;
+                EXPECT_NEAR(onEdge.At(o), filledEdge.At(o), 1e-12) << n << " " << weightMode;
+                EXPECT_NEAR(inside.At(o), filledInside.At(o), 1e-12) << n << " " << weightMode;
+            }
+            source->Release();
+        }
+    }
 }

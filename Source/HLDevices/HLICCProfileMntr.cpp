@@ -1,0 +1,463 @@
+#include "HLDevices/HLICCProfileMntr.h"
+
+#include <cmath>
+#include <memory>
+
+#include "HLColor/HLBlackPointTrafos.h"
+#include "HLColor/HLColorTrafo.h"
+#include "HLColor/HLColors.h"
+#include "HLColor/HLLinearization.h"
+#include "HLColor/HLRGBXYZTrafo.h"
+#include "HLColor/HLWhitePointTools.h"
+#include "HLColor/HLWhiteXYZTrafo.h"
+#include "HLColor/ICC/HLICCLutTags.h"
+#include "HLColor/ICC/HLICCLutTrafos.h"
+#include "HLColor/ICC/HLICCNumericTags.h"
+#include "HLCore/HLError.h"
+#include "HLDevices/HLGamma.h"
+#include "HLDevices/HLMonitorTrafo.h"
+#include "HLMath/HLMatrix.h"
+#include "HLMath/HLSimpleTrafos.h"
+#include "HLMath/HLTrafoList.h"
+
+namespace HLICCProfileMntrLocal {
+
+using HLColorTypes::kRGB;
+using HLColorTypes::kXYZ;
+
+constexpr const char* kSource = HLICCProfileMntr::kSource;
+// Entries of the tables of a display profile's LUT tags.
+constexpr int32_t kMntrDeviceEntries = 256;
+constexpr int32_t kMntrPCSEntries = 4096;
+
+// A curve set applied backwards.
+class MntrInverseCurvesTrafo : public HLTrafo
+{
+public:
+    explicit MntrInverseCurvesTrafo(HLVectorLinearization* curves) : curves_(curves) {}
+
+    int32_t GetSrcDim() const override { return curves_->GetSrcDim(); }
+    int32_t GetDstDim(int32_t n) const override { return curves_->GetDstDim(n); }
+    HLColorType GetSrcType() const override { return curves_->GetSrcType(); }
+    HLColorType GetDstType(HLColorType type) const override { return curves_->GetDstType(type); }
+    HLVector DoTrafo(const HLVector& in) override { return curves_->ApplyInverseCurves(in); }
+
+private:
+    HLObjectPtr<HLVectorLinearization> curves_;
+};
+
+HLVector MntrToXYZ(const HLVector& color)
+{
+    const HLColorType type = color.GetColorType();
+    HLVector xyz = type == 0 || type == kXYZ ? color : HLColorConvert(kXYZ, color);
+    xyz.SetColorType(kXYZ);
+    return xyz;
+}
+
+HLVector MntrScaledToY100(const HLVector& color)
+{
+    HLVector xyz = MntrToXYZ(color);
+    if (xyz.At(1) != 0)
+        xyz *= 100 / xyz.At(1);
+    return xyz;
+}
+
+HLVector MntrRGB(double r, double g, double b)
+{
+    return HLVector(3, kRGB, r, g, b);
+}
+
+HLMatrix MntrColumns(const HLVector& a, const HLVector& b, const HLVector& c)
+{
+    HLMatrix m(3, 3);
+    const HLVector* columns[3] = {&a, &b, &c};
+    for (int32_t col = 0; col < 3; ++col)
+        for (int32_t row = 0; row < 3; ++row)
+            m.GetRef(row, col) = columns[col]->At(row);
+    return m;
+}
+
+// The three curves as a plain set over 0..1, or gamma 2.0 each when there are none.
+HLObjectPtr<HLVectorLinearization> MntrPlainCurves(const HLColorLinearization* curves, double gamma)
+{
+    HLObjectPtr<HLVectorLinearization> plain(new HLVectorLinearization(), true);
+    plain->SetChannelCount(3);
+    for (int32_t c = 0; c < 3; ++c) {
+        if (curves)
+            plain->GetCurve(c) = curves->GetCurve(c);
+        else
+            plain->GetCurve(c).SetGamma(gamma);
+    }
+    return plain;
+}
+
+// The same curves on 'RGB ' values, for chains of device colours.
+HLObjectPtr<HLColorLinearization> MntrRGBCurves(const HLVectorLinearization& curves)
+{
+    HLObjectPtr<HLColorLinearization> rgb(new HLColorLinearization(kRGB), true);
+    for (int32_t c = 0; c < 3; ++c)
+        rgb->GetCurve(c) = curves.GetCurve(c);
+    return rgb;
+}
+
+// The chain made to take and give normalised values of the two types.
+void MntrNormalize(HLTrafoList* list, HLColorType srcType, HLColorType dstType)
+{
+    list->Prepend(new HLNorm2ColorTrafo(srcType), true);
+    list->Append(new HLColor2NormTrafo(dstType), true);
+}
+
+// A 3-to-3 'mft2' tag of the geometry with ramps, the identity grid and the identity matrix.
+HLObjectPtr<HLICCLutTag> MntrNewLutTag(uint32_t signature, int32_t inputEntries, int32_t outputEntries,
+                                       int32_t gridPoints, HLColorType srcType, HLColorType dstType)
+{
+    HLObjectPtr<HLICCLutTag> tag(new HLICCLutTag(signature, HLICCSig("mft2")), true);
+    tag->Allocate(3, 3, inputEntries, outputEntries, gridPoints);
+    tag->FillDefault(srcType, dstType);
+    return tag;
+}
+
+// An RGB-to-XYZ tag of the model whose input tables are its tone curves (gamma 2.0 without),
+// and the start of its grid chain, which undoes those tables.
+HLObjectPtr<HLICCLutTag> MntrDeviceLutTag(HLMonitorTrafo& model, uint32_t signature, int32_t gridPoints,
+                                          HLTrafoList* grid)
+{
+    const HLObjectPtr<HLVectorLinearization> input = MntrPlainCurves(model.GetToneCurves(), 2.0);
+    HLObjectPtr<HLICCLutTag> tag =
+        MntrNewLutTag(signature, kMntrDeviceEntries, kMntrDeviceEntries, gridPoints, kRGB, kXYZ);
+    tag->SetInputTables(input.Get(), kRGB, kXYZ);
+    grid->Append(new MntrInverseCurvesTrafo(MntrRGBCurves(*input).Get()), true);
+    return tag;
+}
+
+// The matrix model's primaries and black adapted to D50 from its own white.
+void MntrAdaptMatrixModel(const HLRGBXYZMatrixTrafo& matrix, int32_t method, HLVector& r, HLVector& g, HLVector& b,
+                          HLVector& k)
+{
+    matrix.GetPrimaries(r, g, b);
+    matrix.GetBlack(k);
+    HLAdaptPrimariesToD50(matrix.GetWhite(), r, g, b, k, method);
+}
+
+}  // namespace HLICCProfileMntrLocal
+
+void HLAdaptPrimariesToD50(const HLVector& white, HLVector& red, HLVector& green, HLVector& blue, HLVector& black,
+                           int32_t method)
+{
+    const HLVector d50 = HLMakeD50White();
+    HLObjectPtr<HLWhiteXYZTrafo> adapt(new HLWhiteXYZTrafo(HLICCProfileMntrLocal::MntrToXYZ(white), d50, method), true);
+    red = adapt->DoTrafo(HLICCProfileMntrLocal::MntrToXYZ(red));
+    green = adapt->DoTrafo(HLICCProfileMntrLocal::MntrToXYZ(green));
+    blue = adapt->DoTrafo(HLICCProfileMntrLocal::MntrToXYZ(blue));
+    black = adapt->DoTrafo(HLICCProfileMntrLocal::MntrToXYZ(black));
+    HLScalePrimariesToWhite(red, green, blue, d50);
+}
+
+HLICCProfileMntr::HLICCProfileMntr()
+{
+    HLICCHeader* header = GetHeader();
+    header->deviceClass = HLICCSig("mntr");
+    header->colorSpace = HLICCSig("RGB ");
+    header->pcs = HLICCSig("XYZ ");
+}
+
+HLICCProfileMntr::~HLICCProfileMntr() = default;
+
+bool HLICCProfileMntr::IsVersion4() const
+{
+    return GetHeader()->version >= 0x04000000;
+}
+
+void HLICCProfileMntr::SetColorants(const HLVector& red, const HLVector& green, const HLVector& blue)
+{
+    SetXYZTag(HLICCSig("rXYZ"), red);
+    SetXYZTag(HLICCSig("gXYZ"), green);
+    SetXYZTag(HLICCSig("bXYZ"), blue);
+}
+
+void HLICCProfileMntr::SetLuminance(const HLVector& color)
+{
+    HLVector xyz = HLICCProfileMntrLocal::MntrToXYZ(color);
+    // Version 4 defines only the luminance.
+    if (IsVersion4()) {
+        xyz[0] = 0;
+        xyz[2] = 0;
+    }
+    HLObjectPtr<HLICCXYZTag> tag(new HLICCXYZTag(HLICCSig("lumi")), true);
+    tag->SetXYZ(xyz);
+    AddTag(tag.Get(), false);
+}
+
+void HLICCProfileMntr::SetMediaWhitePoint(const HLVector& color, bool normalise)
+{
+    SetXYZTag(HLICCSig("wtpt"), normalise ? HLICCProfileMntrLocal::MntrScaledToY100(color) : color);
+}
+
+void HLICCProfileMntr::SetWhitePoint(const HLVector& color)
+{
+    SetXYZTag(HLICCSig("wtpt"), color);
+}
+
+void HLICCProfileMntr::SetBlackPoint(const HLVector& color)
+{
+    SetXYZTag(HLICCSig("bkpt"), color);
+}
+
+void HLICCProfileMntr::SetTRC(const HLCurveLinearization& curve, uint32_t signature)
+{
+    if (curve.IsGamma()) {
+        SetCurveTag(signature, HLVector(1, 0, curve.GetValues().At(0)));
+        return;
+    }
+    HLVector values(256);
+    for (int32_t i = 0; i < 256; ++i)
+        values[i] = curve.Apply(i / 255.0);
+    SetCurveTag(signature, values);
+}
+
+void HLICCProfileMntr::SetTRCs(const HLColorLinearization& curves)
+{
+    SetTRC(curves.GetCurve(0), HLICCSig("rTRC"));
+    SetTRC(curves.GetCurve(1), HLICCSig("gTRC"));
+    SetTRC(curves.GetCurve(2), HLICCSig("bTRC"));
+}
+
+void HLICCProfileMntr::SetTRCsFromGammas(const HLVector& gammas)
+{
+    const uint32_t signatures[3] = {HLICCSig("rTRC"), HLICCSig("gTRC"), HLICCSig("bTRC")};
+    for (int32_t c = 0; c < 3; ++c) {
+        HLCurveLinearization curve;
+        curve.SetGamma(gammas.At(c));
+        SetTRC(curve, signatures[c]);
+    }
+}
+
+void HLICCProfileMntr::SetChromaticAdaptation(const HLVector& white, int32_t method)
+{
+    HLMatrix matrix(3, 3);
+    matrix.SetIdentity();
+    if (method != 0) {
+        HLObjectPtr<HLWhiteXYZTrafo> adapt(
+            new HLWhiteXYZTrafo(HLICCProfileMntrLocal::MntrScaledToY100(white), HLMakeD50White(), method), true);
+        matrix = adapt->GetMatrix();
+    }
+    HLObjectPtr<HLChromaticAdaptationTag> tag(new HLChromaticAdaptationTag(HLICCSig("chad")), true);
+    tag->SetMatrix(matrix);
+    AddTag(tag.Get(), false);
+}
+
+void HLICCProfileMntr::SetVCGT(HLGamma* gamma)
+{
+    HLObjectPtr<HLICCGammaTag> tag(new HLICCGammaTag(HLICCSig("vcgt")), true);
+    tag->SetFromGamma(gamma);
+    AddTag(tag.Get(), false);
+}
+
+void HLICCProfileMntr::SetVCGTFromDisplay(int32_t display)
+{
+    HLObjectPtr<HLICCGammaTag> tag(new HLICCGammaTag(HLICCSig("vcgt")), true);
+    std::unique_ptr<HLGamma, HLGammaDisposer> gamma(HLGamma::Create());
+    if (gamma) {
+        gamma->SetMonitor(display);
+        bool loaded = true;
+        try {
+            gamma->Load();
+        } catch (const HLError& error) {
+            // No such display, or one without a ramp: the tag stays without ramp data.
+            if (error.GetCode() != IndexError && error.GetCode() != VideocardHasNoGammaTable)
+                throw;
+            loaded = false;
+        }
+        if (loaded)
+            tag->SetFromGamma(gamma.get());
+    }
+    AddTag(tag.Get(), false);
+}
+
+void HLICCProfileMntr::GetVCGT(HLGamma* gamma)
+{
+    HLICCGammaTag* tag = dynamic_cast<HLICCGammaTag*>(FindTag(HLICCSig("vcgt"), false));
+    if (!tag)
+        HLRaise(MissingICCTag, nullptr, kSource, 420);
+    tag->ApplyToGamma(gamma);
+}
+
+void HLICCProfileMntr::SetMatrixTags(HLMonitorTrafo& model, int32_t method, bool d50White)
+{
+    using namespace HLICCProfileMntrLocal;
+    HLVector red = model.RGBToXYZ(MntrRGB(255, 0, 0));
+    HLVector green = model.RGBToXYZ(MntrRGB(0, 255, 0));
+    HLVector blue = model.RGBToXYZ(MntrRGB(0, 0, 255));
+    HLVector black = model.RGBToXYZ(MntrRGB(0, 0, 0));
+    const HLVector white = model.RGBToXYZ(MntrRGB(255, 255, 255));
+    SetLuminance(white);
+    HLAdaptPrimariesToD50(white, red, green, blue, black, method);
+    SetColorants(red, green, blue);
+    SetBlackPoint(black);
+    SetMediaWhitePoint(d50White ? HLMakeD50White() : white, true);
+    SetChromaticAdaptation(white, method);
+}
+
+void HLICCProfileMntr::SetLutTags(HLMonitorTrafo& model, int32_t gridPoints, int32_t method)
+{
+    SetA2B1(model, gridPoints, method);
+    SetB2A1(model, gridPoints, method);
+    SetA2B0(model, gridPoints, method);
+    SetB2A0(model, method);
+}
+
+void HLICCProfileMntr::SetA2B1(HLMonitorTrafo& model, int32_t gridPoints, int32_t method)
+{
+    using namespace HLICCProfileMntrLocal;
+    // The grid undoes the input tables and runs the whole model, adapted to D50.
+    HLObjectPtr<HLTrafoList> grid(new HLTrafoList(), true);
+    HLObjectPtr<HLICCLutTag> tag = MntrDeviceLutTag(model, HLICCSig("A2B1"), gridPoints, grid.Get());
+    grid->Append(&model, false);
+    grid->Append(new HLWhiteXYZTrafo(model.RGBToXYZ(MntrRGB(255, 255, 255)), HLMakeD50White(), method), true);
+    MntrNormalize(grid.Get(), kRGB, kXYZ);
+    tag->SetCLUT(grid.Get(), nullptr);
+    AddTag(tag.Get(), false);
+}
+
+void HLICCProfileMntr::SetB2A1(HLMonitorTrafo& model, int32_t gridPoints, int32_t method)
+{
+    using namespace HLICCProfileMntrLocal;
+    const HLVector d50 = HLMakeD50White();
+    const HLVector white = model.RGBToXYZ(MntrRGB(255, 255, 255));
+    HLObjectPtr<HLWhiteXYZTrafo> adapt(new HLWhiteXYZTrafo(white, d50, method), true);
+    HLVector black = adapt->DoTrafo(model.RGBToXYZ(MntrRGB(0, 0, 0)));
+    HLVector red = adapt->DoTrafo(model.RGBToXYZ(MntrRGB(255, 0, 0))) - black;
+    HLVector green = adapt->DoTrafo(model.RGBToXYZ(MntrRGB(0, 255, 0))) - black;
+    HLVector blue = adapt->DoTrafo(model.RGBToXYZ(MntrRGB(0, 0, 255))) - black;
+    HLVector rest = d50 - black;
+    rest.SetColorType(kXYZ);
+    for (HLVector* p : {&red, &green, &blue})
+        p->SetColorType(kXYZ);
+    HLScalePrimariesToWhite(red, green, blue, rest);
+    // The black in the primaries' basis moves into the matrix: XYZ = P (rgb + o), so the
+    // matrix gives (rgb + o) / (1 + o) per channel and the input tables take the offset.
+    HLMatrix p = MntrColumns(red, green, blue);
+    const HLVector o = Inverse(p) * black;
+    for (int32_t col = 0; col < 3; ++col)
+        for (int32_t row = 0; row < 3; ++row)
+            p.GetRef(row, col) *= 1 + o.At(col);
+
+    HLObjectPtr<HLICCLutTag> tag =
+        MntrNewLutTag(HLICCSig("B2A1"), kMntrPCSEntries, kMntrDeviceEntries, gridPoints, kXYZ, kRGB);
+    tag->SetMatrix(Inverse(p * (1.0 / 200)));
+    if (HLColorLinearization* tone = model.GetToneCurves()) {
+        HLObjectPtr<HLVectorLinearization> input = MntrPlainCurves(tone, 2.0);
+        if (o.AbsSum() > 0) {
+            for (int32_t c = 0; c < 3; ++c) {
+                HLCurveLinearization& curve = input->GetCurve(c);
+                curve.Resample(kMntrPCSEntries);
+                HLVector v = curve.GetValues();
+                for (int32_t i = 0; i < v.GetDim(); ++i)
+                    v[i] = (v.At(i) + o.At(c)) / (o.At(c) + 1);
+                curve.SetValues(v);
+            }
+        }
+        input->Invert();
+        tag->SetInputTables(input.Get(), kXYZ, kRGB);
+    }
+    if (HLTrafo* inverse = model.GetInverseCorrection()) {
+        HLObjectPtr<HLTrafoList> grid(new HLTrafoList(inverse), true);
+        MntrNormalize(grid.Get(), kRGB, kRGB);
+        tag->SetCLUT(grid.Get(), nullptr);
+    }
+    if (HLColorLinearization* calibration = model.GetCalibrationCurves())
+        tag->SetOutputTables(MntrPlainCurves(calibration, 1.0).Get(), kXYZ, kRGB);
+    AddTag(tag.Get(), false);
+}
+
+void HLICCProfileMntr::SetA2B0(HLMonitorTrafo& model, int32_t gridPoints, int32_t method)
+{
+    using namespace HLICCProfileMntrLocal;
+    HLObjectPtr<HLTrafoList> grid(new HLTrafoList(), true);
+    HLObjectPtr<HLICCLutTag> tag = MntrDeviceLutTag(model, HLICCSig("A2B0"), gridPoints, grid.Get());
+    grid->Append(model.GetCalibrationCurves(), false);
+    grid->Append(model.GetCorrection(), false);
+    grid->Append(model.GetToneCurves(), false);
+    if (HLRGBXYZMatrixTrafo* matrix = model.GetMatrixTrafo()) {
+        // The matrix model moved to D50: adapted primaries adding up to D50, its black adapted.
+        HLVector r, g, b, k;
+        MntrAdaptMatrixModel(*matrix, method, r, g, b, k);
+        HLObjectPtr<HLRGBXYZMatrixTrafo> adapted(new HLRGBXYZMatrixTrafo(0, 0), true);
+        adapted->SetPrimaries(r, g, b);
+        adapted->SetWhite(HLMakeD50White());
+        adapted->SetBlack(k);
+        grid->Append(adapted.Get(), false);
+    }
+    MntrNormalize(grid.Get(), kRGB, kXYZ);
+    tag->SetCLUT(grid.Get(), nullptr);
+    if (IsVersion4()) {
+        HLObjectPtr<HLTrafoList> output(new HLTrafoList(), true);
+        output->Append(new HLZeroToICC4PerceptualBlackPointTrafo(), true);
+        MntrNormalize(output.Get(), kXYZ, kXYZ);
+        tag->SetOutputTables(output.Get(), kRGB, kXYZ);
+    }
+    AddTag(tag.Get(), false);
+}
+
+void HLICCProfileMntr::SetB2A0(HLMonitorTrafo& model, int32_t method)
+{
+    using namespace HLICCProfileMntrLocal;
+    HLICCLutTag* b2a1 = dynamic_cast<HLICCLutTag*>(FindTag(HLICCSig("B2A1"), true));
+    if (!b2a1)
+        HLRaise(MissingICCTag, nullptr, kSource, 640);
+    HLObjectPtr<HLICCLutTag> tag = MntrNewLutTag(HLICCSig("B2A0"), kMntrPCSEntries, kMntrDeviceEntries,
+                                                 b2a1->GetGridPoints(), kXYZ, kRGB);
+    HLMatrix p(3, 3);
+    p.SetIdentity();
+    if (HLRGBXYZMatrixTrafo* matrix = model.GetMatrixTrafo()) {
+        HLVector r, g, b, k;
+        MntrAdaptMatrixModel(*matrix, method, r, g, b, k);
+        p = MntrColumns(r, g, b) * (1.0 / 200);
+    }
+    const HLMatrix m = Inverse(p);
+    tag->SetMatrix(m);
+
+    HLObjectPtr<HLTrafoList> input(new HLTrafoList(), true);
+    if (IsVersion4()) {
+        // Undo the matrix, move the version-4 perceptual black to zero, apply the matrix again.
+        input->Append(new HLMatrixTrafo(p), true);
+        input->Append(new HLNorm2ColorTrafo(kXYZ), true);
+        input->Append(new HLICC4ToZeroPerceptualBlackPointTrafo(), true);
+        input->Append(new HLColor2NormTrafo(kXYZ), true);
+        input->Append(new HLMatrixTrafo(m), true);
+    }
+    if (HLColorLinearization* tone = model.GetToneCurves())
+        input->Append(new MntrInverseCurvesTrafo(MntrPlainCurves(tone, 2.0).Get()), true);
+    if (input->GetCount() > 0)
+        tag->SetInputTables(input.Get(), kXYZ, kRGB);
+
+    HLObjectPtr<HLICCLutLutTrafo> grid(b2a1->CreateLutTrafo(0), true);
+    tag->SetCLUT(grid.Get(), nullptr);
+    HLObjectPtr<HLICCLutLinTrafo> output(b2a1->CreateOutputTrafo(kRGB), true);
+    tag->SetOutputTables(output.GetPtr(), kXYZ, kRGB);
+    AddTag(tag.Get(), false);
+}
+
+void HLICCProfileMntr::SetLutTag(HLTrafo* trafo, uint32_t signature, int32_t inputEntries, int32_t outputEntries,
+                                 int32_t gridPoints)
+{
+    using namespace HLICCProfileMntrLocal;
+    if (!trafo)
+        return;
+    if (trafo->GetSrcDim() != 3 || trafo->GetDstDim(3) != 3)
+        HLRaise(DimMismatch, nullptr, kSource, 560);
+    const HLColorType src = trafo->GetSrcType();
+    const HLColorType dst = trafo->GetDstType(src);
+    HLObjectPtr<HLICCLutTag> tag = MntrNewLutTag(signature, inputEntries, outputEntries, gridPoints, src, dst);
+    HLObjectPtr<HLTrafoList> grid(new HLTrafoList(trafo), true);
+    HLNormalizeTrafoList(grid.Get());
+    tag->SetCLUT(grid.Get(), nullptr);
+    AddTag(tag.Get(), false);
+}
+
+void HLICCProfileMntr::SetLutTagsFromTransform(HLTrafo* trafo)
+{
+    if (!trafo)
+        return;
+    HLRaise(UndefProc, nullptr, kSource, 600);
+}

@@ -1,0 +1,163 @@
+// The profile generator behind a profiler handle: measurement data, an optional device
+// transform, profiles given for roles and the text options; one calculation routine per profile
+// type, chosen by the option "ProfileType".
+#pragma once
+#include <cstdint>
+
+#include "HLColor/ICC/HLICCProfile.h"
+#include "HLCore/HLString.h"
+#include "HLCore/HLTemplates.h"
+#include "HLData/HLDataBase.h"
+#include "HLIO/HLFileSpec.h"
+#include "HLMath/HLMatrix.h"
+#include "HLMath/HLTrafo.h"
+#include "Strandmere/HLStrandmere.h"
+
+class HLProgress;
+
+// Grid points per channel of the six tables and of the gamut table of a profile.
+struct StrandGridSizes
+{
+    int32_t a2b[3];
+    int32_t b2a[3];
+    int32_t gamut;
+};
+
+// One entry of the profile-type table: the value of "ProfileType" and its routine.
+class StrandProfiler;
+struct StrandProfileType
+{
+    const char* name;
+    void (StrandProfiler::*routine)(HLProgress* progress);
+};
+
+// Not reference counted: the handle owns the profiler and deletes it.
+class StrandProfiler
+{
+public:
+    static constexpr const char* kSource = "vmProfiler";
+
+    StrandProfiler();
+    StrandProfiler(const StrandProfiler&) = delete;
+    StrandProfiler& operator=(const StrandProfiler&) = delete;
+    virtual ~StrandProfiler();
+
+    // Computes the result profile: prepares the data, runs the routine of "ProfileType" on a
+    // fresh profile, post-processes it, times it and stores the options in it.
+    virtual void Calculate(HLProgress* progress);
+    virtual HLICCProfile* GetProfile();
+    virtual void SetDCSData(int32_t count, const HLVectorDataSet* dataSet);
+    virtual void SetPCSData(int32_t count, const HLVectorDataSet* dataSet);
+    // Null clears the device transform; the profiler takes its own reference.
+    virtual void SetTrafo(HLTrafo* trafo);
+    // The option set, without data texts, empty values and keys beginning ".", into 'Info'
+    // unless "SaveProfilerInfo" is 0 (StrandProfileTags.cpp).
+    virtual void WriteProfilerInfo(HLICCProfile* profile);
+    // Header fields, copyright, description, 'info' and the measurement text from the options;
+    // the version follows the result's.
+    virtual void SetProfileTags(HLICCProfile* profile);
+    // "Rendering" as an engine intent code, or the default when it is empty.
+    virtual int32_t GetRenderingOption(int32_t def);
+    // The data pair as CGATS text: flags 1 or 4 into 'targ', 2 or 8 into 'trg2'; nothing for data
+    // sets of different widths, and nothing when the text cannot be made.
+    virtual void EmbedMeasurementData(HLICCProfile* profile, const HLMatrix& device, const HLMatrix& measured,
+                                      int32_t flags);
+    // Writes the result (StrandProfilerSave.cpp): a text file type receives the 'targ' text alone;
+    // otherwise an ICC file of the version "ProfileFormat" names, described by "Description" or
+    // the file name, and a display profile is associated with the display "MntrID" names.
+    virtual void SaveToFile(const HLFileSpec& spec);
+
+    // Profiles by role (StrandProfilerRoles.cpp). An unknown role answers 3 and stores nothing.
+    virtual int32_t SetRoleProfile(const HLString& role, HLICCProfile* profile);
+    // A new reference for the caller, or null (no value, no profile file type, no object).
+    virtual HLICCProfile* GetRoleProfile(const HLString& role);
+    // The role's device-to-PCS transform, from its profile or a model of its measurement data; a
+    // new reference for the caller, or null.
+    virtual HLTrafo* GetRoleTrafo(const HLString& role, int32_t intent, int32_t quality);
+    virtual bool IsSameProfile(const HLString& first, const HLString& second);
+    // Charts from the texts of "DCSData" and "PCSData" replace the matrices they name.
+    virtual void PrepareData();
+
+    // The routines of the profile types. Each leaves its profile in the result.
+    virtual void CalcPrinter(HLProgress* progress);
+    virtual void CalcLinearizePrinter(HLProgress* progress);
+    virtual void CalcMergePrinter(HLProgress* progress);
+    virtual void CalcMonitor(HLProgress* progress);
+    virtual void CalcAdaptation(HLProgress* progress);
+    virtual void CalcChromaCorrection(HLProgress* progress);
+    virtual void CalcCorrection(HLProgress* progress);
+    virtual void CalcDeviceLink(HLProgress* progress);
+    virtual void CalcDirectLink(HLProgress* progress);
+    virtual void CalcOptimizeDeviceLink(HLProgress* progress);
+    virtual void CalcOptimizeColors(HLProgress* progress);
+    virtual void CalcNamedColors(HLProgress* progress);
+    virtual void CalcTestchartColors(HLProgress* progress);
+    virtual void CalcMergeDeviceLink(HLProgress* progress);
+    virtual void CalcInkLimitDeviceLink(HLProgress* progress);
+    virtual void CalcLinearizationDeviceLink(HLProgress* progress);
+    virtual void CalcInkSplitDeviceLink(HLProgress* progress);
+    virtual void CalcPreviewProfile(HLProgress* progress);
+    virtual void CalcColorSeparation(HLProgress* progress);
+    virtual void CalcEditProfile(HLProgress* progress);
+    virtual void PostProcess();
+    // The best-match report of "CalcBestMatch".
+    virtual HLString CalcBestMatch();
+
+    // Options (StrandProfilerOptions.cpp). SetOption stores the value under the key (after the
+    // aliases) in every case and answers 0 when key and value are known, else 3.
+    int32_t SetOption(const HLString& key, const HLString& value);
+    // The stored value, else the default (stored too when asked); a few old keys fall back to
+    // their successors.
+    HLString GetOption(const HLString& key, const HLString& def, bool storeDefault);
+    // Merges an option text file into the options; a spec without a file name does nothing.
+    void ImportOptions(const HLFileSpec& spec);
+    // Writes the options as key/value text.
+    void ExportOptions(const HLFileSpec& spec) const;
+
+    // Grid points of the tables for a device colour type, from "ProfileSize" and the "Grid..."
+    // overrides.
+    StrandGridSizes GetGridSizes(HLColorType deviceType);
+
+    const HLMatrix& GetDCSData() const { return dcsData_; }
+    const HLMatrix& GetPCSData() const { return pcsData_; }
+    HLTrafo* GetTrafo() const { return deviceTrafo_.GetPtr(); }
+    HLDataBase& GetOptions() { return options_; }
+    const HLDataBase& GetOptions() const { return options_; }
+
+    // The profile-type table in its order; count receives its length.
+    static const StrandProfileType* GetProfileTypes(int32_t& count);
+
+protected:
+    // The object field of one of the eight roles; null for any other name.
+    HLObjectPtr<HLICCProfile>* RoleField(const HLString& role);
+
+    // The references come last, so they are released before the values go.
+    HLICCProfile result_;
+    HLMatrix dcsData_;
+    HLMatrix pcsData_;
+    HLDataBase options_;
+    HLObjectPtr<HLTrafo> deviceTrafo_;
+    HLObjectPtr<HLICCProfile> srcProfile_;
+    HLObjectPtr<HLICCProfile> dstProfile_;
+    HLObjectPtr<HLICCProfile> refProfile_;
+    HLObjectPtr<HLICCProfile> abstProfile_;
+    HLObjectPtr<HLICCProfile> src2DstProfile_;
+    HLObjectPtr<HLICCProfile> dst2DstProfile_;
+    HLObjectPtr<HLICCProfile> dlMergeProfile_;
+    HLObjectPtr<HLICCProfile> refGamutProfile_;
+};
+
+// The profiler of mixed inks, built on the device-to-PCS transform of a base profile.
+class StrandMixProfiler : public StrandProfiler
+{
+public:
+    StrandMixProfiler();
+    ~StrandMixProfiler() override;
+
+    // Reads the profile file; on success its transform replaces the base transform.
+    virtual void SetBaseProfile(const HLFileSpec& spec);
+    HLTrafo* GetBaseTrafo() const { return baseTrafo_.GetPtr(); }
+
+private:
+    HLObjectPtr<HLTrafo> baseTrafo_;
+};

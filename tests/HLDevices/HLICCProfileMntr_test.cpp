@@ -1,0 +1,403 @@
+// Display profiles from a display model, each written and read back by LittleCMS.
+#include <gtest/gtest.h>
+
+#include <lcms2.h>
+
+#include <memory>
+
+#include "HLColor/HLColors.h"
+#include "HLColor/HLWhiteXYZTrafo.h"
+#include "HLColor/ICC/HLICCTestSupport.h"
+#include "HLDevices/HLGamma.h"
+#include "HLDevices/HLICCProfileMntr.h"
+#include "HLDevices/HLMonitorTrafo.h"
+#include "HLMath/HLSimpleTrafos.h"
+#include "HLSystem/Platform/HLPlatformDisplays.h"
+#include "HLTestSupport.h"
+
+namespace {
+
+using HLColorTypes::kRGB;
+using HLColorTypes::kXYZ;
+
+// A display with its own primaries, a D65 white of 120 cd/m^2, a black (when asked) and one
+// gamma per channel.
+HLObjectPtr<HLMonitorTrafo> MntrTestModel(bool withBlack)
+{
+    HLObjectPtr<HLMonitorTrafo> model(new HLMonitorTrafo(), true);
+    model->SetPrimaries(HLVector(3, kXYZ, 49.5, 25.5, 2.3), HLVector(3, kXYZ, 42.6, 85.8, 14.2),
+                        HLVector(3, kXYZ, 22.0, 8.7, 114.0));
+    model->SetWhite(HLVector(3, kXYZ, 95.047 * 1.2, 120, 108.883 * 1.2));
+    if (withBlack)
+        model->SetBlack(HLVector(3, kXYZ, 0.5, 0.5, 0.6));
+    HLColorLinearization tone(kRGB);
+    tone.GetCurve(0).SetGamma(2.2);
+    tone.GetCurve(1).SetGamma(2.0);
+    tone.GetCurve(2).SetGamma(1.8);
+    model->SetToneCurves(&tone);
+    return model;
+}
+
+// The model's colour adapted to D50 by Bradford, on the ICC scale.
+HLVector MntrExpectedD50(HLMonitorTrafo& model, const HLVector& rgb)
+{
+    HLObjectPtr<HLWhiteXYZTrafo> adapt(
+        new HLWhiteXYZTrafo(model.DoTrafo(HLVector(3, kRGB, 255, 255, 255)), HLMakeD50White(), 2), true);
+    return adapt->DoTrafo(model.DoTrafo(rgb)) * 0.01;
+}
+
+// LittleCMS transforms between the written profile and XYZ, evaluated without optimisation.
+class MntrLcmsTransform
+{
+public:
+    MntrLcmsTransform(const HLLcmsProfile& profile, int intent, bool toXYZ)
+    {
+        xyz_ = cmsCreateXYZProfile();
+        const cmsUInt32Number flags = cmsFLAGS_NOOPTIMIZE;
+        handle_ = toXYZ ? cmsCreateTransform(profile.Get(), TYPE_RGB_DBL, xyz_, TYPE_XYZ_DBL, intent, flags)
+                        : cmsCreateTransform(xyz_, TYPE_XYZ_DBL, profile.Get(), TYPE_RGB_DBL, intent, flags);
+    }
+    ~MntrLcmsTransform()
+    {
+        if (handle_)
+            cmsDeleteTransform(handle_);
+        cmsCloseProfile(xyz_);
+    }
+    explicit operator bool() const { return handle_ != nullptr; }
+    HLVector Apply(const HLVector& in) const
+    {
+        double a[3] = {in.At(0), in.At(1), in.At(2)}, b[3] = {};
+        cmsDoTransform(handle_, a, b, 1);
+        return HLVector(3, 0, b[0], b[1], b[2]);
+    }
+
+private:
+    cmsHPROFILE xyz_;
+    cmsHTRANSFORM handle_ = nullptr;
+};
+
+void ExpectMntrNear(const HLVector& a, const HLVector& b, double tolerance, const char* what)
+{
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_NEAR(a.At(i), b.At(i), tolerance) << what << " channel " << i;
+}
+
+const HLVector kMntrSamples[] = {HLVector(3, kRGB, 255, 255, 255), HLVector(3, kRGB, 255, 0, 0),
+                                 HLVector(3, kRGB, 30, 200, 90),    HLVector(3, kRGB, 128, 128, 128),
+                                 HLVector(3, kRGB, 240, 60, 180),   HLVector(3, kRGB, 70, 110, 250)};
+
+}  // namespace
+
+TEST(HLICCProfileMntr, MatrixTagsDescribeTheAdaptedDisplay)
+{
+    HLObjectPtr<HLMonitorTrafo> model = MntrTestModel(false);
+    HLObjectPtr<HLICCProfileMntr> profile(new HLICCProfileMntr(), true);
+    EXPECT_EQ(profile->GetDeviceClass(), HLICCSig("mntr"));
+    EXPECT_EQ(profile->GetColorSpace(), HLICCSig("RGB "));
+    EXPECT_EQ(profile->GetPCS(), HLICCSig("XYZ "));
+    EXPECT_STREQ(profile->GetClassName(), "HLICCProfile");
+    profile->SetMatrixTags(*model, 2, true);
+    profile->SetTRCs(*model->GetToneCurves());
+
+    HLLcmsProfile lcms(HLWriteProfileBytes(*profile, kHLICCWriteVersion2));
+    ASSERT_TRUE(lcms);
+    const cmsCIEXYZ* white = static_cast<const cmsCIEXYZ*>(cmsReadTag(lcms.Get(), cmsSigMediaWhitePointTag));
+    ASSERT_NE(white, nullptr);
+    EXPECT_NEAR(white->X, 0.9642, 1e-4);
+    EXPECT_NEAR(white->Y, 1.0, 1e-4);
+    EXPECT_NEAR(white->Z, 0.8249, 1e-4);
+    const cmsCIEXYZ* lumi = static_cast<const cmsCIEXYZ*>(cmsReadTag(lcms.Get(), cmsSigLuminanceTag));
+    ASSERT_NE(lumi, nullptr);
+    EXPECT_NEAR(lumi->X, 114.0564, 1e-3);
+    EXPECT_NEAR(lumi->Y, 120, 1e-3);
+    EXPECT_NEAR(lumi->Z, 130.6596, 1e-3);
+    // Bradford from D65 to D50 as published.
+    const double* chad = static_cast<const double*>(cmsReadTag(lcms.Get(), cmsSigChromaticAdaptationTag));
+    ASSERT_NE(chad, nullptr);
+    const double bradford[9] = {1.0478, 0.0229, -0.0501, 0.0295, 0.9905, -0.0171, -0.0092, 0.0150, 0.7521};
+    for (int i = 0; i < 9; ++i)
+        EXPECT_NEAR(chad[i], bradford[i], 1e-3) << i;
+
+    MntrLcmsTransform forward(lcms, INTENT_RELATIVE_COLORIMETRIC, true);
+    ASSERT_TRUE(forward);
+    for (const HLVector& rgb : kMntrSamples)
+        ExpectMntrNear(forward.Apply(rgb * (1.0 / 255)), MntrExpectedD50(*model, rgb), 1e-3, "matrix/TRC");
+
+    // Without the D50 flag the display white, Y 1; method 0 gives the identity 'chad'.
+    profile->SetMatrixTags(*model, 0, false);
+    HLLcmsProfile plain(HLWriteProfileBytes(*profile, kHLICCWriteVersion2));
+    white = static_cast<const cmsCIEXYZ*>(cmsReadTag(plain.Get(), cmsSigMediaWhitePointTag));
+    EXPECT_NEAR(white->X, 0.95047, 1e-4);
+    EXPECT_NEAR(white->Z, 1.08883, 1e-4);
+    chad = static_cast<const double*>(cmsReadTag(plain.Get(), cmsSigChromaticAdaptationTag));
+    ASSERT_NE(chad, nullptr);
+    for (int i = 0; i < 9; ++i)
+        EXPECT_NEAR(chad[i], i % 4 == 0 ? 1 : 0, 1e-6) << i;
+}
+
+TEST(HLICCProfileMntr, Version4LuminanceKeepsOnlyY)
+{
+    HLObjectPtr<HLMonitorTrafo> model = MntrTestModel(false);
+    HLObjectPtr<HLICCProfileMntr> profile(new HLICCProfileMntr(), true);
+    profile->GetHeader()->version = HLICCProfileBasic::kVersion4;
+    profile->SetMatrixTags(*model, 2, true);
+    profile->SetTRCs(*model->GetToneCurves());
+    HLLcmsProfile lcms(HLWriteProfileBytes(*profile, kHLICCWriteVersion4));
+    ASSERT_TRUE(lcms);
+    const cmsCIEXYZ* lumi = static_cast<const cmsCIEXYZ*>(cmsReadTag(lcms.Get(), cmsSigLuminanceTag));
+    ASSERT_NE(lumi, nullptr);
+    EXPECT_EQ(lumi->X, 0);
+    EXPECT_NEAR(lumi->Y, 120, 1e-3);
+    EXPECT_EQ(lumi->Z, 0);
+}
+
+TEST(HLICCProfileMntr, TRCsFromGammas)
+{
+    HLObjectPtr<HLICCProfileMntr> profile(new HLICCProfileMntr(), true);
+    profile->SetTRCsFromGammas(HLVector(3, 0, 2.2, 2.2, 2.2));
+    for (uint32_t signature : {HLICCSig("rTRC"), HLICCSig("gTRC"), HLICCSig("bTRC")}) {
+        HLICCCurveTag* tag = dynamic_cast<HLICCCurveTag*>(profile->FindTag(signature, true));
+        ASSERT_NE(tag, nullptr) << signature;
+        HLVector curve;
+        tag->GetCurve(curve, 0, 1);
+        ASSERT_EQ(curve.GetDim(), 1) << signature;
+        EXPECT_NEAR(curve.At(0), 2.2, 1 / 256.0) << signature;
+    }
+    profile->SetTRCsFromGammas(HLVector(3, 0, 0, 2.2, -5));
+    HLLcmsProfile lcms(HLWriteProfileBytes(*profile, kHLICCWriteVersion2));
+    ASSERT_TRUE(lcms);
+    const cmsToneCurve* red = static_cast<const cmsToneCurve*>(cmsReadTag(lcms.Get(), cmsSigRedTRCTag));
+    const cmsToneCurve* green = static_cast<const cmsToneCurve*>(cmsReadTag(lcms.Get(), cmsSigGreenTRCTag));
+    const cmsToneCurve* blue = static_cast<const cmsToneCurve*>(cmsReadTag(lcms.Get(), cmsSigBlueTRCTag));
+    ASSERT_TRUE(red && green && blue);
+    EXPECT_EQ(cmsGetToneCurveEstimatedTableEntries(red), 256u);
+    EXPECT_NEAR(cmsEvalToneCurveFloat(red, 0.5f), 0.18419, 1e-4);  // CIE lightness decoding
+    EXPECT_NEAR(cmsEstimateGamma(green, 0.01), 2.2, 1e-2);
+    EXPECT_NEAR(cmsEvalToneCurveFloat(blue, 0.5f), 1.055 * std::pow(0.5, 1 / 2.4) - 0.055, 1e-4);  // sRGB encoding
+}
+
+TEST(HLICCProfileMntr, LutTagsFollowTheModel)
+{
+    // With a black the colorimetric pair carries the black offset through matrix and tables.
+    HLObjectPtr<HLMonitorTrafo> model = MntrTestModel(true);
+    HLObjectPtr<HLICCProfileMntr> profile(new HLICCProfileMntr(), true);
+    profile->SetMatrixTags(*model, 2, true);
+    profile->SetTRCs(*model->GetToneCurves());
+    profile->SetLutTags(*model, 9, 2);
+    const std::vector<uint32_t> expected = {HLICCSig("A2B1"), HLICCSig("B2A1"), HLICCSig("A2B0"), HLICCSig("B2A0")};
+    std::vector<uint32_t> luts;
+    for (uint32_t signature : HLTagSignatures(*profile))
+        if (std::find(expected.begin(), expected.end(), signature) != expected.end())
+            luts.push_back(signature);
+    EXPECT_EQ(luts, expected);
+    EXPECT_EQ(profile->GetGridPoints(HLICCSig("B2A0")), 9);
+
+    HLLcmsProfile lcms(HLWriteProfileBytes(*profile, kHLICCWriteVersion2));
+    ASSERT_TRUE(lcms);
+    MntrLcmsTransform forward(lcms, INTENT_RELATIVE_COLORIMETRIC, true);
+    MntrLcmsTransform backward(lcms, INTENT_RELATIVE_COLORIMETRIC, false);
+    ASSERT_TRUE(forward && backward);
+    for (const HLVector& rgb : kMntrSamples)
+        ExpectMntrNear(forward.Apply(rgb * (1.0 / 255)), MntrExpectedD50(*model, rgb), 1e-3, "A2B1");
+    // Away from the channels' zero, where the inverse tone curves are steepest.
+    for (const HLVector& rgb : {HLVector(3, kRGB, 30, 200, 90), HLVector(3, kRGB, 128, 128, 128),
+                                HLVector(3, kRGB, 240, 60, 180), HLVector(3, kRGB, 255, 255, 255)})
+        ExpectMntrNear(backward.Apply(MntrExpectedD50(*model, rgb)) * 255, rgb, 0.3, "B2A1");
+}
+
+TEST(HLICCProfileMntr, PerceptualPairInvertsADisplayWithoutBlack)
+{
+    HLObjectPtr<HLMonitorTrafo> model = MntrTestModel(false);
+    HLObjectPtr<HLICCProfileMntr> profile(new HLICCProfileMntr(), true);
+    profile->SetLutTags(*model, 9, 2);
+    HLLcmsProfile lcms(HLWriteProfileBytes(*profile, kHLICCWriteVersion2));
+    ASSERT_TRUE(lcms);
+    MntrLcmsTransform forward(lcms, INTENT_PERCEPTUAL, true), backward(lcms, INTENT_PERCEPTUAL, false);
+    ASSERT_TRUE(forward && backward);
+    for (const HLVector& rgb : {HLVector(3, kRGB, 30, 200, 90), HLVector(3, kRGB, 128, 128, 128),
+                                HLVector(3, kRGB, 240, 60, 180), HLVector(3, kRGB, 70, 110, 250)}) {
+        const HLVector xyz = forward.Apply(rgb * (1.0 / 255));
+        ExpectMntrNear(xyz, MntrExpectedD50(*model, rgb), 1e-3, "A2B0");
+        ExpectMntrNear(backward.Apply(xyz) * 255, rgb, 0.3, "B2A0");
+    }
+}
+
+TEST(HLICCProfileMntr, LutTagsWithoutToneCurvesUseGamma2)
+{
+    HLObjectPtr<HLMonitorTrafo> model = MntrTestModel(false);
+    model->SetToneCurves(nullptr);
+    HLObjectPtr<HLICCProfileMntr> profile(new HLICCProfileMntr(), true);
+    profile->SetLutTags(*model, 5, 2);
+    for (uint32_t signature : {HLICCSig("A2B1"), HLICCSig("A2B0")}) {
+        HLICCLutTag* tag = dynamic_cast<HLICCLutTag*>(profile->FindTag(signature, true));
+        ASSERT_NE(tag, nullptr) << signature;
+        EXPECT_EQ(tag->GetInputEntries(), 256);
+        HLVector entry;
+        tag->GetInputEntry(entry, 128, kRGB, kXYZ);
+        for (int32_t c = 0; c < 3; ++c)
+            EXPECT_NEAR(entry.At(c), (128 / 255.0) * (128 / 255.0), 1 / 65535.0) << signature << c;
+    }
+    HLICCLutTag* b2a1 = dynamic_cast<HLICCLutTag*>(profile->FindTag(HLICCSig("B2A1"), true));
+    ASSERT_NE(b2a1, nullptr);
+    EXPECT_EQ(b2a1->GetInputEntries(), 4096);
+    HLVector entry;
+    b2a1->GetInputEntry(entry, 2048, kXYZ, kRGB);
+    EXPECT_NEAR(entry.At(1), 2048 / 4095.0, 1 / 65535.0);  // default tables without tone curves
+}
+
+TEST(HLICCProfileMntr, Version4PerceptualTablesMoveTheBlack)
+{
+    HLObjectPtr<HLMonitorTrafo> model = MntrTestModel(false);
+    HLObjectPtr<HLICCProfileMntr> v2(new HLICCProfileMntr(), true);
+    HLObjectPtr<HLICCProfileMntr> v4(new HLICCProfileMntr(), true);
+    v4->GetHeader()->version = HLICCProfileBasic::kVersion4;
+    v2->SetLutTags(*model, 5, 2);
+    v4->SetLutTags(*model, 5, 2);
+    auto outputZero = [](HLICCProfileMntr& profile) {
+        HLICCLutTag* tag = dynamic_cast<HLICCLutTag*>(profile.FindTag(HLICCSig("A2B0"), true));
+        HLVector v;
+        tag->GetOutputEntry(v, 0, kRGB, kXYZ);
+        return v;
+    };
+    EXPECT_EQ(outputZero(*v2).At(1), 0);
+    EXPECT_GT(outputZero(*v4).At(1), 0);
+    HLLcmsProfile lcms(HLWriteProfileBytes(*v4, kHLICCWriteVersion4));
+    ASSERT_TRUE(lcms);
+    // The table itself (LittleCMS's transforms add their own black-point compensation for
+    // version 4): the device black is the black of the version-4 perceptual reference medium,
+    // in the 16-bit XYZ encoding of 'mft2' (1.0 is 1 + 32767/32768).
+    const cmsPipeline* a2b0 = static_cast<const cmsPipeline*>(cmsReadTag(lcms.Get(), cmsSigAToB0Tag));
+    ASSERT_NE(a2b0, nullptr);
+    const cmsFloat32Number zero[3] = {0, 0, 0};
+    cmsFloat32Number black[3] = {};
+    cmsPipelineEvalFloat(zero, black, a2b0);
+    const double scale = 1 + 32767.0 / 32768;
+    EXPECT_NEAR(black[0] * scale, 0.00336, 1e-4);
+    EXPECT_NEAR(black[1] * scale, 0.0034731, 1e-4);
+    EXPECT_NEAR(black[2] * scale, 0.00287, 1e-4);
+    MntrLcmsTransform forward(lcms, INTENT_PERCEPTUAL, true), backward(lcms, INTENT_PERCEPTUAL, false);
+    ASSERT_TRUE(forward && backward);
+    const HLVector grey = HLVector(3, 0, 0.5, 0.5, 0.5);
+    ExpectMntrNear(backward.Apply(forward.Apply(grey)), grey, 3e-3, "perceptual round trip");
+}
+
+TEST(HLICCProfileMntr, SingleLutTagsAndTheirErrors)
+{
+    HLObjectPtr<HLMonitorTrafo> model(new HLMonitorTrafo(), true);
+    model->SetToneGamma(1.0);
+    HLObjectPtr<HLICCProfileMntr> profile(new HLICCProfileMntr(), true);
+    ExpectError([&] { profile->SetB2A0(*model, 2); }, MissingICCTag, 640);
+    profile->SetLutTag(nullptr, HLICCSig("A2B0"), 256, 256, 5);
+    EXPECT_EQ(profile->GetTagCount(), 0);
+    HLMatrix fourInputs(3, 4);
+    HLObjectPtr<HLMatrixTrafo> four(new HLMatrixTrafo(fourInputs), true);
+    ExpectError([&] { profile->SetLutTag(four.Get(), HLICCSig("A2B0"), 256, 256, 5); }, DimMismatch, 560);
+    profile->SetLutTagsFromTransform(nullptr);
+    ExpectError([&] { profile->SetLutTagsFromTransform(model.Get()); }, UndefProc, 600);
+    EXPECT_EQ(profile->GetTagCount(), 0);
+
+    // A linear display sampled on a small grid is exact.
+    profile->SetLutTag(model.Get(), HLICCSig("A2B0"), 256, 256, 5);
+    HLLcmsProfile lcms(HLWriteProfileBytes(*profile, kHLICCWriteVersion2));
+    ASSERT_TRUE(lcms);
+    MntrLcmsTransform forward(lcms, INTENT_PERCEPTUAL, true);
+    ASSERT_TRUE(forward);
+    for (const HLVector& rgb : kMntrSamples)
+        ExpectMntrNear(forward.Apply(rgb * (1.0 / 255)), model->DoTrafo(rgb) * 0.01, 1e-3, "A2B0");
+}
+
+namespace {
+
+class HLICCProfileMntrVCGT : public ::testing::Test
+{
+protected:
+    HLICCProfileMntrVCGT() { HLPlatform::RemoveAllSimulatedDisplays(); }
+    ~HLICCProfileMntrVCGT() override { HLPlatform::RemoveAllSimulatedDisplays(); }
+
+    using MntrGammaPtr = std::unique_ptr<HLGamma, HLGammaDisposer>;
+
+    static uint16_t RampValue(uint32_t c, uint32_t i) { return static_cast<uint16_t>((i * 257 * (3 - c)) / 3 + c); }
+};
+
+}  // namespace
+
+TEST_F(HLICCProfileMntrVCGT, RampRoundTrips)
+{
+    HLObjectPtr<HLICCProfileMntr> profile(new HLICCProfileMntr(), true);
+    MntrGammaPtr ramp(HLGamma::Create()), copy(HLGamma::Create());
+    ExpectError([&] { profile->GetVCGT(copy.get()); }, MissingICCTag, 420);
+    for (uint32_t c = 0; c < 3; ++c)
+        for (uint32_t i = 0; i < 256; ++i)
+            ramp->SetEntry(c, i, RampValue(c, i));
+    profile->SetVCGT(ramp.get());
+    profile->GetVCGT(copy.get());
+    for (uint32_t c = 0; c < 3; ++c)
+        for (uint32_t i = 0; i < 256; ++i)
+            ASSERT_EQ(copy->GetEntry(c, i), RampValue(c, i)) << c << " " << i;
+
+    // Written and read back, by the engine and by LittleCMS.
+    const HLBytes bytes = HLWriteProfileBytes(*profile, kHLICCWriteVersion2);
+    HLObjectPtr<HLBuffer> in(new HLBuffer(bytes.data(), static_cast<int32_t>(bytes.size())), true);
+    HLObjectPtr<HLICCProfileMntr> back(new HLICCProfileMntr(), true);
+    back->Read(in.Get(), 2);
+    MntrGammaPtr read(HLGamma::Create());
+    back->GetVCGT(read.get());
+    EXPECT_EQ(read->GetEntry(1, 200), RampValue(1, 200));
+    HLLcmsProfile lcms(bytes);
+    ASSERT_TRUE(lcms);
+    cmsToneCurve** curves = static_cast<cmsToneCurve**>(cmsReadTag(lcms.Get(), cmsSigVcgtTag));
+    ASSERT_NE(curves, nullptr);
+    for (uint32_t c = 0; c < 3; ++c)
+        for (uint32_t i : {0u, 51u, 128u, 255u})
+            EXPECT_NEAR(cmsEvalToneCurve16(curves[c], static_cast<cmsUInt16Number>(i * 257)), RampValue(c, i), 2)
+                << c << " " << i;
+}
+
+TEST_F(HLICCProfileMntrVCGT, FromASimulatedDisplay)
+{
+    const int32_t display = HLPlatform::AddSimulatedDisplay("Display 1", true, false);
+    uint16_t ramp[HLPlatform::kGammaRampEntries];
+    for (uint32_t c = 0; c < 3; ++c)
+        for (uint32_t i = 0; i < 256; ++i)
+            ramp[256 * c + i] = RampValue(c, i);
+    ASSERT_EQ(HLPlatform::WriteGammaRamp(display, ramp), 0);
+    HLObjectPtr<HLICCProfileMntr> profile(new HLICCProfileMntr(), true);
+    profile->SetVCGTFromDisplay(display);
+    MntrGammaPtr read(HLGamma::Create());
+    profile->GetVCGT(read.get());
+    for (uint32_t c = 0; c < 3; ++c)
+        EXPECT_EQ(read->GetEntry(c, 77), RampValue(c, 77)) << c;
+
+    // A display without ramp, and no display at all: the tag is there without ramp data.
+    const int32_t plain = HLPlatform::AddSimulatedDisplay("Simulated Monitor 1", false, false);
+    for (int32_t index : {plain, plain + 5}) {
+        HLObjectPtr<HLICCProfileMntr> empty(new HLICCProfileMntr(), true);
+        empty->SetVCGTFromDisplay(index);
+        HLICCTag* tag = empty->FindTag(HLICCSig("vcgt"), false);
+        ASSERT_NE(tag, nullptr) << index;
+        uint32_t length = 1;
+        EXPECT_EQ(tag->GetData(&length, kHLICCHostOrder), nullptr) << index;
+        EXPECT_EQ(length, 0u) << index;
+        const HLBytes bytes = HLWriteProfileBytes(*empty, kHLICCWriteVersion2);
+        HLObjectPtr<HLBuffer> in(new HLBuffer(bytes.data(), static_cast<int32_t>(bytes.size())), true);
+        HLObjectPtr<HLICCProfileMntr> back(new HLICCProfileMntr(), true);
+        back->Read(in.Get(), 2);
+        MntrGammaPtr none(HLGamma::Create());
+        EXPECT_THROW(back->GetVCGT(none.get()), HLError) << index;
+    }
+}
+
+TEST(HLICCProfileMntr, AdaptPrimariesToD50)
+{
+    // sRGB's primaries under D65 sum to its white; adapted they sum to D50 and the black follows
+    // the same adaptation.
+    HLVector red(3, kXYZ, 41.24, 21.26, 1.93), green(3, kXYZ, 35.76, 71.52, 11.92), blue(3, kXYZ, 18.05, 7.22, 95.05);
+    const HLVector white = red + green + blue;
+    HLVector black(3, kXYZ, 0.95, 1, 1.09);
+    HLAdaptPrimariesToD50(white, red, green, blue, black, 2);
+    ExpectMntrNear(red + green + blue, HLMakeD50White(), 1e-9, "sum");
+    // Bradford-adapted sRGB red as published (D50 matrix of sRGB, first column).
+    ExpectMntrNear(red, HLVector(3, kXYZ, 43.61, 22.25, 1.39), 0.05, "red");
+    HLObjectPtr<HLWhiteXYZTrafo> bradford(new HLWhiteXYZTrafo(white, HLMakeD50White(), 2), true);
+    ExpectMntrNear(black, bradford->DoTrafo(HLVector(3, kXYZ, 0.95, 1, 1.09)), 1e-9, "black");
+}
