@@ -1,8 +1,7 @@
 // The transform exports: plain, chained and caller-defined transforms behind trafo handles, their
 // dimensions and colour types, the conversion of one colour, and the options of CIE transforms.
-#include "Strandmere/StrandmereTrafo.h"
-
 #include <cstring>
+
 
 #include "HLColor/HLCIETrafo.h"
 #include "HLColor/HLColorText.h"
@@ -14,15 +13,15 @@
 #include "HLMath/HLTrafoList.h"
 #include "Strandmere/HLExport.h"
 #include "Strandmere/Profiler/HLExportFrame.h"
+#include "Strandmere/Profiler/StrandTrafoHandles.h"
 
 namespace StrandmereTrafoLocal {
 
 constexpr const char* kSource = "StrandmereTrafo";
 
-// The transform held by the handle, or null for a null handle or a holder without object.
 HLTrafo* HeldTrafo(HLTrafoRef handle)
 {
-    return static_cast<HLTrafo*>(HLUnwrapSMXTrafo(static_cast<const HLSMXTrafo*>(handle), "HLTrafo"));
+    return HLHandleTrafo(handle);
 }
 
 // A new handle adopting the creation reference; null when it cannot be made.
@@ -32,67 +31,6 @@ HLTrafoRef AdoptIntoHandle(HLTrafo* trafo)
 }
 
 }  // namespace StrandmereTrafoLocal
-
-HLCallbackTrafo::HLCallbackTrafo(int32_t srcDim, int32_t dstDim, HLColorType srcType, HLColorType dstType,
-                                 HLCustomTrafoProc callback, void* user)
-    : srcDim_(srcDim), dstDim_(dstDim), srcType_(srcType), dstType_(dstType), callback_(callback), user_(user)
-{
-    if (srcDim < 0 || srcDim > kMaxChannels || dstDim < 0 || dstDim > kMaxChannels)
-        HLRaise(ArgErr, "more channels than a callback transform passes", StrandmereTrafoLocal::kSource, 110);
-}
-
-HLCallbackTrafo::~HLCallbackTrafo() = default;
-
-HLVector HLCallbackTrafo::DoTrafo(const HLVector& in)
-{
-    if (in.GetDim() != srcDim_)
-        HLRaise(ArgErr, nullptr, StrandmereTrafoLocal::kSource, 130);
-    double input[kMaxChannels] = {};
-    double output[kMaxChannels] = {};
-    if (srcDim_ > 0)
-        std::memcpy(input, in.GetData(), static_cast<size_t>(srcDim_) * sizeof(double));
-    const int32_t answer = callback_ ? callback_(input, output, user_) : NoErr;
-    if (answer != NoErr)
-        HLRaise(answer, nullptr, StrandmereTrafoLocal::kSource, 140);
-    return HLVector(dstDim_, dstType_, output);
-}
-
-HLTrafoRefTrafo::HLTrafoRefTrafo(HLTrafoRef handle, bool ownsHandle) : handle_(handle), ownsHandle_(ownsHandle) {}
-
-HLTrafoRefTrafo::~HLTrafoRefTrafo()
-{
-    if (ownsHandle_)
-        HLFreeHLTrafoRef(handle_);
-}
-
-int32_t HLTrafoRefTrafo::GetSrcDim() const
-{
-    return HLGetTrafoSrcDim(handle_);
-}
-
-int32_t HLTrafoRefTrafo::GetDstDim(int32_t) const
-{
-    return HLGetTrafoDstDim(handle_);
-}
-
-HLColorType HLTrafoRefTrafo::GetSrcType() const
-{
-    return HLGetTrafoSrcType(handle_);
-}
-
-HLColorType HLTrafoRefTrafo::GetDstType(HLColorType) const
-{
-    return HLGetTrafoDstType(handle_);
-}
-
-HLVector HLTrafoRefTrafo::DoTrafo(const HLVector& in)
-{
-    HLVector out(HLGetTrafoDstDim(handle_), HLGetTrafoDstType(handle_));
-    const int32_t answer = HLDoTrafo(handle_, in.GetData(), out.GetData());
-    if (answer != NoErr)
-        HLRaise(answer, nullptr, "StrandTools", 210);
-    return out;
-}
 
 HL_EXPORT HLTrafoRef HLNewHLTrafoRef(void)
 {
@@ -150,19 +88,7 @@ HL_EXPORT int32_t HLDoTrafo(HLTrafoRef trafo, const double* input, double* outpu
     using namespace StrandmereTrafoLocal;
     if (!trafo || !input || !output)
         return HLExportArgErr(kSource, 610);
-    return HLExportResult([&] {
-        HLTrafo* t = HeldTrafo(trafo);
-        if (!t)
-            HLRaise(TrafoErr, nullptr, kSource, 615);
-        const int32_t srcDim = t->GetSrcDim();
-        HLVector color(srcDim, t->GetSrcType(), srcDim > 0 ? input : nullptr);
-        color = t->DoTrafo(color);
-        const int32_t dstDim = t->GetDstDim(0);
-        if (color.GetDim() != dstDim)
-            HLRaise(DimMismatch, nullptr, kSource, 625);
-        if (dstDim > 0)
-            std::memcpy(output, color.GetData(), static_cast<size_t>(dstDim) * sizeof(double));
-    });
+    return HLExportResult([&] { HLConvertThroughHandle(trafo, input, output); });
 }
 
 HL_EXPORT HLTrafoRef HLNewCustomTrafoRef(int32_t srcDim, int32_t dstDim, uint32_t srcType, uint32_t dstType,

@@ -6,6 +6,13 @@
 #include "HLMath/HLTrafo.h"
 #include "Strandmere/HLStrandmere.h"
 
+// The transform of a trafo handle; null for a null handle or a holder without object.
+HLTrafo* HLHandleTrafo(HLTrafoRef handle);
+// One colour through the handle's transform: the source dimension's values read, the destination
+// dimension's written. TrafoErr for a handle without transform, DimMismatch (nothing written) when
+// the result has another dimension than the transform's destination.
+void HLConvertThroughHandle(HLTrafoRef handle, const double* input, double* output);
+
 // A conversion done by the caller's function. It answers to the class name of HLTrafo.
 class HLCallbackTrafo : public HLTrafo
 {
@@ -35,7 +42,7 @@ private:
     void* user_;
 };
 
-// A transform that converts through a trafo handle with the engine's exports.
+// A transform that converts through a trafo handle, as a client of the exports would.
 class HLTrafoRefTrafo : public HLTrafo
 {
 public:
