@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "HLCore/HLError.h"
+#include "HLMath/HLAllocationCounter.h"
+#include "HLColor/HLColorTrafo.h"
 #include "HLTestSupport.h"
 #include "Strandmere/HLStrandmere.h"
 #include "Strandmere/Profiler/HLExportFrame.h"
@@ -26,6 +28,14 @@ struct StrandTrafoCallbackState {
     int answer = 0;
     double lastInput[16] = {};
 };
+
+// Eight channels copied and doubled.
+int32_t StrandTrafoDoubleCallback(const double* input, double* output, void*)
+{
+    for (int i = 0; i < 8; ++i)
+        output[i] = 2 * input[i];
+    return 0;
+}
 
 // Output channel i: the sum of the inputs plus i; answers the state's code.
 int32_t StrandTrafoSumCallback(const double* input, double* output, void* user)
@@ -215,4 +225,28 @@ TEST_F(StrandmereTrafo, ReplacementRulesCheckTheirColoursAndWaitForTheReplacemen
     EXPECT_EQ(STRAND_BIND(HLNewExceptionTrafoRef)(trafo, 0, 1.0, ""), nullptr);
     EXPECT_EQ(STRAND_BIND(HLNewExceptionTrafoRef)(nullptr, 0, 1.0, ""), nullptr);
     STRAND_BIND(HLFreeHLTrafoRef)(trafo);
+}
+
+TEST(StrandmereTrafoConversion, OneColourThroughAHandleNeedsNoHeapUpToEightChannels)
+{
+    HLTrafoRef wide = HLNewSMXTrafo(new HLCallbackTrafo(8, 8, 0, 0, StrandTrafoDoubleCallback, nullptr), true);
+    HLTrafoRef lab = HLNewSMXTrafo(new HLDefaultColorTrafo(kStrandTrafoLab, kStrandTrafoXYZ), true);
+    const double in[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+    double out[8] = {};
+    const double white[3] = {100, 0, 0};
+    double xyz[3] = {};
+    HLConvertThroughHandle(wide, in, out);  // first use may fill pools
+    HLConvertThroughHandle(lab, white, xyz);
+    gAllocations = 0;
+    gCountAllocations = true;
+    for (int i = 0; i < 100; ++i) {
+        HLConvertThroughHandle(wide, in, out);
+        HLConvertThroughHandle(lab, white, xyz);
+    }
+    gCountAllocations = false;
+    EXPECT_EQ(gAllocations.load(), 0);
+    EXPECT_EQ(out[7], 16);
+    EXPECT_NEAR(xyz[1], 100, 1e-6);
+    delete static_cast<HLSMXTrafo*>(wide);
+    delete static_cast<HLSMXTrafo*>(lab);
 }
