@@ -14,7 +14,8 @@ typedef void* HLVectorDataSetRef;
 // Progress of a profile calculation: permille done, 1000 and the caller's value; a non-zero
 // answer ends the calculation with that code.
 typedef int (*HLProgressProc)(int done, int total, int userData);
-typedef double (*HLSampleProc)(void* userData, int index, int channel);
+// Fills the channels of one sample (at most 36 values) and answers 0, or non-zero when it cannot.
+typedef int (*HLSampleProc)(int index, double* values, void* userData);
 }
 
 // The engine functions, null until bound; they never change once the binding succeeded.

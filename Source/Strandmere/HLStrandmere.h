@@ -96,6 +96,64 @@ HL_API int32_t HLImportProfilerOptions(HLProfilerRef profiler, HLFileSpecRef spe
 HL_API int32_t HLExportProfilerOptions(HLProfilerRef profiler, HLFileSpecRef spec);
 HL_API int32_t HLSetMixProfilerProfile(HLProfilerRef profiler, HLFileSpecRef spec);
 
+/* Profile objects: read from a file or memory, written to a file (version flags: 2 for an ICC
+   version 2.4 file, 4 for 4.2, 0 keeps the header's version; a text file name such as ".txt"
+   receives the embedded measurement text instead) or into memory (a null buffer asks for the
+   size; 6 when the buffer is too small, the size is still stored). */
+HL_API HLICCProfileRef HLNewICCProfileRef(void);
+HL_API void HLFreeICCProfileRef(HLICCProfileRef profile);
+HL_API int32_t HLReadProfile(HLICCProfileRef profile, HLFileSpecRef spec);
+HL_API int32_t HLReadProfileFromMemory(HLICCProfileRef profile, const unsigned char* data, int32_t length);
+HL_API int32_t HLWriteProfile(HLICCProfileRef profile, HLFileSpecRef spec, int32_t versionFlags);
+HL_API int32_t HLWriteProfileToMemory(HLICCProfileRef profile, unsigned char* buffer, uint32_t length,
+                                      uint32_t* written);
+/* Colorants: "ChannelInfo<n>" a device channel, "DstChannelInfo<n>" an output channel of a device
+   link; the text is "name,colour type,values " (the setter also accepts ";"). */
+HL_API int32_t HLGetProfileOption(HLICCProfileRef profile, const char* key, char* buffer, int32_t length);
+HL_API int32_t HLSetProfileOption(HLICCProfileRef profile, const char* key, const char* value);
+/* One quality test ("Test", default "Standard"; "Fix", default true; "Rendering", default 0) with
+   a text report of its failed and repaired records. */
+HL_API int32_t HLCheckProfile(HLICCProfileRef profile, const char* options, int32_t* repaired, HLFileSpecRef report);
+
+/* Transforms. A caller-defined conversion writes the output values and answers 0, or a code that
+   becomes the result of the conversion; at most 16 channels on each side. */
+typedef int32_t (*HLCustomTrafoProc)(const double* input, double* output, void* user);
+HL_API HLTrafoRef HLNewHLTrafoRef(void);
+HL_API void HLFreeHLTrafoRef(HLTrafoRef trafo);
+HL_API HLTrafoRef HLConcatenateTrafos(HLTrafoRef t1, HLTrafoRef t2, HLTrafoRef t3, HLTrafoRef t4, HLTrafoRef t5,
+                                      HLTrafoRef t6);
+/* 0 stands for any dimension or colour type, and answers a null handle. */
+HL_API int32_t HLGetTrafoSrcDim(HLTrafoRef trafo);
+HL_API int32_t HLGetTrafoDstDim(HLTrafoRef trafo);
+HL_API uint32_t HLGetTrafoSrcType(HLTrafoRef trafo);
+HL_API uint32_t HLGetTrafoDstType(HLTrafoRef trafo);
+/* One colour: the source dimension's values read, the destination dimension's written; 23 when
+   the conversion gives another dimension (nothing written). */
+HL_API int32_t HLDoTrafo(HLTrafoRef trafo, const double* input, double* output);
+/* Without a callback, the engine's conversion between two known colour types. */
+HL_API HLTrafoRef HLNewCustomTrafoRef(int32_t srcDim, int32_t dstDim, uint32_t srcType, uint32_t dstType,
+                                      HLCustomTrafoProc callback, void* user);
+HL_API HLTrafoRef HLNewExceptionTrafoRef(HLTrafoRef trafo, int32_t flags, double tolerance, const char* options);
+/* "WhiteBase" and "Observer" of CIE transforms (45 for other transforms). */
+HL_API int32_t HLSetTrafoOption(HLTrafoRef trafo, const char* key, const char* value);
+
+/* Linearisation curves of CMYK behind a trafo handle, calculated from samples handed in. */
+HL_API HLTrafoRef HLNewHLLinearizationRef(void);
+HL_API void HLFreeHLLinearizationRef(HLTrafoRef linearization);
+HL_API HLVectorDataSet* HLInitVectorDataSet(HLVectorDataSet* set, uint32_t colorType, HLGetSampleProc getSample,
+                                            void* user);
+HL_API int32_t HLLimitSlope(HLTrafoRef linearization, double minSlope, double maxSlope);
+/* Ink limits: one value per channel of the device data's type; null limits at the type's black. */
+HL_API int32_t HLCalcLinearization(HLTrafoRef linearization, int32_t count, const HLVectorDataSet* device,
+                                   const HLVectorDataSet* measured, const double* inkLimits);
+HL_API int32_t HLCalcReferenceLinearization(HLTrafoRef linearization, int32_t count, const HLVectorDataSet* device,
+                                            const HLVectorDataSet* measured, int32_t refCount,
+                                            const HLVectorDataSet* refDevice, const HLVectorDataSet* refMeasured);
+HL_API int32_t HLCalcGrayBalance(HLTrafoRef linearization, int32_t count, const HLVectorDataSet* device,
+                                 const HLVectorDataSet* measured);
+HL_API int32_t HLAdjustGrayBalance(HLTrafoRef linearization, int32_t count, const HLVectorDataSet* device,
+                                   const HLVectorDataSet* measured);
+
 #ifdef __cplusplus
 }
 #endif

@@ -3,7 +3,10 @@
 #include <cstring>
 #include <vector>
 
+#include "HLColor/HLColorTrafo.h"
+#include "HLColor/HLColors.h"
 #include "HLColor/ICC/HLICCProfile.h"
+#include "HLMath/HLTrafoList.h"
 #include "HLCore/HLError.h"
 #include "HLCore/HLString.h"
 #include "HLData/HLMemoryCache.h"
@@ -92,7 +95,16 @@ HL_EXPORT int32_t HLGetICCProfileTrafo(HLTrafoRef* trafo, HLICCProfileRef profil
         return HLExportArgErr(kSource, 310);
     *trafo = nullptr;
     return HLExportResult([&] {
-        HLObjectPtr<HLTrafo> t(StrandCreateProfileTrafo(static_cast<HLICCProfile*>(profile), toPCS != 0, intent), true);
+        auto* p = static_cast<HLICCProfile*>(profile);
+        HLObjectPtr<HLTrafo> t(StrandCreateProfileTrafo(p, toPCS != 0, intent), true);
+        // A table chain takes colours of any type, and so reports neither its source type nor
+        // its channel count; the caller converts colours of the profile's side, so the handle
+        // starts with that type.
+        const HLColorType side = toPCS != 0 ? p->GetColorSpace() : p->GetPCS();
+        if (t->GetSrcType() == 0 && HLIsKnownColorType(side)) {
+            HLObjectPtr<HLTrafo> front(new HLDefaultColorTrafo(side, side), true);
+            t = HLObjectPtr<HLTrafo>(new HLTrafoList(front.GetPtr(), t.GetPtr()), true);
+        }
         HandOverTrafo(trafo, t.GetPtr(), 315);
     });
 }

@@ -150,7 +150,7 @@ TEST_ENGINE_API int HLGetProfilerOption(void* profiler, const char* key, char* v
     value[0] = '\0';
     return 0;
 }
-TEST_ENGINE_API void* HLInitVectorDataSet(void* set, uint32_t, double (*)(void*, int, int), void*) { return set; }
+TEST_ENGINE_API void* HLInitVectorDataSet(void* set, uint32_t, int (*)(int, double*, void*), void*) { return set; }
 TEST_ENGINE_API int HLSetProfilerData(void* profiler, int, void*, void*) { return profiler ? 0 : 3; }
 #ifndef TEST_ENGINE_WITHOUT_DOTRAFO
 TEST_ENGINE_API int HLDoTrafo(void* trafo, const double*, double*) { return trafo ? 0 : 3; }

@@ -1,0 +1,225 @@
+// The transform exports: plain, chained and caller-defined transforms behind trafo handles, their
+// dimensions and colour types, the conversion of one colour, and the options of CIE transforms.
+#include <cstring>
+
+
+#include "HLColor/HLCIETrafo.h"
+#include "HLColor/HLColorText.h"
+#include "HLColor/HLColorTrafo.h"
+#include "HLColor/HLColors.h"
+#include "HLColor/HLSpectra.h"
+#include "HLCore/HLError.h"
+#include "HLCore/HLString.h"
+#include "HLMath/HLTrafoList.h"
+#include "Strandmere/HLExport.h"
+#include "Strandmere/Profiler/HLExportFrame.h"
+#include "Strandmere/Profiler/StrandTrafoHandles.h"
+
+namespace StrandmereTrafoLocal {
+
+constexpr const char* kSource = "StrandmereTrafo";
+
+HLTrafo* HeldTrafo(HLTrafoRef handle)
+{
+    return HLHandleTrafo(handle);
+}
+
+// A new handle adopting the creation reference; null when it cannot be made.
+HLTrafoRef AdoptIntoHandle(HLTrafo* trafo)
+{
+    return HLNewSMXTrafo(trafo, true);
+}
+
+}  // namespace StrandmereTrafoLocal
+
+HL_EXPORT HLTrafoRef HLNewHLTrafoRef(void)
+{
+    try {
+        return StrandmereTrafoLocal::AdoptIntoHandle(new HLTrafo());
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+HL_EXPORT void HLFreeHLTrafoRef(HLTrafoRef trafo)
+{
+    delete static_cast<HLSMXTrafo*>(trafo);
+}
+
+HL_EXPORT HLTrafoRef HLConcatenateTrafos(HLTrafoRef t1, HLTrafoRef t2, HLTrafoRef t3, HLTrafoRef t4, HLTrafoRef t5,
+                                         HLTrafoRef t6)
+{
+    using namespace StrandmereTrafoLocal;
+    try {
+        HLTrafo* const members[] = {HeldTrafo(t1), HeldTrafo(t2), HeldTrafo(t3),
+                                    HeldTrafo(t4), HeldTrafo(t5), HeldTrafo(t6)};
+        return AdoptIntoHandle(new HLTrafoList(6, members, false));
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+HL_EXPORT int32_t HLGetTrafoSrcDim(HLTrafoRef trafo)
+{
+    HLTrafo* t = StrandmereTrafoLocal::HeldTrafo(trafo);
+    return t ? t->GetSrcDim() : 0;
+}
+
+HL_EXPORT int32_t HLGetTrafoDstDim(HLTrafoRef trafo)
+{
+    HLTrafo* t = StrandmereTrafoLocal::HeldTrafo(trafo);
+    return t ? t->GetDstDim(0) : 0;
+}
+
+HL_EXPORT uint32_t HLGetTrafoSrcType(HLTrafoRef trafo)
+{
+    HLTrafo* t = StrandmereTrafoLocal::HeldTrafo(trafo);
+    return t ? t->GetSrcType() : 0;
+}
+
+HL_EXPORT uint32_t HLGetTrafoDstType(HLTrafoRef trafo)
+{
+    HLTrafo* t = StrandmereTrafoLocal::HeldTrafo(trafo);
+    return t ? t->GetDstType(0) : 0;
+}
+
+HL_EXPORT int32_t HLDoTrafo(HLTrafoRef trafo, const double* input, double* output)
+{
+    using namespace StrandmereTrafoLocal;
+    if (!trafo || !input || !output)
+        return HLExportArgErr(kSource, 610);
+    return HLExportResult([&] { HLConvertThroughHandle(trafo, input, output); });
+}
+
+HL_EXPORT HLTrafoRef HLNewCustomTrafoRef(int32_t srcDim, int32_t dstDim, uint32_t srcType, uint32_t dstType,
+                                         HLCustomTrafoProc callback, void* user)
+{
+    using namespace StrandmereTrafoLocal;
+    try {
+        if (!callback) {
+            if (!HLIsKnownColorType(srcType) || !HLIsKnownColorType(dstType))
+                return nullptr;
+            return AdoptIntoHandle(new HLDefaultColorTrafo(srcType, dstType));
+        }
+        if (srcDim == 0 && HLIsKnownColorType(srcType))
+            srcDim = HLColorTypeChannels(srcType);
+        if (dstDim == 0 && HLIsKnownColorType(dstType))
+            dstDim = HLColorTypeChannels(dstType);
+        return AdoptIntoHandle(new HLCallbackTrafo(srcDim, dstDim, srcType, dstType, callback, user));
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+namespace StrandmereTrafoLocal {
+
+// One colour of an option text from the token position on: a colour-type name and one number
+// per channel, brought into the type's range; empty for an unknown name or a missing number.
+HLVector ReadOptionColor(const HLString& text, int32_t& position)
+{
+    const HLColorType type = HLColorTypeFromName(text.GetToken(position, true));
+    const int32_t channels = type ? HLColorTypeChannels(type) : 0;
+    if (channels <= 0)
+        return HLVector();
+    HLVector color(channels, type);
+    for (int32_t i = 0; i < channels; ++i) {
+        const HLString number = text.GetToken(position, true);
+        if (number.IsEmpty())
+            return HLVector();
+        color[i] = number.ToDouble();
+    }
+    HLLimitColor(color, 0);
+    return color;
+}
+
+// The colours of a replacement rule; ArgErr when one of them is empty.
+void ReadRuleColors(const HLString& text, int32_t colorCount, int32_t line)
+{
+    int32_t position = 0;
+    for (int32_t i = 0; i < colorCount; ++i) {
+        if (ReadOptionColor(text, position).GetDim() == 0)
+            HLRaise(ArgErr, "a colour of the rule cannot be read", kSource, line);
+    }
+}
+
+HLCIETrafo* RequireCIETrafo(HLTrafo* trafo, int32_t line)
+{
+    auto* cie = static_cast<HLCIETrafo*>(trafo->DynamicCast("HLCIETrafo"));
+    if (!cie)
+        HLRaise(TrafoErr, "not a CIE transform", kSource, line);
+    return cie;
+}
+
+void SetWhiteBase(HLTrafo* trafo, const HLString& value)
+{
+    HLCIETrafo* cie = RequireCIETrafo(trafo, 810);
+    if (value.IsEmpty()) {
+        cie->SetWhiteSpectrum(HLDaylight5000Spectrum(), 0);
+        return;
+    }
+    const HLVector color = HLParseColor(HLColorTypes::kEmis, value, false);
+    if (color.GetColorType() == HLColorTypes::kEmis && color.GetDim() > 0) {
+        cie->SetWhiteSpectrum(color, 100);
+        return;
+    }
+    if (color.GetDim() == 0 || !HLIsKnownColorType(color.GetColorType()))
+        HLRaise(ArgErr, "unusable white", kSource, 820);
+    cie->SetWhitePoint(HLColorConvert(HLColorTypes::kXYZ, color), true);
+}
+
+void SetObserver(HLTrafo* trafo, const HLString& value)
+{
+    HLCIETrafo* cie = RequireCIETrafo(trafo, 910);
+    if (value.IsEmpty() || value.Find("2") >= 0)
+        cie->SetWeights(HLDefaultSpectralWeights());
+    else if (value.Find("10") >= 0)
+        cie->SetWeights(HLSpectralWeights10());
+    else
+        HLRaise(ArgErr, "unknown observer", kSource, 920);
+}
+
+}  // namespace StrandmereTrafoLocal
+
+// The colour exception transforms are not part of the engine yet: no chain can be made.
+HL_EXPORT HLTrafoRef HLNewExceptionTrafoRef(HLTrafoRef trafo, int32_t, double, const char*)
+{
+    using namespace StrandmereTrafoLocal;
+    HLExportResult([&] {
+        if (HeldTrafo(trafo))
+            HLRaise(UndefProc, "colour exceptions", kSource, 650);
+    });
+    return nullptr;
+}
+
+HL_EXPORT int32_t HLSetTrafoOption(HLTrafoRef trafo, const char* key, const char* value)
+{
+    using namespace StrandmereTrafoLocal;
+    if (!key || !*key)
+        return NoErr;
+    if (!trafo)
+        return HLExportArgErr(kSource, 710);
+    return HLExportResult([&] {
+        const HLString name(key);
+        const HLString text(value ? value : "");
+        const bool replaceMode = name.CompareNoCase("ReplaceMode") == 0;
+        const bool replaceSpot = name.CompareNoCase("ReplaceSpot") == 0;
+        const bool replaceGradient = name.CompareNoCase("ReplaceGradient") == 0;
+        const bool whiteBase = name.CompareNoCase("WhiteBase") == 0;
+        const bool observer = name.CompareNoCase("Observer") == 0;
+        if (!replaceMode && !replaceSpot && !replaceGradient && !whiteBase && !observer)
+            return;
+        HLTrafo* t = HeldTrafo(trafo);
+        if (!t)
+            HLRaise(TrafoErr, nullptr, kSource, 720);
+        if (whiteBase)
+            return SetWhiteBase(t, text);
+        if (observer)
+            return SetObserver(t, text);
+        if (replaceSpot)
+            ReadRuleColors(text, 2, 730);
+        if (replaceGradient)
+            ReadRuleColors(text, 4, 740);
+        // The replacement transform is not part of the engine yet; the handle stays as it was.
+        HLRaise(UndefProc, "colour replacement", kSource, 750);
+    });
+}
