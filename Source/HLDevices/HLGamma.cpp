@@ -41,8 +41,10 @@ void ServiceSetFromVCGTData(HLGamma* gamma, const uint8_t* data, uint32_t length
     gamma->SetFromVCGTData(data, length);
 }
 
-const HLGammaServices kServices = {ServiceCreate, ServiceDispose, ServiceSetMonitor, ServiceLoad,
-                                   ServiceGetVCGTData, ServiceSetFromVCGTData};
+void ServiceApply(HLGamma* gamma) { gamma->Apply(); }
+
+const HLGammaServices kServices = {ServiceCreate,      ServiceDispose,         ServiceSetMonitor, ServiceLoad,
+                                   ServiceGetVCGTData, ServiceSetFromVCGTData, ServiceApply};
 
 // The profile code's 'vcgt' tag reaches the displays through these once this file is linked in.
 struct Registrar

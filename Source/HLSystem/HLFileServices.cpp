@@ -3,6 +3,8 @@
 #include "HLCore/HLError.h"
 #include "HLIO/HLStream.h"
 #include "HLSystem/HLSystem.h"
+#include "HLSystem/Platform/HLPlatformDisplayProfiles.h"
+#include "HLSystem/Platform/HLPlatformDisplays.h"
 #include "HLSystem/Platform/HLPlatformFiles.h"
 
 namespace {
@@ -259,6 +261,33 @@ void HLInstallColorProfile(const HLFileSpec& spec)
     int32_t error = HLPlatform::CopyIntoColorFolder(path.GetCString());
     if (error != 0)
         RaiseSystemError(error, "InstallColorProfile " + Quoted(path));
+}
+
+HLFileSpec& HLGetMonitorProfileSpec(HLFileSpec& spec, int32_t index, bool required)
+{
+    spec = HLFileSpec();
+    HLString name;
+    if (!HLPlatform::GetDisplayDeviceName(index, name))
+        HLRaise(IndexError, nullptr, kHLFileServicesSource, 1720);
+    std::string path;
+    if (HLPlatform::GetDisplayProfile(name.GetCString(), path) && !path.empty())
+        spec.SetPath(HLString(path.data(), static_cast<int32_t>(path.size())));
+    else if (required)
+        HLRaise(NoSystemProfile, nullptr, kHLFileServicesSource, 1735);
+    return spec;
+}
+
+void HLSetMonitorProfile(const HLFileSpec& profile, int32_t index)
+{
+    HLString name;
+    if (!HLPlatform::GetDisplayDeviceName(index, name))
+        HLRaise(IndexError, nullptr, kHLFileServicesSource, 1760);
+    HLFileSpec installed;
+    installed.SetPathIn(HLPlatform::ColorProfileFolder(), profile.GetFileName());
+    HLInstallColorProfile(profile);
+    int32_t error = HLPlatform::SetDisplayProfile(name.GetCString(), installed.GetSystemPath().GetCString());
+    if (error != 0)
+        RaiseSystemError(error, "AssociateColorProfileWithDevice failed for " + Quoted(profile.GetFileName()));
 }
 
 HLFileSpec HLGetExecutableFileSpec()

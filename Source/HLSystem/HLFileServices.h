@@ -53,6 +53,12 @@ HLFileSpec HLGetExecutableFileSpec();
 HLFileSpec HLGetCurrentDirectory();
 // Installs a colour profile into the user's colour folder; a failure raises SystemError.
 void HLInstallColorProfile(const HLFileSpec& spec);
+// The profile associated with a display of the platform's list, into spec (which is returned);
+// no association gives an empty path, or NoSystemProfile when one is required. IndexError for an
+// index outside the list.
+HLFileSpec& HLGetMonitorProfileSpec(HLFileSpec& spec, int32_t index, bool required);
+// Installs the profile into the colour folder and associates the installed copy with the display.
+void HLSetMonitorProfile(const HLFileSpec& profile, int32_t index);
 // Installed profiles are the files of the colour folder and the file is kept: nothing to do.
 void HLUninstallColorProfile(const HLFileSpec& spec);
 // Flag 2: the file name is shorter than 256 characters; flag 4: the path is shorter than 260.

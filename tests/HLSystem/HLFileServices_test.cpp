@@ -4,6 +4,7 @@
 
 #include "HLTestSupport.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <ctime>
@@ -15,6 +16,7 @@
 #include "HLCore/HLTemplates.h"
 #include "HLIO/HLBuffer.h"
 #include "HLIO/HLScratchFolder.h"
+#include "HLSystem/Platform/HLPlatformDisplays.h"
 
 namespace fs = std::filesystem;
 
@@ -319,4 +321,40 @@ TEST_F(HLFileServicesTest, SystemUtilitiesOnFileSpecs)
     EXPECT_EQ(HLGetFileModificationTime(Spec(file)), HLDateTime(2021, 3, 4, 5, 6, 7));
     HLError e = Raised([&] { HLGetFileModificationTime(Spec(scratch.Path("none"))); });
     EXPECT_EQ(e.GetCode(), NotFound);
+}
+
+TEST_F(HLFileServicesTest, DisplayProfilesAreAssociatedThroughTheInstalledCopy)
+{
+    HLPlatform::RemoveAllSimulatedDisplays();
+    HLPlatform::AddSimulatedDisplay("\\\\.\\DISPLAY1", true, false);
+    HLPlatform::AddSimulatedDisplay("Display \"two\"", true, false);
+    HLFileSpec spec("stale/path.icc");
+    EXPECT_TRUE(HLGetMonitorProfileSpec(spec, 0, false).GetPath().IsEmpty());
+    EXPECT_EQ(Raised([&] { HLGetMonitorProfileSpec(spec, 1, true); }).GetCode(), NoSystemProfile);
+    for (int32_t index : {-1, 2}) {
+        EXPECT_EQ(Raised([&] { HLGetMonitorProfileSpec(spec, index, false); }).GetCode(), IndexError) << index;
+        EXPECT_EQ(Raised([&] { HLSetMonitorProfile(Spec(scratch.Path("x.icc")), index); }).GetCode(), IndexError);
+    }
+
+    std::string first = scratch.Write("in/Display One.icc", "first");
+    std::string second = scratch.Write("in/Second.icc", "second");
+    HLSetMonitorProfile(Spec(first), 1);
+    HLSetMonitorProfile(Spec(second), 0);
+    std::string installed = scratch.Path("home/data/icc/Display One.icc");
+    EXPECT_EQ(HLScratchFolder::Read(installed), "first");
+    EXPECT_EQ(FileServicesTestText(HLGetMonitorProfileSpec(spec, 1, true).GetPath()), installed);
+    EXPECT_EQ(FileServicesTestText(HLGetMonitorProfileSpec(spec, 0, true).GetPath()),
+              scratch.Path("home/data/icc/Second.icc"));
+    // A new association replaces the old one and keeps the other display's.
+    HLSetMonitorProfile(Spec(second), 1);
+    EXPECT_EQ(FileServicesTestText(HLGetMonitorProfileSpec(spec, 1, true).GetPath()),
+              scratch.Path("home/data/icc/Second.icc"));
+    std::string file = HLScratchFolder::Read(scratch.Path("home/config/" HL_VENDOR_NAME "/displays.txt"));
+    EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), 2) << file;
+
+    // A profile that cannot be installed is not associated.
+    EXPECT_EQ(Raised([&] { HLSetMonitorProfile(Spec(scratch.Path("in/none.icc")), 0); }).GetCode(), SystemError);
+    EXPECT_EQ(FileServicesTestText(HLGetMonitorProfileSpec(spec, 0, true).GetPath()),
+              scratch.Path("home/data/icc/Second.icc"));
+    HLPlatform::RemoveAllSimulatedDisplays();
 }

@@ -157,6 +157,8 @@ struct HLGammaServices
     void (*load)(HLGamma* gamma);
     const uint8_t* (*getVCGTData)(HLGamma* gamma, uint32_t* length);
     void (*setFromVCGTData)(HLGamma* gamma, const uint8_t* data, uint32_t length);
+    // Loads the object's ramp into its display.
+    void (*apply)(HLGamma* gamma);
 };
 void HLRegisterGammaServices(const HLGammaServices* services);
 const HLGammaServices* HLGetGammaServices();

@@ -189,6 +189,43 @@ public:
     virtual void LoadGrayTRC(HLVectorLinearization* curves);
     // A 'curv' tag's samples or a 'para' tag's function; MissingICCTag for anything else.
     virtual void LoadCurve(HLCurveLinearization* curve, uint32_t signature);
+
+    // Transforms per rendering intent (HLICCProfileTrafos.cpp), engine intent codes; 20 is the
+    // header's intent. Grid points are a count per input or a link quality level; -3 returns the
+    // exact chain, any other grid a sampled table with 'Lab ' on its CIE side. The used grid (0
+    // for the chain) goes to the pointer when one is given. Bit 0x40 of the PCS-to-device intent
+    // marks colours outside the gamut.
+    virtual HLTrafo* CreateDeviceToPCSTrafo(int32_t intent, int32_t gridPoints, int32_t* usedGridPoints);
+    virtual HLTrafo* CreatePCSToDeviceTrafo(int32_t intent, int32_t gridPoints, int32_t* usedGridPoints);
+    // The tag of the ICC intent, or its fall-back: A2B1/A2B2 and B2A1/B2A2 fall back to the
+    // perceptual tables, those to the matrix/TRC or gray chains.
+    virtual HLTrafo* GetA2B0Trafo(int32_t intent);
+    virtual HLTrafo* GetB2A0Trafo(int32_t intent);
+    virtual HLTrafo* GetA2B1Trafo(int32_t intent);
+    virtual HLTrafo* GetB2A1Trafo(int32_t intent);
+    virtual HLTrafo* GetA2B2Trafo(int32_t intent);
+    virtual HLTrafo* GetB2A2Trafo(int32_t intent);
+    // The colorimetric tables between D50 and the media white (device profiles with a CIE PCS).
+    virtual HLTrafo* GetAbsoluteA2BTrafo(int32_t intent);
+    virtual HLTrafo* GetAbsoluteB2ATrafo(int32_t intent);
+    // The other intents: a table and the XYZ rendering transform of the code between them.
+    virtual HLTrafo* GetRenderingA2BTrafo(int32_t intent);
+    virtual HLTrafo* GetRenderingB2ATrafo(int32_t intent);
+
+    // Black values (HLICCBlackPoint.cpp). Black points are 'Lab ' with L* at most 50 ('XYZ ' 0 0 0
+    // without a CIE PCS); device, when given, receives the device colour of the black point. The
+    // global "UseOldBPC" switches to the earlier algorithms.
+    virtual HLVector& DetectBlackPoint(HLVector& out, int32_t intent, HLVector* device, bool neutral);
+    virtual HLVector& DetectDestinationBlackPoint(HLVector& out, int32_t intent, HLVector* device, bool neutral);
+    virtual HLVector& DetectBlackPointOld(HLVector& out, int32_t intent, HLVector* device);
+    virtual HLVector& DetectDestinationBlackPointOld(HLVector& out, int32_t intent, HLVector* device);
+    // 'bkpt' on the engine scale; without it the round-trip black when compute is set, else 0 0 0.
+    virtual HLVector GetBlackPoint(bool compute);
+    // PCS 0 0 0 through PCS-to-device (intent a) and back (intent b); 0 0 0 on any error.
+    virtual HLVector CalcRoundTripBlack(int32_t intentA, int32_t intentB);
+    // The device value of the PCS black; total ink, when asked for, is the largest ink sum the
+    // profile prints (for RGB 300 less the black's value sum in percent).
+    virtual HLVector GetDeviceBlack(int32_t intent, double* totalInk);
 };
 
 // MD5 digests over the whole stream from position 0: the profile ID (flags, intent and ID

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "HLColor/HLColorTrafo.h"
+#include "HLMath/HLTrafo.h"
 #include "HLColor/HLColors.h"
 #include "HLColor/ICC/HLICCLutTags.h"
 #include "HLMath/HLTrafoList.h"

@@ -1,0 +1,238 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "HLColor/HLColorTrafo.h"
+#include "HLColor/HLColors.h"
+#include "HLColor/HLLinearization.h"
+#include "HLColor/ICC/HLICCLinkProfiles.h"
+#include "HLColor/ICC/HLICCLutTags.h"
+#include "HLColor/ICC/HLICCTestSupport.h"
+#include "HLColor/ICC/HLICCTextTags.h"
+#include "HLMath/HLMathTools.h"
+#include "HLTestSupport.h"
+
+namespace {
+
+HLICCLutTag* LinkProfilesTable(const HLICCProfile& profile)
+{
+    HLICCTag* tag = profile.FindTag(HLICCSig("A2B0"), true);
+    return tag ? static_cast<HLICCLutTag*>(tag->DynamicCast("HLICCLutTag")) : nullptr;
+}
+
+// Per-channel CMYK curves: gamma 1.6 on every ink.
+HLObjectPtr<HLColorLinearization> LinkProfilesCurves()
+{
+    HLObjectPtr<HLColorLinearization> curves(new HLColorLinearization(HLColorTypes::kCMYK), true);
+    curves->SetGamma(1.6);
+    return curves;
+}
+
+// The profile through LittleCMS (as a single-profile transform) against the engine transform at
+// the nodes of a g-point grid of the source type.
+void LinkProfilesCompare(HLICCProfile& profile, HLTrafo& engine, int32_t flags, int32_t g, double tolerance)
+{
+    HLLcmsProfile lcms(HLWriteProfileBytes(profile, flags));
+    ASSERT_TRUE(lcms);
+    // An abstract profile stands between the identity profiles of its two spaces.
+    cmsHPROFILE xyz = cmsCreateXYZProfile();
+    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+    const bool abstract = profile.GetDeviceClass() == HLICCSig("abst");
+    const HLColorType src = profile.GetColorSpace();
+    const HLColorType dst = profile.GetPCS();
+    const bool xyzIn = src == HLColorTypes::kXYZ;
+    const bool labOut = dst == HLColorTypes::kLab;
+    const cmsUInt32Number inFormat = xyzIn ? TYPE_XYZ_DBL : TYPE_CMYK_DBL;
+    const cmsUInt32Number outFormat = labOut ? TYPE_Lab_DBL : TYPE_CMYK_DBL;
+    cmsHPROFILE chain[3] = {xyz, lcms.Get(), lab};
+    cmsHTRANSFORM t = abstract ? cmsCreateMultiprofileTransform(chain, 3, inFormat, outFormat, INTENT_PERCEPTUAL,
+                                                                cmsFLAGS_NOOPTIMIZE)
+                               : cmsCreateTransform(lcms.Get(), inFormat, nullptr, outFormat, INTENT_PERCEPTUAL,
+                                                    cmsFLAGS_NOOPTIMIZE);
+    cmsCloseProfile(xyz);
+    cmsCloseProfile(lab);
+    ASSERT_NE(t, nullptr);
+    const int32_t channels = HLColorTypeChannels(src);
+    int32_t nodes = 1;
+    for (int32_t i = 0; i < channels; ++i)
+        nodes *= g;
+    double worst = 0;
+    for (int32_t node = 0; node < nodes; node += 3) {
+        HLVector x = GridIndexToVector(node, channels, g);
+        // XYZ from 20 to 100: beyond, Lab leaves what the table encodes, and below, the steep
+        // cube root near black is not what a 17-point grid interpolates to 0.05.
+        if (xyzIn)
+            for (int32_t i = 0; i < channels; ++i)
+                x[i] = 0.1 + 0.4 * x.At(i);
+        HLVector in = HLNormToColor(x, src);
+        double lcmsIn[4] = {0, 0, 0, 0};
+        for (int32_t i = 0; i < channels; ++i)
+            lcmsIn[i] = xyzIn ? in.At(i) / 100 : in.At(i);
+        double out[4] = {0, 0, 0, 0};
+        cmsDoTransform(t, lcmsIn, out, 1);
+        HLVector want = engine.DoTrafo(in);
+        // Near the ends of the a*/b* encoding the table's nodes are clipped.
+        if (labOut && (std::fabs(want.At(1)) > 100 || std::fabs(want.At(2)) > 100))
+            continue;
+        for (int32_t i = 0; i < want.GetDim(); ++i)
+            worst = std::max(worst, std::fabs(out[i] - want.At(i)));
+    }
+    EXPECT_LT(worst, tolerance) << flags;
+    cmsDeleteTransform(t);
+}
+
+}  // namespace
+
+TEST(HLICCProfileAuto, LinkFromTrafoChoosesTheClassAndKeepsTheSequenceTag)
+{
+    for (int32_t flags : {kHLICCWriteVersion2, kHLICCWriteVersion4}) {
+        HLObjectPtr<HLICCProfileAuto> abst(new HLICCProfileAuto(), true);
+        HLDefaultColorTrafo xyzToLab(HLColorTypes::kXYZ, HLColorTypes::kLab);
+        abst->SetLinkFromTrafo(&xyzToLab, 17, 256, 256, nullptr);
+        EXPECT_EQ(abst->GetDeviceClass(), HLICCSig("abst"));
+        EXPECT_EQ(abst->GetColorSpace(), HLColorTypes::kXYZ);
+        EXPECT_EQ(abst->GetPCS(), HLColorTypes::kLab);
+        EXPECT_EQ(abst->FindTag(HLICCSig("pseq"), false), nullptr);
+        ASSERT_NE(LinkProfilesTable(*abst), nullptr);
+        EXPECT_EQ(LinkProfilesTable(*abst)->GetGridPoints(), 17);
+        HLLcmsProfile lcms(HLWriteProfileBytes(*abst, flags));
+        ASSERT_TRUE(lcms);
+        EXPECT_EQ(cmsGetDeviceClass(lcms.Get()), cmsSigAbstractClass);
+        // Off the nodes of a 17-point grid in gamma-encoded XYZ both readers interpolate the
+        // steep a*/b* of saturated colours in their own way.
+        HLObjectPtr<HLTrafo> read(abst->CreateLutTrafo(HLICCSig("A2B0")), true);
+        LinkProfilesCompare(*abst, *read, flags, 5, 2);
+        LinkProfilesCompare(*abst, xyzToLab, flags, 5, 2);
+    }
+
+    HLObjectPtr<HLICCProfileAuto> link(new HLICCProfileAuto(), true);
+    HLObjectPtr<HLColorLinearization> curves = LinkProfilesCurves();
+    link->SetLinkFromTrafo(curves.Get(), 0, 256, 256, nullptr);
+    EXPECT_EQ(link->GetDeviceClass(), HLICCSig("link"));
+    HLICCTag* pseq = link->FindTag(HLICCSig("pseq"), false);
+    ASSERT_NE(pseq, nullptr);
+    uint32_t length = 0;
+    const uint8_t* data = pseq->GetData(&length, kHLICCFileOrder);
+    ASSERT_EQ(length, 4u);
+    EXPECT_EQ(data[0] | data[1] | data[2] | data[3], 0);
+    link->SetLinkFromTrafo(curves.Get(), 0, 256, 256, nullptr);
+    EXPECT_EQ(link->FindTag(HLICCSig("pseq"), false), pseq);
+    for (int32_t flags : {kHLICCWriteVersion2, kHLICCWriteVersion4}) {
+        HLLcmsProfile lcms(HLWriteProfileBytes(*link, flags));
+        ASSERT_TRUE(lcms);
+        EXPECT_EQ(cmsGetDeviceClass(lcms.Get()), cmsSigLinkClass);
+        LinkProfilesCompare(*link, *curves, flags, 5, 0.01);
+    }
+}
+
+TEST(HLICCProfileAuto, PerChannelTransformGoesIntoTheOutputCurvesOfAMinimalGrid)
+{
+    HLObjectPtr<HLICCProfileAuto> link(new HLICCProfileAuto(), true);
+    HLObjectPtr<HLColorLinearization> curves = LinkProfilesCurves();
+    link->SetLinkFromTrafos(nullptr, nullptr, curves.Get(), 0, 256, 256, nullptr);
+    HLICCLutTag* table = LinkProfilesTable(*link);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->GetGridPoints(), 2);
+    EXPECT_EQ(table->GetOutputEntries(), 256);
+    EXPECT_EQ(link->GetDeviceClass(), HLICCSig("link"));
+    LinkProfilesCompare(*link, *curves, kHLICCWriteVersion2, 9, 0.01);
+    EXPECT_EQ(Raised([&] { link->SetLinkFromTrafos(nullptr, nullptr, nullptr, 0, 256, 256, nullptr); }).GetCode(),
+              ArgErr);
+}
+
+TEST(HLICCProfileLink, SequenceIdentifiersOnlyForWhatIsGiven)
+{
+    HLObjectPtr<HLICCProfileLink> link(new HLICCProfileLink(), true);
+    EXPECT_EQ(link->GetDeviceClass(), HLICCSig("link"));
+    link->AddSequenceIdentifiers(nullptr, nullptr, nullptr);
+    link->AddSequenceIdentifiersFromPaths("/tmp/a/", "/tmp/b/", "/tmp/c/");
+    EXPECT_EQ(link->FindTag(HLICCSig("psid"), false), nullptr);
+    HLObjectPtr<HLICCProfile> source(new HLICCProfile(), true);
+    source->SetDescription("Source profile");
+    link->AddSequenceIdentifiers(nullptr, source.Get(), nullptr);
+    auto* psid = static_cast<HLICCSequenceIdentifierTag*>(link->FindTag(HLICCSig("psid"), false));
+    ASSERT_NE(psid, nullptr);
+    HLLcmsProfile lcms(HLWriteProfileBytes(*link, kHLICCWriteVersion4));
+    ASSERT_TRUE(lcms);
+    const cmsSEQ* seq = static_cast<const cmsSEQ*>(cmsReadTag(lcms.Get(), cmsSigProfileSequenceIdTag));
+    ASSERT_NE(seq, nullptr);
+    EXPECT_EQ(seq->n, 1u);
+
+    link->AddSequenceIdentifiersFromPaths("/tmp/x/Printer.icc", "", "/tmp/y/Display.icc");
+    HLLcmsProfile paths(HLWriteProfileBytes(*link, kHLICCWriteVersion4));
+    seq = static_cast<const cmsSEQ*>(cmsReadTag(paths.Get(), cmsSigProfileSequenceIdTag));
+    ASSERT_NE(seq, nullptr);
+    ASSERT_EQ(seq->n, 2u);
+    char text[64] = "";
+    cmsMLUgetASCII(seq->seq[1].Description, cmsNoLanguage, cmsNoCountry, text, sizeof text);
+    EXPECT_STREQ(text, "Display.icc");
+    link->AddSequenceDescription();
+    EXPECT_NE(link->FindTag(HLICCSig("pseq"), false), nullptr);
+}
+
+TEST(HLICCProfileLink, TrafoTablesAndTheLinearisedForm)
+{
+    HLObjectPtr<HLColorLinearization> curves = LinkProfilesCurves();
+    HLObjectPtr<HLICCProfileLink> plain(new HLICCProfileLink(), true);
+    plain->SetA2B0FromTrafo(curves.Get(), 256, 256, 17, nullptr);
+    ASSERT_NE(LinkProfilesTable(*plain), nullptr);
+    EXPECT_EQ(LinkProfilesTable(*plain)->GetGridPoints(), 17);
+    EXPECT_EQ(plain->GetColorSpace(), HLColorTypes::kCMYK);
+    LinkProfilesCompare(*plain, *curves, kHLICCWriteVersion2, 17, 0.01);
+
+    // Linearised: the grid works in the device's own response coordinates and the table still
+    // reproduces the transform.
+    HLObjectPtr<HLICCProfileLink> linear(new HLICCProfileLink(), true);
+    linear->SetA2B0FromTrafoLinearized(curves.Get(), 256, 256, 9, true, nullptr);
+    EXPECT_EQ(LinkProfilesTable(*linear)->GetGridPoints(), 9);
+    LinkProfilesCompare(*linear, *curves, kHLICCWriteVersion4, 9, 2);
+    EXPECT_NE(HLTagFileBlock(*LinkProfilesTable(*linear)), HLTagFileBlock(*LinkProfilesTable(*plain)));
+
+    // An XYZ source is not linearised: the flag changes nothing.
+    HLDefaultColorTrafo xyzToLab(HLColorTypes::kXYZ, HLColorTypes::kLab);
+    HLObjectPtr<HLICCProfileLink> with(new HLICCProfileLink(), true);
+    HLObjectPtr<HLICCProfileLink> without(new HLICCProfileLink(), true);
+    with->SetA2B0FromTrafoLinearized(&xyzToLab, 256, 256, 9, true, nullptr);
+    without->SetA2B0FromTrafoLinearized(&xyzToLab, 256, 256, 9, false, nullptr);
+    EXPECT_EQ(HLTagFileBlock(*LinkProfilesTable(*with)), HLTagFileBlock(*LinkProfilesTable(*without)));
+    EXPECT_EQ(with->GetDeviceClass(), HLICCSig("link"));
+    EXPECT_EQ(with->FindTag(HLICCSig("pseq"), false), nullptr);
+}
+
+TEST(HLICCProfileLink, MeasurementsTakeTheCurvesOnlyPathExactlyWhenCurvesReproduceThem)
+{
+    // A CMYK chart measured as CMYK through per-channel curves, and the same with a cross-channel
+    // term of 0.4 and 0.6 ink units (on 0..100) added to cyan.
+    HLMatrix device(4, 0, HLColorTypes::kCMYK);
+    const double steps[] = {0, 25, 50, 75, 100};
+    HLMatrix chart(4, 5 * 5 * 5 * 5, HLColorTypes::kCMYK);
+    for (int32_t i = 0; i < chart.GetWidth(); ++i) {
+        HLVector x = GridIndexToVector(i, 4, 5);
+        for (int32_t c = 0; c < 4; ++c)
+            chart.GetRef(c, i) = steps[static_cast<int32_t>(std::lround(x.At(c) * 4))];
+    }
+    HLObjectPtr<HLColorLinearization> curves = LinkProfilesCurves();
+    const HLMatrix measured = curves->DoTrafoMatrix(chart, nullptr);
+    for (double cross : {0.4, 0.6}) {
+        HLMatrix disturbed = measured;
+        for (int32_t i = 0; i < chart.GetWidth(); ++i)
+            disturbed.GetRef(0, i) += cross * chart.Get(1, i) * chart.Get(2, i) / 10000;
+        HLObjectPtr<HLICCProfileLink> link(new HLICCProfileLink(), true);
+        link->SetA2B0FromMeasurements(chart, disturbed, nullptr, 256, 256, 9, true, nullptr);
+        HLICCLutTag* table = LinkProfilesTable(*link);
+        ASSERT_NE(table, nullptr);
+        // The curves-only table holds the identity grid.
+        bool identityGrid = true;
+        for (int32_t i = 0; i < 9 * 9 * 9 * 9; i += 97) {
+            HLVector node;
+            table->GetGridNode(node, i);
+            HLVector x = GridIndexToVector(i, 4, 9);
+            for (int32_t c = 0; c < 4; ++c)
+                identityGrid = identityGrid && std::fabs(node.At(c) - x.At(c)) < 1e-4;
+        }
+        EXPECT_EQ(identityGrid, cross < 0.5) << cross;
+        HLLcmsProfile lcms(HLWriteProfileBytes(*link, kHLICCWriteVersion2));
+        EXPECT_TRUE(lcms);
+    }
+}

@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "HLColor/HLColorTestSupport.h"
+#include "HLColor/HLColorTrafo.h"
+#include "HLColor/HLColors.h"
+#include "HLColor/HLMarkOOGTrafo.h"
+#include "HLColor/ICC/HLICCPrinterFixture.h"
+#include "HLColor/ICC/HLICCProfile.h"
+#include "HLColor/ICC/HLICCTestSupport.h"
+#include "HLMath/HLLink.h"
+#include "HLMath/HLLutTrafo.h"
+#include "HLMath/HLMathTools.h"
+#include "HLTestSupport.h"
+
+namespace {
+
+HLObjectPtr<HLICCProfile> ProfileTrafosRGB()
+{
+    HLObjectPtr<HLICCProfile> profile = HLMakeMatrixFixture(HLICCSig("mntr"));
+    profile->SetXYZTag(HLICCSig("wtpt"), HLVector(3, HLColorTypes::kXYZ, 95.05, 100.0, 108.9));
+    return profile;
+}
+
+HLVector ProfileTrafosApply(HLTrafo* trafo, const HLVector& in)
+{
+    HLObjectPtr<HLTrafo> t(trafo, true);
+    return t->DoTrafo(in);
+}
+
+void ProfileTrafosExpectSame(const HLVector& a, const HLVector& b, double tolerance)
+{
+    ASSERT_EQ(a.GetDim(), b.GetDim());
+    for (int32_t i = 0; i < a.GetDim(); ++i)
+        EXPECT_NEAR(a.At(i), b.At(i), tolerance) << i;
+}
+
+const HLVector kProfileTrafosRGBColors[] = {
+    HLVector(3, HLColorTypes::kRGB, 255.0, 255.0, 255.0),
+    HLVector(3, HLColorTypes::kRGB, 200.0, 30.0, 90.0),
+    HLVector(3, HLColorTypes::kRGB, 10.0, 120.0, 250.0),
+};
+
+}  // namespace
+
+TEST(HLICCProfileTrafos, MatrixProfileGivesOneChainAndScalesForAbsolute)
+{
+    HLObjectPtr<HLICCProfile> rgb = ProfileTrafosRGB();
+    // The media white of a display is D50: the matrix profile's absolute intent scales nothing,
+    // so look at a printer-like class for the media-white scaling.
+    rgb->GetHeader()->deviceClass = HLICCSig("scnr");
+    const HLVector d50 = HLMakeD50White();
+    const HLVector media = rgb->GetWhitePoint(true);
+    for (const HLVector& c : kProfileTrafosRGBColors) {
+        HLVector r0 = ProfileTrafosApply(rgb->CreateDeviceToPCSTrafo(0, kHLLinkNoTable, nullptr), c);
+        EXPECT_EQ(r0.GetColorType(), HLColorTypes::kXYZ);
+        for (int32_t intent : {1, 2})
+            ProfileTrafosExpectSame(ProfileTrafosApply(rgb->CreateDeviceToPCSTrafo(intent, kHLLinkNoTable, nullptr), c),
+                                    r0, 1e-9);
+        HLVector absolute = ProfileTrafosApply(rgb->CreateDeviceToPCSTrafo(3, kHLLinkNoTable, nullptr), c);
+        for (int32_t i = 0; i < 3; ++i)
+            EXPECT_NEAR(absolute.At(i), r0.At(i) * media.At(i) / d50.At(i), 1e-6) << i;
+        // 19 acts as 3; 20 takes the header's intent.
+        ProfileTrafosExpectSame(ProfileTrafosApply(rgb->CreateDeviceToPCSTrafo(19, kHLLinkNoTable, nullptr), c),
+                                absolute, 1e-9);
+        rgb->GetHeader()->intent = 3;
+        ProfileTrafosExpectSame(ProfileTrafosApply(rgb->CreateDeviceToPCSTrafo(20, kHLLinkNoTable, nullptr), c),
+                                absolute, 1e-9);
+        rgb->GetHeader()->intent = 0;
+        // And back: the absolute PCS-to-device transform undoes the scaling.
+        ProfileTrafosExpectSame(ProfileTrafosApply(rgb->CreatePCSToDeviceTrafo(3, kHLLinkNoTable, nullptr), absolute),
+                                c, 1e-6);
+    }
+}
+
+TEST(HLICCProfileTrafos, AbsolutePerceptualMapsD50OntoTheMediaWhite)
+{
+    HLPrinterFixtureOptions options;
+    HLObjectPtr<HLICCProfile> printer = HLMakePrinterFixture(options);
+    const HLVector media = printer->GetWhitePoint(true);
+    const HLVector paper(4, HLColorTypes::kCMYK, 0.0, 0.0, 0.0, 0.0);
+    for (int32_t intent : {11, 12}) {
+        HLVector white = ProfileTrafosApply(printer->CreateDeviceToPCSTrafo(intent, kHLLinkNoTable, nullptr), paper);
+        EXPECT_EQ(white.GetColorType(), HLColorTypes::kLab);
+        ExpectColor(HLColorConvert(HLColorTypes::kXYZ, white), HLColorTypes::kXYZ,
+                    {media.At(0), media.At(1), media.At(2)}, 0.05);
+    }
+    // Intent 1 keeps the paper at D50.
+    HLVector relative = ProfileTrafosApply(printer->CreateDeviceToPCSTrafo(1, kHLLinkNoTable, nullptr), paper);
+    ExpectColor(relative, HLColorTypes::kLab, {100, 0, 0}, 0.05);
+}
+
+TEST(HLICCProfileTrafos, GridChoiceFollowsTheTagsOwnGrid)
+{
+    HLObjectPtr<HLICCProfile> printer = HLMakePrinterFixture();
+    int32_t used = -1;
+    HLObjectPtr<HLTrafo> exact(printer->CreateDeviceToPCSTrafo(1, kHLLinkNoTable, &used), true);
+    EXPECT_EQ(used, 0);
+    EXPECT_EQ(exact->DynamicCast("HLTrafoLutTrafo"), nullptr);
+    struct Case
+    {
+        int32_t requested;
+        int32_t used;
+    };
+    for (const Case& c : {Case{33, 9}, Case{5, 5}, Case{kHLLinkStandard, 9}}) {
+        HLObjectPtr<HLTrafo> table(printer->CreateDeviceToPCSTrafo(1, c.requested, &used), true);
+        EXPECT_EQ(used, c.used) << c.requested;
+        auto* lut = static_cast<HLTrafoLutTrafo*>(table->DynamicCast("HLTrafoLutTrafo"));
+        ASSERT_NE(lut, nullptr);
+        EXPECT_EQ(lut->GetGridSize(0), c.used);
+        EXPECT_EQ(table->GetDstType(0), HLColorTypes::kLab);
+        // A 9-point table at its own nodes is the exact chain.
+        if (c.used == 9) {
+            HLVector node(4, HLColorTypes::kCMYK, 25.0, 50.0, 75.0, 12.5);
+            ProfileTrafosExpectSame(table->DoTrafo(node), exact->DoTrafo(node), 1e-6);
+        }
+    }
+}
+
+TEST(HLICCProfileTrafos, OutOfGamutBitMarksOnlyTheWayIntoTheDevice)
+{
+    HLObjectPtr<HLICCProfile> printer = HLMakePrinterFixture();
+    HLObjectPtr<HLTrafo> marked(printer->CreatePCSToDeviceTrafo(0x40 | 1, kHLLinkNoTable, nullptr), true);
+    EXPECT_NE(dynamic_cast<HLMarkOOGTrafo*>(marked.Get()), nullptr);
+    HLObjectPtr<HLTrafo> plain(printer->CreateDeviceToPCSTrafo(0x40 | 1, kHLLinkNoTable, nullptr), true);
+    EXPECT_EQ(dynamic_cast<HLMarkOOGTrafo*>(plain.Get()), nullptr);
+    HLObjectPtr<HLTrafo> reference(printer->CreateDeviceToPCSTrafo(1, kHLLinkNoTable, nullptr), true);
+    const HLVector cmyk(4, HLColorTypes::kCMYK, 10.0, 20.0, 30.0, 40.0);
+    ProfileTrafosExpectSame(plain->DoTrafo(cmyk), reference->DoTrafo(cmyk), 1e-12);
+    // In gamut the marking transform gives the device value, far outside the mark colour.
+    HLObjectPtr<HLTrafo> toDevice(printer->CreatePCSToDeviceTrafo(1, kHLLinkNoTable, nullptr), true);
+    const HLVector inGamut = reference->DoTrafo(cmyk);
+    ProfileTrafosExpectSame(marked->DoTrafo(inGamut), toDevice->DoTrafo(inGamut), 1e-9);
+    HLVector magenta = HLColorConvert(HLColorTypes::kCMYK, HLVector(3, HLColorTypes::kRGB, 255.0, 0.0, 255.0));
+    ProfileTrafosExpectSame(marked->DoTrafo(HLVector(3, HLColorTypes::kLab, 50.0, 0.0, -120.0)), magenta, 1e-9);
+    // A profile without tables for an intent has no transform.
+    HLObjectPtr<HLICCProfile> empty(new HLICCProfile(), true);
+    empty->GetHeader()->colorSpace = HLColorTypes::kCMYK;
+    empty->GetHeader()->pcs = HLColorTypes::kLab;
+    EXPECT_EQ(Raised([&] { empty->CreateDeviceToPCSTrafo(0, kHLLinkNoTable, nullptr); }).GetCode(), MissingICCTag);
+}
+
+TEST(HLICCProfileTrafos, LittleCMSEvaluatesTheFixtureAsTheEngineDoes)
+{
+    HLObjectPtr<HLICCProfile> printer = HLMakePrinterFixture();
+    for (int32_t flags : {kHLICCWriteVersion2, kHLICCWriteVersion4}) {
+        HLLcmsProfile lcms(HLWriteProfileBytes(*printer, flags));
+        ASSERT_TRUE(lcms);
+        EXPECT_EQ(cmsGetDeviceClass(lcms.Get()), cmsSigOutputClass);
+        cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+        cmsHTRANSFORM forward = cmsCreateTransform(lcms.Get(), TYPE_CMYK_DBL, lab, TYPE_Lab_DBL,
+                                                   INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE);
+        ASSERT_NE(forward, nullptr);
+        HLObjectPtr<HLTrafo> engine(printer->CreateDeviceToPCSTrafo(1, kHLLinkNoTable, nullptr), true);
+        double worstL = 0, worstAB = 0;
+        for (int32_t node = 0; node < 9 * 9 * 9 * 9; node += 5) {
+            HLVector x = GridIndexToVector(node, 4, 9);
+            double cmyk[4] = {100 * x.At(0), 100 * x.At(1), 100 * x.At(2), 100 * x.At(3)};
+            cmsCIELab out;
+            cmsDoTransform(forward, cmyk, &out, 1);
+            HLVector want = engine->DoTrafo(HLVector(4, HLColorTypes::kCMYK, cmyk[0], cmyk[1], cmyk[2], cmyk[3]));
+            worstL = std::max(worstL, std::fabs(out.L - want.At(0)));
+            worstAB = std::max({worstAB, std::fabs(out.a - want.At(1)), std::fabs(out.b - want.At(2))});
+        }
+        // Within two steps of the 16-bit L* encoding (LittleCMS differs by 0.0019 at the centre node).
+        EXPECT_LT(worstL, 0.002) << flags;
+        EXPECT_LT(worstAB, 0.005) << flags;
+        cmsDeleteTransform(forward);
+        cmsCloseProfile(lab);
+    }
+}
+
+TEST(HLICCProfileTrafos, BlackCompensationMapsTheDetectedBlackToZero)
+{
+    HLPrinterFixtureOptions options;
+    options.moveBlack = true;
+    options.perceptualBlack = HLVector(3, HLColorTypes::kLab, 8.0, 0.0, 0.0);
+    HLObjectPtr<HLICCProfile> printer = HLMakePrinterFixture(options);
+    HLVector black, device;
+    printer->DetectBlackPoint(black, 0, &device, true);
+    HLVector perceptual = ProfileTrafosApply(printer->CreateDeviceToPCSTrafo(0, kHLLinkNoTable, nullptr), device);
+    EXPECT_NEAR(perceptual.At(0), 8, 0.3);
+    HLVector compensated = ProfileTrafosApply(printer->CreateDeviceToPCSTrafo(9, kHLLinkNoTable, nullptr), device);
+    EXPECT_EQ(compensated.GetColorType(), HLColorTypes::kLab);
+    EXPECT_NEAR(compensated.At(0), 0, 0.5);
+    // The paper keeps its white.
+    HLVector paper = ProfileTrafosApply(printer->CreateDeviceToPCSTrafo(9, kHLLinkNoTable, nullptr),
+                                        HLVector(4, HLColorTypes::kCMYK, 0.0, 0.0, 0.0, 0.0));
+    EXPECT_NEAR(paper.At(0), 100, 0.05);
+    // Into the device, the relative compensation takes the PCS black to the device's black.
+    HLVector toDevice = ProfileTrafosApply(printer->CreatePCSToDeviceTrafo(10, kHLLinkNoTable, nullptr),
+                                           HLVector(3, HLColorTypes::kLab, 0.0, 0.0, 0.0));
+    EXPECT_EQ(toDevice.GetColorType(), HLColorTypes::kCMYK);
+}
