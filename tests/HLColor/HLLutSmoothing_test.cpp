@@ -6,6 +6,7 @@
 #include "../HLTestSupport.h"
 #include "HLColor/HLColors.h"
 #include "HLColor/HLLutSmoothing.h"
+#include "HLMath/HLAllocationCount.h"
 #include "HLMath/HLLutTrafo.h"
 #include "HLMath/HLMathTools.h"
 #include "HLMath/HLSimpleTrafos.h"
@@ -194,4 +195,23 @@ TEST(HLSmoothTrafoLuts, OnlyTablesInsideAChainChange)
     HLSmoothTrafoLuts(matrix.GetPtr(), 0, 0);
     EXPECT_EQ(matrix->GetMatrix().Get(0, 1), 0.5);
     HLSmoothTrafoLuts(nullptr, 0, 0);
+}
+
+TEST(SmoothLutNodes, NoHeapRequestPerNode)
+{
+    using namespace HLColorTypes;
+    int32_t counts[2] = {};
+    const int32_t grids[2] = {5, 9};
+    for (int32_t g = 0; g < 2; ++g) {
+        const int32_t n = grids[g];
+        const HLArray<int32_t> sizes = LutSmoothingSizes({n, n, n, n});
+        HLObjectPtr<HLTrafoLutTrafo> lut = LutSmoothingTable(kCMYK, kLab, 3, sizes);
+        gAllocations = 0;
+        gCountAllocations = true;
+        SmoothLutNodes(lut.GetPtr(), 4, 0);
+        gCountAllocations = false;
+        counts[g] = gAllocations.load();
+    }
+    // The snapshot and the working vectors only: the same count for 625 and 6561 nodes.
+    EXPECT_EQ(counts[0], counts[1]);
 }

@@ -282,13 +282,16 @@ TEST(HLResampleLUTTagGrid, NewGridHoldsTheOldTransform)
     EXPECT_GT(FilterInkSum(cmyk), 10);
 }
 
-TEST(HLApplyBPCLCorrection, OtherIntentsAndAReachedBlackLeaveTheTag)
+TEST(HLApplyBPCLCorrection, OtherIntentsAndAnUnreachableBlackLeaveTheTag)
 {
     HLObjectPtr<HLICCProfile> profile = HLMakePrinterFixture();
     const HLBytes original = HLWriteProfileBytes(*profile);
     HLApplyBPCLCorrection(profile.Get(), 1);
     HLApplyBPCLCorrection(nullptr, 0);
     EXPECT_EQ(HLWriteProfileBytes(*profile), original);
+    // The fixture's detected black (CMY 92 %, K 100 %) never reaches the device black of 400 %:
+    // after the hundred trials the tag is the one it was.
     HLApplyBPCLCorrection(profile.Get(), 0);
     EXPECT_EQ(FilterTagBytes(*profile, "A2B0"), FilterTagBytes(*HLMakePrinterFixture(), "A2B0"));
+    EXPECT_EQ(static_cast<HLICCLutTag*>(profile->FindTag(HLICCSig("A2B0"), true))->GetInputEntries(), 256);
 }
