@@ -1,5 +1,6 @@
 #include "HLColor/HLLinearization.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "HLColor/HLColorTrafo.h"
@@ -640,4 +641,212 @@ HLColorLinearization* HLColorLinearization::FromTrafo(HLTrafo* trafo)
     }
     set->AddRef();
     return set.GetPtr();
+}
+
+// Whole-set tools
+
+HLColorLinearization* HLColorLinearization::FromGammaRamp(const uint16_t* const ramps[3], int32_t entries)
+{
+    HLObjectPtr<HLColorLinearization> set(new HLColorLinearization(HLColorTypes::kRGB), true);
+    if (ramps && entries > 0) {
+        HLVector table(entries);
+        for (int32_t c = 0; c < 3; ++c) {
+            if (!ramps[c])
+                continue;
+            for (int32_t j = 0; j < entries; ++j)
+                table[j] = ramps[c][j] / 65535.0;
+            set->GetCurve(c).SetValues(table);
+        }
+    }
+    set->AddRef();
+    return set.GetPtr();
+}
+
+void HLColorLinearization::AverageCurves(HLColorLinearization* set, int32_t first, int32_t last)
+{
+    if (!set || first >= last)
+        return;
+    constexpr int32_t kEntries = 256;
+    HLVector sum(kEntries);
+    for (int32_t c = first; c <= last; ++c) {
+        HLCurveLinearization& curve = set->GetCurve(c);
+        curve.Resample(kEntries);
+        sum += curve.GetValues();
+    }
+    sum /= static_cast<double>(last - first + 1);
+    for (int32_t c = first; c <= last; ++c)
+        set->GetCurve(c).SetValues(sum);
+}
+
+void HLColorLinearization::SetToneValueIncrease(HLColorLinearization* set, int32_t channel, const HLVector& positions,
+                                                const HLVector& increases)
+{
+    if (!set)
+        return;
+    const int32_t k = increases.GetDim();
+    HLVector x, y;
+    if (positions.GetDim() == 1) {
+        x = HLVector(3, 0, 0.0, positions.At(0), 1.0);
+        y = HLVector(3, 0, 0.0, positions.At(0) + increases.At(0), 1.0);
+    } else {
+        x = HLVector(k);
+        y = HLVector(k);
+        for (int32_t i = 0; i < k; ++i) {
+            x[i] = positions.At(i);
+            y[i] = i == 0 || i == k - 1 ? x[i] : x[i] + increases.At(i);
+        }
+    }
+    for (int32_t c = 0; c < set->GetChannelCount(); ++c)
+        if (channel < 0 || c == channel)
+            set->GetCurve(c).FitQuadratic(x, y, 256);
+}
+
+void HLColorLinearization::Normalize(HLColorLinearization* set)
+{
+    if (!set)
+        return;
+    for (int32_t c = 0; c < set->GetChannelCount(); ++c) {
+        HLCurveLinearization& curve = set->GetCurve(c);
+        // Identity, gamma and built-in curves are already normalised; only tables are stretched.
+        if (curve.GetForm() < 2)
+            continue;
+        HLVector v = curve.GetValues();
+        std::sort(v.GetData(), v.GetData() + v.GetDim());
+        v.SubtractScalar(v.At(0));
+        const double top = v.Max();
+        if (top > 0)
+            v /= top;
+        else
+            v = HLVector(2, 0, 0.0, 1.0);
+        curve.SetValues(v);
+    }
+}
+
+namespace HLLinearizationClipLocal {
+
+// The i-th value of a limit vector, its last value past the end, the fallback when empty.
+double ClipLimit(const HLVector& limits, int32_t i, double fallback)
+{
+    const int32_t n = limits.GetDim();
+    return n == 0 ? fallback : limits.At(i < n ? i : n - 1);
+}
+
+HLVector ClipNormalized(const HLVector& limits)
+{
+    const HLColorType type = limits.GetColorType();
+    if (limits.GetDim() == 0 || !HLIsKnownColorType(type))
+        return limits;
+    return HLColorConvert(HLNormColorTypeOf(type), limits);
+}
+
+double ClipLinear(double x, double a, double b)
+{
+    double v = x;
+    if (x < 2 * a)
+        v = 0.5 * x + a;
+    else if (x < -a)
+        v = 0;
+    else if (x < -2 * a)
+        v = 2 * x + 2 * a;
+    const double e = 2 * b - 1;
+    if (x > e)
+        v = 0.5 * x + 0.5 * e;
+    else if (x > 2 - b)
+        v = 1;
+    else if (x > 3 - 2 * b)
+        v = 2 * x - (3 - 2 * b);
+    return v;
+}
+
+double ClipSmooth(double x, double a, double b, const HLUnitBezierCurve& low, const HLUnitBezierCurve& high)
+{
+    double v = x;
+    if (x < a)
+        v = a * low.YOfX(x / a);
+    else if (x < -a)
+        v = -a * low.YOfX(x / -a);
+    const double m = 2 - b;
+    if (x > b)
+        v = b + (1 - b) * high.YOfX((x - b) / (1 - b));
+    else if (x > m)
+        v = m + (b - 1) * high.YOfX((x - m) / (1 - m));
+    return v;
+}
+
+double ClipHard(double x, double a, double b)
+{
+    double v = x;
+    if (x < a)
+        v = a;
+    else if (x < -a)
+        v = 0;
+    if (x > b)
+        v = b;
+    else if (x > 2 - b)
+        v = 1;
+    return v;
+}
+
+}  // namespace HLLinearizationClipLocal
+
+HLColorLinearization* HLMakeClipLinearization(HLColorType type, const HLVector& lo, const HLVector& hi, int32_t flags)
+{
+    using namespace HLLinearizationClipLocal;
+    HLObjectPtr<HLColorLinearization> set(new HLColorLinearization(type), true);
+    const HLVector low = ClipNormalized(lo);
+    const HLVector high = ClipNormalized(hi);
+    constexpr int32_t kEntries = 1024;
+    HLVector table(kEntries);
+    for (int32_t i = 0; i < set->GetChannelCount(); ++i) {
+        const double a = ClipLimit(low, i, 0);
+        const double b = ClipLimit(high, i, 1);
+        const HLUnitBezierCurve lowShape(a > 0 ? 10 : 0.1, 1, 0.9);
+        const HLUnitBezierCurve highShape(1, b < 1 ? 10 : 0.1, 0.1);
+        for (int32_t j = 0; j < kEntries; ++j) {
+            const double x = static_cast<double>(j) / (kEntries - 1);
+            table[j] = flags & 2   ? ClipLinear(x, a, b)
+                       : flags & 4 ? ClipSmooth(x, a, b, lowShape, highShape)
+                                   : ClipHard(x, a, b);
+        }
+        if (flags & 0x10)
+            table[0] = 0;
+        if (flags & 0x20)
+            table[kEntries - 1] = 1;
+        set->GetCurve(i).SetValues(table);
+    }
+    set->AddRef();
+    return set.GetPtr();
+}
+
+// HLMultiLinearization
+
+void HLMultiLinearization::SetTrafo(HLTrafo* trafo, bool adopt)
+{
+    ref_.Set(trafo, adopt);
+}
+
+HLVector HLMultiLinearization::DoTrafo(const HLVector& in)
+{
+    if (!ref_.GetPtr())
+        HLRaise(ArgErr, nullptr, kSource, 1100);
+    HLVector out = in;
+    const HLColorType type = in.GetColorType() ? in.GetColorType() : ref_->GetSrcType();
+    const HLVector lows = HLMinColorOfType(type);
+    const HLVector highs = HLMaxColorOfType(type);
+    const HLVector col = ref_->DoTrafo(in);
+    HLVector probe = in;
+    for (int32_t i = 0; i < in.GetDim() && i < lows.GetDim(); ++i) {
+        const double lo = lows.At(i);
+        const double hi = highs.At(i);
+        probe[i] = lo;
+        const double l = difference_.Distance(col, ref_->DoTrafo(probe));
+        probe[i] = hi;
+        const double m = difference_.Distance(col, ref_->DoTrafo(probe));
+        probe[i] = in.At(i);
+        if (l + m > 0 && hi != lo) {
+            const double pos = (in.At(i) - lo) / (hi - lo);
+            out[i] = lo + (hi - lo) * (0.1 * pos + 0.9 * l / (l + m));
+        }
+    }
+    return out;
 }

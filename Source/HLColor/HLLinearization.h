@@ -6,7 +6,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "HLColor/HLColorDifference.h"
 #include "HLCore/HLObject.h"
+#include "HLCore/HLTemplates.h"
 #include "HLMath/HLTrafo.h"
 #include "HLMath/HLVector.h"
 
@@ -145,8 +147,60 @@ public:
     // line, amounts near 0 keep 100 points.
     static void Smooth(HLColorLinearization* set, double amount);
 
+    // Whole-set tools of the linearisation step and of table clipping. A null set does nothing.
+
+    // An 'RGB ' set from a display's video-card ramps: one table per channel, entries / 65535.
+    // The ramps are read from the display's gamma object by the caller (three pointers to entries
+    // 16-bit values each), so that the colour code does not depend on the device layer.
+    static HLColorLinearization* FromGammaRamp(const uint16_t* const ramps[3], int32_t entries);
+    // Curves first .. last resampled to 256 entries and all given their mean table.
+    static void AverageCurves(HLColorLinearization* set, int32_t first, int32_t last);
+    // Curve channel (every curve when below 0) set from tone-value increases at the positions; the
+    // end positions keep no increase. One position stands between 0 and 1.
+    static void SetToneValueIncrease(HLColorLinearization* set, int32_t channel, const HLVector& positions,
+                                     const HLVector& increases);
+    // Every table sorted ascending and stretched onto 0..1; a flat table becomes (0, 1).
+    static void Normalize(HLColorLinearization* set);
+
 private:
     HLVector Normalized(const HLVector& in, bool inverse);
 
     HLColorType type_ = 0;
+};
+
+// Clip curves for the input or output values of profile tables: per channel, 1024 entries that
+// floor (lo > 0), cut a dead zone (lo < 0), cap (hi < 1) or snap to 1 (hi > 1). Flags bit 1 blends
+// linearly into the clip, bit 2 through a smooth shape, otherwise the clip is hard; 0x10 pins the
+// first entry to 0 and 0x20 the last to 1. Missing channels of lo and hi repeat their last value
+// (0 and 1 when empty). The caller receives the one reference.
+HLColorLinearization* HLMakeClipLinearization(HLColorType type, const HLVector& lo, const HLVector& hi,
+                                              int32_t flags);
+
+// Each channel replaced by the visual position of the colour between that channel's minimum and
+// maximum (the other channels kept), mixed 9 : 1 with the nominal position.
+class HLMultiLinearization : public HLTrafo
+{
+public:
+    static constexpr const char* kSource = "Source/HLColor/HLLinearization";
+
+    HLMultiLinearization() = default;
+    HL_DECLARE_CLASS(HLMultiLinearization, HLTrafo)
+
+    int32_t GetSrcDim() const override { return ref_.GetPtr() ? ref_->GetSrcDim() : 0; }
+    int32_t GetDstDim(int32_t) const override { return GetSrcDim(); }
+    HLColorType GetSrcType() const override { return ref_.GetPtr() ? ref_->GetSrcType() : 0; }
+    HLColorType GetDstType(HLColorType) const override { return GetSrcType(); }
+    // ArgErr without a reference transform.
+    HLVector DoTrafo(const HLVector& in) override;
+    virtual void SetTrafo(HLTrafo* trafo, bool adopt);
+    // Negative methods are ignored.
+    void SetDeltaEMethod(int32_t method)
+    {
+        if (method >= 0)
+            difference_.SetMethod(method);
+    }
+
+private:
+    HLObjectPtr<HLTrafo> ref_;
+    HLColorDifference difference_{0};
 };

@@ -386,3 +386,168 @@ TEST(HLColorLinearization, FromTrafoSamplesEachChannelAlone)
     EXPECT_EQ(HLColorLinearization::FromTrafo(nullptr), nullptr);
     EXPECT_EQ(HLColorLinearization::FromTrafo(&untyped), nullptr);
 }
+
+TEST(HLColorLinearization, AverageCurvesSharesOneMeanTable)
+{
+    HLColorLinearization set(kCMYK);
+    set.GetCurve(0).SetGamma(1);
+    set.GetCurve(1).SetGamma(2);
+    set.GetCurve(2).SetValues(Table({0, 0.7, 1}));
+    HLColorLinearization::AverageCurves(&set, 2, 2);
+    HLColorLinearization::AverageCurves(&set, 3, 1);
+    EXPECT_EQ(set.GetCurve(2).GetForm(), 3);
+    EXPECT_TRUE(set.GetCurve(1).IsGamma());
+    EXPECT_TRUE(set.GetCurve(3).IsIdentity(0));
+    HLColorLinearization::AverageCurves(&set, 0, 1);
+    for (int32_t c : {0, 1}) {
+        EXPECT_EQ(set.GetCurve(c).GetForm(), 256);
+        EXPECT_NEAR(set.GetCurve(c).Apply(0.5), 0.375, 1e-4);
+    }
+    EXPECT_EQ(set.GetCurve(2).GetForm(), 3);
+    HLColorLinearization::AverageCurves(nullptr, 0, 1);
+}
+
+TEST(HLColorLinearization, ToneValueIncreases)
+{
+    const HLVector profilerPositions = Table({0, 0.25, 0.5, 0.75, 1});
+    HLColorLinearization set(kCMYK);
+    // Increases on the end positions are ignored.
+    HLColorLinearization::SetToneValueIncrease(&set, -1, profilerPositions, Table({0.2, 0, 0, 0, 0.3}));
+    for (int32_t c = 0; c < 4; ++c)
+        for (double x : {0.0, 0.1, 0.5, 0.9, 1.0})
+            EXPECT_NEAR(set.GetCurve(c).Apply(x), x, 1e-9) << c << " " << x;
+
+    HLColorLinearization::SetToneValueIncrease(&set, -1, Table({0.5}), Table({0.15}));
+    for (int32_t c = 0; c < 4; ++c) {
+        EXPECT_NEAR(set.GetCurve(c).Apply(0.5), 0.65, 1e-4);
+        EXPECT_NEAR(set.GetCurve(c).Apply(0), 0, 1e-12);
+        EXPECT_NEAR(set.GetCurve(c).Apply(1), 1, 1e-12);
+    }
+    // One channel alone: a 20 % gain at the middle on black only (the gain coefficient varies between
+    // the positions, so the 256-entry table meets them within its sampling).
+    HLColorLinearization one(kCMYK);
+    HLColorLinearization::SetToneValueIncrease(&one, 3, profilerPositions, Table({0, 0.1, 0.2, 0.1, 0}));
+    EXPECT_NEAR(one.GetCurve(3).Apply(0.5), 0.7, 1e-3);
+    EXPECT_NEAR(one.GetCurve(3).Apply(0.25), 0.35, 1e-3);
+    EXPECT_TRUE(one.GetCurve(0).IsIdentity(0));
+    HLColorLinearization::SetToneValueIncrease(nullptr, -1, Table({0.5}), Table({0.1}));
+}
+
+TEST(HLColorLinearization, NormalizeStretchesTablesOntoTheUnitRange)
+{
+    HLColorLinearization set(kCMYK);
+    set.GetCurve(0).SetValues(Table({0.9, 0.5, 0.1}));
+    set.GetCurve(1).SetValues(Table({0.4, 0.4, 0.4, 0.4}));
+    set.GetCurve(2).SetGamma(2.2);
+    set.GetCurve(3).SetValues(Table({0.2, 0.3, 0.6}));
+    HLColorLinearization::Normalize(&set);
+    const HLVector first = set.GetCurve(0).GetValues();
+    ASSERT_EQ(first.GetDim(), 3);
+    EXPECT_NEAR(first.At(0), 0, 1e-12);
+    EXPECT_NEAR(first.At(1), 0.5, 1e-12);
+    EXPECT_NEAR(first.At(2), 1, 1e-12);
+    EXPECT_EQ(set.GetCurve(1).GetValues(), Table({0, 1}));
+    EXPECT_TRUE(set.GetCurve(2).IsGamma());
+    EXPECT_NEAR(set.GetCurve(3).GetValues().At(1), 0.25, 1e-12);
+    HLColorLinearization::Normalize(nullptr);
+}
+
+TEST(HLColorLinearization, FromGammaRampReadsTheThreeRamps)
+{
+    uint16_t identity[256], dark[256];
+    for (int32_t i = 0; i < 256; ++i) {
+        identity[i] = static_cast<uint16_t>(i * 257);
+        dark[i] = static_cast<uint16_t>(i * 128);
+    }
+    const uint16_t* const ramps[3] = {identity, identity, dark};
+    HLObjectPtr<HLColorLinearization> set(HLColorLinearization::FromGammaRamp(ramps, 256), true);
+    EXPECT_EQ(set->GetSrcType(), kRGB);
+    ASSERT_EQ(set->GetChannelCount(), 3);
+    for (int32_t c = 0; c < 2; ++c) {
+        ASSERT_EQ(set->GetCurve(c).GetForm(), 256);
+        for (double x : {0.0, 0.2, 0.5, 1.0})
+            EXPECT_NEAR(set->GetCurve(c).Apply(x), x, 1e-12);
+    }
+    EXPECT_NEAR(set->GetCurve(2).Apply(1), 255 * 128 / 65535.0, 1e-12);
+}
+
+namespace {
+
+struct LinearizationClipCase
+{
+    const char* name;
+    HLVector lo;
+    HLVector hi;
+    int32_t flags;
+    int32_t channel;
+    int32_t entry;
+    double expected;
+};
+
+}  // namespace
+
+TEST(HLMakeClipLinearization, ClipShapes)
+{
+    for (int32_t flags : {0, 2, 4}) {
+        HLObjectPtr<HLColorLinearization> none(
+            HLMakeClipLinearization(kCMYK, Table({0}), Table({1}), flags), true);
+        for (int32_t c = 0; c < 4; ++c) {
+            const HLVector v = none->GetCurve(c).GetValues();
+            ASSERT_EQ(v.GetDim(), 1024);
+            for (int32_t j = 0; j < 1024; j += 31)
+                EXPECT_NEAR(v.At(j), j / 1023.0, 1e-12) << flags << " " << c << " " << j;
+        }
+    }
+    const HLVector cmykLow(4, kCMYK, 2.0, 2.0, 2.0, 0.0);
+    const LinearizationClipCase cases[] = {
+        {"hard floor", cmykLow, HLVector(), 0, 1, 20, 0.02},
+        {"hard floor start", cmykLow, HLVector(), 0, 0, 0, 0.02},
+        {"hard floor above", cmykLow, HLVector(), 0, 2, 21, 21 / 1023.0},
+        {"hard floor black", cmykLow, HLVector(), 0, 3, 5, 5 / 1023.0},
+        {"dead zone", Table({-0.02}), HLVector(), 0, 2, 20, 0},
+        {"dead zone end", Table({-0.02}), HLVector(), 0, 2, 21, 21 / 1023.0},
+        {"ceiling", HLVector(), Table({0.98}), 0, 0, 1003, 0.98},
+        {"below ceiling", HLVector(), Table({0.98}), 0, 0, 1002, 1002 / 1023.0},
+        {"linear soft floor", Table({0.02}), HLVector(), 2, 0, 20, 0.029775},
+        {"linear soft floor end", Table({0.02}), HLVector(), 2, 0, 0, 0.02},
+        {"linear soft ceiling", HLVector(), Table({0.98}), 2, 0, 1023, 0.98},
+        {"first pinned", Table({0.02}), HLVector(), 0x10, 0, 0, 0},
+        {"last pinned", HLVector(), Table({0.98}), 0x20, 0, 1023, 1},
+        {"smooth floor", Table({0.05}), HLVector(), 4, 0, 1023, 1},
+    };
+    for (const LinearizationClipCase& c : cases) {
+        HLObjectPtr<HLColorLinearization> set(HLMakeClipLinearization(kCMYK, c.lo, c.hi, c.flags), true);
+        EXPECT_NEAR(set->GetCurve(c.channel).GetValues().At(c.entry), c.expected, 1e-6) << c.name;
+    }
+    // The smooth soft clip rises monotonically into the identity past the floor.
+    HLObjectPtr<HLColorLinearization> smooth(HLMakeClipLinearization(kCMYK, Table({0.05}), Table({0.95}), 4), true);
+    const HLVector v = smooth->GetCurve(0).GetValues();
+    for (int32_t j = 1; j < 1024; ++j)
+        EXPECT_GE(v.At(j), v.At(j - 1) - 1e-12) << j;
+    EXPECT_NEAR(v.At(512), 512 / 1023.0, 1e-12);
+}
+
+TEST(HLMultiLinearization, VisualPositionBetweenTheChannelExtremes)
+{
+    HLMultiLinearization multi;
+    const HLVector rgb(3, kRGB, 51.0, 127.5, 200.0);
+    EXPECT_EQ(Raised([&] { multi.DoTrafo(rgb); }).GetCode(), ArgErr);
+    EXPECT_EQ(multi.GetSrcDim(), 0);
+
+    multi.SetTrafo(new HLTestTypedTrafo(kRGB, HLColorTypes::kLab), true);
+    multi.SetDeltaEMethod(kDeltaE76);
+    multi.SetDeltaEMethod(-4);
+    EXPECT_EQ(multi.GetSrcType(), kRGB);
+    const HLVector same = multi.DoTrafo(rgb);
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_NEAR(same.At(i), rgb.At(i), 1e-9) << i;
+
+    // A gamma of 2 on red: the colour lies a quarter of the way from red's minimum to its maximum.
+    HLObjectPtr<HLColorLinearization> gamma(new HLColorLinearization(kRGB), true);
+    gamma->GetCurve(0).SetGamma(2);
+    multi.SetTrafo(gamma.GetPtr(), false);
+    multi.SetDeltaEMethod(kDeltaRaw);
+    const HLVector out = multi.DoTrafo(rgb);
+    EXPECT_NEAR(out.At(0), 255 * (0.1 * 0.2 + 0.9 * 0.04), 1e-6);
+    EXPECT_NEAR(out.At(1), 127.5, 1e-9);
+}
