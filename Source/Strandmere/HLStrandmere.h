@@ -70,6 +70,32 @@ HL_API HLFileSpecRef HLName2FileSpec(HLFileSpecRef spec, const char* path);
 HL_API void HLFileSpec2Name(HLFileSpecRef spec, char* destination, int32_t length);
 HL_API void HLFileSpec2FullName(HLFileSpecRef spec, char* destination, int32_t length);
 
+/* Profilers: measurement data, a device transform, options and profiles for roles in; a profile
+   calculated into a caller's profile object or saved to a file. Results are 0 or an engine error
+   code; a progress callback's non-zero answer stops the work and becomes the result. */
+HL_API HLProfilerRef HLNewHLProfilerRef(void);
+HL_API HLProfilerRef HLNewMixProfilerRef(void);
+HL_API void HLFreeHLProfilerRef(HLProfilerRef profiler);
+HL_API int32_t HLSetProfilerData(HLProfilerRef profiler, int32_t count, const HLVectorDataSet* device,
+                                 const HLVectorDataSet* measured);
+HL_API int32_t HLSetProfilerTrafo(HLProfilerRef profiler, HLTrafoRef trafo);
+/* 3 for an unknown key or value, which is stored all the same. */
+HL_API int32_t HLSetProfilerOption(HLProfilerRef profiler, const char* key, const char* value);
+/* "Version" and "LastErrorString" (the text of the last failed save) need no profiler; any other
+   key is an option, "" when never set. The destination must hold the value and its zero. */
+HL_API int32_t HLGetProfilerOption(HLProfilerRef profiler, const char* key, char* destination);
+/* The same with the destination's length: 6, nothing copied, when the value and its terminating
+   zero do not fit. */
+HL_API int32_t HLGetProfilerOptionEx(HLProfilerRef profiler, const char* key, char* destination, int32_t length);
+/* Roles: "SrcProfile", "DstProfile", "RefProfile", "AbstProfile", "Src2DstProfile",
+   "Dst2DstProfile", "DLMergeProfile", "RefGamutProfile"; 3 for any other. */
+HL_API int32_t HLSetOptionProfile(HLProfilerRef profiler, const char* role, HLICCProfileRef profile);
+HL_API int32_t HLCalcProfile(HLProfilerRef profiler, HLICCProfileRef profile, HLProgressProc progress, int32_t user);
+HL_API int32_t HLSaveProfile(HLProfilerRef profiler, HLFileSpecRef spec, HLProgressProc progress, int32_t user);
+HL_API int32_t HLImportProfilerOptions(HLProfilerRef profiler, HLFileSpecRef spec);
+HL_API int32_t HLExportProfilerOptions(HLProfilerRef profiler, HLFileSpecRef spec);
+HL_API int32_t HLSetMixProfilerProfile(HLProfilerRef profiler, HLFileSpecRef spec);
+
 #ifdef __cplusplus
 }
 #endif

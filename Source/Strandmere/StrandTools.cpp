@@ -4,10 +4,7 @@
 #include "HLCore/HLString.h"
 #include "Strandmere/HLExport.h"
 #include "Strandmere/HLStrandmere.h"
-
-#ifndef HL_ENGINE_VERSION_TEXT
-#define HL_ENGINE_VERSION_TEXT "0.0.0, build 0"
-#endif
+#include "Strandmere/Profiler/StrandEngineSettings.h"
 
 HL_EXPORT int32_t HLStrandmereGetInfo(const char* name, char* destination, int32_t length)
 {
@@ -15,7 +12,7 @@ HL_EXPORT int32_t HLStrandmereGetInfo(const char* name, char* destination, int32
         HLString text;
         int32_t result = NotFound;
         if (name && std::strcmp(name, "Version") == 0) {
-            text = HL_ENGINE_VERSION_TEXT;
+            text = StrandEngineVersionText();
             result = NoErr;
         } else if (name && (std::strcmp(name, "LastErrorString") == 0 || std::strcmp(name, "Error") == 0)) {
             HLError last;

@@ -102,6 +102,35 @@ void DeviceOf(HLTrafo* toDevice, const HLVector& answer, HLVector* device)
         *device = toDevice->DoTrafo(answer);
 }
 
+// The PCS colour of the profile's device black e, which the device vector receives: what a
+// printer of four or more inks prints for the PCS black, else the black of the colour space (with
+// darker set: for CIE spaces Lab black, for others the darker of the space's black and white).
+// Any error gives XYZ 0 0 0.
+HLVector SourceBlackPCS(HLICCProfile& profile, int32_t intent, HLVector* device, bool darker)
+{
+    const HLColorType space = profile.GetColorSpace();
+    try {
+        HLVector e;
+        if (profile.GetDeviceClass() == HLICCSig("prtr") && HLColorTypeChannels(space) >= 4) {
+            e = Apply(profile.CreatePCSToDeviceTrafo(0, kHLLinkNoTable, nullptr), BlackXYZ());
+        } else if (!darker) {
+            e = HLBlackOfType(space, 1);
+        } else if (HLIsCIEColorType(space)) {
+            e = HLBlackOfType(HLColorTypes::kLab, 1);
+        } else {
+            HLObjectPtr<HLTrafo> d(profile.CreateDeviceToPCSTrafo(intent, kHLLinkNoTable, nullptr), true);
+            const HLVector white = HLWhiteOfType(space);
+            const HLVector black = HLBlackOfType(space, 1);
+            e = ToLab(d->DoTrafo(white)).At(0) < ToLab(d->DoTrafo(black)).At(0) ? white : black;
+        }
+        if (device)
+            *device = e;
+        return Apply(profile.CreateDeviceToPCSTrafo(intent, kHLLinkNoTable, nullptr), e);
+    } catch (const HLError&) {
+        return BlackXYZ();
+    }
+}
+
 }  // namespace HLICCBlackPointLocal
 
 HLVector& HLICCProfile::DetectBlackPoint(HLVector& out, int32_t intent, HLVector* device, bool neutral)
@@ -113,27 +142,7 @@ HLVector& HLICCProfile::DetectBlackPoint(HLVector& out, int32_t intent, HLVector
         out = BlackXYZ();
         return out;
     }
-    const HLColorType space = GetColorSpace();
-    HLVector p;
-    try {
-        HLVector e;
-        if (GetDeviceClass() == HLICCSig("prtr") && HLColorTypeChannels(space) >= 4) {
-            e = Apply(CreatePCSToDeviceTrafo(0, kHLLinkNoTable, nullptr), BlackXYZ());
-        } else if (HLIsCIEColorType(space)) {
-            e = HLBlackOfType(HLColorTypes::kLab, 1);
-        } else {
-            HLObjectPtr<HLTrafo> d(CreateDeviceToPCSTrafo(intent, kHLLinkNoTable, nullptr), true);
-            const HLVector white = HLWhiteOfType(space);
-            const HLVector black = HLBlackOfType(space, 1);
-            e = ToLab(d->DoTrafo(white)).At(0) < ToLab(d->DoTrafo(black)).At(0) ? white : black;
-        }
-        if (device)
-            *device = e;
-        p = Apply(CreateDeviceToPCSTrafo(intent, kHLLinkNoTable, nullptr), e);
-    } catch (const HLError&) {
-        p = BlackXYZ();
-    }
-    out = ToLab(p);
+    out = ToLab(SourceBlackPCS(*this, intent, device, true));
     return Finish(out, neutral);
 }
 
@@ -144,19 +153,7 @@ HLVector& HLICCProfile::DetectBlackPointOld(HLVector& out, int32_t intent, HLVec
         out = BlackXYZ();
         return out;
     }
-    const HLColorType space = GetColorSpace();
-    HLVector p;
-    try {
-        HLVector e = GetDeviceClass() == HLICCSig("prtr") && HLColorTypeChannels(space) >= 4
-                         ? Apply(CreatePCSToDeviceTrafo(0, kHLLinkNoTable, nullptr), BlackXYZ())
-                         : HLBlackOfType(space, 1);
-        if (device)
-            *device = e;
-        p = Apply(CreateDeviceToPCSTrafo(intent, kHLLinkNoTable, nullptr), e);
-    } catch (const HLError&) {
-        p = BlackXYZ();
-    }
-    out = ToLab(p);
+    out = ToLab(SourceBlackPCS(*this, intent, device, false));
     return Finish(out, true);
 }
 

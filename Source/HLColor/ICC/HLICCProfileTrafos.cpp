@@ -92,6 +92,69 @@ HLTrafo* SampleChain(HLTrafo* chain, HLColorType side, int32_t gridPoints)
     return table;
 }
 
+// The table of the intent and the XYZ rendering transform of the code around it, toward the PCS
+// (t, r, conversion to the PCS) or toward the device (r, t). The reference points are named by
+// side: those of the device side are the rendering's source for A2B and its destination for B2A.
+HLTrafo* RenderingTrafo(HLICCProfile& profile, int32_t intent, bool toPCS)
+{
+    if (!HLIsCIEColorType(profile.GetPCS()))
+        return toPCS ? profile.GetA2B0Trafo(intent) : profile.GetB2A0Trafo(intent);
+    HLObjectPtr<HLXYZTrafoBase> r(HLMakeXYZRenderingTrafo(intent, 1), true);
+    if (!r.IsValid())
+        HLRaise(TrafoCreationErr, nullptr, kSource, 1210);
+    const HLVector zero(3, HLColorTypes::kXYZ, 0.0, 0.0, 0.0);
+    HLVector deviceBlack = zero, deviceWhite = HLMakeD50White(), pcsBlack = zero, pcsWhite = HLMakeD50White();
+    auto perceptual = toPCS ? &HLICCProfile::GetA2B0Trafo : &HLICCProfile::GetB2A0Trafo;
+    auto colorimetric = toPCS ? &HLICCProfile::GetA2B1Trafo : &HLICCProfile::GetB2A1Trafo;
+    HLObjectPtr<HLTrafo> t;
+    switch (intent) {
+    case 9:
+    case 10: {
+        t = Owned((profile.*(intent == 9 ? perceptual : colorimetric))(intent));
+        HLVector black;
+        if (toPCS)
+            profile.DetectBlackPoint(black, intent == 9 ? 0 : 1, nullptr, true);
+        else
+            profile.DetectDestinationBlackPoint(black, intent == 9 ? 0 : 1, nullptr, true);
+        deviceBlack = ToXYZ(black);
+        break;
+    }
+    case 11:
+    case 12:
+        t = Owned((profile.*(intent == 11 ? perceptual : colorimetric))(intent));
+        pcsWhite = profile.GetWhitePoint(true);
+        break;
+    default:
+        t = Owned(toPCS ? profile.GetAbsoluteA2BTrafo(intent) : profile.GetAbsoluteB2ATrafo(intent));
+        deviceBlack = ToXYZ(profile.CalcRoundTripBlack(0, 3));
+        deviceWhite = profile.GetWhitePoint(true);
+        break;
+    }
+    t->AddRef();
+    r->AddRef();
+    if (!toPCS) {
+        r->SetReferencePoints(pcsBlack, pcsWhite, deviceBlack, deviceWhite);
+        return Chain(r.GetPtr(), t.GetPtr());
+    }
+    r->SetReferencePoints(deviceBlack, deviceWhite, pcsBlack, pcsWhite);
+    const HLColorType rOut = r->GetDstType(0);
+    return Chain(t.GetPtr(), r.GetPtr(), new HLDefaultColorTrafo(rOut, profile.GetPCS()));
+}
+
+// The exact chain, or (for any grid but -3) its sampled table; the chain's reference passes on.
+HLTrafo* FinishTrafo(HLICCProfile& profile, HLTrafo* t, int32_t intent, int32_t gridPoints, int32_t* usedGridPoints,
+                     HLColorType side)
+{
+    if (gridPoints == kHLLinkNoTable && !usedGridPoints)
+        return t;
+    HLObjectPtr<HLTrafo> hold(t, true);
+    const int32_t grid = ChooseGrid(profile, intent, gridPoints);
+    if (usedGridPoints)
+        *usedGridPoints = grid == kHLLinkNoTable ? 0 : grid;
+    hold->AddRef();
+    return grid == kHLLinkNoTable ? t : SampleChain(t, side, grid);
+}
+
 }  // namespace HLICCProfileTrafosLocal
 
 HLTrafo* HLICCProfile::GetA2B0Trafo(int32_t intent)
@@ -162,71 +225,12 @@ HLTrafo* HLICCProfile::GetAbsoluteB2ATrafo(int32_t intent)
 
 HLTrafo* HLICCProfile::GetRenderingA2BTrafo(int32_t intent)
 {
-    using namespace HLICCProfileTrafosLocal;
-    if (!HLIsCIEColorType(GetPCS()))
-        return GetA2B0Trafo(intent);
-    HLObjectPtr<HLXYZTrafoBase> r(HLMakeXYZRenderingTrafo(intent, 1), true);
-    if (!r.IsValid())
-        HLRaise(TrafoCreationErr, nullptr, kSource, 1210);
-    const HLVector d50 = HLMakeD50White();
-    const HLVector zero(3, HLColorTypes::kXYZ, 0.0, 0.0, 0.0);
-    HLObjectPtr<HLTrafo> t;
-    HLVector black;
-    switch (intent) {
-    case 9:
-    case 10:
-        t = Owned(intent == 9 ? GetA2B0Trafo(intent) : GetA2B1Trafo(intent));
-        DetectBlackPoint(black, intent == 9 ? 0 : 1, nullptr, true);
-        r->SetReferencePoints(ToXYZ(black), d50, zero, d50);
-        break;
-    case 11:
-    case 12:
-        t = Owned(intent == 11 ? GetA2B0Trafo(intent) : GetA2B1Trafo(intent));
-        r->SetReferencePoints(zero, d50, zero, GetWhitePoint(true));
-        break;
-    default:
-        t = Owned(GetAbsoluteA2BTrafo(intent));
-        r->SetReferencePoints(ToXYZ(CalcRoundTripBlack(0, 3)), GetWhitePoint(true), zero, d50);
-        break;
-    }
-    const HLColorType rOut = r->GetDstType(0);
-    t->AddRef();
-    r->AddRef();
-    return Chain(t.GetPtr(), r.GetPtr(), new HLDefaultColorTrafo(rOut, GetPCS()));
+    return HLICCProfileTrafosLocal::RenderingTrafo(*this, intent, true);
 }
 
 HLTrafo* HLICCProfile::GetRenderingB2ATrafo(int32_t intent)
 {
-    using namespace HLICCProfileTrafosLocal;
-    if (!HLIsCIEColorType(GetPCS()))
-        return GetB2A0Trafo(intent);
-    HLObjectPtr<HLXYZTrafoBase> r(HLMakeXYZRenderingTrafo(intent, 1), true);
-    if (!r.IsValid())
-        HLRaise(TrafoCreationErr, nullptr, kSource, 1250);
-    const HLVector d50 = HLMakeD50White();
-    const HLVector zero(3, HLColorTypes::kXYZ, 0.0, 0.0, 0.0);
-    HLObjectPtr<HLTrafo> t;
-    HLVector black;
-    switch (intent) {
-    case 9:
-    case 10:
-        t = Owned(intent == 9 ? GetB2A0Trafo(intent) : GetB2A1Trafo(intent));
-        DetectDestinationBlackPoint(black, intent == 9 ? 0 : 1, nullptr, true);
-        r->SetReferencePoints(zero, d50, ToXYZ(black), d50);
-        break;
-    case 11:
-    case 12:
-        t = Owned(intent == 11 ? GetB2A0Trafo(intent) : GetB2A1Trafo(intent));
-        r->SetReferencePoints(zero, GetWhitePoint(true), zero, d50);
-        break;
-    default:
-        t = Owned(GetAbsoluteB2ATrafo(intent));
-        r->SetReferencePoints(zero, d50, ToXYZ(CalcRoundTripBlack(0, 3)), GetWhitePoint(true));
-        break;
-    }
-    t->AddRef();
-    r->AddRef();
-    return Chain(r.GetPtr(), t.GetPtr());
+    return HLICCProfileTrafosLocal::RenderingTrafo(*this, intent, false);
 }
 
 HLTrafo* HLICCProfile::CreateDeviceToPCSTrafo(int32_t intent, int32_t gridPoints, int32_t* usedGridPoints)
@@ -244,14 +248,7 @@ HLTrafo* HLICCProfile::CreateDeviceToPCSTrafo(int32_t intent, int32_t gridPoints
     }
     if (!t)
         HLRaise(TrafoCreationErr, nullptr, kSource, 1020);
-    if (gridPoints == kHLLinkNoTable && !usedGridPoints)
-        return t;
-    HLObjectPtr<HLTrafo> hold(t, true);
-    const int32_t grid = ChooseGrid(*this, intent, gridPoints);
-    if (usedGridPoints)
-        *usedGridPoints = grid == kHLLinkNoTable ? 0 : grid;
-    hold->AddRef();
-    return grid == kHLLinkNoTable ? t : SampleChain(t, GetColorSpace(), grid);
+    return FinishTrafo(*this, t, intent, gridPoints, usedGridPoints, GetColorSpace());
 }
 
 HLTrafo* HLICCProfile::CreatePCSToDeviceTrafo(int32_t intent, int32_t gridPoints, int32_t* usedGridPoints)
@@ -276,12 +273,5 @@ HLTrafo* HLICCProfile::CreatePCSToDeviceTrafo(int32_t intent, int32_t gridPoints
         forward->AddRef();
         t = new HLMarkOOGTrafo(forward.GetPtr(), back, true);
     }
-    if (gridPoints == kHLLinkNoTable && !usedGridPoints)
-        return t;
-    HLObjectPtr<HLTrafo> hold(t, true);
-    const int32_t grid = ChooseGrid(*this, intent, gridPoints);
-    if (usedGridPoints)
-        *usedGridPoints = grid == kHLLinkNoTable ? 0 : grid;
-    hold->AddRef();
-    return grid == kHLLinkNoTable ? t : SampleChain(t, GetPCS(), grid);
+    return FinishTrafo(*this, t, intent, gridPoints, usedGridPoints, GetPCS());
 }

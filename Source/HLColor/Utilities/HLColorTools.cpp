@@ -6,6 +6,7 @@
 
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColors.h"
+#include "HLColor/HLWhitePointTools.h"
 #include "HLCore/HLError.h"
 #include "HLMath/HLColumnTools.h"
 
@@ -35,7 +36,47 @@ void KeepColumns(HLMatrix& device, HLMatrix& measured, const std::vector<int32_t
         measured = m;
 }
 
+// The measurement of the patch whose device values are nearest to the target.
+HLVector NearestMeasurement(const HLMatrix& device, const HLMatrix& measured, const HLVector& target)
+{
+    const int32_t j = FindNearestColumn(device, target, nullptr);
+    if (j < 0 || j >= measured.GetWidth())
+        HLRaise(DimMismatch, nullptr, kSource, 40);
+    return measured.GetCol(j);
+}
+
+double Darkness(const HLVector& color)
+{
+    const HLVector lch = HLColorConvert(HLColorTypes::kLCh, color);
+    return lch.At(0) + lch.At(1) / 2;
+}
+
 }  // namespace HLColorToolsLocal
+
+void HLGetBlackAndWhitePoint(const HLMatrix& device, const HLMatrix& measured, HLVector& black, HLVector& white)
+{
+    using namespace HLColorToolsLocal;
+    if (device.GetWidth() < 2) {
+        if (measured.GetWidth() < 1)
+            HLRaise(DimMismatch, nullptr, kSource, 39);
+        HLFindWhiteAndBlack(measured, black, white);
+        return;
+    }
+    const HLColorType type = device.GetColorType();
+    black = NearestMeasurement(device, measured, HLBlackOfType(type, 1));
+    if (device.GetHeight() > 3) {
+        double dark = Darkness(black);
+        for (int32_t mode : {2, 3}) {
+            const HLVector candidate = NearestMeasurement(device, measured, HLBlackOfType(type, mode));
+            const double candidateDark = Darkness(candidate);
+            if (dark > candidateDark) {
+                black = candidate;
+                dark = candidateDark;
+            }
+        }
+    }
+    white = NearestMeasurement(device, measured, HLWhiteOfType(type));
+}
 
 void HLIdentifyCMYKColors(const HLMatrix& lab, int32_t& cyan, int32_t& magenta, int32_t& yellow, int32_t& black)
 {

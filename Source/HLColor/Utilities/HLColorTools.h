@@ -4,6 +4,13 @@
 #include <cstdint>
 
 #include "HLMath/HLMatrix.h"
+#include "HLMath/HLVector.h"
+
+// The measured black and paper white of a data set. Below two patches both come from the
+// measurements alone; otherwise the black is the measurement of the patch nearest to the
+// four-colour black (for more than three channels the black-only and three-colour blacks compete,
+// the darkest by L* + C*/2 winning) and the white that of the patch nearest to the type's white.
+void HLGetBlackAndWhitePoint(const HLMatrix& device, const HLMatrix& measured, HLVector& black, HLVector& white);
 
 // The columns of the Lab colours nearest to cyan, magenta, yellow and black references; -1 where
 // none qualifies (chromatic inks need a chroma above 15) or a column was already taken.

@@ -48,3 +48,12 @@ int32_t StrandSetEngineOption(const char* name, const char* value)
     }
     return NoErr;
 }
+
+#ifndef HL_ENGINE_VERSION_TEXT
+#define HL_ENGINE_VERSION_TEXT "0.0.0, build 0"
+#endif
+
+const char* StrandEngineVersionText()
+{
+    return HL_ENGINE_VERSION_TEXT;
+}

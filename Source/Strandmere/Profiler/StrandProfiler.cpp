@@ -208,9 +208,8 @@ void StrandProfiler::CalcColorSeparation(HLProgress*) { HLRaise(UndefProc, nullp
 void StrandProfiler::CalcEditProfile(HLProgress*) { HLRaise(UndefProc, nullptr, kSource, 1320); }
 HLString StrandProfiler::CalcBestMatch() { HLRaise(UndefProc, nullptr, kSource, 1321); }
 
-// Nothing to post-process and no profiler info to write before the printer road brings them.
+// Nothing to post-process before the printer road brings it.
 void StrandProfiler::PostProcess() {}
-void StrandProfiler::WriteProfilerInfo(HLICCProfile*) {}
 
 StrandMixProfiler::StrandMixProfiler() = default;
 

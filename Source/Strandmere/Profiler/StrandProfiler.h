@@ -50,7 +50,31 @@ public:
     virtual void SetPCSData(int32_t count, const HLVectorDataSet* dataSet);
     // Null clears the device transform; the profiler takes its own reference.
     virtual void SetTrafo(HLTrafo* trafo);
+    // The option set, without data texts, empty values and keys beginning ".", into 'Info'
+    // unless "SaveProfilerInfo" is 0 (StrandProfileTags.cpp).
     virtual void WriteProfilerInfo(HLICCProfile* profile);
+    // Header fields, copyright, description, 'info' and the measurement text from the options;
+    // the version follows the result's.
+    virtual void SetProfileTags(HLICCProfile* profile);
+    // "Rendering" as an engine intent code, or the default when it is empty.
+    virtual int32_t GetRenderingOption(int32_t def);
+    // The data pair as CGATS text: flags 1 or 4 into 'targ', 2 or 8 into 'trg2'; nothing for data
+    // sets of different widths, and nothing when the text cannot be made.
+    virtual void EmbedMeasurementData(HLICCProfile* profile, const HLMatrix& device, const HLMatrix& measured,
+                                      int32_t flags);
+    // Writes the result (StrandProfilerSave.cpp): a text file type receives the 'targ' text alone;
+    // otherwise an ICC file of the version "ProfileFormat" names, described by "Description" or
+    // the file name, and a display profile is associated with the display "MntrID" names.
+    virtual void SaveToFile(const HLFileSpec& spec);
+
+    // Profiles by role (StrandProfilerRoles.cpp). An unknown role answers 3 and stores nothing.
+    virtual int32_t SetRoleProfile(const HLString& role, HLICCProfile* profile);
+    // A new reference for the caller, or null (no value, no profile file type, no object).
+    virtual HLICCProfile* GetRoleProfile(const HLString& role);
+    // The role's device-to-PCS transform, from its profile or a model of its measurement data; a
+    // new reference for the caller, or null.
+    virtual HLTrafo* GetRoleTrafo(const HLString& role, int32_t intent, int32_t quality);
+    virtual bool IsSameProfile(const HLString& first, const HLString& second);
     // Charts from the texts of "DCSData" and "PCSData" replace the matrices they name.
     virtual void PrepareData();
 
@@ -104,6 +128,9 @@ public:
     static const StrandProfileType* GetProfileTypes(int32_t& count);
 
 protected:
+    // The object field of one of the eight roles; null for any other name.
+    HLObjectPtr<HLICCProfile>* RoleField(const HLString& role);
+
     // The references come last, so they are released before the values go.
     HLICCProfile result_;
     HLMatrix dcsData_;

@@ -2,6 +2,8 @@
 // values, the lookup with defaults, and option files.
 #include <cstring>
 
+#include "HLColor/HLColors.h"
+#include "HLColor/ICC/HLICCProfileInfo.h"
 #include "HLCore/HLError.h"
 #include "HLData/HLDataBase.h"
 #include "HLIO/HLFile.h"
@@ -144,12 +146,19 @@ void StrandProfiler::ImportOptions(const HLFileSpec& spec)
 {
     if (!spec.HasFileName())
         return;
-    if (HLGetFileType(spec) == StrandProfilerOptionsLocal::kProfileFileType) {
-        // The options kept in a profile's 'Info' tag come with the profile's info-tag reader.
-        HLRaise(UndefProc, nullptr, kSource, 1410);
-    }
     HLDataBase imported;
-    imported.ReadFile(spec);
+    if (HLGetFileType(spec) == StrandProfilerOptionsLocal::kProfileFileType) {
+        // The options a profile was made with, and the spaces it was made for.
+        HLObjectPtr<HLICCProfile> profile(new HLICCProfile(), true);
+        profile->ReadFromFile(spec, 2);
+        imported = HLReadProfileInfoTag(profile.Get());
+        if (!imported.Contains("SrcType"))
+            imported.SetString("SrcType", HLColorSpaceName(HLNormalizeColorSpaceSignature(profile->GetColorSpace())));
+        if (!imported.Contains("DstType"))
+            imported.SetString("DstType", HLColorSpaceName(HLNormalizeColorSpaceSignature(profile->GetPCS())));
+    } else {
+        imported.ReadFile(spec);
+    }
     options_.Merge(&imported, false, false);
 }
 

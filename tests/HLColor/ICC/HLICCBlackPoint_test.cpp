@@ -129,15 +129,7 @@ TEST_F(HLICCBlackPointTest, BlackValuesOfPrinterAndDisplay)
     EXPECT_GE(ink, sum);
     EXPECT_LE(ink, 400);
 
-    HLObjectPtr<HLICCProfile> display(new HLICCProfile(), true);
-    display->GetHeader()->deviceClass = HLICCSig("mntr");
-    display->GetHeader()->colorSpace = HLColorTypes::kRGB;
-    display->GetHeader()->pcs = HLColorTypes::kXYZ;
-    display->SetXYZTag(HLICCSig("rXYZ"), HLVector(3, HLColorTypes::kXYZ, 43.607, 22.249, 1.392));
-    display->SetXYZTag(HLICCSig("gXYZ"), HLVector(3, HLColorTypes::kXYZ, 38.515, 71.687, 9.708));
-    display->SetXYZTag(HLICCSig("bXYZ"), HLVector(3, HLColorTypes::kXYZ, 14.307, 6.061, 71.393));
-    for (const char* sig : {"rTRC", "gTRC", "bTRC"})
-        display->SetCurveTag(HLString(sig).ToSignature(), HLVector(1, 0, 2.2));
+    HLObjectPtr<HLICCProfile> display = HLMakeMatrixFixture(HLICCSig("mntr"));
     ExpectColor(display->GetDeviceBlack(1, &ink), HLColorTypes::kRGB, {0, 0, 0}, 1e-9);
     EXPECT_DOUBLE_EQ(ink, 300);
     HLVector displayBlack;

@@ -17,18 +17,7 @@ namespace {
 
 HLObjectPtr<HLICCProfile> ConcatRGB(uint32_t deviceClass)
 {
-    HLObjectPtr<HLICCProfile> profile(new HLICCProfile(), true);
-    HLICCHeader* header = profile->GetHeader();
-    header->deviceClass = deviceClass;
-    header->colorSpace = HLColorTypes::kRGB;
-    header->pcs = HLColorTypes::kXYZ;
-    profile->SetXYZTag(HLICCSig("rXYZ"), HLVector(3, HLColorTypes::kXYZ, 43.607, 22.249, 1.392));
-    profile->SetXYZTag(HLICCSig("gXYZ"), HLVector(3, HLColorTypes::kXYZ, 38.515, 71.687, 9.708));
-    profile->SetXYZTag(HLICCSig("bXYZ"), HLVector(3, HLColorTypes::kXYZ, 14.307, 6.061, 71.393));
-    profile->SetXYZTag(HLICCSig("wtpt"), HLVector(3, HLColorTypes::kXYZ, 96.42, 100.0, 82.49));
-    for (const char* sig : {"rTRC", "gTRC", "bTRC"})
-        profile->SetCurveTag(HLString(sig).ToSignature(), HLVector(1, 0, 2.2));
-    return profile;
+    return HLMakeMatrixFixture(deviceClass);
 }
 
 HLObjectPtr<HLICCProfile> ConcatMovedPrinter()

@@ -19,17 +19,8 @@ namespace {
 
 HLObjectPtr<HLICCProfile> ProfileTrafosRGB()
 {
-    HLObjectPtr<HLICCProfile> profile(new HLICCProfile(), true);
-    HLICCHeader* header = profile->GetHeader();
-    header->deviceClass = HLICCSig("mntr");
-    header->colorSpace = HLColorTypes::kRGB;
-    header->pcs = HLColorTypes::kXYZ;
-    profile->SetXYZTag(HLICCSig("rXYZ"), HLVector(3, HLColorTypes::kXYZ, 43.607, 22.249, 1.392));
-    profile->SetXYZTag(HLICCSig("gXYZ"), HLVector(3, HLColorTypes::kXYZ, 38.515, 71.687, 9.708));
-    profile->SetXYZTag(HLICCSig("bXYZ"), HLVector(3, HLColorTypes::kXYZ, 14.307, 6.061, 71.393));
+    HLObjectPtr<HLICCProfile> profile = HLMakeMatrixFixture(HLICCSig("mntr"));
     profile->SetXYZTag(HLICCSig("wtpt"), HLVector(3, HLColorTypes::kXYZ, 95.05, 100.0, 108.9));
-    for (const char* sig : {"rTRC", "gTRC", "bTRC"})
-        profile->SetCurveTag(HLString(sig).ToSignature(), HLVector(1, 0, 2.2));
     return profile;
 }
 
@@ -179,4 +170,27 @@ TEST(HLICCProfileTrafos, LittleCMSEvaluatesTheFixtureAsTheEngineDoes)
         cmsDeleteTransform(forward);
         cmsCloseProfile(lab);
     }
+}
+
+TEST(HLICCProfileTrafos, BlackCompensationMapsTheDetectedBlackToZero)
+{
+    HLPrinterFixtureOptions options;
+    options.moveBlack = true;
+    options.perceptualBlack = HLVector(3, HLColorTypes::kLab, 8.0, 0.0, 0.0);
+    HLObjectPtr<HLICCProfile> printer = HLMakePrinterFixture(options);
+    HLVector black, device;
+    printer->DetectBlackPoint(black, 0, &device, true);
+    HLVector perceptual = ProfileTrafosApply(printer->CreateDeviceToPCSTrafo(0, kHLLinkNoTable, nullptr), device);
+    EXPECT_NEAR(perceptual.At(0), 8, 0.3);
+    HLVector compensated = ProfileTrafosApply(printer->CreateDeviceToPCSTrafo(9, kHLLinkNoTable, nullptr), device);
+    EXPECT_EQ(compensated.GetColorType(), HLColorTypes::kLab);
+    EXPECT_NEAR(compensated.At(0), 0, 0.5);
+    // The paper keeps its white.
+    HLVector paper = ProfileTrafosApply(printer->CreateDeviceToPCSTrafo(9, kHLLinkNoTable, nullptr),
+                                        HLVector(4, HLColorTypes::kCMYK, 0.0, 0.0, 0.0, 0.0));
+    EXPECT_NEAR(paper.At(0), 100, 0.05);
+    // Into the device, the relative compensation takes the PCS black to the device's black.
+    HLVector toDevice = ProfileTrafosApply(printer->CreatePCSToDeviceTrafo(10, kHLLinkNoTable, nullptr),
+                                           HLVector(3, HLColorTypes::kLab, 0.0, 0.0, 0.0));
+    EXPECT_EQ(toDevice.GetColorType(), HLColorTypes::kCMYK);
 }

@@ -122,3 +122,60 @@ TEST(HLHueSector, SectorOppositeEachPrimary)
     EXPECT_EQ(HLHueSector(c, m, y, HLVector(3, kLab, 50, -50, 40)), 1);  // green: between c and y
     EXPECT_EQ(HLHueSector(c, m, y, HLVector(3, kLab, 30, 20, -60)), 2);  // blue: between c and m
 }
+
+TEST(HLGetBlackAndWhitePoint, DarkestOfTheBlackCandidatesAndThePaper)
+{
+    const HLMatrix device = Columns(4, kCMYK, {HLVector(4, kCMYK, 0, 0, 0, 0), HLVector(4, kCMYK, 100, 100, 100, 100),
+                                               HLVector(4, kCMYK, 0, 0, 0, 100), HLVector(4, kCMYK, 100, 100, 100, 0),
+                                               HLVector(4, kCMYK, 50, 50, 50, 50)});
+    struct Case
+    {
+        double fourColor[3], blackOnly[3], threeColor[3];
+        int32_t expected;  // column of the black
+    };
+    // L* + C*/2 decides: 25 + 14.1/2 = 32.1 against 15 for the black ink alone; a tinted black
+    // ink (20 + 25) loses to the four-colour black; a three-colour black beats both.
+    const Case cases[] = {
+        {{25, 10, 10}, {15, 0, 0}, {40, 0, 0}, 2},
+        {{25, 0, 0}, {20, 15, 20}, {40, 0, 0}, 1},
+        {{25, 0, 0}, {20, 0, 0}, {12, 0, 0}, 3},
+        {{20, 0, 0}, {20, 0, 0}, {20, 0, 0}, 1},
+    };
+    for (const Case& c : cases) {
+        const HLMatrix lab = Columns(
+            3, kLab,
+            {HLVector(3, kLab, 95, 0, -2), HLVector(3, kLab, c.fourColor[0], c.fourColor[1], c.fourColor[2]),
+             HLVector(3, kLab, c.blackOnly[0], c.blackOnly[1], c.blackOnly[2]),
+             HLVector(3, kLab, c.threeColor[0], c.threeColor[1], c.threeColor[2]), HLVector(3, kLab, 5, 0, 0)});
+        HLVector black, white;
+        HLGetBlackAndWhitePoint(device, lab, black, white);
+        EXPECT_EQ(black, lab.GetCol(c.expected)) << c.expected;
+        // The paper is the patch without ink, not the lightest measurement.
+        EXPECT_EQ(white, lab.GetCol(0));
+    }
+    // Three channels: only the full black counts, even where another patch is darker.
+    const HLMatrix cmy = Columns(3, kCMY, {HLVector(3, kCMY, 0, 0, 0), HLVector(3, kCMY, 100, 100, 100),
+                                           HLVector(3, kCMY, 0, 0, 100)});
+    const HLMatrix cmyLab = Columns(3, kLab, {HLVector(3, kLab, 90, 0, 0), HLVector(3, kLab, 30, 0, 0),
+                                              HLVector(3, kLab, 10, 0, 0)});
+    HLVector black, white;
+    HLGetBlackAndWhitePoint(cmy, cmyLab, black, white);
+    EXPECT_EQ(black, cmyLab.GetCol(1));
+    EXPECT_EQ(white, cmyLab.GetCol(0));
+}
+
+TEST(HLGetBlackAndWhitePoint, OnePatchOrNoneUsesTheMeasurements)
+{
+    const HLMatrix one = Columns(4, kCMYK, {HLVector(4, kCMYK, 100, 100, 100, 100)});
+    const HLMatrix lab = Columns(3, kLab, {HLVector(3, kLab, 20, 0, 0)});
+    HLVector black, white;
+    HLGetBlackAndWhitePoint(one, lab, black, white);
+    EXPECT_EQ(black, lab.GetCol(0));
+    EXPECT_EQ(white, lab.GetCol(0));
+    // Device values without measurements to go with them are refused, not read past.
+    const HLMatrix two = Columns(4, kCMYK, {HLVector(4, kCMYK, 0, 0, 0, 0), HLVector(4, kCMYK, 100, 100, 100, 100)});
+    EXPECT_EQ(Raised([&] { HLGetBlackAndWhitePoint(two, lab, black, white); }).GetCode(), DimMismatch);
+    EXPECT_EQ(
+        Raised([&] { HLGetBlackAndWhitePoint(HLMatrix(4, 0, kCMYK), HLMatrix(3, 0, kLab), black, white); }).GetCode(),
+        DimMismatch);
+}

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include "HLColor/ICC/HLICCProfile.h"
+#include "HLColor/ICC/HLICCProfileInfo.h"
 #include "HLIO/HLScratchFolder.h"
 #include "HLTestSupport.h"
 #include "Strandmere/Profiler/StrandProfiler.h"
@@ -132,10 +134,52 @@ TEST(StrandProfilerOptions, ImportOfWhatCannotBeReadChangesNothing)
     profiler.ImportOptions(HLFileSpec());
     EXPECT_EQ(profiler.GetOptions().GetCount(), 1);
 
-    // The options inside a profile are read with the profile's info-tag reader, still to come.
-    HLICCProfile profile;
-    const HLFileSpec profileFile(scratch.Path("options.icc").c_str());
-    profile.WriteToFile(profileFile, kHLICCWriteVersion2, true, true);
-    EXPECT_EQ(Raised([&] { profiler.ImportOptions(profileFile); }).GetCode(), UndefProc);
+    // A file named as a profile that is none is the profile reader's error.
+    const std::string notAProfile = scratch.Path("options.icc");
+    std::ofstream(notAProfile) << "InkTotal = 280\n";
+    EXPECT_NE(Raised([&] { profiler.ImportOptions(HLFileSpec(notAProfile.c_str())); }).GetCode(), NoErr);
+    EXPECT_EQ(profiler.GetOptions().GetString("InkTotal"), "300");
     EXPECT_EQ(profiler.GetOptions().GetCount(), 1);
+}
+
+TEST(StrandProfilerOptions, ImportOfAProfileMergesItsInfoAndNamesItsSpaces)
+{
+    HLScratchFolder scratch;
+    HLDataBase stored;
+    stored.SetString("InkTotal", "280");
+    stored.SetString("ProfileType", "Printer");
+    HLICCProfile profile;
+    profile.GetHeader()->deviceClass = HLICCSig("prtr");
+    profile.GetHeader()->colorSpace = HLICCSig("CMYK");
+    profile.GetHeader()->pcs = HLICCSig("Lab ");
+    HLWriteProfileInfoTag(&profile, stored, false);
+    const HLFileSpec withInfo(scratch.Path("printer.icc").c_str());
+    profile.WriteToFile(withInfo, kHLICCWriteVersion2, true, true);
+
+    StrandProfiler profiler;
+    profiler.SetOption("InkTotal", "300");
+    profiler.SetOption("InkMax", "95");
+    profiler.ImportOptions(withInfo);
+    EXPECT_EQ(profiler.GetOptions().GetString("InkTotal"), "280");
+    EXPECT_EQ(profiler.GetOptions().GetString("InkMax"), "95");
+    EXPECT_EQ(profiler.GetOptions().GetString("ProfileType"), "Printer");
+    EXPECT_EQ(profiler.GetOptions().GetString("SrcType"), "CMYK");
+    EXPECT_EQ(profiler.GetOptions().GetString("DstType"), "Lab");
+
+    // Spaces the profile's options name themselves are kept; no 'Info' adds only the spaces.
+    stored.SetString("SrcType", "Own");
+    HLWriteProfileInfoTag(&profile, stored, true);
+    profile.WriteToFile(withInfo, kHLICCWriteVersion2, true, true);
+    StrandProfiler second;
+    second.ImportOptions(withInfo);
+    EXPECT_EQ(second.GetOptions().GetString("SrcType"), "Own");
+    EXPECT_EQ(second.GetOptions().GetString("InkTotal"), "280");
+    HLICCProfile bare;
+    const HLFileSpec withoutInfo(scratch.Path("bare.icc").c_str());
+    bare.WriteToFile(withoutInfo, kHLICCWriteVersion2, true, true);
+    StrandProfiler third;
+    third.ImportOptions(withoutInfo);
+    EXPECT_EQ(third.GetOptions().GetCount(), 2);
+    EXPECT_EQ(third.GetOptions().GetString("SrcType"), "RGB");
+    EXPECT_EQ(third.GetOptions().GetString("DstType"), "XYZ");
 }
