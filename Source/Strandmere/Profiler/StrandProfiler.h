@@ -15,6 +15,7 @@
 
 class HLChannelOrderTrafo;
 class HLColorOrderTrafo;
+class HLMultiColorGeneration;
 class HLProgress;
 
 // Grid points per channel of the six tables and of the gamut table of a profile.
@@ -95,6 +96,10 @@ public:
     // The order of "ChannelOrder": empty none, "Auto" found from the data or the model, else the
     // listed channels; an order that trims to the identity gives null. A new reference.
     virtual HLColorOrderTrafo* CreateChannelOrderTrafo();
+    // The generation of "MultiColorGeneration" (default stored): a multicolour profile gives the
+    // "Custom" mode over its transform, a positive number that mode with the start, preserve and
+    // ink-splitting options; otherwise null. A new reference.
+    virtual HLMultiColorGeneration* CreateMultiColorGeneration(const HLString& def);
 
     // Measurement corrections (StrandProfilerCorrections.cpp).
     // The adaptation method that the option's text names, else the default.

@@ -6,6 +6,8 @@
 #include "HLColor/HLSimpleColorTrafos.h"
 #include "HLColor/Utilities/HLChartRepair.h"
 #include "HLColor/Utilities/HLColorTools.h"
+#include "HLColor/Utilities/HLMultiColorGeneration.h"
+#include "HLIO/HLFile.h"
 #include "HLCore/HLError.h"
 #include "HLMath/HLColumnTools.h"
 #include "HLMath/HLStatistic.h"
@@ -117,4 +119,33 @@ HLColorOrderTrafo* StrandProfiler::CreateChannelOrderTrafo()
         return nullptr;
     order->AddRef();
     return order.GetPtr();
+}
+
+HLMultiColorGeneration* StrandProfiler::CreateMultiColorGeneration(const HLString& def)
+{
+    constexpr int32_t kProfileFileType = 2;
+    const HLString value = GetOption("MultiColorGeneration", def, true);
+    HLFileSpec spec;
+    if (!value.IsEmpty())
+        spec.SetPath(value.ToUTF8());
+    if (spec.HasFileName() && HLGetFileType(spec) == kProfileFileType) {
+        HLObjectPtr<HLTrafo> model(GetRoleTrafo("MultiColorGeneration", 0, -3), true);
+        if (model.IsValid() && model->GetSrcDim() < model->GetDstDim(0) &&
+            HLIsMultiColorType(model->GetDstType(0))) {
+            HLMultiColorGeneration* generation = new HLMultiColorGeneration(HLMultiColorGeneration::kCustom);
+            generation->SetRefTrafo(model.GetPtr(), false);
+            return generation;
+        }
+    }
+    const int32_t mode = value.ToLong();
+    if (mode <= 0)
+        return nullptr;
+    const double start = GetOption("MultiColorStart", "-1", false).ToDouble();
+    const double preserve = GetOption("PreservePrimaries", "-1", false).ToDouble();
+    const int32_t split = GetOption("MultiColorInkSplitting", "0", false).ToLong();
+    HLMultiColorGeneration* generation =
+        new HLMultiColorGeneration(split != 0 ? mode | HLMultiColorGeneration::kInkSplitting : mode);
+    generation->SetStartLimit(start);
+    generation->SetPreserveLimit(preserve);
+    return generation;
 }

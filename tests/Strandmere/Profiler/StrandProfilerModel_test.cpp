@@ -6,6 +6,7 @@
 #include "HLColor/HLColorTrafoTools.h"
 #include "HLColor/HLColors.h"
 #include "HLColor/HLSimpleColorTrafos.h"
+#include "HLColor/Utilities/HLMultiColorGeneration.h"
 #include "HLCore/HLError.h"
 #include "HLTestSupport.h"
 #include "Strandmere/Profiler/StrandProfilerDataProbe.h"
@@ -143,4 +144,24 @@ TEST(StrandProfilerModel, InkModelIsNotAvailableYet)
     EXPECT_EQ(Raised([&] { profiler.SetUpInkModel(nullptr, nullptr); }).GetCode(), ArgErr);
     HLObjectPtr<HLTrafo> model(new HLDefaultColorTrafo(kCMYK, kLab), true);
     EXPECT_EQ(Raised([&] { profiler.SetUpInkModel(model.GetPtr(), nullptr); }).GetCode(), UndefProc);
+}
+
+TEST(StrandProfilerModel, MultiColorGenerationOption)
+{
+    StrandProfilerDataProbe profiler;
+    EXPECT_EQ(profiler.CreateMultiColorGeneration("0"), nullptr);
+    // The default is stored when the option is missing.
+    EXPECT_EQ(profiler.GetOptions().GetString("MultiColorGeneration"), "0");
+    profiler.SetOption("MultiColorGeneration", "3");
+    profiler.SetOption("MultiColorInkSplitting", "1");
+    profiler.SetOption("MultiColorStart", "40");
+    HLObjectPtr<HLMultiColorGeneration> generation(profiler.CreateMultiColorGeneration("0"), true);
+    ASSERT_TRUE(generation.IsValid());
+    EXPECT_EQ(generation->GetMode(), 3);
+    EXPECT_EQ(generation->GetModeWithFlags(), 3 | 256);
+    EXPECT_EQ(generation->GetStartLimit(), 40);
+    EXPECT_EQ(generation->GetPreserveLimit(), -1);
+    profiler.SetOption("MultiColorInkSplitting", "0");
+    HLObjectPtr<HLMultiColorGeneration> plain(profiler.CreateMultiColorGeneration("0"), true);
+    EXPECT_EQ(plain->GetModeWithFlags(), 3);
 }
