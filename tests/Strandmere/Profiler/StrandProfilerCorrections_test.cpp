@@ -311,3 +311,30 @@ TEST(StrandProfilerCorrections, AdaptationProfileType)
     dark.SetData(HLMatrix(3, 1, kXYZ), HLMatrix(3, 1, kXYZ));
     EXPECT_EQ(Raised([&] { dark.CalcAdaptation(nullptr); }).GetCode(), ArgErr);
 }
+
+TEST(StrandProfilerCorrections, ChromaticAdaptationThroughTheAppearanceModel)
+{
+    HLMatrix device, original;
+    CorrectionsTestChart(device, original);
+    StrandProfilerDataProbe profiler;
+    profiler.SetOption("AdaptationType", "CIECAM02");
+    profiler.SetOption("SrcIllumination", "D50");
+    profiler.SetOption("DstIllumination", "D50");
+    HLMatrix measured(original);
+    HLMatrix adaptation;
+    profiler.AdaptIllumination(device, measured, adaptation);
+    // One illuminant on both sides changes nothing.
+    EXPECT_TRUE(adaptation.IsIdentity(1e-9));
+    for (int32_t j = 0; j < 4; ++j)
+        ExpectColor(CorrectionsColumn(measured, j), kLab,
+                    {original.Get(0, j), original.Get(1, j), original.Get(2, j)}, 0.01);
+
+    // Another source: the colours move, the paper white is put back where it was.
+    profiler.SetOption("SrcIllumination", "A");
+    measured = original;
+    profiler.AdaptIllumination(device, measured, adaptation);
+    ExpectColor(CorrectionsColumn(measured, 0), kLab, {93, 1, -4}, 0.01);
+    EXPECT_GT(std::fabs(measured.Get(2, 1) - original.Get(2, 1)), 0.5);
+    const HLVector s = CorrectionsIlluminant("A");
+    ExpectColor(CorrectionsApply(adaptation, s), kXYZ, {s.At(0), s.At(1), s.At(2)}, 1e-6);
+}
