@@ -8,6 +8,7 @@
 #include "HLColor/HLColorText.h"
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColors.h"
+#include "HLColor/HLSpectra.h"
 #include "HLColor/ICC/HLICCLutTags.h"
 #include "HLColor/ICC/HLICCTag.h"
 #include "HLCore/HLError.h"
@@ -337,4 +338,27 @@ TEST(StrandProfilerCorrections, ChromaticAdaptationThroughTheAppearanceModel)
     EXPECT_GT(std::fabs(measured.Get(2, 1) - original.Get(2, 1)), 0.5);
     const HLVector s = CorrectionsIlluminant("A");
     ExpectColor(CorrectionsApply(adaptation, s), kXYZ, {s.At(0), s.At(1), s.At(2)}, 1e-6);
+}
+
+TEST(StrandProfilerCorrections, ChromaticAdaptationOfSpectra)
+{
+    // A flat reflectance of 0.5 is a neutral of Y = 50 under any illuminant and observer:
+    // L* = 116 * 0.5^(1/3) - 16.
+    const double lightness = 116 * std::cbrt(0.5) - 16;
+    for (const char* dst : {"D65", "D65 10 Degrees"}) {
+        HLMatrix device(4, 2, kCMYK);
+        device.GetRef(0, 1) = 100;
+        HLMatrix measured(kHLSpectralBands, 2, kRefl);
+        for (int32_t j = 0; j < 2; ++j)
+            for (int32_t i = 0; i < kHLSpectralBands; ++i)
+                measured.GetRef(i, j) = 0.5;
+        StrandProfilerDataProbe profiler;
+        profiler.SetOption("AdaptationType", "auto");
+        profiler.SetOption("SrcIllumination", "D50");
+        profiler.SetOption("DstIllumination", dst);
+        HLMatrix adaptation;
+        profiler.AdaptIllumination(device, measured, adaptation);
+        EXPECT_EQ(adaptation.GetWidth(), 0) << dst;
+        ExpectColor(CorrectionsColumn(measured, 1), kLab, {lightness, 0, 0}, 0.05);
+    }
 }
