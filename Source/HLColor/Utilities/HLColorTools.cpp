@@ -232,3 +232,8 @@ HLMatrix HLChannelHistogram(const HLMatrix& device, int32_t bins)
     }
     return histogram;
 }
+
+HLMatrix HLMakeMonotonic(const HLMatrix&, const HLMatrix&, int32_t, HLProgress*)
+{
+    HLRaise(UndefProc, nullptr, "Source/HLColor/Utilities/HLColorTools", 1);
+}

@@ -6,6 +6,8 @@
 #include "HLMath/HLMatrix.h"
 #include "HLMath/HLVector.h"
 
+class HLProgress;
+
 // The measured black and paper white of a data set. Below two patches both come from the
 // measurements alone; otherwise the black is the measurement of the patch nearest to the
 // four-colour black (for more than three channels the black-only and three-colour blacks compete,
@@ -31,3 +33,7 @@ void HLCountPatchKinds(const HLMatrix& device, int32_t& single, int32_t& border,
 // Per channel, how many values fall into each of the bins over the type's range (the row's own
 // range for unknown types).
 HLMatrix HLChannelHistogram(const HLMatrix& device, int32_t bins);
+
+// A patch whose device values are everywhere at least those of another should not measure
+// lighter than it; the repair comes with the chart preparation (until then UndefProc).
+HLMatrix HLMakeMonotonic(const HLMatrix& device, const HLMatrix& measured, int32_t mode, HLProgress* progress);
