@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "HLColor/HLSimpleColorTrafos.h"
 #include "HLMath/HLMatrix.h"
 #include "HLMath/HLSimpleTrafos.h"
 #include "HLMath/HLTrafoList.h"
@@ -62,6 +63,26 @@ void ChainDoTrafo(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(ChainDoTrafo);
+
+// A CMYK chain whose device channels are gathered into CMYK order and relabelled.
+void ColorOrderChainDoTrafo(benchmark::State& state)
+{
+    HLObjectPtr<HLTrafoList> chain(new HLTrafoList, true);
+    HLColorOrderTrafo* order = new HLColorOrderTrafo;
+    order->SetCMYKOrder(2, 0, 1, 3);
+    order->Invert();
+    chain->Append(order, true);
+    chain->Append(new HLLimitTrafo(HLVector(4, 0), HLVector(4, 0, 100.0, 100.0, 100.0, 100.0)), true);
+    chain->Append(new HLSetColorTypeTrafo(kCMYK, kCMYK), true);
+    HLVector in(4, kCMYK, 10.0, 50.0, 90.0, 20.0);
+    int32_t i = 0;
+    for (auto _ : state) {
+        in.GetRef(0) = i++ % 100;
+        benchmark::DoNotOptimize(chain->DoTrafo(in).GetUnchecked(0));
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(ColorOrderChainDoTrafo);
 
 // Argument 0: every column distinct; 1: runs of 16 equal columns.
 void ChainDoTrafoMatrix(benchmark::State& state)

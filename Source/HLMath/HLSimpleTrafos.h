@@ -138,6 +138,10 @@ public:
     // The whitespace-separated integers of the text become the order ("1 0" swaps two channels).
     void SetOrderText(const HLString& text);
 
+protected:
+    // Subclasses that compute an order fill the array directly.
+    HLArray<int32_t>& GetOrderArray() { return order_; }
+
 private:
     HLArray<int32_t> order_;
     bool inverted_ = false;

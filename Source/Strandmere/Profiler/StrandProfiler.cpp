@@ -190,7 +190,6 @@ void StrandProfiler::CalcPrinter(HLProgress*) { HLRaise(UndefProc, nullptr, kSou
 void StrandProfiler::CalcLinearizePrinter(HLProgress*) { HLRaise(UndefProc, nullptr, kSource, 1302); }
 void StrandProfiler::CalcMergePrinter(HLProgress*) { HLRaise(UndefProc, nullptr, kSource, 1303); }
 void StrandProfiler::CalcMonitor(HLProgress*) { HLRaise(UndefProc, nullptr, kSource, 1304); }
-void StrandProfiler::CalcAdaptation(HLProgress*) { HLRaise(UndefProc, nullptr, kSource, 1305); }
 void StrandProfiler::CalcChromaCorrection(HLProgress*) { HLRaise(UndefProc, nullptr, kSource, 1306); }
 void StrandProfiler::CalcCorrection(HLProgress*) { HLRaise(UndefProc, nullptr, kSource, 1307); }
 void StrandProfiler::CalcDeviceLink(HLProgress*) { HLRaise(UndefProc, nullptr, kSource, 1308); }

@@ -13,6 +13,8 @@
 #include "HLMath/HLTrafo.h"
 #include "Strandmere/HLStrandmere.h"
 
+class HLChannelOrderTrafo;
+class HLColorOrderTrafo;
 class HLProgress;
 
 // Grid points per channel of the six tables and of the gamut table of a profile.
@@ -78,6 +80,31 @@ public:
     // Charts from the texts of "DCSData" and "PCSData" replace the matrices they name.
     virtual void PrepareData();
 
+    // Device model and measurement preparation (StrandProfilerModel.cpp).
+    // The device transform, the "DstProfile" model of a non-printer type, or a model of the
+    // measurements (null without usable data); with an order transform the device channels are
+    // reordered before the model. A new reference for the caller; srcType may be null.
+    virtual HLTrafo* GetDeviceModel(int32_t mode, HLChannelOrderTrafo* order, HLColorType* srcType);
+    // Ramp repair, duplicate merging, brightener correction, chromatic adaptation, measurement
+    // correction, emission to XYZ, white point and compression, each where the types allow; both
+    // matrices change in place and the adaptation matrix receives the 'chad' matrix used.
+    virtual int32_t PrepareMeasurements(HLMatrix& device, HLMatrix& measured, HLMatrix& adaptation,
+                                        HLProgress* progress);
+    // Fits an ink-mixing model to the data (the ink models are not available yet: UndefProc).
+    virtual void SetUpInkModel(HLTrafo* inkModel, HLTrafo* base);
+    // The order of "ChannelOrder": empty none, "Auto" found from the data or the model, else the
+    // listed channels; an order that trims to the identity gives null. A new reference.
+    virtual HLColorOrderTrafo* CreateChannelOrderTrafo();
+
+    // Measurement corrections (StrandProfilerCorrections.cpp).
+    // The adaptation method that the option's text names, else the default.
+    virtual int32_t GetAdaptationMethod(const HLString& option, int32_t def);
+    virtual void CorrectBrightener(const HLMatrix& device, HLMatrix& measured);
+    virtual void CorrectMeasurement(const HLMatrix& device, HLMatrix& measured, HLProgress* progress);
+    virtual void CorrectWhitePoint(const HLMatrix& device, HLMatrix& measured);
+    virtual void AdaptIllumination(const HLMatrix& device, HLMatrix& measured, HLMatrix& adaptation);
+    virtual int32_t CompressMeasurement(const HLMatrix& device, HLMatrix& measured);
+
     // The routines of the profile types. Each leaves its profile in the result.
     virtual void CalcPrinter(HLProgress* progress);
     virtual void CalcLinearizePrinter(HLProgress* progress);
@@ -128,6 +155,12 @@ public:
     static const StrandProfileType* GetProfileTypes(int32_t& count);
 
 protected:
+    // The chart-preparation steps of the measurement correction, one call each.
+    virtual HLMatrix SmoothMeasurements(int32_t method, const HLMatrix& device, const HLMatrix& measured,
+                                        HLProgress* progress);
+    virtual HLMatrix RepairMonotony(const HLMatrix& device, const HLMatrix& measured, HLProgress* progress);
+    virtual HLMatrix RepairPaperWhite(const HLMatrix& device, const HLMatrix& measured, HLProgress* progress);
+
     // The object field of one of the eight roles; null for any other name.
     HLObjectPtr<HLICCProfile>* RoleField(const HLString& role);
 

@@ -157,7 +157,9 @@ TEST(StrandProfiler, RoutinesNotBuiltYetStopTheCalculation)
     ASSERT_EQ(count, 20);
     for (int32_t i = 0; i < count; ++i) {
         profiler.SetOption("ProfileType", types[i].name);
-        EXPECT_EQ(Raised([&] { profiler.Calculate(nullptr); }).GetCode(), UndefProc) << types[i].name;
+        // The adaptation routine is built: without data the white search finds no column.
+        const int32_t expected = std::string(types[i].name) == "Adaptation" ? IndexError : UndefProc;
+        EXPECT_EQ(Raised([&] { profiler.Calculate(nullptr); }).GetCode(), expected) << types[i].name;
     }
 }
 
