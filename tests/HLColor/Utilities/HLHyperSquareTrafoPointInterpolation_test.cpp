@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <cmath>
 
 #include "../../HLTestSupport.h"
 #include "HLColor/HLColorTrafoTools.h"
