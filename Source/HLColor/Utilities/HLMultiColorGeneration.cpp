@@ -32,6 +32,15 @@ void Preserve(double mn, double o, double x1, double x2, double& a, double& b)
     }
 }
 
+// The two primaries and the ink from fractions back to percent.
+HLVector& Store(HLVector& out, int32_t c1, int32_t c2, int32_t ink, double a, double b, double e)
+{
+    out[c1] = 100 * a;
+    out[c2] = 100 * b;
+    out[ink] = 100 * e;
+    return out;
+}
+
 }  // namespace HLMultiColorGenerationLocal
 
 HLMultiColorGeneration::HLMultiColorGeneration() : dstType_(HLColorTypes::kCMY)
@@ -229,10 +238,7 @@ HLVector& HLMultiColorGeneration::ApplyStandard(HLVector& out, const HLVector& i
         e *= h;
     }
     HLMultiColorGenerationLocal::Preserve(mn, o, x1, x2, a, b);
-    out[c1] = 100 * a;
-    out[c2] = 100 * b;
-    out[ink] = 100 * e;
-    return out;
+    return HLMultiColorGenerationLocal::Store(out, c1, c2, ink, a, b, e);
 }
 
 HLVector& HLMultiColorGeneration::ApplyExtreme(HLVector& out, const HLVector& in, int32_t ink, int32_t c1,
@@ -258,10 +264,7 @@ HLVector& HLMultiColorGeneration::ApplyExtreme(HLVector& out, const HLVector& in
             b *= r;
         }
     }
-    out[c1] = 100 * a;
-    out[c2] = 100 * b;
-    out[ink] = 100 * e;
-    return out;
+    return HLMultiColorGenerationLocal::Store(out, c1, c2, ink, a, b, e);
 }
 
 HLVector& HLMultiColorGeneration::ApplySubstitute(HLVector& out, const HLVector& in, int32_t ink, int32_t c1,
@@ -280,10 +283,7 @@ HLVector& HLMultiColorGeneration::ApplySubstitute(HLVector& out, const HLVector&
     double b = x2 - std::pow(g, 1 + 5 * (x2 - g));
     const double e = 1 - std::pow(1 - g, 5 * mx * mn + 1 - 4 * x);
     HLMultiColorGenerationLocal::Preserve(mn, o, x1, x2, a, b);
-    out[c1] = 100 * a;
-    out[c2] = 100 * b;
-    out[ink] = 100 * e;
-    return out;
+    return HLMultiColorGenerationLocal::Store(out, c1, c2, ink, a, b, e);
 }
 
 HLVector& HLMultiColorGeneration::ApplyTest(HLVector& out, const HLVector&, int32_t, int32_t, int32_t, int32_t)
