@@ -91,10 +91,12 @@ HLMatrix HLCorrectChannelRamps(const HLMatrix& device, const HLMatrix& measured)
     HLMatrix d = device.GetColorType() == HLColorTypes::kRGB ? HLColorConvertMatrix(HLColorTypes::kCMY, device)
                                                              : device;
     HLMatrix result = measured;
+    if (d.GetWidth() == 0)
+        return result;
     const HLVector white = HLWhiteOfType(d.GetColorType());
     const int32_t p = FindNearestColumn(d, white, nullptr);
-    if (p < 0 || p >= measured.GetWidth() || measured.GetWidth() < d.GetWidth())
-        return result;
+    if (p < 0 || measured.GetWidth() < d.GetWidth())
+        HLRaise(DimMismatch, nullptr, kSource, 100);
     const HLVector paper = measured.GetCol(p);
     const HLColorDifference difference(kDeltaAuto);
     for (int32_t c = 0; c < device.GetHeight(); ++c) {

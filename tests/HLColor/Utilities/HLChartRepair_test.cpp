@@ -67,6 +67,8 @@ TEST(HLCorrectChannelRamps, RepeatsAveragedWithTheirNeighbours)
     EXPECT_NEAR(papers.Get(0, 0), 95.0, 1e-12);
     EXPECT_NEAR(papers.Get(0, 1), 95.0, 1e-12);
     EXPECT_EQ(papers.Get(0, 2), 92);
+    // Fewer measurements than device values.
+    ExpectError([&] { HLCorrectChannelRamps(device, lab.GetSubMatrix(0, 0, 3, 2)); }, DimMismatch, 100);
 }
 
 TEST(HLCorrectChannelRamps, MeasurementsAgainstTheRampAreExchanged)
