@@ -246,3 +246,40 @@ TEST(HLInvColorTrafoEx, CallersStartVectorWinsAndResetsTheStep)
     inverse->SetRefTrafo(printer.GetPtr(), false);
     EXPECT_EQ(inverse->GetFinder().GetSrcType(), 0u);
 }
+
+TEST(HLInvColorTrafo, InkPenaltyActsOnlyAboveTheBlackThreshold)
+{
+    auto printer = InvColorPrinter(HLColorTypes::kCMYK);
+    HLObjectPtr<HLInvColorTrafo> inverse(new HLInvColorTrafo, true);
+    inverse->SetRefTrafo(printer.GetPtr(), false);
+    const HLVector device = InvTestCMYK(40, 30, 20, 10);
+    inverse->SetTarget(printer->DoTrafo(device));
+    // 0.001 x largest + 0.002 x sum - 0.001 x black, times the weight 10.
+    const double full = 10 * (0.001 * 40 + 0.002 * 100 - 0.001 * 10);
+    struct Case
+    {
+        double threshold;
+        HLVector reference;
+        double penalty;
+    };
+    const Case cases[] = {
+        {0, HLVector(), full},
+        {20, InvTestCMYK(10, 10, 10, 10), 0},
+        {20, InvTestCMYK(50, 50, 50, 50), full},
+        {5, InvTestCMYK(8, 8, 8, 8), full * 3 / 5},
+        // A reference of three channels leaves the device colour as the basis: its smallest
+        // of the first four is 10.
+        {12, InvTestCMY(90, 90, 90), 0},
+    };
+    for (const Case& c : cases) {
+        inverse->SetBlackWeight(10, c.threshold);
+        inverse->SetRefVector(c.reference);
+        HLVector errors;
+        HLVector color;
+        HLVector d = device;
+        const double e = inverse->Evaluate(errors, color, d);
+        ASSERT_EQ(errors.GetDim(), 4);
+        EXPECT_NEAR(errors.At(3), c.penalty, 1e-12) << c.threshold;
+        EXPECT_NEAR(e, c.penalty, 1e-3);
+    }
+}
