@@ -522,7 +522,12 @@ void HLAutoSeparation::AdjustBlackPointForProfile(HLICCProfile* profile, HLVecto
             profile->GetDeviceBlack(kPerceptual, &t);
             total = total > 0 ? std::min(total, t) : t;
         }
-        SetTrafo(profile->CreateDeviceToPCSTrafo(kAbsoluteColorimetric, -3, nullptr), true, -100);
+        // The profile's tables are untyped on their device side: a typed entry lets the
+        // analysis know the device's white, black and channels.
+        HLTrafoList* model = new HLTrafoList;
+        model->Append(new HLDefaultColorTrafo(space, space), true);
+        model->Append(profile->CreateDeviceToPCSTrafo(kAbsoluteColorimetric, -3, nullptr), true);
+        SetTrafo(model, true, -100);
         AdjustBlackPoint(bp, inkTotal ? inkTotal : &localTotal, mode, adjust);
         return;
     }

@@ -7,6 +7,11 @@
 #include "HLColor/HLWhiteXYZTrafo.h"
 #include "HLColor/Separation/HLAutoSeparation.h"
 #include "HLColor/Separation/HLColorSeparationBase.h"
+#include "HLColor/Separation/HLFixedSeparations.h"
+#include "HLColor/HLColorTrafoTools.h"
+#include "HLColor/HLCGATSDataBlock.h"
+#include "HLColor/ICC/HLICCPrinterFixture.h"
+#include "HLColor/ICC/HLICCProfile.h"
 #include "HLInvTestSupport.h"
 #include "HLSeparationTestSupport.h"
 #include "HLTestSupport.h"
@@ -225,4 +230,137 @@ TEST(HLAutoSeparation, AutoBlackPointOnTheSyntheticModelIsNeutralAndWithinTheTot
     EXPECT_LE(bp.Sum(), total + 1e-6);
     EXPECT_GE(total, 300);
     EXPECT_LE(total, 400);
+}
+
+TEST(HLAutoSeparation, AutoBlackPointOnThePrintedChartReachesItsDarkestNeutral)
+{
+    HLMatrix cmyk, lab;
+    ASSERT_TRUE(HLReadCMYKLabBlock(TestDataFolder() + "/PSO_Uncoated_ECI2002.txt", cmyk, lab));
+    HLObjectPtr<HLTrafo> model(HLMakeSampleTrafo(cmyk, lab, 512, 0, nullptr), true);
+    // The chart's darkest near-neutral patch.
+    const HLVector darkest = HLColorConvert(HLColorTypes::kLab, model->DoTrafo(SepCMYK(100, 85, 85, 100)));
+    HLAutoSeparation sep(model.GetPtr(), false, -100);
+    sep.SetMinInkTotal(300);
+    HLVector bp = SepCMYK(100, 100, 100, 100);
+    double total = 400;
+    sep.AdjustBlackPoint(bp, &total, HLBlackPointModes::kAuto, 0);
+    const HLVector found = HLColorConvert(HLColorTypes::kLab, model->DoTrafo(bp));
+    EXPECT_LE(std::fabs(found.Get(1)), 1);
+    EXPECT_LE(std::fabs(found.Get(2)), 1);
+    EXPECT_LE(found.Get(0), 25.85 + 1.5) << bp.ToString().GetCString();
+    EXPECT_LE(bp.Sum(), total + 1e-6);
+    EXPECT_GE(total, 300);
+    EXPECT_LE(total, 400);
+}
+
+TEST(HLAutoSeparation, ProfilePaths)
+{
+    using namespace HLColorTypes;
+    HLObjectPtr<HLICCProfile> printer = HLMakePrinterFixture();
+    double largest = 0;
+    const HLVector deviceBlack = printer->GetDeviceBlack(0, &largest);
+    ASSERT_GT(largest, 0);
+
+    // Profile: the profile's own black and largest total.
+    {
+        HLAutoSeparation sep;
+        HLVector bp = SepCMYK(100, 100, 100, 100);
+        double total = 400;
+        sep.AdjustBlackPointForProfile(printer.Get(), bp, &total, HLBlackPointModes::kProfile, 0);
+        HLVector expected = deviceBlack;
+        double expectedTotal = largest;
+        HLNormalizeBlackPoint(expected, expectedTotal, false);
+        EXPECT_DOUBLE_EQ(total, expectedTotal);
+        for (int32_t i = 0; i < 4; ++i)
+            EXPECT_DOUBLE_EQ(bp.Get(i), expected.Get(i));
+    }
+    // AdobeBPC: the detected black's device colour with the profile's largest total.
+    {
+        HLAutoSeparation sep;
+        HLVector bp = SepCMYK(100, 100, 100, 100);
+        double total = 400;
+        sep.AdjustBlackPointForProfile(printer.Get(), bp, &total, HLBlackPointModes::kAdobeBPC, 0);
+        HLVector lab, device;
+        printer->DetectDestinationBlackPoint(lab, 1, &device, true);
+        double expectedTotal = largest;
+        HLNormalizeBlackPoint(device, expectedTotal, false);
+        EXPECT_DOUBLE_EQ(total, expectedTotal);
+        for (int32_t i = 0; i < 4; ++i)
+            EXPECT_DOUBLE_EQ(bp.Get(i), device.Get(i));
+    }
+    // AutoProfile: the total bounded by the profile's, then the search through its tables.
+    {
+        HLAutoSeparation sep;
+        sep.SetMinInkTotal(250);
+        HLVector bp = SepCMYK(100, 100, 100, 100);
+        double total = 400;
+        sep.AdjustBlackPointForProfile(printer.Get(), bp, &total, HLBlackPointModes::kAutoProfile, 0);
+        EXPECT_LE(total, std::round(largest) + 1e-9);
+        // The normalised total is rounded to whole percent.
+        EXPECT_LE(bp.Sum(), total + 0.5);
+        EXPECT_EQ(sep.GetChain()->GetCount(), 2);
+        EXPECT_EQ(sep.GetChain()->GetSrcType(), kCMYK);
+    }
+    // Lock: normalised only.
+    {
+        HLAutoSeparation sep;
+        HLVector bp = SepCMYK(100, 100, 90, 75);
+        double total = 0;
+        sep.AdjustBlackPointForProfile(printer.Get(), bp, &total, HLBlackPointModes::kLock, 0);
+        EXPECT_DOUBLE_EQ(total, 365);
+        EXPECT_DOUBLE_EQ(bp.Get(2), 90);
+    }
+    // An RGB profile and an RGB black: the total from the black's values, the black untouched.
+    {
+        HLObjectPtr<HLICCProfile> display = HLMakeMatrixFixture(HLICCSig("mntr"));
+        HLAutoSeparation sep;
+        HLVector bp(3, kRGB, 30, 30, 30);
+        double total = 0;
+        sep.AdjustBlackPointForProfile(display.Get(), bp, &total, HLBlackPointModes::kAuto, 0);
+        EXPECT_NEAR(total, 264.71, 0.005);
+        EXPECT_EQ(bp.Get(0), 30);
+        EXPECT_EQ(bp.GetColorType(), kRGB);
+    }
+}
+
+TEST(HLAutoSeparation, TransformPathTakesOverTheReference)
+{
+    InvTestPrinter* printer = new InvTestPrinter(HLColorTypes::kCMYK);
+    HLAutoSeparation sep;
+    sep.SetMinInkTotal(300);
+    HLVector bp = SepCMYK(100, 100, 100, 100);
+    double total = 400;
+    sep.AdjustBlackPointForTrafo(printer, bp, &total, HLBlackPointModes::kAutoCMY, 0);
+    EXPECT_EQ(sep.GetChain()->GetFirst(), printer);
+    EXPECT_EQ(printer->GetRefCount(), 1);
+    EXPECT_LE(bp.Sum(), total + 1e-6);
+    const HLVector lab = HLColorConvert(HLColorTypes::kLab, printer->DoTrafo(bp));
+    EXPECT_LE(std::hypot(lab.Get(1), lab.Get(2)), 1.5);
+}
+
+TEST(HLAutoSeparation, SearchesLeaveWhatTheyCannotWorkOn)
+{
+    InvTestPrinter printer(HLColorTypes::kCMYK);
+    HLAutoSeparation sep(&printer, false, 0);
+    const HLVector gray(1, HLColorTypes::kGray, 40.0);
+    for (const HLVector& v : {sep.LimitBlack(gray), sep.NeutralizeCMY(gray), sep.BalanceBlackPoint(gray, HLVector())})
+        EXPECT_EQ(v, gray);
+    // Without any CMY there is nothing to neutralise.
+    const HLVector blackOnly = SepCMYK(0, 0, 0, 80);
+    EXPECT_EQ(sep.NeutralizeCMY(blackOnly), blackOnly);
+    printer.ResetCalls();
+    EXPECT_EQ(sep.NeutralizeCMY(blackOnly), blackOnly);
+    EXPECT_EQ(printer.GetCalls(), 0);
+}
+
+TEST(HLAutoSeparation, BalancedBlackKeepsTheMinimumInkAndIsNeutral)
+{
+    InvTestPrinter printer(HLColorTypes::kCMYK);
+    HLAutoSeparation sep(&printer, false, 0);
+    sep.SetMinInkTotal(320);
+    // A strongly unbalanced, heavily inked black.
+    const HLVector b = sep.RefineBlackPoint(SepCMYK(100, 40, 100, 90), HLVector());
+    EXPECT_GE(b.Sum(), 320 - 1e-6);
+    const HLVector lab = HLColorConvert(HLColorTypes::kLab, printer.DoTrafo(b));
+    EXPECT_LE(std::hypot(lab.Get(1), lab.Get(2)), 1.5) << b.ToString().GetCString();
 }
