@@ -8,6 +8,7 @@
 #include "HLColor/Separation/HLAutoSeparation.h"
 #include "HLColor/Separation/HLColorSeparationBase.h"
 #include "HLColor/Separation/HLFixedSeparations.h"
+#include "HLColor/Separation/HLGamut.h"
 #include "HLColor/HLColorTrafoTools.h"
 #include "HLColor/HLCGATSDataBlock.h"
 #include "HLColor/ICC/HLICCPrinterFixture.h"
@@ -363,4 +364,25 @@ TEST(HLAutoSeparation, BalancedBlackKeepsTheMinimumInkAndIsNeutral)
     EXPECT_GE(b.Sum(), 320 - 1e-6);
     const HLVector lab = HLColorConvert(HLColorTypes::kLab, printer.DoTrafo(b));
     EXPECT_LE(std::hypot(lab.Get(1), lab.Get(2)), 1.5) << b.ToString().GetCString();
+}
+
+TEST(HLAutoSeparation, GreyLineEndsNeverCount)
+{
+    using namespace HLColorTypes;
+    HLObjectPtr<HLTrafo> rgb(new HLDefaultColorTrafo(kRGB, kLab), true);
+    HLGamut gamut;
+    gamut.SetTrafo(rgb.GetPtr(), 5, 0);
+    // Chromatic ends outside the gamut, with every point between them inside.
+    const HLVector black(3, kLab, 1, 25, 0);
+    const HLVector white(3, kLab, 99, -25, 0);
+    gamut.SetSamples(gamut.GetSamples(), black, white);
+    const HLVector centre(3, kLab, 50, 0, 0);
+    HLVector boundary;
+    ASSERT_GT(gamut.SignedDistance(black, centre, &boundary), 1);
+    ASSERT_GT(gamut.SignedDistance(white, centre, &boundary), 1);
+    HLAutoSeparation sep;
+    EXPECT_EQ(sep.RateGamut(gamut, centre), 0);
+    // Ends far out take the inner points out as well, and their boundary chroma counts.
+    gamut.SetSamples(gamut.GetSamples(), HLVector(3, kLab, 1, 80, 0), HLVector(3, kLab, 99, -80, 0));
+    EXPECT_GT(sep.RateGamut(gamut, centre), 1);
 }
