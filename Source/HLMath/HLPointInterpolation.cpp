@@ -343,7 +343,8 @@ void HLGeneralInterpolation::FitWeights(HLVector& weights, const HLMatrix& sourc
             weights.SetDim(0);
             return;
         }
-        std::fill(Writable(weights, m), weights.GetData() + m, 1.0 / m);
+        double* w = Writable(weights, m);
+        std::fill(w, w + m, 1.0 / m);
         return;
     }
 
@@ -365,7 +366,8 @@ void HLGeneralInterpolation::FitWeights(HLVector& weights, const HLMatrix& sourc
             kept[t++] = r;
     }
     if (t == 0) {
-        std::fill(Writable(weights, m), weights.GetData() + m, 1.0 / m);
+        double* w = Writable(weights, m);
+        std::fill(w, w + m, 1.0 / m);
         return;
     }
     HLMatrix s(t, m);

@@ -154,6 +154,25 @@ TEST(HLPointInterpolation, AffineWeightsAndClamping)
     EXPECT_EQ(PointInterpolationTestWeights(affine, Vec({7})).GetDim(), 0);
 }
 
+TEST(HLPointInterpolation, GeneralFitOfAgreeingPointsGrowsTheCallersWeights)
+{
+    // Points that agree in every channel share the weight evenly, also when the caller's
+    // weight vector was shorter before.
+    HLMatrix same(2, 40);
+    for (int32_t i = 0; i < 40; ++i) {
+        same.GetRef(0, i) = 2;
+        same.GetRef(1, i) = 3;
+    }
+    HLGeneralInterpolation fit(1e-6, 50);
+    fit.SetPoints(same, HLMatrix());
+    HLVector w = Vec({0.5, 0.5});
+    int32_t cell = 0;
+    fit.ComputeWeights(w, Vec({1, 1}), cell);
+    ASSERT_EQ(w.GetDim(), 40);
+    for (int32_t i = 0; i < 40; ++i)
+        EXPECT_DOUBLE_EQ(w.At(i), 1.0 / 40);
+}
+
 TEST(HLPointInterpolation, GeneralFitSpecialCases)
 {
     HLGeneralInterpolation fit(1e-6, 50);
