@@ -202,6 +202,12 @@ TEST(SmoothLutNodes, NoHeapRequestPerNode)
     using namespace HLColorTypes;
     int32_t counts[2] = {};
     const int32_t grids[2] = {5, 9};
+    // A first smoothing outside the count, so that what the engine sets up once per run (caches
+    // filled on first use) is not taken for a request of the table's size.
+    {
+        HLObjectPtr<HLTrafoLutTrafo> warm = LutSmoothingTable(kCMYK, kLab, 3, LutSmoothingSizes({3, 3, 3, 3}));
+        SmoothLutNodes(warm.GetPtr(), 4, 0);
+    }
     for (int32_t g = 0; g < 2; ++g) {
         const int32_t n = grids[g];
         const HLArray<int32_t> sizes = LutSmoothingSizes({n, n, n, n});

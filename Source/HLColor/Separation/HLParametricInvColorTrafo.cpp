@@ -8,6 +8,7 @@
 #include "HLColor/Separation/HLInvColorTrafoBuilder.h"
 #include "HLCore/HLError.h"
 #include "HLMath/HLClamp.h"
+#include "HLMath/HLTrafoList.h"
 
 namespace {
 

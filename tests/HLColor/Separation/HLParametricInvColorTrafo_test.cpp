@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "HLColor/HLColorDifference.h"
+#include "HLColor/HLColorTestSupport.h"
 #include "HLColor/HLColors.h"
 #include "HLColor/Separation/HLColorSeparation.h"
 #include "HLColor/Separation/HLInvTestSupport.h"
