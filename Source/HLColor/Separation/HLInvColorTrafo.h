@@ -1,0 +1,181 @@
+// Inverse transforms: device colours found by numeric search through a forward model. The plain
+// inverse minimises the Euclidean distance of the forward output; the colour inverse minimises a
+// colour difference with an optional ink penalty and a pull towards a reference separation, keeps
+// its candidates inside the device range and a clip transform, and answers colours darker than
+// the device black with the black itself. The start-value finder samples the forward model into
+// a k-d tree, so that the variant the table builders use starts every search near its answer.
+#pragma once
+#include <cstdint>
+
+#include "HLColor/HLColorDifference.h"
+#include "HLCore/HLTemplates.h"
+#include "HLMath/HLKDVectorTree.h"
+#include "HLMath/HLMatrix.h"
+#include "HLMath/HLMinimize.h"
+#include "HLMath/HLTrafo.h"
+
+class HLInvTrafo : public HLRefTrafo
+{
+public:
+    HLInvTrafo();
+    HL_DECLARE_CLASS(HLInvTrafo, HLTrafo)
+    ~HLInvTrafo() override;
+
+    // The forward transform's destination as source and vice versa; 0 without one.
+    int32_t GetSrcDim() const override;
+    int32_t GetDstDim(int32_t n) const override;
+    HLColorType GetSrcType() const override;
+    HLColorType GetDstType(HLColorType type) const override;
+    // The pattern search from GetStartValue towards the value through the forward transform.
+    HLVector DoTrafo(const HLVector& in) override;
+
+    // Zeros of the inverse's destination dimension and type.
+    virtual HLVector GetStartValue();
+};
+
+class HLInvColorTrafo : public HLInvTrafo, public HLErrorFunc
+{
+public:
+    static constexpr const char* kSource = "Source/HLColor/HLInvColorTrafo";
+
+    HLInvColorTrafo();
+    HL_DECLARE_CLASS(HLInvColorTrafo, HLInvTrafo)
+    ~HLInvColorTrafo() override;
+
+    // Target, start, search, clip; the result is kept for GetResult.
+    HLVector DoTrafo(const HLVector& in) override;
+
+    virtual double GetLastError() const { return lastError_; }
+    virtual const HLVector& GetTarget() const { return target_; }
+    virtual const HLVector& GetResult() const { return result_; }
+    // The error of the device colour (clipped in place) against the target; an empty colour is
+    // computed through the forward transform first.
+    virtual double Evaluate(HLVector& errors, HLVector& color, HLVector& device);
+    // The forward transform of a device colour; PtrInvalid without one.
+    virtual HLVector Forward(const HLVector& device);
+    virtual double GetErrorLimit() const { return errorLimit_; }
+    // A negative limit stores the engine-wide default.
+    virtual void SetErrorLimit(double limit);
+    // The three setters store the value as given; the getters answer a default for 0 or less.
+    virtual void SetPrecision(double precision) { precision_ = precision; }
+    virtual double GetPrecision() const;
+    virtual void SetStartStep(double step) { startStep_ = step; }
+    virtual double GetStartStep() const;
+    virtual void SetRho(double rho) { rho_ = rho; }
+    virtual double GetRho() const;
+    virtual void SetClipTrafo(HLTrafo* trafo, bool adopt);
+    // Through the clip transform, then into the device range with the stored precision.
+    virtual HLVector Clip(const HLVector& device);
+    // The colour in the type the colour-difference method compares in.
+    virtual void SetTarget(const HLVector& color);
+    virtual HLVector GetStartVector();
+    // The two-stage pattern search from the start; the last error is kept.
+    virtual HLVector Minimize(const HLVector& start);
+
+    double Calc(HLVector& residuals, HLVector& params) override;
+
+    // Negative methods are ignored.
+    void SetColorDifferenceMethod(int32_t method);
+    int32_t GetColorDifferenceMethod() const { return difference_.GetMethod(); }
+    void SetBlackWeight(double weight, double threshold);
+    double GetBlackWeight() const { return blackWeight_; }
+    void SetDistanceWeight(double weight) { distanceWeight_ = weight; }
+    double GetDistanceWeight() const { return distanceWeight_; }
+    // The forward colour of the device black, and the device black.
+    void SetBlackPoint(const HLVector& color, const HLVector& device);
+    // For the next inversion; an empty vector lets the inverse derive its start.
+    void SetStartVector(const HLVector& device) { startVector_ = device; }
+    const HLVector& GetStartVectorSetting() const { return startVector_; }
+    HLTrafo* GetClipTrafo() const { return clip_.GetPtr(); }
+    // The values as stored, 0 where the getters answer their defaults.
+    double GetPrecisionSetting() const { return precision_; }
+    double GetStartStepSetting() const { return startStep_; }
+
+protected:
+    double DeviceRange() const;
+
+    HLColorDifference difference_;
+    HLObjectPtr<HLTrafo> clip_;
+    double blackWeight_ = 0;
+    double blackThreshold_ = 0;
+    HLVector target_;
+    HLVector result_;
+    double lastError_ = 0;
+    double errorLimit_;
+    HLVector startVector_;
+    double startStep_ = 0;
+    double precision_ = 0;
+    double rho_ = 0;
+    double distanceWeight_ = 0;
+    HLVector blackPoint_;
+    HLVector blackDevice_;
+};
+
+// Start values for inverse searches: the device sample of a regular grid whose colour lies
+// nearest to the wanted one, or of a denser grid over the cube's faces when the grid's answer
+// lies on the surface and is still far away.
+class HLFindNextColorTrafo : public HLTrafo
+{
+public:
+    static constexpr const char* kSource = "Source/HLColor/HLInvColorTrafo";
+
+    HLFindNextColorTrafo();
+    HL_DECLARE_CLASS(HLFindNextColorTrafo, HLTrafo)
+    ~HLFindNextColorTrafo() override;
+
+    int32_t GetSrcDim() const override { return surfaceColors_.GetHeight(); }
+    int32_t GetDstDim(int32_t) const override { return surfaceSamples_.GetHeight(); }
+    // 0 before building.
+    HLColorType GetSrcType() const override { return surfaceColors_.GetColorType(); }
+    HLColorType GetDstType(HLColorType) const override { return surfaceSamples_.GetColorType(); }
+    // PtrInvalid before building, IndexError for an empty tree.
+    HLVector DoTrafo(const HLVector& in) override;
+
+    // Reset, then both sample sets and the threshold; nothing more without a transform.
+    virtual void Build(HLTrafo* trafo, int32_t gridQuality, int32_t surfaceQuality);
+    virtual void BuildGrid(HLTrafo* trafo, int32_t quality);
+    virtual void BuildSurface(HLTrafo* trafo, int32_t quality);
+
+    void Reset();
+    // Negative methods are ignored.
+    void SetColorDifferenceMethod(int32_t method);
+    // Grid points per channel of the sample set that gave the last answer.
+    int32_t GetLastPoints() const { return lastPoints_; }
+    int32_t GetGridPoints() const { return gridPoints_; }
+    int32_t GetSurfacePoints() const { return surfacePoints_; }
+    double GetThreshold() const { return threshold_; }
+
+private:
+    HLMatrix gridSamples_;
+    HLMatrix surfaceSamples_;
+    HLMatrix surfaceColors_;
+    int32_t gridPoints_ = 0;
+    int32_t surfacePoints_ = 0;
+    int32_t lastPoints_ = 0;
+    HLObjectPtr<HLKDVectorTree> tree_;
+    HLColorDifference difference_;
+    double threshold_ = 0;
+    // The tree's points, in the Cartesian type they were converted to.
+    HLMatrix gridColors_;
+};
+
+// The inverse the table builders use: its start values come from an owned finder, built on the
+// first inversion, with a start step of three quarters of the finder's grid spacing.
+class HLInvColorTrafoEx : public HLInvColorTrafo
+{
+public:
+    HLInvColorTrafoEx();
+    HL_DECLARE_CLASS(HLInvColorTrafoEx, HLInvColorTrafo)
+    ~HLInvColorTrafoEx() override;
+
+    // Resets the finder before the transform is stored.
+    void SetRefTrafo(HLTrafo* trafo, bool adopt) override;
+    HLVector GetStartVector() override;
+
+    virtual void PrepareStartValues(int32_t gridQuality);
+
+    HLFindNextColorTrafo& GetFinder() { return finder_; }
+
+private:
+    HLFindNextColorTrafo finder_;
+};

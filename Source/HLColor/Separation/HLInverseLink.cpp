@@ -1,0 +1,177 @@
+#include "HLColor/Separation/HLInverseLink.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "HLColor/HLColorTrafo.h"
+#include "HLColor/HLColorTrafoTools.h"
+#include "HLColor/HLColors.h"
+#include "HLColor/ICC/HLLinkFromTrafoList.h"
+#include "HLColor/ICC/HLLinkGenericTrafo.h"
+#include "HLColor/Separation/HLInvColorTrafo.h"
+#include "HLData/HLArray.h"
+#include "HLMath/HLLink.h"
+#include "HLMath/HLLutTrafo.h"
+#include "HLMath/HLTrafoList.h"
+#include "HLTools/HLProgress.h"
+
+namespace {
+
+// Nodes searched on a grid of g points per channel: all of them, except, above the starting
+// grid of a four-or-more-channel input, those whose fourth input lies above 99.
+int64_t InverseLinkSearchedNodes(int32_t g, int32_t start, int32_t n, const HLVector& low, const HLVector& high)
+{
+    int64_t nodes = 1;
+    for (int32_t i = 0; i < n; ++i)
+        nodes *= g;
+    if (g <= start || n <= 3 || g < 2)
+        return nodes;
+    int64_t kept = 0;
+    for (int32_t j = 0; j < g; ++j)
+        if (low.At(3) + (high.At(3) - low.At(3)) * j / (g - 1) <= 99)
+            ++kept;
+    return nodes / g * kept;
+}
+
+}  // namespace
+
+HLLinkGenericTrafo* HLBuildInverseLink(HLTrafo* chain, HLInvColorTrafo* inverse, int32_t quality,
+                                       HLProgress* progress)
+{
+    if (!chain || !inverse)
+        return nullptr;
+    const HLColorType srcType = chain->GetSrcType();
+    const HLColorType dstType = chain->GetDstType(srcType);
+    const int32_t n = chain->GetSrcDim();
+    const int32_t m = chain->GetDstDim(n);
+
+    const double savedPrecision = inverse->GetPrecisionSetting();
+    const double savedStep = inverse->GetStartStepSetting();
+    double errorLimit = inverse->GetErrorLimit();
+    const double range = HLColorTypeRange(dstType);
+    HLSubProgress sub(progress, 0, 1);
+
+    int32_t searched = HLLinkGridPoints(n, quality);
+    int32_t start = std::min(HLLinkGridPoints(n, kHLLinkCoarse), searched);
+    if (HLIsDeviceColorType(srcType))
+        start = std::min(start, 5);
+    const int32_t final = std::max(HLLinkGridPoints(n, kHLLinkFine), searched);
+    if (searched < HLLinkGridPoints(n, kHLLinkStandard)) {
+        inverse->SetPrecision(range * 0.004);
+        inverse->SetErrorLimit(0.5);
+        errorLimit = 0.5;
+    }
+    if (quality == kHLLinkNoTable) {
+        start = final;
+        searched = 0;
+    }
+
+    HLObjectPtr<HLTrafoList> input(new HLTrafoList, true);
+    HLObjectPtr<HLTrafoList> central(new HLTrafoList, true);
+    HLObjectPtr<HLTrafoList> output(new HLTrafoList, true);
+    HLLinkFromTrafoList(chain, input.GetPtr(), central.GetPtr(), output.GetPtr(), kHLLinkNoTable);
+
+    // Device inputs get a smooth model sampled on the starting grid; CIE inputs use the part.
+    HLObjectPtr<HLTrafo> model;
+    if (HLIsCIEColorType(srcType)) {
+        model.Set(central.GetPtr());
+    } else {
+        HLSubProgress modelProgress(&sub, 0, 0.2);
+        const HLMatrix grid = HLGenerateGridChart(srcType, start);
+        const HLMatrix colors = central->DoTrafoMatrix(grid, &modelProgress);
+        model.Set(HLMakeSampleTrafo(grid, colors, n == m ? 516 : 2563, 0, nullptr), true);
+    }
+    const double nodeStart = HLIsCIEColorType(srcType) ? 0 : 0.2;
+
+    HLObjectPtr<HLTrafoLutTrafo> table(new HLTrafoLutTrafo(2), true);
+    const HLVector inMin = HLMinColorOfTypeEncoded(srcType, 0);
+    const HLVector inMax = HLMaxColorOfTypeEncoded(srcType, 0);
+    table->SetInputRange(inMin, inMax);
+
+    // Pass 0 counts the nodes of every searched level for the progress of pass 1; the levels run
+    // g, 2g - 1, ... up to the final grid as the table's refinement makes them.
+    int64_t total = 0;
+    for (int32_t g = start; g <= searched; g = 2 * g - 1) {
+        total += InverseLinkSearchedNodes(g, start, n, inMin, inMax);
+        if (g >= final || g < 2)
+            break;
+    }
+
+    HLArray<int32_t> sizes;
+    sizes.SetCount(n);
+    for (int32_t i = 0; i < n; ++i)
+        sizes.SetAt(i, start);
+    table->SetTrafo(model.GetPtr(), sizes, HLTrafoLutTrafo::kFilled);
+    if (srcType == HLColorTypes::kRGB) {
+        // The black and the white corner come straight from the chain's central part.
+        inverse->SetStartVector(HLVector());
+        const int32_t last = table->GetNodeCount() - 1;
+        for (const int32_t node : {0, last}) {
+            HLVector position;
+            table->GetNodePositionByIndex(position, node);
+            table->SetNodeByIndex(node, central->DoTrafo(position));
+        }
+    }
+
+    const HLColorType searchType = inverse->GetDstType(0);
+    int64_t counted = 0;
+    int32_t g0 = table->GetGridSize(0);
+    HLVector position;
+    HLVector value;
+    HLVector errors;
+    for (;;) {
+        if (g0 <= searched) {
+            inverse->SetStartStep(range / g0);
+            const int32_t nodes = table->GetNodeCount();
+            for (int32_t k = 0; k < nodes; ++k) {
+                table->GetNodePositionByIndex(position, k);
+                if (g0 > start && n > 3 && position.At(3) > 99)
+                    continue;
+                ++counted;
+                table->GetNodeByIndex(value, k);
+                HLLimitColor(value, 0);
+                inverse->SetStartVector(value);
+                const HLVector found = central->DoTrafo(position);
+                // Both errors against the target of the search just run, in the search's terms.
+                HLVector v = HLColorConvert(searchType, value);
+                HLVector w = HLColorConvert(searchType, found);
+                HLVector none;
+                const double e1 = inverse->Evaluate(errors, none, v);
+                none = HLVector();
+                const double e2 = inverse->Evaluate(errors, none, w);
+                if (e1 > errorLimit && e2 < e1) {
+                    const double d = value.MaxDistance(found) / range;
+                    if (d > 0) {
+                        double a = 0.1 * (e1 - e2) / d;
+                        if (n > 3)
+                            a *= 2 - position.At(3) / 100;
+                        a = std::clamp(a, 0.0, 1.0);
+                        value = a * found + (1 - a) * value;
+                    }
+                }
+                table->SetNodeByIndex(k, value);
+                if (counted % 10 == 0 && total > 0)
+                    sub.SetProgress(nodeStart + (1 - nodeStart) * std::min(1.0, double(counted) / double(total)));
+            }
+        }
+        if (g0 >= final)
+            break;
+        table->DoubleGrid(1.0, 0);
+        g0 = table->GetGridSize(0);
+    }
+
+    // The error limit goes back to the engine-wide default, not to the caller's value: the
+    // searches of the build may have coarsened it, and later users expect the default.
+    inverse->SetErrorLimit(-1);
+    inverse->SetPrecision(savedPrecision);
+    inverse->SetStartStep(savedStep);
+    inverse->SetStartVector(HLVector());
+
+    HLObjectPtr<HLLinkGenericTrafo> link(new HLLinkGenericTrafo, true);
+    link->BuildFromTrafoLists(input->GetCount() ? input.GetPtr() : nullptr, table.GetPtr(),
+                              output->GetCount() ? output.GetPtr() : nullptr, srcType, dstType, final, 0, &sub);
+    sub.SetProgress(1);
+    HLLinkGenericTrafo* result = link.GetPtr();
+    result->AddRef();
+    return result;
+}

@@ -1,0 +1,248 @@
+#include "HLColor/Separation/HLInvColorTrafo.h"
+
+#include <gtest/gtest.h>
+
+#include "HLColor/HLColorDifference.h"
+#include "HLColor/HLColors.h"
+#include "HLColor/Separation/HLInvTestSupport.h"
+#include "HLCore/HLTemplates.h"
+#include "HLMath/HLLink.h"
+#include "HLTestSupport.h"
+
+namespace {
+
+HLObjectPtr<InvTestPrinter> InvColorPrinter(HLColorType device)
+{
+    return HLObjectPtr<InvTestPrinter>(new InvTestPrinter(device), true);
+}
+
+}  // namespace
+
+TEST(HLInvColorTrafo, DefaultsForACMYKModelAndTheGlobalErrorLimit)
+{
+    InvTestSettingsGuard guard;
+    auto printer = InvColorPrinter(HLColorTypes::kCMYK);
+    HLObjectPtr<HLInvColorTrafo> inverse(new HLInvColorTrafo, true);
+    inverse->SetRefTrafo(printer.GetPtr(), false);
+    EXPECT_EQ(inverse->GetSrcDim(), 3);
+    EXPECT_EQ(inverse->GetDstDim(0), 4);
+    EXPECT_EQ(inverse->GetSrcType(), HLColorTypes::kLab);
+    EXPECT_EQ(inverse->GetDstType(0), HLColorTypes::kCMYK);
+    EXPECT_DOUBLE_EQ(inverse->GetStartStep(), 50);
+    EXPECT_DOUBLE_EQ(inverse->GetPrecision(), 0.1);
+    EXPECT_DOUBLE_EQ(inverse->GetRho(), 0.7);
+    EXPECT_DOUBLE_EQ(inverse->GetErrorLimit(), 0.1);
+
+    inverse->SetErrorLimit(2);
+    inverse->SetRho(0.5);
+    EXPECT_DOUBLE_EQ(inverse->GetErrorLimit(), 2);
+    EXPECT_DOUBLE_EQ(inverse->GetRho(), 0.5);
+    gInvColorDefaultErrLimit = 0.25;
+    inverse->SetErrorLimit(-1);
+    EXPECT_DOUBLE_EQ(inverse->GetErrorLimit(), 0.25);
+    inverse->SetErrorLimit(0);
+    EXPECT_DOUBLE_EQ(inverse->GetErrorLimit(), 0);
+    // A fresh inverse starts from the global value as well.
+    HLObjectPtr<HLInvColorTrafo> second(new HLInvColorTrafo, true);
+    EXPECT_DOUBLE_EQ(second->GetErrorLimit(), 0.25);
+}
+
+TEST(HLInvColorTrafo, WithoutForwardTransformIsEmptyAndForwardRaises)
+{
+    HLObjectPtr<HLInvColorTrafo> inverse(new HLInvColorTrafo, true);
+    EXPECT_EQ(inverse->GetSrcDim(), 0);
+    EXPECT_EQ(inverse->GetDstDim(0), 0);
+    EXPECT_EQ(inverse->GetSrcType(), 0u);
+    EXPECT_EQ(inverse->GetDstType(0), 0u);
+    const HLError e = Raised([&] { inverse->Forward(InvTestCMY(1, 2, 3)); });
+    EXPECT_EQ(e.GetCode(), PtrInvalid);
+    EXPECT_EQ(e.GetLine(), 304);
+}
+
+TEST(HLInvColorTrafo, TargetBelowTheDeviceBlackGivesTheBlackWithoutSearch)
+{
+    auto printer = InvColorPrinter(HLColorTypes::kCMY);
+    HLObjectPtr<HLInvColorTrafo> inverse(new HLInvColorTrafo, true);
+    inverse->SetRefTrafo(printer.GetPtr(), false);
+    const HLVector black = HLBlackOfType(HLColorTypes::kCMY, 0);
+    inverse->SetBlackPoint(printer->DoTrafo(black), black);
+    printer->ResetCalls();
+    const HLVector result = inverse->DoTrafo(InvTestLab(0, 0.3, 0.2));
+    ExpectColor(result, HLColorTypes::kCMY, {100, 100, 100});
+    // One evaluation: the last error of the black.
+    EXPECT_EQ(printer->GetCalls(), 1);
+    EXPECT_NEAR(inverse->GetLastError(), std::hypot(0.3, 0.2), 0.05);
+
+    // Outside the cone the search runs.
+    printer->ResetCalls();
+    inverse->DoTrafo(InvTestLab(0.5, 3, 0));
+    EXPECT_GT(printer->GetCalls(), 1);
+}
+
+TEST(HLInvColorTrafo, RecoversInGamutTargetsOfAnInvertibleModel)
+{
+    auto printer = InvColorPrinter(HLColorTypes::kCMY);
+    HLObjectPtr<HLInvColorTrafo> inverse(new HLInvColorTrafo, true);
+    inverse->SetRefTrafo(printer.GetPtr(), false);
+    inverse->SetColorDifferenceMethod(kDeltaE76);
+    const HLColorDifference e76(kDeltaE76);
+    const double samples[][3] = {{10, 20, 30}, {80, 15, 40}, {50, 50, 50}, {5, 90, 60}, {70, 70, 10}, {33, 66, 88}};
+    for (const auto& s : samples) {
+        const HLVector target = printer->DoTrafo(InvTestCMY(s[0], s[1], s[2]));
+        const HLVector found = inverse->DoTrafo(target);
+        EXPECT_LT(e76.Distance(target, printer->DoTrafo(found)), 0.5) << s[0] << " " << s[1] << " " << s[2];
+        EXPECT_LE(inverse->GetLastError(), 0.5);
+        EXPECT_TRUE(VectorEqual(inverse->GetResult(), found));
+    }
+}
+
+TEST(HLInvColorTrafo, BlackWeightSavesInkWithinTheFinalError)
+{
+    auto printer = InvColorPrinter(HLColorTypes::kCMYK);
+    const HLColorDifference e76(kDeltaE76);
+    const double samples[][3] = {{40, 50, 60}, {70, 60, 55}, {30, 35, 30}};
+    for (const auto& s : samples) {
+        const HLVector start = InvTestCMYK(s[0], s[1], s[2], 0);
+        const HLVector target = printer->DoTrafo(start);
+        double totals[2];
+        for (int32_t w = 0; w < 2; ++w) {
+            HLObjectPtr<HLInvColorTrafo> inverse(new HLInvColorTrafo, true);
+            inverse->SetRefTrafo(printer.GetPtr(), false);
+            inverse->SetColorDifferenceMethod(kDeltaE76);
+            inverse->SetBlackWeight(w * 2.0, 0);
+            inverse->SetTarget(target);
+            inverse->SetStartVector(start);
+            const HLVector found = inverse->DoTrafo(target);
+            totals[w] = found.Sum();
+            EXPECT_LE(e76.Distance(target, printer->DoTrafo(found)), inverse->GetLastError() + 1e-9);
+            if (w == 0) {
+                // The start reproduces the target already: it comes back unchanged.
+                EXPECT_TRUE(VectorEqual(found, start));
+            }
+        }
+        EXPECT_LT(totals[1], totals[0] - 1);
+    }
+}
+
+TEST(HLInvColorTrafo, DistancePullNeedsAReferenceOfTheDeviceChannelCount)
+{
+    auto printer = InvColorPrinter(HLColorTypes::kCMYK);
+    HLObjectPtr<HLInvColorTrafo> inverse(new HLInvColorTrafo, true);
+    inverse->SetRefTrafo(printer.GetPtr(), false);
+    inverse->SetTarget(printer->DoTrafo(InvTestCMYK(20, 20, 20, 20)));
+    HLVector errors;
+    HLVector color;
+    HLVector device = InvTestCMYK(30, 30, 30, 10);
+    const double plain = inverse->Evaluate(errors, color, device);
+    inverse->SetDistanceWeight(0.5);
+    struct Case
+    {
+        HLVector reference;
+        bool pulls;
+    };
+    const Case cases[] = {{InvTestCMY(0, 0, 0), false}, {InvTestCMYK(30, 30, 30, 30), true}};
+    for (const Case& c : cases) {
+        inverse->SetRefVector(c.reference);
+        HLVector none;
+        HLVector d = device;
+        const double e = inverse->Evaluate(errors, none, d);
+        if (c.pulls) {
+            EXPECT_NEAR(e, std::hypot(plain, 0.5 * 20), 1e-9);
+            EXPECT_EQ(errors.GetDim(), 4);
+        } else {
+            EXPECT_DOUBLE_EQ(e, plain);
+            EXPECT_EQ(errors.GetDim(), 3);
+        }
+    }
+}
+
+TEST(HLInvColorTrafo, ClipTransformAndRangeKeepCandidatesFeasible)
+{
+    auto printer = InvColorPrinter(HLColorTypes::kCMY);
+    HLObjectPtr<HLInvColorTrafo> inverse(new HLInvColorTrafo, true);
+    inverse->SetRefTrafo(printer.GetPtr(), false);
+    ExpectColor(inverse->Clip(InvTestCMY(-5, 50, 130)), HLColorTypes::kCMY, {0, 50, 100});
+}
+
+TEST(HLInvTrafo, PlainInverseMinimisesTheEuclideanDistance)
+{
+    auto printer = InvColorPrinter(HLColorTypes::kCMY);
+    HLObjectPtr<HLInvTrafo> inverse(new HLInvTrafo, true);
+    inverse->SetRefTrafo(printer.GetPtr(), false);
+    EXPECT_STREQ(inverse->GetClassName(), "HLInvTrafo");
+    const HLVector target = printer->DoTrafo(InvTestCMY(30, 40, 50));
+    const HLVector found = inverse->DoTrafo(target);
+    EXPECT_EQ(found.GetColorType(), HLColorTypes::kCMY);
+    EXPECT_LT(target.Distance(printer->DoTrafo(found)), 1.0);
+}
+
+TEST(HLFindNextColorTrafo, GridColoursAnswerTheirSamples)
+{
+    auto printer = InvColorPrinter(HLColorTypes::kCMY);
+    HLFindNextColorTrafo finder;
+    const HLError e = Raised([&] { finder.DoTrafo(InvTestLab(50, 0, 0)); });
+    EXPECT_EQ(e.GetCode(), PtrInvalid);
+    EXPECT_EQ(e.GetLine(), 304);
+
+    finder.Build(printer.GetPtr(), 5, 9);
+    EXPECT_EQ(finder.GetGridPoints(), 5);
+    EXPECT_EQ(finder.GetSurfacePoints(), 9);
+    EXPECT_EQ(finder.GetSrcType(), HLColorTypes::kLab);
+    EXPECT_EQ(finder.GetDstType(0), HLColorTypes::kCMY);
+    EXPECT_GT(finder.GetThreshold(), 0);
+    const double samples[][3] = {{25, 50, 75}, {0, 0, 0}, {100, 25, 50}, {50, 50, 50}};
+    for (const auto& s : samples) {
+        const HLVector sample = InvTestCMY(s[0], s[1], s[2]);
+        const HLVector found = finder.DoTrafo(printer->DoTrafo(sample));
+        ExpectColor(found, HLColorTypes::kCMY, {s[0], s[1], s[2]}, 1e-9);
+        EXPECT_EQ(finder.GetLastPoints(), 5);
+    }
+    finder.Reset();
+    EXPECT_EQ(finder.GetSrcType(), 0u);
+}
+
+TEST(HLInvColorTrafoEx, FinderAnswerSetsTheStartStepFromTheGridSpacing)
+{
+    auto printer = InvColorPrinter(HLColorTypes::kCMY);
+    struct Case
+    {
+        int32_t points;
+        double step;
+    };
+    // 17 points: three quarters of 100 / 16; 2 points leave the step as it was.
+    const Case cases[] = {{17, 4.6875}, {2, 7}};
+    for (const Case& c : cases) {
+        HLObjectPtr<HLInvColorTrafoEx> inverse(new HLInvColorTrafoEx, true);
+        inverse->SetRefTrafo(printer.GetPtr(), false);
+        EXPECT_STREQ(inverse->GetClassName(), "HLInvColorTrafoEx");
+        EXPECT_NE(inverse->DynamicCast("HLInvColorTrafo"), nullptr);
+        inverse->PrepareStartValues(c.points);
+        inverse->SetStartStep(7);
+        inverse->SetTarget(printer->DoTrafo(InvTestCMY(100, 0, 100)));
+        const HLVector start = inverse->GetStartVector();
+        ExpectColor(start, HLColorTypes::kCMY, {100, 0, 100}, 1e-9);
+        EXPECT_DOUBLE_EQ(inverse->GetStartStep(), c.step) << c.points;
+    }
+}
+
+TEST(HLInvColorTrafoEx, CallersStartVectorWinsAndResetsTheStep)
+{
+    auto printer = InvColorPrinter(HLColorTypes::kCMY);
+    HLObjectPtr<HLInvColorTrafoEx> inverse(new HLInvColorTrafoEx, true);
+    inverse->SetRefTrafo(printer.GetPtr(), false);
+    inverse->SetStartStep(7);
+    inverse->SetTarget(InvTestLab(50, 10, 10));
+    inverse->SetStartVector(InvTestCMY(10, 120, 30));
+    ExpectColor(inverse->GetStartVector(), HLColorTypes::kCMY, {10, 100, 30});
+    EXPECT_DOUBLE_EQ(inverse->GetStartStep(), 50);
+    // The finder was not needed.
+    EXPECT_EQ(inverse->GetFinder().GetSrcType(), 0u);
+
+    // Without a start vector the finder is built on first use; a new forward resets it.
+    inverse->SetStartVector(HLVector());
+    const HLVector found = inverse->DoTrafo(printer->DoTrafo(InvTestCMY(20, 40, 60)));
+    EXPECT_EQ(inverse->GetFinder().GetGridPoints(), HLLinkGridPoints(3, 0));
+    EXPECT_LT(HLColorDifference(0).Distance(printer->DoTrafo(found), printer->DoTrafo(InvTestCMY(20, 40, 60))), 0.5);
+    inverse->SetRefTrafo(printer.GetPtr(), false);
+    EXPECT_EQ(inverse->GetFinder().GetSrcType(), 0u);
+}
