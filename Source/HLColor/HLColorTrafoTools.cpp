@@ -13,6 +13,7 @@
 #include "HLColor/HLFastInkTrafo.h"
 #include "HLColor/HLLinearization.h"
 #include "HLColor/HLPredefinedColorCharts.h"
+#include "HLColor/HLSimpleInkTrafo.h"
 #include "HLColor/HLToneValue.h"
 #include "HLColor/Utilities/HLColorTools.h"
 #include "HLColor/Utilities/HLToneChanges.h"
@@ -127,8 +128,12 @@ void AppendModel(HLTrafoList& list, int32_t mode, int32_t control, int32_t grid,
                     true);
         return;
     }
-    case 6:
-        Unavailable(160);
+    case 6: {
+        HLSimpleInkTrafo* ink = new HLSimpleInkTrafo();
+        list.Append(ink, true);
+        ink->FitSamples(r, d);
+        return;
+    }
     case 7: {
         HLFastInkTrafo* ink = new HLFastInkTrafo();
         list.Append(ink, true);

@@ -123,8 +123,8 @@ TEST(HLMakeSampleTrafo, ControlWordModes)
         EXPECT_EQ(model->GetDstType(0), kLab) << mode;
         EXPECT_LT(model->DoTrafo(device.GetCol(80)).Distance(lab.GetCol(80)), mode == 4 ? 3 : 0.5) << mode;
     }
-    // Models of other services are not available yet.
-    for (int32_t mode : {6, 8})
+    // The subtractive ink model is not available yet.
+    for (int32_t mode : {8})
         EXPECT_EQ(Raised([&] { HLMakeSampleTrafo(device, lab, mode, 0, nullptr); }).GetCode(), UndefProc) << mode;
     // Automatic mode on six-channel data builds the fast ink model (HLFastInkTrafo's tests).
 }

@@ -6,6 +6,8 @@
 
 #include "HLColor/HLColorLutTrafo.h"
 #include "HLColor/HLColorTrafoTools.h"
+#include "HLColor/HLPredefinedColorCharts.h"
+#include "HLColor/HLStandardRGBTrafo.h"
 #include "HLColor/Separation/HLFixedSeparations.h"
 #include "HLData/HLArray.h"
 #include "HLCore/HLError.h"
@@ -368,10 +370,29 @@ double HLImportSeparation::GetBlack(const HLVector& cmy)
     return std::clamp(k, 0.0, GetMaxBlack(cmy));
 }
 
-void HLImportSeparation::ImportFromTrafo(HLTrafo*, const HLVector&, double)
+void HLImportSeparation::ImportFromTrafo(HLTrafo* trafo, const HLVector& limits, double inkTotal)
 {
     blackTable_.Release();
-    HLRaise(UndefProc, nullptr, kSource, 402);
+    if (!trafo)
+        return;
+    const HLColorType lab = HLColorTypes::kLab;
+    HLStandardRGBTrafo rgbSpace(HLColorTypes::kRGB, lab, 1);
+    HLMatrix rgbLab = rgbSpace.ConvertMatrix(lab, HLGetPredefinedColorChart(
+                                                      HLPredefinedChartFromName("RGB-Large"), nullptr));
+    rgbLab.SetColorType(lab);
+    const HLMatrix labChart = HLGetPredefinedColorChart(HLPredefinedChartFromName("Lab-756"), nullptr);
+    HLMatrix colors(3, rgbLab.GetWidth() + labChart.GetWidth(), lab);
+    colors.SetSubMatrix(0, 0, rgbLab);
+    colors.SetSubMatrix(0, rgbLab.GetWidth(), labChart);
+    const HLMatrix samples = trafo->DoTrafoMatrix(colors, nullptr);
+    HLVector inkLimits(limits);
+    if (inkLimits.GetDim() < 4)
+        inkLimits = trafo->DoTrafo(HLVector(3, lab, 0.0, 0.0, 0.0));
+    double total = std::max(inkLimits.Sum(), inkTotal);
+    for (int32_t j = 0; j < samples.GetWidth(); ++j)
+        total = std::max(total, samples.GetCol(j).Sum());
+    SetLimits(inkLimits, total);
+    ImportSamples(samples);
 }
 
 void HLImportSeparation::ImportSamples(const HLMatrix& samples)

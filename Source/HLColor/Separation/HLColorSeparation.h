@@ -162,7 +162,10 @@ public:
 
     // With a black table its first output for the request, held to 0 .. GetMaxBlack.
     double GetBlack(const HLVector& cmy) override;
-    // Not available yet: the samples need the standard RGB transform (raises UndefProc).
+    // The black table learnt from the transform's CMYK for the chart "RGB-Large" (as Lab through
+    // standard RGB space 1) and the chart "Lab-756". Limits of fewer than four values become the
+    // transform's CMYK for Lab black; the total is the largest of their sum, the given total and
+    // the largest sample sum. Null leaves the separation without a black table.
     virtual void ImportFromTrafo(HLTrafo* trafo, const HLVector& limits, double inkTotal);
     // The black table learnt from CMYK samples (one per column) against their CMY equivalents.
     virtual void ImportSamples(const HLMatrix& samples);

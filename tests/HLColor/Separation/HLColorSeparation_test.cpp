@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "HLColor/HLColorTestSupport.h"
+#include "HLColor/HLColorTrafo.h"
 #include "HLColor/Separation/HLSeparationTestSupport.h"
 #include "HLMath/HLAllocationCount.h"
 
@@ -136,7 +137,38 @@ TEST(HLColorSeparation, LinearPreferredAndImportedBlack)
     EXPECT_FALSE(import.HasBlackTable());
         // The neutral 45 is compressed by 5 x 0.45 (limits combine to 95), then half its maximum black.
     EXPECT_NEAR(import.GetBlack(SepCMY(45, 45, 45)), 23.75, 1e-9);
-    EXPECT_EQ(Raised([&] { import.ImportFromTrafo(nullptr, HLVector(), 300); }).GetCode(), UndefProc);
+    // Without a transform the separation keeps no black table.
+    import.ImportFromTrafo(nullptr, HLVector(), 300);
+    EXPECT_FALSE(import.HasBlackTable());
+}
+
+TEST(HLColorSeparation, ImportedBlackFollowsATransform)
+{
+    // A Lab to CMYK transform with the default black generation.
+    HLDefaultColorTrafo printer(HLColorTypes::kLab, kCMYK);
+    HLImportSeparation import(kFull, 400);
+    import.ImportFromTrafo(&printer, HLVector(), 250);
+    ASSERT_TRUE(import.HasBlackTable());
+    // Limits of fewer than four values come from the transform's black; the total is the
+    // largest of their sum, the given total and the largest sample.
+    const HLVector black = printer.DoTrafo(HLVector(3, HLColorTypes::kLab, 0.0, 0.0, 0.0));
+    EXPECT_LT(import.GetLimits().Distance(black), 1e-9);
+    EXPECT_GE(import.GetInkTotal(), std::max(250.0, black.Sum()) - 1e-9);
+    for (const HLVector& lab : {HLVector(3, HLColorTypes::kLab, 30.0, 0.0, 0.0), HLVector(3, HLColorTypes::kLab, 50.0, 20.0, -20.0),
+                                HLVector(3, HLColorTypes::kLab, 70.0, -10.0, 30.0)}) {
+        const HLVector cmyk = printer.DoTrafo(lab);
+        const HLVector cmy = import.CMYKToCMY(cmyk);
+        EXPECT_NEAR(import.GetBlack(cmy), std::min(cmyk.At(3), import.GetMaxBlack(cmy)), 3)
+            << lab.ToString().GetCString();
+    }
+    // A null transform drops the table.
+    import.ImportFromTrafo(nullptr, HLVector(), 300);
+    EXPECT_FALSE(import.HasBlackTable());
+    // Given limits stand.
+    HLImportSeparation limited(kFull, 400);
+    limited.ImportFromTrafo(&printer, SepCMYK(90, 90, 90, 80), 300);
+    EXPECT_LT(limited.GetLimits().Distance(SepCMYK(90, 90, 90, 80)), 1e-12);
+    EXPECT_GE(limited.GetInkTotal(), 350 - 1e-9);
 }
 
 TEST(HLColorSeparation, ImportedBlackFollowsTheSamples)
