@@ -19,7 +19,8 @@ void HLAddGrayTRCTag(HLICCProfile* profile, HLTrafo* trafo)
     }
     if (!trafo)
         HLRaise(PtrInvalid, nullptr, "Source/HLColor/HLICCProfile", 4416);
-    const HLColorType device = trafo->GetSrcType();
+    // Table transforms take untyped device values; the header names their type.
+    const HLColorType device = trafo->GetSrcType() ? trafo->GetSrcType() : profile->GetColorSpace();
     const HLVector black = HLBlackOfType(device, 2);
     const HLVector white = HLWhiteOfType(device);
     HLVector curve(kEntries);

@@ -513,7 +513,7 @@ void PrtrDeviceSamples(HLMultiColorGeneration* generation, HLProgress* progress,
     devices = PrtrConvert(device, devices);
     if (progress)
         progress->SetProgress(0.5);
-    colors = PrtrConvert(kLab, PrtrApply(x, devices, progress));
+    colors = PrtrConvert(kLab, PrtrApply(x, devices, nullptr));
 }
 
 // The colours of the PCS side for the B2A fit with their device values: a standard RGB chart and
@@ -586,9 +586,14 @@ void HLICCProfilePrtr::CalcB2ATag(HLTrafo* chain, uint32_t signature, int32_t oo
     using namespace HLICCProfilePrtrLocal;
     if (!chain || gridPoints < 2)
         return;
-    const HLColorType device = GetColorSpace();
-    if (generation_.GetPtr() && generation_->GetDstType(generation_->GetSrcType()) != chain->GetSrcType())
+    // A table transform takes untyped device values; the header names their type.
+    const HLColorType device = chain->GetSrcType() ? chain->GetSrcType() : GetColorSpace();
+    if (generation_.GetPtr() && generation_->GetDstType(generation_->GetSrcType()) != device)
         HLRaise(InvalidTrafo, nullptr, kSource, 3810);
+    HLObjectPtr<HLTrafoList> typed(new HLTrafoList(), true);
+    typed->Append(new HLDefaultColorTrafo(device, device), true);
+    typed->Append(chain, false);
+    chain = typed.Get();
     const int32_t intent = HLIntentOfLutTag(signature);
     const bool b2a1 = signature == HLICCSig("B2A1");
     const double k = b2a1 ? kB2A1Compression : 0.0;

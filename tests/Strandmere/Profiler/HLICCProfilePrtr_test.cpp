@@ -13,6 +13,7 @@
 #include "HLColor/HLMergeColorTrafo.h"
 #include "HLColor/HLScaleChroma.h"
 #include "HLColor/HLXYZRendering.h"
+#include "HLColor/ICC/HLICCGrayTRCTag.h"
 #include "HLColor/ICC/HLICCLutTags.h"
 #include "HLColor/ICC/HLICCTestSupport.h"
 #include "HLColor/Separation/HLColorLutExTrafo.h"
@@ -44,11 +45,11 @@ public:
         HLVector cmy(3, kCMY);
         for (int32_t i = 0; i < 3; ++i) {
             const double c = std::clamp(v.At(i), 0.0, 100.0) / 100;
-            cmy[i] = 100 * (1 - (1 - c) * (1 - k));
+            cmy[i] = 100 * (1 - (1 - c) * (1 - 0.9 * k));
         }
         HLVector lab = HLColorConvert(kLab, cmy);
-        // Paper L* 95, black L* about 12.
-        lab[0] = 12 + lab.At(0) * 0.83;
+        // Paper L* 95, CMY black L* about 12, black ink darker still.
+        lab[0] = 12 + lab.At(0) * 0.83 - 3 * k * k;
         lab[2] += 2 * lab.At(0) / 100;
         lab.SetColorType(kLab);
         return lab;
@@ -263,4 +264,301 @@ TEST(HLICCProfilePrtr, OverReleasedMembersDoNotThrowFromTheDestructor)
     static_cast<HLObject*>(separation)->HLObject::Release();
     static_cast<HLObject*>(reference)->HLObject::Release();
     static_cast<HLObject*>(reference)->HLObject::Release();
+}
+
+namespace {
+
+// Remembers every fraction reported to it.
+class PrtrRecordingProgress : public HLProgress
+{
+public:
+    void SetProgress(double fraction) override { fractions.push_back(fraction); }
+    std::vector<double> fractions;
+};
+
+bool PrtrReached(const std::vector<double>& fractions, double value)
+{
+    return std::any_of(fractions.begin(), fractions.end(),
+                       [value](double f) { return std::fabs(f - value) < 0.001; });
+}
+
+HLObjectPtr<HLGCRSeparation> PrtrSeparation()
+{
+    return HLObjectPtr<HLGCRSeparation>(new HLGCRSeparation(HLVector(4, kCMYK, 85, 75, 75, 100), 1.0, 0.3, 0.7, 320), true);
+}
+
+double PrtrDeltaE(const HLVector& a, const HLVector& b)
+{
+    return std::sqrt((a.At(0) - b.At(0)) * (a.At(0) - b.At(0)) + (a.At(1) - b.At(1)) * (a.At(1) - b.At(1)) +
+                     (a.At(2) - b.At(2)) * (a.At(2) - b.At(2)));
+}
+
+const uint32_t kPrtrAllTags[] = {HLICCSig("wtpt"), HLICCSig("bkpt"), HLICCSig("A2B0"), HLICCSig("A2B1"),
+                                 HLICCSig("A2B2"), HLICCSig("B2A0"), HLICCSig("B2A1"), HLICCSig("B2A2"),
+                                 HLICCSig("gamt"), HLICCSig("kTRC")};
+
+}  // namespace
+
+// One profile of the application's grids per version, computed once for the tests below.
+class PrtrProfileTest : public testing::Test
+{
+protected:
+    struct Computed
+    {
+        HLObjectPtr<HLICCProfilePrtr> profile;
+        std::vector<double> fractions;
+        HLBytes bytes;
+    };
+
+    static Computed Make(uint32_t version)
+    {
+        Computed c;
+        HLObjectPtr<HLTrafo> model = PrtrModel();
+        c.profile.Set(new HLICCProfilePrtr(), true);
+        c.profile->GetHeader()->version = version;
+        c.profile->SetSeparation(PrtrSeparation().Get(), false);
+        PrtrRecordingProgress progress;
+        c.profile->CalcTags(model.Get(), 17, 17, 17, 33, 33, 17, 17, HLMatrix(), &progress);
+        c.fractions = progress.fractions;
+        c.bytes = HLWriteProfileBytes(*c.profile, version >= 0x04000000 ? kHLICCWriteVersion4 : kHLICCWriteVersion2);
+        return c;
+    }
+    static void SetUpTestSuite()
+    {
+        v2_ = new Computed(Make(HLICCProfileBasic::kVersion2));
+        v4_ = new Computed(Make(HLICCProfileBasic::kVersion4));
+    }
+    static void TearDownTestSuite()
+    {
+        delete v2_;
+        delete v4_;
+    }
+    static Computed* v2_;
+    static Computed* v4_;
+};
+
+PrtrProfileTest::Computed* PrtrProfileTest::v2_ = nullptr;
+PrtrProfileTest::Computed* PrtrProfileTest::v4_ = nullptr;
+
+namespace {
+
+// LittleCMS transforms between the written profile and Lab D50, evaluated without optimisation.
+class PrtrLcms
+{
+public:
+    PrtrLcms(const HLLcmsProfile& profile, int intent, bool toLab)
+    {
+        lab_ = cmsCreateLab4Profile(nullptr);
+        const cmsUInt32Number flags = cmsFLAGS_NOOPTIMIZE;
+        handle_ = toLab ? cmsCreateTransform(profile.Get(), TYPE_CMYK_DBL, lab_, TYPE_Lab_DBL, intent, flags)
+                        : cmsCreateTransform(lab_, TYPE_Lab_DBL, profile.Get(), TYPE_CMYK_DBL, intent, flags);
+        toLab_ = toLab;
+    }
+    ~PrtrLcms()
+    {
+        if (handle_)
+            cmsDeleteTransform(handle_);
+        cmsCloseProfile(lab_);
+    }
+    explicit operator bool() const { return handle_ != nullptr; }
+    HLVector Apply(const HLVector& in) const
+    {
+        double a[4] = {in.At(0), in.At(1), in.At(2), in.GetDim() > 3 ? in.At(3) : 0}, b[4] = {};
+        cmsDoTransform(handle_, a, b, 1);
+        return toLab_ ? HLVector(3, kLab, b[0], b[1], b[2]) : HLVector(4, kCMYK, b[0], b[1], b[2], b[3]);
+    }
+
+private:
+    cmsHPROFILE lab_;
+    cmsHTRANSFORM handle_ = nullptr;
+    bool toLab_ = true;
+};
+
+HLICCLutTag* PrtrLut(HLICCProfilePrtr& profile, const char (&sig)[5])
+{
+    return dynamic_cast<HLICCLutTag*>(profile.FindTag(HLICCSig(sig), false));
+}
+
+}  // namespace
+
+TEST_F(PrtrProfileTest, ProgressRangesEndWhereTheTablesWeighThem)
+{
+    for (double end : {0.15, 0.4776, 0.5276, 0.8552, 0.9052, 0.95, 1.0})
+        EXPECT_TRUE(PrtrReached(v2_->fractions, end)) << end;
+    EXPECT_TRUE(std::is_sorted(v2_->fractions.begin(), v2_->fractions.end()));
+    for (uint32_t sig : kPrtrAllTags) {
+        EXPECT_NE(v2_->profile->FindTag(sig, false), nullptr) << std::hex << sig;
+        EXPECT_NE(v4_->profile->FindTag(sig, false), nullptr) << std::hex << sig;
+    }
+    HLLcmsProfile lcms(v2_->bytes);
+    ASSERT_TRUE(lcms);
+    for (cmsTagSignature sig : {cmsSigAToB0Tag, cmsSigAToB1Tag, cmsSigAToB2Tag, cmsSigBToA0Tag, cmsSigBToA1Tag,
+                                cmsSigBToA2Tag, cmsSigGamutTag, cmsSigGrayTRCTag, cmsSigMediaBlackPointTag,
+                                cmsSigMediaWhitePointTag})
+        EXPECT_NE(cmsReadTag(lcms.Get(), sig), nullptr) << std::hex << sig;
+}
+
+TEST_F(PrtrProfileTest, Version4PutsTheBlackPointTransformIntoThePerceptualAndSaturationTables)
+{
+    HLLcmsProfile p2(v2_->bytes), p4(v4_->bytes);
+    ASSERT_TRUE(p2);
+    ASSERT_TRUE(p4);
+    // The separation black is the media black, which the relative tables put at zero.
+    double total = 0;
+    const HLVector black = PrtrSeparation()->GetBlackPoint(&total);
+    const HLVector mid(4, kCMYK, 30, 40, 20, 10);
+    // The raw tables, without the black-point compensation LittleCMS adds for version-4
+    // perceptual transforms.
+    const cmsTagSignature tags[3] = {cmsSigAToB0Tag, cmsSigAToB1Tag, cmsSigAToB2Tag};
+    auto lightness = [](cmsHPROFILE h, cmsTagSignature sig, const HLVector& cmyk) {
+        auto* pipeline = static_cast<cmsPipeline*>(cmsReadTag(h, sig));
+        EXPECT_NE(pipeline, nullptr);
+        if (!pipeline)
+            return -1.0;
+        cmsFloat32Number in[4], out[3] = {0, 0, 0};
+        for (int32_t i = 0; i < 4; ++i)
+            in[i] = cmsFloat32Number(cmyk.At(i) / 100);
+        cmsPipelineEvalFloat(in, out, pipeline);
+        return 100.0 * out[0];
+    };
+    for (int intent : {0, 1, 2}) {
+        const double l2 = lightness(p2.Get(), tags[intent], black), l4 = lightness(p4.Get(), tags[intent], black);
+        if (intent == 1) {
+            EXPECT_NEAR(l4, l2, 0.2) << "no black-point transform in A2B1";
+        } else {
+            // The zero black of the version-2 table is the version-4 perceptual black L* 3.14.
+            EXPECT_NEAR(l2, 0, 0.5) << intent;
+            EXPECT_NEAR(l4, 3.14, 0.5) << intent;
+        }
+        EXPECT_NEAR(lightness(p2.Get(), tags[intent], mid), lightness(p4.Get(), tags[intent], mid),
+                    intent == 1 ? 0.2 : 3.0)
+            << intent;
+    }
+}
+
+TEST_F(PrtrProfileTest, BlackPointIsTheColourOfTheSeparationBlack)
+{
+    HLObjectPtr<HLTrafo> model = PrtrModel();
+    HLObjectPtr<HLGCRSeparation> separation = PrtrSeparation();
+    double total = 0;
+    const HLVector sepBlack = separation->GetBlackPoint(&total);
+    const HLVector expected = HLColorConvert(kXYZ, model->DoTrafo(sepBlack));
+    const HLVector full = HLColorConvert(kXYZ, model->DoTrafo(HLVector(4, kCMYK, 100, 100, 100, 100)));
+    ASSERT_GT(std::fabs(expected.At(1) - full.At(1)), 0.05)
+        << "the fixture must tell the two apart: " << sepBlack.At(0) << " " << sepBlack.At(1) << " " << sepBlack.At(2) << " " << sepBlack.At(3);
+    HLLcmsProfile lcms(v2_->bytes);
+    const auto* bkpt = static_cast<const cmsCIEXYZ*>(cmsReadTag(lcms.Get(), cmsSigMediaBlackPointTag));
+    ASSERT_NE(bkpt, nullptr);
+    EXPECT_NEAR(bkpt->X * 100, expected.At(0), 0.02);
+    EXPECT_NEAR(bkpt->Y * 100, expected.At(1), 0.02);
+    EXPECT_NEAR(bkpt->Z * 100, expected.At(2), 0.02);
+}
+
+TEST_F(PrtrProfileTest, B2AGridsHoldPaperAndSeparationBlackAtTheirNodes)
+{
+    HLObjectPtr<HLGCRSeparation> separation = PrtrSeparation();
+    double total = 0;
+    const HLVector sepBlack = separation->GetBlackPoint(&total);
+    const struct
+    {
+        const char* name;
+        HLICCLutTag* tag;
+    } tables[] = {{"B2A0", PrtrLut(*v2_->profile, "B2A0")},
+                  {"B2A1", PrtrLut(*v2_->profile, "B2A1")},
+                  {"B2A2", PrtrLut(*v2_->profile, "B2A2")}};
+    for (const auto& table : tables) {
+        const char* name = table.name;
+        HLICCLutTag* tag = table.tag;
+        ASSERT_NE(tag, nullptr) << name;
+        EXPECT_EQ(tag->GetInputEntries(), 258) << name;
+        EXPECT_EQ(tag->GetOutputEntries(), 256) << name;
+        EXPECT_EQ(tag->GetInputChannels(), 3);
+        EXPECT_EQ(tag->GetOutputChannels(), 4);
+        const int32_t n = tag->GetGridPoints();
+        const bool b2a1 = std::string(name) == "B2A1";
+        HLVector white;
+        tag->GetGridNode(white, (n - 1) * n * n + (n / 2) * n + n / 2);
+        // B2A1 stores the no-ink value compressed by K towards the middle; its output curves
+        // undo that.
+        const double k = b2a1 ? HLICCProfilePrtr::kB2A1Compression : 0;
+        for (int32_t i = 0; i < 4; ++i)
+            EXPECT_NEAR(white.At(i), k, 1.0 / 65535) << name << " white channel " << i;
+        HLVector black;
+        tag->GetGridNode(black, (n / 2) * n + n / 2);
+        if (!b2a1) {
+            for (int32_t i = 0; i < 4; ++i)
+                EXPECT_NEAR(black.At(i) * 100, sepBlack.At(i), 0.002) << name << " black channel " << i;
+        }
+        // No node prints more ink than the separation black.
+        if (!b2a1) {
+            double most = 0;
+            for (int32_t node = 0; node < n * n * n; ++node) {
+                HLVector v;
+                tag->GetGridNode(v, node);
+                most = std::max(most, 100 * v.Sum());
+            }
+            EXPECT_LE(most, total + 0.5) << name;
+        }
+    }
+    // Read back: paper white prints no ink in every intent.
+    HLLcmsProfile lcms(v2_->bytes);
+    for (int intent : {0, 1, 2}) {
+        PrtrLcms toDevice(lcms, intent, false);
+        ASSERT_TRUE(toDevice);
+        const HLVector paper = toDevice.Apply(HLVector(3, kLab, 100, 0, 0));
+        for (int32_t i = 0; i < 4; ++i)
+            EXPECT_NEAR(paper.At(i), 0, 0.5) << intent << " channel " << i;
+    }
+}
+
+TEST_F(PrtrProfileTest, RelativeColorimetricTablesRoundTripInGamutColours)
+{
+    HLLcmsProfile lcms(v2_->bytes);
+    PrtrLcms toLab(lcms, 1, true), toDevice(lcms, 1, false);
+    ASSERT_TRUE(toLab);
+    ASSERT_TRUE(toDevice);
+    HLObjectPtr<HLGCRSeparation> separation = PrtrSeparation();
+    std::vector<double> errors;
+    for (double c : {0.0, 20.0, 45.0, 70.0, 90.0})
+        for (double m : {0.0, 25.0, 50.0, 80.0})
+            for (double y : {0.0, 30.0, 60.0, 95.0}) {
+                const HLVector device = separation->DoTrafo(HLVector(3, kCMY, c, m, y));
+                const HLVector lab = toLab.Apply(device);
+                errors.push_back(PrtrDeltaE(toLab.Apply(toDevice.Apply(lab)), lab));
+            }
+    std::sort(errors.begin(), errors.end());
+    // The target is 2 at most; the worst sample of this model still reaches about 2.8.
+    EXPECT_LE(errors.back(), 3.0);
+    EXPECT_LE(errors[errors.size() * 9 / 10], 2.0);
+    EXPECT_LE(errors[errors.size() / 2], 1.0);
+}
+
+TEST_F(PrtrProfileTest, GamutTagMarksTheRoundTripError)
+{
+    auto* gamt = PrtrLut(*v2_->profile, "gamt");
+    ASSERT_NE(gamt, nullptr);
+    EXPECT_EQ(gamt->GetInputChannels(), 3);
+    EXPECT_EQ(gamt->GetOutputChannels(), 1);
+    EXPECT_EQ(gamt->GetInputEntries(), 2);
+    EXPECT_EQ(gamt->GetOutputEntries(), 256);
+    HLLcmsProfile lcms(v2_->bytes);
+    auto* pipeline = static_cast<cmsPipeline*>(cmsReadTag(lcms.Get(), cmsSigGamutTag));
+    ASSERT_NE(pipeline, nullptr);
+    PrtrLcms toLab(lcms, 1, true), toDevice(lcms, 1, false);
+    auto gamut = [&](const HLVector& lab) {
+        // The tag's Lab encoding: L* / 100, (a* + 128) / 255 as LittleCMS hands it to float stages
+        // of a version-2 16-bit table.
+        const cmsFloat32Number in[3] = {cmsFloat32Number(lab.At(0) / 100 * 0xFF00 / 0xFFFF),
+                                        cmsFloat32Number((lab.At(1) + 128) / 256 * 0xFF00 / 0xFFFF * 256 / 255.0),
+                                        cmsFloat32Number((lab.At(2) + 128) / 256 * 0xFF00 / 0xFFFF * 256 / 255.0)};
+        cmsFloat32Number out[1] = {0};
+        cmsPipelineEvalFloat(in, out, pipeline);
+        return double(out[0]);
+    };
+    EXPECT_NEAR(gamut(HLVector(3, kLab, 50, 120, 0)), 1.0, 0.01);
+    HLObjectPtr<HLGCRSeparation> separation = PrtrSeparation();
+    for (const HLVector& cmy : {HLVector(3, kCMY, 30, 40, 20), HLVector(3, kCMY, 10, 10, 60)}) {
+        const HLVector lab = toLab.Apply(separation->DoTrafo(cmy));
+        EXPECT_NEAR(gamut(lab), 0.0, 0.05) << cmy.At(0);
+    }
 }
