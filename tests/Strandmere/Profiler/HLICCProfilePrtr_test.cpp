@@ -18,6 +18,7 @@
 #include "HLColor/ICC/HLICCTestSupport.h"
 #include "HLColor/Separation/HLColorLutExTrafo.h"
 #include "HLColor/Separation/HLColorSeparation.h"
+#include "HLColor/Utilities/HLMultiColorGeneration.h"
 #include "HLMath/HLTrafoList.h"
 #include "HLTestSupport.h"
 #include "HLTools/HLProgress.h"
@@ -561,4 +562,26 @@ TEST_F(PrtrProfileTest, GamutTagMarksTheRoundTripError)
         const HLVector lab = toLab.Apply(separation->DoTrafo(cmy));
         EXPECT_NEAR(gamut(lab), 0.0, 0.05) << cmy.At(0);
     }
+}
+
+TEST(HLICCProfilePrtr, GenerationsAreKeptFromStandardModeAndMustGiveTheDeviceType)
+{
+    HLObjectPtr<HLTrafo> model = PrtrModel();
+    HLICCProfilePrtr profile;
+    PrtrSetMediaPoints(profile, model.Get());
+    profile.SetMultiColorGeneration(new HLMultiColorGeneration(1), true);
+    EXPECT_EQ(profile.GetMultiColorGeneration(), nullptr);
+    // A standard generation that gives 'CMY ' does not fit a CMYK table.
+    profile.SetMultiColorGeneration(new HLMultiColorGeneration(HLMultiColorGeneration::kStandard), true);
+    ASSERT_NE(profile.GetMultiColorGeneration(), nullptr);
+    EXPECT_EQ(Raised([&] { profile.CalcB2ATag(model.Get(), HLICCSig("B2A0"), 21, 9, nullptr); }).GetCode(),
+              InvalidTrafo);
+    EXPECT_EQ(profile.FindTag(HLICCSig("B2A0"), false), nullptr);
+    // Null chains and grids below 2 add nothing.
+    profile.CalcA2BTag(nullptr, HLICCSig("A2B0"), 9, HLMatrix(), nullptr);
+    profile.CalcA2BTag(model.Get(), HLICCSig("A2B0"), 1, HLMatrix(), nullptr);
+    profile.CalcGamutTag(1, nullptr);
+    profile.CalcTags(nullptr, 9, 9, 9, 9, 9, 9, 9, HLMatrix(), nullptr);
+    EXPECT_EQ(profile.FindTag(HLICCSig("A2B0"), false), nullptr);
+    EXPECT_EQ(profile.FindTag(HLICCSig("gamt"), false), nullptr);
 }
