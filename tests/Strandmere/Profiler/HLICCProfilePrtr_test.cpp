@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "HLColor/HLColorTrafo.h"
+#include "HLColor/HLColorTrafoTools.h"
 #include "HLColor/HLColors.h"
 #include "HLColor/HLMergeColorTrafo.h"
 #include "HLColor/HLScaleChroma.h"
@@ -584,4 +585,32 @@ TEST(HLICCProfilePrtr, GenerationsAreKeptFromStandardModeAndMustGiveTheDeviceTyp
     profile.CalcTags(nullptr, 9, 9, 9, 9, 9, 9, 9, HLMatrix(), nullptr);
     EXPECT_EQ(profile.FindTag(HLICCSig("A2B0"), false), nullptr);
     EXPECT_EQ(profile.FindTag(HLICCSig("gamt"), false), nullptr);
+}
+
+TEST(HLICCProfilePrtr, TagsFromMeasuredDataFitAModelFirst)
+{
+    HLObjectPtr<HLTrafo> model = PrtrModel();
+    HLMatrix device = HLGenerateGridChart(kCMYK, 4);
+    HLMatrix measured = model->DoTrafoMatrix(device, nullptr);
+    // A repeated measurement of the first patch is merged, not fitted twice.
+    HLMatrix deviceTwice(4, device.GetWidth() + 1, kCMYK), measuredTwice(3, measured.GetWidth() + 1, kLab);
+    for (int32_t col = 0; col <= device.GetWidth(); ++col) {
+        const int32_t from = col < device.GetWidth() ? col : 0;
+        for (int32_t row = 0; row < 4; ++row)
+            deviceTwice.GetRef(row, col) = device.Get(row, from);
+        for (int32_t row = 0; row < 3; ++row)
+            measuredTwice.GetRef(row, col) = measured.Get(row, from);
+    }
+    HLICCProfilePrtr profile;
+    profile.SetSeparation(PrtrSeparation().Get(), false);
+    profile.CalcTagsFromData(deviceTwice, measuredTwice, 9, 9, 9, 9, 9, 9, 9, HLMatrix(), nullptr);
+    for (uint32_t sig : kPrtrAllTags)
+        EXPECT_NE(profile.FindTag(sig, false), nullptr) << std::hex << sig;
+    HLLcmsProfile lcms(HLWriteProfileBytes(profile));
+    ASSERT_TRUE(lcms);
+    // Absolute colorimetry undoes the media-relative scaling of the table.
+    PrtrLcms toLab(lcms, 3, true);
+    ASSERT_TRUE(toLab);
+    const HLVector cmyk(4, kCMYK, 30, 40, 20, 10);
+    EXPECT_LT(PrtrDeltaE(toLab.Apply(cmyk), model->DoTrafo(cmyk)), 3.0);
 }
