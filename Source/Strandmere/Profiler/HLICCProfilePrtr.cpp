@@ -1,0 +1,720 @@
+#include "Strandmere/Profiler/HLICCProfilePrtr.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "HLColor/HLBlackPointTrafos.h"
+#include "HLColor/HLCIETools.h"
+#include "HLColor/HLColorLutTrafo.h"
+#include "HLColor/HLColorTrafo.h"
+#include "HLColor/HLColorTrafoTools.h"
+#include "HLColor/HLColors.h"
+#include "HLColor/HLLinearization.h"
+#include "HLColor/HLMergeColorTrafo.h"
+#include "HLColor/HLPredefinedColorCharts.h"
+#include "HLColor/HLRealColorTrafo.h"
+#include "HLColor/HLScaleChroma.h"
+#include "HLColor/HLStandardRGBTrafo.h"
+#include "HLColor/HLXYZRendering.h"
+#include "HLColor/ICC/HLICCGrayTRCTag.h"
+#include "HLColor/ICC/HLICCLutTags.h"
+#include "HLColor/ICC/HLLinkFromTrafoList.h"
+#include "HLColor/Separation/HLColorLutExTrafo.h"
+#include "HLColor/Separation/HLColorSeparation.h"
+#include "HLColor/Separation/HLColorSeparationBase.h"
+#include "HLColor/Separation/HLCompressionTrafo.h"
+#include "HLColor/Separation/HLDeviceCompression.h"
+#include "HLColor/Separation/HLGamut.h"
+#include "HLColor/Separation/HLInvColorTrafoBuilder.h"
+#include "HLColor/Separation/HLOOGMappingTrafo.h"
+#include "HLColor/Utilities/HLMultiColorGeneration.h"
+#include "HLColor/Utilities/HLPatchClasses.h"
+#include "HLCore/HLError.h"
+#include "HLMath/HLColumnTools.h"
+#include "HLMath/HLEvaluateTrafo.h"
+#include "HLMath/HLStatistic.h"
+#include "HLMath/HLTrafoList.h"
+#include "HLTools/HLProgress.h"
+#include "Strandmere/Profiler/HLICCProfileTest.h"
+
+namespace HLICCProfilePrtrLocal {
+
+using HLColorTypes::kCMY;
+using HLColorTypes::kGray;
+using HLColorTypes::kLab;
+using HLColorTypes::kLcs;
+using HLColorTypes::kRGB;
+using HLColorTypes::kXYZ;
+
+constexpr const char* kSource = HLICCProfilePrtr::kSource;
+// Patch class of the neutral colours and the tolerance that decides it.
+constexpr int32_t kPrtrGrayClass = 128;
+constexpr double kPrtrGrayTolerance = 2.0;
+// The range of the 'Lab ' grid, which decides how far outside the gamut a grid colour may lie.
+constexpr double kPrtrLabRange = 256.0;
+
+HLVector PrtrColumn(const HLMatrix& m, int32_t col)
+{
+    HLVector v(m.GetHeight(), m.GetColorType());
+    for (int32_t row = 0; row < m.GetHeight(); ++row)
+        v[row] = m.Get(row, col);
+    return v;
+}
+
+// The columns of a, then those of b; the type is a's (b's when a is empty).
+HLMatrix PrtrJoin(const HLMatrix& a, const HLMatrix& b)
+{
+    if (a.GetWidth() == 0)
+        return b;
+    if (b.GetWidth() == 0)
+        return a;
+    HLMatrix m(a.GetHeight(), a.GetWidth() + b.GetWidth(), a.GetColorType());
+    for (int32_t row = 0; row < a.GetHeight(); ++row) {
+        for (int32_t col = 0; col < a.GetWidth(); ++col)
+            m.GetRef(row, col) = a.Get(row, col);
+        for (int32_t col = 0; col < b.GetWidth(); ++col)
+            m.GetRef(row, a.GetWidth() + col) = b.Get(row, col);
+    }
+    return m;
+}
+
+// The chosen columns of m.
+HLMatrix PrtrSelect(const HLMatrix& m, const HLArray<int32_t>& columns)
+{
+    HLMatrix out(m.GetHeight(), columns.GetCount(), m.GetColorType());
+    for (int32_t i = 0; i < columns.GetCount(); ++i)
+        for (int32_t row = 0; row < m.GetHeight(); ++row)
+            out.GetRef(row, i) = m.Get(row, columns[i]);
+    return out;
+}
+
+// Every column converted to the type.
+HLMatrix PrtrConvert(HLColorType type, const HLMatrix& m)
+{
+    if (m.GetWidth() == 0 || m.GetColorType() == type)
+        return m;
+    HLMatrix out(HLColorTypeChannels(type), m.GetWidth(), type);
+    for (int32_t col = 0; col < m.GetWidth(); ++col) {
+        const HLVector v = HLColorConvert(type, PrtrColumn(m, col));
+        for (int32_t row = 0; row < out.GetHeight() && row < v.GetDim(); ++row)
+            out.GetRef(row, col) = v.At(row);
+    }
+    return out;
+}
+
+HLMatrix PrtrApply(HLTrafo* trafo, const HLMatrix& m, HLProgress* progress)
+{
+    if (m.GetWidth() == 0)
+        return m;
+    return trafo->DoTrafoMatrix(m, progress);
+}
+
+// The columns whose colours are not neutral, in order.
+HLArray<int32_t> PrtrColoredColumns(const HLMatrix& colors)
+{
+    HLArray<int32_t> kept;
+    for (int32_t col = 0; col < colors.GetWidth(); ++col)
+        if ((HLGetPatchClasses(PrtrColumn(colors, col), kPrtrGrayTolerance) & kPrtrGrayClass) == 0)
+            kept.Add(col);
+    return kept;
+}
+
+double PrtrDeltaE76(const HLVector& a, const HLVector& b)
+{
+    const HLVector x = HLColorConvert(kLab, a);
+    const HLVector y = HLColorConvert(kLab, b);
+    double sum = 0;
+    for (int32_t i = 0; i < 3; ++i)
+        sum += (x.At(i) - y.At(i)) * (x.At(i) - y.At(i));
+    return std::sqrt(sum);
+}
+
+HLObjectPtr<HLTrafoList> PrtrList()
+{
+    return HLObjectPtr<HLTrafoList>(new HLTrafoList(), true);
+}
+
+HLObjectPtr<HLTrafo> PrtrRequire(HLTrafo* trafo, int32_t line)
+{
+    if (!trafo)
+        HLRaise(PtrInvalid, nullptr, kSource, line);
+    return HLObjectPtr<HLTrafo>(trafo, true);
+}
+
+HLObjectPtr<HLTrafoList> PrtrDefaultInverse(HLTrafo* forward, int32_t method, HLTrafo* separation,
+                                            HLMultiColorGeneration* generation)
+{
+    HLInvColorTrafoBuilder builder(method, separation, generation, false);
+    HLTrafoList* inverse = builder.BuildInverse(forward);
+    if (!inverse)
+        HLRaise(PtrInvalid, nullptr, kSource, 3520);
+    return HLObjectPtr<HLTrafoList>(inverse, true);
+}
+
+// A regular 'Lab ' grid of the step count.
+HLMatrix PrtrLabGrid(int32_t steps)
+{
+    HLMatrix m(3, steps * steps * steps, kLab);
+    int32_t col = 0;
+    for (int32_t i = 0; i < steps; ++i)
+        for (int32_t j = 0; j < steps; ++j)
+            for (int32_t k = 0; k < steps; ++k, ++col) {
+                m.GetRef(0, col) = 100.0 * i / (steps - 1);
+                m.GetRef(1, col) = -128.0 + 255.0 * j / (steps - 1);
+                m.GetRef(2, col) = -128.0 + 255.0 * k / (steps - 1);
+            }
+    return m;
+}
+
+}  // namespace HLICCProfilePrtrLocal
+
+HLMatrix HLInvertColors(HLTrafo* inverse, const HLMatrix& colors, double tolerance)
+{
+    (void)tolerance;  // the inverses built for the printer tables search to this limit already
+    if (!inverse)
+        HLRaise(PtrInvalid, nullptr, HLICCProfilePrtr::kSource, 3610);
+    return HLICCProfilePrtrLocal::PrtrApply(inverse, colors, nullptr);
+}
+
+HLICCProfilePrtr::HLICCProfilePrtr()
+{
+    GetHeader()->deviceClass = HLICCSig("prtr");
+    GetHeader()->colorSpace = HLICCSig("CMYK");
+    GetHeader()->pcs = HLICCSig("Lab ");
+}
+
+// The members go in reverse order of declaration (generation, separation, reference gamut) by
+// their smart pointers' destructors, which report an over-released object on the debug log
+// instead of throwing out of the destructor.
+HLICCProfilePrtr::~HLICCProfilePrtr() = default;
+
+void HLICCProfilePrtr::SetRefGamutTrafo(HLTrafo* trafo, bool adopt)
+{
+    refGamut_.Set(trafo, adopt);
+}
+
+void HLICCProfilePrtr::SetSeparation(HLColorTrafo* separation, bool adopt)
+{
+    separation_.Set(separation, adopt);
+}
+
+void HLICCProfilePrtr::SetMultiColorGeneration(HLMultiColorGeneration* generation, bool adopt)
+{
+    if (generation && generation->GetMode() >= 2) {
+        generation_.Set(generation, adopt);
+        return;
+    }
+    generation_ = HLObjectPtr<HLMultiColorGeneration>();
+    if (generation && adopt)
+        generation->Release();
+}
+
+void HLICCProfilePrtr::SetPerceptualCompression(int32_t method1, double chromaFactor, int32_t method2,
+                                                double mergeWeight)
+{
+    perceptual1_ = method1;
+    perceptualChroma_ = chromaFactor;
+    perceptual2_ = method2;
+    perceptualWeight_ = mergeWeight;
+}
+
+void HLICCProfilePrtr::SetSaturationCompression(int32_t method1, double chromaFactor, int32_t method2,
+                                                double mergeWeight)
+{
+    saturation1_ = method1;
+    saturationChroma_ = chromaFactor;
+    saturation2_ = method2;
+    saturationWeight_ = mergeWeight;
+}
+
+void HLICCProfilePrtr::SetOOGMethods(int32_t b2a0, int32_t b2a1, int32_t b2a2)
+{
+    const int32_t methods[3] = {b2a0, b2a1, b2a2};
+    for (int32_t i = 0; i < 3; ++i)
+        if (methods[i] != -1)
+            oogMethods_[i] = methods[i];
+}
+
+HLTrafo* HLICCProfilePrtr::MakeRenderingTrafo(int32_t intent, bool toPCS)
+{
+    using namespace HLICCProfilePrtrLocal;
+    const HLVector mediaBlack = HLColorConvert(kXYZ, GetBlackPoint(false));
+    const HLVector mediaWhite = HLColorConvert(kXYZ, GetWhitePoint(false));
+    const HLVector zero(3, kXYZ, 0, 0, 0);
+    const HLVector d50(3, kXYZ, 96.42, 100, 82.49);
+    auto make = [&](int32_t code) {
+        HLXYZTrafoBase* t = HLMakeXYZRenderingTrafo(code, 1);
+        if (!t)
+            HLRaise(PtrInvalid, nullptr, kSource, 3720);
+        HLObjectPtr<HLXYZTrafoBase> owned(t, true);
+        if (toPCS)
+            owned->SetReferencePoints(mediaBlack, mediaWhite, zero, d50);
+        else
+            owned->SetReferencePoints(zero, d50, mediaBlack, mediaWhite);
+        return owned;
+    };
+    if (intent == 1 || intent == 3) {
+        HLObjectPtr<HLXYZTrafoBase> t = make(intent);
+        t->AddRef();
+        return t.Get();
+    }
+    const bool saturation = intent == 2;
+    int32_t method1 = saturation ? saturation1_ : perceptual1_;
+    int32_t method2 = saturation ? saturation2_ : perceptual2_;
+    double w = saturation ? saturationWeight_ : perceptualWeight_;
+    const double g = saturation ? saturationChroma_ : perceptualChroma_;
+    if (w == 0)
+        method2 = method1;
+    else if (w == 1)
+        method1 = method2;
+    if (method2 == 13) {
+        std::swap(method1, method2);
+        w = 1 - w;
+    }
+
+    HLObjectPtr<HLTrafoList> list = PrtrList();
+    list->Append(new HLDefaultColorTrafo(0, kXYZ), true);
+    HLObjectPtr<HLXYZTrafoBase> a = make(method1);
+    if (method1 != method2) {
+        HLObjectPtr<HLXYZTrafoBase> b = make(method2);
+        list->Append(new HLMergeColorTrafo(a.Get(), b.Get(), false, w, kLcs), true);
+    } else {
+        list->Append(a.Get(), false);
+    }
+    if (method1 == 13 && refGamut_.GetPtr()) {
+        HLObjectPtr<HLTrafo> own(CreateDeviceToPCSTrafo(1, -3, nullptr), true);
+        HLGamut ownGamut;
+        ownGamut.SetTrafo(own.Get(), 0, kLab);
+        HLGamut refGamut;
+        refGamut.SetTrafo(refGamut_.GetPtr(), 0, kLab);
+        HLVector chromas, ratios;
+        if (toPCS)
+            refGamut.CalcChromaRatios(ownGamut, kLcs, chromas, ratios);
+        else
+            ownGamut.CalcChromaRatios(refGamut, kLcs, chromas, ratios);
+        HLObjectPtr<HLScaleChroma> r(new HLScaleChroma(), true);
+        r->SetLimitCurve(chromas);
+        r->SetFactorCurve(ratios);
+        r->SetColorType(kLcs);
+        r->SetMode(1, true);
+        list->Append(r.Get(), false);
+    }
+    if (g != 1) {
+        HLObjectPtr<HLScaleChroma> q(new HLScaleChroma(), true);
+        q->SetLimit(100);
+        q->SetFactor(toPCS ? g : 1 / g);
+        q->SetColorType(kLcs);
+        q->SetMode(1, true);
+        list->Append(q.Get(), false);
+    }
+    list->Append(new HLDefaultColorTrafo(kXYZ, 0), true);
+    list->AddRef();
+    return list.Get();
+}
+
+HLVector HLICCProfilePrtr::SeparationBlackDevice(HLColorType deviceType, double* total)
+{
+    using namespace HLICCProfilePrtrLocal;
+    if (separation_.GetPtr()) {
+        auto* base = dynamic_cast<HLColorSeparationBase*>(separation_.GetPtr());
+        double sum = 0;
+        HLVector black = base ? base->GetBlackPoint(&sum)
+                              : separation_->DoTrafo(HLVector(3, kCMY, 100, 100, 100));
+        if (!base)
+            sum = black.Sum();
+        if (total)
+            *total = sum;
+        return HLColorConvert(deviceType, black);
+    }
+    if (generation_.GetPtr()) {
+        const HLVector in = HLBlackOfType(generation_->GetSrcType(), 3);
+        return HLColorConvert(deviceType, generation_->DoTrafo(in));
+    }
+    return HLVector();
+}
+
+HLVector HLICCProfilePrtr::GetSeparationBlack(HLTrafo* model)
+{
+    if (!model)
+        return GetBlackPoint(false);
+    const HLColorType device = model->GetSrcType();
+    if (separation_.GetPtr() && device == HLColorTypes::kRGB &&
+        separation_->GetDstType(separation_->GetSrcType()) != device)
+        return GetBlackPoint(false);
+    HLVector black = SeparationBlackDevice(device, nullptr);
+    if (black.GetDim() == 0)
+        black = HLBlackOfType(device, 3);
+    return model->DoTrafo(black);
+}
+
+void HLICCProfilePrtr::CalcTagsFromData(const HLMatrix& device, const HLMatrix& measured, int32_t gridA2B0,
+                                        int32_t gridA2B1, int32_t gridA2B2, int32_t gridB2A0, int32_t gridB2A1,
+                                        int32_t gridB2A2, int32_t gridGamut, const HLMatrix& samples,
+                                        HLProgress* progress)
+{
+    using namespace HLICCProfilePrtrLocal;
+    HLMatrix dev = device;
+    HLMatrix lab = PrtrConvert(kLab, measured);
+    HLSubProgress sub(progress, 0.0, 1.0);
+    MergeDuplicateColumns(dev, lab, 0.1, HLAverageMethod(HLAverageMethod::kMean), nullptr, nullptr, nullptr,
+                          nullptr);
+    RemoveDuplicateColumns(dev, lab, 0.1);
+    sub.SetProgress(0.1);
+    const HLColorType type = dev.GetColorType();
+    const int32_t mode = HLIsInkColorType(type) ? 0x805 : 5;
+    HLObjectPtr<HLTrafo> model(HLMakeSampleTrafo(dev, lab, mode, std::max(gridA2B0, gridA2B1), &sub), true);
+    if (!model.GetPtr())
+        return;
+    sub.SetProgress(1.0);
+    CalcTags(model.Get(), gridA2B0, gridA2B1, gridA2B2, gridB2A0, gridB2A1, gridB2A2, gridGamut, samples, &sub);
+}
+
+void HLICCProfilePrtr::CalcTags(HLTrafo* model, int32_t gridA2B0, int32_t gridA2B1, int32_t gridA2B2,
+                                int32_t gridB2A0, int32_t gridB2A1, int32_t gridB2A2, int32_t gridGamut,
+                                const HLMatrix& samples, HLProgress* progress)
+{
+    using namespace HLICCProfilePrtrLocal;
+    if (!model)
+        return;
+    HLSubProgress sub(progress, 0.0, 0.0);
+    const double d = double(gridB2A0) * gridB2A0 * gridB2A0;
+    const double e = double(gridB2A1) * gridB2A1 * gridB2A1;
+    const double f = double(gridB2A2) * gridB2A2 * gridB2A2;
+    const double t = d + e + f + 1;
+    const HLColorType device = model->GetSrcType();
+    if (generation_.GetPtr() && generation_->GetDstType(generation_->GetSrcType()) != device)
+        generation_->Calculate(model);
+    GetHeader()->colorSpace = device;
+    GetHeader()->pcs = HLICCSig("Lab ");
+    SetXYZTag(HLICCSig("wtpt"), model->DoTrafo(HLWhiteOfType(device)));
+    SetXYZTag(HLICCSig("bkpt"), model->DoTrafo(HLBlackOfType(device, 0)));
+    SetXYZTag(HLICCSig("bkpt"), GetSeparationBlack(model));
+
+    auto a2b = [&](int32_t intent, uint32_t signature, int32_t grid, double end) {
+        sub.NextRange(end);
+        HLObjectPtr<HLTrafoList> chain(new HLTrafoList(model), true);
+        chain->Append(MakeRenderingTrafo(intent, true), true);
+        CalcA2BTag(chain.Get(), signature, grid, samples, &sub);
+    };
+    auto b2a = [&](uint32_t a2bSignature, uint32_t signature, int32_t method, int32_t grid, double end) {
+        sub.NextRange(end);
+        HLObjectPtr<HLTrafo> chain(CreateLutTrafo(a2bSignature), true);
+        CalcB2ATag(chain.Get(), signature, method, grid, &sub);
+    };
+    a2b(1, HLICCSig("A2B1"), gridA2B1, 0.15);
+    b2a(HLICCSig("A2B1"), HLICCSig("B2A1"), oogMethods_[1], gridB2A1, 0.15 + 0.7 * e / t);
+    a2b(0, HLICCSig("A2B0"), gridA2B0, 0.2 + 0.7 * e / t);
+    b2a(HLICCSig("A2B0"), HLICCSig("B2A0"), oogMethods_[0], gridB2A0, 0.2 + 0.7 * (e + d) / t);
+    a2b(2, HLICCSig("A2B2"), gridA2B2, 0.25 + 0.7 * (e + d) / t);
+    b2a(HLICCSig("A2B2"), HLICCSig("B2A2"), oogMethods_[2], gridB2A2, 0.95);
+    sub.NextRange(1.0);
+    CalcGamutTag(gridGamut, &sub);
+    sub.SetProgress(1.0);
+    try {
+        HLAddGrayTRCTag(this, nullptr);
+    } catch (const HLError&) {
+        // The grey curve is an extra; a profile without it is still complete.
+    }
+}
+
+void HLICCProfilePrtr::CalcA2BTag(HLTrafo* chain, uint32_t signature, int32_t gridPoints, const HLMatrix& samples,
+                                  HLProgress* progress)
+{
+    using namespace HLICCProfilePrtrLocal;
+    (void)samples;
+    if (!chain || gridPoints < 2)
+        return;
+    const HLColorType src = chain->GetSrcType();
+    const HLColorType pcs = GetPCS();
+    HLObjectPtr<HLTrafoList> whole(new HLTrafoList(chain), true);
+    if (IsVersion4() && (signature == HLICCSig("A2B0") || signature == HLICCSig("A2B2")))
+        whole->Append(new HLZeroToICC4PerceptualBlackPointTrafo(), true);
+    whole->Append(new HLDefaultColorTrafo(0, pcs), true);
+    HLObjectPtr<HLTrafoList> input = PrtrList();
+    HLObjectPtr<HLTrafoList> grid = PrtrList();
+    HLObjectPtr<HLTrafoList> output = PrtrList();
+    HLLinkFromTrafoList(whole.Get(), input.Get(), grid.Get(), output.Get(), gridPoints);
+    HLNormalizeTrafoList(input.Get());
+    HLNormalizeTrafoList(grid.Get());
+    HLNormalizeTrafoList(output.Get());
+    HLObjectPtr<HLICCLutTag> tag(new HLICCLutTag(signature, HLICCSig("mft2")), true);
+    tag->Allocate(HLColorTypeChannels(src), 3, 256, 256, gridPoints);
+    tag->FillDefault(src, pcs);
+    if (input->GetCount() > 0)
+        tag->SetInputTables(input.Get(), src, pcs);
+    tag->SetCLUT(grid.Get(), progress);
+    if (output->GetCount() > 0)
+        tag->SetOutputTables(output.Get(), src, pcs);
+    AddTag(tag.Get(), false);
+}
+
+void HLICCProfilePrtr::CalcGamutTag(int32_t gridPoints, HLProgress* progress)
+{
+    using namespace HLICCProfilePrtrLocal;
+    if (gridPoints < 2)
+        return;
+    HLObjectPtr<HLCalcIntegrityTrafo> integrity(new HLCalcIntegrityTrafo(), true);
+    HLTrafo* toDevice = CreatePCSToDeviceTrafo(1, -3, nullptr);
+    HLTrafo* toPCS = nullptr;
+    try {
+        toPCS = CreateDeviceToPCSTrafo(1, -3, nullptr);
+    } catch (...) {
+        toDevice->Release();
+        throw;
+    }
+    integrity->SetTrafos(toDevice, toPCS, true);
+    HLObjectPtr<HLICCLutTag> tag(new HLICCLutTag(HLICCSig("gamt"), HLICCSig("mft2")), true);
+    tag->Allocate(3, 1, 2, 256, gridPoints);
+    tag->FillDefault(kLab, 0);
+    HLObjectPtr<HLTrafoList> grid(new HLTrafoList(integrity.Get()), true);
+    HLNormalizeTrafoList(grid.Get());
+    tag->SetCLUT(grid.Get(), progress);
+    HLObjectPtr<HLVectorLinearization> curve(new HLVectorLinearization(), true);
+    curve->SetChannelCount(1);
+    curve->GetCurve(0).SetFromVectors(HLVector(3, 0, 0.0, 0.05, 0.1), HLVector(3, 0, 0.0, 0.0, 1.0), 256);
+    tag->SetOutputTables(curve.Get(), kLab, 0);
+    AddTag(tag.Get(), false);
+}
+
+namespace HLICCProfilePrtrLocal {
+
+// Device values and their colours for the B2A fit: a device grid (through the black generation
+// for four and more inks) and the colours the A2B table gives them, in 'Lab '.
+void PrtrDeviceSamples(HLMultiColorGeneration* generation, HLProgress* progress, HLTrafo* x, HLMatrix& colors,
+                       HLMatrix& devices, int32_t gridPoints, HLTrafo* separation)
+{
+    const int32_t steps = std::clamp(gridPoints / 3, 3, 17);
+    const HLColorType device = x->GetSrcType();
+    const int32_t c = HLColorTypeChannels(device);
+    const bool threeChannelSeparation =
+        separation && HLColorTypeChannels(separation->GetDstType(separation->GetSrcType())) == 3;
+    if (c < 3 || (c == 3 && (!separation || threeChannelSeparation))) {
+        devices = HLGenerateGridChart(device, steps);
+    } else if (separation || generation) {
+        HLMatrix cmy = HLGenerateGridChart(kCMY, steps);
+        if (separation)
+            cmy = PrtrApply(separation, cmy, nullptr);
+        if (generation && HLColorTypeChannels(cmy.GetColorType()) < c)
+            cmy = PrtrApply(generation, cmy, nullptr);
+        devices = PrtrConvert(device, cmy);
+    } else {
+        HLObjectPtr<HLMultiColorGeneration> substitute(new HLMultiColorGeneration(HLMultiColorGeneration::kSubstitute),
+                                                       true);
+        substitute->SetStartLimit(0);
+        substitute->SetPreserveLimit(0);
+        substitute->Calculate(x);
+        HLObjectPtr<HLTrafoList> inverse = PrtrDefaultInverse(x, 2, nullptr, nullptr);
+        const HLMatrix inks = PrtrApply(substitute.Get(), HLGenerateGridChart(kCMY, 9), nullptr);
+        const HLMatrix targets = PrtrApply(x, PrtrConvert(device, inks), nullptr);
+        if (progress)
+            progress->SetProgress(0.25);
+        devices = PrtrConvert(device, HLInvertColors(inverse.Get(), targets, 0.1));
+    }
+    devices = PrtrConvert(device, devices);
+    if (progress)
+        progress->SetProgress(0.5);
+    colors = PrtrConvert(kLab, PrtrApply(x, devices, nullptr));
+}
+
+// The colours of the PCS side for the B2A fit with their device values: a standard RGB chart and
+// the Lab grid colours that lie at most one grid step outside the gamut, mapped into the gamut
+// and inverted, followed by neutral ramps.
+struct PrtrPCSSampler
+{
+    int32_t gridPoints;
+    HLTrafo* toPCS;
+    HLTrafo* toMedia;
+    HLTrafo* l1;
+    HLTrafo* oog;
+    uint32_t signature;
+    HLTrafo* separation;
+    HLMultiColorGeneration* generation;
+    int32_t method;
+
+    void Run(HLMatrix& colors, HLMatrix& devices, HLProgress* progress) const
+    {
+        (void)progress;
+        HLObjectPtr<HLTrafoList> inverse = PrtrDefaultInverse(l1, method, separation, generation);
+        const int32_t rgbSteps = std::clamp(gridPoints / 4, 3, 9);
+        HLObjectPtr<HLStandardRGBTrafo> srgb(new HLStandardRGBTrafo(kRGB, kLab, 2), true);
+        HLMatrix pcs = PrtrConvert(kLab, PrtrApply(srgb.Get(), HLGenerateDynamicGridChart(kRGB, rgbSteps), nullptr));
+
+        const int32_t labSteps = std::min(gridPoints, 17);
+        const HLMatrix grid = PrtrLabGrid(labSteps);
+        HLObjectPtr<HLTrafoList> roundTrip(new HLTrafoList(toMedia, oog, toPCS), true);
+        roundTrip->Append(new HLDefaultColorTrafo(0, kLab), true);
+        const HLMatrix mapped = PrtrApply(roundTrip.Get(), grid, nullptr);
+        const double limit = kPrtrLabRange / (labSteps - 1);
+        HLArray<int32_t> near;
+        for (int32_t col = 0; col < grid.GetWidth(); ++col)
+            if (PrtrDeltaE76(PrtrColumn(grid, col), PrtrColumn(mapped, col)) <= limit)
+                near.Add(col);
+        pcs = PrtrJoin(pcs, PrtrSelect(grid, near));
+        pcs = PrtrSelect(pcs, PrtrColoredColumns(pcs));
+
+        HLObjectPtr<HLRealColorTrafo> real(new HLRealColorTrafo(), true);
+        HLObjectPtr<HLTrafoList> toGamut(new HLTrafoList(toMedia, real.Get(), oog), true);
+        const HLMatrix media = PrtrApply(toGamut.Get(), pcs, nullptr);
+        HLObjectPtr<HLTrafoList> back(new HLTrafoList(toPCS), true);
+        back->Append(new HLDefaultColorTrafo(0, kLab), true);
+        colors = PrtrConvert(kLab, PrtrApply(back.Get(), media, nullptr));
+        devices = HLInvertColors(inverse.Get(), media, 0.1);
+
+        const int32_t rampPoints = 2 * gridPoints - 1;
+        const HLMatrix ramp =
+            HLGenerateRamp(HLVector(3, kLab, 100, 0, 0), HLVector(3, kLab, 0, 0, 0), rampPoints, 0);
+        HLObjectPtr<HLTrafoList> media2(new HLTrafoList(toMedia), true);
+        media2->Append(new HLDefaultColorTrafo(0, kLab), true);
+        colors = PrtrJoin(colors, ramp);
+        devices = PrtrJoin(devices, HLInvertColors(inverse.Get(), PrtrApply(media2.Get(), ramp, nullptr), 0.1));
+        if (signature == HLICCSig("B2A1")) {
+            HLVector paper = HLColorConvert(kLab, l1->DoTrafo(HLWhiteOfType(l1->GetSrcType())));
+            paper[1] = 0;
+            paper[2] = 0;
+            const HLMatrix paperRamp = HLGenerateRamp(paper, HLVector(3, kLab, 0, 0, 0), rampPoints, 0);
+            colors = PrtrJoin(colors, PrtrConvert(kLab, PrtrApply(back.Get(), paperRamp, nullptr)));
+            devices = PrtrJoin(devices, HLInvertColors(inverse.Get(), paperRamp, 0.1));
+        }
+    }
+};
+
+}  // namespace HLICCProfilePrtrLocal
+
+void HLICCProfilePrtr::CalcB2ATag(HLTrafo* chain, uint32_t signature, int32_t oogMethod, int32_t gridPoints,
+                                  HLProgress* progress)
+{
+    using namespace HLICCProfilePrtrLocal;
+    if (!chain || gridPoints < 2)
+        return;
+    // A table transform takes untyped device values; the header names their type.
+    const HLColorType device = chain->GetSrcType() ? chain->GetSrcType() : GetColorSpace();
+    if (generation_.GetPtr() && generation_->GetDstType(generation_->GetSrcType()) != device)
+        HLRaise(InvalidTrafo, nullptr, kSource, 3810);
+    HLObjectPtr<HLTrafoList> typed(new HLTrafoList(), true);
+    typed->Append(new HLDefaultColorTrafo(device, device), true);
+    typed->Append(chain, false);
+    chain = typed.Get();
+    const int32_t intent = HLIntentOfLutTag(signature);
+    const bool b2a1 = signature == HLICCSig("B2A1");
+    const double k = b2a1 ? kB2A1Compression : 0.0;
+    const bool v4Black = IsVersion4() && (signature == HLICCSig("B2A0") || signature == HLICCSig("B2A2"));
+
+    HLObjectPtr<HLTrafo> toMedia(MakeRenderingTrafo(intent, false), true);
+    HLObjectPtr<HLTrafo> toPCS(MakeRenderingTrafo(intent, true), true);
+    HLObjectPtr<HLTrafoList> l1(new HLTrafoList(chain, toMedia.Get()), true);
+    auto* gcr = dynamic_cast<HLGCRSeparation*>(separation_.GetPtr());
+    HLObjectPtr<HLOOGMappingTrafo> oog(new HLOOGMappingTrafo(l1.Get(), gcr, generation_.GetPtr(), oogMethod), true);
+    const int32_t method = oog->SetDeltaEMethod(oogMethod);
+    HLSubProgress sub(progress, 0.0, 1.0);
+    const HLColorType pcs = GetPCS();
+
+    HLObjectPtr<HLTrafoList> l2 = PrtrList();
+    if (device == kGray) {
+        l2->Append(new HLDefaultColorTrafo(0, kLab), true);
+        l2->Append(new HLEvaluateTrafo("x1=0;x2=0;"), true);
+        l2->Append(new HLDefaultColorTrafo(kLab, pcs), true);
+    }
+    double totalInk = 400.0;
+    HLVector black = SeparationBlackDevice(device, &totalInk);
+    if (black.GetDim() == 0)
+        black = HLBlackOfType(device, 3);
+    HLObjectPtr<HLClipBlackTrafo> clip;
+    if (black.GetDim() > 0) {
+        clip.Set(new HLClipBlackTrafo(chain->DoTrafo(black), black), true);
+        l2->Append(new HLSetRefVectorTrafo(clip.Get(), false), true);
+    }
+    l2->Append(toMedia.Get(), false);
+    if (device != kGray)
+        l2->Append(new HLRealColorTrafo(), true);
+    l2->Append(oog.Get(), false);
+    l2->Append(toPCS.Get(), false);
+
+    HLMatrix colors, devices;
+    PrtrDeviceSamples(generation_.GetPtr(), &sub, chain, colors, devices, gridPoints, separation_.GetPtr());
+    HLMatrix deviceSet1 = devices;
+    HLMatrix colorSet1 = colors;
+    if (device != kGray) {
+        const HLArray<int32_t> kept = PrtrColoredColumns(colors);
+        colorSet1 = PrtrSelect(colors, kept);
+        deviceSet1 = PrtrSelect(devices, kept);
+        sub.SetProgress(0.75);
+        HLMatrix colorSet2, deviceSet2;
+        const PrtrPCSSampler sampler{gridPoints, toPCS.Get(), toMedia.Get(), l1.Get(), oog.Get(), signature,
+                                     separation_.GetPtr(), generation_.GetPtr(), method};
+        sampler.Run(colorSet2, deviceSet2, &sub);
+        colors = PrtrJoin(PrtrConvert(kLab, colorSet2), colorSet1);
+        devices = PrtrJoin(PrtrConvert(device, deviceSet2), deviceSet1);
+    }
+
+    HLObjectPtr<HLColorLutExTrafo> lut(new HLColorLutExTrafo(kLab, totalInk, black), true);
+    lut->FitFromSamples(colors, devices, 0);
+    HLObjectPtr<HLColorCompressionTrafo> compress1;
+    HLObjectPtr<HLColorCompressionTrafo> compress2;
+    if (k == 0) {
+        sub.SetProgress(0.95);
+        lut->Refine(colors, devices, gridPoints, 0x10001, nullptr);
+        lut->SetClassMasks(128, 0, 0);
+        lut->TrainPasses(colors, devices, 3, 1.0, 0x10001, nullptr);
+    } else {
+        sub.SetProgress(0.9);
+        lut->Refine(colors, devices, gridPoints, 0x20001, nullptr);
+        sub.SetProgress(0.92);
+        lut->SetClassMasks(0, 64, 128);
+        lut->TrainPasses(colorSet1, deviceSet1, 3, 1.1, 0x20001, nullptr);
+        sub.SetProgress(0.95);
+        lut->SetClassMasks(0, 34, 128);
+        lut->TrainPasses(colorSet1, deviceSet1, 3, 1.1, 0x20001, nullptr);
+        compress1.Set(new HLColorCompressionTrafo(device, device), true);
+        compress1->SetCompression(-k / (1 - 2 * k), 0);
+        compress2.Set(new HLColorCompressionTrafo(device, device), true);
+        compress2->SetCompression(k, 0);
+    }
+    l2->Append(new HLDefaultColorTrafo(0, kLab), true);
+    l2->Append(lut.Get(), false);
+    if (clip.GetPtr())
+        l2->Append(clip.Get(), false);
+    if (compress2.GetPtr())
+        l2->Append(compress2.Get(), false);
+    if (v4Black) {
+        l2->Prepend(new HLICC4ToZeroPerceptualBlackPointTrafo(), true);
+        l2->Prepend(new HLZeroToICC4LScalingTrafo(), true);
+    }
+    l2->Prepend(new HLDefaultColorTrafo(pcs, 0), true);
+    l2->Append(new HLDefaultColorTrafo(0, device), true);
+
+    const int32_t outputs = HLColorTypeChannels(device);
+    HLObjectPtr<HLICCLutTag> tag(new HLICCLutTag(signature, HLICCSig("mft2")), true);
+    tag->Allocate(HLColorTypeChannels(pcs), outputs, 258, 256, gridPoints);
+    tag->FillDefault(pcs, device);
+    if (v4Black) {
+        HLObjectPtr<HLTrafoList> input(new HLTrafoList(), true);
+        input->Append(new HLNorm2ColorTrafo(kLab), true);
+        input->Append(new HLICC4ToZeroLScalingTrafo(), true);
+        input->Append(new HLColor2NormTrafo(kLab), true);
+        tag->SetInputTables(input.Get(), pcs, device);
+    }
+    HLNormalizeTrafoList(l2.Get());
+    sub.SetProgress(1.0);
+    tag->SetCLUT(l2.Get(), nullptr);
+
+    if (pcs == kLab && gridPoints % 2 == 1) {
+        const int32_t n = gridPoints;
+        HLObjectPtr<HLColor2NormTrafo> norm(new HLColor2NormTrafo(device), true);
+        auto store = [&](int32_t node, const HLVector& value) {
+            HLVector v = compress2.GetPtr() ? compress2->DoTrafo(value) : value;
+            v.SetColorType(device);
+            tag->SetGridNode(node, norm->DoTrafo(v));
+        };
+        store((n - 1) * n * n + (n / 2) * n + n / 2, HLWhiteOfType(device));
+        if (!b2a1)
+            store((n / 2) * n + n / 2, black);
+    }
+    if (compress1.GetPtr()) {
+        HLObjectPtr<HLTrafoList> output(new HLTrafoList(), true);
+        output->Append(new HLNorm2ColorTrafo(device), true);
+        output->Append(compress1.Get(), false);
+        output->Append(new HLColor2NormTrafo(device), true);
+        tag->SetOutputTables(output.Get(), pcs, device);
+    }
+    AddTag(tag.Get(), false);
+}
