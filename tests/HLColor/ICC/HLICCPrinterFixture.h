@@ -56,6 +56,9 @@ struct HLPrinterFixtureOptions
     HLVector perceptualBlack;
     // When set, replaces the conversion in front of the perceptual PCS-to-device table.
     HLTrafo* perceptualB2A = nullptr;
+    // When cleared, the profile holds the perceptual tables only: the colorimetric and saturation
+    // transforms fall back to them.
+    bool allIntents = true;
 };
 
 inline void HLFixtureAddTable(HLICCProfile& profile, uint32_t signature, int32_t inputs, int32_t outputs,
@@ -80,6 +83,8 @@ inline HLObjectPtr<HLICCProfile> HLMakePrinterFixture(const HLPrinterFixtureOpti
     profile->SetDescription("printer fixture");
     profile->SetXYZTag(HLICCSig("wtpt"), HLVector(3, kXYZ, 0.9 * 96.42, 90.0, 0.9 * 82.49));
     for (uint32_t signature : {HLICCSig("A2B0"), HLICCSig("A2B1"), HLICCSig("A2B2")}) {
+        if (!options.allIntents && (signature & 0xFF) != '0')
+            continue;
         HLObjectPtr<HLTrafoList> chain(new HLTrafoList(), true);
         chain->Append(new HLDefaultColorTrafo(kCMYK, kLab), true);
         if (options.moveBlack && (signature & 0xFF) == '0') {
@@ -93,6 +98,8 @@ inline HLObjectPtr<HLICCProfile> HLMakePrinterFixture(const HLPrinterFixtureOpti
         HLFixtureAddTable(*profile, signature, 4, 3, options.a2bGrid, kCMYK, kLab, chain.Get());
     }
     for (uint32_t signature : {HLICCSig("B2A0"), HLICCSig("B2A1"), HLICCSig("B2A2")}) {
+        if (!options.allIntents && (signature & 0xFF) != '0')
+            continue;
         HLObjectPtr<HLTrafoList> chain(new HLTrafoList(), true);
         if (options.perceptualB2A && (signature & 0xFF) == '0')
             chain->Append(options.perceptualB2A, false);

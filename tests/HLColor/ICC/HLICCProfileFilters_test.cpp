@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 #include "HLColor/HLColorTrafo.h"
@@ -15,6 +17,8 @@
 #include "HLColor/ICC/HLICCTestSupport.h"
 #include "HLMath/HLMathTools.h"
 #include "HLMath/HLSimpleTrafos.h"
+#include "HLSystem/HLSystem.h"
+#include "HLTools/HLProgress.h"
 #include "HLTestSupport.h"
 
 namespace {
@@ -73,6 +77,86 @@ void FilterReplaceB2A0(HLICCProfile& profile, int32_t entries, HLTrafo* trafo, i
     tag->SetCLUT(chain.GetPtr(), nullptr);
     profile.AddTag(tag.GetPtr(), false);
 }
+
+// The printer fixture with perceptual tables only: its colorimetric transform, through which the
+// black-point detection reads the device back, is then the perceptual table being corrected.
+HLObjectPtr<HLICCProfile> FilterPerceptualPrinter()
+{
+    HLPrinterFixtureOptions options;
+    options.allIntents = false;
+    return HLMakePrinterFixture(options);
+}
+
+// The fixture's 'A2B0' with its input curves filtered once through the lift of the given amount.
+HLBytes FilterLiftedA2B0(double amount, HLObjectPtr<HLICCProfile>* out = nullptr)
+{
+    HLObjectPtr<HLICCProfile> profile = FilterPerceptualPrinter();
+    HLFilterICCProfile filter;
+    filter.SetProfile(profile.Get(), false);
+    HLObjectPtr<HLBPCLCorrection> lift(new HLBPCLCorrection(), true);
+    lift->SetAmount(amount);
+    filter.SetTrafo(lift.Get(), false);
+    filter.FilterTagCurves(HLICCSig("A2B0"), true);
+    if (out)
+        *out = profile;
+    return FilterTagBytes(*profile, "A2B0");
+}
+
+// The device value of the perceptual destination black the engine detects.
+HLVector FilterDetectedBlack(HLICCProfile& profile)
+{
+    HLVector black, device;
+    profile.DetectDestinationBlackPoint(black, 0, &device, false);
+    return device;
+}
+
+// LittleCMS's perceptual destination black point of the written profile, as Lab.
+cmsCIELab FilterLcmsDestinationBlack(HLICCProfile& profile)
+{
+    HLLcmsProfile lcms(HLWriteProfileBytes(profile));
+    EXPECT_TRUE(lcms);
+    cmsCIEXYZ xyz = {0, 0, 0};
+    EXPECT_TRUE(cmsDetectDestinationBlackPoint(&xyz, lcms.Get(), INTENT_PERCEPTUAL, 0));
+    cmsCIELab lab;
+    cmsXYZ2Lab(cmsD50_XYZ(), &lab, &xyz);
+    return lab;
+}
+
+// Records every report with the clock; with a cancel answer, raises it on the first report.
+class FilterRecordingProgress : public HLProgress
+{
+public:
+    explicit FilterRecordingProgress(int32_t cancel = 0) : cancel_(cancel) {}
+    void SetProgress(double fraction) override
+    {
+        fractions.push_back(fraction);
+        ticks.push_back(HLClock());
+        if (cancel_ != 0)
+            HLRaise(cancel_, nullptr, "FilterRecordingProgress", 1);
+    }
+    std::vector<double> fractions;
+    std::vector<uint32_t> ticks;
+
+private:
+    int32_t cancel_;
+};
+
+// A slow filter that writes one ink value into every node it visits.
+class FilterSlowFlatFilter : public HLFilterICCProfile
+{
+public:
+    explicit FilterSlowFlatFilter(int32_t milliseconds) : milliseconds_(milliseconds) {}
+    HLVector FilterNode(const HLVector&, const HLVector&) override
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds_));
+        ++visits;
+        return HLVector(4, HLColorTypes::kCMYK, 50.0, 50.0, 50.0, 50.0);
+    }
+    int32_t visits = 0;
+
+private:
+    int32_t milliseconds_;
+};
 
 }  // namespace
 
@@ -290,8 +374,133 @@ TEST(HLApplyBPCLCorrection, OtherIntentsAndAnUnreachableBlackLeaveTheTag)
     HLApplyBPCLCorrection(nullptr, 0);
     EXPECT_EQ(HLWriteProfileBytes(*profile), original);
     // The fixture's detected black (CMY 92 %, K 100 %) never reaches the device black of 400 %:
-    // after the hundred trials the tag is the one it was.
+    // the detection reads the device back through 'A2B1', which the correction does not touch,
+    // so after the hundred trials the tag is the one it was.
     HLApplyBPCLCorrection(profile.Get(), 0);
     EXPECT_EQ(FilterTagBytes(*profile, "A2B0"), FilterTagBytes(*HLMakePrinterFixture(), "A2B0"));
     EXPECT_EQ(static_cast<HLICCLutTag*>(profile->FindTag(HLICCSig("A2B0"), true))->GetInputEntries(), 256);
+}
+
+
+TEST(HLApplyBPCLCorrection, KeepsTheFirstCorrectionThatReachesTheTarget)
+{
+    HLObjectPtr<HLICCProfile> profile = FilterPerceptualPrinter();
+    const HLBytes originalA2B0 = FilterTagBytes(*profile, "A2B0");
+    const HLBytes originalB2A0 = FilterTagBytes(*profile, "B2A0");
+    // Target: the device value of the PCS black, full ink.
+    const HLVector target = profile->GetDeviceBlack(0, nullptr);
+    ASSERT_EQ(target.GetDim(), 4);
+    EXPECT_NEAR(target.Sum(), 400, 1e-6);
+    // Uncorrected, the detected black prints less ink than that: trial 0 does not stop.
+    EXPECT_LT(FilterDetectedBlack(*profile).Sum(), target.Sum() - 10);
+    const cmsCIELab lcmsBefore = FilterLcmsDestinationBlack(*profile);
+    const std::vector<double> darkBefore = FilterLcmsEvaluate(*profile, true, INTENT_PERCEPTUAL, {80, 80, 80, 80});
+    const std::vector<double> whiteBefore = FilterLcmsEvaluate(*profile, true, INTENT_PERCEPTUAL, {0, 0, 0, 0});
+    const std::vector<double> fullBefore = FilterLcmsEvaluate(*profile, true, INTENT_PERCEPTUAL, {100, 100, 100, 100});
+
+    HLApplyBPCLCorrection(profile.Get(), 0);
+    const HLBytes kept = FilterTagBytes(*profile, "A2B0");
+    EXPECT_NE(kept, originalA2B0);
+    EXPECT_EQ(FilterTagBytes(*profile, "B2A0"), originalB2A0);
+    const HLVector reached = FilterDetectedBlack(*profile);
+    EXPECT_LE(reached.SquareDistance(target), 1e-9);
+
+    // The kept tag is the original filtered once (not a pile of trials) with the amount of the
+    // stopping trial k: the first whose detected black reaches the target.
+    int32_t stop = 0;
+    for (int32_t k = 1; k < 100 && stop == 0; ++k)
+        if (FilterLiftedA2B0(k / 99.0) == kept)
+            stop = k;
+    ASSERT_GT(stop, 1);
+    HLObjectPtr<HLICCProfile> previous;
+    FilterLiftedA2B0((stop - 1) / 99.0, &previous);
+    const HLVector short_ = FilterDetectedBlack(*previous);
+    EXPECT_GT(short_.SquareDistance(target), 0);
+    EXPECT_LT(short_.Sum(), target.Sum());
+
+    // LittleCMS reads the corrected table: the darks are lifted a little (full ink no longer
+    // prints L* 0), white stays, and its own detection of the destination black moves down to
+    // (nearly) zero lightness.
+    const std::vector<double> darkAfter = FilterLcmsEvaluate(*profile, true, INTENT_PERCEPTUAL, {80, 80, 80, 80});
+    const std::vector<double> whiteAfter = FilterLcmsEvaluate(*profile, true, INTENT_PERCEPTUAL, {0, 0, 0, 0});
+    const std::vector<double> fullAfter = FilterLcmsEvaluate(*profile, true, INTENT_PERCEPTUAL, {100, 100, 100, 100});
+    EXPECT_GT(darkAfter[0], darkBefore[0] + 0.005);
+    EXPECT_GT(fullAfter[0], fullBefore[0] + 0.01);
+    EXPECT_NEAR(whiteAfter[0], whiteBefore[0], 0.01);
+    const cmsCIELab lcmsAfter = FilterLcmsDestinationBlack(*profile);
+    EXPECT_GT(lcmsBefore.L, 0.3);
+    EXPECT_LT(lcmsAfter.L, 0.1);
+
+    // Now the black is at its target: trial 0 stops, and the tag object and its bytes stay.
+    HLICCTag* tag = profile->FindTag(HLICCSig("A2B0"), true);
+    const HLBytes whole = HLWriteProfileBytes(*profile);
+    HLApplyBPCLCorrection(profile.Get(), 0);
+    EXPECT_EQ(profile->FindTag(HLICCSig("A2B0"), true), tag);
+    EXPECT_EQ(HLWriteProfileBytes(*profile), whole);
+    // Intent 2 has no 'A2B2' here: nothing happens.
+    HLApplyBPCLCorrection(profile.Get(), 2);
+    EXPECT_EQ(HLWriteProfileBytes(*profile), whole);
+}
+
+TEST(HLFilterICCProfile, GridWalkReportsProgressAndPassesACancelOn)
+{
+    HLPrinterFixtureOptions options;
+    options.b2aGrid = 3;
+    HLObjectPtr<HLICCProfile> profile = HLMakePrinterFixture(options);
+    constexpr int32_t kNodes = 27;
+    {
+        FilterSlowFlatFilter filter(25);
+        filter.SetProfile(profile.Get(), false);
+        FilterRecordingProgress progress;
+        const uint32_t start = HLClock();
+        filter.FilterTagGrid(HLICCSig("B2A1"), false, &progress);
+        EXPECT_EQ(filter.visits, kNodes);
+        // About 675 ms of work: a report after each 200 ms, then 1 at the end.
+        ASSERT_GE(progress.fractions.size(), 3u);
+        EXPECT_LE(progress.fractions.size(), 5u);
+        EXPECT_EQ(progress.fractions.back(), 1.0);
+        uint32_t last = start;
+        for (size_t i = 0; i + 1 < progress.fractions.size(); ++i) {
+            const double nodes = progress.fractions[i] * kNodes;
+            EXPECT_NEAR(nodes, std::round(nodes), 1e-9) << i;
+            EXPECT_GT(progress.fractions[i], i == 0 ? 0.0 : progress.fractions[i - 1]) << i;
+            EXPECT_LT(progress.fractions[i], 1.0) << i;
+            EXPECT_GT(HLElapsedTicks(last, progress.ticks[i]), 200u) << i;
+            last = progress.ticks[i];
+        }
+        HLICCLutTag* tag = static_cast<HLICCLutTag*>(profile->FindTag(HLICCSig("B2A1"), true));
+        std::vector<uint16_t> words(4);
+        for (int32_t k = 0; k < kNodes; ++k) {
+            tag->RawGridNode16(k, words.data(), false);
+            EXPECT_NEAR(words[0], 0x7FFF, 1) << k;
+        }
+    }
+    // A cancel from the progress passes on unchanged; the nodes written before it stay written.
+    HLICCLutTag* tag = static_cast<HLICCLutTag*>(profile->FindTag(HLICCSig("B2A2"), true));
+    std::vector<uint16_t> before(kNodes * 4);
+    for (int32_t k = 0; k < kNodes; ++k)
+        tag->RawGridNode16(k, before.data() + 4 * k, false);
+    FilterSlowFlatFilter filter(25);
+    filter.SetProfile(profile.Get(), false);
+    FilterRecordingProgress cancel(Cancel);
+    EXPECT_EQ(Raised([&] { filter.FilterTagGrid(HLICCSig("B2A2"), false, &cancel); }).GetCode(), Cancel);
+    ASSERT_EQ(cancel.fractions.size(), 1u);
+    const int32_t written = static_cast<int32_t>(std::lround(cancel.fractions[0] * kNodes));
+    EXPECT_EQ(filter.visits, written);
+    EXPECT_GT(written, 0);
+    EXPECT_LT(written, kNodes);
+    std::vector<uint16_t> words(4);
+    for (int32_t k = 0; k < kNodes; ++k) {
+        tag->RawGridNode16(k, words.data(), false);
+        if (k < written)
+            EXPECT_NEAR(words[0], 0x7FFF, 1) << k;
+        else
+            EXPECT_TRUE(std::equal(words.begin(), words.end(), before.begin() + 4 * k)) << k;
+    }
+    // Without a profile no node is visited and no report made.
+    FilterSlowFlatFilter idle(0);
+    FilterRecordingProgress silent;
+    idle.FilterTagGrid(HLICCSig("B2A2"), false, &silent);
+    EXPECT_EQ(idle.visits, 0);
+    EXPECT_TRUE(silent.fractions.empty());
 }
