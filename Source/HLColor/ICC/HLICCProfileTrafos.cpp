@@ -49,10 +49,20 @@ int32_t ResolveIntent(const HLICCProfile& profile, int32_t intent)
     return intent == kHeaderIntent ? static_cast<int32_t>(profile.GetHeader()->intent) : intent;
 }
 
-// The grid of step 4: the A2B tag's own grid when rounding it up still gives fewer points than
-// asked for.
-int32_t ChooseGrid(HLICCProfile& profile, int32_t intent, int32_t gridPoints)
+// A CIE side other than 'Lab ' is sampled through a conversion from 'Lab ' (see SampleChain).
+bool SamplesThroughLab(HLColorType side)
 {
+    return HLIsCIEColorType(side) && side != HLColorTypes::kLab && HLColorTypeChannels(side) == 3;
+}
+
+// The grid of step 4: the A2B tag's own grid when rounding it up still gives fewer points than
+// asked for. A table sampled on 'Lab ' in front of an XYZ tag does not share the tag's grid, so
+// there the tag's points say nothing about the points the table needs (a matrix profile's two
+// points would bend every colour); the requested grid stays.
+int32_t ChooseGrid(HLICCProfile& profile, int32_t intent, int32_t gridPoints, HLColorType side)
+{
+    if (gridPoints != kHLLinkNoTable && SamplesThroughLab(side))
+        return gridPoints;
     const int32_t m = profile.GetGridPoints(profile.GetA2BSignature(intent));
     const int32_t channels = HLColorTypeChannels(profile.GetColorSpace());
     if (m > 0 && HLRoundUpGridPoints(m) < HLLinkGridPoints(channels, gridPoints))
@@ -69,12 +79,12 @@ HLTrafo* SampleChain(HLTrafo* chain, HLColorType side, int32_t gridPoints)
     const HLColorType in = chain->GetSrcType() ? chain->GetSrcType() : side;
     const HLColorType out = chain->GetDstType(in);
     HLObjectPtr<HLTrafoList> list(new HLTrafoList(), true);
-    if (HLIsCIEColorType(in) && in != HLColorTypes::kLab && HLColorTypeChannels(in) == 3)
+    if (SamplesThroughLab(in))
         list->Append(new HLDefaultColorTrafo(HLColorTypes::kLab, in), true);
     else if (!chain->GetSrcType())
         list->Append(new HLDefaultColorTrafo(in, in), true);
     list->Append(chain, false);
-    if (HLIsCIEColorType(out) && out != HLColorTypes::kLab && HLColorTypeChannels(out) == 3)
+    if (SamplesThroughLab(out))
         list->Append(new HLDefaultColorTrafo(out, HLColorTypes::kLab), true);
     HLObjectPtr<HLLinkGenericTrafo> table(new HLLinkGenericTrafo(), true);
     table->BuildFromTrafo(list.GetPtr(), gridPoints, 0, nullptr);
@@ -138,7 +148,7 @@ HLTrafo* FinishTrafo(HLICCProfile& profile, HLTrafo* t, int32_t intent, int32_t 
     if (gridPoints == kHLLinkNoTable && !usedGridPoints)
         return t;
     HLObjectPtr<HLTrafo> hold(t, true);
-    const int32_t grid = ChooseGrid(profile, intent, gridPoints);
+    const int32_t grid = ChooseGrid(profile, intent, gridPoints, side);
     if (usedGridPoints)
         *usedGridPoints = grid == kHLLinkNoTable ? 0 : grid;
     hold->AddRef();

@@ -6,6 +6,7 @@
 #include "HLMath/HLTrafo.h"
 #include "HLColor/HLColors.h"
 #include "HLColor/ICC/HLICCLutTags.h"
+#include "HLMath/HLLink.h"
 #include "HLMath/HLTrafoList.h"
 #include "HLTestSupport.h"
 #include "HLColor/HLColorTestSupport.h"
@@ -249,5 +250,39 @@ TEST(HLICCSpecialProfiles, AbstractXYZProfileHoldsALinearTransformExactly)
         const std::vector<double> values = {want.At(0), want.At(1), want.At(2)};
         ExpectColor(SpecialTestEvaluate(profile, "A2B0", xyz), HLColorTypes::kXYZ, values, 0.005);
         ExpectColor(SpecialTestLcms(profile, kHLICCWriteVersion2, xyz), HLColorTypes::kXYZ, values, 0.005);
+    }
+}
+
+TEST(HLICCSpecialProfiles, MatrixProfileGivesItsMatrixThroughEveryProfileTransform)
+{
+    HLMatrix identity(3, 3);
+    identity.SetIdentity();
+    for (const HLMatrix& matrix : {identity, SpecialTestMatrix()}) {
+        HLICCProfileAbst profile;
+        profile.SetDescription("matrix");
+        profile.SetMatrix(matrix);
+        for (const HLVector& xyz : {XYZ(96.42, 100, 82.49), XYZ(50, 40, 30), XYZ(5, 4, 3)}) {
+            HLVector want = XYZ(0, 0, 0);
+            for (int32_t r = 0; r < 3; ++r)
+                want[r] = matrix.Get(r, 0) * xyz.At(0) + matrix.Get(r, 1) * xyz.At(1) + matrix.Get(r, 2) * xyz.At(2);
+            const std::vector<double> values = {want.At(0), want.At(1), want.At(2)};
+            ExpectColor(SpecialTestLcms(profile, kHLICCWriteVersion2, xyz), HLColorTypes::kXYZ, values, 0.005);
+            ExpectColor(SpecialTestEvaluate(profile, "A2B0", xyz), HLColorTypes::kXYZ, values, 0.002);
+            for (int32_t intent : {0, 1}) {
+                HLObjectPtr<HLTrafo> exact(profile.CreateDeviceToPCSTrafo(intent, kHLLinkNoTable, nullptr), true);
+                ExpectColor(exact->DoTrafo(xyz), HLColorTypes::kXYZ, values, 0.002);
+            }
+            // A sampled table takes and gives 'Lab '. The tag's two grid points hold the matrix
+            // on XYZ only, so the table keeps the grid asked for.
+            const HLVector wantLab = HLColorConvert(HLColorTypes::kLab, want);
+            for (int32_t grid : {0, 17}) {
+                int32_t used = -1;
+                HLObjectPtr<HLTrafo> table(profile.CreateDeviceToPCSTrafo(0, grid, &used), true);
+                EXPECT_EQ(used, grid);
+                EXPECT_EQ(table->GetSrcType(), HLColorTypes::kLab);
+                ExpectColor(table->DoTrafo(HLColorConvert(HLColorTypes::kLab, xyz)), HLColorTypes::kLab,
+                            {wantLab.At(0), wantLab.At(1), wantLab.At(2)}, 0.1);
+            }
+        }
     }
 }
