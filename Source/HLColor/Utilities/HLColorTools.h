@@ -6,6 +6,7 @@
 #include "HLMath/HLMatrix.h"
 #include "HLMath/HLVector.h"
 
+class HLDataBase;
 class HLProgress;
 
 // The measured black and paper white of a data set. Below two patches both come from the
@@ -34,6 +35,59 @@ void HLCountPatchKinds(const HLMatrix& device, int32_t& single, int32_t& border,
 // range for unknown types).
 HLMatrix HLChannelHistogram(const HLMatrix& device, int32_t bins);
 
-// A patch whose device values are everywhere at least those of another should not measure
-// lighter than it; the repair comes with the chart preparation (until then UndefProc).
+// Device and measured data of A extended by those of B; measurements of different colour types
+// are joined as Lab (an empty side takes the other's).
+void HLAppendColorData(HLMatrix& deviceA, HLMatrix& measuredA, const HLMatrix& deviceB, const HLMatrix& measuredB);
+// Measurements made monotonic in the device values: a patch whose device values are everywhere
+// at least those of another should not measure lighter than it. Mode 0 judges against a sample
+// model of the data (PtrInvalid when it cannot be built); modes 1 and 2 without a model only
+// convert. The last patch is compared against, never corrected. Returned in the measurements'
+// colour type ('Lab ' for spectra).
 HLMatrix HLMakeMonotonic(const HLMatrix& device, const HLMatrix& measured, int32_t mode, HLProgress* progress);
+// The measurements re-ordered to follow new device values: each old patch within the tolerance
+// matches once, an exact repeat of an earlier new value takes that one's measurement; anything
+// else raises ArgErr.
+void HLReorderToDeviceValues(HLMatrix& device, HLMatrix& measured, const HLMatrix& newDevice, double tolerance);
+// Drops one channel (with the patches that use it) and checks the ink order of the rest; a
+// channel outside the data changes nothing.
+void HLRemoveChannel(HLMatrix& device, HLMatrix& measured, int32_t channel);
+// Whether the device data were switched to a neutral n-colour type because their inks are not
+// C, M, Y (and K) in that order; the type becomes the one for the channel count either way
+// (3-channel 'RGB ' data stay as they are).
+bool HLCheckInkOrder(HLMatrix& device, HLMatrix& measured);
+// Whether two data sets agree within the tolerance at every patch of A whose patch classes share
+// a bit with the mask (device distance, then Euclidean or Delta-Auto colour distance).
+bool HLSameColorsAtClasses(const HLMatrix& measuredA, const HLMatrix& deviceB, const HLMatrix& deviceA,
+                           const HLMatrix& measuredB, int32_t classMask, double tolerance);
+// Copies the per-sample keywords (id, name, location, string columns, CxF object) of one sample
+// of a chart's keyword database to a sample of another; creates nothing.
+void HLCopySampleKeywords(const HLDataBase* source, HLDataBase* destination, int32_t sourceIndex,
+                          int32_t destinationIndex);
+// A colour moved towards another (converted to its type) by the weight shaped by the curve code:
+// 1 smooth step, 2 ease-in t^2, 3 ease-out, else linear. Ink colours of four or more channels
+// keep their combined darkness blending linearly.
+HLVector HLBlendColors(const HLVector& from, const HLVector& to, double t, int32_t curve);
+
+// Device values and measurements of one data set, edited together in place; owns neither.
+class HLColorDataPair
+{
+public:
+    HLColorDataPair(HLMatrix& device, HLMatrix& measured) : device(device), measured(measured) {}
+
+    // Drops each patch equal to an earlier kept one in both device and measured difference.
+    void RemoveDuplicates(double deviceTolerance, double measuredTolerance, int32_t deviceMethod,
+                          int32_t measuredMethod, HLProgress* progress);
+    // Drops the patches whose channel lies outside [low, high]; another channel changes nothing.
+    void KeepChannelRange(int32_t channel, double low, double high);
+    // Drops the patches with any other channel outside [low, high]; a channel outside the data
+    // empties both matrices.
+    void KeepOtherChannelsInRange(int32_t channel, double low, double high);
+    // Keeps the patches sharing a class bit with keep (when not 0) and none with drop.
+    void FilterByClass(int32_t keep, int32_t drop, double tolerance);
+
+    HLMatrix& device;
+    HLMatrix& measured;
+
+private:
+    void RemovePatch(int32_t index);
+};

@@ -1,13 +1,15 @@
 // The multicolour generation: CMY or CMYK into the channels of a printer with extra process
-// inks, one extra ink per hue sector. For now it holds its mode, limits, sector inks and the
-// reference transform of the "Custom" mode; analysing a printer (Calculate) and converting raise
-// UndefProc until the generation rules are in.
+// inks, one extra ink per hue sector. Sector s lies opposite primary s, between the other two;
+// when a colour's two larger primaries span a sector that has an ink, the mode's rule moves part
+// of that two-primary overprint into the ink.
 #pragma once
 #include <cstdint>
 
 #include "HLColor/HLCIETools.h"
 #include "HLCore/HLTemplates.h"
 #include "HLData/HLArray.h"
+
+class HLColorLinearization;
 
 class HLMultiColorGeneration : public HLColorTypeTrafo
 {
@@ -39,15 +41,28 @@ public:
     // when the device has a black channel, to the destination type.
     HLColorType GetSrcType() const override;
     HLColorType GetDstType(HLColorType type) const override;
-    // Raises UndefProc for now.
+    // The colour in the destination type (CMY gains a black of 0, further channels 0), through
+    // the linearisation, one sector's rule and back; "Custom" runs the reference transform.
     HLVector DoTrafo(const HLVector& in) override;
 
     // With adopt the caller's reference passes to the generation.
     virtual void SetRefTrafo(HLTrafo* trafo, bool adopt);
     // A channel beyond the destination type widens it; a sector outside 0-2 raises IndexError.
     virtual void SetChannelInk(int32_t sector, int32_t ink);
-    // Analyses a printer model; raises UndefProc for now (except in mode "Custom").
+    // Analyses a printer model: its type, linearisation and black channel. Extra inks beyond
+    // CMYK are not assigned yet (UndefProc for a printer that has them); "Custom" does nothing.
     virtual void Calculate(HLTrafo* printer);
+    // The rule of the mode for sector s with ink channel ink and primaries c1, c2 (ArgErr for a
+    // mode without a rule); each returns v unchanged when its condition fails.
+    virtual HLVector& ApplyMode(HLVector& out, const HLVector& in, int32_t ink, int32_t c1, int32_t c2, int32_t s);
+    virtual HLVector& ApplyStandard(HLVector& out, const HLVector& in, int32_t ink, int32_t c1, int32_t c2,
+                                    int32_t s);
+    virtual HLVector& ApplyExtreme(HLVector& out, const HLVector& in, int32_t ink, int32_t c1, int32_t c2,
+                                   int32_t s);
+    virtual HLVector& ApplySubstitute(HLVector& out, const HLVector& in, int32_t ink, int32_t c1, int32_t c2,
+                                      int32_t s);
+    // Needs the fitted tone curves of the test rule; UndefProc until they are in.
+    virtual HLVector& ApplyTest(HLVector& out, const HLVector& in, int32_t ink, int32_t c1, int32_t c2, int32_t s);
 
     void Reset();
     // Refills the per-sector limits from the two defaults.
@@ -72,6 +87,8 @@ public:
 
 private:
     void FillLimits();
+    // The sector's start limit as a fraction, defaulted and raised away from clean overprints.
+    double StartFraction(int32_t s, double fallback, double x1, double x2, double x) const;
 
     int32_t mode_ = kStandard;
     HLColorType dstType_;
@@ -82,4 +99,5 @@ private:
     HLArray<double> startLimit_;
     HLArray<double> preserveLimit_;
     HLObjectPtr<HLTrafo> refTrafo_;
+    HLObjectPtr<HLColorLinearization> linearization_;
 };

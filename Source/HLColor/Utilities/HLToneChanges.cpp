@@ -82,3 +82,34 @@ int32_t HLHueSector(const HLVector& p1, const HLVector& p2, const HLVector& p3, 
         return 1;
     return 2;
 }
+
+HLArray<int32_t> HLFindChannelRamp(const HLMatrix& data, int32_t channel, bool unique)
+{
+    HLArray<int32_t> ramp;
+    ramp.SetGrowthStep(10000);
+    const int32_t h = data.GetHeight();
+    if (channel < 0 || channel >= h)
+        return ramp;
+    for (int32_t i = 0; i < data.GetWidth(); ++i) {
+        bool onRamp = true;
+        for (int32_t c = 0; c < h && onRamp; ++c)
+            onRamp = c == channel || std::fabs(data.Get(c, i)) <= 0.01;
+        if (!onRamp)
+            continue;
+        const double v = data.Get(channel, i);
+        int32_t at = 0;
+        bool skip = false;
+        for (; at < ramp.GetCount(); ++at) {
+            const double w = data.Get(channel, ramp[at]);
+            if (unique && w == v) {
+                skip = true;
+                break;
+            }
+            if (w > v)
+                break;
+        }
+        if (!skip)
+            ramp.InsertAt(at, i);
+    }
+    return ramp;
+}

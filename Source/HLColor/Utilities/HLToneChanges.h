@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "HLData/HLArray.h"
+#include "HLMath/HLMatrix.h"
 #include "HLMath/HLVector.h"
 
 // Two changes of the same sign combine multiplicatively (10 and 10 give 19, -10 and -10 give
@@ -18,3 +20,8 @@ void HLSplitPercentChange(double total, double b, double c, double& partB, doubl
 // Which hue sector of three primaries q lies in, on the a*b* plane around their mean: 0 between
 // p2 and p3 (opposite p1), 1 between p1 and p3, 2 between p1 and p2.
 int32_t HLHueSector(const HLVector& p1, const HLVector& p2, const HLVector& p3, const HLVector& q);
+
+// The patches of one channel's tone ramp (every other channel within 0.01 of 0, so the paper
+// belongs to every ramp), ordered by the channel value ascending with equal values in patch
+// order; with unique only the first patch of each value.
+HLArray<int32_t> HLFindChannelRamp(const HLMatrix& data, int32_t channel, bool unique);

@@ -123,13 +123,19 @@ TEST(HLInvColorTrafoBuilder, CMYKWithoutSeparationTakesTheColorimetricRoad)
     EXPECT_EQ(Raised([&] { chain->DoTrafo(InvTestLab(50, 0, 0)); }).GetCode(), UndefProc);
 }
 
-TEST(HLInvColorTrafoBuilder, MultiColorRoadNeedsTheGenerationsCalculation)
+TEST(HLInvColorTrafoBuilder, MultiColorRoadCalculatesTheGeneration)
 {
     HLObjectPtr<InvTestPrinter> printer(new InvTestPrinter(HLColorTypes::kCMYK), true);
     HLObjectPtr<HLMultiColorGeneration> generation(new HLMultiColorGeneration(HLMultiColorGeneration::kSubstitute), true);
     HLInvColorTrafoBuilder builder(0, nullptr, generation.GetPtr(), false);
-    EXPECT_EQ(Raised([&] { HLObjectPtr<HLTrafoList> c(builder.BuildInverse(printer.GetPtr()), true); }).GetCode(),
-              UndefProc);
+    {
+        HLObjectPtr<HLTrafoList> c(builder.BuildInverse(printer.GetPtr()), true);
+        EXPECT_TRUE(c.IsValid());
+    }
+    // A CMYK printer has no extra ink for any sector.
+    EXPECT_EQ(generation->GetDstType(0), HLColorTypes::kCMYK);
+    for (int32_t s = 0; s < 3; ++s)
+        EXPECT_EQ(generation->GetSectorInk(s), -1);
     // Modes below "Standard" take the colorimetric road instead.
     generation->SetMode(HLMultiColorGeneration::kPreserve);
     HLObjectPtr<HLTrafoList> chain(builder.BuildInverse(printer.GetPtr()), true);
