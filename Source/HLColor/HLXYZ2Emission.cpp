@@ -151,10 +151,15 @@ HLVector HLXYZ2Emission::Convert(const HLVector& target, const HLVector& start)
 
 HLVector HLSpectrumFromXYZ(const HLVector& xyz, const HLMatrix& weights)
 {
+    return HLSpectrumFromXYZ(xyz, weights, HLVector());
+}
+
+HLVector HLSpectrumFromXYZ(const HLVector& xyz, const HLMatrix& weights, const HLVector& start)
+{
     HLXYZ2EmissionLocal::SharedFinder& shared =
         *HLXYZ2EmissionLocal::gSharedFinder.Get([] { return HLXYZ2EmissionLocal::SharedFinderHolder(); }).finder;
     HLMutexLock lock(shared.mutex);
     shared.model.SetWhiteSpectrum(HLDaylight5000Spectrum());
     shared.model.SetWeights(weights);
-    return shared.model.Convert(xyz, HLVector());
+    return shared.model.Convert(xyz, start);
 }

@@ -56,3 +56,5 @@ HLMatrix HLBlockFilters();
 // The shared finder's spectrum for the XYZ, started from the 5000 K daylight spectrum; callers
 // are serialised for the whole conversion.
 HLVector HLSpectrumFromXYZ(const HLVector& xyz, const HLMatrix& weights);
+// The same, bending the start spectrum given instead.
+HLVector HLSpectrumFromXYZ(const HLVector& xyz, const HLMatrix& weights, const HLVector& start);
