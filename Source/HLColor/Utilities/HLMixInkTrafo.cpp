@@ -335,3 +335,90 @@ double HLFitYuleNielsenFactor(HLTrafo* trafo, int32_t first, int32_t last, doubl
         *error = bestError;
     return best;
 }
+
+HLSubstractiveInkTrafo::HLSubstractiveInkTrafo() = default;
+
+HLSubstractiveInkTrafo::~HLSubstractiveInkTrafo() = default;
+
+HLVector HLSubstractiveInkTrafo::DoTrafo(const HLVector& in) { return DoTrafoInOrder(in, inkOrder_); }
+
+void HLSubstractiveInkTrafo::SetInkOrder(const HLArray<int32_t>& order)
+{
+    for (int32_t i = 0; i < order.GetCount(); ++i)
+        if (order[i] != i) {
+            inkOrder_ = order;
+            return;
+        }
+    inkOrder_ = HLArray<int32_t>();
+}
+
+HLVector HLSubstractiveInkTrafo::MixInkOver(const HLVector& under, int32_t ink, double amount, const HLVector& inkAt)
+{
+    if (!(amount > kMinAmount))
+        return under;
+    HLVector at = inkAt.GetDim() == 0 ? InkAtAmount(ink, amount) : inkAt;
+    CheckInk(ink);
+    const HLMixInk& record = inks_[ink];
+    if (record.mixMode == 1)
+        return at;
+    return MixInk(under, at, substrate_, record.opacity * amount, record.spectrum, record.mixCorrection);
+}
+
+namespace {
+
+// Built-in CMYK set, 380 to 730 nm in 10 nm steps: cyan, magenta, yellow, black, paper.
+constexpr double kCMYKInkModelSpectra[36][5] = {
+    {0.089496, 0.13891, 0.098276, 0.01538, 0.38835},   {0.13441, 0.13483, 0.086724, 0.016873, 0.42902},
+    {0.21474, 0.13614, 0.074297, 0.017254, 0.49993},   {0.34117, 0.16741, 0.070319, 0.018348, 0.67833},
+    {0.45052, 0.20032, 0.062523, 0.019561, 0.86326},   {0.53023, 0.21638, 0.052989, 0.020066, 0.92381},
+    {0.6175, 0.22883, 0.046212, 0.020541, 0.9344},     {0.68734, 0.22222, 0.046011, 0.020924, 0.924},
+    {0.70328, 0.19517, 0.0558, 0.021239, 0.90974},     {0.70868, 0.16083, 0.060348, 0.021411, 0.90195},
+    {0.69747, 0.12782, 0.064892, 0.021774, 0.89538},   {0.67379, 0.10052, 0.1153, 0.021963, 0.89107},
+    {0.63547, 0.07798, 0.28175, 0.022097, 0.88779},    {0.57727, 0.057418, 0.53974, 0.022143, 0.88572},
+    {0.49677, 0.041028, 0.71334, 0.022004, 0.88324},   {0.40186, 0.033469, 0.77539, 0.021756, 0.87859},
+    {0.30702, 0.031935, 0.8009, 0.021314, 0.8778},     {0.21537, 0.029036, 0.81197, 0.020806, 0.87793},
+    {0.13313, 0.024901, 0.81174, 0.020257, 0.87271},   {0.080283, 0.026021, 0.81121, 0.019934, 0.87075},
+    {0.055327, 0.039555, 0.8129, 0.019834, 0.86921},   {0.044416, 0.13283, 0.82331, 0.019861, 0.87106},
+    {0.03693, 0.36929, 0.82914, 0.020092, 0.87197},    {0.03225, 0.5985, 0.83105, 0.020444, 0.87086},
+    {0.031723, 0.73029, 0.83294, 0.021124, 0.86849},   {0.032577, 0.79068, 0.83583, 0.022005, 0.86597},
+    {0.0343, 0.82076, 0.84171, 0.02313, 0.86802},      {0.03978, 0.83918, 0.84953, 0.024339, 0.87253},
+    {0.048688, 0.85226, 0.85729, 0.02551, 0.87666},    {0.054968, 0.85776, 0.86095, 0.026567, 0.87627},
+    {0.053036, 0.8618, 0.86428, 0.027077, 0.87728},    {0.048112, 0.86538, 0.86706, 0.027742, 0.88026},
+    {0.040637, 0.8692, 0.87089, 0.028864, 0.8838},     {0.0358, 0.87331, 0.87436, 0.030384, 0.88637},
+    {0.040242, 0.87631, 0.87584, 0.03217, 0.88741},    {0.055686, 0.88304, 0.87996, 0.034115, 0.89051},
+};
+
+HLVector CMYKInkModelColumn(int32_t column)
+{
+    HLVector v = HLMakeConstantSpectrum(HLColorTypes::kRefl, 0.0);
+    for (int32_t i = 0; i < 36; ++i)
+        v[i] = kCMYKInkModelSpectra[i][column];
+    return v;
+}
+
+}  // namespace
+
+HLCMYKInkModelTrafo::HLCMYKInkModelTrafo() { SetPreset(0); }
+
+HLCMYKInkModelTrafo::~HLCMYKInkModelTrafo() = default;
+
+void HLCMYKInkModelTrafo::SetPreset(int32_t preset)
+{
+    if (preset == -1)
+        return;
+    if (preset != 0)
+        HLRaise(ArgErr, "unknown ink preset", kSource, 1256);
+    SetInks(CMYKInkModelColumn(0), CMYKInkModelColumn(1), CMYKInkModelColumn(2), CMYKInkModelColumn(3),
+            CMYKInkModelColumn(4));
+    preset_ = 0;
+}
+
+void HLCMYKInkModelTrafo::SetInks(const HLVector& cyan, const HLVector& magenta, const HLVector& yellow,
+                                  const HLVector& black, const HLVector& paper)
+{
+    ClearInks();
+    SetSubstrate(paper);
+    for (const HLVector* ink : {&cyan, &magenta, &yellow, &black})
+        AddInk(*ink);
+    preset_ = -1;
+}

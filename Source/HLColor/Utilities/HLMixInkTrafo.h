@@ -101,6 +101,44 @@ protected:
     HLVector substrate_;
 };
 
+// The mixing model with a stored print order; the model fitted to measured charts.
+class HLSubstractiveInkTrafo : public HLMixInkTrafo
+{
+public:
+    HLSubstractiveInkTrafo();
+    HL_DECLARE_CLASS(HLSubstractiveInkTrafo, HLMixInkTrafo)
+    ~HLSubstractiveInkTrafo() override;
+
+    // Prints in the stored order.
+    HLVector DoTrafo(const HLVector& in) override;
+    // The identity order (also an empty one) is stored empty; entries are checked at print time.
+    void SetInkOrder(const HLArray<int32_t>& order);
+    HLArray<int32_t> GetInkOrder() const { return inkOrder_; }
+    // One overprint step at a normalised amount; an empty inkAt is the ink at that amount.
+    virtual HLVector MixInkOver(const HLVector& under, int32_t ink, double amount, const HLVector& inkAt);
+
+protected:
+    HLArray<int32_t> inkOrder_;
+};
+
+// A subtractive model that starts with a built-in set of CMYK ink and paper spectra.
+class HLCMYKInkModelTrafo : public HLSubstractiveInkTrafo
+{
+public:
+    HLCMYKInkModelTrafo();
+    ~HLCMYKInkModelTrafo() override;
+
+    // -1 does nothing, 0 loads the built-in set; any other value raises ArgErr.
+    void SetPreset(int32_t preset);
+    int32_t GetPreset() const { return preset_; }
+    // Custom inks and paper; the preset becomes -1.
+    void SetInks(const HLVector& cyan, const HLVector& magenta, const HLVector& yellow, const HLVector& black,
+                 const HLVector& paper);
+
+private:
+    int32_t preset_ = 0;
+};
+
 // Yule-Nielsen interpolation from b (coverage 0) to a (coverage 1), both as "refl"; n <= 0
 // raises ArgErr.
 HLVector HLYuleNielsenBlend(const HLVector& a, const HLVector& b, double coverage, double n);

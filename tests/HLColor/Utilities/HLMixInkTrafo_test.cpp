@@ -211,3 +211,59 @@ TEST(HLAdjustSpectrumToColor, ColorimetricAndSpectralReference)
     for (int32_t i = 0; i < 3; ++i)
         EXPECT_NEAR(xyz.At(i), want.At(i), 1e-3 * std::max(1.0, std::fabs(want.At(i)))) << i;
 }
+
+TEST(HLCMYKInkModelTrafo, BuiltInSet)
+{
+    HLCMYKInkModelTrafo model;
+    EXPECT_EQ(model.GetSrcDim(), 4);
+    EXPECT_EQ(model.GetSrcType(), HLColorTypes::kCMYK);
+    EXPECT_EQ(model.GetPreset(), 0);
+    EXPECT_STREQ(model.GetClassName(), "HLSubstractiveInkTrafo");
+    EXPECT_NE(model.DynamicCast("HLSubstractiveInkTrafo"), nullptr);
+    EXPECT_NE(model.DynamicCast("HLTrafo"), nullptr);
+    auto cmyk = [](double c, double m, double y, double k) { return HLVector(4, HLColorTypes::kCMYK, c, m, y, k); };
+    HLVector paper = model.DoTrafo(cmyk(0, 0, 0, 0));
+    EXPECT_EQ(paper, model.GetSubstrate());
+    EXPECT_EQ(paper.At(0), 0.38835);
+    EXPECT_EQ(paper.At(35), 0.89051);
+    ExpectMixInkSpectrum(model.DoTrafo(cmyk(100, 0, 0, 0)), model.GetInkColor(0), 1e-12);
+    EXPECT_NEAR(model.DoTrafo(cmyk(100, 100, 0, 0)).At(17), 0.21537 * 0.029036 / 0.87793, 1e-8);
+    EXPECT_NEAR(model.DoTrafo(cmyk(50, 0, 0, 0)).At(17), 0.490742, 1e-6);
+
+    HLError e = Raised([&] { model.SetPreset(1); });
+    EXPECT_EQ(e.GetCode(), ArgErr);
+    EXPECT_EQ(e.GetLine(), 1256);
+    EXPECT_EQ(model.GetInkCount(), 4);
+    HLVector flat = HLMakeConstantSpectrum(HLColorTypes::kRefl, 0.5);
+    model.SetInks(flat, flat, flat, flat, HLMakeConstantSpectrum(HLColorTypes::kRefl, 0.9));
+    EXPECT_EQ(model.GetPreset(), -1);
+    model.SetPreset(-1);
+    EXPECT_EQ(model.GetSubstrate().At(0), 0.9);
+    model.SetPreset(0);
+    EXPECT_EQ(model.GetPreset(), 0);
+    EXPECT_EQ(model.GetSubstrate().At(0), 0.38835);
+}
+
+TEST(HLSubstractiveInkTrafo, StoredOrderAndSingleStep)
+{
+    HLCMYKInkModelTrafo model;
+    model.SetMixMode(0, 1);
+    HLVector amounts(4, HLColorTypes::kCMYK, 40, 100, 0, 0);
+    HLArray<int32_t> identity;
+    for (int32_t i = 0; i < 4; ++i)
+        identity.Add(i);
+    model.SetInkOrder(identity);
+    EXPECT_EQ(model.GetInkOrder().GetCount(), 0);
+    HLArray<int32_t> cyanLast;
+    cyanLast.Add(1);
+    cyanLast.Add(0);
+    model.SetInkOrder(cyanLast);
+    EXPECT_EQ(model.GetInkOrder().GetCount(), 2);
+    // Cyan replaces what lies below when printed last; printed first it is overprinted.
+    ExpectMixInkSpectrum(model.DoTrafo(amounts), model.InkAtAmount(0, 0.4), 1e-12);
+    HLVector inOrder = model.DoTrafoInIndexOrder(amounts);
+    ExpectMixInkSpectrum(inOrder, model.MixInkOver(model.InkAtAmount(0, 0.4), 1, 1.0, HLVector()), 1e-12);
+    HLVector under = model.GetSubstrate();
+    EXPECT_EQ(model.MixInkOver(under, 2, 0.001, HLVector()), under);
+    EXPECT_EQ(Raised([&] { model.MixInkOver(under, 9, 0.5, under); }).GetCode(), IndexError);
+}
