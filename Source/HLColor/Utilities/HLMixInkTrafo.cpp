@@ -11,6 +11,11 @@
 #include "HLColor/Utilities/HLMixSpectra.h"
 #include "HLColor/Utilities/HLSpectrumAdjust.h"
 #include "HLCore/HLError.h"
+#include "HLColor/Utilities/HLColorTools.h"
+#include "HLColor/Utilities/HLPatchClasses.h"
+#include "HLColor/Utilities/HLToneChanges.h"
+#include "HLMath/HLColumnTools.h"
+#include "HLMath/HLSortClasses.h"
 #include "HLMath/HLSpline.h"
 
 namespace {
@@ -421,4 +426,181 @@ void HLCMYKInkModelTrafo::SetInks(const HLVector& cyan, const HLVector& magenta,
     for (const HLVector* ink : {&cyan, &magenta, &yellow, &black})
         AddInk(*ink);
     preset_ = -1;
+}
+
+void HLMixInkTrafo::SetFromChart(const HLMatrix& device, const HLMatrix& colors)
+{
+    HLColorType type = device.GetColorType();
+    double distance = 0;
+    int32_t white = FindNearestColumn(device, HLWhiteOfType(type), &distance);
+    if (white >= 0 && distance < 0.1)
+        SetSubstrate(colors.GetCol(white));
+    for (int32_t i = 0; i < device.GetHeight(); ++i) {
+        int32_t solid = FindNearestColumn(device, HLChannelPrimary(type, i), &distance);
+        if (solid >= 0) {
+            if (i >= inks_.GetCount())
+                AddInk(colors.GetCol(solid));
+            else if (distance < 0.1)
+                SetInkColor(i, colors.GetCol(solid));
+        }
+        if (i >= inks_.GetCount())
+            continue;
+        HLArray<int32_t> ramp = HLFindChannelRamp(device, i, true);
+        HLMixInk& ink = inks_[i];
+        if (ramp.GetCount() < 3) {
+            ink.toneValues = HLVector();
+            ink.toneColors = HLMatrix();
+            continue;
+        }
+        ink.toneValues = HLVector(ramp.GetCount());
+        ink.toneColors = HLMatrix(colors.GetHeight(), ramp.GetCount(), colors.GetColorType());
+        for (int32_t j = 0; j < ramp.GetCount(); ++j) {
+            ink.toneValues[j] = device.Get(i, ramp[j]);
+            ink.toneColors.SetCol(j, colors.GetCol(ramp[j]));
+        }
+    }
+}
+
+void HLSubstractiveInkTrafo::FitToChart(const HLMatrix& device, const HLMatrix& colors)
+{
+    SetMixCorrection(-1, 0);
+    SetOpacity(-1, 0);
+    SetFromChart(device, colors);
+    FitInkOrder(device, colors);
+}
+
+void HLSubstractiveInkTrafo::FitInkOrder(const HLMatrix& device, const HLMatrix& colors)
+{
+    int32_t n = inks_.GetCount();
+    if (n <= 1)
+        return;
+    HLVector lightness(n);
+    for (int32_t i = 0; i < n; ++i)
+        lightness[i] = HLColorConvert(HLColorTypes::kLab, inks_[i].spectrum).At(0);
+    HLArray<int32_t> identity, darkFirst, darkLast;
+    for (int32_t i = 0; i < n; ++i)
+        identity.Add(i);
+    HLSortVectorIndex(&lightness, &darkFirst).Sort();
+    for (int32_t i = n - 1; i >= 0; --i)
+        darkLast.Add(darkFirst[i]);
+    const HLArray<int32_t>* candidates[3] = {&identity, &darkFirst, &darkLast};
+    HLArray<int32_t> bestOrder;
+    std::vector<double> bestOpacity(n), bestCorrection(n);
+    double bestError = 0;
+    for (int32_t c = 0; c < 3; ++c) {
+        SetInkOrder(*candidates[c]);
+        SetOpacity(-1, 0);
+        SetMixCorrection(-1, 0);
+        double e = FitAllInks(device, colors);
+        if (c > 0 && !(e < bestError))
+            continue;
+        bestError = e;
+        bestOrder = *candidates[c];
+        for (int32_t i = 0; i < n; ++i) {
+            bestOpacity[i] = inks_[i].opacity;
+            bestCorrection[i] = inks_[i].mixCorrection;
+        }
+    }
+    SetInkOrder(bestOrder);
+    for (int32_t i = 0; i < n; ++i) {
+        inks_[i].opacity = bestOpacity[i];
+        inks_[i].mixCorrection = bestCorrection[i];
+    }
+}
+
+double HLSubstractiveInkTrafo::FitAllInks(const HLMatrix& device, const HLMatrix& colors)
+{
+    int32_t c = device.GetHeight();
+    if (c < 2)
+        return 0;
+    double sum = 0, opacity = 0, correction = 0;
+    for (int32_t i = 1; i < c; ++i) {
+        int32_t k = i < inkOrder_.GetCount() ? inkOrder_[i] : i;
+        double e = FitInk(device, colors, k);
+        opacity += GetOpacity(k);
+        correction += GetMixCorrection(k);
+        sum += e * e;
+    }
+    int32_t first = inkOrder_.GetCount() > 0 ? inkOrder_[0] : 0;
+    SetOpacity(first, opacity / (c - 1));
+    SetMixCorrection(first, correction / (c - 1));
+    return sum;
+}
+
+double HLSubstractiveInkTrafo::FitInk(const HLMatrix& device, const HLMatrix& colors, int32_t ink)
+{
+    int32_t c = device.GetHeight();
+    if (c < 2)
+        return 0;
+    HLMatrix d = device, m = colors;
+    HLColorDataPair pair(d, m);
+    // Edge samples of at least two inks: no primary and no white.
+    pair.FilterByClass(kPatchEdge, 257, 1e-8);
+    RemoveDuplicateColumns(d, m, 0.1);
+    if (ink >= 0) {
+        pair.KeepChannelRange(ink, 0.1, 100);
+        for (int32_t i = c - 1; i >= 0; --i) {
+            int32_t later = i < inkOrder_.GetCount() ? inkOrder_[i] : i;
+            if (later == ink)
+                break;
+            pair.KeepChannelRange(later, 0, 0);
+        }
+    }
+    if (d.GetWidth() == 0)
+        return 0;
+    HLCorrectionAndOpacityErrorTrafo error(this, d, m, ink);
+    int32_t start = std::max(ink, 0);
+    CheckInk(start);
+    HLVector params(2);
+    params[0] = inks_[start].opacity;
+    params[1] = inks_[start].mixCorrection;
+    HLMinimizeHookeEx minimizer;
+    minimizer.SetErrorLimit(1.0);
+    minimizer.SetMaxIterations(20);
+    minimizer.SetMinStep(0.01);
+    minimizer.SetStartStep(0.5);
+    double r = minimizer.Minimize(&error, params);
+    SetOpacity(ink, params.At(0));
+    SetMixCorrection(ink, params.At(1));
+    return r;
+}
+
+HLCorrectionAndOpacityErrorTrafo::HLCorrectionAndOpacityErrorTrafo(HLMixInkTrafo* model, const HLMatrix& device,
+                                                                   const HLMatrix& colors, int32_t ink)
+    : model_(model), device_(device), colors_(colors), ink_(ink)
+{
+}
+
+HLCorrectionAndOpacityErrorTrafo::~HLCorrectionAndOpacityErrorTrafo() = default;
+
+double HLCorrectionAndOpacityErrorTrafo::Calc(HLVector& errors, HLVector& params)
+{
+    params[0] = std::clamp(params.At(0), 0.0, 1.0);
+    params[1] = std::clamp(params.At(1), -1.0, 1.0);
+    model_->SetOpacity(ink_, params.At(0));
+    model_->SetMixCorrection(ink_, params.At(1));
+    HLMatrix predicted = model_->DoTrafoMatrix(device_, nullptr);
+    HLColorDifference(kDeltaE76).Distances(errors, colors_, predicted);
+    double sum = 0;
+    for (int32_t i = 0; i < errors.GetDim(); ++i)
+        sum += errors.At(i) * errors.At(i);
+    return sum;
+}
+
+double HLCalcInkOpacity(const HLVector& top, const HLVector& paper, const HLVector& bottom, const HLVector& overprint)
+{
+    HLColorType type = HLColorTypeForChannels(2);
+    HLMatrix device(2, 4, type), colors(36, 4, HLColorTypes::kRefl);
+    device.SetCol(0, HLWhiteOfType(type));
+    device.SetCol(1, HLChannelPrimary(type, 0));
+    device.SetCol(2, HLChannelPrimary(type, 1));
+    device.SetCol(3, HLChannelPrimary(type, 0) + HLChannelPrimary(type, 1));
+    const HLVector* samples[4] = {&paper, &bottom, &top, &overprint};
+    for (int32_t i = 0; i < 4; ++i)
+        colors.SetCol(i, HLColorConvert(HLColorTypes::kRefl, *samples[i]));
+    HLObjectPtr<HLSubstractiveInkTrafo> model(new HLSubstractiveInkTrafo, true);
+    model->SetFromChart(device, colors);
+    model->SetMixCorrection(-1, 0);
+    model->FitInk(device, colors, 1);
+    return model->GetOpacity(1);
 }

@@ -5,7 +5,9 @@
 #include <cstdint>
 
 #include "HLData/HLArray.h"
+#include "HLCore/HLTemplates.h"
 #include "HLMath/HLMatrix.h"
+#include "HLMath/HLMinimize.h"
 #include "HLMath/HLTrafo.h"
 #include "HLMath/HLVector.h"
 
@@ -89,6 +91,11 @@ public:
     virtual HLVector MixInk(const HLVector& under, const HLVector& inkAt, const HLVector& substrate,
                             double x, const HLVector& solid, double k);
 
+    // Substrate, solids and tone ramps from a chart, one sample per column: the paper patch
+    // when one lies within 0.1 of white, each channel's nearest solid (a missing ink is added
+    // whatever the distance), and its ramp of at least three samples.
+    void SetFromChart(const HLMatrix& device, const HLMatrix& colors);
+
 protected:
     // IndexError outside the inks; a negative index is refused too.
     void CheckInk(int32_t index) const;
@@ -114,8 +121,18 @@ public:
     // The identity order (also an empty one) is stored empty; entries are checked at print time.
     void SetInkOrder(const HLArray<int32_t>& order);
     HLArray<int32_t> GetInkOrder() const { return inkOrder_; }
+    // Inks, tone data, print order, opacities and mix corrections from a measured chart.
+    virtual void FitToChart(const HLMatrix& device, const HLMatrix& colors);
     // One overprint step at a normalised amount; an empty inkAt is the ink at that amount.
     virtual HLVector MixInkOver(const HLVector& under, int32_t ink, double amount, const HLVector& inkAt);
+
+    // Tries index order, darkest ink first and its reverse; an equal error keeps the earlier.
+    void FitInkOrder(const HLMatrix& device, const HLMatrix& colors);
+    // Fits every ink but the first printed, which gets their means; the summed squared errors.
+    double FitAllInks(const HLMatrix& device, const HLMatrix& colors);
+    // Opacity and mix correction of one ink (all inks when negative) from the overprints in
+    // which it is the topmost ink; 0 and nothing changed without such samples.
+    double FitInk(const HLMatrix& device, const HLMatrix& colors, int32_t ink);
 
 protected:
     HLArray<int32_t> inkOrder_;
@@ -138,6 +155,28 @@ public:
 private:
     int32_t preset_ = 0;
 };
+
+// The error of an ink model's predictions of a chart, for parameters opacity and mix correction
+// of one ink (all inks when negative), limited to [0, 1] and [-1, 1].
+class HLCorrectionAndOpacityErrorTrafo : public HLErrorFunc
+{
+public:
+    HLCorrectionAndOpacityErrorTrafo(HLMixInkTrafo* model, const HLMatrix& device, const HLMatrix& colors,
+                                     int32_t ink);
+    ~HLCorrectionAndOpacityErrorTrafo() override;
+    double Calc(HLVector& errors, HLVector& params) override;
+
+private:
+    HLObjectPtr<HLMixInkTrafo> model_;
+    HLMatrix device_;
+    HLMatrix colors_;
+    int32_t ink_;
+};
+
+// The opacity of the top ink over the bottom ink from four colours: top solid on paper, paper,
+// bottom solid on paper, top over bottom.
+double HLCalcInkOpacity(const HLVector& top, const HLVector& paper, const HLVector& bottom,
+                        const HLVector& overprint);
 
 // Yule-Nielsen interpolation from b (coverage 0) to a (coverage 1), both as "refl"; n <= 0
 // raises ArgErr.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "HLColor/HLColorDifference.h"
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColors.h"
 #include "HLColor/HLRenderingTestSupport.h"
@@ -266,4 +267,84 @@ TEST(HLSubstractiveInkTrafo, StoredOrderAndSingleStep)
     HLVector under = model.GetSubstrate();
     EXPECT_EQ(model.MixInkOver(under, 2, 0.001, HLVector()), under);
     EXPECT_EQ(Raised([&] { model.MixInkOver(under, 9, 0.5, under); }).GetCode(), IndexError);
+}
+
+TEST(HLCalcInkOpacity, OpaqueAndTransparentOverprints)
+{
+    HLVector paper = TwoLevelReflectance(0.88, 0.9), top = TwoLevelReflectance(0.2, 0.7),
+             bottom = TwoLevelReflectance(0.6, 0.15);
+    EXPECT_GE(HLCalcInkOpacity(top, paper, bottom, top), 0.9);
+    HLVector product = ElementQuotient(ElementProduct(top, bottom), paper);
+    product.SetColorType(HLColorTypes::kRefl);
+    EXPECT_LE(HLCalcInkOpacity(top, paper, bottom, product), 0.1);
+}
+
+namespace {
+
+// Every combination of 0, 50 and 100 of the fixture's three inks, printed by the model.
+void MixInkChart(HLMixInkTrafo& model, HLMatrix& device, HLMatrix& colors, bool overprints)
+{
+    std::vector<HLVector> samples;
+    for (int32_t i = 0; i < 27; ++i) {
+        HLVector v = MixInkCMY(50.0 * (i % 3), 50.0 * (i / 3 % 3), 50.0 * (i / 9));
+        int32_t inks = (v.At(0) > 0) + (v.At(1) > 0) + (v.At(2) > 0);
+        if (overprints || inks <= 1)
+            samples.push_back(v);
+    }
+    device = HLMatrix(3, static_cast<int32_t>(samples.size()), HLColorTypes::kCMY);
+    colors = HLMatrix(36, static_cast<int32_t>(samples.size()), HLColorTypes::kRefl);
+    for (size_t i = 0; i < samples.size(); ++i) {
+        device.SetCol(static_cast<int32_t>(i), samples[i]);
+        colors.SetCol(static_cast<int32_t>(i), model.DoTrafo(samples[i]));
+    }
+}
+
+}  // namespace
+
+TEST(HLSubstractiveInkTrafo, FitToChart)
+{
+    MixInkFixture f;
+    f.model.SetCurveType(-1, 3);
+    HLMatrix device, colors;
+    // Without overprints nothing is fitted and the identity order stays.
+    MixInkChart(f.model, device, colors, false);
+    HLSubstractiveInkTrafo plain;
+    plain.FitToChart(device, colors);
+    EXPECT_EQ(plain.GetInkCount(), 3);
+    EXPECT_EQ(plain.GetInkOrder().GetCount(), 0);
+    EXPECT_EQ(plain.GetOpacity(-1), 0.0);
+    EXPECT_EQ(plain.GetMixCorrection(-1), 0.0);
+    ExpectMixInkSpectrum(plain.GetSubstrate(), f.model.GetSubstrate(), 1e-12);
+    ExpectMixInkSpectrum(plain.GetInkColor(1), f.model.GetInkColor(1), 1e-12);
+    EXPECT_EQ(plain.GetInk(1).toneValues.GetDim(), 3);
+
+    // A chart printed with an opaque share is fitted to predict its overprints closely.
+    f.model.SetOpacity(2, 0.6);
+    MixInkChart(f.model, device, colors, true);
+    HLSubstractiveInkTrafo fitted;
+    fitted.FitToChart(device, colors);
+    EXPECT_GT(fitted.GetOpacity(2), 0.2);
+    HLColorDifference de(kDeltaE76);
+    for (int32_t i = 0; i < device.GetWidth(); ++i)
+        EXPECT_LT(de.Distance(fitted.DoTrafo(device.GetCol(i)), colors.GetCol(i)), 2.0) << i;
+
+    // One channel: inks and substrate from the chart, nothing fitted.
+    HLMatrix one(1, 2, HLColorTypes::kGray), oneColors(36, 2, HLColorTypes::kRefl);
+    one.SetCol(0, HLWhiteOfType(HLColorTypes::kGray));
+    one.SetCol(1, HLChannelPrimary(HLColorTypes::kGray, 0));
+    oneColors.SetCol(0, f.model.GetSubstrate());
+    oneColors.SetCol(1, f.model.GetInkColor(0));
+    HLSubstractiveInkTrafo single;
+    single.FitToChart(one, oneColors);
+    EXPECT_EQ(single.GetInkCount(), 1);
+    EXPECT_EQ(single.GetOpacity(0), 0.0);
+    EXPECT_EQ(single.GetInkOrder().GetCount(), 0);
+
+    // No paper patch: the substrate stays flat.
+    HLMatrix noPaper(1, 1, HLColorTypes::kGray), noPaperColors(36, 1, HLColorTypes::kRefl);
+    noPaper.SetCol(0, HLChannelPrimary(HLColorTypes::kGray, 0));
+    noPaperColors.SetCol(0, f.model.GetInkColor(0));
+    HLSubstractiveInkTrafo bare;
+    bare.FitToChart(noPaper, noPaperColors);
+    EXPECT_EQ(bare.GetSubstrate(), HLMakeConstantSpectrum(HLColorTypes::kRefl, 1.0));
 }
