@@ -6,6 +6,7 @@
 
 #include "HLMath/HLMatrix.h"
 #include "HLMath/HLVector.h"
+#include "HLSystem/HLThreads.h"
 
 // The weights and the white spectrum of a spectrum finder; owned by value, not reference counted.
 class HLXYZ2EmissionBase
@@ -58,3 +59,19 @@ HLMatrix HLBlockFilters();
 HLVector HLSpectrumFromXYZ(const HLVector& xyz, const HLMatrix& weights);
 // The same, bending the start spectrum given instead.
 HLVector HLSpectrumFromXYZ(const HLVector& xyz, const HLMatrix& weights, const HLVector& start);
+
+// The shared finder behind HLSpectrumFromXYZ, built once. Whoever sets it up and converts with
+// it holds an HLSharedXYZ2EmissionLock for the whole use.
+HLXYZ2Emission& HLGetSharedXYZ2Emission();
+
+class HLSharedXYZ2EmissionLock
+{
+public:
+    HLSharedXYZ2EmissionLock();
+    ~HLSharedXYZ2EmissionLock();
+    HLSharedXYZ2EmissionLock(const HLSharedXYZ2EmissionLock&) = delete;
+    HLSharedXYZ2EmissionLock& operator=(const HLSharedXYZ2EmissionLock&) = delete;
+
+private:
+    HLMutexLock lock_;
+};

@@ -604,3 +604,20 @@ double HLCalcInkOpacity(const HLVector& top, const HLVector& paper, const HLVect
     model->FitInk(device, colors, 1);
     return model->GetOpacity(1);
 }
+
+void HLChangeChartInkOrder(const HLMatrix& device, HLMatrix& colors, const HLArray<int32_t>& fromOrder,
+                           const HLArray<int32_t>& toOrder)
+{
+    HLObjectPtr<HLSubstractiveInkTrafo> from(new HLSubstractiveInkTrafo(), true);
+    from->FitToChart(device, colors);
+    from->SetInkOrder(fromOrder);
+    HLObjectPtr<HLSubstractiveInkTrafo> to(new HLSubstractiveInkTrafo(*from), true);
+    to->SetInkOrder(toOrder);
+    const HLMatrix before = HLColorConvertMatrix(HLColorTypes::kLab, from->DoTrafoMatrix(device, nullptr));
+    const HLMatrix after = HLColorConvertMatrix(HLColorTypes::kLab, to->DoTrafoMatrix(device, nullptr));
+    HLMatrix lab = HLColorConvertMatrix(HLColorTypes::kLab, colors);
+    lab += after;
+    lab -= before;
+    lab.SetColorType(HLColorTypes::kLab);
+    colors = HLIsSpectralColorType(colors.GetColorType()) ? HLAdjustSpectraToColors(colors, lab, nullptr) : lab;
+}

@@ -178,6 +178,11 @@ private:
 double HLCalcInkOpacity(const HLVector& top, const HLVector& paper, const HLVector& bottom,
                         const HLVector& overprint);
 
+// The colours the chart would have if printed in toOrder instead of fromOrder: the Lab change
+// of a model fitted to the chart, added to the measured colours (spectra bent to match).
+void HLChangeChartInkOrder(const HLMatrix& device, HLMatrix& colors, const HLArray<int32_t>& fromOrder,
+                           const HLArray<int32_t>& toOrder);
+
 // Yule-Nielsen interpolation from b (coverage 0) to a (coverage 1), both as "refl"; n <= 0
 // raises ArgErr.
 HLVector HLYuleNielsenBlend(const HLVector& a, const HLVector& b, double coverage, double n);

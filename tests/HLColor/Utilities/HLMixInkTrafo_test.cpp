@@ -7,6 +7,7 @@
 #include "HLColor/HLColors.h"
 #include "HLColor/HLRenderingTestSupport.h"
 #include "HLColor/HLToneValue.h"
+#include "HLColor/HLXYZ2Emission.h"
 #include "HLColor/Utilities/HLMixInkTrafo.h"
 #include "HLColor/Utilities/HLSpectrumAdjust.h"
 #include "HLTestSupport.h"
@@ -347,4 +348,55 @@ TEST(HLSubstractiveInkTrafo, FitToChart)
     HLSubstractiveInkTrafo bare;
     bare.FitToChart(noPaper, noPaperColors);
     EXPECT_EQ(bare.GetSubstrate(), HLMakeConstantSpectrum(HLColorTypes::kRefl, 1.0));
+}
+
+TEST(HLChangeChartInkOrder, EqualOrdersKeepTheColors)
+{
+    MixInkFixture f;
+    f.model.SetOpacity(-1, 0.4);
+    HLMatrix device, spectra;
+    MixInkChart(f.model, device, spectra, true);
+    HLMatrix lab = HLColorConvertMatrix(HLColorTypes::kLab, spectra);
+    HLArray<int32_t> order;
+    order.Add(2);
+    order.Add(1);
+    order.Add(0);
+    HLMatrix same = lab;
+    HLChangeChartInkOrder(device, same, order, order);
+    for (int32_t j = 0; j < lab.GetWidth(); ++j)
+        EXPECT_NEAR(same.GetCol(j).Distance(lab.GetCol(j)), 0, 1e-9) << j;
+    // Another order changes the overprints but not the single inks.
+    HLMatrix changed = lab;
+    HLChangeChartInkOrder(device, changed, HLArray<int32_t>(), order);
+    double moved = 0;
+    for (int32_t j = 0; j < lab.GetWidth(); ++j) {
+        int32_t inks = (device.Get(0, j) > 0) + (device.Get(1, j) > 0) + (device.Get(2, j) > 0);
+        double d = changed.GetCol(j).Distance(lab.GetCol(j));
+        if (inks <= 1)
+            EXPECT_NEAR(d, 0, 1e-9) << j;
+        moved = std::max(moved, d);
+    }
+    EXPECT_GT(moved, 0.5);
+}
+
+TEST(HLAdjustSpectrumToColor, NearestAndMany)
+{
+    HLMatrix refs(36, 2, HLColorTypes::kRefl);
+    refs.SetCol(0, TwoLevelReflectance(0.1, 0.2));
+    refs.SetCol(1, TwoLevelReflectance(0.8, 0.7));
+    HLVector light(3, HLColorTypes::kLab, 85, 2, -3);
+    HLVector fromNearest = HLAdjustSpectrumToNearest(refs, light);
+    EXPECT_NEAR(HLColorConvert(HLColorTypes::kLab, fromNearest).Distance(light), 0, 0.05);
+    EXPECT_EQ(HLAdjustSpectrumToNearest(refs, refs.GetCol(0)), refs.GetCol(0));
+    HLMatrix targets(3, 2, HLColorTypes::kLab);
+    targets.SetCol(0, HLVector(3, HLColorTypes::kLab, 40, 5, 5));
+    targets.SetCol(1, light);
+    HLMatrix bent = HLAdjustSpectraToColors(refs, targets, nullptr);
+    EXPECT_EQ(bent.GetColorType(), HLColorTypes::kRefl);
+    for (int32_t j = 0; j < 2; ++j)
+        EXPECT_NEAR(HLColorConvert(HLColorTypes::kLab, bent.GetCol(j)).Distance(targets.GetCol(j)), 0, 0.05) << j;
+    EXPECT_EQ(Raised([&] { HLAdjustSpectraToColors(refs, targets.GetSubMatrix(0, 0, 3, 1), nullptr); }).GetCode(),
+              IndexError);
+    // The shared finder is one object.
+    EXPECT_EQ(&HLGetSharedXYZ2Emission(), &HLGetSharedXYZ2Emission());
 }
