@@ -16,6 +16,7 @@
 #include "HLColor/HLSimpleInkTrafo.h"
 #include "HLColor/HLToneValue.h"
 #include "HLColor/Utilities/HLColorTools.h"
+#include "HLColor/Utilities/HLMixInkTrafo.h"
 #include "HLColor/Utilities/HLToneChanges.h"
 #include "HLCore/HLError.h"
 #include "HLCore/HLTemplates.h"
@@ -144,6 +145,12 @@ void AppendModel(HLTrafoList& list, int32_t mode, int32_t control, int32_t grid,
         ink->Build(r, d, progress);
         return;
     }
+    case 8: {
+        HLSubstractiveInkTrafo* ink = new HLSubstractiveInkTrafo();
+        list.Append(ink, true);
+        ink->FitToChart(r, d);
+        return;
+    }
     default:
         Unavailable(180);
     }
@@ -227,8 +234,17 @@ void HLCompleteCornerSamples(HLMatrix& device, HLMatrix& measured)
         HLAddMissingCornerSamples(&model, device, measured, 0);
         return;
     }
-    // Device to CIE data lacking a corner need the subtractive ink model.
-    HLColorTrafoToolsLocal::Unavailable(260);
+    // Other data: corners predicted by a subtractive ink model fitted to the chart, RGB
+    // taken as CMY while it is fitted.
+    const HLColorType type = device.GetColorType();
+    const bool rgb = type == HLColorTypes::kRGB;
+    if (rgb)
+        device = HLColorConvertMatrix(HLColorTypes::kCMY, device);
+    HLObjectPtr<HLSubstractiveInkTrafo> model(new HLSubstractiveInkTrafo(), true);
+    model->FitToChart(device, measured);
+    HLAddMissingCornerSamples(model.GetPtr(), device, measured, 0);
+    if (rgb)
+        device = HLColorConvertMatrix(type, device);
 }
 
 HLTrafo* HLMakeSampleTrafo(const HLMatrix& source, const HLMatrix& destination, int32_t control, int32_t grid,

@@ -850,3 +850,50 @@ HLVector HLMultiLinearization::DoTrafo(const HLVector& in)
     }
     return out;
 }
+
+void HLCalcBlendCurve(HLCurveLinearization* curve, HLTrafo* trafo, const HLVector& from, const HLVector& to,
+                      HLColorType type)
+{
+    if (!curve)
+        return;
+    if (!trafo || from == to) {
+        curve->SetIdentity();
+        return;
+    }
+    HLVector first = trafo->DoTrafo(from), last = trafo->DoTrafo(to);
+    if (type == 0)
+        type = first.GetColorType();
+    first = HLColorConvert(type, first);
+    last = HLColorConvert(type, last);
+    constexpr int32_t kSteps = 20;
+    HLVector x(kSteps + 1), y(kSteps + 1);
+    for (int32_t i = 0; i <= kSteps; ++i) {
+        const double s = double(i) / kSteps;
+        HLVector blend = from + (to - from) * s;
+        blend.SetColorType(from.GetColorType());
+        const HLVector g = HLColorConvert(type, trafo->DoTrafo(blend));
+        const double p = g.Distance(first), q = g.Distance(last);
+        x[i] = s;
+        y[i] = p + q == 0 ? s : p / (p + q);
+    }
+    curve->Fit(x, y, 0, 256);
+}
+
+void HLCalcChannelBlendCurve(HLCurveLinearization* curve, HLTrafo* trafo, HLColorType type)
+{
+    if (!curve)
+        return;
+    if (!trafo) {
+        curve->SetIdentity();
+        return;
+    }
+    const HLColorType source = trafo->GetSrcType();
+    HLVector to;
+    if (source == HLColorTypeForChannels(2))
+        to = HLVector(2, source, 0.0, 100.0);
+    else if (source == HLColorTypes::kCMY || source == HLMakeColorTypeCode('3', 'C', 'L', 'R'))
+        to = HLVector(3, source, 0.0, 0.0, 100.0);
+    else
+        to = HLBlackOfType(source, 2);
+    HLCalcBlendCurve(curve, trafo, HLWhiteOfType(source), to, type);
+}

@@ -176,6 +176,16 @@ private:
 HLColorLinearization* HLMakeClipLinearization(HLColorType type, const HLVector& lo, const HLVector& hi,
                                               int32_t flags);
 
+// The curve from the blend fraction between two device colours to the visual position of the
+// transformed blend between the transformed ends, measured in the colour type (0: the
+// transform's output type). A null transform, equal ends or ends the transform maps onto one
+// colour give the identity.
+void HLCalcBlendCurve(HLCurveLinearization* curve, HLTrafo* trafo, const HLVector& from, const HLVector& to,
+                      HLColorType type);
+// The same from the paper to the darkest single ink: black alone for four or more channels,
+// the second ink for two, the third for three.
+void HLCalcChannelBlendCurve(HLCurveLinearization* curve, HLTrafo* trafo, HLColorType type);
+
 // Each channel replaced by the visual position of the colour between that channel's minimum and
 // maximum (the other channels kept), mixed 9 : 1 with the nominal position.
 class HLMultiLinearization : public HLTrafo

@@ -151,10 +151,29 @@ HLVector HLXYZ2Emission::Convert(const HLVector& target, const HLVector& start)
 
 HLVector HLSpectrumFromXYZ(const HLVector& xyz, const HLMatrix& weights)
 {
-    HLXYZ2EmissionLocal::SharedFinder& shared =
-        *HLXYZ2EmissionLocal::gSharedFinder.Get([] { return HLXYZ2EmissionLocal::SharedFinderHolder(); }).finder;
-    HLMutexLock lock(shared.mutex);
-    shared.model.SetWhiteSpectrum(HLDaylight5000Spectrum());
-    shared.model.SetWeights(weights);
-    return shared.model.Convert(xyz, HLVector());
+    return HLSpectrumFromXYZ(xyz, weights, HLVector());
 }
+
+HLVector HLSpectrumFromXYZ(const HLVector& xyz, const HLMatrix& weights, const HLVector& start)
+{
+    HLSharedXYZ2EmissionLock lock;
+    HLXYZ2Emission& model = HLGetSharedXYZ2Emission();
+    model.SetWhiteSpectrum(HLDaylight5000Spectrum());
+    model.SetWeights(weights);
+    return model.Convert(xyz, start);
+}
+
+namespace HLXYZ2EmissionLocal {
+
+SharedFinder& Shared()
+{
+    return *gSharedFinder.Get([] { return SharedFinderHolder(); }).finder;
+}
+
+}  // namespace HLXYZ2EmissionLocal
+
+HLXYZ2Emission& HLGetSharedXYZ2Emission() { return HLXYZ2EmissionLocal::Shared().model; }
+
+HLSharedXYZ2EmissionLock::HLSharedXYZ2EmissionLock() : lock_(HLXYZ2EmissionLocal::Shared().mutex) {}
+
+HLSharedXYZ2EmissionLock::~HLSharedXYZ2EmissionLock() = default;

@@ -6,6 +6,7 @@
 
 #include "HLMath/HLMatrix.h"
 #include "HLMath/HLVector.h"
+#include "HLSystem/HLThreads.h"
 
 // The weights and the white spectrum of a spectrum finder; owned by value, not reference counted.
 class HLXYZ2EmissionBase
@@ -56,3 +57,21 @@ HLMatrix HLBlockFilters();
 // The shared finder's spectrum for the XYZ, started from the 5000 K daylight spectrum; callers
 // are serialised for the whole conversion.
 HLVector HLSpectrumFromXYZ(const HLVector& xyz, const HLMatrix& weights);
+// The same, bending the start spectrum given instead.
+HLVector HLSpectrumFromXYZ(const HLVector& xyz, const HLMatrix& weights, const HLVector& start);
+
+// The shared finder behind HLSpectrumFromXYZ, built once. Whoever sets it up and converts with
+// it holds an HLSharedXYZ2EmissionLock for the whole use.
+HLXYZ2Emission& HLGetSharedXYZ2Emission();
+
+class HLSharedXYZ2EmissionLock
+{
+public:
+    HLSharedXYZ2EmissionLock();
+    ~HLSharedXYZ2EmissionLock();
+    HLSharedXYZ2EmissionLock(const HLSharedXYZ2EmissionLock&) = delete;
+    HLSharedXYZ2EmissionLock& operator=(const HLSharedXYZ2EmissionLock&) = delete;
+
+private:
+    HLMutexLock lock_;
+};

@@ -12,6 +12,7 @@
 #include "HLColor/HLColors.h"
 #include "HLColor/HLLinearization.h"
 #include "HLColor/HLPredefinedColorCharts.h"
+#include "HLColor/Utilities/HLMixInkTrafo.h"
 #include "HLCore/HLTemplates.h"
 #include "HLMath/HLAllocationCount.h"
 #include "HLMath/HLInterpolationPointSet.h"
@@ -54,6 +55,21 @@ void PrinterChart(HLMatrix& device, HLMatrix& lab, int32_t steps = 3)
     lab = HLMatrix(3, device.GetWidth(), kLab);
     for (int32_t j = 0; j < device.GetWidth(); ++j)
         lab.SetCol(j, PrinterLab(device.GetCol(j)));
+}
+
+// The grid chart printed by the preset ink model with a half-opaque black, measured as spectra;
+// without the four-colour solid unless complete.
+void SampleTrafoInkChart(HLMatrix& device, HLMatrix& spectra, bool complete)
+{
+    HLCMYKInkModelTrafo printer;
+    printer.SetOpacity(3, 0.5);
+    const HLMatrix grid = HLGenerateGridChart(kCMYK, 3);
+    const int32_t n = grid.GetWidth() - (complete ? 0 : 1);
+    device = grid.GetSubMatrix(0, 0, 4, n);
+    device.SetColorType(kCMYK);
+    spectra = HLMatrix(36, n, HLColorTypes::kRefl);
+    for (int32_t j = 0; j < n; ++j)
+        spectra.SetCol(j, printer.DoTrafo(device.GetCol(j)));
 }
 
 const char* ClassOf(HLTrafoList* list, int32_t i)
@@ -123,9 +139,18 @@ TEST(HLMakeSampleTrafo, ControlWordModes)
         EXPECT_EQ(model->GetDstType(0), kLab) << mode;
         EXPECT_LT(model->DoTrafo(device.GetCol(80)).Distance(lab.GetCol(80)), mode == 4 ? 3 : 0.5) << mode;
     }
-    // The subtractive ink model is not available yet.
-    for (int32_t mode : {8})
-        EXPECT_EQ(Raised([&] { HLMakeSampleTrafo(device, lab, mode, 0, nullptr); }).GetCode(), UndefProc) << mode;
+    // The subtractive ink model fitted to the chart, then converted to the destination type.
+    HLMatrix spectra;
+    SampleTrafoInkChart(device, spectra, true);
+    HLObjectPtr<HLTrafo> inks(HLMakeSampleTrafo(device, spectra, 8, 0, nullptr), true);
+    list = static_cast<HLTrafoList*>(inks.GetPtr());
+    ASSERT_GE(list->GetCount(), 2);
+    EXPECT_STREQ(ClassOf(list, 0), "HLSubstractiveInkTrafo");
+    for (int32_t j : {0, 40, 80}) {
+        HLVector predicted = inks->DoTrafo(device.GetCol(j));
+        EXPECT_EQ(predicted.GetColorType(), kLab);
+        EXPECT_LT(predicted.Distance(HLColorConvert(kLab, spectra.GetCol(j))), 2.0) << j;
+    }
     // Automatic mode on six-channel data builds the fast ink model (HLFastInkTrafo's tests).
 }
 
@@ -180,8 +205,38 @@ TEST(HLCornerSamples, VerticesAndMissingCorners)
     EXPECT_EQ(d.GetCol(complete - 1).Sum(), 400);
     // The nearest sample's measurement shifted by the model's change: exact for an exact model.
     EXPECT_NEAR(m.GetCol(complete - 1).Distance(PrinterLab(HLVector(4, kCMYK, 100, 100, 100, 100))), 0, 1e-9);
-    // Device to CIE data lacking a corner need the ink model.
-    EXPECT_EQ(Raised([&] { HLCompleteCornerSamples(missing, missingLab); }).GetCode(), UndefProc);
+    // Device to CIE data lacking a corner get it from a fitted ink model.
+    HLMatrix inkD(missing), inkM(missingLab);
+    HLCompleteCornerSamples(inkD, inkM);
+    ASSERT_EQ(inkD.GetWidth(), complete);
+    EXPECT_EQ(inkD.GetCol(complete - 1).Sum(), 400);
+    EXPECT_EQ(inkM.GetColorType(), kLab);
+    // On a chart printed by an ink model the missing solid is predicted closely.
+    HLMatrix inkChart, inkSpectra;
+    SampleTrafoInkChart(inkChart, inkSpectra, false);
+    HLCompleteCornerSamples(inkChart, inkSpectra);
+    ASSERT_EQ(inkChart.GetWidth(), complete);
+    HLCMYKInkModelTrafo printer4;
+    printer4.SetOpacity(3, 0.5);
+    const HLVector solid4 = HLVector(4, kCMYK, 100, 100, 100, 100);
+    EXPECT_LT(HLColorConvert(kLab, inkSpectra.GetCol(complete - 1))
+                  .Distance(HLColorConvert(kLab, printer4.DoTrafo(solid4))), 1.0);
+    HLObjectPtr<HLTrafo> built(HLMakeSampleTrafo(missing, missingLab, 0, 0, nullptr), true);
+    EXPECT_EQ(built->GetDstType(0), kLab);
+    // An RGB chart lacking white is completed as CMY and keeps its type.
+    HLMatrix rgb(3, 7, HLColorTypes::kRGB), rgbLab(3, 7, kLab);
+    for (int32_t q = 0; q < 7; ++q) {
+        HLVector v(3, HLColorTypes::kRGB, q & 1 ? 0.0 : 255.0, q & 2 ? 0.0 : 255.0, q & 4 ? 0.0 : 255.0);
+        if (q == 0)
+            v = HLVector(3, HLColorTypes::kRGB, 0.0, 0.0, 0.0);
+        rgb.SetCol(q, v);
+        rgbLab.SetCol(q, HLColorConvert(kLab, v));
+    }
+    EXPECT_FALSE(HLHasAllVertices(rgb));
+    HLCompleteCornerSamples(rgb, rgbLab);
+    EXPECT_EQ(rgb.GetColorType(), HLColorTypes::kRGB);
+    EXPECT_EQ(rgb.GetWidth(), 8);
+    EXPECT_TRUE(HLHasAllVertices(rgb));
     // More than 16 channels are refused instead of enumerating 2^n corners.
     HLMatrix wide(17, 1, 0);
     EXPECT_EQ(Raised([&] { HLHasAllVertices(wide); }).GetCode(), DimMismatch);

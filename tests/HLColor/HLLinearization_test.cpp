@@ -3,6 +3,7 @@
 #include <clocale>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "../HLTestSupport.h"
 #include "HLColor/HLColors.h"
@@ -550,4 +551,64 @@ TEST(HLMultiLinearization, VisualPositionBetweenTheChannelExtremes)
     const HLVector out = multi.DoTrafo(rgb);
     EXPECT_NEAR(out.At(0), 255 * (0.1 * 0.2 + 0.9 * 0.04), 1e-6);
     EXPECT_NEAR(out.At(1), 127.5, 1e-9);
+}
+
+namespace {
+
+// Records the inputs it sees; lightness falls with the sum of the inputs, or stays constant.
+class BlendCurveProbeTrafo : public HLTrafo
+{
+public:
+    BlendCurveProbeTrafo(HLColorType type, bool constant) : type_(type), constant_(constant) {}
+    HLColorType GetSrcType() const override { return type_; }
+    HLVector DoTrafo(const HLVector& in) override
+    {
+        seen.push_back(in);
+        const double sum = constant_ ? 0 : in.Sum() / 100;
+        return HLVector(3, HLColorTypes::kLab, 95 - 80 * std::sqrt(std::min(sum, 1.0)), 0.0, 0.0);
+    }
+    std::vector<HLVector> seen;
+
+private:
+    HLColorType type_;
+    bool constant_;
+};
+
+}  // namespace
+
+TEST(HLCalcBlendCurve, IdentityCasesAndVisualPosition)
+{
+    HLCurveLinearization curve;
+    const HLVector white(4, HLColorTypes::kCMYK, 0.0, 0.0, 0.0, 0.0), black(4, HLColorTypes::kCMYK, 0.0, 0.0, 0.0, 100.0);
+    BlendCurveProbeTrafo flat(HLColorTypes::kCMYK, true), probe(HLColorTypes::kCMYK, false);
+    HLCalcBlendCurve(&curve, &probe, white, black, 0);
+    EXPECT_FALSE(curve.IsIdentity(0.01));
+    // Lightness falls with the square root: the visual position at a quarter is a half.
+    EXPECT_NEAR(curve.Apply(0.25), 0.5, 0.01);
+    EXPECT_NEAR(curve.Apply(0), 0, 1e-6);
+    EXPECT_NEAR(curve.Apply(1), 1, 1e-6);
+    for (HLTrafo* trafo : {static_cast<HLTrafo*>(nullptr), static_cast<HLTrafo*>(&flat)}) {
+        HLCurveLinearization c;
+        c.Fit(HLVector(3, 0, 0.0, 0.3, 1.0), HLVector(3, 0, 0.0, 0.6, 1.0), 0, 256);
+        HLCalcBlendCurve(&c, trafo, white, black, HLColorTypes::kLab);
+        EXPECT_TRUE(c.IsIdentity(1e-6));
+    }
+    HLCalcBlendCurve(&curve, &probe, black, black, 0);
+    EXPECT_TRUE(curve.IsIdentity(1e-6));
+}
+
+TEST(HLCalcBlendCurve, ChannelBlendEnds)
+{
+    struct { HLColorType type; HLVector end; } cases[] = {
+        {HLColorTypes::kCMYK, HLVector(4, HLColorTypes::kCMYK, 0.0, 0.0, 0.0, 100.0)},
+        {HLColorTypes::kCMY, HLVector(3, HLColorTypes::kCMY, 0.0, 0.0, 100.0)},
+    };
+    for (auto& c : cases) {
+        BlendCurveProbeTrafo probe(c.type, false);
+        HLCurveLinearization curve;
+        HLCalcChannelBlendCurve(&curve, &probe, 0);
+        ASSERT_GE(probe.seen.size(), 2u);
+        EXPECT_EQ(probe.seen.front().Sum(), 0);
+        EXPECT_EQ(probe.seen.back(), c.end);
+    }
 }

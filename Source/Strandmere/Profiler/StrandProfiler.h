@@ -91,7 +91,8 @@ public:
     // matrices change in place and the adaptation matrix receives the 'chad' matrix used.
     virtual int32_t PrepareMeasurements(HLMatrix& device, HLMatrix& measured, HLMatrix& adaptation,
                                         HLProgress* progress);
-    // Fits an ink-mixing model to the data (the ink models are not available yet: UndefProc).
+    // Fits a subtractive ink model to the prepared data: the paper from the base when given,
+    // the solids from the data or else the base; a channel without either is NotFound.
     virtual void SetUpInkModel(HLTrafo* inkModel, HLTrafo* base);
     // The order of "ChannelOrder": empty none, "Auto" found from the data or the model, else the
     // listed channels; an order that trims to the identity gives null. A new reference.

@@ -6,6 +6,7 @@
 #include "HLColor/HLSimpleColorTrafos.h"
 #include "HLColor/Utilities/HLChartRepair.h"
 #include "HLColor/Utilities/HLColorTools.h"
+#include "HLColor/Utilities/HLMixInkTrafo.h"
 #include "HLColor/Utilities/HLMultiColorGeneration.h"
 #include "HLIO/HLFile.h"
 #include "HLCore/HLError.h"
@@ -91,11 +92,33 @@ int32_t StrandProfiler::PrepareMeasurements(HLMatrix& device, HLMatrix& measured
     return CompressMeasurement(device, measured);
 }
 
-void StrandProfiler::SetUpInkModel(HLTrafo* inkModel, HLTrafo*)
+void StrandProfiler::SetUpInkModel(HLTrafo* inkModel, HLTrafo* base)
 {
     if (inkModel == nullptr)
         HLRaise(ArgErr, nullptr, kSource, 1401);
-    HLRaise(UndefProc, nullptr, kSource, 1402);
+    auto* model = static_cast<HLSubstractiveInkTrafo*>(inkModel->DynamicCast("HLSubstractiveInkTrafo"));
+    if (model == nullptr)
+        HLRaise(ArgErr, "not an ink-mixing model", kSource, 1402);
+    HLMatrix device(dcsData_), measured(pcsData_), adaptation;
+    PrepareMeasurements(device, measured, adaptation, nullptr);
+    const HLColorType type = device.GetColorType();
+    if (base)
+        model->SetSubstrate(base->DoTrafo(HLWhiteOfType(base->GetSrcType())));
+    // The data's channels replace whatever inks the model started with, so that ink i is
+    // channel i.
+    model->ClearInks();
+    for (int32_t i = 0; i < device.GetHeight(); ++i) {
+        const HLVector solid = HLChannelPrimary(type, i);
+        double distance = 0;
+        const int32_t nearest = FindNearestColumn(device, solid, &distance);
+        if (nearest >= 0 && distance < 0.1)
+            model->AddInk(measured.GetCol(nearest));
+        else if (base && i < base->GetSrcDim())
+            model->AddInk(base->DoTrafo(solid));
+        else
+            HLRaise(NotFound, "no solid of a channel", kSource, 1420);
+    }
+    model->FitToChart(device, measured);
 }
 
 HLColorOrderTrafo* StrandProfiler::CreateChannelOrderTrafo()

@@ -139,13 +139,20 @@ TEST(StrandProfilerCorrections, HalfSmoothingAveragesWithTheInput)
     }
 }
 
-TEST(StrandProfilerCorrections, ChartStepsAreNotAvailableYet)
+TEST(StrandProfilerCorrections, ChartStepsRunOnAChartWithoutCorners)
 {
     HLMatrix device, measured;
     CorrectionsTestChart(device, measured);
+    const HLMatrix before = measured;
     StrandProfilerDataProbe profiler;
     profiler.SetOption("MeasurementCorrection", "1");
-    EXPECT_EQ(Raised([&] { profiler.CorrectMeasurement(device, measured, nullptr); }).GetCode(), UndefProc);
+    // The chart lacks corners: the sample model completes them with a fitted ink model.
+    profiler.CorrectMeasurement(device, measured, nullptr);
+    ASSERT_EQ(measured.GetWidth(), before.GetWidth());
+    EXPECT_EQ(measured.GetColorType(), before.GetColorType());
+    for (int32_t j = 0; j < measured.GetWidth(); ++j)
+        for (int32_t i = 0; i < measured.GetHeight(); ++i)
+            EXPECT_TRUE(std::isfinite(measured.Get(i, j))) << i << " " << j;
 }
 
 TEST(StrandProfilerCorrections, WhitePointCorrectionMovesThePaper)

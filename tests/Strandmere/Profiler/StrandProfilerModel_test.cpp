@@ -2,10 +2,12 @@
 
 #include <cmath>
 
+#include "HLColor/HLColorDifference.h"
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColorTrafoTools.h"
 #include "HLColor/HLColors.h"
 #include "HLColor/HLSimpleColorTrafos.h"
+#include "HLColor/Utilities/HLMixInkTrafo.h"
 #include "HLColor/Utilities/HLMultiColorGeneration.h"
 #include "HLCore/HLError.h"
 #include "HLTestSupport.h"
@@ -138,12 +140,49 @@ TEST(StrandProfilerModel, ChannelOrderOption)
     EXPECT_EQ(found->GetChannel(1), 0);
 }
 
-TEST(StrandProfilerModel, InkModelIsNotAvailableYet)
+TEST(StrandProfilerModel, InkModelFittedToTheData)
 {
     StrandProfilerDataProbe profiler;
     EXPECT_EQ(Raised([&] { profiler.SetUpInkModel(nullptr, nullptr); }).GetCode(), ArgErr);
-    HLObjectPtr<HLTrafo> model(new HLDefaultColorTrafo(kCMYK, kLab), true);
-    EXPECT_EQ(Raised([&] { profiler.SetUpInkModel(model.GetPtr(), nullptr); }).GetCode(), UndefProc);
+    HLObjectPtr<HLTrafo> other(new HLDefaultColorTrafo(kCMYK, kLab), true);
+    EXPECT_EQ(Raised([&] { profiler.SetUpInkModel(other.GetPtr(), nullptr); }).GetCode(), ArgErr);
+
+    // A chart printed by the preset model with a half-opaque black, measured as spectra.
+    HLCMYKInkModelTrafo printer;
+    printer.SetOpacity(3, 0.5);
+    const HLMatrix device = HLGenerateGridChart(kCMYK, 3);
+    HLMatrix measured(36, device.GetWidth(), HLColorTypes::kRefl);
+    for (int32_t j = 0; j < device.GetWidth(); ++j)
+        measured.SetCol(j, printer.DoTrafo(device.GetCol(j)));
+    profiler.SetData(device, measured);
+    HLObjectPtr<HLCMYKInkModelTrafo> model(new HLCMYKInkModelTrafo, true);
+    profiler.SetUpInkModel(model.GetPtr(), nullptr);
+    ASSERT_EQ(model->GetInkCount(), 4);
+    HLColorDifference de(kDeltaE76);
+    double worst = 0;
+    for (int32_t j = 0; j < device.GetWidth(); ++j)
+        worst = std::max(worst, de.Distance(model->DoTrafo(device.GetCol(j)), measured.GetCol(j)));
+    EXPECT_LT(worst, 3.0);
+
+    // Without the black solid and without a base the channel has no ink.
+    HLMatrix partial(4, 0, kCMYK), partialMeasured(36, 0, HLColorTypes::kRefl);
+    for (int32_t j = 0; j < device.GetWidth(); ++j)
+        if (device.Get(3, j) < 100) {
+            HLMatrix d(4, partial.GetWidth() + 1, kCMYK), m(36, partial.GetWidth() + 1, HLColorTypes::kRefl);
+            if (partial.GetWidth()) {
+                d.SetSubMatrix(0, 0, partial);
+                m.SetSubMatrix(0, 0, partialMeasured);
+            }
+            d.SetCol(partial.GetWidth(), device.GetCol(j));
+            m.SetCol(partial.GetWidth(), measured.GetCol(j));
+            partial = d;
+            partialMeasured = m;
+        }
+    profiler.SetData(partial, partialMeasured);
+    EXPECT_EQ(Raised([&] { profiler.SetUpInkModel(model.GetPtr(), nullptr); }).GetCode(), NotFound);
+    // The printer itself as base supplies the missing solid.
+    profiler.SetUpInkModel(model.GetPtr(), &printer);
+    EXPECT_EQ(model->GetInkCount(), 4);
 }
 
 TEST(StrandProfilerModel, MultiColorGenerationOption)
