@@ -35,9 +35,12 @@ using HLColorTypes::kXYZ;
 
 // CMYK to Lab: black darkens every channel multiplicatively, the paper is slightly off-white and
 // the full black is not zero, so the rendering transforms have a media range to map.
+// With a strong black the black ink darkens linearly by 6 L*, which once made the out-of-gamut
+// mapping's weight fit overrun its buffers.
 class PrtrTestPrinter : public HLColorTypeTrafo
 {
 public:
+    explicit PrtrTestPrinter(bool strongBlack = false) : strongBlack_(strongBlack) {}
     HLColorType GetSrcType() const override { return kCMYK; }
     HLColorType GetDstType(HLColorType) const override { return kLab; }
     HLVector DoTrafo(const HLVector& in) override
@@ -51,16 +54,19 @@ public:
         }
         HLVector lab = HLColorConvert(kLab, cmy);
         // Paper L* 95, CMY black L* about 12, black ink darker still.
-        lab[0] = 12 + lab.At(0) * 0.83 - 3 * k * k;
+        lab[0] = 12 + lab.At(0) * 0.83 - (strongBlack_ ? 6 * k : 3 * k * k);
         lab[2] += 2 * lab.At(0) / 100;
         lab.SetColorType(kLab);
         return lab;
     }
+
+private:
+    bool strongBlack_;
 };
 
-HLObjectPtr<HLTrafo> PrtrModel()
+HLObjectPtr<HLTrafo> PrtrModel(bool strongBlack = false)
 {
-    return HLObjectPtr<HLTrafo>(new PrtrTestPrinter(), true);
+    return HLObjectPtr<HLTrafo>(new PrtrTestPrinter(strongBlack), true);
 }
 
 // A profile with the model's media points, so that the rendering transforms have them.
@@ -312,10 +318,10 @@ protected:
         HLBytes bytes;
     };
 
-    static Computed Make(uint32_t version)
+    static Computed Make(uint32_t version, bool strongBlack = false)
     {
         Computed c;
-        HLObjectPtr<HLTrafo> model = PrtrModel();
+        HLObjectPtr<HLTrafo> model = PrtrModel(strongBlack);
         c.profile.Set(new HLICCProfilePrtr(), true);
         c.profile->GetHeader()->version = version;
         c.profile->SetSeparation(PrtrSeparation().Get(), false);
@@ -329,18 +335,22 @@ protected:
     {
         v2_ = new Computed(Make(HLICCProfileBasic::kVersion2));
         v4_ = new Computed(Make(HLICCProfileBasic::kVersion4));
+        strong_ = new Computed(Make(HLICCProfileBasic::kVersion2, true));
     }
     static void TearDownTestSuite()
     {
         delete v2_;
         delete v4_;
+        delete strong_;
     }
     static Computed* v2_;
     static Computed* v4_;
+    static Computed* strong_;
 };
 
 PrtrProfileTest::Computed* PrtrProfileTest::v2_ = nullptr;
 PrtrProfileTest::Computed* PrtrProfileTest::v4_ = nullptr;
+PrtrProfileTest::Computed* PrtrProfileTest::strong_ = nullptr;
 
 namespace {
 
@@ -513,12 +523,17 @@ TEST_F(PrtrProfileTest, B2AGridsHoldPaperAndSeparationBlackAtTheirNodes)
     }
 }
 
-TEST_F(PrtrProfileTest, RelativeColorimetricTablesRoundTripInGamutColours)
+namespace {
+
+// The colorimetric round trip A2B1(B2A1(Lab)) in ΔE76 over separated CMY colours, sorted.
+std::vector<double> PrtrRoundTripErrors(const HLBytes& bytes)
 {
-    HLLcmsProfile lcms(v2_->bytes);
+    HLLcmsProfile lcms(bytes);
     PrtrLcms toLab(lcms, 1, true), toDevice(lcms, 1, false);
-    ASSERT_TRUE(toLab);
-    ASSERT_TRUE(toDevice);
+    EXPECT_TRUE(toLab);
+    EXPECT_TRUE(toDevice);
+    if (!toLab || !toDevice)
+        return {};
     HLObjectPtr<HLGCRSeparation> separation = PrtrSeparation();
     std::vector<double> errors;
     for (double c : {0.0, 20.0, 45.0, 70.0, 90.0})
@@ -529,10 +544,22 @@ TEST_F(PrtrProfileTest, RelativeColorimetricTablesRoundTripInGamutColours)
                 errors.push_back(PrtrDeltaE(toLab.Apply(toDevice.Apply(lab)), lab));
             }
     std::sort(errors.begin(), errors.end());
-    // The target is 2 at most; the worst sample of this model still reaches about 2.8.
-    EXPECT_LE(errors.back(), 3.0);
-    EXPECT_LE(errors[errors.size() * 9 / 10], 2.0);
-    EXPECT_LE(errors[errors.size() / 2], 1.0);
+    return errors;
+}
+
+}  // namespace
+
+TEST_F(PrtrProfileTest, RelativeColorimetricTablesRoundTripInGamutColours)
+{
+    // The target is 2 at most; the worst (dark, heavily inked) samples of these models still reach
+    // about 2.8.
+    for (const Computed* c : {v2_, strong_}) {
+        const std::vector<double> errors = PrtrRoundTripErrors(c->bytes);
+        ASSERT_FALSE(errors.empty());
+        EXPECT_LE(errors.back(), 3.0) << (c == strong_ ? "strong black" : "mild black");
+        EXPECT_LE(errors[errors.size() * 9 / 10], 2.0);
+        EXPECT_LE(errors[errors.size() / 2], 1.0);
+    }
 }
 
 TEST_F(PrtrProfileTest, GamutTagMarksTheRoundTripError)
