@@ -331,17 +331,24 @@ protected:
         c.bytes = HLWriteProfileBytes(*c.profile, version >= 0x04000000 ? kHLICCWriteVersion4 : kHLICCWriteVersion2);
         return c;
     }
-    static void SetUpTestSuite()
+    // CTest runs every test in a process of its own, so each profile is computed when a test first
+    // asks for it (a whole set of tables takes seconds, minutes under the sanitizers) and kept for
+    // the tests that follow in the same run.
+    static Computed* V2() { return Get(v2_, HLICCProfileBasic::kVersion2, false); }
+    static Computed* V4() { return Get(v4_, HLICCProfileBasic::kVersion4, false); }
+    static Computed* Strong() { return Get(strong_, HLICCProfileBasic::kVersion2, true); }
+    static Computed* Get(Computed*& slot, uint32_t version, bool strongBlack)
     {
-        v2_ = new Computed(Make(HLICCProfileBasic::kVersion2));
-        v4_ = new Computed(Make(HLICCProfileBasic::kVersion4));
-        strong_ = new Computed(Make(HLICCProfileBasic::kVersion2, true));
+        if (!slot)
+            slot = new Computed(Make(version, strongBlack));
+        return slot;
     }
     static void TearDownTestSuite()
     {
         delete v2_;
         delete v4_;
         delete strong_;
+        v2_ = v4_ = strong_ = nullptr;
     }
     static Computed* v2_;
     static Computed* v4_;
@@ -396,13 +403,13 @@ HLICCLutTag* PrtrLut(HLICCProfilePrtr& profile, const char (&sig)[5])
 TEST_F(PrtrProfileTest, ProgressRangesEndWhereTheTablesWeighThem)
 {
     for (double end : {0.15, 0.4776, 0.5276, 0.8552, 0.9052, 0.95, 1.0})
-        EXPECT_TRUE(PrtrReached(v2_->fractions, end)) << end;
-    EXPECT_TRUE(std::is_sorted(v2_->fractions.begin(), v2_->fractions.end()));
+        EXPECT_TRUE(PrtrReached(V2()->fractions, end)) << end;
+    EXPECT_TRUE(std::is_sorted(V2()->fractions.begin(), V2()->fractions.end()));
     for (uint32_t sig : kPrtrAllTags) {
-        EXPECT_NE(v2_->profile->FindTag(sig, false), nullptr) << std::hex << sig;
-        EXPECT_NE(v4_->profile->FindTag(sig, false), nullptr) << std::hex << sig;
+        EXPECT_NE(V2()->profile->FindTag(sig, false), nullptr) << std::hex << sig;
+        EXPECT_NE(V4()->profile->FindTag(sig, false), nullptr) << std::hex << sig;
     }
-    HLLcmsProfile lcms(v2_->bytes);
+    HLLcmsProfile lcms(V2()->bytes);
     ASSERT_TRUE(lcms);
     for (cmsTagSignature sig : {cmsSigAToB0Tag, cmsSigAToB1Tag, cmsSigAToB2Tag, cmsSigBToA0Tag, cmsSigBToA1Tag,
                                 cmsSigBToA2Tag, cmsSigGamutTag, cmsSigGrayTRCTag, cmsSigMediaBlackPointTag,
@@ -412,7 +419,7 @@ TEST_F(PrtrProfileTest, ProgressRangesEndWhereTheTablesWeighThem)
 
 TEST_F(PrtrProfileTest, Version4PutsTheBlackPointTransformIntoThePerceptualAndSaturationTables)
 {
-    HLLcmsProfile p2(v2_->bytes), p4(v4_->bytes);
+    HLLcmsProfile p2(V2()->bytes), p4(V4()->bytes);
     ASSERT_TRUE(p2);
     ASSERT_TRUE(p4);
     // The separation black is the media black, which the relative tables put at zero.
@@ -458,7 +465,7 @@ TEST_F(PrtrProfileTest, BlackPointIsTheColourOfTheSeparationBlack)
     const HLVector full = HLColorConvert(kXYZ, model->DoTrafo(HLVector(4, kCMYK, 100, 100, 100, 100)));
     ASSERT_GT(std::fabs(expected.At(1) - full.At(1)), 0.05)
         << "the fixture must tell the two apart: " << sepBlack.At(0) << " " << sepBlack.At(1) << " " << sepBlack.At(2) << " " << sepBlack.At(3);
-    HLLcmsProfile lcms(v2_->bytes);
+    HLLcmsProfile lcms(V2()->bytes);
     const auto* bkpt = static_cast<const cmsCIEXYZ*>(cmsReadTag(lcms.Get(), cmsSigMediaBlackPointTag));
     ASSERT_NE(bkpt, nullptr);
     EXPECT_NEAR(bkpt->X * 100, expected.At(0), 0.02);
@@ -475,9 +482,9 @@ TEST_F(PrtrProfileTest, B2AGridsHoldPaperAndSeparationBlackAtTheirNodes)
     {
         const char* name;
         HLICCLutTag* tag;
-    } tables[] = {{"B2A0", PrtrLut(*v2_->profile, "B2A0")},
-                  {"B2A1", PrtrLut(*v2_->profile, "B2A1")},
-                  {"B2A2", PrtrLut(*v2_->profile, "B2A2")}};
+    } tables[] = {{"B2A0", PrtrLut(*V2()->profile, "B2A0")},
+                  {"B2A1", PrtrLut(*V2()->profile, "B2A1")},
+                  {"B2A2", PrtrLut(*V2()->profile, "B2A2")}};
     for (const auto& table : tables) {
         const char* name = table.name;
         HLICCLutTag* tag = table.tag;
@@ -513,7 +520,7 @@ TEST_F(PrtrProfileTest, B2AGridsHoldPaperAndSeparationBlackAtTheirNodes)
         }
     }
     // Read back: paper white prints no ink in every intent.
-    HLLcmsProfile lcms(v2_->bytes);
+    HLLcmsProfile lcms(V2()->bytes);
     for (int intent : {0, 1, 2}) {
         PrtrLcms toDevice(lcms, intent, false);
         ASSERT_TRUE(toDevice);
@@ -553,10 +560,10 @@ TEST_F(PrtrProfileTest, RelativeColorimetricTablesRoundTripInGamutColours)
 {
     // The target is 2 at most; the worst (dark, heavily inked) samples of these models still reach
     // about 2.8.
-    for (const Computed* c : {v2_, strong_}) {
+    for (const Computed* c : {V2(), Strong()}) {
         const std::vector<double> errors = PrtrRoundTripErrors(c->bytes);
         ASSERT_FALSE(errors.empty());
-        EXPECT_LE(errors.back(), 3.0) << (c == strong_ ? "strong black" : "mild black");
+        EXPECT_LE(errors.back(), 3.0) << (c == Strong() ? "strong black" : "mild black");
         EXPECT_LE(errors[errors.size() * 9 / 10], 2.0);
         EXPECT_LE(errors[errors.size() / 2], 1.0);
     }
@@ -564,13 +571,13 @@ TEST_F(PrtrProfileTest, RelativeColorimetricTablesRoundTripInGamutColours)
 
 TEST_F(PrtrProfileTest, GamutTagMarksTheRoundTripError)
 {
-    auto* gamt = PrtrLut(*v2_->profile, "gamt");
+    auto* gamt = PrtrLut(*V2()->profile, "gamt");
     ASSERT_NE(gamt, nullptr);
     EXPECT_EQ(gamt->GetInputChannels(), 3);
     EXPECT_EQ(gamt->GetOutputChannels(), 1);
     EXPECT_EQ(gamt->GetInputEntries(), 2);
     EXPECT_EQ(gamt->GetOutputEntries(), 256);
-    HLLcmsProfile lcms(v2_->bytes);
+    HLLcmsProfile lcms(V2()->bytes);
     auto* pipeline = static_cast<cmsPipeline*>(cmsReadTag(lcms.Get(), cmsSigGamutTag));
     ASSERT_NE(pipeline, nullptr);
     PrtrLcms toLab(lcms, 1, true), toDevice(lcms, 1, false);
