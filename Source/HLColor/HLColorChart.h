@@ -80,7 +80,7 @@ public:
     HLColorChart(const HLMatrix& device, const HLMatrix& cie, const HLDataBase* keywords);
     explicit HLColorChart(const HLString& text);
     explicit HLColorChart(const char* text) : HLColorChart(HLString(text)) {}
-    // Reads the file when the spec names one.
+    // Reads the file when the file spec names one.
     explicit HLColorChart(const HLFileSpec& spec);
     HLColorChart(const HLColorChart& other);
     ~HLColorChart() override;
@@ -136,7 +136,7 @@ public:
     void ReadText(const HLString& text, int32_t kind);
     HLString WriteText() const;
 
-    // Files, by the file kind of the spec (HLColorChartFiles.cpp). Reading keeps the data
+    // Files, by the file kind of the file spec (HLColorChartFiles.cpp). Reading keeps the data
     // matrices, so what is read is added by the AddData rules, and replaces the keywords.
     void ReadFile(const HLFileSpec& spec);
     // The chart's own file spec stays as it is.

@@ -23,7 +23,7 @@ public:
     static HLBackup* GetInstance();
     static void DeleteInstance();
 
-    // The folder is named by a spec whose file name is the folder's last part.
+    // The folder is named by a file spec whose file name is the folder's last part.
     void SetFolder(const HLFileSpec& folder);
     HLFileSpec GetFolder() const { return folder_; }
     void SetPeriods(int32_t keepAllDays, int32_t keepWeeklyDays);

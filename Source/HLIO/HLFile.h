@@ -18,7 +18,7 @@ public:
     static constexpr const char* kSource = "Source/HLIO/HLFile";
 
     HLFile() = default;
-    // Stores spec and mode; nothing is opened yet.
+    // Stores the file spec and mode; nothing is opened yet.
     HLFile(const HLFileSpec& spec, int32_t mode);
     HLFile(const HLFile&) = delete;
     HLFile& operator=(const HLFile&) = delete;

@@ -1,6 +1,6 @@
 // The name of every file and folder the engine touches: a path in engine form ("/" separators,
 // 8-bit text) with the Mac type and creator that follow from its extension, the special folders
-// a spec can be pointed at, and the listing record built on it.
+// a file spec can be pointed at, and the listing record built on it.
 #pragma once
 #include <cstdint>
 

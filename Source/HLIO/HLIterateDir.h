@@ -37,7 +37,7 @@ private:
     int32_t flags_;
 };
 
-// Collects the entries of a walk: files with their infos, folders as specs, in visiting order.
+// Collects the entries of a walk: files with their infos, folders as file specs, in visiting order.
 // A second walk appends to the lists.
 class HLIterateDirGetFiles : public HLIterateDir
 {

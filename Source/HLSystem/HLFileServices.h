@@ -53,7 +53,7 @@ HLFileSpec HLGetExecutableFileSpec();
 HLFileSpec HLGetCurrentDirectory();
 // Installs a colour profile into the user's colour folder; a failure raises SystemError.
 void HLInstallColorProfile(const HLFileSpec& spec);
-// The profile associated with a display of the platform's list, into spec (which is returned);
+// The profile associated with a display of the platform's list, into the file spec (which is returned);
 // no association gives an empty path, or NoSystemProfile when one is required. IndexError for an
 // index outside the list.
 HLFileSpec& HLGetMonitorProfileSpec(HLFileSpec& spec, int32_t index, bool required);

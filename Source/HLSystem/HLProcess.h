@@ -48,7 +48,7 @@ bool HLHasClipboardText(int32_t n);
 // Executables carry no resources here: always empty.
 HLString HLLoadDataResource(const HLString& name);
 // The program: "InstallPath" of the registry stand-in joined with the name, else the name
-// found on PATH; an empty spec when neither exists.
+// found on PATH; an empty file spec when neither exists.
 HLFileSpec HLFindInstalledApplication(const HLString& application, const HLString& vendor);
 
 void HLClearOptions(HLDataBase* options);

@@ -45,7 +45,7 @@ TEST(HLFileSpec, StoresPathsInEngineFormAndDerivesTheType)
         {"dump.", "dump.", "BINA", "****", 13},
         {"a///b.cie", "a//b.cie", "TEXT", "ttxt", 1},  // the first TEXT row's creator
         {"////x/y.jpg", "///x/y.jpg", "JPEG", "8BIM", 6},
-        // A "." in a folder name is no extension: the new spec keeps having no type.
+        // A "." in a folder name is no extension: the new file spec keeps having no type.
         {"C:/a.b/file", "C:/a.b/file", nullptr, nullptr, 0},
         {"", "", nullptr, nullptr, 0},
     };

@@ -178,7 +178,7 @@ TEST_F(HLFileServicesTest, SafeMoveThatMovesReportsSuccess)
     HLMoveFileSafe(Spec(source), Spec(target));
     EXPECT_EQ(HLScratchFolder::Read(target), "payload");
     EXPECT_FALSE(HLScratchFolder::Exists(source));
-    HLMoveFileSafe(Spec(target), Spec(target));  // the same spec: nothing happens
+    HLMoveFileSafe(Spec(target), Spec(target));  // the same file spec: nothing happens
     EXPECT_EQ(HLScratchFolder::Read(target), "payload");
 
     HLMoveFile(Spec(target), Spec(scratch.Path("home/t.txt")));

@@ -27,7 +27,7 @@ int32_t HLSetChannelInfoFromColorants(HLDataBase* keywords, const HLICCProfile* 
 // CMYK, Gray and RGB by their names, many-ink spaces from the colorant table; other spaces give
 // an empty list, or WrongDataType when strict.
 HLChannelNames HLGetProfileChannelNames(const HLICCProfile* profile, bool outputSide, bool strict);
-// The 'vcgt' curves of the profile (the display's associated profile without a spec) into the
+// The 'vcgt' curves of the profile (the display's associated profile without a file spec) into the
 // display's gamma ramp; a profile without 'vcgt' leaves the ramp alone.
 void HLSetDisplayGammaFromProfile(const HLFileSpec* spec, int32_t monitor);
 // For "RelativeLightness" (19) between two CIE-PCS profiles: a new transform from the first

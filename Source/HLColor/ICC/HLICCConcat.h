@@ -16,7 +16,7 @@ bool HLAppendProfileTrafo(HLTrafoList* list, HLICCProfile* profile, int32_t inte
 // profile's header intent). Mode 1 makes a chain that left device values end in the PCS again.
 void HLConcatProfiles(HLTrafoList* list, int32_t count, HLICCProfile* const* profiles, const int32_t* intents,
                       int32_t mode);
-// The same for profile files (at most 10; null specs are skipped); the profiles are released
+// The same for profile files (at most 10; null file specs are skipped); the profiles are released
 // also when an error passes on.
 void HLConcatICCProfileFiles(HLTrafoList* list, int32_t count, const HLFileSpec* const* specs, const int32_t* intents,
                              int32_t mode);

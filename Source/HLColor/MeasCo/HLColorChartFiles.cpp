@@ -1,4 +1,4 @@
-// Chart files: reading and writing by the file kind of the spec, CGATS XML files and the CxF3
+// Chart files: reading and writing by the file kind of the file spec, CGATS XML files and the CxF3
 // entry points.
 #include <tinyxml.h>
 

@@ -142,7 +142,7 @@ public:
     // The stored value, else the default (stored too when asked); a few old keys fall back to
     // their successors.
     HLString GetOption(const HLString& key, const HLString& def, bool storeDefault);
-    // Merges an option text file into the options; a spec without a file name does nothing.
+    // Merges an option text file into the options; a file spec without a file name does nothing.
     void ImportOptions(const HLFileSpec& spec);
     // Writes the options as key/value text.
     void ExportOptions(const HLFileSpec& spec) const;

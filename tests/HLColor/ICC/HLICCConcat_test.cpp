@@ -166,7 +166,7 @@ TEST(HLConcatICCProfileFiles, ReadsTheFilesAndRefusesMoreThanTen)
     HLConcatICCProfileFiles(list.Get(), 3, specs, nullptr, 0);
     EXPECT_EQ(list->GetDstType(0), HLColorTypes::kRGB);
 
-    // Eleven specs of files that do not exist: refused before any is read.
+    // Eleven file specs of files that do not exist: refused before any is read.
     const HLFileSpec missing(scratch.Path("none.icc").c_str());
     const HLFileSpec* eleven[11];
     for (auto& s : eleven)
