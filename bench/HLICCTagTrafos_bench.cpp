@@ -8,6 +8,7 @@
 #include <cmath>
 #include <vector>
 
+#include "HLBenchProfiles.h"
 #include "HLColor/HLColors.h"
 #include "HLColor/ICC/HLICCLutTags.h"
 #include "HLColor/ICC/HLICCNumericTags.h"
@@ -114,14 +115,7 @@ void BM_CMYKToLabChain(benchmark::State& state)
         elements->Append(list->Get(i), false);
     HLTrafo* trafo = elementsOnly ? static_cast<HLTrafo*>(elements.Get()) : chain.Get();
     const std::vector<HLVector> inputs = TagBenchInputs(elementsOnly);
-    HLVector out;
-    size_t k = 0;
-    for (auto _ : state) {
-        out = trafo->DoTrafo(inputs[k]);
-        benchmark::DoNotOptimize(out.GetData());
-        k = (k + 1) % inputs.size();
-    }
-    state.SetItemsProcessed(state.iterations());
+    HLBenchDoTrafoLoop(state, trafo, inputs);
     state.SetLabel(std::string(lut4 ? "mAB " : "mft2") + (elementsOnly ? " elements" : " chain"));
 }
 BENCHMARK(BM_CMYKToLabChain)->ArgsProduct({{0, 1}, {0, 1}});

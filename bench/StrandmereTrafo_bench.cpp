@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "HLBenchProfiles.h"
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColors.h"
 #include "HLColor/ICC/HLICCLutTags.h"
@@ -23,23 +24,6 @@
 namespace {
 
 constexpr int32_t kStrandTrafoBenchInputs = 4096;
-
-HLObjectPtr<HLICCProfile> StrandTrafoBenchPrinter()
-{
-    HLObjectPtr<HLICCProfile> profile(new HLICCProfile(), true);
-    profile->GetHeader()->deviceClass = HLICCSig("prtr");
-    profile->GetHeader()->colorSpace = HLColorTypes::kCMYK;
-    profile->GetHeader()->pcs = HLColorTypes::kLab;
-    HLObjectPtr<HLICCLutTag> table(new HLICCLutTag(HLICCSig("A2B1"), HLICCSig("mft2")), true);
-    table->Allocate(4, 3, 256, 256, 9);
-    table->FillDefault(HLColorTypes::kCMYK, HLColorTypes::kLab);
-    HLObjectPtr<HLTrafoList> model(new HLTrafoList(), true);
-    model->Append(new HLDefaultColorTrafo(HLColorTypes::kCMYK, HLColorTypes::kLab), true);
-    HLNormalizeTrafoList(model.Get());
-    table->SetCLUT(model.Get(), nullptr);
-    profile->AddTag(table.Get(), false);
-    return profile;
-}
 
 std::vector<double> StrandTrafoBenchColors()
 {
@@ -74,7 +58,7 @@ void BM_HLDoTrafoOnProfileHandle(benchmark::State& state)
     auto* freeProfile = reinterpret_cast<decltype(&HLFreeICCProfileRef)>(dlsym(library, "HLFreeICCProfileRef"));
 
     HLObjectPtr<HLBuffer> bytes(new HLBuffer(), true);
-    StrandTrafoBenchPrinter()->Write(bytes.GetPtr(), 0, true, true);
+    HLBenchPrinterProfile()->Write(bytes.GetPtr(), 0, true, true);
     HLICCProfileRef profile = newProfile();
     HLTrafoRef trafo = nullptr;
     if (readMemory(profile, bytes->GetData(), static_cast<int32_t>(bytes->GetSize())) != 0 ||
@@ -100,7 +84,7 @@ BENCHMARK(BM_HLDoTrafoOnProfileHandle);
 
 void BM_TransformsOwnDoTrafo(benchmark::State& state)
 {
-    HLObjectPtr<HLICCProfile> profile = StrandTrafoBenchPrinter();
+    HLObjectPtr<HLICCProfile> profile = HLBenchPrinterProfile();
     HLObjectPtr<HLTrafo> trafo(profile->CreateDeviceToPCSTrafo(1, kHLLinkNoTable, nullptr), true);
     const std::vector<double> colors = StrandTrafoBenchColors();
     int32_t i = 0;
