@@ -10,6 +10,7 @@
 #include "HLColor/ICC/HLICC4LutTrafos.h"
 #include "HLColor/ICC/HLICCLutTags.h"
 #include "HLColor/ICC/HLICCLutTrafos.h"
+#include "HLColor/ICC/HLICCPrinterFixture.h"
 #include "HLColor/ICC/HLICCTestSupport.h"
 #include "HLMath/HLAllocationCount.h"
 #include "HLMath/HLRandom.h"
@@ -246,13 +247,9 @@ TEST(HLICCTagTrafos, GrayToneCurveOfAMonochromeProfile)
 
 TEST(HLICCTagTrafos, MatrixTRCChainsAgreeWithLittleCMS)
 {
-    HLObjectPtr<HLICCProfile> profile = TagTrafoProfile(HLICCSig("mntr"), HLICCSig("RGB "), HLICCSig("XYZ "), HLICCProfileBasic::kVersion2);
-    profile->SetXYZTag(HLICCSig("rXYZ"), HLVector(3, HLColorTypes::kXYZ, 43.607, 22.249, 1.392));
-    profile->SetXYZTag(HLICCSig("gXYZ"), HLVector(3, HLColorTypes::kXYZ, 38.515, 71.687, 9.708));
-    profile->SetXYZTag(HLICCSig("bXYZ"), HLVector(3, HLColorTypes::kXYZ, 14.307, 6.061, 71.393));
-    profile->SetXYZTag(HLICCSig("wtpt"), HLVector(3, HLColorTypes::kXYZ, 96.42, 100.0, 82.49));
-    for (const char* sig : {"rTRC", "gTRC", "bTRC"})
-        profile->SetCurveTag(HLString(sig).ToSignature(), HLVector(1, 0, 2.2));
+    HLObjectPtr<HLICCProfile> profile = HLMakeMatrixFixture(HLICCSig("mntr"));
+    profile->GetHeader()->version = HLICCProfileBasic::kVersion2;
+    profile->SetDescription("tag transforms");
     HLLcmsProfile lcms(HLWriteProfileBytes(*profile, kHLICCWriteVersion2));
     ASSERT_TRUE(lcms);
     cmsHPROFILE xyz = cmsCreateXYZProfile();
