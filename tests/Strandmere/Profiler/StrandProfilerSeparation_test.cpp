@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -7,6 +8,7 @@
 #include "HLColor/HLColors.h"
 #include "HLColor/ICC/HLICCPrinterFixture.h"
 #include "HLColor/ICC/HLICCProfileInfo.h"
+#include "HLColor/Separation/HLAutoSeparation.h"
 #include "HLColor/Separation/HLColorSeparation.h"
 #include "HLColor/Separation/HLFixedSeparations.h"
 #include "HLCore/HLError.h"
@@ -195,4 +197,247 @@ TEST(StrandProfilerSeparation, LockedInkTotalIsKept)
         EXPECT_NEAR(SeparationTestNumbers(profiler, ".LastInkTotal").At(0), c.total, 1e-9) << c.text;
         EXPECT_NEAR(inkMax.Sum(), 290, 1e-6) << c.text;
     }
+}
+
+TEST(StrandProfilerSeparation, MinimumOutputValuesTakeTheirShareOfTheTotal)
+{
+    // Blue raised to 10 % adds 10 to the black point's sum: CMY gives way by that much.
+    HLObjectPtr<HLTrafo> printer(new HLDefaultColorTrafo(kCMYK, kLab), true);
+    struct Case
+    {
+        const char* mode;
+        std::initializer_list<double> expected;
+    };
+    for (const Case& c : {Case{"0", {95, 95, 0, 100}}, Case{"16", {100, 100, 0, 100}}}) {
+        StrandProfiler profiler;
+        profiler.SetTrafo(printer.GetPtr());
+        profiler.SetOption("InkMax", "100 100 0 100 Lock");
+        profiler.SetOption("InkTotal", "300");
+        profiler.SetOption("ClipMinOutValues", "0.1");
+        profiler.SetOption("ClipOutValuesMode", c.mode);
+        HLVector inkMax;
+        double total = 0;
+        profiler.SetupCMYKSeparation(inkMax, total, 0, nullptr);
+        SeparationTestExpectValues(inkMax, c.expected, 1e-9);
+        EXPECT_DOUBLE_EQ(total, 300) << c.mode;
+        EXPECT_EQ(profiler.GetOption(".LastBlackTAC", "", false), "300.0 ") << c.mode;
+    }
+}
+
+TEST(StrandProfilerSeparation, RGBAndGrayPrinters)
+{
+    HLObjectPtr<HLTrafo> rgb(new HLDefaultColorTrafo(kRGB, kLab), true);
+    StrandProfiler profiler;
+    profiler.SetTrafo(rgb.GetPtr());
+    profiler.SetOption("InkMax", "80 60 40");
+    HLVector inkMax;
+    double total = 0;
+    HLObjectPtr<HLColorSeparationBase> separation(SeparationTestMake(profiler, inkMax, total), true);
+    EXPECT_EQ(inkMax.GetColorType(), kRGB);
+    EXPECT_NEAR(total, 300 - 180.0 / 255 * 100, 1e-9);
+    auto* rgbSeparation = dynamic_cast<HLRGBSeparation*>(separation.GetPtr());
+    ASSERT_NE(rgbSeparation, nullptr);
+    SeparationTestExpectValues(rgbSeparation->GetColor(), {80, 60, 40}, 1e-9);
+    // An RGB black with a channel at 0 gives no separation.
+    profiler.SetOption("InkMax", "0 100 50");
+    HLObjectPtr<HLColorSeparationBase> none(SeparationTestMake(profiler, inkMax, total), true);
+    EXPECT_FALSE(none.IsValid());
+
+    HLObjectPtr<HLTrafo> gray(new HLDefaultColorTrafo(kGray, kLab), true);
+    StrandProfiler grayProfiler;
+    grayProfiler.SetTrafo(gray.GetPtr());
+    grayProfiler.SetOption("InkTotal", "50");
+    HLObjectPtr<HLColorSeparationBase> graySeparation(SeparationTestMake(grayProfiler, inkMax, total), true);
+    EXPECT_FALSE(graySeparation.IsValid());
+    EXPECT_EQ(inkMax.GetColorType(), kGray);
+    SeparationTestExpectValues(inkMax, {50}, 1e-9);
+    EXPECT_DOUBLE_EQ(total, 50);
+}
+
+TEST(StrandProfilerSeparation, NoBlackNeedsTheBlackInTheFourthChannel)
+{
+    HLObjectPtr<HLTrafo> standard(new HLDefaultColorTrafo(kCMYK, kLab), true);
+    HLObjectPtr<HLTrafo> blackFirst(new SeparationTestBlackFirstPrinter(), true);
+    struct Case
+    {
+        HLTrafo* printer;
+        bool built;
+    };
+    for (const Case& c : {Case{standard.GetPtr(), true}, Case{blackFirst.GetPtr(), false}, Case{nullptr, false}}) {
+        StrandProfiler profiler;
+        profiler.SetTrafo(c.printer);
+        profiler.SetOption("InkMax", "100 100 100 0 Lock");
+        HLVector inkMax;
+        double total = 0;
+        HLObjectPtr<HLColorSeparationBase> separation(SeparationTestMake(profiler, inkMax, total), true);
+        EXPECT_EQ(separation.IsValid(), c.built);
+        if (separation.IsValid()) {
+            // Without black ink CMY stays the whole grey.
+            const HLVector cmyk = separation->CMYToCMYK(HLVector(3, kCMY, 50, 50, 50));
+            EXPECT_NEAR(cmyk.At(3), 0, 1e-9);
+        }
+    }
+}
+
+TEST(StrandProfilerSeparation, AutomaticBlackGenerationFollowsTheAnalysis)
+{
+    HLObjectPtr<HLTrafo> printer(new HLDefaultColorTrafo(kCMYK, kLab), true);
+    StrandProfiler profiler;
+    profiler.SetTrafo(printer.GetPtr());
+    profiler.SetOption("BlackGeneration", "Auto");
+    profiler.SetOption("InkMax", "Auto");
+    profiler.SetOption("InkTotal", "Auto");
+    HLVector inkMax;
+    double total = 0;
+    HLObjectPtr<HLColorSeparationBase> separation(SeparationTestMake(profiler, inkMax, total), true);
+    ASSERT_TRUE(separation.IsValid());
+    HLAutoSeparation analysis;
+    analysis.SetTrafo(printer.GetPtr(), false, -100);
+    const HLString choice = analysis.ChooseSeparation("Auto", inkMax, 0, 100, total);
+    if (choice == "MaxK") {
+        EXPECT_NE(dynamic_cast<HLMaxKSeparation*>(separation.GetPtr()), nullptr);
+    } else {
+        auto* smooth = dynamic_cast<HLSmoothSeparation*>(separation.GetPtr());
+        ASSERT_NE(smooth, nullptr);
+        EXPECT_DOUBLE_EQ(smooth->GetExponent(), 2);
+        EXPECT_EQ(dynamic_cast<HLMaxKSeparation*>(separation.GetPtr()), nullptr);
+    }
+    EXPECT_GE(total, 300);
+    EXPECT_LE(total, 400);
+}
+
+namespace {
+
+// A grey printer of a known black generation: L* decides the grey, the separation its black.
+class SeparationTestGreyB2A : public HLTrafo
+{
+public:
+    explicit SeparationTestGreyB2A(HLColorSeparationBase* separation) : separation_(separation) {}
+    int32_t GetSrcDim() const override { return 3; }
+    int32_t GetDstDim(int32_t) const override { return 4; }
+    HLColorType GetSrcType() const override { return kLab; }
+    HLColorType GetDstType(HLColorType) const override { return kCMYK; }
+    HLVector DoTrafo(const HLVector& in) override
+    {
+        const double grey = std::clamp(100 - HLColorConvert(kLab, in).At(0), 0.0, 100.0);
+        return separation_->CMYToCMYK(HLVector(3, kCMY, grey, grey, grey));
+    }
+
+private:
+    HLObjectPtr<HLColorSeparationBase> separation_;
+};
+
+// A printer profile whose PCS-to-device tables separate greys by the named separation.
+HLObjectPtr<HLICCProfile> SeparationTestGreyProfile(const char* name, double blackStart = 0,
+                                                     const HLVector& limits = HLVector(4, kCMYK, 100, 100, 100, 100),
+                                                     double total = 400)
+{
+    HLObjectPtr<HLICCProfile> profile = HLMakePrinterFixture();
+    HLObjectPtr<HLColorSeparationBase> separation(HLNewSeparation(name, limits, blackStart, 100, total), true);
+    for (uint32_t signature : {HLICCSig("B2A0"), HLICCSig("B2A1"), HLICCSig("B2A2")}) {
+        HLObjectPtr<HLTrafoList> chain(new HLTrafoList(), true);
+        chain->Append(new SeparationTestGreyB2A(separation.GetPtr()), true);
+        HLFixtureAddTable(*profile, signature, 3, 4, 33, kLab, kCMYK, chain.Get());
+    }
+    return profile;
+}
+
+}  // namespace
+
+TEST(StrandProfilerSeparation, BlackGenerationEstimatedFromAPrinterProfile)
+{
+    // Tables that follow a factory separation are recognised, and black starts where the grey
+    // axis first takes black.
+    struct Case
+    {
+        const char* name;
+        double start;
+    };
+    for (const Case& c : {Case{"MaxK", 0}, Case{"MaxK", 40}, Case{"LinK", 20}, Case{"MinK", 0}}) {
+        HLObjectPtr<HLICCProfile> profile = SeparationTestGreyProfile(c.name, c.start);
+        StrandProfiler profiler;
+        profiler.BlackGenerationFromProfile(profile.GetPtr(), 0);
+        EXPECT_EQ(profiler.GetOption("BlackGeneration", "", false), c.name) << c.start;
+        if (c.name != std::string("MinK")) {
+            EXPECT_NEAR(profiler.GetOption("BlackStart", "", false).ToLong(), c.start, 3) << c.name;
+        }
+        EXPECT_EQ(profiler.GetOption("BlackWidth", "", false), "100");
+        const HLString inkMax = profiler.GetOption("InkMax", "", false);
+        EXPECT_GE(inkMax.Find(" Profile"), 0) << inkMax.GetCString();
+        double total = 0;
+        const HLVector black = profile->GetDeviceBlack(0, &total);
+        const HLVector read = SeparationTestNumbers(profiler, "InkMax");
+        SeparationTestExpectValues(read, {black.At(0), black.At(1), black.At(2), black.At(3)}, 0.051);
+        EXPECT_EQ(profiler.GetOption("InkTotal", "", false).ToLong(), std::lround(total));
+    }
+}
+
+TEST(StrandProfilerSeparation, BlackStartOfAProfileWithoutBlack)
+{
+    // Black never rises above 1 % along the grey axis: black starts at its end.
+    HLObjectPtr<HLICCProfile> profile = SeparationTestGreyProfile("NoK");
+    StrandProfiler profiler;
+    profiler.BlackGenerationFromProfile(profile.GetPtr(), 2);
+    EXPECT_EQ(profiler.GetOption("BlackStart", "", false), "100");
+    // Only the flag's option is written.
+    EXPECT_EQ(profiler.GetOption("BlackWidth", "none", false), "none");
+    EXPECT_EQ(profiler.GetOption("BlackGeneration", "none", false), "none");
+}
+
+TEST(StrandProfilerSeparation, BlackGenerationOfThisProfilersProfile)
+{
+    HLObjectPtr<HLICCProfile> profile = HLMakePrinterFixture();
+    HLDataBase info;
+    info.SetString("ProfilerVersion", "1.0");
+    info.SetString("BlackGeneration", "GCR2Smooth");
+    info.SetString("BlackStart", "15");
+    info.SetString("InkMax", "90 90 90 95");
+    HLWriteProfileInfoTag(profile.GetPtr(), info, false);
+
+    StrandProfiler profiler;
+    profiler.SetOption("BlackWidth", "60");
+    profiler.SetOption("InkTotal", "280");
+    profiler.BlackGenerationFromProfile(profile.GetPtr(), 1 | 2 | 4 | 8);
+    EXPECT_EQ(profiler.GetOption("BlackGeneration", "", false), "GCR2Smooth");
+    EXPECT_EQ(profiler.GetOption("BlackStart", "", false), "15");
+    EXPECT_EQ(profiler.GetOption("InkMax", "", false), "90 90 90 95");
+    // Missing in the profile: emptied; not asked for: kept.
+    EXPECT_EQ(profiler.GetOption("BlackWidth", "none", false), "none");
+    EXPECT_EQ(profiler.GetOption("InkTotal", "", false), "280");
+
+    // "RefProfile" names the role whose profile gives the black generation.
+    profiler.SetRoleProfile("RefProfile", profile.GetPtr());
+    profiler.SetOption("BlackGeneration", "RefProfile");
+    profiler.SetOption("InkMax", "100 100 100 100");
+    HLVector inkMax;
+    double total = 0;
+    HLObjectPtr<HLColorSeparationBase> separation(SeparationTestMake(profiler, inkMax, total), true);
+    auto* smooth = dynamic_cast<HLSmoothSeparation*>(separation.GetPtr());
+    ASSERT_NE(smooth, nullptr);
+    EXPECT_DOUBLE_EQ(smooth->GetExponent(), 1.5);
+    EXPECT_DOUBLE_EQ(smooth->GetBlackStart(), 15);
+
+    // Only printer profiles of four or more channels count.
+    HLObjectPtr<HLICCProfile> display = HLMakeMatrixFixture(HLICCSig("mntr"));
+    StrandProfiler untouched;
+    untouched.BlackGenerationFromProfile(display.GetPtr(), 0);
+    untouched.BlackGenerationFromProfile(nullptr, 0);
+    EXPECT_EQ(untouched.GetOption("BlackGeneration", "none", false), "none");
+}
+
+TEST(StrandProfilerSeparation, InkMaximumOfTheDestinationProfile)
+{
+    HLObjectPtr<HLICCProfile> profile =
+        SeparationTestGreyProfile("GCRSmooth", 0, HLVector(4, kCMYK, 85, 75, 70, 95), 300);
+    double profileTotal = 0;
+    const HLVector black = profile->GetDeviceBlack(0, &profileTotal);
+    ASSERT_LT(black.Sum(), 390);
+    StrandProfiler profiler;
+    profiler.SetRoleProfile("DstProfile", profile.GetPtr());
+    profiler.SetOption("InkMax", "Profile");
+    HLVector inkMax;
+    double total = 0;
+    profiler.SetupCMYKSeparation(inkMax, total, 0, nullptr);
+    SeparationTestExpectValues(inkMax, {black.At(0), black.At(1), black.At(2), black.At(3)}, 1e-6);
+    EXPECT_NEAR(total, std::min(profileTotal, 400.0), 1e-6);
 }
