@@ -12,6 +12,7 @@
 #include "HLColor/Separation/HLColorSeparation.h"
 #include "HLColor/Separation/HLFixedSeparations.h"
 #include "HLCore/HLError.h"
+#include "HLIO/HLScratchFolder.h"
 #include "HLTestSupport.h"
 #include "Strandmere/Profiler/StrandProfiler.h"
 
@@ -440,4 +441,98 @@ TEST(StrandProfilerSeparation, InkMaximumOfTheDestinationProfile)
     profiler.SetupCMYKSeparation(inkMax, total, 0, nullptr);
     SeparationTestExpectValues(inkMax, {black.At(0), black.At(1), black.At(2), black.At(3)}, 1e-6);
     EXPECT_NEAR(total, std::min(profileTotal, 400.0), 1e-6);
+}
+
+namespace {
+
+// CMY in, the device values of the named separation (3 channels, or 6 with two inks at 0) out.
+class SeparationTestLinkTrafo : public HLTrafo
+{
+public:
+    SeparationTestLinkTrafo(const char* name, HLColorType dst)
+        : separation_(HLNewSeparation(name, HLVector(4, kCMYK, 100, 100, 100, 100), 0, 100, 400), true), dst_(dst)
+    {
+    }
+    int32_t GetSrcDim() const override { return 3; }
+    int32_t GetDstDim(int32_t) const override { return HLColorTypeChannels(dst_); }
+    HLColorType GetSrcType() const override { return kCMY; }
+    HLColorType GetDstType(HLColorType) const override { return dst_; }
+    HLVector DoTrafo(const HLVector& in) override
+    {
+        const HLVector cmyk = separation_->CMYToCMYK(HLVector(3, kCMY, in.At(0), in.At(1), in.At(2)));
+        HLVector out(HLColorTypeChannels(dst_), dst_);
+        for (int32_t i = 0; i < 4; ++i)
+            out[i] = cmyk.At(i);
+        return out;
+    }
+
+private:
+    HLObjectPtr<HLColorSeparationBase> separation_;
+    HLColorType dst_;
+};
+
+// A device link from CMY to the type, written as a profile file.
+std::string SeparationTestWriteLink(const HLScratchFolder& scratch, const char* file, const char* name,
+                                    HLColorType dst)
+{
+    HLICCProfile link;
+    HLICCHeader* header = link.GetHeader();
+    header->deviceClass = HLICCSig("link");
+    header->colorSpace = kCMY;
+    header->pcs = dst;
+    link.SetDescription("separation link");
+    HLObjectPtr<HLTrafoList> chain(new HLTrafoList(), true);
+    chain->Append(new SeparationTestLinkTrafo(name, dst), true);
+    HLFixtureAddTable(link, HLICCSig("A2B0"), 3, HLColorTypeChannels(dst), 17, kCMY, dst, chain.Get());
+    const std::string path = scratch.Path(file);
+    link.WriteToFile(HLFileSpec(path.c_str()), kHLICCWriteVersion2, true, true);
+    return path;
+}
+
+}  // namespace
+
+TEST(StrandProfilerSeparation, SeparationFromALinkProfile)
+{
+    HLScratchFolder scratch;
+    const std::string path = SeparationTestWriteLink(scratch, "maxk.icc", "MaxK", kCMYK);
+    StrandProfiler profiler;
+    profiler.SetOption("BlackGeneration", path.c_str());
+    HLVector inkMax;
+    double total = 0;
+    HLObjectPtr<HLColorSeparationBase> separation(SeparationTestMake(profiler, inkMax, total), true);
+    ASSERT_NE(dynamic_cast<HLCustomSeparation*>(separation.GetPtr()), nullptr);
+    HLObjectPtr<HLColorSeparationBase> maxK(
+        HLNewSeparation("MaxK", HLVector(4, kCMYK, 100, 100, 100, 100), 0, 100, 400), true);
+    for (const HLVector& cmy : {HLVector(3, kCMY, 50, 50, 50), HLVector(3, kCMY, 80, 40, 20)}) {
+        const HLVector got = separation->CMYToCMYK(cmy);
+        const HLVector expected = maxK->CMYToCMYK(cmy);
+        SeparationTestExpectValues(got, {expected.At(0), expected.At(1), expected.At(2), expected.At(3)}, 1.0);
+    }
+
+    // A missing profile file is an error of the calculation.
+    profiler.SetOption("BlackGeneration", scratch.Path("missing.icc").c_str());
+    EXPECT_EQ(Raised([&] { HLObjectPtr<HLColorSeparationBase> none(SeparationTestMake(profiler, inkMax, total), true); })
+                  .GetCode(),
+              FileNotOpen);
+}
+
+TEST(StrandProfilerSeparation, MultiColorGenerationProfileReplacesTheSeparation)
+{
+    HLScratchFolder scratch;
+    const HLColorType sixColours = HLMakeColorTypeCode('6', 'C', 'L', 'R');
+    const std::string multi = SeparationTestWriteLink(scratch, "six.icc", "GCR", sixColours);
+    const std::string cmyk = SeparationTestWriteLink(scratch, "four.icc", "GCR", kCMYK);
+    struct Case
+    {
+        std::string value;
+        bool separation;
+    };
+    for (const Case& c : {Case{multi, false}, Case{cmyk, true}, Case{"3", true}}) {
+        StrandProfiler profiler;
+        profiler.SetOption("MultiColorGeneration", c.value.c_str());
+        HLVector inkMax;
+        double total = 0;
+        HLObjectPtr<HLColorSeparationBase> separation(SeparationTestMake(profiler, inkMax, total), true);
+        EXPECT_EQ(separation.IsValid(), c.separation) << c.value;
+    }
 }
