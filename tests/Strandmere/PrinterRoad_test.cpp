@@ -1,8 +1,8 @@
 // The printer road end to end, through the loaded engine library only: the bundled measurement
 // file becomes an ICC printer profile of version 2 and 4 with the options the program sets, and
 // LittleCMS reads the files back and judges them against the measurements. Each profile is
-// computed once per test program and shared by the checks; the sanitizer build computes the
-// version 2 profile only.
+// computed once and all its checks run on it in one test (CTest runs every test in a process of
+// its own); the sanitizer build computes the version 2 profile only.
 #include <gtest/gtest.h>
 #include <lcms2.h>
 #include <openssl/evp.h>
@@ -12,7 +12,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -210,20 +209,6 @@ PrinterRoadStats PrinterRoadDeltaE(const std::vector<cmsCIELab>& a, const std::v
 class PrinterRoad : public StrandEngineLibrary
 {
 protected:
-    enum Kind { kVersion2, kVersion4, kOptimized, kKinds };
-
-    // The save of that kind, made when a test first needs it.
-    const PrinterRoadRun& Run(Kind kind)
-    {
-        static std::unique_ptr<PrinterRoadRun> runs[kKinds];
-        if (!runs[kind]) {
-            HLScratchFolder scratch;
-            runs[kind] = std::make_unique<PrinterRoadRun>(
-                Save(kind == kVersion4, kind == kOptimized ? "7" : "0", scratch.Path("printer.icc"), 0));
-        }
-        return *runs[kind];
-    }
-
     static bool SanitizerBuild()
     {
 #if defined(__SANITIZE_ADDRESS__)
@@ -273,52 +258,46 @@ protected:
         return run;
     }
 
-    // The kinds this build checks.
-    static std::vector<Kind> Versions()
-    {
-        return SanitizerBuild() ? std::vector<Kind>{kVersion2} : std::vector<Kind>{kVersion2, kVersion4};
-    }
-
     std::string LastSaveError()
     {
         char text[1100] = "";
         STRAND_BIND(HLGetProfilerOptionEx)(nullptr, "LastErrorString", text, sizeof text);
         return text;
     }
-};
 
-TEST_F(PrinterRoad, SavesReportProgressForwardToTheEndAndKeepTheInkTotal)
-{
-    for (Kind kind : Versions()) {
-        const PrinterRoadRun& run = Run(kind);
-        ASSERT_EQ(run.result, 0) << kind;
+    // The profile of that version, saved into a scratch folder.
+    PrinterRoadRun SaveVersion(bool v4, const char* correction)
+    {
+        HLScratchFolder scratch;
+        return Save(v4, correction, scratch.Path("printer.icc"), 0);
+    }
+
+    static void ExpectProgressAndInkTotal(const PrinterRoadRun& run)
+    {
         ASSERT_FALSE(run.done.empty());
-        EXPECT_TRUE(std::is_sorted(run.done.begin(), run.done.end())) << kind;
+        EXPECT_TRUE(std::is_sorted(run.done.begin(), run.done.end()));
         EXPECT_EQ(run.done.back(), 1000);
         EXPECT_TRUE(std::all_of(run.totals.begin(), run.totals.end(), [](int32_t t) { return t == 1000; }));
         EXPECT_GT(run.inkTotal, 200.0) << run.inkTotalText;
         EXPECT_LE(run.inkTotal, 400.0) << run.inkTotalText;
-        EXPECT_FALSE(run.bytes.empty());
     }
-}
 
-TEST_F(PrinterRoad, LittleCMSReadsAPrinterProfileWithEveryTableAndItsGrids)
-{
-    struct Table
+    // LittleCMS opens the file without complaint, finds every tag and evaluates every table; the
+    // tables have the program's grids.
+    static void ExpectReadableByLittleCMS(const PrinterRoadRun& run, uint32_t version)
     {
-        uint32_t signature;
-        uint32_t grid;
-    };
-    const Table tables[] = {{0x41324230, 17}, {0x41324231, 17}, {0x41324232, 17},
-                            {0x42324130, 33}, {0x42324131, 33}, {0x42324132, 17}};
-    for (Kind kind : Versions()) {
-        const PrinterRoadRun& run = Run(kind);
-        ASSERT_EQ(run.result, 0);
+        struct Table
+        {
+            uint32_t signature;
+            uint32_t grid;
+        };
+        const Table tables[] = {{0x41324230, 17}, {0x41324231, 17}, {0x41324232, 17},
+                                {0x42324130, 33}, {0x42324131, 33}, {0x42324132, 17}};
         printerRoadLcmsErrors = 0;
         cmsSetLogErrorHandler(PrinterRoadLcmsError);
         cmsHPROFILE profile = cmsOpenProfileFromMem(run.bytes.data(), cmsUInt32Number(run.bytes.size()));
         ASSERT_NE(profile, nullptr);
-        EXPECT_EQ(cmsGetEncodedICCversion(profile), kind == kVersion4 ? 0x04200000u : 0x02400000u);
+        EXPECT_EQ(cmsGetEncodedICCversion(profile), version);
         EXPECT_EQ(cmsGetDeviceClass(profile), cmsSigOutputClass);
         EXPECT_EQ(cmsGetColorSpace(profile), cmsSigCmykData);
         EXPECT_EQ(cmsGetPCS(profile), cmsSigLabData);
@@ -333,23 +312,83 @@ TEST_F(PrinterRoad, LittleCMSReadsAPrinterProfileWithEveryTableAndItsGrids)
             ASSERT_NE(at, 0u);
             EXPECT_EQ(run.bytes.at(at + 10), t.grid) << std::hex << t.signature;
         }
-        // Every table evaluates.
         for (cmsUInt32Number intent : {INTENT_PERCEPTUAL, INTENT_RELATIVE_COLORIMETRIC, INTENT_SATURATION}) {
             PrinterRoadToLab(profile, {{10, 20, 30, 40}}, intent);
             PrinterRoadToCMYK(profile, {{50, 10, -10}}, intent);
         }
         cmsCloseProfile(profile);
         cmsSetLogErrorHandler(nullptr);
-        EXPECT_EQ(printerRoadLcmsErrors, 0) << kind;
+        EXPECT_EQ(printerRoadLcmsErrors, 0);
     }
+
+    // The measured patches through A2B1 (absolute), and the colours of the patches inside the
+    // ink limit through B2A1 and back (relative).
+    static void ExpectAccuracy(const PrinterRoadRun& run, const char* name)
+    {
+        const PrinterRoadPatches patches = PrinterRoadReadPatches();
+        ASSERT_EQ(patches.cmyk.size(), 1485u);
+        cmsHPROFILE profile = cmsOpenProfileFromMem(run.bytes.data(), cmsUInt32Number(run.bytes.size()));
+        ASSERT_NE(profile, nullptr);
+        const PrinterRoadStats forward =
+            PrinterRoadDeltaE(PrinterRoadToLab(profile, patches.cmyk, INTENT_ABSOLUTE_COLORIMETRIC), patches.lab);
+        EXPECT_LE(forward.mean, 1.0);
+        EXPECT_LE(forward.p95, 2.5);
+
+        std::vector<std::vector<double>> inside;
+        for (const auto& c : patches.cmyk)
+            if (c[0] + c[1] + c[2] + c[3] <= run.inkTotal)
+                inside.push_back(c);
+        EXPECT_GT(inside.size(), 1000u);
+        const std::vector<cmsCIELab> lab = PrinterRoadToLab(profile, inside, INTENT_RELATIVE_COLORIMETRIC);
+        const std::vector<cmsCIELab> back = PrinterRoadToLab(
+            profile, PrinterRoadToCMYK(profile, lab, INTENT_RELATIVE_COLORIMETRIC), INTENT_RELATIVE_COLORIMETRIC);
+        const PrinterRoadStats roundTrip = PrinterRoadDeltaE(lab, back);
+        EXPECT_LE(roundTrip.mean, 1.0);
+        RecordProperty(name, "forward mean " + std::to_string(forward.mean) + " p95 " + std::to_string(forward.p95) +
+                                 ", round trip mean " + std::to_string(roundTrip.mean));
+        cmsCloseProfile(profile);
+    }
+
+    // Every node of the three PCS-to-device tables, through their output curves, within the
+    // ink total.
+    static void ExpectInkLimitedNodes(const PrinterRoadRun& run)
+    {
+        for (uint32_t signature : {0x42324130u, 0x42324131u, 0x42324132u}) {
+            double worst = 0;
+            for (const std::vector<double>& node : PrinterRoadB2ANodes(run.bytes, signature)) {
+                double sum = 0;
+                for (double v : node)
+                    sum += v;
+                worst = std::max(worst, sum);
+            }
+            EXPECT_LE(worst, run.inkTotal + 1.0) << std::hex << signature;
+            EXPECT_GT(worst, run.inkTotal - 40.0) << "the darkest nodes use the ink total";
+        }
+    }
+};
+
+TEST_F(PrinterRoad, VersionTwoProfile)
+{
+    const PrinterRoadRun run = SaveVersion(false, "0");
+    ASSERT_EQ(run.result, 0) << LastSaveError();
+    ExpectProgressAndInkTotal(run);
+    ExpectReadableByLittleCMS(run, 0x02400000u);
+    ExpectAccuracy(run, "v2");
+    ExpectInkLimitedNodes(run);
 }
 
-TEST_F(PrinterRoad, VersionFourIdIsTheMD5OfTheFileWithoutItsVariableFields)
+TEST_F(PrinterRoad, VersionFourProfile)
 {
     if (SanitizerBuild())
         GTEST_SKIP() << "the sanitizer build computes the version 2 profile only";
-    const PrinterRoadRun& run = Run(kVersion4);
-    ASSERT_EQ(run.result, 0);
+    const PrinterRoadRun run = SaveVersion(true, "0");
+    ASSERT_EQ(run.result, 0) << LastSaveError();
+    ExpectProgressAndInkTotal(run);
+    ExpectReadableByLittleCMS(run, 0x04200000u);
+    ExpectAccuracy(run, "v4");
+    ExpectInkLimitedNodes(run);
+
+    // The ID is the MD5 of the file with the flags, the intent and the ID itself zeroed.
     PrinterRoadBytes zeroed = run.bytes;
     std::fill(zeroed.begin() + 44, zeroed.begin() + 48, 0);
     std::fill(zeroed.begin() + 64, zeroed.begin() + 68, 0);
@@ -359,56 +398,6 @@ TEST_F(PrinterRoad, VersionFourIdIsTheMD5OfTheFileWithoutItsVariableFields)
     EVP_Digest(zeroed.data(), zeroed.size(), md5, &n, EVP_md5(), nullptr);
     ASSERT_EQ(n, 16u);
     EXPECT_TRUE(std::equal(md5, md5 + 16, run.bytes.begin() + 84));
-}
-
-TEST_F(PrinterRoad, ProfileReproducesTheMeasurementsAndRoundTripsInsideTheInkLimit)
-{
-    const PrinterRoadPatches patches = PrinterRoadReadPatches();
-    ASSERT_EQ(patches.cmyk.size(), 1485u);
-    for (Kind kind : Versions()) {
-        const PrinterRoadRun& run = Run(kind);
-        ASSERT_EQ(run.result, 0);
-        cmsHPROFILE profile = cmsOpenProfileFromMem(run.bytes.data(), cmsUInt32Number(run.bytes.size()));
-        ASSERT_NE(profile, nullptr);
-        const PrinterRoadStats forward =
-            PrinterRoadDeltaE(PrinterRoadToLab(profile, patches.cmyk, INTENT_ABSOLUTE_COLORIMETRIC), patches.lab);
-        EXPECT_LE(forward.mean, 1.0) << kind;
-        EXPECT_LE(forward.p95, 2.5) << kind;
-
-        std::vector<std::vector<double>> inside;
-        for (const auto& c : patches.cmyk)
-            if (c[0] + c[1] + c[2] + c[3] <= run.inkTotal)
-                inside.push_back(c);
-        ASSERT_GT(inside.size(), 1000u);
-        const std::vector<cmsCIELab> lab = PrinterRoadToLab(profile, inside, INTENT_RELATIVE_COLORIMETRIC);
-        const std::vector<cmsCIELab> back = PrinterRoadToLab(
-            profile, PrinterRoadToCMYK(profile, lab, INTENT_RELATIVE_COLORIMETRIC), INTENT_RELATIVE_COLORIMETRIC);
-        const PrinterRoadStats roundTrip = PrinterRoadDeltaE(lab, back);
-        EXPECT_LE(roundTrip.mean, 1.0) << kind;
-        RecordProperty(kind == kVersion4 ? "v4" : "v2",
-                       "forward mean " + std::to_string(forward.mean) + " p95 " + std::to_string(forward.p95) +
-                           ", round trip mean " + std::to_string(roundTrip.mean));
-        cmsCloseProfile(profile);
-    }
-}
-
-TEST_F(PrinterRoad, EveryPCSToDeviceNodeKeepsTheInkTotal)
-{
-    for (Kind kind : Versions()) {
-        const PrinterRoadRun& run = Run(kind);
-        ASSERT_EQ(run.result, 0);
-        for (uint32_t signature : {0x42324130u, 0x42324131u, 0x42324132u}) {
-            double worst = 0;
-            for (const std::vector<double>& node : PrinterRoadB2ANodes(run.bytes, signature)) {
-                double sum = 0;
-                for (double v : node)
-                    sum += v;
-                worst = std::max(worst, sum);
-            }
-            EXPECT_LE(worst, run.inkTotal + 1.0) << kind << " " << std::hex << signature;
-            EXPECT_GT(worst, run.inkTotal - 40.0) << "the darkest nodes use the ink total";
-        }
-    }
 }
 
 TEST_F(PrinterRoad, CancelByTheCallbackKeepsTheEarlierFileAndLeavesNoTemporaryFile)
@@ -432,17 +421,15 @@ TEST_F(PrinterRoad, MeasurementCorrectionSavesAProfileThatOpensCleanly)
 {
     if (SanitizerBuild())
         GTEST_SKIP() << "the sanitizer build computes the version 2 profile only";
-    const PrinterRoadRun& run = Run(kOptimized);
+    const PrinterRoadRun run = SaveVersion(false, "7");
     ASSERT_EQ(run.result, 0) << LastSaveError();
-    printerRoadLcmsErrors = 0;
-    cmsSetLogErrorHandler(PrinterRoadLcmsError);
+    ExpectProgressAndInkTotal(run);
+    ExpectReadableByLittleCMS(run, 0x02400000u);
+    const PrinterRoadPatches patches = PrinterRoadReadPatches();
     cmsHPROFILE profile = cmsOpenProfileFromMem(run.bytes.data(), cmsUInt32Number(run.bytes.size()));
     ASSERT_NE(profile, nullptr);
-    const PrinterRoadPatches patches = PrinterRoadReadPatches();
     const PrinterRoadStats forward =
         PrinterRoadDeltaE(PrinterRoadToLab(profile, patches.cmyk, INTENT_ABSOLUTE_COLORIMETRIC), patches.lab);
     EXPECT_LE(forward.mean, 3.0);
     cmsCloseProfile(profile);
-    cmsSetLogErrorHandler(nullptr);
-    EXPECT_EQ(printerRoadLcmsErrors, 0);
 }

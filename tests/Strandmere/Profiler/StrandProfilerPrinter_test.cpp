@@ -305,7 +305,7 @@ TEST(StrandProfilerPrinter, MeasurementScalingCarriesTheReferenceOntoTheMeasured
     PrinterSetData(profiler, trafo.Get(), -4.0);
     profiler.PrepareData();
 
-    profiler.SetOption("MeasurementScaling", "ISO 15339");
+    profiler.SetOption("MeasurementScaling", "x 15339");
     HLObjectPtr<HLTrafo> model(profiler.MakeReferenceModel(trafo.Get()), true);
     const HLVector white = HLWhiteOfType(kCMYK);
     const HLVector paper = HLColorConvert(kLab, trafo->DoTrafo(white));
