@@ -496,3 +496,34 @@ TEST(StrandProfilerPrinter, PrinterWithoutDataOrModelStopsWithoutAProfile)
     EXPECT_NE(error.GetCode(), NoErr);
     EXPECT_EQ(profiler.GetProfile()->FindTag(HLICCSig("A2B0"), false), nullptr);
 }
+
+// A four-ink printer whose first channel is the black ink.
+class PrinterBlackFirstTrafo : public HLTrafo
+{
+public:
+    int32_t GetSrcDim() const override { return 4; }
+    int32_t GetDstDim(int32_t) const override { return 3; }
+    HLColorType GetSrcType() const override { return kCMYK; }
+    HLColorType GetDstType(HLColorType) const override { return kLab; }
+    HLVector DoTrafo(const HLVector& in) override
+    {
+        return HLColorConvert(kLab, HLVector(4, kCMYK, in.At(1), in.At(2), in.At(3), in.At(0)));
+    }
+};
+
+TEST(StrandProfilerPrinter, FourInksWithoutSeparationStopAtASeparationNotBuiltYet)
+{
+    // Black switched off on a printer whose black is not the fourth channel: no separation, and
+    // the separations that would stand in for it (a substitute ink generation over a printer
+    // whose black is not its fourth ink, the colour separation) are not built yet.
+    StrandProfiler profiler;
+    HLObjectPtr<HLTrafo> model(new PrinterBlackFirstTrafo(), true);
+    profiler.SetTrafo(model.Get());
+    profiler.SetOption("InkMax", "100 100 100 0");
+    for (const char* grid : {"GridA2B0", "GridA2B1", "GridA2B2", "GridB2A0", "GridB2A1", "GridB2A2", "GridGamut"})
+        profiler.SetOption(grid, "5");
+    HLICCProfilePrtr printer;
+    const HLError error = Raised([&] { profiler.CalcPrinterTables(&printer, nullptr); });
+    EXPECT_EQ(error.GetCode(), UndefProc) << error.GetText() << " " << error.GetFile();
+    EXPECT_EQ(printer.FindTag(HLICCSig("B2A1"), false), nullptr);
+}
