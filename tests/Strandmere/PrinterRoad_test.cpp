@@ -219,13 +219,17 @@ protected:
     }
 
     // One save with the program's options; abortAt > 0 answers the abort code from that permille.
-    PrinterRoadRun Save(bool v4, const char* correction, const std::string& path, int32_t abortAt)
+    // With a reference profile, the data texts stay empty as the program leaves them.
+    PrinterRoadRun Save(bool v4, const char* correction, const std::string& path, int32_t abortAt,
+                        const std::string& reference = std::string())
     {
         const PrinterRoadBytes text = PrinterRoadReadFile(PrinterRoadFixturePath());
-        const std::string data(text.begin(), text.end());
-        EXPECT_FALSE(data.empty());
+        const std::string data = reference.empty() ? std::string(text.begin(), text.end()) : std::string();
+        EXPECT_TRUE(data.empty() == !reference.empty());
         auto* set = STRAND_BIND(HLSetProfilerOption);
         HLProfilerRef profiler = STRAND_BIND(HLNewHLProfilerRef)();
+        if (!reference.empty())
+            set(profiler, "RefProfile", reference.c_str());
         const char* const options[][2] = {
             {"DCSData", data.c_str()}, {"PCSData", data.c_str()},   {"ProfileSize", "2"},
             {"GridA2B0", "17"},        {"GridA2B1", "17"},          {"GridA2B2", "17"},
@@ -283,8 +287,8 @@ protected:
     }
 
     // LittleCMS opens the file without complaint, finds every tag and evaluates every table; the
-    // tables have the program's grids.
-    static void ExpectReadableByLittleCMS(const PrinterRoadRun& run, uint32_t version)
+    // tables have the program's grids. Only measurements give the measurement text.
+    static void ExpectReadableByLittleCMS(const PrinterRoadRun& run, uint32_t version, bool measurements = true)
     {
         struct Table
         {
@@ -304,6 +308,10 @@ protected:
         for (cmsTagSignature tag : {cmsSigAToB0Tag, cmsSigAToB1Tag, cmsSigAToB2Tag, cmsSigBToA0Tag, cmsSigBToA1Tag,
                                     cmsSigBToA2Tag, cmsSigGamutTag, cmsSigMediaWhitePointTag,
                                     cmsSigProfileDescriptionTag, cmsSigCopyrightTag, cmsSigCharTargetTag}) {
+            if (tag == cmsSigCharTargetTag && !measurements) {
+                EXPECT_FALSE(cmsIsTag(profile, tag));
+                continue;
+            }
             EXPECT_TRUE(cmsIsTag(profile, tag)) << std::hex << tag;
             EXPECT_NE(cmsReadTag(profile, tag), nullptr) << std::hex << tag;
         }
@@ -432,4 +440,32 @@ TEST_F(PrinterRoad, MeasurementCorrectionSavesAProfileThatOpensCleanly)
         PrinterRoadDeltaE(PrinterRoadToLab(profile, patches.cmyk, INTENT_ABSOLUTE_COLORIMETRIC), patches.lab);
     EXPECT_LE(forward.mean, 3.0);
     cmsCloseProfile(profile);
+}
+
+TEST_F(PrinterRoad, ReferenceProfileInputRemakesTheReference)
+{
+    if (SanitizerBuild())
+        GTEST_SKIP() << "the sanitizer build computes the version 2 profile only";
+    HLScratchFolder scratch;
+    // The reference: the measured profile of the version 2 road, made here once more.
+    const PrinterRoadRun measured = Save(false, "0", scratch.Path("measured.icc"), 0);
+    ASSERT_EQ(measured.result, 0) << LastSaveError();
+    const PrinterRoadRun run = Save(false, "7", scratch.Path("remade.icc"), 0, scratch.Path("measured.icc"));
+    ASSERT_EQ(run.result, 0) << LastSaveError();
+    ExpectProgressAndInkTotal(run);
+    ExpectReadableByLittleCMS(run, 0x02400000u, false);
+
+    const PrinterRoadPatches patches = PrinterRoadReadPatches();
+    cmsHPROFILE reference = cmsOpenProfileFromMem(measured.bytes.data(), cmsUInt32Number(measured.bytes.size()));
+    cmsHPROFILE remade = cmsOpenProfileFromMem(run.bytes.data(), cmsUInt32Number(run.bytes.size()));
+    ASSERT_NE(reference, nullptr);
+    ASSERT_NE(remade, nullptr);
+    const PrinterRoadStats same =
+        PrinterRoadDeltaE(PrinterRoadToLab(remade, patches.cmyk, INTENT_ABSOLUTE_COLORIMETRIC),
+                          PrinterRoadToLab(reference, patches.cmyk, INTENT_ABSOLUTE_COLORIMETRIC));
+    EXPECT_LE(same.mean, 0.5);
+    EXPECT_LE(same.p95, 1.5);
+    RecordProperty("reference", "mean " + std::to_string(same.mean) + " p95 " + std::to_string(same.p95));
+    cmsCloseProfile(reference);
+    cmsCloseProfile(remade);
 }
