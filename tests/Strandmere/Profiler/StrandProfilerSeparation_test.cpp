@@ -13,6 +13,7 @@
 #include "HLColor/Separation/HLFixedSeparations.h"
 #include "HLCore/HLError.h"
 #include "HLIO/HLScratchFolder.h"
+#include "HLMath/HLSimpleTrafos.h"
 #include "HLTestSupport.h"
 #include "Strandmere/Profiler/StrandProfiler.h"
 
@@ -535,4 +536,25 @@ TEST(StrandProfilerSeparation, MultiColorGenerationProfileReplacesTheSeparation)
         HLObjectPtr<HLColorSeparationBase> separation(SeparationTestMake(profiler, inkMax, total), true);
         EXPECT_EQ(separation.IsValid(), c.separation) << c.value;
     }
+}
+
+TEST(StrandProfilerSeparation, DestinationProfileSeenThroughTheChannelOrder)
+{
+    HLObjectPtr<HLICCProfile> profile =
+        SeparationTestGreyProfile("GCRSmooth", 0, HLVector(4, kCMYK, 85, 75, 70, 95), 300);
+    const HLVector black = profile->GetDeviceBlack(0, nullptr);
+    ASSERT_GT(std::fabs(black.At(0) - black.At(1)), 1);
+    HLObjectPtr<HLChannelOrderTrafo> swap(new HLChannelOrderTrafo(), true);
+    swap->SetOrderText("1 0");
+    StrandProfiler profiler;
+    profiler.SetRoleProfile("DstProfile", profile.GetPtr());
+    profiler.SetOption("InkMax", "Profile");
+    HLVector inkMax;
+    double total = 0;
+    profiler.SetupCMYKSeparation(inkMax, total, 0, swap.GetPtr());
+    SeparationTestExpectValues(inkMax, {black.At(1), black.At(0), black.At(2), black.At(3)}, 0.5);
+    // The reordering worked on a copy: the profile and the order are as they came.
+    const HLVector again = profile->GetDeviceBlack(0, nullptr);
+    SeparationTestExpectValues(again, {black.At(0), black.At(1), black.At(2), black.At(3)}, 1e-12);
+    EXPECT_FALSE(swap->IsInverted());
 }
