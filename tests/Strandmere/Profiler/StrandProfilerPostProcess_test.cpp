@@ -46,14 +46,16 @@ HLBytes PostTagBytes(HLICCProfile& profile, const char* signature)
     return tag ? HLTagFileBlock(*tag) : HLBytes();
 }
 
-// The profile computed by the driver with the options; the result written as bytes.
-HLBytes PostProcessed(HLICCProfile* profile, std::initializer_list<std::pair<const char*, const char*>> options)
+// The profile computed by the driver with the options (its tags shared with the given one
+// where the steps change them in place).
+HLObjectPtr<HLICCProfile> PostProcessedProfile(HLICCProfile* profile,
+                                               std::initializer_list<std::pair<const char*, const char*>> options)
 {
     StrandPostProcessProbe probe(profile);
     for (const auto& [key, value] : options)
         probe.SetOption(key, value);
     probe.Calculate(nullptr);
-    return HLWriteProfileBytes(*probe.GetProfile());
+    return HLObjectPtr<HLICCProfile>(new HLICCProfile(*probe.GetProfile()), true);
 }
 
 // Six inks mixing subtractively on a slightly dark paper: cyan, magenta, yellow, black, orange,
@@ -213,10 +215,11 @@ TEST(StrandProfilerPostProcess, MinimumOutputValuesLiftEveryNodeButThePaper)
         HLObjectPtr<HLICCProfile> profile = HLMakePrinterFixture();
         const HLBytes a2b1 = PostTagBytes(*profile, "A2B1");
         HLLcmsProfile before(HLWriteProfileBytes(*profile));
-        HLLcmsProfile after(
-            PostProcessed(profile.Get(), {{"ClipMinOutValues", "0.02 0.02 0.02 0"}, {"ClipOutValuesMode", c.mode}}));
+        HLObjectPtr<HLICCProfile> result = PostProcessedProfile(
+            profile.Get(), {{"ClipMinOutValues", "0.02 0.02 0.02 0"}, {"ClipOutValuesMode", c.mode}});
+        HLLcmsProfile after(HLWriteProfileBytes(*result));
         ASSERT_TRUE(before && after);
-        EXPECT_EQ(PostTagBytes(*profile, "A2B1"), a2b1);
+        EXPECT_EQ(PostTagBytes(*result, "A2B1"), a2b1);
         for (const char* tag : {"B2A0", "B2A1", "B2A2"}) {
             const StrandLutNodes old = StrandReadLutNodes(before.Get(), (const char(&)[5]) * tag);
             const StrandLutNodes nodes = StrandReadLutNodes(after.Get(), (const char(&)[5]) * tag);
@@ -240,8 +243,9 @@ TEST(StrandProfilerPostProcess, MinimumOutputValuesLiftEveryNodeButThePaper)
             }
             EXPECT_GT(lowBefore, 100) << tag;
             // The limited minimum is not lifted to the full one by the output curves.
-            if (c.minimum < 0.02)
+            if (c.minimum < 0.02) {
                 EXPECT_GT(belowFull, 100) << tag;
+            }
         }
         // LittleCMS's transform through the processed table: a light colour away from the paper
         // carries the minimum.
@@ -263,7 +267,8 @@ TEST(StrandProfilerPostProcess, OutputClippingLimitsTheTotalInk)
 {
     HLObjectPtr<HLICCProfile> profile = HLMakePrinterFixture();
     HLLcmsProfile before(HLWriteProfileBytes(*profile));
-    HLLcmsProfile after(PostProcessed(profile.Get(), {{"ClipMaxOutValues", "1"}, {"InkTotal", "250"}}));
+    HLLcmsProfile after(
+        HLWriteProfileBytes(*PostProcessedProfile(profile.Get(), {{"ClipMaxOutValues", "1"}, {"InkTotal", "250"}})));
     ASSERT_TRUE(before && after);
     const StrandLutNodes old = StrandReadLutNodes(before.Get(), "B2A1");
     const StrandLutNodes nodes = StrandReadLutNodes(after.Get(), "B2A1");
@@ -277,8 +282,9 @@ TEST(StrandProfilerPostProcess, OutputClippingLimitsTheTotalInk)
         }
         highest = std::max(highest, sum);
         highestBefore = std::max(highestBefore, sumBefore);
-        if (sumBefore < 240)
+        if (sumBefore < 240) {
             EXPECT_NEAR(sum, sumBefore, 0.05) << k;
+        }
     }
     EXPECT_GT(highestBefore, 300);
     EXPECT_LE(highest, 250.05);
@@ -289,9 +295,10 @@ TEST(StrandProfilerPostProcess, MaximumInputValuesAloneClipTheDeviceToPCSTables)
     HLObjectPtr<HLICCProfile> profile = HLMakePrinterFixture();
     const HLBytes b2a1 = PostTagBytes(*profile, "B2A1");
     HLLcmsProfile before(HLWriteProfileBytes(*profile));
-    HLLcmsProfile after(PostProcessed(profile.Get(), {{"ClipMaxInValues", "0.5"}}));
+    HLObjectPtr<HLICCProfile> result = PostProcessedProfile(profile.Get(), {{"ClipMaxInValues", "0.5"}});
+    HLLcmsProfile after(HLWriteProfileBytes(*result));
     ASSERT_TRUE(before && after);
-    EXPECT_EQ(PostTagBytes(*profile, "B2A1"), b2a1);
+    EXPECT_EQ(PostTagBytes(*result, "B2A1"), b2a1);
     // Each table as LittleCMS reads it (its own float units, no intent handling around it): full
     // cyan prints as half cyan, colours below the cap stay.
     for (cmsTagSignature tag : {cmsSigAToB0Tag, cmsSigAToB1Tag, cmsSigAToB2Tag}) {
@@ -310,6 +317,28 @@ TEST(StrandProfilerPostProcess, MaximumInputValuesAloneClipTheDeviceToPCSTables)
         cmsPipelineEvalFloat(low, old, original);
         for (int32_t i = 0; i < 3; ++i)
             EXPECT_NEAR(out[i], old[i], 0.002) << tag << " below the cap " << i;
+    }
+}
+
+TEST(StrandProfilerPostProcess, BlackPointCorrectionBitsChooseTheIntent)
+{
+    // A profile of perceptual tables only, whose detected black lies short of full ink: variant 0
+    // lifts its 'A2B0', variant 2 would work on the 'A2B2' that it lacks.
+    struct Case {
+        const char* bits;
+        bool changes;
+    };
+    for (const Case& c : {Case{"1", true}, Case{"4", false}, Case{"5", true}, Case{"2", false}}) {
+        HLPrinterFixtureOptions options;
+        options.allIntents = false;
+        HLObjectPtr<HLICCProfile> profile = HLMakePrinterFixture(options);
+        const HLBytes a2b0 = PostTagBytes(*profile, "A2B0");
+        const HLBytes b2a0 = PostTagBytes(*profile, "B2A0");
+        HLObjectPtr<HLICCProfile> result = PostProcessedProfile(profile.Get(), {{"BPCCorrection", c.bits}});
+        HLLcmsProfile lcms(HLWriteProfileBytes(*result));
+        ASSERT_TRUE(lcms);
+        EXPECT_EQ(PostTagBytes(*result, "A2B0") != a2b0, c.changes) << c.bits;
+        EXPECT_EQ(PostTagBytes(*result, "B2A0"), b2a0) << c.bits;
     }
 }
 
