@@ -108,11 +108,12 @@ void StrandProfiler::PostProcess()
         if ((mode & 0x110) && largest > 0 && HLIsInkColorType(space) && (!link || HLIsInkColorType(pcs))) {
             HLVector minimum = minOut * 100;
             if (mode & 3) {
-                for (int32_t i = 0; i < minimum.GetDim(); ++i)
-                    minimum[i] = std::clamp(minimum.At(i), 0.0, kPostLimitedMinimum);
                 // The output curves below floor at the same limited minimum, or they would lift
                 // the nodes to the full one again.
-                minOut = minimum * 0.01;
+                for (int32_t i = 0; i < minimum.GetDim(); ++i) {
+                    minimum[i] = std::clamp(minimum.At(i), 0.0, kPostLimitedMinimum);
+                    minOut[i] = std::min(minOut.At(i), kPostLimitedMinimum / 100);
+                }
             }
             filter.SetTrafo(nullptr, false);
             filter.SetValues(minimum, link ? 2 : 1);
