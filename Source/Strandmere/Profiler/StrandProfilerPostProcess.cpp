@@ -32,6 +32,16 @@ bool PostIsLink(const HLICCProfile& profile)
     return profile.GetDeviceClass() == HLICCSig("link");
 }
 
+// The tables that clipping works on: a link's only one, else the three of the side.
+std::vector<uint32_t> PostTables(bool link, bool a2b)
+{
+    if (link)
+        return {HLICCSig("A2B0")};
+    if (a2b)
+        return {HLICCSig("A2B0"), HLICCSig("A2B1"), HLICCSig("A2B2")};
+    return {HLICCSig("B2A0"), HLICCSig("B2A1"), HLICCSig("B2A2")};
+}
+
 HLVector PostOptionVector(StrandProfiler& profiler, const char* key)
 {
     HLVector values;
@@ -82,8 +92,7 @@ void StrandProfiler::PostProcess()
         const int32_t mode = GetOption("ClipInValuesMode", "0", false).ToLong() & 0xf;
         filter.SetProfile(profile, false);
         filter.SetTrafo(HLMakeClipLinearization(space, minIn, maxIn, mode), true);
-        for (uint32_t tag : link ? std::vector<uint32_t>{HLICCSig("A2B0")}
-                                     : std::vector<uint32_t>{HLICCSig("A2B0"), HLICCSig("A2B1"), HLICCSig("A2B2")})
+        for (uint32_t tag : PostTables(link, true))
             filter.FilterTagCurves(tag, true);
     }
 
@@ -94,17 +103,17 @@ void StrandProfiler::PostProcess()
         const double total = GetOption("InkTotal", "0", false).ToDouble();
         filter.SetProfile(profile, false);
         const HLColorType outSpace = link ? pcs : space;
-        const std::vector<uint32_t> tags = link ? std::vector<uint32_t>{HLICCSig("A2B0")}
-                                                 : std::vector<uint32_t>{HLICCSig("B2A0"), HLICCSig("B2A1"), HLICCSig("B2A2")};
-        const double largest = minOut.GetDim() > 0 ? *std::max_element(minOut.GetData(), minOut.GetData() + minOut.GetDim()) : 0;
+        const std::vector<uint32_t> tags = PostTables(link, false);
+        const double largest = minOut.GetDim() > 0 ? minOut.Max() : 0;
         if ((mode & 0x110) && largest > 0 && HLIsInkColorType(space) && (!link || HLIsInkColorType(pcs))) {
             HLVector minimum = minOut * 100;
             if (mode & 3) {
-                for (int32_t i = 0; i < minimum.GetDim(); ++i)
-                    minimum[i] = std::clamp(minimum.At(i), 0.0, kPostLimitedMinimum);
                 // The output curves below floor at the same limited minimum, or they would lift
                 // the nodes to the full one again.
-                minOut = minimum * 0.01;
+                for (int32_t i = 0; i < minimum.GetDim(); ++i) {
+                    minimum[i] = std::clamp(minimum.At(i), 0.0, kPostLimitedMinimum);
+                    minOut[i] = std::min(minOut.At(i), kPostLimitedMinimum / 100);
+                }
             }
             filter.SetTrafo(nullptr, false);
             filter.SetValues(minimum, link ? 2 : 1);
