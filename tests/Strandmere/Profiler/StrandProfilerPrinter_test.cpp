@@ -497,6 +497,8 @@ TEST(StrandProfilerPrinter, PrinterWithoutDataOrModelStopsWithoutAProfile)
     EXPECT_EQ(profiler.GetProfile()->FindTag(HLICCSig("A2B0"), false), nullptr);
 }
 
+namespace {
+
 // A four-ink printer whose first channel is the black ink.
 class PrinterBlackFirstTrafo : public HLTrafo
 {
@@ -510,6 +512,8 @@ public:
         return HLColorConvert(kLab, HLVector(4, kCMYK, in.At(1), in.At(2), in.At(3), in.At(0)));
     }
 };
+
+}  // namespace
 
 TEST(StrandProfilerPrinter, FourInksWithoutSeparationStopAtASeparationNotBuiltYet)
 {
