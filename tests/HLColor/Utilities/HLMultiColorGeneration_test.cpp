@@ -10,6 +10,37 @@
 #include "HLColor/Utilities/HLMixInkTrafo.h"
 #include "HLMath/HLAllocationCount.h"
 
+namespace {
+
+struct MultiColorTestInk {
+    double L, a, b;
+};
+
+constexpr MultiColorTestInk kMultiColorOrange{65, 55, 75};
+constexpr MultiColorTestInk kMultiColorGreen{55, -70, 20};
+constexpr MultiColorTestInk kMultiColorViolet{35, 45, -60};
+
+// A subtractive printer model: the built-in paper and cyan, magenta and yellow (and black), then
+// the extra inks given by their solid's Lab.
+HLObjectPtr<HLSubstractiveInkTrafo> MultiColorTestPrinter(bool black, std::initializer_list<MultiColorTestInk> extra)
+{
+    HLCMYKInkModelTrafo preset;
+    HLObjectPtr<HLSubstractiveInkTrafo> printer(new HLSubstractiveInkTrafo(), true);
+    printer->SetSubstrate(preset.GetSubstrate());
+    for (int32_t i = 0; i < (black ? 4 : 3); ++i)
+        printer->CopyInk(printer->AddInk(preset.GetInkColor(i)), &preset, i);
+    for (const MultiColorTestInk& ink : extra)
+        printer->AddInk(HLVector(3, HLColorTypes::kLab, ink.L, ink.a, ink.b));
+    return printer;
+}
+
+HLVector MultiColorTestSolid(HLTrafo* printer, int32_t channel)
+{
+    return HLColorConvert(HLColorTypes::kLab, printer->DoTrafo(HLChannelPrimary(printer->GetSrcType(), channel)));
+}
+
+}  // namespace
+
 TEST(HLMultiColorGeneration, ModeLimitsAndTypes)
 {
     HLMultiColorGeneration generation(HLMultiColorGeneration::kExtreme | HLMultiColorGeneration::kInkSplitting);
@@ -86,18 +117,27 @@ TEST(HLMultiColorGeneration, SectorRulesOnARedOverprint)
 
 TEST(HLMultiColorGeneration, NoAllocationPerColour)
 {
-    for (int32_t mode : {HLMultiColorGeneration::kStandard, HLMultiColorGeneration::kTest}) {
-        HLMultiColorGeneration generation(mode);
-        generation.SetChannelInk(2, 7);
-        const HLVector in(3, HLColorTypes::kCMY, 70, 60, 10);
-        HLVector out = generation.DoTrafo(in);
-        gAllocations = 0;
-        gCountAllocations = true;
-        for (int32_t i = 0; i < 100; ++i)
-            out = generation.DoTrafo(in);
-        gCountAllocations = false;
-        EXPECT_EQ(gAllocations.load(), 0) << mode;
-        EXPECT_GT(out.At(7), 0) << mode;
+    // Seven inks, through the printer's linearisation once calculated.
+    HLObjectPtr<HLSubstractiveInkTrafo> printer =
+        MultiColorTestPrinter(true, {kMultiColorOrange, kMultiColorGreen, kMultiColorViolet});
+    for (int32_t mode : {HLMultiColorGeneration::kStandard, HLMultiColorGeneration::kSubstitute,
+                         HLMultiColorGeneration::kTest}) {
+        for (bool calculated : {false, true}) {
+            HLMultiColorGeneration generation(mode);
+            if (calculated)
+                generation.Calculate(printer.GetPtr());
+            else
+                generation.SetChannelInk(2, 6);
+            const HLVector in(4, HLColorTypes::kCMYK, 70, 60, 10, 20);
+            HLVector out = generation.DoTrafo(in);
+            gAllocations = 0;
+            gCountAllocations = true;
+            for (int32_t i = 0; i < 100; ++i)
+                out = generation.DoTrafo(in);
+            gCountAllocations = false;
+            EXPECT_EQ(gAllocations.load(), 0) << mode << calculated;
+            EXPECT_GT(out.At(6), 0) << mode << calculated;
+        }
     }
 }
 
@@ -125,36 +165,6 @@ TEST(HLMultiColorGeneration, CMYKPrinterGetsNoInk)
 }
 
 
-namespace {
-
-struct MultiColorTestInk {
-    double L, a, b;
-};
-
-constexpr MultiColorTestInk kMultiColorOrange{65, 55, 75};
-constexpr MultiColorTestInk kMultiColorGreen{55, -70, 20};
-constexpr MultiColorTestInk kMultiColorViolet{35, 45, -60};
-
-// A subtractive printer model: the built-in paper and cyan, magenta and yellow (and black), then
-// the extra inks given by their solid's Lab.
-HLObjectPtr<HLSubstractiveInkTrafo> MultiColorTestPrinter(bool black, std::initializer_list<MultiColorTestInk> extra)
-{
-    HLCMYKInkModelTrafo preset;
-    HLObjectPtr<HLSubstractiveInkTrafo> printer(new HLSubstractiveInkTrafo(), true);
-    printer->SetSubstrate(preset.GetSubstrate());
-    for (int32_t i = 0; i < (black ? 4 : 3); ++i)
-        printer->CopyInk(printer->AddInk(preset.GetInkColor(i)), &preset, i);
-    for (const MultiColorTestInk& ink : extra)
-        printer->AddInk(HLVector(3, HLColorTypes::kLab, ink.L, ink.a, ink.b));
-    return printer;
-}
-
-HLVector MultiColorTestSolid(HLTrafo* printer, int32_t channel)
-{
-    return HLColorConvert(HLColorTypes::kLab, printer->DoTrafo(HLChannelPrimary(printer->GetSrcType(), channel)));
-}
-
-}  // namespace
 
 TEST(HLInkMixSimilarity, TintsOfAPrimaryAndDistinctInks)
 {
