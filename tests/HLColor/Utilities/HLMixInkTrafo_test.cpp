@@ -619,23 +619,28 @@ TEST(HLMergeInk2ColorTrafo, ToneCorrectionFollowsTheReference)
         EXPECT_NEAR(MergeInkBlendAt(&f.model, 5, x), MergeInkBlendAt(f.reference.GetPtr(), 0, x), 0.02) << x;
 }
 
-TEST(HLMergeInk2ColorTrafo, PrintsWithoutHeapRequests)
+TEST(HLMergeInk2ColorTrafo, InkModelsPrintWithoutHeapRequests)
 {
     MergeInkFixture f;
     f.model.CalcToneCorrection(nullptr, -1, -1);
     f.model.SetOpacity(4, 0.3);
     f.model.SetMixCorrection(5, 0.2);
-    HLVector amounts = MergeInkSix(40, 70, 20, 10, 60, 30);
-    double probe = f.model.DoTrafo(amounts).At(17);
-    gAllocations = 0;
-    gCountAllocations = true;
-    for (int32_t i = 0; i < 50; ++i) {
-        amounts[4] = i;
-        probe += f.model.DoTrafo(amounts).At(17);
+    struct { const char* what; HLTrafo* trafo; HLVector amounts; int32_t vary; } cases[] = {
+        {"CMYK preset", f.reference.GetPtr(), HLVector(4, HLColorTypes::kCMYK, 40, 70, 20, 10), 3},
+        {"merged", &f.model, MergeInkSix(40, 70, 20, 10, 60, 30), 4},
+    };
+    for (auto& c : cases) {
+        double probe = c.trafo->DoTrafo(c.amounts).At(17);
+        gAllocations = 0;
+        gCountAllocations = true;
+        for (int32_t i = 0; i < 50; ++i) {
+            c.amounts[c.vary] = i;
+            probe += c.trafo->DoTrafo(c.amounts).At(17);
+        }
+        gCountAllocations = false;
+        EXPECT_EQ(gAllocations.load(), 0) << c.what;
+        EXPECT_GT(probe, 0) << c.what;
     }
-    gCountAllocations = false;
-    EXPECT_EQ(gAllocations.load(), 0);
-    EXPECT_GT(probe, 0);
 }
 
 namespace {
