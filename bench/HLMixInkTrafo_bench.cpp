@@ -1,6 +1,6 @@
-// The CMYK preset ink model, the merged model (two extra inks over the CMYK model) and the
-// corner model of a printed chart on single colours (36-band spectra), and the fit of a
-// subtractive ink model to a printed chart.
+// Single colours (36-band spectra) through the CMYK preset ink model, the merged model (two
+// extra inks over the CMYK model), the corner model of a printed chart and a subtractive model
+// fitted to that chart; and the fit itself.
 // Usage: HLMixInkTrafo_bench [chart file] [Google Benchmark options]
 #include <benchmark/benchmark.h>
 
@@ -50,6 +50,16 @@ void MixInkCornerModelDoTrafo(benchmark::State& state)
         benchmark::DoNotOptimize(model.DoTrafo(cmyk));
 }
 BENCHMARK(MixInkCornerModelDoTrafo)->Unit(benchmark::kMicrosecond);
+
+void MixInkFittedDoTrafo(benchmark::State& state)
+{
+    HLObjectPtr<HLSubstractiveInkTrafo> model(new HLSubstractiveInkTrafo(), true);
+    model->FitToChart(gMixInkCMYK, gMixInkLab);
+    HLVector cmyk(4, HLColorTypes::kCMYK, 40.0, 70.0, 20.0, 10.0);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(model->DoTrafo(cmyk));
+}
+BENCHMARK(MixInkFittedDoTrafo)->Unit(benchmark::kMicrosecond);
 
 void MixInkFitToChart(benchmark::State& state)
 {
