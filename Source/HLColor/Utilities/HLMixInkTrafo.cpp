@@ -230,15 +230,6 @@ bool HLMixInkTrafo::CanPrintInPlace(const HLVector& under, const double* amounts
         const HLMixInk& ink = inks[k];
         if (ink.spectrum.GetColorType() != refl || ink.spectrum.GetDim() != bands)
             return false;
-        double t = amounts[k];
-        if (!(t > kMinAmount))
-            continue;
-        t = ToneAmount(k, t);
-        if (t == 0 || t == 1)
-            continue;
-        bool yuleNielsen = ink.curveType == 3 || (ink.curveType == 0 && ink.toneColors.GetWidth() < 2);
-        if (!yuleNielsen || !(ink.yuleNielsenFactor > 0))
-            return false;
     }
     return true;
 }
@@ -246,7 +237,8 @@ bool HLMixInkTrafo::CanPrintInPlace(const HLVector& under, const double* amounts
 void HLMixInkTrafo::PrintInPlace(HLVector& result, const double* amounts, int32_t n, int32_t begin,
                                  const HLArray<int32_t>& order)
 {
-    // The same steps as InkAtAmount (Yule-Nielsen) and MixInk, band by band on one buffer.
+    // The steps of InkAtAmount (Yule-Nielsen) and MixInk, band by band on one buffer; other tone
+    // curves come from InkAtAmount itself, which returns a spectrum of the solid's type.
     result.Detach();
     double* out = result.GetData();
     const int32_t bands = result.GetDim();
@@ -260,27 +252,40 @@ void HLMixInkTrafo::PrintInPlace(HLVector& result, const double* amounts, int32_
         double t = amounts[k];
         if (!(t > kMinAmount))
             continue;
-        const HLMixInk& ink = inks[k];
-        const double* solid = ink.spectrum.GetData();
-        double tone = ToneAmount(k, t);
         const double* at = scratch;
-        double tc = tone + (tone - tone * tone) * ink.curveCorrection;
-        if (tone == 0 || tc == 0) {
-            at = paper;
-        } else if (tone == 1 || tc == 1) {
-            at = solid;
-        } else {
-            double f = ink.yuleNielsenFactor, p = 1 / f;
-            for (int32_t b = 0; b < bands; ++b) {
-                double m = MixInkSignedPow(solid[b], p) * tc + MixInkSignedPow(paper[b], p) * (1 - tc);
-                scratch[b] = std::pow(std::max(m, 0.0), f);
+        HLVector measured;
+        const HLMixInk* ink = &inks[k];
+        bool yuleNielsen = (ink->curveType == 3 || (ink->curveType == 0 && ink->toneColors.GetWidth() < 2)) &&
+                           ink->yuleNielsenFactor > 0;
+        if (yuleNielsen) {
+            const double* solid = ink->spectrum.GetData();
+            double tone = ToneAmount(k, t);
+            double tc = tone + (tone - tone * tone) * ink->curveCorrection;
+            if (tone == 0 || tc == 0) {
+                at = paper;
+            } else if (tone == 1 || tc == 1) {
+                at = solid;
+            } else {
+                double f = ink->yuleNielsenFactor, p = 1 / f;
+                for (int32_t b = 0; b < bands; ++b) {
+                    double m = MixInkSignedPow(solid[b], p) * tc + MixInkSignedPow(paper[b], p) * (1 - tc);
+                    scratch[b] = std::pow(std::max(m, 0.0), f);
+                }
             }
+        } else {
+            measured = InkAtAmount(k, t);
+            if (measured.GetColorType() != HLColorTypes::kRefl || measured.GetDim() != bands)
+                HLRaise(DimMismatch, "ink colour of another band count", kSource, 656);
+            at = measured.GetData();
+            // The evaluation may have detached the ink array.
+            ink = &inks[k];
         }
-        if (ink.mixMode == 1) {
+        const double* solid = ink->spectrum.GetData();
+        if (ink->mixMode == 1) {
             std::copy(at, at + bands, out);
             continue;
         }
-        double x = ink.opacity * t, k01 = 0.1 * ink.mixCorrection;
+        double x = ink->opacity * t, correction = ink->mixCorrection, k01 = 0.1 * correction;
         for (int32_t b = 0; b < bands; ++b) {
             double l = out[b], h = at[b], g = paper[b];
             if (x > 0)
@@ -288,7 +293,7 @@ void HLMixInkTrafo::PrintInPlace(HLVector& result, const double* amounts, int32_
             double m = l * h;
             if (g != 0)
                 m = m / g;
-            if (ink.mixCorrection != 0)
+            if (correction != 0)
                 m = m + ((m - h) + (g - l)) * k01;
             if (x > 0)
                 m = m + solid[b] * x;

@@ -108,9 +108,10 @@ protected:
     // Lays ink index at normalised amount t over result, whose colour type follows the ink's
     // while it is spectral.
     void PrintInk(HLVector& result, HLColorType& type, int32_t index, double t);
-    // Positions begin .. n - 1 of the order printed over result. Reflectance spectra of one band
-    // count whose printed inks all take the Yule-Nielsen tone step are printed in place on one
-    // buffer, without a vector per step; anything else goes through InkAtAmount and MixInk.
+    // Positions begin .. n - 1 of the order printed over result. When result, substrate and
+    // solids are reflectance spectra of one band count, the overprints and the Yule-Nielsen tone
+    // steps are worked in place on one buffer, without a vector per step (other tone curves still
+    // come from InkAtAmount); anything else goes through InkAtAmount and MixInk.
     HLVector PrintOver(HLVector result, const double* amounts, int32_t n, int32_t begin,
                        const HLArray<int32_t>& order);
     // The amount at which an ink is looked up on its tone curve. A subclass whose InkAtAmount

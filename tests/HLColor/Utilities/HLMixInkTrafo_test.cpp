@@ -408,7 +408,8 @@ TEST(HLMixInkTrafo, InPlacePrintMatchesTheStepByStepPrint)
         {"opaque share and interaction", 0.4, -0.6, 0, 2, 0, 3},
         {"bent tone curve", 0.2, 0.3, 0.5, 1.4, 0, 0},
         {"replacement", 0, 0, 0, 2, 1, 3},
-        {"linear in Lab (general path)", 0.3, 0.2, 0, 2, 0, 1},
+        {"linear in Lab", 0.3, 0.2, 0, 2, 0, 1},
+        {"measured curve without tone data", 0.5, -0.2, 0.3, 2, 0, 5},
     };
     for (const auto& c : cases) {
         HLSubstractiveInkTrafo model;
