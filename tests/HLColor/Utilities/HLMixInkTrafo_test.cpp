@@ -440,6 +440,16 @@ TEST(HLMixInkTrafo, InPlacePrintMatchesTheStepByStepPrint)
     }
 }
 
+TEST(HLMixInkTrafo, InksOfAnotherBandCountRaise)
+{
+    MixInkFixture f;
+    HLVector shorter(31, HLColorTypes::kRefl);
+    shorter.Fill(0.5);
+    f.model.SetInkColor(1, shorter);
+    EXPECT_EQ(f.model.DoTrafo(MixInkCMY(50, 0, 0)).GetDim(), 36);
+    EXPECT_EQ(Raised([&] { f.model.DoTrafo(MixInkCMY(50, 50, 0)); }).GetCode(), DimMismatch);
+}
+
 namespace {
 
 // A one-channel reference that answers in Lab: lightness falls with the channel.
