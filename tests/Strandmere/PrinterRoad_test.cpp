@@ -361,6 +361,7 @@ protected:
     // ink total.
     static void ExpectInkLimitedNodes(const PrinterRoadRun& run)
     {
+        std::string worstText;
         for (uint32_t signature : {0x42324130u, 0x42324131u, 0x42324132u}) {
             double worst = 0;
             for (const std::vector<double>& node : PrinterRoadB2ANodes(run.bytes, signature)) {
@@ -371,7 +372,9 @@ protected:
             }
             EXPECT_LE(worst, run.inkTotal + 1.0) << std::hex << signature;
             EXPECT_GT(worst, run.inkTotal - 40.0) << "the darkest nodes use the ink total";
+            worstText += std::to_string(worst) + " ";
         }
+        RecordProperty("ink", "total " + run.inkTotalText + ", largest node sums " + worstText);
     }
 };
 
