@@ -95,6 +95,10 @@ HL_API int32_t HLSaveProfile(HLProfilerRef profiler, HLFileSpecRef spec, HLProgr
 HL_API int32_t HLImportProfilerOptions(HLProfilerRef profiler, HLFileSpecRef spec);
 HL_API int32_t HLExportProfilerOptions(HLProfilerRef profiler, HLFileSpecRef spec);
 HL_API int32_t HLSetMixProfilerProfile(HLProfilerRef profiler, HLFileSpecRef spec);
+/* The CMY-to-CMYK separation the profiler's black-generation and ink options give, as a new
+   transform handle; null for a null profiler, when the options give no separation, or on any
+   error. */
+HL_API HLTrafoRef HLGetProfilerSeparation(HLProfilerRef profiler);
 
 /* Profile objects: read from a file or memory, written to a file (version flags: 2 for an ICC
    version 2.4 file, 4 for 4.2, 0 keeps the header's version; a text file name such as ".txt"

@@ -1,6 +1,9 @@
 // The profiler exports: profiler handles, their data, options and role profiles, calculating and
-// saving, and option files.
+// saving, option files, and the separation a profile would be computed with.
+#include "HLColor/HLColors.h"
+#include "HLColor/HLSimpleColorTrafos.h"
 #include "HLColor/ICC/HLICCProfile.h"
+#include "HLColor/Separation/HLColorSeparationBase.h"
 #include "HLCore/HLError.h"
 #include "HLIO/HLFileSpec.h"
 #include "HLMath/HLTrafo.h"
@@ -148,4 +151,24 @@ HL_EXPORT int32_t HLSetMixProfilerProfile(HLProfilerRef profiler, HLFileSpecRef 
     if (!mix)
         return HLExportArgErr(kSource, 1692);
     return HLExportResult([&] { mix->SetBaseProfile(HLCopyFileSpec(Spec(spec))); });
+}
+
+HL_EXPORT HLTrafoRef HLGetProfilerSeparation(HLProfilerRef profiler)
+{
+    using namespace StrandProfilerExportsLocal;
+    if (!profiler)
+        return nullptr;
+    try {
+        HLObjectPtr<HLColorOrderTrafo> order(Profiler(profiler)->CreateChannelOrderTrafo(), true);
+        HLVector inkMax;
+        double inkTotal = 0.0;
+        HLObjectPtr<HLColorSeparationBase> separation(
+            Profiler(profiler)->MakeSeparation(inkMax, inkTotal, 0, order.GetPtr()), true);
+        if (!separation.IsValid())
+            return nullptr;
+        separation->SetSrcType(HLColorTypes::kCMY);
+        return HLNewSMXTrafo(separation.GetPtr(), false);
+    } catch (...) {
+        return nullptr;
+    }
 }

@@ -97,3 +97,41 @@ TEST_F(StrandProfilerExports, FailedSavesLeaveTheirTextAndNullSpecsDoNot)
     STRAND_BIND(HLFreeFileSpecRef)(spec);
     STRAND_BIND(HLFreeHLProfilerRef)(profiler);
 }
+
+TEST_F(StrandProfilerExports, ProfilerSeparationAsATransformHandle)
+{
+    auto* getSeparation = STRAND_BIND(HLGetProfilerSeparation);
+    auto* setOption = STRAND_BIND(HLSetProfilerOption);
+    EXPECT_EQ(getSeparation(nullptr), nullptr);
+
+    HLProfilerRef profiler = STRAND_BIND(HLNewHLProfilerRef)();
+    ASSERT_NE(profiler, nullptr);
+    EXPECT_EQ(setOption(profiler, "BlackGeneration", "GCRMax"), 0);
+    EXPECT_EQ(setOption(profiler, "InkTotal", "300"), 0);
+    HLTrafoRef separation = getSeparation(profiler);
+    ASSERT_NE(separation, nullptr);
+    EXPECT_EQ(STRAND_BIND(HLGetTrafoSrcType)(separation), 0x434D5920u);  // 'CMY '
+    EXPECT_EQ(STRAND_BIND(HLGetTrafoDstType)(separation), 0x434D594Bu);  // 'CMYK'
+    EXPECT_EQ(STRAND_BIND(HLGetTrafoSrcDim)(separation), 3);
+    EXPECT_EQ(STRAND_BIND(HLGetTrafoDstDim)(separation), 4);
+    // Full CMY under a total of 300: black takes the grey, the sum keeps to the total.
+    const double cmy[3] = {100, 100, 100};
+    double cmyk[4] = {};
+    EXPECT_EQ(STRAND_BIND(HLDoTrafo)(separation, cmy, cmyk), 0);
+    EXPECT_GT(cmyk[3], 50);
+    EXPECT_LE(cmyk[0] + cmyk[1] + cmyk[2] + cmyk[3], 300.5);
+    STRAND_BIND(HLFreeHLTrafoRef)(separation);
+    char text[64] = "";
+    EXPECT_EQ(STRAND_BIND(HLGetProfilerOption)(profiler, ".LastInkTotal", text), 0);
+    EXPECT_STREQ(text, "300.0 ");
+
+    // No black without a printer to find the black channel in: no separation. An error is no
+    // separation either, and does not escape.
+    EXPECT_EQ(setOption(profiler, "InkMax", "100 100 100 0 Lock"), 0);
+    EXPECT_EQ(getSeparation(profiler), nullptr);
+    EXPECT_EQ(setOption(profiler, "InkMax", "Auto"), 0);
+    // A missing file is stored all the same (answer 3).
+    setOption(profiler, "BlackGeneration", "/nonexistent/black.icc");
+    EXPECT_EQ(getSeparation(profiler), nullptr);
+    STRAND_BIND(HLFreeHLProfilerRef)(profiler);
+}

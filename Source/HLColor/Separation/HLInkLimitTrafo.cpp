@@ -79,6 +79,21 @@ HLVector HLScaleToInkTotal(const HLVector& color, double limit, bool keepGreyBal
     return v;
 }
 
+HLVector HLScaleInkVectorToTotal(const HLVector& vector, double total)
+{
+    const double sum = vector.Sum();
+    const int32_t n = std::min(vector.GetDim(), 3);
+    const double cmy = n > 0 ? vector.Sum(0, n - 1) : 0;
+    if (sum <= total || cmy <= 0)
+        return vector;
+    const double f = std::max((cmy + total - sum) / cmy, 0.0);
+    HLVector out(vector);
+    out.Detach();
+    for (int32_t i = 0; i < n; ++i)
+        out[i] = out.Get(i) * f;
+    return out;
+}
+
 HLInkLimitTrafo::HLInkLimitTrafo(double total, const HLVector& limits)
     : HLColorTrafo(0, 0),
       channelLimits_(4, HLColorTypes::kCMYK, 100, 100, 100, 100),

@@ -82,3 +82,7 @@ private:
 // The colour with its total brought down to the limit: black kept, the other channels scaled;
 // with keepGreyBalance the grey component keeps its hue while it shrinks.
 HLVector HLScaleToInkTotal(const HLVector& color, double limit, bool keepGreyBalance);
+// An ink vector whose sum exceeds the total with its first three values scaled so that the sum
+// equals the total; the other values stay, and a scale below 0 (they alone exceed the total)
+// empties the first three. Vectors within the total come back unchanged.
+HLVector HLScaleInkVectorToTotal(const HLVector& vector, double total);

@@ -15,6 +15,7 @@
 
 class HLChannelOrderTrafo;
 class HLColorOrderTrafo;
+class HLColorSeparationBase;
 class HLMultiColorGeneration;
 class HLProgress;
 
@@ -110,6 +111,22 @@ public:
     virtual void CorrectWhitePoint(const HLMatrix& device, HLMatrix& measured);
     virtual void AdaptIllumination(const HLMatrix& device, HLMatrix& measured, HLMatrix& adaptation);
     virtual int32_t CompressMeasurement(const HLMatrix& device, HLMatrix& measured);
+
+    // Separation set-up (StrandProfilerSeparation.cpp).
+    // The black generation of "BlackGeneration" under the resolved ink maximum and total (both
+    // out; the total also in); null when a multicolour generation profile replaces it, when the
+    // printer's black is not its fourth channel and black is switched off, or for a type without
+    // separation. A new reference for the caller.
+    HLColorSeparationBase* MakeSeparation(HLVector& inkMax, double& inkTotal, int32_t defaultMode,
+                                          HLChannelOrderTrafo* order);
+    // Resolves "InkMax" (its mode word, else the default mode), "InkTotal" and the automatic black
+    // point, and stores ".LastBlackPoint", ".LastBlackPointLab", ".LastBlackTAC" and ".LastInkTotal".
+    virtual void SetupCMYKSeparation(HLVector& inkMax, double& inkTotal, int32_t defaultMode,
+                                     HLChannelOrderTrafo* order);
+    // The black-generation options of a printer profile of four or more channels, taken from its
+    // 'Info' tag when this profiler made it, else estimated from its tables. Flags: 1
+    // "BlackGeneration", 2 "BlackStart", 4 "BlackWidth", 8 "InkMax", 16 "InkTotal"; 0 all.
+    virtual void BlackGenerationFromProfile(HLICCProfile* profile, int32_t flags);
 
     // The routines of the profile types. Each leaves its profile in the result.
     virtual void CalcPrinter(HLProgress* progress);

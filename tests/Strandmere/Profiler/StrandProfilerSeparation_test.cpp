@@ -1,0 +1,538 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "HLColor/HLColorTrafo.h"
+#include "HLColor/HLColors.h"
+#include "HLColor/ICC/HLICCPrinterFixture.h"
+#include "HLColor/ICC/HLICCProfileInfo.h"
+#include "HLColor/Separation/HLAutoSeparation.h"
+#include "HLColor/Separation/HLColorSeparation.h"
+#include "HLColor/Separation/HLFixedSeparations.h"
+#include "HLCore/HLError.h"
+#include "HLIO/HLScratchFolder.h"
+#include "HLTestSupport.h"
+#include "Strandmere/Profiler/StrandProfiler.h"
+
+namespace {
+
+using namespace HLColorTypes;
+
+// The values of an option text read as numbers.
+HLVector SeparationTestNumbers(StrandProfiler& profiler, const char* key)
+{
+    HLVector v;
+    v.FromString(profiler.GetOption(key, HLString(), false));
+    return v;
+}
+
+void SeparationTestExpectValues(const HLVector& v, std::initializer_list<double> expected, double tolerance)
+{
+    ASSERT_EQ(v.GetDim(), static_cast<int32_t>(expected.size()));
+    int32_t i = 0;
+    for (double x : expected) {
+        EXPECT_NEAR(v.Get(i), x, tolerance) << "channel " << i;
+        ++i;
+    }
+}
+
+// A CMYK printer whose black acts on channel 0: (K, C, M, Y) in, the engine's CMYK conversion out.
+class SeparationTestBlackFirstPrinter : public HLTrafo
+{
+public:
+    int32_t GetSrcDim() const override { return 4; }
+    int32_t GetDstDim(int32_t) const override { return 3; }
+    HLColorType GetSrcType() const override { return kCMYK; }
+    HLColorType GetDstType(HLColorType) const override { return kLab; }
+    HLVector DoTrafo(const HLVector& in) override
+    {
+        const HLVector cmyk(4, kCMYK, in.At(1), in.At(2), in.At(3), in.At(0));
+        return HLColorConvert(kLab, cmyk);
+    }
+};
+
+HLColorSeparationBase* SeparationTestMake(StrandProfiler& profiler, HLVector& inkMax, double& total)
+{
+    total = 400.0;
+    return profiler.MakeSeparation(inkMax, total, 0, nullptr);
+}
+
+}  // namespace
+
+TEST(StrandProfilerSeparation, BlackGenerationNamesBuildTheirKind)
+{
+    struct Case
+    {
+        const char* value;
+        bool smooth;
+        double exponent;
+    };
+    const Case cases[] = {
+        {"", false, 2},           {"gcr2", false, 1.5},       {"-2.5", true, 2.5},   {"UCR", false, 3},
+        {"GCR", false, 2},        {"GCRMax", false, 1},       {"ucrsmooth", true, 3}, {"GCRSmooth", true, 2},
+        {"GCR2Smooth", true, 1.5}, {"GCRMaxSmooth", true, 1}, {"2.25", false, 2.25},  {"Unknown", false, 0},
+    };
+    for (const Case& c : cases) {
+        StrandProfiler profiler;
+        profiler.SetOption("BlackGeneration", c.value);
+        profiler.SetOption("BlackStart", "12");
+        profiler.SetOption("BlackWidth", "80");
+        profiler.SetOption("InkTotal", "330");
+        HLVector inkMax;
+        double total = 0;
+        HLObjectPtr<HLColorSeparationBase> separation(SeparationTestMake(profiler, inkMax, total), true);
+        ASSERT_TRUE(separation.IsValid()) << c.value;
+        auto* gcr = dynamic_cast<HLGCRSeparation*>(separation.GetPtr());
+        ASSERT_NE(gcr, nullptr) << c.value;
+        EXPECT_EQ(dynamic_cast<HLSmoothSeparation*>(gcr) != nullptr, c.smooth) << c.value;
+        EXPECT_DOUBLE_EQ(gcr->GetExponent(), c.exponent) << c.value;
+        EXPECT_DOUBLE_EQ(gcr->GetBlackStart(), 12) << c.value;
+        EXPECT_DOUBLE_EQ(gcr->GetBlackWidth(), 80) << c.value;
+        EXPECT_DOUBLE_EQ(gcr->GetInkTotal(), 330) << c.value;
+        EXPECT_DOUBLE_EQ(total, 330) << c.value;
+    }
+}
+
+TEST(StrandProfilerSeparation, FactoryNamesBuildTheFactorySeparations)
+{
+    StrandProfiler profiler;
+    HLVector inkMax;
+    double total = 0;
+    profiler.SetOption("BlackGeneration", "mink");
+    HLObjectPtr<HLColorSeparationBase> minK(SeparationTestMake(profiler, inkMax, total), true);
+    EXPECT_NE(dynamic_cast<HLMinKSeparation*>(minK.GetPtr()), nullptr);
+    profiler.SetOption("BlackGeneration", "MuchK");
+    HLObjectPtr<HLColorSeparationBase> muchK(SeparationTestMake(profiler, inkMax, total), true);
+    EXPECT_NE(dynamic_cast<HLMuchKSeparation*>(muchK.GetPtr()), nullptr);
+    profiler.SetOption("BlackGeneration", "MaxK");
+    HLObjectPtr<HLColorSeparationBase> maxK(SeparationTestMake(profiler, inkMax, total), true);
+    EXPECT_NE(dynamic_cast<HLMaxKSeparation*>(maxK.GetPtr()), nullptr);
+    EXPECT_EQ(dynamic_cast<HLMuchKSeparation*>(maxK.GetPtr()), nullptr);
+    profiler.SetOption("BlackGeneration", "LinK");
+    HLObjectPtr<HLColorSeparationBase> linK(SeparationTestMake(profiler, inkMax, total), true);
+    EXPECT_NE(dynamic_cast<HLLinearKSeparation*>(linK.GetPtr()), nullptr);
+    // The defaults a calculation used are in the options afterwards.
+    StrandProfiler fresh;
+    HLObjectPtr<HLColorSeparationBase> standard(SeparationTestMake(fresh, inkMax, total), true);
+    EXPECT_EQ(fresh.GetOption("BlackGeneration", "", false), "GCR");
+    EXPECT_EQ(fresh.GetOption("InkMax", "", false), "100 100 100 100");
+    EXPECT_EQ(fresh.GetOption("InkTotal", "", false), "400");
+}
+
+TEST(StrandProfilerSeparation, InkMaximumIsClampedScaledAndReported)
+{
+    StrandProfiler profiler;
+    profiler.SetOption("InkMax", "120 -5 100 100 Lock");
+    HLVector inkMax;
+    double total = 0;
+    profiler.SetupCMYKSeparation(inkMax, total, 0, nullptr);
+    SeparationTestExpectValues(inkMax, {100, 0, 100, 100}, 1e-9);
+    EXPECT_EQ(inkMax.GetColorType(), kCMYK);
+    EXPECT_DOUBLE_EQ(total, 400);
+
+    // Over the total the CMY part gives way, black stays.
+    profiler.SetOption("InkMax", "100 100 100 100 Lock");
+    profiler.SetOption("InkTotal", "300");
+    profiler.SetupCMYKSeparation(inkMax, total, 0, nullptr);
+    SeparationTestExpectValues(inkMax, {200.0 / 3, 200.0 / 3, 200.0 / 3, 100}, 1e-9);
+    EXPECT_DOUBLE_EQ(total, 300);
+    EXPECT_EQ(profiler.GetOption(".LastBlackPoint", "", false), "66.67 66.67 66.67 100.00 ");
+    EXPECT_EQ(profiler.GetOption(".LastBlackTAC", "", false), "300.0 ");
+    EXPECT_EQ(profiler.GetOption(".LastInkTotal", "", false), "300.0 ");
+    // Without a model there is no colour of the black point.
+    EXPECT_EQ(profiler.GetOptions().GetString(".LastBlackPointLab", "x"), "");
+}
+
+TEST(StrandProfilerSeparation, LockedInkMaximumSkipsTheAutomaticBlackPoint)
+{
+    HLObjectPtr<HLTrafo> printer(new HLDefaultColorTrafo(kCMYK, kLab), true);
+    StrandProfiler locked;
+    locked.SetTrafo(printer.GetPtr());
+    locked.SetOption("InkMax", "100 100 100 100 Lock");
+    locked.SetOption("InkTotal", "Auto");
+    HLVector inkMax;
+    double total = 0;
+    locked.SetupCMYKSeparation(inkMax, total, 0, nullptr);
+    SeparationTestExpectValues(inkMax, {100, 100, 100, 100}, 1e-9);
+    EXPECT_DOUBLE_EQ(total, 400);
+    const HLVector lab = SeparationTestNumbers(locked, ".LastBlackPointLab");
+    const HLVector expected = HLColorConvert(kLab, printer->DoTrafo(HLVector(4, kCMYK, 100, 100, 100, 100)));
+    SeparationTestExpectValues(lab, {expected.At(0), expected.At(1), expected.At(2)}, 0.051);
+
+    // The same text without the word lets the analysis find its own black point.
+    StrandProfiler automatic;
+    automatic.SetTrafo(printer.GetPtr());
+    automatic.SetOption("InkMax", "100 100 100 100");
+    automatic.SetOption("InkTotal", "Auto");
+    automatic.SetupCMYKSeparation(inkMax, total, 0, nullptr);
+    EXPECT_LT(inkMax.Sum(), 399);
+    EXPECT_GT(inkMax.Sum(), 200);
+    EXPECT_LE(inkMax.Sum(), total + 1e-9);
+    EXPECT_GE(total, 300);
+    EXPECT_LE(total, 400);
+    EXPECT_EQ(automatic.GetOption("InkTotalMinimum", "", false), "300");
+    EXPECT_EQ(automatic.GetOption("AdjustInkTotal", "", false), "0");
+}
+
+TEST(StrandProfilerSeparation, LockedInkTotalIsKept)
+{
+    // The adjustment makes the analysis end 30 below the total it was given.
+    HLObjectPtr<HLTrafo> printer(new HLDefaultColorTrafo(kCMYK, kLab), true);
+    struct Case
+    {
+        const char* text;
+        double total;
+    };
+    for (const Case& c : {Case{"320 Lock", 320}, Case{"320", 290}}) {
+        StrandProfiler profiler;
+        profiler.SetTrafo(printer.GetPtr());
+        profiler.SetOption("InkMax", "Auto");
+        profiler.SetOption("InkTotal", c.text);
+        profiler.SetOption("AdjustInkTotal", "-30");
+        HLVector inkMax;
+        double total = 0;
+        profiler.SetupCMYKSeparation(inkMax, total, 0, nullptr);
+        EXPECT_NEAR(total, c.total, 1e-9) << c.text;
+        EXPECT_NEAR(SeparationTestNumbers(profiler, ".LastInkTotal").At(0), c.total, 1e-9) << c.text;
+        EXPECT_NEAR(inkMax.Sum(), 290, 1e-6) << c.text;
+    }
+}
+
+TEST(StrandProfilerSeparation, MinimumOutputValuesTakeTheirShareOfTheTotal)
+{
+    // Blue raised to 10 % adds 10 to the black point's sum: CMY gives way by that much.
+    HLObjectPtr<HLTrafo> printer(new HLDefaultColorTrafo(kCMYK, kLab), true);
+    struct Case
+    {
+        const char* mode;
+        std::initializer_list<double> expected;
+    };
+    for (const Case& c : {Case{"0", {95, 95, 0, 100}}, Case{"16", {100, 100, 0, 100}}}) {
+        StrandProfiler profiler;
+        profiler.SetTrafo(printer.GetPtr());
+        profiler.SetOption("InkMax", "100 100 0 100 Lock");
+        profiler.SetOption("InkTotal", "300");
+        profiler.SetOption("ClipMinOutValues", "0.1");
+        profiler.SetOption("ClipOutValuesMode", c.mode);
+        HLVector inkMax;
+        double total = 0;
+        profiler.SetupCMYKSeparation(inkMax, total, 0, nullptr);
+        SeparationTestExpectValues(inkMax, c.expected, 1e-9);
+        EXPECT_DOUBLE_EQ(total, 300) << c.mode;
+        EXPECT_EQ(profiler.GetOption(".LastBlackTAC", "", false), "300.0 ") << c.mode;
+    }
+}
+
+TEST(StrandProfilerSeparation, RGBAndGrayPrinters)
+{
+    HLObjectPtr<HLTrafo> rgb(new HLDefaultColorTrafo(kRGB, kLab), true);
+    StrandProfiler profiler;
+    profiler.SetTrafo(rgb.GetPtr());
+    profiler.SetOption("InkMax", "80 60 40");
+    HLVector inkMax;
+    double total = 0;
+    HLObjectPtr<HLColorSeparationBase> separation(SeparationTestMake(profiler, inkMax, total), true);
+    EXPECT_EQ(inkMax.GetColorType(), kRGB);
+    EXPECT_NEAR(total, 300 - 180.0 / 255 * 100, 1e-9);
+    auto* rgbSeparation = dynamic_cast<HLRGBSeparation*>(separation.GetPtr());
+    ASSERT_NE(rgbSeparation, nullptr);
+    SeparationTestExpectValues(rgbSeparation->GetColor(), {80, 60, 40}, 1e-9);
+    // An RGB black with a channel at 0 gives no separation.
+    profiler.SetOption("InkMax", "0 100 50");
+    HLObjectPtr<HLColorSeparationBase> none(SeparationTestMake(profiler, inkMax, total), true);
+    EXPECT_FALSE(none.IsValid());
+
+    HLObjectPtr<HLTrafo> gray(new HLDefaultColorTrafo(kGray, kLab), true);
+    StrandProfiler grayProfiler;
+    grayProfiler.SetTrafo(gray.GetPtr());
+    grayProfiler.SetOption("InkTotal", "50");
+    HLObjectPtr<HLColorSeparationBase> graySeparation(SeparationTestMake(grayProfiler, inkMax, total), true);
+    EXPECT_FALSE(graySeparation.IsValid());
+    EXPECT_EQ(inkMax.GetColorType(), kGray);
+    SeparationTestExpectValues(inkMax, {50}, 1e-9);
+    EXPECT_DOUBLE_EQ(total, 50);
+}
+
+TEST(StrandProfilerSeparation, NoBlackNeedsTheBlackInTheFourthChannel)
+{
+    HLObjectPtr<HLTrafo> standard(new HLDefaultColorTrafo(kCMYK, kLab), true);
+    HLObjectPtr<HLTrafo> blackFirst(new SeparationTestBlackFirstPrinter(), true);
+    struct Case
+    {
+        HLTrafo* printer;
+        bool built;
+    };
+    for (const Case& c : {Case{standard.GetPtr(), true}, Case{blackFirst.GetPtr(), false}, Case{nullptr, false}}) {
+        StrandProfiler profiler;
+        profiler.SetTrafo(c.printer);
+        profiler.SetOption("InkMax", "100 100 100 0 Lock");
+        HLVector inkMax;
+        double total = 0;
+        HLObjectPtr<HLColorSeparationBase> separation(SeparationTestMake(profiler, inkMax, total), true);
+        EXPECT_EQ(separation.IsValid(), c.built);
+        if (separation.IsValid()) {
+            // Without black ink CMY stays the whole grey.
+            const HLVector cmyk = separation->CMYToCMYK(HLVector(3, kCMY, 50, 50, 50));
+            EXPECT_NEAR(cmyk.At(3), 0, 1e-9);
+        }
+    }
+}
+
+TEST(StrandProfilerSeparation, AutomaticBlackGenerationFollowsTheAnalysis)
+{
+    HLObjectPtr<HLTrafo> printer(new HLDefaultColorTrafo(kCMYK, kLab), true);
+    StrandProfiler profiler;
+    profiler.SetTrafo(printer.GetPtr());
+    profiler.SetOption("BlackGeneration", "Auto");
+    profiler.SetOption("InkMax", "Auto");
+    profiler.SetOption("InkTotal", "Auto");
+    HLVector inkMax;
+    double total = 0;
+    HLObjectPtr<HLColorSeparationBase> separation(SeparationTestMake(profiler, inkMax, total), true);
+    ASSERT_TRUE(separation.IsValid());
+    HLAutoSeparation analysis;
+    analysis.SetTrafo(printer.GetPtr(), false, -100);
+    const HLString choice = analysis.ChooseSeparation("Auto", inkMax, 0, 100, total);
+    if (choice == "MaxK") {
+        EXPECT_NE(dynamic_cast<HLMaxKSeparation*>(separation.GetPtr()), nullptr);
+    } else {
+        auto* smooth = dynamic_cast<HLSmoothSeparation*>(separation.GetPtr());
+        ASSERT_NE(smooth, nullptr);
+        EXPECT_DOUBLE_EQ(smooth->GetExponent(), 2);
+        EXPECT_EQ(dynamic_cast<HLMaxKSeparation*>(separation.GetPtr()), nullptr);
+    }
+    EXPECT_GE(total, 300);
+    EXPECT_LE(total, 400);
+}
+
+namespace {
+
+// A grey printer of a known black generation: L* decides the grey, the separation its black.
+class SeparationTestGreyB2A : public HLTrafo
+{
+public:
+    explicit SeparationTestGreyB2A(HLColorSeparationBase* separation) : separation_(separation) {}
+    int32_t GetSrcDim() const override { return 3; }
+    int32_t GetDstDim(int32_t) const override { return 4; }
+    HLColorType GetSrcType() const override { return kLab; }
+    HLColorType GetDstType(HLColorType) const override { return kCMYK; }
+    HLVector DoTrafo(const HLVector& in) override
+    {
+        const double grey = std::clamp(100 - HLColorConvert(kLab, in).At(0), 0.0, 100.0);
+        return separation_->CMYToCMYK(HLVector(3, kCMY, grey, grey, grey));
+    }
+
+private:
+    HLObjectPtr<HLColorSeparationBase> separation_;
+};
+
+// A printer profile whose PCS-to-device tables separate greys by the named separation.
+HLObjectPtr<HLICCProfile> SeparationTestGreyProfile(const char* name, double blackStart = 0,
+                                                     const HLVector& limits = HLVector(4, kCMYK, 100, 100, 100, 100),
+                                                     double total = 400)
+{
+    HLObjectPtr<HLICCProfile> profile = HLMakePrinterFixture();
+    HLObjectPtr<HLColorSeparationBase> separation(HLNewSeparation(name, limits, blackStart, 100, total), true);
+    for (uint32_t signature : {HLICCSig("B2A0"), HLICCSig("B2A1"), HLICCSig("B2A2")}) {
+        HLObjectPtr<HLTrafoList> chain(new HLTrafoList(), true);
+        chain->Append(new SeparationTestGreyB2A(separation.GetPtr()), true);
+        HLFixtureAddTable(*profile, signature, 3, 4, 33, kLab, kCMYK, chain.Get());
+    }
+    return profile;
+}
+
+}  // namespace
+
+TEST(StrandProfilerSeparation, BlackGenerationEstimatedFromAPrinterProfile)
+{
+    // Tables that follow a factory separation are recognised, and black starts where the grey
+    // axis first takes black.
+    struct Case
+    {
+        const char* name;
+        double start;
+    };
+    for (const Case& c : {Case{"MaxK", 0}, Case{"MaxK", 40}, Case{"LinK", 20}, Case{"MinK", 0}}) {
+        HLObjectPtr<HLICCProfile> profile = SeparationTestGreyProfile(c.name, c.start);
+        StrandProfiler profiler;
+        profiler.BlackGenerationFromProfile(profile.GetPtr(), 0);
+        EXPECT_EQ(profiler.GetOption("BlackGeneration", "", false), c.name) << c.start;
+        if (c.name != std::string("MinK")) {
+            EXPECT_NEAR(profiler.GetOption("BlackStart", "", false).ToLong(), c.start, 3) << c.name;
+        }
+        EXPECT_EQ(profiler.GetOption("BlackWidth", "", false), "100");
+        const HLString inkMax = profiler.GetOption("InkMax", "", false);
+        EXPECT_GE(inkMax.Find(" Profile"), 0) << inkMax.GetCString();
+        double total = 0;
+        const HLVector black = profile->GetDeviceBlack(0, &total);
+        const HLVector read = SeparationTestNumbers(profiler, "InkMax");
+        SeparationTestExpectValues(read, {black.At(0), black.At(1), black.At(2), black.At(3)}, 0.051);
+        EXPECT_EQ(profiler.GetOption("InkTotal", "", false).ToLong(), std::lround(total));
+    }
+}
+
+TEST(StrandProfilerSeparation, BlackStartOfAProfileWithoutBlack)
+{
+    // Black never rises above 1 % along the grey axis: black starts at its end.
+    HLObjectPtr<HLICCProfile> profile = SeparationTestGreyProfile("NoK");
+    StrandProfiler profiler;
+    profiler.BlackGenerationFromProfile(profile.GetPtr(), 2);
+    EXPECT_EQ(profiler.GetOption("BlackStart", "", false), "100");
+    // Only the flag's option is written.
+    EXPECT_EQ(profiler.GetOption("BlackWidth", "none", false), "none");
+    EXPECT_EQ(profiler.GetOption("BlackGeneration", "none", false), "none");
+}
+
+TEST(StrandProfilerSeparation, BlackGenerationOfThisProfilersProfile)
+{
+    HLObjectPtr<HLICCProfile> profile = HLMakePrinterFixture();
+    HLDataBase info;
+    info.SetString("ProfilerVersion", "1.0");
+    info.SetString("BlackGeneration", "GCR2Smooth");
+    info.SetString("BlackStart", "15");
+    info.SetString("InkMax", "90 90 90 95");
+    HLWriteProfileInfoTag(profile.GetPtr(), info, false);
+
+    StrandProfiler profiler;
+    profiler.SetOption("BlackWidth", "60");
+    profiler.SetOption("InkTotal", "280");
+    profiler.BlackGenerationFromProfile(profile.GetPtr(), 1 | 2 | 4 | 8);
+    EXPECT_EQ(profiler.GetOption("BlackGeneration", "", false), "GCR2Smooth");
+    EXPECT_EQ(profiler.GetOption("BlackStart", "", false), "15");
+    EXPECT_EQ(profiler.GetOption("InkMax", "", false), "90 90 90 95");
+    // Missing in the profile: emptied; not asked for: kept.
+    EXPECT_EQ(profiler.GetOption("BlackWidth", "none", false), "none");
+    EXPECT_EQ(profiler.GetOption("InkTotal", "", false), "280");
+
+    // "RefProfile" names the role whose profile gives the black generation.
+    profiler.SetRoleProfile("RefProfile", profile.GetPtr());
+    profiler.SetOption("BlackGeneration", "RefProfile");
+    profiler.SetOption("InkMax", "100 100 100 100");
+    HLVector inkMax;
+    double total = 0;
+    HLObjectPtr<HLColorSeparationBase> separation(SeparationTestMake(profiler, inkMax, total), true);
+    auto* smooth = dynamic_cast<HLSmoothSeparation*>(separation.GetPtr());
+    ASSERT_NE(smooth, nullptr);
+    EXPECT_DOUBLE_EQ(smooth->GetExponent(), 1.5);
+    EXPECT_DOUBLE_EQ(smooth->GetBlackStart(), 15);
+
+    // Only printer profiles of four or more channels count.
+    HLObjectPtr<HLICCProfile> display = HLMakeMatrixFixture(HLICCSig("mntr"));
+    StrandProfiler untouched;
+    untouched.BlackGenerationFromProfile(display.GetPtr(), 0);
+    untouched.BlackGenerationFromProfile(nullptr, 0);
+    EXPECT_EQ(untouched.GetOption("BlackGeneration", "none", false), "none");
+}
+
+TEST(StrandProfilerSeparation, InkMaximumOfTheDestinationProfile)
+{
+    HLObjectPtr<HLICCProfile> profile =
+        SeparationTestGreyProfile("GCRSmooth", 0, HLVector(4, kCMYK, 85, 75, 70, 95), 300);
+    double profileTotal = 0;
+    const HLVector black = profile->GetDeviceBlack(0, &profileTotal);
+    ASSERT_LT(black.Sum(), 390);
+    StrandProfiler profiler;
+    profiler.SetRoleProfile("DstProfile", profile.GetPtr());
+    profiler.SetOption("InkMax", "Profile");
+    HLVector inkMax;
+    double total = 0;
+    profiler.SetupCMYKSeparation(inkMax, total, 0, nullptr);
+    SeparationTestExpectValues(inkMax, {black.At(0), black.At(1), black.At(2), black.At(3)}, 1e-6);
+    EXPECT_NEAR(total, std::min(profileTotal, 400.0), 1e-6);
+}
+
+namespace {
+
+// CMY in, the device values of the named separation (3 channels, or 6 with two inks at 0) out.
+class SeparationTestLinkTrafo : public HLTrafo
+{
+public:
+    SeparationTestLinkTrafo(const char* name, HLColorType dst)
+        : separation_(HLNewSeparation(name, HLVector(4, kCMYK, 100, 100, 100, 100), 0, 100, 400), true), dst_(dst)
+    {
+    }
+    int32_t GetSrcDim() const override { return 3; }
+    int32_t GetDstDim(int32_t) const override { return HLColorTypeChannels(dst_); }
+    HLColorType GetSrcType() const override { return kCMY; }
+    HLColorType GetDstType(HLColorType) const override { return dst_; }
+    HLVector DoTrafo(const HLVector& in) override
+    {
+        const HLVector cmyk = separation_->CMYToCMYK(HLVector(3, kCMY, in.At(0), in.At(1), in.At(2)));
+        HLVector out(HLColorTypeChannels(dst_), dst_);
+        for (int32_t i = 0; i < 4; ++i)
+            out[i] = cmyk.At(i);
+        return out;
+    }
+
+private:
+    HLObjectPtr<HLColorSeparationBase> separation_;
+    HLColorType dst_;
+};
+
+// A device link from CMY to the type, written as a profile file.
+std::string SeparationTestWriteLink(const HLScratchFolder& scratch, const char* file, const char* name,
+                                    HLColorType dst)
+{
+    HLICCProfile link;
+    HLICCHeader* header = link.GetHeader();
+    header->deviceClass = HLICCSig("link");
+    header->colorSpace = kCMY;
+    header->pcs = dst;
+    link.SetDescription("separation link");
+    HLObjectPtr<HLTrafoList> chain(new HLTrafoList(), true);
+    chain->Append(new SeparationTestLinkTrafo(name, dst), true);
+    HLFixtureAddTable(link, HLICCSig("A2B0"), 3, HLColorTypeChannels(dst), 17, kCMY, dst, chain.Get());
+    const std::string path = scratch.Path(file);
+    link.WriteToFile(HLFileSpec(path.c_str()), kHLICCWriteVersion2, true, true);
+    return path;
+}
+
+}  // namespace
+
+TEST(StrandProfilerSeparation, SeparationFromALinkProfile)
+{
+    HLScratchFolder scratch;
+    const std::string path = SeparationTestWriteLink(scratch, "maxk.icc", "MaxK", kCMYK);
+    StrandProfiler profiler;
+    profiler.SetOption("BlackGeneration", path.c_str());
+    HLVector inkMax;
+    double total = 0;
+    HLObjectPtr<HLColorSeparationBase> separation(SeparationTestMake(profiler, inkMax, total), true);
+    ASSERT_NE(dynamic_cast<HLCustomSeparation*>(separation.GetPtr()), nullptr);
+    HLObjectPtr<HLColorSeparationBase> maxK(
+        HLNewSeparation("MaxK", HLVector(4, kCMYK, 100, 100, 100, 100), 0, 100, 400), true);
+    for (const HLVector& cmy : {HLVector(3, kCMY, 50, 50, 50), HLVector(3, kCMY, 80, 40, 20)}) {
+        const HLVector got = separation->CMYToCMYK(cmy);
+        const HLVector expected = maxK->CMYToCMYK(cmy);
+        SeparationTestExpectValues(got, {expected.At(0), expected.At(1), expected.At(2), expected.At(3)}, 1.0);
+    }
+
+    // A missing profile file is an error of the calculation.
+    profiler.SetOption("BlackGeneration", scratch.Path("missing.icc").c_str());
+    EXPECT_EQ(Raised([&] { HLObjectPtr<HLColorSeparationBase> none(SeparationTestMake(profiler, inkMax, total), true); })
+                  .GetCode(),
+              FileNotOpen);
+}
+
+TEST(StrandProfilerSeparation, MultiColorGenerationProfileReplacesTheSeparation)
+{
+    HLScratchFolder scratch;
+    const HLColorType sixColours = HLMakeColorTypeCode('6', 'C', 'L', 'R');
+    const std::string multi = SeparationTestWriteLink(scratch, "six.icc", "GCR", sixColours);
+    const std::string cmyk = SeparationTestWriteLink(scratch, "four.icc", "GCR", kCMYK);
+    struct Case
+    {
+        std::string value;
+        bool separation;
+    };
+    for (const Case& c : {Case{multi, false}, Case{cmyk, true}, Case{"3", true}}) {
+        StrandProfiler profiler;
+        profiler.SetOption("MultiColorGeneration", c.value.c_str());
+        HLVector inkMax;
+        double total = 0;
+        HLObjectPtr<HLColorSeparationBase> separation(SeparationTestMake(profiler, inkMax, total), true);
+        EXPECT_EQ(separation.IsValid(), c.separation) << c.value;
+    }
+}
