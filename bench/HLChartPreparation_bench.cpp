@@ -8,6 +8,7 @@
 #include "HLBenchChart.h"
 #include "HLColor/HLColors.h"
 #include "HLColor/Utilities/HLChartRepair.h"
+#include "HLColor/Utilities/HLMixInkTrafo.h"
 #include "HLColor/Utilities/HLMultiColorGeneration.h"
 #include "HLColor/Utilities/HLSmoothing.h"
 
@@ -46,12 +47,9 @@ void CorrectChannelRamps(benchmark::State& state)
 }
 BENCHMARK(CorrectChannelRamps)->Unit(benchmark::kMillisecond);
 
-// Six inks: orange (channel 4) serves the red sector, green (channel 5) the green sector.
-void SubstituteSixInks(benchmark::State& state)
+// Four colours in turn, one per iteration: red, green, grey and blue overprints.
+void PrepRunGeneration(benchmark::State& state, HLMultiColorGeneration& generation)
 {
-    HLMultiColorGeneration generation(HLMultiColorGeneration::kSubstitute);
-    generation.SetChannelInk(0, 4);
-    generation.SetChannelInk(1, 5);
     const HLVector colors[] = {HLVector(3, HLColorTypes::kCMY, 0, 80, 90), HLVector(3, HLColorTypes::kCMY, 70, 5, 90),
                                HLVector(3, HLColorTypes::kCMY, 40, 40, 40), HLVector(3, HLColorTypes::kCMY, 90, 60, 0)};
     int32_t j = 0;
@@ -62,7 +60,50 @@ void SubstituteSixInks(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations());
 }
+
+// Six inks: orange (channel 4) serves the red sector, green (channel 5) the green sector.
+void SubstituteSixInks(benchmark::State& state)
+{
+    HLMultiColorGeneration generation(HLMultiColorGeneration::kSubstitute);
+    generation.SetChannelInk(0, 4);
+    generation.SetChannelInk(1, 5);
+    PrepRunGeneration(state, generation);
+}
 BENCHMARK(SubstituteSixInks);
+
+// A six-ink printer model: the built-in CMYK inks with an orange and a green.
+HLObjectPtr<HLSubstractiveInkTrafo> PrepSixInkPrinter()
+{
+    HLCMYKInkModelTrafo preset;
+    HLObjectPtr<HLSubstractiveInkTrafo> printer(new HLSubstractiveInkTrafo(), true);
+    printer->SetSubstrate(preset.GetSubstrate());
+    for (int32_t i = 0; i < 4; ++i)
+        printer->CopyInk(printer->AddInk(preset.GetInkColor(i)), &preset, i);
+    printer->AddInk(HLVector(3, HLColorTypes::kLab, 65, 55, 75));
+    printer->AddInk(HLVector(3, HLColorTypes::kLab, 55, -70, 20));
+    return printer;
+}
+
+// The analysis of that printer: ink assignment and the search of both automatic limits.
+void CalculateSixInks(benchmark::State& state)
+{
+    HLObjectPtr<HLSubstractiveInkTrafo> printer = PrepSixInkPrinter();
+    HLMultiColorGeneration generation(HLMultiColorGeneration::kSubstitute);
+    for (auto _ : state)
+        generation.Calculate(printer.GetPtr());
+    state.counters["orange"] = generation.GetSectorInk(0);
+}
+BENCHMARK(CalculateSixInks)->Unit(benchmark::kMillisecond);
+
+// The calculated generation, which goes through the printer's linearisation.
+void SubstituteSixInksCalculated(benchmark::State& state)
+{
+    HLObjectPtr<HLSubstractiveInkTrafo> printer = PrepSixInkPrinter();
+    HLMultiColorGeneration generation(HLMultiColorGeneration::kSubstitute);
+    generation.Calculate(printer.GetPtr());
+    PrepRunGeneration(state, generation);
+}
+BENCHMARK(SubstituteSixInksCalculated);
 
 }  // namespace
 

@@ -74,22 +74,6 @@ HLString ColorantText(const HLICCProfile* profile, int32_t channel, bool outputS
     return name + "," + HLColorSpaceName(color.GetColorType()) + "," + HLFormatColor(color) + " ";
 }
 
-// The colour of a colorant text: the type from the first four characters, blank-padded.
-HLVector ColorantColor(const HLString& typeField, const HLString& valueField)
-{
-    char code[4] = {' ', ' ', ' ', ' '};
-    for (int32_t i = 0; i < 4 && i < typeField.GetLength(); ++i)
-        code[i] = typeField.GetCString()[i];
-    const HLColorType type = (static_cast<uint32_t>(static_cast<uint8_t>(code[0])) << 24) |
-                             (static_cast<uint32_t>(static_cast<uint8_t>(code[1])) << 16) |
-                             (static_cast<uint32_t>(static_cast<uint8_t>(code[2])) << 8) |
-                             static_cast<uint32_t>(static_cast<uint8_t>(code[3]));
-    HLVector color;
-    color.FromString(valueField);
-    color.SetColorType(type);
-    return color;
-}
-
 void WriteTextFile(const HLFileSpec& spec, const HLString& text)
 {
     HLFile file(spec, HLBuffer::kModeWrite);
@@ -230,16 +214,12 @@ HL_EXPORT int32_t HLSetProfileOption(HLICCProfileRef profile, const char* key, c
     if (const int32_t early = CheckColorantKey(profile, key, &channel, &outputSide, 610); early >= 0)
         return early;
     return HLExportResult([&] {
-        HLArray<HLString> fields;
-        HLString(value ? value : "").ReplaceChar(';', ',').SplitAt(fields, ',');
-        const HLString name = fields.GetCount() > 0 ? fields[0] : HLString();
-        const HLString type = fields.GetCount() > 1 ? fields[1] : HLString();
-        const HLString values = fields.GetCount() > 2 ? fields[2] : HLString();
+        const HLColorantText parsed = HLParseColorantText(HLString(value ? value : ""));
         HLICCProfile* p = Profile(profile);
-        if (!name.IsEmpty())
-            HLSetColorantName(p, channel, name, outputSide);
-        if (!type.IsEmpty() && !values.IsEmpty())
-            HLSetColorantColor(p, channel, ColorantColor(type, values), outputSide);
+        if (!parsed.name.IsEmpty())
+            HLSetColorantName(p, channel, parsed.name, outputSide);
+        if (parsed.hasColor)
+            HLSetColorantColor(p, channel, parsed.color, outputSide);
     });
 }
 

@@ -1,5 +1,8 @@
-// Shared helpers of the rendering tests: XYZ colours and two-level reflectance spectra.
+// Shared helpers of the rendering tests: XYZ colours, two-level reflectance spectra and their
+// band-by-band comparison.
 #pragma once
+#include <gtest/gtest.h>
+
 #include "HLColor/HLColors.h"
 #include "HLColor/HLToneValue.h"
 #include "HLMath/HLVector.h"
@@ -16,4 +19,12 @@ inline HLVector TwoLevelReflectance(double low, double high)
     for (int32_t i = 18; i < 36; ++i)
         r[i] = high;
     return r;
+}
+
+// Equal band counts and, band by band, values within the tolerance.
+inline void ExpectSpectrumNear(const HLVector& got, const HLVector& want, double tolerance)
+{
+    ASSERT_EQ(got.GetDim(), want.GetDim());
+    for (int32_t i = 0; i < got.GetDim(); ++i)
+        EXPECT_NEAR(got.At(i), want.At(i), tolerance) << "band " << i;
 }

@@ -106,6 +106,23 @@ int32_t HLSetChannelInfoFromColorants(HLDataBase* keywords, const HLICCProfile* 
     return count;
 }
 
+HLColorantText HLParseColorantText(const HLString& text)
+{
+    HLArray<HLString> fields;
+    text.ReplaceChar(';', ',').SplitAt(fields, ',');
+    HLColorantText parsed;
+    if (fields.GetCount() > 0)
+        parsed.name = fields[0];
+    const HLString type = fields.GetCount() > 1 ? fields[1] : HLString();
+    const HLString values = fields.GetCount() > 2 ? fields[2] : HLString();
+    if (!type.IsEmpty() && !values.IsEmpty()) {
+        parsed.hasColor = true;
+        parsed.color.FromString(values);
+        parsed.color.SetColorType(type.ToSignature());
+    }
+    return parsed;
+}
+
 HLChannelNames HLGetProfileChannelNames(const HLICCProfile* profile, bool outputSide, bool strict)
 {
     using namespace HLICCColorantsLocal;

@@ -24,6 +24,17 @@ void HLSetColorantColor(HLICCProfile* profile, int32_t index, const HLVector& co
 void HLSetColorantName(HLICCProfile* profile, int32_t index, const HLString& name, bool outputSide);
 // The table's names and colours as channel information of the keywords; the number written.
 int32_t HLSetChannelInfoFromColorants(HLDataBase* keywords, const HLICCProfile* profile, bool outputSide);
+// A colorant text "name,type,values" ("," or ";" between the fields), as the colorant options
+// hold it.
+struct HLColorantText
+{
+    HLString name;
+    // Only when the text has both a type and values: the values as a colour of the type that the
+    // first four characters of the type field name (blank padded).
+    bool hasColor = false;
+    HLVector color;
+};
+HLColorantText HLParseColorantText(const HLString& text);
 // CMYK, Gray and RGB by their names, many-ink spaces from the colorant table; other spaces give
 // an empty list, or WrongDataType when strict.
 HLChannelNames HLGetProfileChannelNames(const HLICCProfile* profile, bool outputSide, bool strict);

@@ -170,27 +170,154 @@ HLVector HLMixInkTrafo::MixAdditive(const HLVector& amounts)
 HLVector HLMixInkTrafo::DoTrafoInOrder(const HLVector& amounts, const HLArray<int32_t>& order)
 {
     HLVector a = HLColorToNorm(amounts);
-    HLVector result = substrate_;
-    HLColorType type = substrate_.GetColorType();
-    for (int32_t i = 0; i < a.GetDim(); ++i) {
+    return PrintAmounts(a.GetData(), a.GetDim(), order);
+}
+
+HLVector HLMixInkTrafo::PrintAmounts(const double* amounts, int32_t n, const HLArray<int32_t>& order)
+{
+    if (CanPrintInPlace(substrate_, amounts, n, 0, order)) {
+        // A fresh vector, so that the substrate's values stay shared by nobody else.
+        HLVector result(substrate_.GetDim(), substrate_.GetColorType(), substrate_.GetData());
+        PrintInPlace(result, amounts, n, 0, order);
+        return result;
+    }
+    return PrintOver(substrate_, amounts, n, 0, order);
+}
+
+HLVector HLMixInkTrafo::PrintOver(HLVector result, const double* amounts, int32_t n, int32_t begin,
+                                  const HLArray<int32_t>& order)
+{
+    if (CanPrintInPlace(result, amounts, n, begin, order)) {
+        PrintInPlace(result, amounts, n, begin, order);
+        return result;
+    }
+    HLColorType type = result.GetColorType();
+    for (int32_t i = begin; i < n; ++i) {
         int32_t k = i < order.GetCount() ? order[i] : i;
         CheckInk(k);
-        const HLMixInk& ink = inks_[k];
-        if (HLIsSpectralColorType(type)) {
-            type = ink.spectrum.GetColorType();
-            result = HLColorConvert(type, result);
-        }
-        double t = a.At(k);
-        if (t > kMinAmount) {
-            HLVector at = InkAtAmount(k, t);
-            const HLMixInk& inkNow = inks_[k];
-            if (inkNow.mixMode == 1)
-                result = at;
-            else
-                result = MixInk(result, at, substrate_, inkNow.opacity * t, inkNow.spectrum, inkNow.mixCorrection);
-        }
+        if (k >= n)
+            HLRaise(IndexError, "print order entry beyond the amounts", kSource, 90);
+        PrintInk(result, type, k, amounts[k]);
     }
     return HLColorConvert(type, result);
+}
+
+namespace {
+
+// HLVector::Pow of one value: the sign kept.
+inline double MixInkSignedPow(double v, double p)
+{
+    if (p == 1)
+        return v;
+    double sign = v > 0 ? 1.0 : v < 0 ? -1.0 : 0.0;
+    return p == 0 ? sign : sign * std::pow(std::fabs(v), p);
+}
+
+}  // namespace
+
+bool HLMixInkTrafo::CanPrintInPlace(const HLVector& under, const double* amounts, int32_t n, int32_t begin,
+                                    const HLArray<int32_t>& order) const
+{
+    const HLColorType refl = HLColorTypes::kRefl;
+    const int32_t bands = under.GetDim();
+    if (under.GetColorType() != refl || substrate_.GetColorType() != refl || substrate_.GetDim() != bands)
+        return false;
+    const HLArray<HLMixInk>& inks = inks_;
+    for (int32_t i = begin; i < n; ++i) {
+        int32_t k = i < order.GetCount() ? order[i] : i;
+        if (k < 0 || k >= inks.GetCount() || k >= n)
+            return false;
+        const HLMixInk& ink = inks[k];
+        if (ink.spectrum.GetColorType() != refl || ink.spectrum.GetDim() != bands)
+            return false;
+    }
+    return true;
+}
+
+void HLMixInkTrafo::PrintInPlace(HLVector& result, const double* amounts, int32_t n, int32_t begin,
+                                 const HLArray<int32_t>& order)
+{
+    // The steps of InkAtAmount (Yule-Nielsen) and MixInk, band by band on one buffer; other tone
+    // curves come from InkAtAmount itself, which returns a spectrum of the solid's type.
+    result.Detach();
+    double* out = result.GetData();
+    const int32_t bands = result.GetDim();
+    const double* paper = substrate_.GetData();
+    if (static_cast<int32_t>(inkScratch_.size()) < bands)
+        inkScratch_.resize(bands);
+    double* scratch = inkScratch_.data();
+    const HLArray<HLMixInk>& inks = inks_;
+    for (int32_t i = begin; i < n; ++i) {
+        int32_t k = i < order.GetCount() ? order[i] : i;
+        double t = amounts[k];
+        if (!(t > kMinAmount))
+            continue;
+        const double* at = scratch;
+        HLVector measured;
+        const HLMixInk* ink = &inks[k];
+        bool yuleNielsen = (ink->curveType == 3 || (ink->curveType == 0 && ink->toneColors.GetWidth() < 2)) &&
+                           ink->yuleNielsenFactor > 0;
+        if (yuleNielsen) {
+            const double* solid = ink->spectrum.GetData();
+            double tone = ToneAmount(k, t);
+            double tc = tone + (tone - tone * tone) * ink->curveCorrection;
+            if (tone == 0 || tc == 0) {
+                at = paper;
+            } else if (tone == 1 || tc == 1) {
+                at = solid;
+            } else {
+                double f = ink->yuleNielsenFactor, p = 1 / f;
+                for (int32_t b = 0; b < bands; ++b) {
+                    double m = MixInkSignedPow(solid[b], p) * tc + MixInkSignedPow(paper[b], p) * (1 - tc);
+                    scratch[b] = std::pow(std::max(m, 0.0), f);
+                }
+            }
+        } else {
+            measured = InkAtAmount(k, t);
+            if (measured.GetColorType() != HLColorTypes::kRefl || measured.GetDim() != bands)
+                HLRaise(DimMismatch, "ink colour of another band count", kSource, 656);
+            at = measured.GetData();
+            // The evaluation may have detached the ink array.
+            ink = &inks[k];
+        }
+        const double* solid = ink->spectrum.GetData();
+        if (ink->mixMode == 1) {
+            std::copy(at, at + bands, out);
+            continue;
+        }
+        double x = ink->opacity * t, correction = ink->mixCorrection, k01 = 0.1 * correction;
+        for (int32_t b = 0; b < bands; ++b) {
+            double l = out[b], h = at[b], g = paper[b];
+            if (x > 0)
+                h = h - solid[b] * x;
+            double m = l * h;
+            if (g != 0)
+                m = m / g;
+            if (correction != 0)
+                m = m + ((m - h) + (g - l)) * k01;
+            if (x > 0)
+                m = m + solid[b] * x;
+            out[b] = m;
+        }
+    }
+}
+
+void HLMixInkTrafo::PrintInk(HLVector& result, HLColorType& type, int32_t index, double t)
+{
+    CheckInk(index);
+    if (HLIsSpectralColorType(type)) {
+        type = inks_[index].spectrum.GetColorType();
+        result = HLColorConvert(type, result);
+    }
+    if (!(t > kMinAmount))
+        return;
+    HLVector at = InkAtAmount(index, t);
+    // The evaluation may have detached the ink array.
+    const HLMixInk& ink = inks_[index];
+    if (ink.mixMode == 1)
+        result = at;
+    else
+        result = MixInk(result, at, substrate_, ink.opacity * t, ink.spectrum, ink.mixCorrection);
 }
 
 HLVector HLMixInkTrafo::DoTrafoInIndexOrder(const HLVector& amounts)
@@ -428,6 +555,89 @@ void HLCMYKInkModelTrafo::SetInks(const HLVector& cyan, const HLVector& magenta,
     preset_ = -1;
 }
 
+HLMergeInk2ColorTrafo::HLMergeInk2ColorTrafo() = default;
+
+HLMergeInk2ColorTrafo::~HLMergeInk2ColorTrafo() = default;
+
+int32_t HLMergeInk2ColorTrafo::GetDstDim(int32_t n) const
+{
+    return refTrafo_.IsValid() ? refTrafo_->GetDstDim(0) : HLSubstractiveInkTrafo::GetDstDim(n);
+}
+
+HLColorType HLMergeInk2ColorTrafo::GetDstType(HLColorType type) const
+{
+    return refTrafo_.IsValid() ? refTrafo_->GetDstType(0) : HLSubstractiveInkTrafo::GetDstType(type);
+}
+
+HLVector HLMergeInk2ColorTrafo::DoTrafo(const HLVector& in)
+{
+    HLVector a = HLColorToNorm(in);
+    HLColorType type = substrate_.GetColorType();
+    if (!refTrafo_.IsValid())
+        return PrintOver(substrate_, a.GetData(), a.GetDim(), 0, HLArray<int32_t>());
+    int32_t first = refTrafo_->GetSrcDim();
+    HLVector v = in;
+    v.SetDimAndType(first, refTrafo_->GetSrcType());
+    HLVector under = refTrafo_->DoTrafo(v);
+    if (under.GetColorType() != type)
+        under = HLColorConvert(type, under);
+    // The stored print order is not used: the extra inks go on in index order.
+    return PrintOver(std::move(under), a.GetData(), a.GetDim(), first, HLArray<int32_t>());
+}
+
+double HLMergeInk2ColorTrafo::ToneAmount(int32_t, double t) const
+{
+    return toneCorrection_.IsValid() && t > 0 && t < 1 ? toneCorrection_->Evaluate(t) : t;
+}
+
+HLVector HLMergeInk2ColorTrafo::InkAtAmount(int32_t ink, double t)
+{
+    return HLSubstractiveInkTrafo::InkAtAmount(ink, ToneAmount(ink, t));
+}
+
+void HLMergeInk2ColorTrafo::SetRefTrafo(HLTrafo* trafo, bool adopt) { refTrafo_.Set(trafo, adopt); }
+
+void HLMergeInk2ColorTrafo::SetFromTrafo()
+{
+    if (!refTrafo_.IsValid())
+        return;
+    HLTrafo* ref = refTrafo_.GetPtr();
+    HLColorType type = ref->GetSrcType();
+    int32_t n = ref->GetSrcDim();
+    SetSubstrate(ref->DoTrafo(HLWhiteOfType(type)));
+    for (int32_t i = 0; i < n; ++i) {
+        HLVector solid = ref->DoTrafo(HLChannelPrimary(type, i));
+        if (i < GetInkCount())
+            SetInkColor(i, solid);
+        else
+            AddInk(solid);
+    }
+}
+
+void HLMergeInk2ColorTrafo::CalcToneCorrection(HLTrafo* ref, int32_t refChannel, int32_t modelChannel)
+{
+    // From here on the model's own evaluations run without correction.
+    toneCorrection_.Release();
+    HLCurveLinearization target;
+    if (!ref)
+        ref = refTrafo_.GetPtr();
+    if (ref) {
+        HLColorType type = ref->GetSrcType();
+        if (refChannel < 0)
+            refChannel = std::min(ref->GetSrcDim() - 1, 3);
+        HLCalcBlendCurve(&target, ref, HLWhiteOfType(type), HLChannelPrimary(type, refChannel), HLColorTypes::kLab);
+    }
+    if (modelChannel < 0)
+        modelChannel = refTrafo_.IsValid() ? refTrafo_->GetSrcDim() : 0;
+    HLColorType own = GetSrcType();
+    HLObjectPtr<HLCurveLinearization> curve(new HLCurveLinearization, true);
+    HLCalcBlendCurve(curve.GetPtr(), this, HLWhiteOfType(own), HLChannelPrimary(own, modelChannel),
+                     HLColorTypes::kLab);
+    curve->Invert();
+    curve->SetFromCurve(target, 0);
+    toneCorrection_ = curve;
+}
+
 void HLMixInkTrafo::SetFromChart(const HLMatrix& device, const HLMatrix& colors)
 {
     HLColorType type = device.GetColorType();
@@ -575,6 +785,9 @@ HLCorrectionAndOpacityErrorTrafo::~HLCorrectionAndOpacityErrorTrafo() = default;
 
 double HLCorrectionAndOpacityErrorTrafo::Calc(HLVector& errors, HLVector& params)
 {
+    // A model that its owner released too often is refused as the holder's release would be.
+    if (model_->GetRefCount() < 1)
+        HLRaise(PtrInvalid, "ink model already released", HLMixInkTrafo::kSource, 1330);
     params[0] = std::clamp(params.At(0), 0.0, 1.0);
     params[1] = std::clamp(params.At(1), -1.0, 1.0);
     model_->SetOpacity(ink_, params.At(0));

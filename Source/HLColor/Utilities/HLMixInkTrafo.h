@@ -3,7 +3,9 @@
 // starting from the substrate. Colours are as a rule 36-band reflectance spectra.
 #pragma once
 #include <cstdint>
+#include <vector>
 
+#include "HLColor/HLLinearization.h"
 #include "HLData/HLArray.h"
 #include "HLCore/HLTemplates.h"
 #include "HLMath/HLMatrix.h"
@@ -91,6 +93,10 @@ public:
     virtual HLVector MixInk(const HLVector& under, const HLVector& inkAt, const HLVector& substrate,
                             double x, const HLVector& solid, double k);
 
+    // Normalised amounts[0 .. n - 1] printed over the substrate in the order (a short order
+    // continues in index order), as DoTrafoInOrder does for a colour.
+    HLVector PrintAmounts(const double* amounts, int32_t n, const HLArray<int32_t>& order);
+
     // Substrate, solids and tone ramps from a chart, one sample per column: the paper patch
     // when one lies within 0.1 of white, each channel's nearest solid (a missing ink is added
     // whatever the distance), and its ramp of at least three samples.
@@ -99,6 +105,18 @@ public:
 protected:
     // IndexError outside the inks; a negative index is refused too.
     void CheckInk(int32_t index) const;
+    // Lays ink index at normalised amount t over result, whose colour type follows the ink's
+    // while it is spectral.
+    void PrintInk(HLVector& result, HLColorType& type, int32_t index, double t);
+    // Positions begin .. n - 1 of the order printed over result. When result, substrate and
+    // solids are reflectance spectra of one band count, the overprints and the Yule-Nielsen tone
+    // steps are worked in place on one buffer, without a vector per step (other tone curves still
+    // come from InkAtAmount); anything else goes through InkAtAmount and MixInk.
+    HLVector PrintOver(HLVector result, const double* amounts, int32_t n, int32_t begin,
+                       const HLArray<int32_t>& order);
+    // The amount at which an ink is looked up on its tone curve. A subclass whose InkAtAmount
+    // bends the amount bends it here too, for the in-place print.
+    virtual double ToneAmount(int32_t ink, double t) const { return t; }
     template <typename T, typename F>
     void SetField(int32_t index, T value, F field);
     template <typename F>
@@ -106,6 +124,15 @@ protected:
 
     HLArray<HLMixInk> inks_;
     HLVector substrate_;
+
+private:
+    bool CanPrintInPlace(const HLVector& under, const double* amounts, int32_t n, int32_t begin,
+                         const HLArray<int32_t>& order) const;
+    void PrintInPlace(HLVector& result, const double* amounts, int32_t n, int32_t begin,
+                      const HLArray<int32_t>& order);
+
+    // The ink colour of one in-place step; evaluation is one thread at a time.
+    std::vector<double> inkScratch_;
 };
 
 // The mixing model with a stored print order; the model fitted to measured charts.
@@ -154,6 +181,47 @@ public:
 
 private:
     int32_t preset_ = 0;
+};
+
+// Extra inks printed over the colour of a reference transform: the first channels of the input
+// (as many as the reference takes) go through the reference, the others are inks laid over its
+// colour in index order. A tone curve can make the extra inks follow the tone response of one
+// of the reference's channels.
+class HLMergeInk2ColorTrafo : public HLSubstractiveInkTrafo
+{
+public:
+    HLMergeInk2ColorTrafo();
+    ~HLMergeInk2ColorTrafo() override;
+
+    // The reference's answers for 0 when there is a reference.
+    int32_t GetDstDim(int32_t n) const override;
+    HLColorType GetDstType(HLColorType type) const override;
+    HLVector DoTrafo(const HLVector& in) override;
+    // The tone correction bends every amount strictly between 0 and 1 first.
+    HLVector InkAtAmount(int32_t ink, double t) override;
+
+    // Takes a reference on trafo; with adopt the caller's reference passes to the model instead.
+    void SetRefTrafo(HLTrafo* trafo, bool adopt);
+    // No reference is added.
+    HLTrafo* GetRefTrafo() const { return refTrafo_.GetPtr(); }
+    // Substrate from the reference's white, inks 0 .. n - 1 from its channel solids (replaced
+    // where they exist, else added); nothing without reference.
+    void SetFromTrafo();
+    // The curve that maps an ink amount of modelChannel to the amount at which this model's
+    // tone response matches that of the reference's refChannel. A null ref takes the stored
+    // reference; a negative refChannel the reference's black (or its last channel), a negative
+    // modelChannel the first extra ink. Without any reference the curve linearises the model's
+    // own response. Changing the reference later does not recompute it.
+    void CalcToneCorrection(HLTrafo* ref, int32_t refChannel, int32_t modelChannel);
+    // Null while there is no tone correction.
+    const HLCurveLinearization* GetToneCorrection() const { return toneCorrection_.GetPtr(); }
+
+protected:
+    double ToneAmount(int32_t ink, double t) const override;
+
+private:
+    HLObjectPtr<HLTrafo> refTrafo_;
+    HLObjectPtr<HLCurveLinearization> toneCorrection_;
 };
 
 // The error of an ink model's predictions of a chart, for parameters opacity and mix correction

@@ -4,10 +4,15 @@
 #include <cmath>
 
 #include "HLColor/HLCalcLinearization.h"
+#include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColorTrafoTools.h"
 #include "HLColor/HLColors.h"
 #include "HLColor/HLLinearization.h"
+#include "HLColor/Separation/HLGamut.h"
+#include "HLColor/Separation/HLGamutMeasures.h"
 #include "HLCore/HLError.h"
+#include "HLMath/HLMinimize.h"
+#include "HLMath/HLTrafoList.h"
 
 namespace HLMultiColorGenerationLocal {
 
@@ -41,7 +46,68 @@ HLVector& Store(HLVector& out, int32_t c1, int32_t c2, int32_t ink, double a, do
     return out;
 }
 
+// The tints of one channel through a printer model, compared in Lab with a target colour.
+class TintErrorFunc : public HLErrorFunc
+{
+public:
+    TintErrorFunc(HLTrafo* trafo, int32_t channel, const HLVector& target)
+        : trafo_(trafo), device_(HLChannelPrimary(trafo->GetSrcType(), channel)), channel_(channel), target_(target)
+    {
+    }
+
+    HLVector Colour(double t)
+    {
+        device_[channel_] = 100 * t;
+        return HLColorConvert(HLColorTypes::kLab, trafo_->DoTrafo(device_));
+    }
+
+    double Calc(HLVector& residuals, HLVector& params) override
+    {
+        params[0] = std::clamp(params.At(0), 0.0, 1.0);
+        residuals = Colour(params.At(0)) - target_;
+        return residuals.Norm();
+    }
+
+private:
+    HLTrafo* trafo_;
+    HLVector device_;
+    int32_t channel_;
+    HLVector target_;
+};
+
+// The Lab colour of one channel at full strength, the others at 0.
+HLVector SolidLab(HLTrafo* trafo, HLColorType type, int32_t channel)
+{
+    return HLColorConvert(HLColorTypes::kLab, trafo->DoTrafo(HLChannelPrimary(type, channel)));
+}
+
 }  // namespace HLMultiColorGenerationLocal
+
+double HLInkMixSimilarity(HLTrafo* trafo, int32_t primary, int32_t ink, HLVector* mixture)
+{
+    using namespace HLMultiColorGenerationLocal;
+    if (!trafo)
+        return 0;
+    const int32_t n = trafo->GetSrcDim();
+    if (primary < 0 || ink < 0 || primary >= n || ink >= n || primary == ink)
+        return 0;
+    const HLColorType type = trafo->GetSrcType();
+    const HLVector paper = HLColorConvert(HLColorTypes::kLab, trafo->DoTrafo(HLWhiteOfType(type)));
+    const HLVector solid = SolidLab(trafo, type, primary);
+    const HLVector inkSolid = SolidLab(trafo, type, ink);
+    TintErrorFunc tints(trafo, primary, inkSolid);
+    HLMinimizeHooke hooke;
+    hooke.SetStartStep(0.25);
+    hooke.SetMinStep(0.001);
+    HLVector t(1, 0, 0.5);
+    hooke.Minimize(&tints, t);
+    const HLVector mix = tints.Colour(std::clamp(t.At(0), 0.0, 1.0));
+    if (mixture)
+        *mixture = mix;
+    const double d = inkSolid.Distance(mix);
+    const double nearer = std::min(paper.Distance(mix), solid.Distance(mix));
+    return d < nearer ? 1 - d / nearer : 0;
+}
 
 HLMultiColorGeneration::HLMultiColorGeneration() : dstType_(HLColorTypes::kCMY)
 {
@@ -119,15 +185,79 @@ void HLMultiColorGeneration::Calculate(HLTrafo* printer)
     FillLimits();
     if (!printer)
         return;
-    const int32_t n = printer->GetSrcDim();
     dstType_ = printer->GetSrcType();
     linearization_.Set(HLCalcTrafoLinearization(printer, HLVector(0)), true);
     int32_t c, m, y, k;
     HLFindCMYKChannels(printer, c, m, y, k);
     blackChannel_ = k;
-    for (int32_t i = 3; i < n; ++i)
-        if (i != blackChannel_)
-            HLRaise(UndefProc, nullptr, kSource, 160);
+    // Splitting an ink over several channels needs the ink-split transform, not available yet.
+    if (IsInkSplitting())
+        HLRaise(UndefProc, "HLInkSplitTrafo", kSource, 170);
+    AssignInks(printer);
+    const int32_t mode = GetMode();
+    if (mode != kStandard && mode != kSubstitute && mode != kTest)
+        return;
+    for (HLArray<double>* limits : {&preserveLimit_, &startLimit_})
+        for (int32_t s = 0; s < 3; ++s)
+            if (sectorInk_.GetAt(s) > 2 && limits->GetAt(s) < 0)
+                SearchLimit(*limits, s, printer);
+}
+
+void HLMultiColorGeneration::AssignInks(HLTrafo* printer)
+{
+    using namespace HLColorTypes;
+    const int32_t n = printer->GetSrcDim();
+    if (n <= 3 || (n == 4 && blackChannel_ == 3))
+        return;
+    // The gamut the printer reaches with cyan, magenta and yellow alone.
+    HLObjectPtr<HLTrafoList> cmy(new HLTrafoList(), true);
+    cmy->Append(new HLDefaultColorTrafo(kCMY, dstType_), true);
+    cmy->Append(printer, false);
+    HLGamut gamut;
+    gamut.SetTrafo(cmy.GetPtr(), 11, 0);
+    double chroma[3] = {0, 0, 0};
+    for (int32_t i = 3; i < n; ++i) {
+        if (i == blackChannel_)
+            continue;
+        const HLVector solid = HLColorConvert(kLCh, printer->DoTrafo(HLChannelPrimary(dstType_, i)));
+        const int32_t s = HLFindHueSector(printer, solid);
+        if (gamut.SignedDistance(solid, HLVector(), nullptr) <= 0)
+            continue;
+        if (HLInkMixSimilarity(printer, (s + 1) % 3, i) >= 0.8 || HLInkMixSimilarity(printer, (s + 2) % 3, i) >= 0.8)
+            continue;
+        if (sectorInk_.GetAt(s) < 0 || chroma[s] < solid.At(1)) {
+            SetChannelInk(s, i);
+            chroma[s] = solid.At(1);
+        }
+    }
+}
+
+void HLMultiColorGeneration::SearchLimit(HLArray<double>& limits, int32_t s, HLTrafo* printer)
+{
+    double lo = 20, hi = 50;
+    limits.SetAt(s, lo);
+    double vLo = GamutVolume(printer);
+    limits.SetAt(s, hi);
+    double vHi = GamutVolume(printer);
+    for (int32_t step = 0; step < 2; ++step) {
+        const double mid = (lo + hi) / 2;
+        limits.SetAt(s, mid);
+        const double v = GamutVolume(printer);
+        if (vLo <= vHi) {
+            lo = mid;
+            vLo = v;
+        } else {
+            hi = mid;
+            vHi = v;
+        }
+    }
+    limits.SetAt(s, vLo <= vHi ? hi : lo);
+}
+
+double HLMultiColorGeneration::GamutVolume(HLTrafo* printer)
+{
+    HLObjectPtr<HLTrafoList> chain(new HLTrafoList(this, printer), true);
+    return HLCalcGamutVolume(chain.GetPtr(), 0);
 }
 
 int32_t HLMultiColorGeneration::GetSrcDim() const
@@ -203,41 +333,50 @@ HLVector& HLMultiColorGeneration::ApplyMode(HLVector& out, const HLVector& in, i
     }
 }
 
-double HLMultiColorGeneration::StartFraction(int32_t s, double fallback, double x1, double x2, double x) const
+HLMultiColorGeneration::RuleFractions HLMultiColorGeneration::ReadFractions(const HLVector& in, int32_t c1, int32_t c2,
+                                                                           int32_t s, double startFallback) const
 {
-    double t = startLimit_.GetAt(s);
-    t = t < 0 ? fallback : t / 100;
-    if (t < 1) {
-        const double mn = std::min(x1, x2), mx = std::max(x1, x2);
-        const double p = (1 - (mx - mn)) * (1 - (mx - x)) * (1 - (mn - x));
-        t = t * p / (1 - t);
+    RuleFractions f;
+    f.x1 = in.At(c1) / 100;
+    f.x2 = in.At(c2) / 100;
+    f.x = in.At(s) / 100;
+    f.k = blackChannel_ >= 0 ? in.At(blackChannel_) / 100 : 0;
+    f.mn = std::min(f.x1, f.x2);
+    f.mx = std::max(f.x1, f.x2);
+    f.t = startLimit_.GetAt(s);
+    f.t = f.t < 0 ? startFallback : f.t / 100;
+    if (f.t < 1) {
+        const double p = (1 - (f.mx - f.mn)) * (1 - (f.mx - f.x)) * (1 - (f.mn - f.x));
+        f.t = f.t * p / (1 - f.t);
     }
-    return t;
+    return f;
+}
+
+double HLMultiColorGeneration::PreserveFraction(int32_t s, double fallback) const
+{
+    const double o = preserveLimit_.GetAt(s);
+    return o < 0 ? fallback : o / 100;
 }
 
 HLVector& HLMultiColorGeneration::ApplyStandard(HLVector& out, const HLVector& in, int32_t ink, int32_t c1,
                                                 int32_t c2, int32_t s)
 {
     out = in;
-    const double x1 = in.At(c1) / 100, x2 = in.At(c2) / 100, x = in.At(s) / 100;
-    const double k = blackChannel_ >= 0 ? in.At(blackChannel_) / 100 : 0;
-    const double mn = std::min(x1, x2), mx = std::max(x1, x2);
-    const double t = StartFraction(s, 0.2, x1, x2, x);
-    double o = preserveLimit_.GetAt(s);
-    o = o < 0 ? 0.5 : o / 100;
-    if (!(mn > x + t && k < 1))
+    const RuleFractions f = ReadFractions(in, c1, c2, s, 0.2);
+    const double o = PreserveFraction(s, 0.5);
+    if (!(f.mn > f.x + f.t && f.k < 1))
         return out;
-    const double u = (mn - t - x) * (mx - x) * (1 - k * k * k * k);
-    double a = std::sqrt(std::max(0.0, x1 * x1 - u * u));
-    double b = std::sqrt(std::max(0.0, x2 * x2 - u * u));
+    const double u = (f.mn - f.t - f.x) * (f.mx - f.x) * (1 - f.k * f.k * f.k * f.k);
+    double a = std::sqrt(std::max(0.0, f.x1 * f.x1 - u * u));
+    double b = std::sqrt(std::max(0.0, f.x2 * f.x2 - u * u));
     double e = 2 * u - u * u;
-    const double h = 0.5 + 0.5 * mx / std::max({a, b, e});
+    const double h = 0.5 + 0.5 * f.mx / std::max({a, b, e});
     if (h > 1) {
         a *= h;
         b *= h;
         e *= h;
     }
-    HLMultiColorGenerationLocal::Preserve(mn, o, x1, x2, a, b);
+    HLMultiColorGenerationLocal::Preserve(f.mn, o, f.x1, f.x2, a, b);
     return HLMultiColorGenerationLocal::Store(out, c1, c2, ink, a, b, e);
 }
 
@@ -245,16 +384,13 @@ HLVector& HLMultiColorGeneration::ApplyExtreme(HLVector& out, const HLVector& in
                                                int32_t c2, int32_t s)
 {
     out = in;
-    const double x1 = in.At(c1) / 100, x2 = in.At(c2) / 100, x = in.At(s) / 100;
-    const double k = blackChannel_ >= 0 ? in.At(blackChannel_) / 100 : 0;
-    const double mn = std::min(x1, x2);
-    const double t = StartFraction(s, 0.0, x1, x2, x);
-    if (!(mn > x + t && k < 1))
+    const RuleFractions f = ReadFractions(in, c1, c2, s, 0.0);
+    if (!(f.mn > f.x + f.t && f.k < 1))
         return out;
-    const double u = (mn - t - x) * (1 - k * k * k * k);
-    const double d = u * (1 - x);
-    double a = std::max(2 * x1 - 1, x1 - d);
-    double b = std::max(2 * x2 - 1, x2 - d);
+    const double u = (f.mn - f.t - f.x) * (1 - f.k * f.k * f.k * f.k);
+    const double d = u * (1 - f.x);
+    double a = std::max(2 * f.x1 - 1, f.x1 - d);
+    double b = std::max(2 * f.x2 - 1, f.x2 - d);
     const double e = std::min(2 * u, 1.0);
     double r = std::max(a, b);
     if (r > 0) {
@@ -271,25 +407,58 @@ HLVector& HLMultiColorGeneration::ApplySubstitute(HLVector& out, const HLVector&
                                                   int32_t c2, int32_t s)
 {
     out = in;
-    const double x1 = in.At(c1) / 100, x2 = in.At(c2) / 100, x = in.At(s) / 100;
-    const double mn = std::min(x1, x2), mx = std::max(x1, x2);
-    const double t = StartFraction(s, 0.0, x1, x2, x);
-    double o = preserveLimit_.GetAt(s);
-    o = o < 0 ? 0.0 : o / 100;
-    if (!(mn > x + t))
+    const RuleFractions f = ReadFractions(in, c1, c2, s, 0.0);
+    const double o = PreserveFraction(s, 0.0);
+    if (!(f.mn > f.x + f.t))
         return out;
-    const double g = std::min(1.0, mn - t - x);
-    double a = x1 - std::pow(g, 1 + 5 * (x1 - g));
-    double b = x2 - std::pow(g, 1 + 5 * (x2 - g));
-    const double e = 1 - std::pow(1 - g, 5 * mx * mn + 1 - 4 * x);
-    HLMultiColorGenerationLocal::Preserve(mn, o, x1, x2, a, b);
+    const double g = std::min(1.0, f.mn - f.t - f.x);
+    double a = f.x1 - std::pow(g, 1 + 5 * (f.x1 - g));
+    double b = f.x2 - std::pow(g, 1 + 5 * (f.x2 - g));
+    const double e = 1 - std::pow(1 - g, 5 * f.mx * f.mn + 1 - 4 * f.x);
+    HLMultiColorGenerationLocal::Preserve(f.mn, o, f.x1, f.x2, a, b);
     return HLMultiColorGenerationLocal::Store(out, c1, c2, ink, a, b, e);
 }
 
-HLVector& HLMultiColorGeneration::ApplyTest(HLVector& out, const HLVector&, int32_t, int32_t, int32_t, int32_t)
+void HLMultiColorGeneration::FitTestCurves()
 {
-    HLRaise(UndefProc, nullptr, kSource, 700);
-    return out;
+    const double x[] = {0, 0.25, 0.5, 0.75, 1};
+    const double b5[] = {0, 0.5, 0.95, 1, 1}, c[] = {0, 0.5, 0.95, 0.98, 1}, d[] = {0, 0, 0, 0.25, 1};
+    const HLVector inputs(5, 0, x);
+    testB5_.Fit(inputs, HLVector(5, 0, b5), 1, 256);
+    testC_.Fit(inputs, HLVector(5, 0, c), 1, 256);
+    testD_.Fit(inputs, HLVector(5, 0, d), 1, 256);
+    testCurvesFitted_ = true;
+}
+
+const HLCurveLinearization& HLMultiColorGeneration::TestCurveA(int32_t s, double o)
+{
+    if (testAPreserve_[s] != o) {
+        const double x[] = {0, 0.25, 0.25, 0.5, 0.5, 0.75, 0.75, 1};
+        const double y[] = {0, 0, 0, 1 - o, 1 - o, 1, 1, 1};
+        testA_[s].Fit(HLVector(8, 0, x), HLVector(8, 0, y), 1, 256);
+        testAPreserve_[s] = o;
+    }
+    return testA_[s];
+}
+
+HLVector& HLMultiColorGeneration::ApplyTest(HLVector& out, const HLVector& in, int32_t ink, int32_t c1, int32_t c2,
+                                            int32_t s)
+{
+    out = in;
+    const RuleFractions f = ReadFractions(in, c1, c2, s, 0.2);
+    const double o = PreserveFraction(s, 0.5);
+    const double start = 1 - (1 - f.k * f.k * f.k * f.k) * (1 - f.t) * (1 - f.x);
+    if (!(start < f.mn))
+        return out;
+    if (!testCurvesFitted_)
+        FitTestCurves();
+    const HLCurveLinearization& curveA = TestCurveA(s, o);
+    const double r = 0.5 + 0.5 * (f.x2 - f.x1) / (f.mx - f.x);
+    const double a = f.x1 - curveA.Evaluate(r) * (f.x1 - start);
+    const double b = f.x2 - curveA.Evaluate(1 - r) * (f.x2 - start);
+    const double e = testC_.Evaluate((f.mx - start) / (1 - start)) * testB5_.Evaluate((f.mn - start) / (1 - start)) *
+                     (1 - testD_.Evaluate(start));
+    return HLMultiColorGenerationLocal::Store(out, c1, c2, ink, a, b, e);
 }
 
 const char* HLMultiColorGeneration::GetModeName(int32_t code)

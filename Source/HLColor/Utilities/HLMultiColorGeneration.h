@@ -6,10 +6,19 @@
 #include <cstdint>
 
 #include "HLColor/HLCIETools.h"
+#include "HLColor/HLLinearization.h"
 #include "HLCore/HLTemplates.h"
 #include "HLData/HLArray.h"
 
 class HLColorLinearization;
+
+// How much the ink's solid looks like a tint of the primary on the paper, 0..1: the tint t x primary
+// whose colour through the transform lies nearest to the ink's solid is searched from t = 0.5
+// (Hooke-Jeeves, distances in Lab, delta E 1976). When the ink lies nearer to that mixture than both the
+// paper and the primary's solid do, the answer is 1 - its distance / the smaller of theirs, else
+// 0; 0 also for channels outside the transform's inputs or equal channels. The mixture's colour
+// (Lab) goes to mixture when given.
+double HLInkMixSimilarity(HLTrafo* trafo, int32_t primary, int32_t ink, HLVector* mixture = nullptr);
 
 class HLMultiColorGeneration : public HLColorTypeTrafo
 {
@@ -49,8 +58,11 @@ public:
     virtual void SetRefTrafo(HLTrafo* trafo, bool adopt);
     // A channel beyond the destination type widens it; a sector outside 0-2 raises IndexError.
     virtual void SetChannelInk(int32_t sector, int32_t ink);
-    // Analyses a printer model: its type, linearisation and black channel. Extra inks beyond
-    // CMYK are not assigned yet (UndefProc for a printer that has them); "Custom" does nothing.
+    // Analyses a printer model (device to CIE): its type, linearisation and black channel, then
+    // gives each sector the most chromatic extra ink that lies outside the gamut of cyan, magenta
+    // and yellow and is no tint of a neighbouring primary; in "Standard", "Substitute" and "Test"
+    // the automatic (negative) limits of inked sectors are then searched for the largest gamut
+    // volume. "Custom" does nothing; null only resets; ink splitting raises UndefProc.
     virtual void Calculate(HLTrafo* printer);
     // The rule of the mode for sector s with ink channel ink and primaries c1, c2 (ArgErr for a
     // mode without a rule); each returns v unchanged when its condition fails.
@@ -61,8 +73,11 @@ public:
                                    int32_t s);
     virtual HLVector& ApplySubstitute(HLVector& out, const HLVector& in, int32_t ink, int32_t c1, int32_t c2,
                                       int32_t s);
-    // Needs the fitted tone curves of the test rule; UndefProc until they are in.
+    // The rule of four tone curves, fitted on first use (the first also whenever the sector's
+    // preserve limit has changed).
     virtual HLVector& ApplyTest(HLVector& out, const HLVector& in, int32_t ink, int32_t c1, int32_t c2, int32_t s);
+    // The gamut volume of this generation followed by the printer model.
+    virtual double GamutVolume(HLTrafo* printer);
 
     void Reset();
     // Refills the per-sector limits from the two defaults.
@@ -87,8 +102,21 @@ public:
 
 private:
     void FillLimits();
-    // The sector's start limit as a fraction, defaulted and raised away from clean overprints.
-    double StartFraction(int32_t s, double fallback, double x1, double x2, double x) const;
+    // The working values of a rule as fractions: the two primaries, the sector's own primary,
+    // black, their smaller and larger primary, and the start limit, defaulted and raised away
+    // from clean overprints.
+    struct RuleFractions {
+        double x1, x2, x, k, mn, mx, t;
+    };
+    RuleFractions ReadFractions(const HLVector& in, int32_t c1, int32_t c2, int32_t s, double startFallback) const;
+    double PreserveFraction(int32_t s, double fallback) const;
+    // Gives each sector its extra ink among the printer's channels beyond the primaries.
+    void AssignInks(HLTrafo* printer);
+    // The limit of sector s in the array searched between 20 and 50 % for the largest volume.
+    void SearchLimit(HLArray<double>& limits, int32_t s, HLTrafo* printer);
+    // The test rule's curve A for a preserve fraction o, and B5, C and D.
+    const HLCurveLinearization& TestCurveA(int32_t s, double o);
+    void FitTestCurves();
 
     int32_t mode_ = kStandard;
     HLColorType dstType_;
@@ -100,4 +128,9 @@ private:
     HLArray<double> preserveLimit_;
     HLObjectPtr<HLTrafo> refTrafo_;
     HLObjectPtr<HLColorLinearization> linearization_;
+    // The test rule's curves: A per sector with the preserve fraction it was fitted for.
+    HLCurveLinearization testA_[3];
+    double testAPreserve_[3] = {-1.0, -1.0, -1.0};
+    HLCurveLinearization testB5_, testC_, testD_;
+    bool testCurvesFitted_ = false;
 };

@@ -207,9 +207,6 @@ void StrandProfiler::CalcColorSeparation(HLProgress*) { HLRaise(UndefProc, nullp
 void StrandProfiler::CalcEditProfile(HLProgress*) { HLRaise(UndefProc, nullptr, kSource, 1320); }
 HLString StrandProfiler::CalcBestMatch() { HLRaise(UndefProc, nullptr, kSource, 1321); }
 
-// Nothing to post-process before the printer road brings it.
-void StrandProfiler::PostProcess() {}
-
 StrandMixProfiler::StrandMixProfiler() = default;
 
 StrandMixProfiler::~StrandMixProfiler() = default;

@@ -153,6 +153,14 @@ public:
     // The best-match report of "CalcBestMatch".
     virtual HLString CalcBestMatch();
 
+    // Post-processing and colorant tags (StrandProfilerPostProcess.cpp).
+    // A colorant table for a multicolour space: with outputSide false 'clrt' for the colour space
+    // from the "ChannelInfo" options, with true 'clot' for the space in the PCS field from the
+    // "DstChannelInfo" options. The reference's 'clrt' is taken over when it has one (may be null);
+    // a channel without colour values is shown at full strength through the reference's, the
+    // given (may be null) or the profile's own transform. Other spaces get no table.
+    virtual void SetChannelInfoTags(HLICCProfile* profile, HLICCProfile* reference, HLTrafo* trafo, bool outputSide);
+
     // Options (StrandProfilerOptions.cpp). SetOption stores the value under the key (after the
     // aliases) in every case and answers 0 when key and value are known, else 3.
     int32_t SetOption(const HLString& key, const HLString& value);

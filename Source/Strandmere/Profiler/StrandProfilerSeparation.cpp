@@ -24,8 +24,10 @@ namespace StrandProfilerSeparationLocal {
 
 constexpr int32_t kProfileFileType = 2;
 constexpr int32_t kModelOnly = -3;
-constexpr int32_t kSampledModel = 512;
-constexpr int32_t kCornerModel = 1;
+// The device models: the chosen kind, smoothed, for analyses; scattered interpolation where
+// only the black point is looked at.
+constexpr int32_t kSmoothModel = HLSampleTrafo::kSmooth;
+constexpr int32_t kScatteredModel = 1;
 constexpr int32_t kClipNoMinimum = 16;
 constexpr const char* kDefaultInkMax = "100 100 100 100";
 
@@ -153,7 +155,7 @@ HLColorSeparationBase* StrandProfiler::MakeSeparation(HLVector& inkMax, double& 
 
     HLObjectPtr<HLTrafo> model;
     if (generation.CompareNoCase("Auto") == 0) {
-        model.Set(GetDeviceModel(kSampledModel, order, nullptr), true);
+        model.Set(GetDeviceModel(kSmoothModel, order, nullptr), true);
         if (model.IsValid()) {
             HLAutoSeparation automatic;
             automatic.SetTrafo(model.GetPtr(), false, -100);
@@ -170,7 +172,7 @@ HLColorSeparationBase* StrandProfiler::MakeSeparation(HLVector& inkMax, double& 
     if (inkMax.Get(3) <= 0) {
         // No black ink on a printer whose black is another channel than the fourth.
         if (!model.IsValid())
-            model.Set(GetDeviceModel(kCornerModel, order, nullptr), true);
+            model.Set(GetDeviceModel(kScatteredModel, order, nullptr), true);
         int32_t c = -1, m = -1, y = -1, k = -1;
         HLFindCMYKChannels(model.GetPtr(), c, m, y, k);
         if (k != 3)
@@ -201,8 +203,8 @@ void StrandProfiler::SetupCMYKSeparation(HLVector& inkMax, double& inkTotal, int
     const int32_t mode = HLBlackPointModeFromName(text, defaultMode);
 
     HLColorType outType = kNone;
-    const bool cornerModel = mode == kLock || mode == kProfile || mode == kAdobeBPC;
-    HLObjectPtr<HLTrafo> model(GetDeviceModel(cornerModel ? kCornerModel : kSampledModel, order, &outType), true);
+    const bool scattered = mode == kLock || mode == kProfile || mode == kAdobeBPC;
+    HLObjectPtr<HLTrafo> model(GetDeviceModel(scattered ? kScatteredModel : kSmoothModel, order, &outType), true);
     HLColorType u = model.IsValid() ? model->GetSrcType() : kNone;
     if (u == kNone)
         u = kCMYK;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "HLColor/HLColorChart.h"
 #include "HLColor/HLColorTestSupport.h"
@@ -169,4 +170,34 @@ TEST(HLICCColorants, DisplayGammaComesFromTheAssociatedProfile)
     const HLFileSpec plainSpec(plainPath.c_str());
     HLSetDisplayGammaFromProfile(&plainSpec, refusing);
     HLPlatform::RemoveAllSimulatedDisplays();
+}
+
+TEST(HLParseColorantText, FieldsByCommaOrSemicolon)
+{
+    struct Case {
+        const char* text;
+        const char* name;
+        bool hasColor;
+        HLColorType type;
+        std::vector<double> values;
+    };
+    const Case cases[] = {
+        {"Orange,Lab,60 50 70", "Orange", true, HLColorTypes::kLab, {60, 50, 70}},
+        {"Violet;XYZ;10 5 30", "Violet", true, HLColorTypes::kXYZ, {10, 5, 30}},
+        {"Green", "Green", false, 0, {}},
+        {"Green,Lab", "Green", false, 0, {}},
+        {",Lab,50 0 0", "", true, HLColorTypes::kLab, {50, 0, 0}},
+        {"", "", false, 0, {}},
+    };
+    for (const Case& c : cases) {
+        const HLColorantText parsed = HLParseColorantText(c.text);
+        EXPECT_EQ(parsed.name, c.name) << c.text;
+        EXPECT_EQ(parsed.hasColor, c.hasColor) << c.text;
+        if (!c.hasColor)
+            continue;
+        EXPECT_EQ(parsed.color.GetColorType(), c.type) << c.text;
+        ASSERT_EQ(parsed.color.GetDim(), static_cast<int32_t>(c.values.size())) << c.text;
+        for (int32_t i = 0; i < parsed.color.GetDim(); ++i)
+            EXPECT_DOUBLE_EQ(parsed.color.At(i), c.values[i]) << c.text;
+    }
 }

@@ -54,6 +54,21 @@ TEST(HLInkLimitTrafo, TotalLimitKeepsGreyBalance)
                 {200.0 / 3, 200.0 / 3, 200.0 / 3, 100}, 1e-9);
 }
 
+TEST(HLInkLimitTrafo, InkVectorScaledToTotal)
+{
+    // Only C, M and Y give way; black and further inks stay.
+    const HLColorType sixColours = HLMakeColorTypeCode('6', 'C', 'L', 'R');
+    HLVector six(6, sixColours);
+    for (int32_t i = 0; i < 6; ++i)
+        six[i] = i < 3 ? 100 : 50;
+    ExpectColor(HLScaleInkVectorToTotal(six, 300), sixColours, {50, 50, 50, 50, 50, 50}, 1e-9);
+    ExpectColor(HLScaleInkVectorToTotal(SepCMYK(90, 60, 30, 100), 250), kCMYK, {75, 50, 25, 100}, 1e-9);
+    ExpectColor(HLScaleInkVectorToTotal(SepCMYK(90, 60, 30, 100), 400), kCMYK, {90, 60, 30, 100}, 1e-12);
+    // Black alone over the total leaves no CMY, never negative amounts.
+    ExpectColor(HLScaleInkVectorToTotal(SepCMYK(50, 50, 50, 100), 80), kCMYK, {0, 0, 0, 100}, 1e-12);
+    ExpectColor(HLScaleInkVectorToTotal(SepCMYK(0, 0, 0, 100), 80), kCMYK, {0, 0, 0, 100}, 1e-12);
+}
+
 TEST(HLInkLimitTrafo, BlackLimitAndChannelLimits)
 {
     HLInkLimitTrafo t(400, SepCMYK(100, 100, 100, 80));

@@ -1,15 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <string>
 
 #include "HLColor/HLColorDifference.h"
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColors.h"
+#include "HLColor/HLLinearization.h"
 #include "HLColor/HLRenderingTestSupport.h"
 #include "HLColor/HLToneValue.h"
 #include "HLColor/HLXYZ2Emission.h"
 #include "HLColor/Utilities/HLMixInkTrafo.h"
 #include "HLColor/Utilities/HLSpectrumAdjust.h"
+#include "HLMath/HLAllocationCount.h"
 #include "HLTestSupport.h"
 
 namespace {
@@ -28,13 +33,6 @@ struct MixInkFixture
 };
 
 HLVector MixInkCMY(double c, double m, double y) { return HLVector(3, HLColorTypes::kCMY, c, m, y); }
-
-void ExpectMixInkSpectrum(const HLVector& got, const HLVector& want, double tolerance)
-{
-    ASSERT_EQ(got.GetDim(), want.GetDim());
-    for (int32_t i = 0; i < got.GetDim(); ++i)
-        EXPECT_NEAR(got.At(i), want.At(i), tolerance) << "band " << i;
-}
 
 }  // namespace
 
@@ -106,18 +104,18 @@ TEST(HLMixInkTrafo, ToneCurvesOfOneInk)
     MixInkFixture f;
     HLVector solid = f.model.GetInkColor(0), paper = f.model.GetSubstrate();
     // Automatic on a reflectance ink is Yule-Nielsen with the ink's factor.
-    ExpectMixInkSpectrum(f.model.InkAtAmount(0, 0.5), HLYuleNielsenBlend(solid, paper, 0.5, 2), 1e-12);
+    ExpectSpectrumNear(f.model.InkAtAmount(0, 0.5), HLYuleNielsenBlend(solid, paper, 0.5, 2), 1e-12);
     // Curve correction 0.4 at 0.5 evaluates at 0.6.
     HLVector at06 = f.model.InkAtAmount(0, 0.6);
     f.model.SetCurveCorrection(0, 0.4);
-    ExpectMixInkSpectrum(f.model.InkAtAmount(0, 0.5), at06, 1e-12);
+    ExpectSpectrumNear(f.model.InkAtAmount(0, 0.5), at06, 1e-12);
     // Measured tone curve without tone data: linear in reflectance.
     f.model.SetCurveCorrection(0, 0);
     f.model.SetCurveType(0, 5);
-    ExpectMixInkSpectrum(f.model.InkAtAmount(0, 0.25), paper + (solid - paper) * 0.25, 1e-12);
+    ExpectSpectrumNear(f.model.InkAtAmount(0, 0.25), paper + (solid - paper) * 0.25, 1e-12);
     // Beyond the ends of the tone curve: the Yule-Nielsen spectrum at t'.
     f.model.SetCurveCorrection(0, 4);
-    ExpectMixInkSpectrum(f.model.InkAtAmount(0, 0.5), HLYuleNielsenBlend(solid, paper, 1.5, 2), 1e-12);
+    ExpectSpectrumNear(f.model.InkAtAmount(0, 0.5), HLYuleNielsenBlend(solid, paper, 1.5, 2), 1e-12);
     // Linear in Lab: a spectrum whose Lab lies half way between paper and solid.
     f.model.SetCurveCorrection(0, 0);
     f.model.SetCurveType(0, 1);
@@ -133,21 +131,21 @@ TEST(HLMixInkTrafo, OverprintAndOrder)
 {
     MixInkFixture f;
     // On bare substrate, transparent without interaction: the ink alone.
-    ExpectMixInkSpectrum(f.model.DoTrafo(MixInkCMY(0, 60, 0)), f.model.InkAtAmount(1, 0.6), 1e-12);
+    ExpectSpectrumNear(f.model.DoTrafo(MixInkCMY(0, 60, 0)), f.model.InkAtAmount(1, 0.6), 1e-12);
     // Two transparent inks multiply relative to the paper.
     HLVector both = f.model.DoTrafo(MixInkCMY(100, 100, 0));
     HLVector c = f.model.GetInkColor(0), m = f.model.GetInkColor(1), p = f.model.GetSubstrate();
     EXPECT_NEAR(both.At(0), c.At(0) * m.At(0) / p.At(0), 1e-12);
     // Mix correction vanishes where the colour below is the substrate.
     HLVector at = f.model.InkAtAmount(1, 0.5);
-    ExpectMixInkSpectrum(f.model.MixInk(p, at, p, 0, m, 0.5), f.model.MixInk(p, at, p, 0, m, 0), 1e-12);
+    ExpectSpectrumNear(f.model.MixInk(p, at, p, 0, m, 0.5), f.model.MixInk(p, at, p, 0, m, 0), 1e-12);
     // An opaque ink at full amount covers anything.
     f.model.SetOpacity(2, 1.0);
-    ExpectMixInkSpectrum(f.model.DoTrafo(MixInkCMY(100, 70, 100)), f.model.GetInkColor(2), 1e-12);
+    ExpectSpectrumNear(f.model.DoTrafo(MixInkCMY(100, 70, 100)), f.model.GetInkColor(2), 1e-12);
     // Replacement hides what lies below.
     f.model.SetOpacity(2, 0.0);
     f.model.SetMixMode(2, 1);
-    ExpectMixInkSpectrum(f.model.DoTrafo(MixInkCMY(100, 70, 40)), f.model.InkAtAmount(2, 0.4), 1e-12);
+    ExpectSpectrumNear(f.model.DoTrafo(MixInkCMY(100, 70, 40)), f.model.InkAtAmount(2, 0.4), 1e-12);
     // Order (2, 0, 1) lays ink 2 first: its replacement no longer hides inks 0 and 1.
     HLArray<int32_t> order;
     order.Add(2);
@@ -157,7 +155,7 @@ TEST(HLMixInkTrafo, OverprintAndOrder)
     HLVector want = f.model.InkAtAmount(2, 0.4);
     want = f.model.MixInk(want, f.model.InkAtAmount(0, 1.0), p, 0, c, 0);
     want = f.model.MixInk(want, f.model.InkAtAmount(1, 0.7), p, 0, m, 0);
-    ExpectMixInkSpectrum(f.model.DoTrafoInOrder(amounts, order), want, 1e-12);
+    ExpectSpectrumNear(f.model.DoTrafoInOrder(amounts, order), want, 1e-12);
     HLArray<int32_t> identity;
     for (int32_t i = 0; i < 3; ++i)
         identity.Add(i);
@@ -183,7 +181,7 @@ TEST(HLYuleNielsenBlend, LinearAtOneAndFactorChecked)
 {
     HLVector a = TwoLevelReflectance(0.2, 0.6), b = TwoLevelReflectance(0.9, 0.8);
     HLVector linear = HLYuleNielsenBlend(a, b, 0.3, 1);
-    ExpectMixInkSpectrum(linear, a * 0.3 + b * 0.7, 1e-12);
+    ExpectSpectrumNear(linear, a * 0.3 + b * 0.7, 1e-12);
     for (double n : {0.0, -1.0}) {
         HLError e = Raised([&] { HLYuleNielsenBlend(a, b, 0.3, n); });
         EXPECT_EQ(e.GetCode(), ArgErr) << n;
@@ -228,7 +226,7 @@ TEST(HLCMYKInkModelTrafo, BuiltInSet)
     EXPECT_EQ(paper, model.GetSubstrate());
     EXPECT_EQ(paper.At(0), 0.38835);
     EXPECT_EQ(paper.At(35), 0.89051);
-    ExpectMixInkSpectrum(model.DoTrafo(cmyk(100, 0, 0, 0)), model.GetInkColor(0), 1e-12);
+    ExpectSpectrumNear(model.DoTrafo(cmyk(100, 0, 0, 0)), model.GetInkColor(0), 1e-12);
     EXPECT_NEAR(model.DoTrafo(cmyk(100, 100, 0, 0)).At(17), 0.21537 * 0.029036 / 0.87793, 1e-8);
     EXPECT_NEAR(model.DoTrafo(cmyk(50, 0, 0, 0)).At(17), 0.490742, 1e-6);
 
@@ -262,9 +260,9 @@ TEST(HLSubstractiveInkTrafo, StoredOrderAndSingleStep)
     model.SetInkOrder(cyanLast);
     EXPECT_EQ(model.GetInkOrder().GetCount(), 2);
     // Cyan replaces what lies below when printed last; printed first it is overprinted.
-    ExpectMixInkSpectrum(model.DoTrafo(amounts), model.InkAtAmount(0, 0.4), 1e-12);
+    ExpectSpectrumNear(model.DoTrafo(amounts), model.InkAtAmount(0, 0.4), 1e-12);
     HLVector inOrder = model.DoTrafoInIndexOrder(amounts);
-    ExpectMixInkSpectrum(inOrder, model.MixInkOver(model.InkAtAmount(0, 0.4), 1, 1.0, HLVector()), 1e-12);
+    ExpectSpectrumNear(inOrder, model.MixInkOver(model.InkAtAmount(0, 0.4), 1, 1.0, HLVector()), 1e-12);
     HLVector under = model.GetSubstrate();
     EXPECT_EQ(model.MixInkOver(under, 2, 0.001, HLVector()), under);
     EXPECT_EQ(Raised([&] { model.MixInkOver(under, 9, 0.5, under); }).GetCode(), IndexError);
@@ -315,8 +313,8 @@ TEST(HLSubstractiveInkTrafo, FitToChart)
     EXPECT_EQ(plain.GetInkOrder().GetCount(), 0);
     EXPECT_EQ(plain.GetOpacity(-1), 0.0);
     EXPECT_EQ(plain.GetMixCorrection(-1), 0.0);
-    ExpectMixInkSpectrum(plain.GetSubstrate(), f.model.GetSubstrate(), 1e-12);
-    ExpectMixInkSpectrum(plain.GetInkColor(1), f.model.GetInkColor(1), 1e-12);
+    ExpectSpectrumNear(plain.GetSubstrate(), f.model.GetSubstrate(), 1e-12);
+    ExpectSpectrumNear(plain.GetInkColor(1), f.model.GetInkColor(1), 1e-12);
     EXPECT_EQ(plain.GetInk(1).toneValues.GetDim(), 3);
 
     // A chart printed with an opaque share is fitted to predict its overprints closely.
@@ -399,4 +397,302 @@ TEST(HLAdjustSpectrumToColor, NearestAndMany)
               IndexError);
     // The shared finder is one object.
     EXPECT_EQ(&HLGetSharedXYZ2Emission(), &HLGetSharedXYZ2Emission());
+}
+
+TEST(HLMixInkTrafo, InPlacePrintMatchesTheStepByStepPrint)
+{
+    // Each setting printed by DoTrafo against the same inks laid one by one with MixInkOver,
+    // which goes through InkAtAmount and MixInk.
+    struct { const char* what; double opacity, correction, curveCorrection, factor; int32_t mixMode, curveType; } cases[] = {
+        {"transparent", 0, 0, 0, 2, 0, 0},
+        {"opaque share and interaction", 0.4, -0.6, 0, 2, 0, 3},
+        {"bent tone curve", 0.2, 0.3, 0.5, 1.4, 0, 0},
+        {"replacement", 0, 0, 0, 2, 1, 3},
+        {"linear in Lab", 0.3, 0.2, 0, 2, 0, 1},
+        {"measured curve without tone data", 0.5, -0.2, 0.3, 2, 0, 5},
+    };
+    for (const auto& c : cases) {
+        HLSubstractiveInkTrafo model;
+        model.SetSubstrate(TwoLevelReflectance(0.85, 0.9));
+        model.AddInk(TwoLevelReflectance(0.3, 0.8));
+        model.AddInk(TwoLevelReflectance(0.7, 0.2));
+        model.AddInk(TwoLevelReflectance(0.5, 0.6));
+        model.SetOpacity(-1, c.opacity);
+        model.SetMixCorrection(-1, c.correction);
+        model.SetCurveCorrection(-1, c.curveCorrection);
+        model.SetYuleNielsenFactor(-1, c.factor);
+        model.SetMixMode(1, c.mixMode);
+        model.SetCurveType(-1, c.curveType);
+        HLArray<int32_t> order;
+        order.Add(2);
+        order.Add(0);
+        order.Add(1);
+        model.SetInkOrder(order);
+        const double amounts[3] = {35, 100, 60};
+        HLVector want = model.GetSubstrate();
+        for (int32_t k : {2, 0, 1})
+            want = model.MixInkOver(want, k, amounts[k] / 100, HLVector());
+        HLVector got = model.DoTrafo(MixInkCMY(amounts[0], amounts[1], amounts[2]));
+        EXPECT_EQ(got.GetColorType(), HLColorTypes::kRefl) << c.what;
+        ASSERT_EQ(got.GetDim(), want.GetDim()) << c.what;
+        for (int32_t i = 0; i < got.GetDim(); ++i)
+            EXPECT_NEAR(got.At(i), want.At(i), 1e-12) << c.what << " band " << i;
+    }
+}
+
+TEST(HLMixInkTrafo, InksOfAnotherBandCountRaise)
+{
+    MixInkFixture f;
+    HLVector shorter(31, HLColorTypes::kRefl);
+    shorter.Fill(0.5);
+    f.model.SetInkColor(1, shorter);
+    EXPECT_EQ(f.model.DoTrafo(MixInkCMY(50, 0, 0)).GetDim(), 36);
+    EXPECT_EQ(Raised([&] { f.model.DoTrafo(MixInkCMY(50, 50, 0)); }).GetCode(), DimMismatch);
+}
+
+namespace {
+
+// A one-channel reference that answers in Lab: lightness falls with the channel.
+class MergeInkLabReference : public HLTrafo
+{
+public:
+    int32_t GetSrcDim() const override { return 1; }
+    HLColorType GetSrcType() const override { return HLColorTypes::kGray; }
+    int32_t GetDstDim(int32_t) const override { return 3; }
+    HLColorType GetDstType(HLColorType) const override { return HLColorTypes::kLab; }
+    HLVector DoTrafo(const HLVector& in) override
+    {
+        return HLVector(3, HLColorTypes::kLab, 90 - 0.5 * in.At(0), 5, -10);
+    }
+};
+
+HLVector MergeInkSix(double c, double m, double y, double k, double e, double f)
+{
+    HLVector v(6, HLColorTypeForChannels(6));
+    const double values[6] = {c, m, y, k, e, f};
+    for (int32_t i = 0; i < 6; ++i)
+        v[i] = values[i];
+    return v;
+}
+
+// The CMYK preset model as reference, its paper and solids taken over, and two extra inks.
+struct MergeInkFixture
+{
+    HLObjectPtr<HLCMYKInkModelTrafo> reference{new HLCMYKInkModelTrafo, true};
+    HLMergeInk2ColorTrafo model;
+    MergeInkFixture()
+    {
+        model.SetRefTrafo(reference.GetPtr(), false);
+        model.SetFromTrafo();
+        model.AddInk(TwoLevelReflectance(0.75, 0.1));
+        model.AddInk(TwoLevelReflectance(0.2, 0.5));
+    }
+};
+
+}  // namespace
+
+TEST(HLMergeInk2ColorTrafo, WithoutReferenceAllInksInIndexOrder)
+{
+    HLMergeInk2ColorTrafo model;
+    EXPECT_EQ(model.GetRefTrafo(), nullptr);
+    EXPECT_EQ(model.GetToneCorrection(), nullptr);
+    EXPECT_STREQ(model.GetClassName(), "HLSubstractiveInkTrafo");
+    model.SetFromTrafo();
+    EXPECT_EQ(model.GetInkCount(), 0);
+    model.SetSubstrate(TwoLevelReflectance(0.85, 0.9));
+    model.AddInk(TwoLevelReflectance(0.3, 0.8));
+    model.AddInk(TwoLevelReflectance(0.7, 0.2));
+    model.AddInk(TwoLevelReflectance(0.5, 0.6));
+    EXPECT_EQ(model.GetDstDim(3), 3);
+    EXPECT_EQ(model.GetDstType(HLColorTypes::kCMY), HLColorTypes::kCMY);
+    // Ink 2 replaces what lies below: printed last in index order it hides the others, where
+    // the stored order would have printed it first.
+    model.SetMixMode(2, 1);
+    HLArray<int32_t> order;
+    order.Add(2);
+    order.Add(0);
+    order.Add(1);
+    model.SetInkOrder(order);
+    HLVector amounts = MixInkCMY(100, 70, 40);
+    ExpectSpectrumNear(model.DoTrafo(amounts), model.InkAtAmount(2, 0.4), 1e-12);
+    EXPECT_GT(model.DoTrafo(amounts).Distance(model.DoTrafoInOrder(amounts, order)), 0.01);
+    HLVector four(4, HLColorTypes::kCMYK, 10, 10, 10, 10);
+    EXPECT_EQ(Raised([&] { model.DoTrafo(four); }).GetCode(), IndexError);
+}
+
+TEST(HLMergeInk2ColorTrafo, ExtraInksOverTheReference)
+{
+    MergeInkFixture f;
+    HLCMYKInkModelTrafo& ref = *f.reference;
+    EXPECT_EQ(f.reference->GetRefCount(), 2);
+    ExpectSpectrumNear(f.model.GetSubstrate(), ref.GetSubstrate(), 1e-12);
+    for (int32_t i = 0; i < 4; ++i)
+        ExpectSpectrumNear(f.model.GetInkColor(i), ref.GetInkColor(i), 1e-12);
+    EXPECT_EQ(f.model.GetSrcType(), HLColorTypeForChannels(6));
+    EXPECT_EQ(f.model.GetDstType(HLColorTypes::kCMYK), ref.GetDstType(0));
+    EXPECT_EQ(f.model.GetDstDim(6), ref.GetDstDim(0));
+
+    // Inks 4 and 5 are laid over the reference's colour of the first four channels.
+    HLVector amounts = MergeInkSix(40, 70, 20, 10, 60, 30);
+    HLVector want = ref.DoTrafo(HLVector(4, HLColorTypes::kCMYK, 40, 70, 20, 10));
+    want = f.model.MixInkOver(want, 4, 0.6, HLVector());
+    want = f.model.MixInkOver(want, 5, 0.3, HLVector());
+    HLVector got = f.model.DoTrafo(amounts);
+    ExpectSpectrumNear(got, want, 1e-12);
+    ExpectSpectrumNear(f.model.DoTrafo(MergeInkSix(40, 70, 20, 10, 0, 0)),
+                         ref.DoTrafo(HLVector(4, HLColorTypes::kCMYK, 40, 70, 20, 10)), 1e-12);
+    // Inks 0 .. 3 of the model are not printed.
+    f.model.SetInkColor(0, TwoLevelReflectance(0.5, 0.5));
+    ExpectSpectrumNear(f.model.DoTrafo(amounts), got, 1e-12);
+    // Taking the reference again replaces the four inks and keeps the extra ones.
+    f.model.SetFromTrafo();
+    EXPECT_EQ(f.model.GetInkCount(), 6);
+    ExpectSpectrumNear(f.model.GetInkColor(0), ref.GetInkColor(0), 1e-12);
+
+    f.model.SetRefTrafo(nullptr, false);
+    EXPECT_EQ(f.reference->GetRefCount(), 1);
+    // With adopt the model holds the caller's reference and releases it at its end.
+    HLTrafo* adopted = new HLCMYKInkModelTrafo;
+    adopted->AddRef();
+    {
+        HLMergeInk2ColorTrafo holder;
+        holder.SetRefTrafo(adopted, true);
+        EXPECT_EQ(adopted->GetRefCount(), 2);
+    }
+    EXPECT_EQ(adopted->GetRefCount(), 1);
+    adopted->Release();
+}
+
+TEST(HLMergeInk2ColorTrafo, ColorimetricReferenceIsConvertedToTheSubstrateType)
+{
+    HLMergeInk2ColorTrafo model;
+    model.SetRefTrafo(new MergeInkLabReference, true);
+    model.SetFromTrafo();
+    model.AddInk(TwoLevelReflectance(0.4, 0.7));
+    ASSERT_EQ(model.GetInkCount(), 2);
+    HLVector two(2, HLColorTypeForChannels(2), 30, 0);
+    HLVector out = model.DoTrafo(two);
+    EXPECT_EQ(out.GetColorType(), HLColorTypes::kRefl);
+    EXPECT_NEAR(HLColorConvert(HLColorTypes::kLab, out).Distance(HLVector(3, HLColorTypes::kLab, 75, 5, -10)), 0, 0.05);
+    two[1] = 80;
+    EXPECT_LT(HLColorConvert(HLColorTypes::kLab, model.DoTrafo(two)).At(0), 70);
+}
+
+namespace {
+
+// The visual position (relative Lab distance from paper) along the blend of one channel.
+double MergeInkBlendAt(HLTrafo* trafo, int32_t channel, double x)
+{
+    HLCurveLinearization curve;
+    HLColorType type = trafo->GetSrcType();
+    HLCalcBlendCurve(&curve, trafo, HLWhiteOfType(type), HLChannelPrimary(type, channel), HLColorTypes::kLab);
+    return curve.Evaluate(x);
+}
+
+}  // namespace
+
+TEST(HLMergeInk2ColorTrafo, ToneCorrectionFollowsTheReference)
+{
+    // Without any reference the model's own response of channel 0 is straightened.
+    HLMergeInk2ColorTrafo own;
+    own.SetSubstrate(TwoLevelReflectance(0.85, 0.9));
+    own.AddInk(TwoLevelReflectance(0.05, 0.1));
+    own.AddInk(TwoLevelReflectance(0.7, 0.2));
+    own.SetYuleNielsenFactor(0, 1.0);
+    double bend = 0;
+    for (double x : {0.25, 0.5, 0.75})
+        bend = std::max(bend, std::fabs(MergeInkBlendAt(&own, 0, x) - x));
+    EXPECT_GT(bend, 0.05);
+    own.CalcToneCorrection(nullptr, -1, -1);
+    const HLCurveLinearization* curve = own.GetToneCorrection();
+    ASSERT_NE(curve, nullptr);
+    for (double x : {0.1, 0.25, 0.5, 0.75, 0.9})
+        EXPECT_NEAR(MergeInkBlendAt(&own, 0, x), x, 0.02) << x;
+    // The ends stay; between them the ink is looked up at the corrected amount.
+    EXPECT_EQ(own.InkAtAmount(0, 0), own.GetSubstrate());
+    EXPECT_EQ(own.InkAtAmount(0, 1), own.GetInkColor(0));
+    ExpectSpectrumNear(own.InkAtAmount(0, 0.5),
+                         HLYuleNielsenBlend(own.GetInkColor(0), own.GetSubstrate(), curve->Evaluate(0.5), 1.0), 1e-12);
+
+    // With the CMYK reference the first extra ink follows the reference's black.
+    MergeInkFixture f;
+    double apart = 0;
+    for (double x : {0.25, 0.5, 0.75})
+        apart = std::max(apart, std::fabs(MergeInkBlendAt(&f.model, 4, x) - MergeInkBlendAt(f.reference.GetPtr(), 3, x)));
+    EXPECT_GT(apart, 0.05);
+    f.model.CalcToneCorrection(nullptr, -1, -1);
+    ASSERT_NE(f.model.GetToneCorrection(), nullptr);
+    for (double x : {0.1, 0.25, 0.5, 0.75, 0.9})
+        EXPECT_NEAR(MergeInkBlendAt(&f.model, 4, x), MergeInkBlendAt(f.reference.GetPtr(), 3, x), 0.02) << x;
+    // An explicit reference channel: the second extra ink follows cyan.
+    f.model.CalcToneCorrection(f.reference.GetPtr(), 0, 5);
+    for (double x : {0.25, 0.5, 0.75})
+        EXPECT_NEAR(MergeInkBlendAt(&f.model, 5, x), MergeInkBlendAt(f.reference.GetPtr(), 0, x), 0.02) << x;
+}
+
+TEST(HLMergeInk2ColorTrafo, InkModelsPrintWithoutHeapRequests)
+{
+    MergeInkFixture f;
+    f.model.CalcToneCorrection(nullptr, -1, -1);
+    f.model.SetOpacity(4, 0.3);
+    f.model.SetMixCorrection(5, 0.2);
+    struct { const char* what; HLTrafo* trafo; HLVector amounts; int32_t vary; } cases[] = {
+        {"CMYK preset", f.reference.GetPtr(), HLVector(4, HLColorTypes::kCMYK, 40, 70, 20, 10), 3},
+        {"merged", &f.model, MergeInkSix(40, 70, 20, 10, 60, 30), 4},
+    };
+    for (auto& c : cases) {
+        double probe = c.trafo->DoTrafo(c.amounts).At(17);
+        gAllocations = 0;
+        gCountAllocations = true;
+        for (int32_t i = 0; i < 50; ++i) {
+            c.amounts[c.vary] = i;
+            probe += c.trafo->DoTrafo(c.amounts).At(17);
+        }
+        gCountAllocations = false;
+        EXPECT_EQ(gAllocations.load(), 0) << c.what;
+        EXPECT_GT(probe, 0) << c.what;
+    }
+}
+
+namespace {
+
+// A model whose owner can pretend to have released it too often; it lives on the stack, so
+// nothing is ever deleted through it.
+class MixInkOverReleasedModel : public HLSubstractiveInkTrafo
+{
+public:
+    int32_t GetRefCount() const override { return overReleased ? 0 : HLSubstractiveInkTrafo::GetRefCount(); }
+    int32_t Release() override
+    {
+        ++releases;
+        return HLSubstractiveInkTrafo::Release();
+    }
+    bool overReleased = false;
+    int32_t releases = 0;
+};
+
+}  // namespace
+
+TEST(HLCorrectionAndOpacityErrorTrafo, ReleasedModelRaisesPtrInvalid)
+{
+    MixInkOverReleasedModel model;
+    model.AddInk(TwoLevelReflectance(0.3, 0.8));
+    model.AddInk(TwoLevelReflectance(0.7, 0.2));
+    HLMatrix device(2, 1, HLColorTypeForChannels(2)), colors(36, 1, HLColorTypes::kRefl);
+    device.SetCol(0, HLVector(2, HLColorTypeForChannels(2), 100, 100));
+    colors.SetCol(0, TwoLevelReflectance(0.2, 0.2));
+    auto* error = new HLCorrectionAndOpacityErrorTrafo(&model, device, colors, 1);
+    HLVector errors, params(2, 0, 0.5, 0.0);
+    EXPECT_GT(error->Calc(errors, params), 0);
+    EXPECT_EQ(model.GetOpacity(1), 0.5);
+    model.overReleased = true;
+    HLError e = Raised([&] { error->Calc(errors, params); });
+    EXPECT_EQ(e.GetCode(), PtrInvalid);
+    // Destroyed, it reports instead of releasing the model once more.
+    CaptureDebugOutput debug;
+    int32_t before = model.releases;
+    delete error;
+    EXPECT_EQ(model.releases, before);
+    ASSERT_EQ(debug.lines.size(), 1u);
+    EXPECT_NE(debug.lines[0].find("already released"), std::string::npos);
 }

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <utility>
 
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColors.h"
@@ -13,6 +16,7 @@
 #include "HLColor/Separation/HLFixedSeparations.h"
 #include "HLCore/HLError.h"
 #include "HLIO/HLScratchFolder.h"
+#include "HLMath/HLSimpleTrafos.h"
 #include "HLTestSupport.h"
 #include "Strandmere/Profiler/StrandProfiler.h"
 
@@ -52,6 +56,24 @@ public:
         return HLColorConvert(kLab, cmyk);
     }
 };
+
+using SeparationTestOptions = std::initializer_list<std::pair<const char*, const char*>>;
+
+// The profiler on the printer (none for null) with the options set.
+void SeparationTestPrepare(StrandProfiler& profiler, HLTrafo* printer, SeparationTestOptions options)
+{
+    profiler.SetTrafo(printer);
+    for (const auto& [key, value] : options)
+        profiler.SetOption(key, value);
+}
+
+// The set-up with the default mode and no channel order; the total it resolved comes back.
+double SeparationTestSetup(StrandProfiler& profiler, HLVector& inkMax)
+{
+    double total = 0;
+    profiler.SetupCMYKSeparation(inkMax, total, 0, nullptr);
+    return total;
+}
 
 HLColorSeparationBase* SeparationTestMake(StrandProfiler& profiler, HLVector& inkMax, double& total)
 {
@@ -149,12 +171,9 @@ TEST(StrandProfilerSeparation, LockedInkMaximumSkipsTheAutomaticBlackPoint)
 {
     HLObjectPtr<HLTrafo> printer(new HLDefaultColorTrafo(kCMYK, kLab), true);
     StrandProfiler locked;
-    locked.SetTrafo(printer.GetPtr());
-    locked.SetOption("InkMax", "100 100 100 100 Lock");
-    locked.SetOption("InkTotal", "Auto");
+    SeparationTestPrepare(locked, printer.GetPtr(), {{"InkMax", "100 100 100 100 Lock"}, {"InkTotal", "Auto"}});
     HLVector inkMax;
-    double total = 0;
-    locked.SetupCMYKSeparation(inkMax, total, 0, nullptr);
+    double total = SeparationTestSetup(locked, inkMax);
     SeparationTestExpectValues(inkMax, {100, 100, 100, 100}, 1e-9);
     EXPECT_DOUBLE_EQ(total, 400);
     const HLVector lab = SeparationTestNumbers(locked, ".LastBlackPointLab");
@@ -163,10 +182,8 @@ TEST(StrandProfilerSeparation, LockedInkMaximumSkipsTheAutomaticBlackPoint)
 
     // The same text without the word lets the analysis find its own black point.
     StrandProfiler automatic;
-    automatic.SetTrafo(printer.GetPtr());
-    automatic.SetOption("InkMax", "100 100 100 100");
-    automatic.SetOption("InkTotal", "Auto");
-    automatic.SetupCMYKSeparation(inkMax, total, 0, nullptr);
+    SeparationTestPrepare(automatic, printer.GetPtr(), {{"InkMax", "100 100 100 100"}, {"InkTotal", "Auto"}});
+    total = SeparationTestSetup(automatic, inkMax);
     EXPECT_LT(inkMax.Sum(), 399);
     EXPECT_GT(inkMax.Sum(), 200);
     EXPECT_LE(inkMax.Sum(), total + 1e-9);
@@ -187,13 +204,10 @@ TEST(StrandProfilerSeparation, LockedInkTotalIsKept)
     };
     for (const Case& c : {Case{"320 Lock", 320}, Case{"320", 290}}) {
         StrandProfiler profiler;
-        profiler.SetTrafo(printer.GetPtr());
-        profiler.SetOption("InkMax", "Auto");
-        profiler.SetOption("InkTotal", c.text);
-        profiler.SetOption("AdjustInkTotal", "-30");
+        SeparationTestPrepare(profiler, printer.GetPtr(),
+                              {{"InkMax", "Auto"}, {"InkTotal", c.text}, {"AdjustInkTotal", "-30"}});
         HLVector inkMax;
-        double total = 0;
-        profiler.SetupCMYKSeparation(inkMax, total, 0, nullptr);
+        const double total = SeparationTestSetup(profiler, inkMax);
         EXPECT_NEAR(total, c.total, 1e-9) << c.text;
         EXPECT_NEAR(SeparationTestNumbers(profiler, ".LastInkTotal").At(0), c.total, 1e-9) << c.text;
         EXPECT_NEAR(inkMax.Sum(), 290, 1e-6) << c.text;
@@ -211,16 +225,14 @@ TEST(StrandProfilerSeparation, MinimumOutputValuesTakeTheirShareOfTheTotal)
     };
     for (const Case& c : {Case{"0", {95, 95, 0, 100}}, Case{"16", {100, 100, 0, 100}}}) {
         StrandProfiler profiler;
-        profiler.SetTrafo(printer.GetPtr());
-        profiler.SetOption("InkMax", "100 100 0 100 Lock");
-        profiler.SetOption("InkTotal", "300");
-        profiler.SetOption("ClipMinOutValues", "0.1");
-        profiler.SetOption("ClipOutValuesMode", c.mode);
+        SeparationTestPrepare(profiler, printer.GetPtr(),
+                              {{"InkMax", "100 100 0 100 Lock"},
+                               {"InkTotal", "300"},
+                               {"ClipMinOutValues", "0.1"},
+                               {"ClipOutValuesMode", c.mode}});
         HLVector inkMax;
-        double total = 0;
-        profiler.SetupCMYKSeparation(inkMax, total, 0, nullptr);
+        EXPECT_DOUBLE_EQ(SeparationTestSetup(profiler, inkMax), 300) << c.mode;
         SeparationTestExpectValues(inkMax, c.expected, 1e-9);
-        EXPECT_DOUBLE_EQ(total, 300) << c.mode;
         EXPECT_EQ(profiler.GetOption(".LastBlackTAC", "", false), "300.0 ") << c.mode;
     }
 }
@@ -284,10 +296,8 @@ TEST(StrandProfilerSeparation, AutomaticBlackGenerationFollowsTheAnalysis)
 {
     HLObjectPtr<HLTrafo> printer(new HLDefaultColorTrafo(kCMYK, kLab), true);
     StrandProfiler profiler;
-    profiler.SetTrafo(printer.GetPtr());
-    profiler.SetOption("BlackGeneration", "Auto");
-    profiler.SetOption("InkMax", "Auto");
-    profiler.SetOption("InkTotal", "Auto");
+    SeparationTestPrepare(profiler, printer.GetPtr(),
+                          {{"BlackGeneration", "Auto"}, {"InkMax", "Auto"}, {"InkTotal", "Auto"}});
     HLVector inkMax;
     double total = 0;
     HLObjectPtr<HLColorSeparationBase> separation(SeparationTestMake(profiler, inkMax, total), true);
@@ -535,4 +545,54 @@ TEST(StrandProfilerSeparation, MultiColorGenerationProfileReplacesTheSeparation)
         HLObjectPtr<HLColorSeparationBase> separation(SeparationTestMake(profiler, inkMax, total), true);
         EXPECT_EQ(separation.IsValid(), c.separation) << c.value;
     }
+}
+
+TEST(StrandProfilerSeparation, DestinationProfileSeenThroughTheChannelOrder)
+{
+    HLObjectPtr<HLICCProfile> profile =
+        SeparationTestGreyProfile("GCRSmooth", 0, HLVector(4, kCMYK, 85, 75, 70, 95), 300);
+    const HLVector black = profile->GetDeviceBlack(0, nullptr);
+    ASSERT_GT(std::fabs(black.At(0) - black.At(1)), 1);
+    HLObjectPtr<HLChannelOrderTrafo> swap(new HLChannelOrderTrafo(), true);
+    swap->SetOrderText("1 0");
+    StrandProfiler profiler;
+    profiler.SetRoleProfile("DstProfile", profile.GetPtr());
+    profiler.SetOption("InkMax", "Profile");
+    HLVector inkMax;
+    double total = 0;
+    profiler.SetupCMYKSeparation(inkMax, total, 0, swap.GetPtr());
+    SeparationTestExpectValues(inkMax, {black.At(1), black.At(0), black.At(2), black.At(3)}, 0.5);
+    // The reordering worked on a copy: the profile and the order are as they came.
+    const HLVector again = profile->GetDeviceBlack(0, nullptr);
+    SeparationTestExpectValues(again, {black.At(0), black.At(1), black.At(2), black.At(3)}, 1e-12);
+    EXPECT_FALSE(swap->IsInverted());
+}
+
+TEST(StrandProfilerSeparation, ApplicationSettingsOnMeasuredData)
+{
+    // What the application asks for, on the measurements of an uncoated press (total ink 300).
+    std::ifstream in(TestDataFolder() + "/PSO_Uncoated_ECI2002.txt", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(text.empty());
+    StrandProfiler profiler;
+    profiler.SetOption("DCSData", text.c_str());
+    profiler.SetOption("PCSData", text.c_str());
+    for (const char* key : {"InkMax", "InkTotal", "BlackGeneration"})
+        profiler.SetOption(key, "Auto");
+    HLVector inkMax;
+    double total = 400.0;
+    HLObjectPtr<HLColorSeparationBase> separation(profiler.MakeSeparation(inkMax, total, 0, nullptr), true);
+    ASSERT_TRUE(separation.IsValid());
+    EXPECT_TRUE(dynamic_cast<HLSmoothSeparation*>(separation.GetPtr()) != nullptr);
+    // The automatic black point: full black, a dark neutral within the total it found.
+    ASSERT_EQ(inkMax.GetDim(), 4);
+    EXPECT_DOUBLE_EQ(inkMax.At(3), 100);
+    EXPECT_LE(inkMax.Sum(), total + 1e-9);
+    EXPECT_GE(total, 300);
+    EXPECT_LE(total, 400);
+    const HLVector lab = SeparationTestNumbers(profiler, ".LastBlackPointLab");
+    ASSERT_EQ(lab.GetDim(), 3);
+    EXPECT_LT(lab.At(0), 30);
+    EXPECT_LT(std::hypot(lab.At(1), lab.At(2)), 3);
+    EXPECT_NEAR(SeparationTestNumbers(profiler, ".LastInkTotal").At(0), total, 0.05);
 }

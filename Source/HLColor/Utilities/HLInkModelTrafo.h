@@ -1,0 +1,39 @@
+// A device model made of a chart's measured corner colours: every overprint combination of the
+// solids is one ink of a subtractive model, and a device value is split into amounts of those
+// corner inks before they are printed.
+#pragma once
+#include <cstdint>
+#include <vector>
+
+#include "HLColor/HLColorTrafo.h"
+#include "HLColor/Utilities/HLMixInkTrafo.h"
+#include "HLMath/HLMatrix.h"
+#include "HLMath/HLVector.h"
+
+class HLInkModelTrafo : public HLColorTrafo
+{
+public:
+    HLInkModelTrafo();
+    ~HLInkModelTrafo() override;
+
+    // The device type of the last Build, 0 before.
+    HLColorType GetSrcType() const override { return deviceType_; }
+    HLColorType GetDstType(HLColorType type) const override { return cornerModel_.GetDstType(type); }
+    // ArgErr before a successful Build.
+    HLVector DoTrafo(const HLVector& in) override;
+
+    // Paper white and the 2^n - 1 corner colours of an ink-type chart (one sample per column),
+    // corner k of bits m = 2^n - 1 - k, the last channel in the lowest bit. ArgErr for a device
+    // type that is not an ink type, and for a corner without a sample within 1.0 (the corners
+    // found before it stay).
+    virtual void Build(const HLMatrix& device, const HLMatrix& colors);
+
+    // Its inks are the measured corner colours, all of them first.
+    const HLSubstractiveInkTrafo& GetCornerModel() const { return cornerModel_; }
+
+private:
+    HLColorType deviceType_ = 0;
+    HLSubstractiveInkTrafo cornerModel_;
+    // The corner weights of one colour; evaluation is one thread at a time.
+    std::vector<double> weights_;
+};

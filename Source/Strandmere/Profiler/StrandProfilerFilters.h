@@ -1,0 +1,81 @@
+// The profiler's own small profile filters and transforms: minimum device values for the nodes
+// of a profile's LUT grids, the grey-to-pure-black exception filter, two channel transforms for
+// CMY data and the device-link profile object that the link routines fill.
+#pragma once
+#include <cstdint>
+
+#include "HLColor/HLColorTrafo.h"
+#include "HLColor/ICC/HLICCLinkProfiles.h"
+#include "HLColor/ICC/HLICCProfileFilters.h"
+#include "HLCore/HLObject.h"
+#include "HLCore/HLTemplates.h"
+#include "HLMath/HLVector.h"
+
+// Raises the output channels of every grid node it sees to at least the given device values.
+// Mode 0: every channel, a channel beyond the list taking its last value; mode 1: the same, but a
+// node whose input colour is paper white keeps its output; mode 2: only channels whose output, or
+// input at the same index, is above 0. Any other mode leaves the nodes alone.
+class HLSMXFilterICCProfile : public HLFilterICCProfile
+{
+public:
+    HLSMXFilterICCProfile() = default;
+    ~HLSMXFilterICCProfile() override;
+
+    void SetValues(const HLVector& values, int32_t mode);
+    const HLVector& GetValues() const { return values_; }
+    int32_t GetMode() const { return mode_; }
+    HLVector FilterNode(const HLVector& coordinates, const HLVector& value) override;
+
+private:
+    HLVector values_;
+    int32_t mode_ = 0;
+};
+
+// Makes grey PCS colours of a printer profile print with black ink alone. Its filter operations
+// are not built yet: FilterProfile raises UndefProc.
+class HLFilterLabGrayToPureBlack : public HLFilterICCProfile
+{
+public:
+    static constexpr const char* kSource = "Source/HLColor/Separation/HLFilterLabGrayToPureBlack";
+
+    HLFilterLabGrayToPureBlack() = default;
+    ~HLFilterLabGrayToPureBlack() override;
+
+    // The exception bits of the option "Exceptions" select what the filter does.
+    virtual void FilterProfile(int32_t exceptions, int32_t flags);
+
+private:
+    HLVector grayLimits_;
+    HLObjectPtr<HLObject> helper_;
+};
+
+// CMY(K) to the complementary values on 0-100: channels 0-2 become 100 - value when there are
+// more than two, further channels pass unchanged.
+class HLInvertCMYTrafo : public HLDefaultColorTrafo
+{
+public:
+    explicit HLInvertCMYTrafo(HLColorType type);
+    ~HLInvertCMYTrafo() override;
+
+    HLVector DoTrafo(const HLVector& in) override;
+};
+
+// CMY on 0-100 to RGB on 0-255 in channels 0-2 (255 - 2.55 value) when there are more than two;
+// further channels pass unchanged. Channel info 1 reads 0 until it is set.
+class HLCMYXToRGBXTrafo : public HLDefaultColorTrafo
+{
+public:
+    explicit HLCMYXToRGBXTrafo(HLColorType type);
+    ~HLCMYXToRGBXTrafo() override;
+
+    HLVector DoTrafo(const HLVector& in) override;
+    int32_t GetChannelInfo(int32_t index) override;
+};
+
+// The device-link profile (class 'link') that the device-link routines build their result in.
+class HLICCDeviceProfileLink : public HLICCProfileLink
+{
+public:
+    HLICCDeviceProfileLink();
+    ~HLICCDeviceProfileLink() override;
+};

@@ -1,0 +1,208 @@
+// The profiler's small filters and transforms: the minimum-value node rule on its own and on the
+// grid of a printer profile that LittleCMS reads back, the CMY channel transforms, the link
+// object and the pure-black filter that is not built yet.
+#include <gtest/gtest.h>
+#include <lcms2.h>
+
+#include <vector>
+
+#include "HLColor/HLColors.h"
+#include "HLColor/ICC/HLICCPrinterFixture.h"
+#include "HLColor/ICC/HLICCTestSupport.h"
+#include "HLTestSupport.h"
+#include "Strandmere/Profiler/StrandLutNodes.h"
+#include "Strandmere/Profiler/StrandProfilerFilters.h"
+
+namespace {
+
+using HLColorTypes::kCMYK;
+using HLColorTypes::kLab;
+
+HLVector FiltersValues(std::vector<double> values)
+{
+    HLVector v(static_cast<int32_t>(values.size()));
+    for (size_t i = 0; i < values.size(); ++i)
+        v[static_cast<int32_t>(i)] = values[i];
+    return v;
+}
+
+HLVector FiltersColor(HLColorType type, std::vector<double> values)
+{
+    HLVector v = FiltersValues(values);
+    v.SetColorType(type);
+    return v;
+}
+
+}  // namespace
+
+TEST(HLSMXFilterICCProfile, NodeRuleRaisesChannelsPerMode)
+{
+    struct Case {
+        const char* what;
+        int32_t mode;
+        std::vector<double> values;
+        HLVector input;
+        std::vector<double> output;
+        std::vector<double> expected;
+    };
+    const HLVector grey = FiltersColor(kLab, {50, 0, 0});
+    const HLVector white = FiltersColor(kLab, {100, 0.05, -0.05});
+    const HLVector nearWhite = FiltersColor(kLab, {99.5, 0, 0});
+    const HLVector none = FiltersColor(kCMYK, {0, 0, 0, 0});
+    const HLVector magenta = FiltersColor(kCMYK, {0, 5, 0, 0});
+    const std::vector<Case> cases = {
+        {"black floor", 0, {0, 0, 0, 100}, grey, {10, 20, 30, 40}, {10, 20, 30, 100}},
+        {"one value for all", 0, {15}, grey, {10, 20, 30, 5}, {15, 20, 30, 15}},
+        {"last value repeats", 0, {0, 25}, grey, {10, 20, 30, 40}, {10, 25, 30, 40}},
+        {"nothing lowered", 0, {5, 5, 5, 5}, grey, {10, 20, 30, 40}, {10, 20, 30, 40}},
+        {"paper white stays", 1, {10}, white, {0, 0, 0, 0}, {0, 0, 0, 0}},
+        {"near white is raised", 1, {10}, nearWhite, {0, 0, 0, 0}, {10, 10, 10, 10}},
+        {"unused inks stay", 2, {10}, none, {0, 0, 0, 0}, {0, 0, 0, 0}},
+        {"used ink raised only", 2, {10, 10, 10, 10}, none, {20, 0, 0, 0}, {20, 0, 0, 0}},
+        {"input or output above 0", 2, {10}, magenta, {5, 0, 0, 0}, {10, 10, 0, 0}},
+        {"unknown mode", 3, {10}, grey, {0, 0, 0, 0}, {0, 0, 0, 0}},
+        {"no values", 0, {}, grey, {0, 0, 0, 0}, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        HLSMXFilterICCProfile filter;
+        filter.SetValues(FiltersValues(c.values), c.mode);
+        EXPECT_EQ(filter.GetMode(), c.mode);
+        const HLVector out = filter.FilterNode(c.input, FiltersColor(kCMYK, c.output));
+        ASSERT_EQ(out.GetDim(), 4) << c.what;
+        EXPECT_EQ(out.GetColorType(), kCMYK) << c.what;
+        for (int32_t i = 0; i < 4; ++i)
+            EXPECT_DOUBLE_EQ(out.At(i), c.expected[i]) << c.what << " channel " << i;
+    }
+    HLSMXFilterICCProfile fresh;
+    EXPECT_EQ(fresh.GetValues().GetDim(), 0);
+    EXPECT_EQ(fresh.GetMode(), 0);
+}
+
+TEST(HLSMXFilterICCProfile, GridOfAPrinterTableAsLittleCMSReadsIt)
+{
+    HLObjectPtr<HLICCProfile> profile = HLMakePrinterFixture();
+    const HLBytes original = HLWriteProfileBytes(*profile);
+    HLSMXFilterICCProfile filter;
+    filter.SetProfile(profile.Get(), false);
+    filter.SetValues(FiltersValues({0, 0, 0, 100}), 0);
+    filter.FilterTagGrid(HLICCSig("B2A0"), true, nullptr);
+    filter.SetValues(FiltersValues({0.5}), 1);
+    filter.FilterTagGrid(HLICCSig("B2A1"), true, nullptr);
+    // A tag the profile lacks is skipped.
+    filter.FilterTagGrid(HLICCSig("B2A7"), true, nullptr);
+
+    HLLcmsProfile before(original), after(HLWriteProfileBytes(*profile));
+    ASSERT_TRUE(before && after);
+    const StrandLutNodes old0 = StrandReadLutNodes(before.Get(), "B2A0");
+    const StrandLutNodes new0 = StrandReadLutNodes(after.Get(), "B2A0");
+    ASSERT_EQ(new0.Count(), 17 * 17 * 17);
+    int32_t blackBefore = 0;
+    for (int32_t k = 0; k < new0.Count(); ++k) {
+        blackBefore += old0.At(k, 3) > 0.999 ? 1 : 0;
+        EXPECT_GE(new0.At(k, 3), 1 - 1e-6) << k;
+        for (int32_t c = 0; c < 3; ++c)
+            ASSERT_NEAR(new0.At(k, c), old0.At(k, c), 1.0 / 65535) << k;
+    }
+    EXPECT_LT(blackBefore, new0.Count() / 2);
+
+    // Mode 1: the node of L* 100, a* = b* = 0 is the paper and keeps no ink; every other node
+    // carries at least 0.5 % of each ink.
+    const StrandLutNodes old1 = StrandReadLutNodes(before.Get(), "B2A1");
+    const StrandLutNodes new1 = StrandReadLutNodes(after.Get(), "B2A1");
+    const int32_t paper = (16 * 17 + 8) * 17 + 8;
+    ASSERT_EQ(new1.Count(), 17 * 17 * 17);
+    for (int32_t c = 0; c < 4; ++c) {
+        EXPECT_NEAR(old1.At(paper, c), 0, 1.0 / 65535);
+        EXPECT_NEAR(new1.At(paper, c), 0, 1.0 / 65535) << c;
+    }
+    for (int32_t k = 0; k < new1.Count(); ++k) {
+        if (k == paper)
+            continue;
+        for (int32_t c = 0; c < 4; ++c)
+            ASSERT_GE(new1.At(k, c), 0.005 - 1.0 / 65535) << k << " " << c;
+    }
+
+    // The transform LittleCMS builds from the filtered table prints every colour with full black.
+    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+    cmsHTRANSFORM t =
+        cmsCreateTransform(lab, TYPE_Lab_DBL, after.Get(), TYPE_CMYK_DBL, INTENT_PERCEPTUAL, cmsFLAGS_NOOPTIMIZE);
+    ASSERT_NE(t, nullptr);
+    const double in[6] = {70, 20, -10, 30, -40, 50};
+    double out[8] = {};
+    cmsDoTransform(t, in, out, 2);
+    EXPECT_NEAR(out[3], 100, 0.01);
+    EXPECT_NEAR(out[7], 100, 0.01);
+    cmsDeleteTransform(t);
+    cmsCloseProfile(lab);
+}
+
+TEST(HLProfilerChannelTrafos, InvertAndCMYToRGBChangeTheFirstThreeChannels)
+{
+    struct Case {
+        bool toRGB;
+        HLColorType type;
+        std::vector<double> in;
+        std::vector<double> expected;
+    };
+    const HLColorType six = HLMakeColorTypeCode('6', 'C', 'L', 'R');
+    const std::vector<Case> cases = {
+        {false, HLNormColorType(2), {30, 40}, {30, 40}},
+        {false, kCMYK, {10, 20, 30, 40}, {90, 80, 70, 40}},
+        {false, six, {0, 100, 25, 10, 20, 30}, {100, 0, 75, 10, 20, 30}},
+        {true, HLColorTypes::kCMY, {0, 50, 100}, {255, 127.5, 0}},
+        {true, kCMYK, {20, 0, 0, 60}, {204, 255, 255, 60}},
+        {true, HLNormColorType(2), {30, 40}, {30, 40}},
+    };
+    for (const Case& c : cases) {
+        HLObjectPtr<HLDefaultColorTrafo> trafo(
+            c.toRGB ? static_cast<HLDefaultColorTrafo*>(new HLCMYXToRGBXTrafo(c.type)) : new HLInvertCMYTrafo(c.type),
+            true);
+        EXPECT_EQ(trafo->GetSrcType(), c.type);
+        EXPECT_EQ(trafo->GetDstType(0), c.type);
+        const HLVector out = trafo->DoTrafo(FiltersColor(c.type, c.in));
+        ASSERT_EQ(out.GetDim(), static_cast<int32_t>(c.expected.size()));
+        for (int32_t i = 0; i < out.GetDim(); ++i)
+            EXPECT_NEAR(out.At(i), c.expected[i], 1e-12) << c.toRGB << " " << i;
+    }
+    // The plain converter of one type to itself reads 1 as channel info 1; the RGB one reads 0
+    // until it is set.
+    HLCMYXToRGBXTrafo rgb(kCMYK);
+    HLInvertCMYTrafo invert(kCMYK);
+    EXPECT_EQ(invert.GetChannelInfo(1), 1);
+    EXPECT_EQ(rgb.GetChannelInfo(1), 0);
+    rgb.SetChannelInfo(1, 1);
+    EXPECT_EQ(rgb.GetChannelInfo(1), 1);
+    EXPECT_EQ(rgb.GetChannelInfo(0), HLDefaultColorTrafo(kCMYK, kCMYK).GetChannelInfo(0));
+}
+
+TEST(HLICCDeviceProfileLink, IsALinkThatLittleCMSOpens)
+{
+    HLObjectPtr<HLICCDeviceProfileLink> link(new HLICCDeviceProfileLink(), true);
+    EXPECT_EQ(link->GetDeviceClass(), HLICCSig("link"));
+    link->GetHeader()->colorSpace = kCMYK;
+    link->GetHeader()->pcs = kCMYK;
+    HLObjectPtr<HLDefaultColorTrafo> identity(new HLDefaultColorTrafo(kCMYK, kCMYK), true);
+    link->SetA2B0FromTrafo(identity.Get(), 2, 2, 5, nullptr);
+    link->SetDescription("link");
+    HLLcmsProfile lcms(HLWriteProfileBytes(*link));
+    ASSERT_TRUE(lcms);
+    EXPECT_EQ(cmsGetDeviceClass(lcms.Get()), cmsSigLinkClass);
+    cmsHTRANSFORM t = cmsCreateTransform(lcms.Get(), TYPE_CMYK_DBL, nullptr, TYPE_CMYK_DBL, INTENT_PERCEPTUAL,
+                                         cmsFLAGS_NOOPTIMIZE);
+    ASSERT_NE(t, nullptr);
+    const double in[4] = {10, 20, 30, 40};
+    double out[4] = {};
+    cmsDoTransform(t, in, out, 1);
+    for (int32_t i = 0; i < 4; ++i)
+        EXPECT_NEAR(out[i], in[i], 0.01);
+    cmsDeleteTransform(t);
+}
+
+TEST(HLFilterLabGrayToPureBlack, FilteringIsNotBuiltYet)
+{
+    HLObjectPtr<HLICCProfile> profile = HLMakePrinterFixture();
+    HLFilterLabGrayToPureBlack filter;
+    filter.SetProfile(profile.Get(), false);
+    EXPECT_EQ(filter.GetProfile(), profile.Get());
+    EXPECT_EQ(Raised([&] { filter.FilterProfile(1, 0); }).GetCode(), UndefProc);
+}
