@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, and runs the batch driver on the bundled sample when it exists.
-# The program itself waits for the profile's name even in batch mode, so it is not started here.
+# Installs what is needed, builds the engine and its batch driver, and makes the main job's
+# profile: the bundled measurement file tests/data/PSO_Uncoated_ECI2002.txt becomes the CMYK
+# printer profile build/PSO_Uncoated_ECI2002.icc, whose path is printed at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-BUILD_DIR=build scripts/build.sh -DCMAKE_BUILD_TYPE=Release
-if [ -x build/bin/tonalyst-batch ]; then
-  QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} build/bin/tonalyst-batch tests/data/sample_chart.txt
-else
-  echo "Built build/bin/tonalyst; no batch driver yet, so nothing is run unattended."
-fi
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake --build build -j "$(nproc)" --target tonalyst-batch
+output="$PWD/build/PSO_Uncoated_ECI2002.icc"
+build/bin/tonalyst-batch tests/data/PSO_Uncoated_ECI2002.txt "$output"
+echo "$output"

@@ -77,9 +77,10 @@ TEST_F(StrandProfilerExports, FailedSavesLeaveTheirTextAndNullSpecsDoNot)
     EXPECT_EQ(LastSaveError().rfind("Error=3 (", 0), 0u) << LastSaveError();
     EXPECT_EQ(save(nullptr, spec, nullptr, 0), 3);
     EXPECT_EQ(LastSaveError().rfind("Error=3 (", 0), 0u);
-    // The printer routine comes with its own road: until then a save stops there.
+    // A printer profile without measurements or a model is not written.
     EXPECT_EQ(STRAND_BIND(HLSetProfilerOption)(profiler, "ProfileType", "Printer"), 0);
-    EXPECT_EQ(save(profiler, spec, nullptr, 0), 1);
+    EXPECT_EQ(save(profiler, spec, nullptr, 0), 23);
+    EXPECT_EQ(LastSaveError().rfind("Error=23 (", 0), 0u) << LastSaveError();
     EXPECT_FALSE(HLScratchFolder::Exists(scratch.Path("out.icc")));
 
     // Options go out to a file and come back.

@@ -186,7 +186,6 @@ StrandGridSizes StrandProfiler::GetGridSizes(HLColorType deviceType)
 
 // The routines of the profile types and the steps after them are built with their types; until
 // then a calculation that reaches one stops with UndefProc.
-void StrandProfiler::CalcPrinter(HLProgress*) { HLRaise(UndefProc, nullptr, kSource, 1301); }
 void StrandProfiler::CalcLinearizePrinter(HLProgress*) { HLRaise(UndefProc, nullptr, kSource, 1302); }
 void StrandProfiler::CalcMergePrinter(HLProgress*) { HLRaise(UndefProc, nullptr, kSource, 1303); }
 void StrandProfiler::CalcMonitor(HLProgress*) { HLRaise(UndefProc, nullptr, kSource, 1304); }

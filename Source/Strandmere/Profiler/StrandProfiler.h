@@ -128,6 +128,44 @@ public:
     // "BlackGeneration", 2 "BlackStart", 4 "BlackWidth", 8 "InkMax", 16 "InkTotal"; 0 all.
     virtual void BlackGenerationFromProfile(HLICCProfile* profile, int32_t flags);
 
+    // The printer road (StrandProfilerPrinter.cpp).
+    // The compression methods, chroma factors, merge weights and out-of-gamut methods of the
+    // rendering intents as the options give them; -1 keeps a printer profile's method.
+    struct PrinterRendering
+    {
+        int32_t perceptual1;
+        int32_t perceptual2;
+        int32_t saturation1;
+        int32_t saturation2;
+        double perceptualChroma;
+        double saturationChroma;
+        double perceptualWeight;
+        double saturationWeight;
+        int32_t oogMethods[3];
+    };
+    virtual PrinterRendering GetPrinterRendering();
+    // Those settings and, for a gamut-compression perceptual method, the "RefGamutProfile" gamut.
+    virtual void SetPrinterRendering(class HLICCProfilePrtr* profile);
+    // Separation, rendering settings and every table of the printer profile, from the device
+    // transform or else from the prepared measurements.
+    virtual void CalcPrinterTables(class HLICCProfilePrtr* profile, HLProgress* progress);
+    // A CMYK profile without a separation becomes '4CLR' unless "DCSDataType" is "CMYK".
+    virtual void LabelPrinterColorSpace(class HLICCProfilePrtr* profile, class HLColorTrafo* separation);
+    // The reference profile's 'Info' options that the store lacks, without the keys that name the
+    // profiles, files and displays of the reference's own calculation; failures are ignored.
+    virtual void MergeReferenceInfo();
+    // The absolute colorimetric device-to-PCS transform of "RefProfile", its device values typed
+    // as the profile's colour space; null without a reference. A new reference.
+    virtual HLTrafo* GetReferenceTrafo();
+    // The printer model from the reference transform and the measurements ("MeasurementScaling",
+    // "MeasurementCorrection"); a new reference.
+    virtual HLTrafo* MakeReferenceModel(HLTrafo* reference);
+    // The "RefGamutProfile" profile as the 'PSRC' data tag when bit 0 of "SaveProfiles" is set.
+    virtual void EmbedRefGamutProfile(HLICCProfile* profile);
+    // The file of a role's profile, looked for in the colour folders too; false when the role
+    // names no profile file (an object, no value, another file type). FileNotOpen when missing.
+    virtual bool GetRoleProfileSpec(const HLString& role, HLFileSpec& spec);
+
     // The routines of the profile types. Each leaves its profile in the result.
     virtual void CalcPrinter(HLProgress* progress);
     virtual void CalcLinearizePrinter(HLProgress* progress);

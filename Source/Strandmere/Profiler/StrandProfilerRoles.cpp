@@ -66,27 +66,38 @@ HLICCProfile* StrandProfiler::GetRoleProfile(const HLString& role)
         return profile;
     }
     HLFileSpec spec;
-    if (value == "MonitorProfile") {
-        HLGetMonitorProfileSpec(spec, GetOption("MntrID", HLString(), false).ToLong(), true);
-    } else {
-        spec.SetPath(value.ToUTF8());
-        if (HLGetFileType(spec) != kProfileFileType)
-            return nullptr;
-        if (!HLFileExists(spec)) {
-            HLFileSpec inFolder(spec);
-            inFolder.SetSpecialFolder(kSystemColorFolder);
-            if (!HLFileExists(inFolder))
-                inFolder.SetSpecialFolder(kUserColorFolder);
-            if (!HLFileExists(inFolder))
-                HLRaise(FileNotOpen, nullptr, kSource, 1510);
-            spec = inFolder;
-        }
-    }
+    if (!GetRoleProfileSpec(role, spec))
+        return nullptr;
     HLObjectPtr<HLICCProfile> profile(new HLICCProfile(), true);
     profile->ReadFromFile(spec, 2);
     HLICCProfile* out = profile.Get();
     out->AddRef();
     return out;
+}
+
+bool StrandProfiler::GetRoleProfileSpec(const HLString& role, HLFileSpec& spec)
+{
+    using namespace StrandProfilerRolesLocal;
+    const HLString value = GetOption(role, HLString(), false);
+    if (value.IsEmpty() || value == kObjectMarker)
+        return false;
+    if (value == "MonitorProfile") {
+        HLGetMonitorProfileSpec(spec, GetOption("MntrID", HLString(), false).ToLong(), true);
+        return true;
+    }
+    spec.SetPath(value.ToUTF8());
+    if (HLGetFileType(spec) != kProfileFileType)
+        return false;
+    if (!HLFileExists(spec)) {
+        HLFileSpec inFolder(spec);
+        inFolder.SetSpecialFolder(kSystemColorFolder);
+        if (!HLFileExists(inFolder))
+            inFolder.SetSpecialFolder(kUserColorFolder);
+        if (!HLFileExists(inFolder))
+            HLRaise(FileNotOpen, nullptr, kSource, 1510);
+        spec = inFolder;
+    }
+    return true;
 }
 
 HLTrafo* StrandProfiler::GetRoleTrafo(const HLString& role, int32_t intent, int32_t quality)

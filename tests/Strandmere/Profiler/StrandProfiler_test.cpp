@@ -157,8 +157,10 @@ TEST(StrandProfiler, RoutinesNotBuiltYetStopTheCalculation)
     ASSERT_EQ(count, 20);
     for (int32_t i = 0; i < count; ++i) {
         profiler.SetOption("ProfileType", types[i].name);
-        // The adaptation routine is built: without data the white search finds no column.
-        const int32_t expected = std::string(types[i].name) == "Adaptation" ? IndexError : UndefProc;
+        // The adaptation routine is built: without data the white search finds no column; the
+        // printer routine finds no data for its model.
+        const std::string name = types[i].name;
+        const int32_t expected = name == "Adaptation" ? IndexError : name == "Printer" ? DimMismatch : UndefProc;
         EXPECT_EQ(Raised([&] { profiler.Calculate(nullptr); }).GetCode(), expected) << types[i].name;
     }
 }

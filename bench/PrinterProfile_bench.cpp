@@ -1,0 +1,111 @@
+// The main job's cost: HLSaveProfile of a CMYK printer profile from the bundled measurement file
+// with the program's options, ICC version 2 and 4, through the engine library loaded from this
+// program's folder as a client loads it. The counter peak_rss_MB is the process's peak resident
+// memory (ru_maxrss) after the runs; run one version per process (--benchmark_filter) to see
+// each one's own peak.
+// Usage: PrinterProfile_bench [chart file, default tests/data/PSO_Uncoated_ECI2002.txt]
+//        [Google Benchmark options]
+#include <benchmark/benchmark.h>
+
+#include <dlfcn.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "Strandmere/HLStrandmere.h"
+
+namespace {
+
+std::string printerBenchText;
+
+std::string PrinterBenchLibrary()
+{
+    char exe[4096] = {};
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    std::string path(exe, n > 0 ? static_cast<size_t>(n) : 0);
+    const size_t slash = path.rfind('/');
+    return (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) + "/libvmProfiler.so";
+}
+
+template <typename Function>
+Function* PrinterBenchBind(void* library, const char* name)
+{
+    return reinterpret_cast<Function*>(dlsym(library, name));
+}
+#define PRINTER_BENCH_BIND(library, name) PrinterBenchBind<decltype(::name)>(library, #name)
+
+void BM_HLSaveProfile(benchmark::State& state)
+{
+    const bool v4 = state.range(0) == 4;
+    void* library = dlopen(PrinterBenchLibrary().c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!library) {
+        state.SkipWithError(dlerror());
+        return;
+    }
+    auto* newProfiler = PRINTER_BENCH_BIND(library, HLNewHLProfilerRef);
+    auto* freeProfiler = PRINTER_BENCH_BIND(library, HLFreeHLProfilerRef);
+    auto* setOption = PRINTER_BENCH_BIND(library, HLSetProfilerOption);
+    auto* newSpec = PRINTER_BENCH_BIND(library, HLNewFileSpecRef);
+    auto* nameSpec = PRINTER_BENCH_BIND(library, HLName2FileSpec);
+    auto* freeSpec = PRINTER_BENCH_BIND(library, HLFreeFileSpecRef);
+    auto* save = PRINTER_BENCH_BIND(library, HLSaveProfile);
+    char pattern[] = "/tmp/printer-bench-XXXXXX";
+    const int fd = mkstemp(pattern);
+    if (fd >= 0)
+        close(fd);
+    const std::string output = std::string(pattern) + ".icc";
+    for (auto _ : state) {
+        HLProfilerRef profiler = newProfiler();
+        const char* const options[][2] = {
+            {"DCSData", printerBenchText.c_str()}, {"PCSData", printerBenchText.c_str()},
+            {"ProfileSize", "2"}, {"GridA2B0", "17"}, {"GridA2B1", "17"}, {"GridA2B2", "17"},
+            {"GridB2A0", "33"}, {"GridB2A1", "33"}, {"GridB2A2", "17"}, {"ProfileFormat", v4 ? "4" : "0"},
+            {"Rendering", "0"}, {"SaveProfilerData", "1"}, {"SaveProfilerInfo", "1"}, {"InkMax", "Auto"},
+            {"BlackGeneration", "Auto"}, {"InkTotal", "Auto"}, {"MeasurementCorrection", "0"},
+        };
+        for (const auto& option : options)
+            setOption(profiler, option[0], option[1]);
+        HLFileSpecRef spec = newSpec();
+        nameSpec(spec, output.c_str());
+        const int32_t result = save(profiler, spec, nullptr, 0);
+        freeSpec(spec);
+        freeProfiler(profiler);
+        if (result != 0) {
+            state.SkipWithError("HLSaveProfile failed");
+            break;
+        }
+    }
+    std::remove(output.c_str());
+    std::remove(pattern);
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
+    dlclose(library);
+}
+BENCHMARK(BM_HLSaveProfile)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::string path = "tests/data/PSO_Uncoated_ECI2002.txt";
+    if (argc > 1 && argv[1][0] != '-') {
+        path = argv[1];
+        for (int i = 1; i + 1 < argc; ++i)
+            argv[i] = argv[i + 1];
+        --argc;
+    }
+    std::ifstream in(path, std::ios::binary);
+    printerBenchText.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (printerBenchText.empty()) {
+        std::fprintf(stderr, "cannot read the chart %s\n", path.c_str());
+        return 1;
+    }
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}
