@@ -82,7 +82,7 @@ TEST(RealEngineRoadTest, DroppedMeasurementsBecomeAPrinterProfile)
     EXPECT_EQ(tonalystRunUntilExit(600000), 0);
     worker.wait(600000);
     ASSERT_EQ(script.proposals.size(), 1);
-    EXPECT_EQ(script.proposals[0], QStringLiteral("PSO_Uncoated_ECI2002"));
+    EXPECT_EQ(script.proposals[0], QStringLiteral("PSO_Uncoated_ECI2002.icm"));
     const QString profile = setup.folder() + QStringLiteral("/PSO_Uncoated_ECI2002.icm");
     EXPECT_EQ(form.profilePath, profile);
     ASSERT_EQ(script.boxes.size(), 1);
