@@ -47,33 +47,14 @@ HLVector MntrExpectedD50(HLMonitorTrafo& model, const HLVector& rgb)
 }
 
 // LittleCMS transforms between the written profile and XYZ, evaluated without optimisation.
-class MntrLcmsTransform
+class MntrLcmsTransform : public HLLcmsTransform
 {
 public:
     MntrLcmsTransform(const HLLcmsProfile& profile, int intent, bool toXYZ)
+        : HLLcmsTransform(profile, TYPE_RGB_DBL, false, intent, toXYZ)
     {
-        xyz_ = cmsCreateXYZProfile();
-        const cmsUInt32Number flags = cmsFLAGS_NOOPTIMIZE;
-        handle_ = toXYZ ? cmsCreateTransform(profile.Get(), TYPE_RGB_DBL, xyz_, TYPE_XYZ_DBL, intent, flags)
-                        : cmsCreateTransform(xyz_, TYPE_XYZ_DBL, profile.Get(), TYPE_RGB_DBL, intent, flags);
     }
-    ~MntrLcmsTransform()
-    {
-        if (handle_)
-            cmsDeleteTransform(handle_);
-        cmsCloseProfile(xyz_);
-    }
-    explicit operator bool() const { return handle_ != nullptr; }
-    HLVector Apply(const HLVector& in) const
-    {
-        double a[3] = {in.At(0), in.At(1), in.At(2)}, b[3] = {};
-        cmsDoTransform(handle_, a, b, 1);
-        return HLVector(3, 0, b[0], b[1], b[2]);
-    }
-
-private:
-    cmsHPROFILE xyz_;
-    cmsHTRANSFORM handle_ = nullptr;
+    HLVector Apply(const HLVector& in) const { return HLLcmsTransform::Apply(in, 0); }
 };
 
 void ExpectMntrNear(const HLVector& a, const HLVector& b, double tolerance, const char* what)

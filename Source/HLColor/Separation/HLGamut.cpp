@@ -10,6 +10,7 @@
 #include "HLColor/HLColors.h"
 #include "HLColor/HLPredefinedColorCharts.h"
 #include "HLColor/Separation/HLColorSeparation.h"
+#include "HLColor/Utilities/HLMultiColorGeneration.h"
 #include "HLCore/HLError.h"
 #include "HLMath/HLFindInterpolationPoints.h"
 #include "HLMath/HLLink.h"
@@ -109,9 +110,17 @@ HLTrafoList* HLMakeGamutSamplingChain(HLTrafo* trafo, HLColorType cieSource)
             chain->Append(new HLDefaultColorTrafo(kRGB, input), true);
         } else {
             chain->Append(new HLDefaultColorTrafo(kRGB, kCMY), true);
-            chain->Append(new HLGCRSeparation(HLVector(), 2, 0, 100, 400), true);
-            if (n > 4)
-                HLRaise(UndefProc, "HLMultiColorGeneration", HLGamut::kSource, 160);
+            HLObjectPtr<HLMultiColorGeneration> generation;
+            if (n > 4) {
+                generation.Set(new HLMultiColorGeneration(HLMultiColorGeneration::kSubstitute), true);
+                generation->Calculate(trafo);
+            }
+            // A printer without black takes its extra inks from CMY alone: a separation's black
+            // would land on its first extra ink.
+            if (!generation.IsValid() || generation->GetSrcDim() > 3)
+                chain->Append(new HLGCRSeparation(HLVector(), 2, 0, 100, 400), true);
+            if (generation.IsValid())
+                chain->Append(generation.GetPtr(), false);
             chain->Append(new HLDefaultColorTrafo(0, input), true);
         }
     } else if (cieSource != 0) {

@@ -88,9 +88,10 @@ private:
 
 // The chain that feeds a transform from the cube its gamut is sampled over: device inputs of
 // fewer than 4 channels from 'RGB ', of 4 and more from 'RGB ' through 'CMY ' and the default
-// GCR separation (exponent 2, total 400); a CIE input from cieSource when that is not 0,
-// otherwise directly. The transform itself is last and not adopted. Models of more than 4
-// inks need a multicolour generation, which raises UndefProc until it is available.
+// GCR separation (exponent 2, total 400), for more than 4 channels then through a
+// "Substitute" multicolour generation calculated for the transform (without the separation
+// when the printer has no black); a CIE input from cieSource when that is not 0, otherwise
+// directly. The transform itself is last and not adopted.
 HLTrafoList* HLMakeGamutSamplingChain(HLTrafo* trafo, HLColorType cieSource);
 
 // One column per distinct extreme colour for 100 whole-degree hues from 0 to 360, in the

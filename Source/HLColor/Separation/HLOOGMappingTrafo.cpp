@@ -8,6 +8,7 @@
 #include "HLColor/HLColors.h"
 #include "HLColor/HLPredefinedColorCharts.h"
 #include "HLColor/Separation/HLColorSeparation.h"
+#include "HLColor/Utilities/HLMultiColorGeneration.h"
 #include "HLCore/HLError.h"
 #include "HLMath/HLColumnTools.h"
 #include "HLMath/HLSpline.h"
@@ -106,19 +107,30 @@ void HLOOGMappingTrafo::SetFromTrafo(HLTrafo* trafo, HLGCRSeparation* separation
         int32_t c, m, y, k;
         HLFindCMYKChannels(trafo, c, m, y, k);
         chart = HLGenerateDynamicGridChart(kCMY, 5);
-        // The multicolour generation is a separate engine part that is not available yet.
-        if (generation)
-            HLRaise(UndefProc, "HLMultiColorGeneration", kSource, 1760);
-        if (k >= 0) {
-            if (separation) {
-                chart = separation->DoTrafoMatrix(chart, nullptr);
-            } else {
-                HLGCRSeparation gcr(HLVector(), 2, 0, 100, 400);
-                chart = gcr.DoTrafoMatrix(chart, nullptr);
+        if (!separation && generation && generation->GetSrcDim() <= 3) {
+            // The generation takes CMY: its own rules give every ink.
+            chart = generation->DoTrafoMatrix(HLColorConvertMatrix(generation->GetSrcType(), chart), nullptr);
+        } else {
+            if (k >= 0) {
+                if (separation) {
+                    chart = separation->DoTrafoMatrix(chart, nullptr);
+                } else {
+                    HLGCRSeparation gcr(HLVector(), 2, 0, 100, 400);
+                    chart = gcr.DoTrafoMatrix(chart, nullptr);
+                }
+            }
+            // The extra inks: through the generation the tables use, or, without one that
+            // separates, the one that reaches furthest.
+            if (n >= 5) {
+                if (generation && generation->GetMode() > HLMultiColorGeneration::kPreserve) {
+                    chart = generation->DoTrafoMatrix(chart, nullptr);
+                } else {
+                    HLMultiColorGeneration extreme(HLMultiColorGeneration::kExtreme);
+                    extreme.Calculate(trafo);
+                    chart = extreme.DoTrafoMatrix(chart, nullptr);
+                }
             }
         }
-        if (n >= 5)
-            HLRaise(UndefProc, "HLMultiColorGeneration", kSource, 1775);
         chart = HLColorConvertMatrix(a, chart);
         chart = ConcatColumns(chart, HLGenerateGridChart(a, 2));
         RemoveDuplicateColumns(chart, chart, 0);

@@ -43,8 +43,10 @@ public:
     // No columns leave the transform without a gamut.
     void SetGamutColors(const HLMatrix& colors);
     // Samples the device transform over what the separation (or the default GCR separation)
-    // reaches; a null transform does nothing. A multicolour generation is not available yet:
-    // giving one, or a model of more than 4 inks, raises UndefProc.
+    // reaches, for more than 4 inks then through the multicolour generation when it separates
+    // (mode "Standard" or above), else through an "Extreme" one calculated for the transform;
+    // without a separation, a generation that takes CMY gives all the inks itself. A null
+    // transform does nothing.
     void SetFromTrafo(HLTrafo* trafo, HLGCRSeparation* separation, HLMultiColorGeneration* generation);
     bool IsValid() const { return interpolator_.GetPtr() != nullptr; }
     // The defaults, without the interpolator; the hull stays.

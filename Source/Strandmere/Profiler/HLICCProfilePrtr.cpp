@@ -565,6 +565,14 @@ struct PrtrPCSSampler
             HLGenerateRamp(HLVector(3, kLab, 100, 0, 0), HLVector(3, kLab, 0, 0, 0), rampPoints, 0);
         HLObjectPtr<HLTrafoList> media2(new HLTrafoList(toMedia), true);
         media2->Append(new HLDefaultColorTrafo(0, kLab), true);
+        // Greys of a printer with extra inks print with the separation's inks alone.
+        if (separation && HLColorTypeChannels(l1->GetSrcType()) >= 5) {
+            const int32_t splitting =
+                generation && generation->IsInkSplitting() ? HLMultiColorGeneration::kInkSplitting : 0;
+            HLObjectPtr<HLMultiColorGeneration> none(
+                new HLMultiColorGeneration(HLMultiColorGeneration::kNone | splitting), true);
+            inverse = PrtrDefaultInverse(l1, method, separation, none.Get());
+        }
         colors = PrtrJoin(colors, ramp);
         devices = PrtrJoin(devices, HLInvertColors(inverse.Get(), PrtrApply(media2.Get(), ramp, nullptr), 0.1));
         if (signature == HLICCSig("B2A1")) {

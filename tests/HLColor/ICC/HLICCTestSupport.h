@@ -72,6 +72,51 @@ private:
     cmsHPROFILE handle_;
 };
 
+// A LittleCMS transform between a profile's device side, as doubles of the format given, and a
+// built-in PCS profile (Lab D50 or XYZ), evaluated without optimisation.
+class HLLcmsTransform
+{
+public:
+    HLLcmsTransform(const HLLcmsProfile& profile, cmsUInt32Number deviceFormat, bool lab, int intent, bool toPCS)
+        : pcs_(lab ? cmsCreateLab4Profile(nullptr) : cmsCreateXYZProfile()), toPCS_(toPCS),
+          deviceChannels_(static_cast<int32_t>(T_CHANNELS(deviceFormat)))
+    {
+        const cmsUInt32Number pcsFormat = lab ? TYPE_Lab_DBL : TYPE_XYZ_DBL;
+        const cmsUInt32Number flags = cmsFLAGS_NOOPTIMIZE;
+        handle_ = toPCS ? cmsCreateTransform(profile.Get(), deviceFormat, pcs_, pcsFormat, intent, flags)
+                        : cmsCreateTransform(pcs_, pcsFormat, profile.Get(), deviceFormat, intent, flags);
+    }
+    ~HLLcmsTransform()
+    {
+        if (handle_)
+            cmsDeleteTransform(handle_);
+        cmsCloseProfile(pcs_);
+    }
+    HLLcmsTransform(const HLLcmsTransform&) = delete;
+    HLLcmsTransform& operator=(const HLLcmsTransform&) = delete;
+
+    explicit operator bool() const { return handle_ != nullptr; }
+    // The output values as a vector of the type; input values beyond the vector's are 0.
+    HLVector Apply(const HLVector& in, HLColorType type) const
+    {
+        double a[cmsMAXCHANNELS] = {}, b[cmsMAXCHANNELS] = {};
+        for (int32_t i = 0; i < in.GetDim() && i < cmsMAXCHANNELS; ++i)
+            a[i] = in.At(i);
+        cmsDoTransform(handle_, a, b, 1);
+        const int32_t n = toPCS_ ? 3 : deviceChannels_;
+        HLVector out(n, type);
+        for (int32_t i = 0; i < n; ++i)
+            out[i] = b[i];
+        return out;
+    }
+
+private:
+    cmsHPROFILE pcs_;
+    bool toPCS_;
+    int32_t deviceChannels_;
+    cmsHTRANSFORM handle_ = nullptr;
+};
+
 // The tag's block in file order.
 inline HLBytes HLTagFileBlock(HLICCTag& tag)
 {

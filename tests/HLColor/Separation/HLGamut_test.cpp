@@ -7,6 +7,9 @@
 #include "HLColor/HLColors.h"
 #include "HLColor/Separation/HLColorSeparation.h"
 #include "HLColor/Separation/HLGamut.h"
+#include "HLColor/Separation/HLGamutMeasures.h"
+#include "HLColor/Utilities/HLMultiColorGeneration.h"
+#include "HLColor/Utilities/HLMultiColorTestSupport.h"
 #include "HLCore/HLError.h"
 #include "HLMath/HLTrafoList.h"
 #include "HLTestSupport.h"
@@ -112,15 +115,85 @@ TEST(HLGamut, SamplingChainOfAPrinterRunsThroughCMYAndTheGCRSeparation)
     EXPECT_EQ(HLObjectPtr<HLTrafoList>(HLMakeGamutSamplingChain(&lab, 0), true)->GetCount(), 1);
     EXPECT_EQ(HLObjectPtr<HLTrafoList>(HLMakeGamutSamplingChain(&lab, kLab), true)->GetCount(), 2);
 
-    // Six inks need the multicolour generation, which is not there yet.
-    HLTestTypedTrafo sixInks(HLMakeColorTypeCode('6', 'C', 'L', 'R'), kLab);
-    EXPECT_EQ(Raised([&] { HLObjectPtr<HLTrafoList>(HLMakeGamutSamplingChain(&sixInks, 0), true); }).GetCode(),
-              UndefProc);
 
     HLGamut gamut;
     gamut.SetTrafo(&printer, 0, 0);
     ExpectColor(gamut.GetWhite(), kLab, {95, 0, 0}, 1e-9);
     EXPECT_LT(gamut.GetBlack().At(0), 5);
+}
+
+namespace {
+
+// The device colour the sampling chain gives the printer for an RGB colour: every member but
+// the printer itself.
+HLVector GamutChainDeviceColor(HLTrafoList* chain, double r, double g, double b)
+{
+    HLVector v(3, kRGB, r, g, b);
+    for (int32_t i = 0; i + 1 < chain->GetCount(); ++i)
+        v = chain->Get(i)->DoTrafo(v);
+    return v;
+}
+
+}  // namespace
+
+TEST(HLGamut, SamplingChainOfAMultiInkPrinterRunsThroughASubstitutingGeneration)
+{
+    struct Case {
+        bool black;
+        std::initializer_list<MultiColorTestInk> extra;
+        int32_t inks[3];
+    } cases[] = {
+        {true, {kMultiColorOrange, kMultiColorGreen}, {4, 5, -1}},
+        {true, {kMultiColorOrange, kMultiColorGreen, kMultiColorViolet}, {4, 5, 6}},
+        // Without black the chain leaves the separation out: its black would become orange.
+        {false, {kMultiColorOrange, kMultiColorViolet}, {3, -1, 4}},
+    };
+    for (const Case& c : cases) {
+        HLObjectPtr<HLSubstractiveInkTrafo> printer = MultiColorTestPrinter(c.black, c.extra);
+        const int32_t n = printer->GetSrcDim();
+        HLObjectPtr<HLTrafoList> chain(HLMakeGamutSamplingChain(printer.GetPtr(), 0), true);
+        ASSERT_EQ(chain->GetCount(), c.black ? 5 : 4) << n;
+        EXPECT_EQ(chain->GetSrcType(), kRGB);
+        EXPECT_EQ(dynamic_cast<HLGCRSeparation*>(chain->Get(1)) != nullptr, c.black) << n;
+        auto* generation = dynamic_cast<HLMultiColorGeneration*>(chain->Get(chain->GetCount() - 3));
+        ASSERT_NE(generation, nullptr) << n;
+        EXPECT_EQ(generation->GetMode(), HLMultiColorGeneration::kSubstitute);
+        EXPECT_EQ(generation->GetDstType(0), printer->GetSrcType());
+        for (int32_t s = 0; s < 3; ++s)
+            EXPECT_EQ(generation->GetSectorInk(s), c.inks[s]) << n << " sector " << s;
+        EXPECT_EQ(chain->GetLast(), printer.GetPtr());
+
+        // Red prints mostly with the orange ink; black uses no extra ink, but the black ink when
+        // there is one.
+        const HLVector red = GamutChainDeviceColor(chain.GetPtr(), 255, 0, 0);
+        ASSERT_EQ(red.GetDim(), n);
+        EXPECT_GT(red.At(c.inks[0]), 50) << n;
+        const HLVector black = GamutChainDeviceColor(chain.GetPtr(), 0, 0, 0);
+        for (int32_t i = 3; i < n; ++i)
+            EXPECT_EQ(black.At(i) > 0, c.black && i == 3) << n << " channel " << i;
+    }
+}
+
+TEST(HLGamut, ExtraInksWidenTheSampledGamut)
+{
+    HLObjectPtr<HLSubstractiveInkTrafo> cmyk = MultiColorTestPrinter(true, {});
+    HLObjectPtr<HLSubstractiveInkTrafo> seven =
+        MultiColorTestPrinter(true, {kMultiColorOrange, kMultiColorGreen, kMultiColorViolet});
+    HLGamut narrow, wide;
+    narrow.SetTrafo(cmyk.GetPtr(), 9, 0);
+    wide.SetTrafo(seven.GetPtr(), 9, 0);
+    // The same paper and the same darkest black (black has no extra ink).
+    EXPECT_LT(wide.GetWhite().Distance(narrow.GetWhite()), 0.01);
+    EXPECT_LT(HLColorConvert(kLab, wide.GetBlack()).Distance(HLColorConvert(kLab, narrow.GetBlack())), 1.0);
+    // The orange and green solids lie far outside CMYK; the substituting generation brings the
+    // surface within a few units of them (it never prints an ink solid without its primaries).
+    for (int32_t channel : {4, 5}) {
+        const HLVector solid = MultiColorTestSolid(seven.GetPtr(), channel);
+        const double outside = narrow.SignedDistance(solid, HLVector(), nullptr);
+        EXPECT_GT(outside, 15) << channel;
+        EXPECT_LT(std::fabs(wide.SignedDistance(solid, HLVector(), nullptr)), outside / 3) << channel;
+    }
+    EXPECT_GT(HLCalcGamutVolume(seven.GetPtr(), 0), 1.2 * HLCalcGamutVolume(cmyk.GetPtr(), 0));
 }
 
 TEST(HLGamut, FacetQueriesMeetTheExactSurfaceOfALinearDevice)

@@ -9,6 +9,7 @@
 #include "HLColor/Separation/HLInvTestSupport.h"
 #include "HLColor/Separation/HLParametricInvColorTrafo.h"
 #include "HLColor/Utilities/HLMultiColorGeneration.h"
+#include "HLColor/Utilities/HLMultiColorTestSupport.h"
 #include "HLMath/HLAllocationCount.h"
 #include "HLMath/HLTrafoList.h"
 #include "HLTestSupport.h"
@@ -140,6 +141,43 @@ TEST(HLInvColorTrafoBuilder, MultiColorRoadCalculatesTheGeneration)
     generation->SetMode(HLMultiColorGeneration::kPreserve);
     HLObjectPtr<HLTrafoList> chain(builder.BuildInverse(printer.GetPtr()), true);
     EXPECT_NE(dynamic_cast<HLInvColorTrafoCIESeparation*>(chain->GetFirst()), nullptr);
+}
+
+TEST(HLInvColorTrafoBuilder, ManyInkModelsAreSearchedOverCMYThroughBothGenerations)
+{
+    // Seven inks: CMYK with orange, green and violet, in Lab.
+    HLObjectPtr<HLSubstractiveInkTrafo> model =
+        MultiColorTestPrinter(true, {kMultiColorOrange, kMultiColorGreen, kMultiColorViolet});
+    HLObjectPtr<HLTrafoList> printer(new HLTrafoList(model.GetPtr()), true);
+    printer->Append(new HLDefaultColorTrafo(0, HLColorTypes::kLab), true);
+    HLObjectPtr<HLGCRSeparation> gcr(new HLGCRSeparation(HLVector(), 2, 0, 100, 400), true);
+    HLObjectPtr<HLMultiColorGeneration> generation(new HLMultiColorGeneration(HLMultiColorGeneration::kExtreme), true);
+    HLInvColorTrafoBuilder builder(kDeltaE76, gcr.GetPtr(), generation.GetPtr(), false);
+    HLObjectPtr<HLTrafoList> chain(builder.BuildInverse(printer.GetPtr()), true);
+    ASSERT_TRUE(chain.IsValid());
+    // Calculated for the printer on the way.
+    EXPECT_EQ(generation->GetDstType(0), model->GetSrcType());
+    EXPECT_EQ(generation->GetSectorInk(0), 4);
+    EXPECT_EQ(generation->GetSectorInk(1), 5);
+    EXPECT_EQ(generation->GetSectorInk(2), 6);
+    EXPECT_EQ(chain->Get(chain->GetCount() - 3), gcr.GetPtr());
+    EXPECT_EQ(chain->Get(chain->GetCount() - 2), generation.GetPtr());
+    HLInvColorTrafo* inverse = BuilderInverseOf(chain.GetPtr());
+    ASSERT_NE(inverse, nullptr);
+    EXPECT_EQ(inverse->GetDstDim(0), 3);
+    const HLColorDifference e76(kDeltaE76);
+    for (const HLVector& cmy : {InvTestCMY(0, 80, 90), InvTestCMY(80, 10, 90), InvTestCMY(70, 60, 5),
+                                InvTestCMY(40, 40, 40)}) {
+        const HLVector device = generation->DoTrafo(gcr->DoTrafo(cmy));
+        const HLVector target = printer->DoTrafo(device);
+        const HLVector found = chain->DoTrafo(target);
+        ASSERT_EQ(found.GetDim(), 7);
+        EXPECT_LT(e76.Distance(target, printer->DoTrafo(found)), 1.0) << cmy.At(0) << " " << cmy.At(1);
+        // The found colour is what both generations make of the CMY the search settled on.
+        const HLVector separated = generation->DoTrafo(gcr->DoTrafo(inverse->GetResult()));
+        for (int32_t i = 0; i < 7; ++i)
+            EXPECT_NEAR(found.At(i), separated.At(i), 1e-9) << i;
+    }
 }
 
 TEST(HLInvColorTrafoBuilder, LuvComparisonPutsAConversionInFront)

@@ -10,6 +10,8 @@
 #include "HLColor/HLColors.h"
 #include "HLColor/Separation/HLColorSeparation.h"
 #include "HLColor/Separation/HLOOGMappingTrafo.h"
+#include "HLColor/Utilities/HLMultiColorGeneration.h"
+#include "HLColor/Utilities/HLMultiColorTestSupport.h"
 #include "HLCore/HLError.h"
 #include "HLMath/HLAllocationCount.h"
 #include "HLTestSupport.h"
@@ -196,8 +198,108 @@ TEST(HLOOGMappingTrafo, APrinterIsSampledThroughTheGCRSeparationAndItsCorners)
     // A CMY device is sampled on its own dynamic grid.
     OOGMappingRGBModel cmy(kCMY);
     EXPECT_TRUE(HLOOGMappingTrafo(&cmy).IsValid());
-    HLTestTypedTrafo sixInks(HLMakeColorTypeCode('6', 'C', 'L', 'R'), kLab);
-    EXPECT_EQ(Raised([&] { HLOOGMappingTrafo t6(&sixInks); }).GetCode(), UndefProc);
+}
+
+namespace {
+
+// Keeps every device colour it is asked for, and prints it through the model it wraps.
+class OOGMappingRecordingPrinter : public HLColorTypeTrafo
+{
+public:
+    explicit OOGMappingRecordingPrinter(HLTrafo* model) : model_(model) {}
+    HLColorType GetSrcType() const override { return model_->GetSrcType(); }
+    HLColorType GetDstType(HLColorType type) const override { return model_->GetDstType(type); }
+    HLMatrix DoTrafoMatrix(const HLMatrix& in, HLProgress* progress) override
+    {
+        for (int32_t j = 0; j < in.GetWidth(); ++j)
+            seen.push_back(in.GetCol(j));
+        return HLColorTypeTrafo::DoTrafoMatrix(in, progress);
+    }
+    HLVector DoTrafo(const HLVector& in) override { return model_->DoTrafo(in); }
+    bool Saw(const HLVector& device) const
+    {
+        for (const HLVector& v : seen)
+            if (v.GetDim() == device.GetDim() && v.Distance(device) < 1e-9)
+                return true;
+        return false;
+    }
+    std::vector<HLVector> seen;
+
+private:
+    HLTrafo* model_;
+};
+
+// How far the mapping moves a colour, in delta E 1976.
+double OOGMappingShift(HLOOGMappingTrafo& t, const HLVector& lab)
+{
+    return HLColorConvert(kLab, t.DoTrafo(lab)).Distance(lab);
+}
+
+}  // namespace
+
+TEST(HLOOGMappingTrafo, ExtraInksComeFromTheGivenGenerationOrAnExtremeOne)
+{
+    HLObjectPtr<HLSubstractiveInkTrafo> model = MultiColorTestPrinter(true, {kMultiColorOrange, kMultiColorGreen});
+    HLObjectPtr<HLSubstractiveInkTrafo> cmykModel = MultiColorTestPrinter(true, {});
+    const HLVector orange = MultiColorTestSolid(model.GetPtr(), 4);
+    const HLVector grey(3, kLab, 60, 0, 0);
+
+    // CMYK alone does not reach the orange solid.
+    HLOOGMappingTrafo cmyk(cmykModel.GetPtr());
+    EXPECT_GT(OOGMappingShift(cmyk, orange), 5);
+
+    // Without a generation that separates, an "Extreme" one calculated for the printer gives
+    // the extra inks; a "Preserve" one is not used.
+    HLMultiColorGeneration preserve(HLMultiColorGeneration::kPreserve);
+    preserve.Calculate(model.GetPtr());
+    for (HLMultiColorGeneration* generation : {static_cast<HLMultiColorGeneration*>(nullptr), &preserve}) {
+        OOGMappingRecordingPrinter printer(model.GetPtr());
+        HLOOGMappingTrafo t(&printer, nullptr, generation, 0);
+        ASSERT_TRUE(t.IsValid());
+        EXPECT_LT(OOGMappingShift(t, orange), 3);
+        EXPECT_LT(OOGMappingShift(t, grey), 1e-6);
+        HLMultiColorGeneration extreme(HLMultiColorGeneration::kExtreme);
+        extreme.Calculate(model.GetPtr());
+        HLGCRSeparation gcr(HLVector(), 2, 0, 100, 400);
+        const HLVector red = gcr.DoTrafo(HLVector(3, kCMY, 0, 100, 100));
+        EXPECT_TRUE(printer.Saw(extreme.DoTrafo(red)));
+    }
+
+    // The given generation is the one sampled: with a start limit of 100 % it moves no colour
+    // into the extra inks.
+    HLMultiColorGeneration idle(HLMultiColorGeneration::kSubstitute);
+    idle.SetStartLimit(100);
+    idle.Calculate(model.GetPtr());
+    OOGMappingRecordingPrinter idlePrinter(model.GetPtr());
+    HLOOGMappingTrafo idleMapping(&idlePrinter, nullptr, &idle, 0);
+    ASSERT_FALSE(idlePrinter.seen.empty());
+    for (const HLVector& v : idlePrinter.seen) {
+        // Only the device corners carry the extra inks.
+        if (v.At(4) > 0 || v.At(5) > 0) {
+            for (int32_t i = 0; i < 6; ++i)
+                EXPECT_TRUE(v.At(i) == 0 || v.At(i) == 100) << i;
+        }
+    }
+    EXPECT_TRUE(idleMapping.IsValid());
+}
+
+TEST(HLOOGMappingTrafo, APrinterWithoutBlackTakesAllInksFromAGenerationOfCMY)
+{
+    HLObjectPtr<HLSubstractiveInkTrafo> model = MultiColorTestPrinter(false, {kMultiColorOrange, kMultiColorViolet});
+    HLMultiColorGeneration generation(HLMultiColorGeneration::kExtreme);
+    generation.Calculate(model.GetPtr());
+    ASSERT_EQ(generation.GetSrcType(), kCMY);
+    ASSERT_EQ(generation.GetSectorInk(0), 3);
+    OOGMappingRecordingPrinter printer(model.GetPtr());
+    HLOOGMappingTrafo t(&printer, nullptr, &generation, 0);
+    ASSERT_TRUE(t.IsValid());
+    // The dynamic CMY grid arrives through the generation: its grey keeps the extra inks at 0
+    // and its red carries the orange ink.
+    EXPECT_TRUE(printer.Saw(generation.DoTrafo(HLVector(3, kCMY, 50, 50, 50))));
+    const HLVector red = generation.DoTrafo(HLVector(3, kCMY, 0, 100, 100));
+    EXPECT_GT(red.At(3), 50);
+    EXPECT_TRUE(printer.Saw(red));
+    EXPECT_LT(OOGMappingShift(t, MultiColorTestSolid(model.GetPtr(), 3)), 3);
 }
 
 namespace {

@@ -8,38 +8,8 @@
 #include "HLColor/HLCGATSDataBlock.h"
 #include "HLColor/HLColorTrafoTools.h"
 #include "HLColor/Utilities/HLMixInkTrafo.h"
+#include "HLColor/Utilities/HLMultiColorTestSupport.h"
 #include "HLMath/HLAllocationCount.h"
-
-namespace {
-
-struct MultiColorTestInk {
-    double L, a, b;
-};
-
-constexpr MultiColorTestInk kMultiColorOrange{65, 55, 75};
-constexpr MultiColorTestInk kMultiColorGreen{55, -70, 20};
-constexpr MultiColorTestInk kMultiColorViolet{35, 45, -60};
-
-// A subtractive printer model: the built-in paper and cyan, magenta and yellow (and black), then
-// the extra inks given by their solid's Lab.
-HLObjectPtr<HLSubstractiveInkTrafo> MultiColorTestPrinter(bool black, std::initializer_list<MultiColorTestInk> extra)
-{
-    HLCMYKInkModelTrafo preset;
-    HLObjectPtr<HLSubstractiveInkTrafo> printer(new HLSubstractiveInkTrafo(), true);
-    printer->SetSubstrate(preset.GetSubstrate());
-    for (int32_t i = 0; i < (black ? 4 : 3); ++i)
-        printer->CopyInk(printer->AddInk(preset.GetInkColor(i)), &preset, i);
-    for (const MultiColorTestInk& ink : extra)
-        printer->AddInk(HLVector(3, HLColorTypes::kLab, ink.L, ink.a, ink.b));
-    return printer;
-}
-
-HLVector MultiColorTestSolid(HLTrafo* printer, int32_t channel)
-{
-    return HLColorConvert(HLColorTypes::kLab, printer->DoTrafo(HLChannelPrimary(printer->GetSrcType(), channel)));
-}
-
-}  // namespace
 
 TEST(HLMultiColorGeneration, ModeLimitsAndTypes)
 {
