@@ -49,68 +49,70 @@ void expectPrinterProfile(const QString& path)
     EXPECT_EQ(size, static_cast<quint32>(file.size()));
 }
 
+// One run of the main window on the fixture: the save dialog's proposal is taken as it stands
+// and the message box that follows is closed.
+struct RealEngineRun {
+    explicit RealEngineRun(bool batch) : form(batch), worker(&form)
+    {
+        setup.apply();
+        workerThread = &worker;
+        chart = setup.chart();
+        script.then([](QWidget* modal) {
+            if (auto* dialog = qobject_cast<QDialog*>(modal))
+                dialog->accept();
+            return true;
+        });
+        script.then(TonalystRoad::pressBox(QMessageBox::Ok));
+    }
+    ~RealEngineRun() { workerThread = nullptr; }
+    // The program's exit code once the worker has ended.
+    int finish()
+    {
+        const int code = tonalystRunUntilExit(600000);
+        worker.wait(600000);
+        return code;
+    }
+    QString profile() const { return setup.folder() + QStringLiteral("/PSO_Uncoated_ECI2002.icm"); }
+
+    RealEngineSetup setup;
+    DropForm form;
+    MyThread worker;
+    QString chart;
+    TonalystRoad::ModalScript script;
+};
+
 }  // namespace RealEngineRoadTestLocal
 
 using RealEngineRoadTestLocal::expectPrinterProfile;
-using RealEngineRoadTestLocal::RealEngineSetup;
+using RealEngineRoadTestLocal::RealEngineRun;
 
 TEST(RealEngineRoadTest, DroppedMeasurementsBecomeAPrinterProfile)
 {
-    RealEngineSetup setup;
-    ASSERT_TRUE(setup.bound);
-    DropForm form(false);
-    setup.apply();
-    MyThread worker(&form);
-    workerThread = &worker;
-    const QString chart = setup.chart();
-    ASSERT_FALSE(chart.isEmpty());
-    TonalystRoad::ModalScript script;
-    // Accepts the proposed name as it stands.
-    script.then([](QWidget* modal) {
-        auto* dialog = qobject_cast<QDialog*>(modal);
-        if (dialog)
-            dialog->accept();
-        return true;
-    });
-    script.then(TonalystRoad::pressBox(QMessageBox::Ok));
+    RealEngineRun run(false);
+    ASSERT_TRUE(run.setup.bound);
+    ASSERT_FALSE(run.chart.isEmpty());
     QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(chart)});
+    data.setUrls({QUrl::fromLocalFile(run.chart)});
     QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&form, &enter);
+    QCoreApplication::sendEvent(&run.form, &enter);
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&form, &drop);
-    EXPECT_EQ(tonalystRunUntilExit(600000), 0);
-    worker.wait(600000);
-    ASSERT_EQ(script.proposals.size(), 1);
-    EXPECT_EQ(script.proposals[0], QStringLiteral("PSO_Uncoated_ECI2002.icm"));
-    const QString profile = setup.folder() + QStringLiteral("/PSO_Uncoated_ECI2002.icm");
-    EXPECT_EQ(form.profilePath, profile);
-    ASSERT_EQ(script.boxes.size(), 1);
-    EXPECT_EQ(script.boxes[0], QStringLiteral("Profile creation successful|Successfully created profile '%1'|").arg(profile));
-    expectPrinterProfile(profile);
-    workerThread = nullptr;
+    QCoreApplication::sendEvent(&run.form, &drop);
+    EXPECT_EQ(run.finish(), 0);
+    ASSERT_EQ(run.script.proposals.size(), 1);
+    EXPECT_EQ(run.script.proposals[0], QStringLiteral("PSO_Uncoated_ECI2002.icm"));
+    EXPECT_EQ(run.form.profilePath, run.profile());
+    ASSERT_EQ(run.script.boxes.size(), 1);
+    EXPECT_EQ(run.script.boxes[0],
+              QStringLiteral("Profile creation successful|Successfully created profile '%1'|").arg(run.profile()));
+    expectPrinterProfile(run.profile());
 }
 
 TEST(RealEngineRoadTest, BatchRunOfTheMeasurementsEndsWithZero)
 {
-    RealEngineSetup setup;
-    ASSERT_TRUE(setup.bound);
-    DropForm form(true);
-    setup.apply();
-    MyThread worker(&form);
-    workerThread = &worker;
-    const QString chart = setup.chart();
-    ASSERT_FALSE(chart.isEmpty());
-    TonalystRoad::ModalScript script;
-    script.then([](QWidget* modal) {
-        if (auto* dialog = qobject_cast<QDialog*>(modal))
-            dialog->accept();
-        return true;
-    });
-    script.then(TonalystRoad::pressBox(QMessageBox::Ok));
-    QCoreApplication::postEvent(&form, new MyOpenEvent(chart));
-    EXPECT_EQ(tonalystRunUntilExit(600000), 0);
-    worker.wait(600000);
-    expectPrinterProfile(setup.folder() + QStringLiteral("/PSO_Uncoated_ECI2002.icm"));
-    workerThread = nullptr;
+    RealEngineRun run(true);
+    ASSERT_TRUE(run.setup.bound);
+    ASSERT_FALSE(run.chart.isEmpty());
+    QCoreApplication::postEvent(&run.form, new MyOpenEvent(run.chart));
+    EXPECT_EQ(run.finish(), 0);
+    expectPrinterProfile(run.profile());
 }
