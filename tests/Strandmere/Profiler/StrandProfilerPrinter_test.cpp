@@ -3,6 +3,8 @@
 // a model made from the reference lives for one calculation.
 #include <gtest/gtest.h>
 
+#include "StrandProfilerTestSupport.h"
+
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -497,31 +499,13 @@ TEST(StrandProfilerPrinter, PrinterWithoutDataOrModelStopsWithoutAProfile)
     EXPECT_EQ(profiler.GetProfile()->FindTag(HLICCSig("A2B0"), false), nullptr);
 }
 
-namespace {
-
-// A four-ink printer whose first channel is the black ink.
-class PrinterBlackFirstTrafo : public HLTrafo
-{
-public:
-    int32_t GetSrcDim() const override { return 4; }
-    int32_t GetDstDim(int32_t) const override { return 3; }
-    HLColorType GetSrcType() const override { return kCMYK; }
-    HLColorType GetDstType(HLColorType) const override { return kLab; }
-    HLVector DoTrafo(const HLVector& in) override
-    {
-        return HLColorConvert(kLab, HLVector(4, kCMYK, in.At(1), in.At(2), in.At(3), in.At(0)));
-    }
-};
-
-}  // namespace
-
 TEST(StrandProfilerPrinter, FourInksWithoutSeparationStopAtASeparationNotBuiltYet)
 {
     // Black switched off on a printer whose black is not the fourth channel: no separation, and
     // the separations that would stand in for it (a substitute ink generation over a printer
     // whose black is not its fourth ink, the colour separation) are not built yet.
     StrandProfiler profiler;
-    HLObjectPtr<HLTrafo> model(new PrinterBlackFirstTrafo(), true);
+    HLObjectPtr<HLTrafo> model(new StrandBlackFirstPrinter(), true);
     profiler.SetTrafo(model.Get());
     profiler.SetOption("InkMax", "100 100 100 0");
     for (const char* grid : {"GridA2B0", "GridA2B1", "GridA2B2", "GridB2A0", "GridB2A1", "GridB2A2", "GridGamut"})

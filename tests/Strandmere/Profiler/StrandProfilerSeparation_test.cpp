@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "StrandProfilerTestSupport.h"
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
@@ -41,21 +43,6 @@ void SeparationTestExpectValues(const HLVector& v, std::initializer_list<double>
         ++i;
     }
 }
-
-// A CMYK printer whose black acts on channel 0: (K, C, M, Y) in, the engine's CMYK conversion out.
-class SeparationTestBlackFirstPrinter : public HLTrafo
-{
-public:
-    int32_t GetSrcDim() const override { return 4; }
-    int32_t GetDstDim(int32_t) const override { return 3; }
-    HLColorType GetSrcType() const override { return kCMYK; }
-    HLColorType GetDstType(HLColorType) const override { return kLab; }
-    HLVector DoTrafo(const HLVector& in) override
-    {
-        const HLVector cmyk(4, kCMYK, in.At(1), in.At(2), in.At(3), in.At(0));
-        return HLColorConvert(kLab, cmyk);
-    }
-};
 
 using SeparationTestOptions = std::initializer_list<std::pair<const char*, const char*>>;
 
@@ -270,7 +257,7 @@ TEST(StrandProfilerSeparation, RGBAndGrayPrinters)
 TEST(StrandProfilerSeparation, NoBlackNeedsTheBlackInTheFourthChannel)
 {
     HLObjectPtr<HLTrafo> standard(new HLDefaultColorTrafo(kCMYK, kLab), true);
-    HLObjectPtr<HLTrafo> blackFirst(new SeparationTestBlackFirstPrinter(), true);
+    HLObjectPtr<HLTrafo> blackFirst(new StrandBlackFirstPrinter(), true);
     struct Case
     {
         HLTrafo* printer;

@@ -3,6 +3,8 @@
 
 #include "HLColor/HLColors.h"
 #include "HLColor/ICC/HLICCProfile.h"
+#include "HLColor/HLColorTrafo.h"
+#include "HLMath/HLTrafo.h"
 
 // The tags of a display RGB profile of D50-adapted primaries and gamma 2.2 curves.
 inline void StrandMatrixProfileTags(HLICCProfile& profile)
@@ -18,3 +20,17 @@ inline void StrandMatrixProfileTags(HLICCProfile& profile)
     profile.SetCurveTag(HLICCSig("gTRC"), gamma);
     profile.SetCurveTag(HLICCSig("bTRC"), gamma);
 }
+
+// A CMYK printer whose black acts on channel 0: (K, C, M, Y) in, the engine's CMYK conversion out.
+class StrandBlackFirstPrinter : public HLTrafo
+{
+public:
+    int32_t GetSrcDim() const override { return 4; }
+    int32_t GetDstDim(int32_t) const override { return 3; }
+    HLColorType GetSrcType() const override { return HLColorTypes::kCMYK; }
+    HLColorType GetDstType(HLColorType) const override { return HLColorTypes::kLab; }
+    HLVector DoTrafo(const HLVector& in) override
+    {
+        return HLColorConvert(HLColorTypes::kLab, HLVector(4, HLColorTypes::kCMYK, in.At(1), in.At(2), in.At(3), in.At(0)));
+    }
+};
