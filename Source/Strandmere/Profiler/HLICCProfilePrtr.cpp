@@ -9,6 +9,7 @@
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColorTrafoTools.h"
 #include "HLColor/HLColors.h"
+#include "HLColor/HLGridPointLinearization.h"
 #include "HLColor/HLLinearization.h"
 #include "HLColor/HLMergeColorTrafo.h"
 #include "HLColor/HLPredefinedColorCharts.h"
@@ -421,7 +422,6 @@ void HLICCProfilePrtr::CalcA2BTag(HLTrafo* chain, uint32_t signature, int32_t gr
                                   HLProgress* progress)
 {
     using namespace HLICCProfilePrtrLocal;
-    (void)samples;
     if (!chain || gridPoints < 2)
         return;
     const HLColorType src = chain->GetSrcType();
@@ -433,7 +433,23 @@ void HLICCProfilePrtr::CalcA2BTag(HLTrafo* chain, uint32_t signature, int32_t gr
     HLObjectPtr<HLTrafoList> input = PrtrList();
     HLObjectPtr<HLTrafoList> grid = PrtrList();
     HLObjectPtr<HLTrafoList> output = PrtrList();
-    HLLinkFromTrafoList(whole.Get(), input.Get(), grid.Get(), output.Get(), gridPoints);
+    if (samples.GetWidth() > 0) {
+        // Grid nodes where the samples lie: the input curves take a device value into grid space,
+        // their inverse in front of the chain gives each node its device value.
+        HLMatrix typed = samples.GetColorType() ? PrtrConvert(src, samples) : samples;
+        typed.SetColorType(src);
+        HLLinearizeGridPoints positions;
+        positions.SetFromHistogram(gridPoints, typed, 1);
+        HLObjectPtr<HLColorLinearization> curves(new HLColorLinearization(src), true);
+        positions.SetFromLinearization(*curves);
+        HLObjectPtr<HLColorLinearization> inverse(new HLColorLinearization(*curves), true);
+        inverse->Invert();
+        input->Append(curves.Get(), false);
+        grid->Append(inverse.Get(), false);
+        grid->Append(whole.Get(), false);
+    } else {
+        HLLinkFromTrafoList(whole.Get(), input.Get(), grid.Get(), output.Get(), gridPoints);
+    }
     HLNormalizeTrafoList(input.Get());
     HLNormalizeTrafoList(grid.Get());
     HLNormalizeTrafoList(output.Get());

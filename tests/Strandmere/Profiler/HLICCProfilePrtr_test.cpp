@@ -648,3 +648,39 @@ TEST(HLICCProfilePrtr, TagsFromMeasuredDataFitAModelFirst)
     const HLVector cmyk(4, kCMYK, 30, 40, 20, 10);
     EXPECT_LT(PrtrDeltaE(toLab.Apply(cmyk), model->DoTrafo(cmyk)), 3.0);
 }
+
+TEST(HLICCProfilePrtr, SamplesPutTheA2BGridNodesWhereTheyLie)
+{
+    // Patches at 0, 30, 60, 90 and 100 % per ink: the histogram puts nodes at their bins (76, 153
+    // and 230 of 255), where the default positions of a 9-point grid have none. At a node the
+    // written table gives the model's colour up to the 16-bit encoding; without the samples the
+    // same points lie inside grid cells.
+    const double steps[] = {0, 30, 60, 90, 100};
+    HLMatrix samples(4, 5 * 5 * 5 * 5, kCMYK);
+    for (int32_t i = 0; i < samples.GetWidth(); ++i)
+        for (int32_t c = 0, rest = i; c < 4; ++c, rest /= 5)
+            samples.GetRef(c, i) = steps[rest % 5];
+    HLObjectPtr<HLTrafo> model = PrtrModel();
+    double worst[2] = {0, 0};
+    for (int32_t withSamples = 0; withSamples < 2; ++withSamples) {
+        HLICCProfilePrtr profile;
+        PrtrSetMediaPoints(profile, model.Get());
+        profile.CalcA2BTag(model.Get(), HLICCSig("A2B1"), 9, withSamples ? samples : HLMatrix(), nullptr);
+        HLICCLutTag* tag = PrtrLut(profile, "A2B1");
+        ASSERT_NE(tag, nullptr);
+        EXPECT_EQ(tag->GetGridPoints(), 9);
+        HLLcmsProfile lcms(HLWriteProfileBytes(profile, kHLICCWriteVersion2));
+        ASSERT_TRUE(lcms);
+        PrtrLcms toLab(lcms, 1, true);
+        ASSERT_TRUE(toLab);
+        for (int32_t bin : {76, 153, 230})
+            for (int32_t channel : {0, 3}) {
+                HLVector node(4, kCMYK, 0, 0, 0, 0);
+                node[channel] = bin / 2.55;
+                const HLVector exact = HLColorConvert(kLab, model->DoTrafo(node));
+                worst[withSamples] = std::max(worst[withSamples], PrtrDeltaE(toLab.Apply(node), exact));
+            }
+    }
+    EXPECT_LT(worst[1], 0.05);
+    EXPECT_GT(worst[0], 0.1);
+}
