@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "HLColor/HLBlackPointTrafos.h"
 #include "HLColor/HLCIETools.h"
@@ -26,6 +28,7 @@
 #include "HLColor/Separation/HLCompressionTrafo.h"
 #include "HLColor/Separation/HLDeviceCompression.h"
 #include "HLColor/Separation/HLGamut.h"
+#include "HLColor/Separation/HLInvColorTrafo.h"
 #include "HLColor/Separation/HLInvColorTrafoBuilder.h"
 #include "HLColor/Separation/HLOOGMappingTrafo.h"
 #include "HLColor/Utilities/HLMultiColorGeneration.h"
@@ -169,11 +172,47 @@ HLMatrix PrtrLabGrid(int32_t steps)
 
 }  // namespace HLICCProfilePrtrLocal
 
+namespace HLICCProfilePrtrLocal {
+
+// The error limit of every colour search in a transform (members of lists included) set for
+// the lifetime of this object; the limits they had come back afterwards.
+class PrtrSearchLimits
+{
+public:
+    PrtrSearchLimits(HLTrafo* trafo, double limit)
+    {
+        Collect(trafo);
+        for (const auto& [search, old] : saved_)
+            search->SetErrorLimit(limit);
+    }
+    ~PrtrSearchLimits()
+    {
+        for (const auto& [search, old] : saved_)
+            search->SetErrorLimit(old);
+    }
+    PrtrSearchLimits(const PrtrSearchLimits&) = delete;
+    PrtrSearchLimits& operator=(const PrtrSearchLimits&) = delete;
+
+private:
+    void Collect(HLTrafo* trafo)
+    {
+        if (auto* search = dynamic_cast<HLInvColorTrafo*>(trafo))
+            saved_.emplace_back(search, search->GetErrorLimit());
+        if (auto* list = dynamic_cast<HLTrafoList*>(trafo))
+            for (int32_t i = 0; i < list->GetCount(); ++i)
+                Collect(list->Get(i));
+    }
+
+    std::vector<std::pair<HLInvColorTrafo*, double>> saved_;
+};
+
+}  // namespace HLICCProfilePrtrLocal
+
 HLMatrix HLInvertColors(HLTrafo* inverse, const HLMatrix& colors, double tolerance)
 {
-    (void)tolerance;  // the inverses built for the printer tables search to this limit already
     if (!inverse)
         HLRaise(PtrInvalid, nullptr, HLICCProfilePrtr::kSource, 3610);
+    HLICCProfilePrtrLocal::PrtrSearchLimits limits(inverse, tolerance);
     return HLICCProfilePrtrLocal::PrtrApply(inverse, colors, nullptr);
 }
 

@@ -19,6 +19,8 @@
 #include "HLColor/ICC/HLICCTestSupport.h"
 #include "HLColor/Separation/HLColorLutExTrafo.h"
 #include "HLColor/Separation/HLColorSeparation.h"
+#include "HLColor/Separation/HLInvColorTrafo.h"
+#include "HLColor/Separation/HLInvColorTrafoBuilder.h"
 #include "HLColor/Utilities/HLMultiColorGeneration.h"
 #include "HLMath/HLTrafoList.h"
 #include "HLTestSupport.h"
@@ -683,4 +685,60 @@ TEST(HLICCProfilePrtr, SamplesPutTheA2BGridNodesWhereTheyLie)
     }
     EXPECT_LT(worst[1], 0.05);
     EXPECT_GT(worst[0], 0.1);
+}
+
+namespace {
+
+// The colour searches of an inverse chain, members of lists included.
+void PrtrSearches(HLTrafo* trafo, std::vector<HLInvColorTrafo*>& found)
+{
+    if (auto* search = dynamic_cast<HLInvColorTrafo*>(trafo))
+        found.push_back(search);
+    if (auto* list = dynamic_cast<HLTrafoList*>(trafo))
+        for (int32_t i = 0; i < list->GetCount(); ++i)
+            PrtrSearches(list->Get(i), found);
+}
+
+}  // namespace
+
+TEST(HLICCProfilePrtr, InvertColorsSearchesToItsTolerance)
+{
+    HLObjectPtr<HLTrafo> model = PrtrModel();
+    HLInvColorTrafoBuilder builder(2, PrtrSeparation().Get(), nullptr, false);
+    HLObjectPtr<HLTrafoList> inverse(builder.BuildInverse(model.Get()), true);
+    ASSERT_NE(inverse.GetPtr(), nullptr);
+    std::vector<HLInvColorTrafo*> searches;
+    PrtrSearches(inverse.Get(), searches);
+    ASSERT_FALSE(searches.empty());
+    // A loose limit of its own lets a search stop at its start value.
+    for (HLInvColorTrafo* search : searches)
+        search->SetErrorLimit(8.0);
+    const HLVector cmyks[] = {HLVector(4, kCMYK, 37, 11, 63, 4), HLVector(4, kCMYK, 5, 71, 22, 13),
+                              HLVector(4, kCMYK, 58, 46, 9, 0), HLVector(4, kCMYK, 17, 29, 41, 8)};
+    HLMatrix colors(3, 4, kLab);
+    for (int32_t col = 0; col < 4; ++col) {
+        const HLVector lab = HLColorConvert(kLab, model->DoTrafo(cmyks[col]));
+        for (int32_t row = 0; row < 3; ++row)
+            colors.GetRef(row, col) = lab.At(row);
+    }
+    auto worst = [&](const HLMatrix& devices) {
+        double e = 0;
+        for (int32_t col = 0; col < devices.GetWidth(); ++col) {
+            HLVector device(devices.GetHeight(), devices.GetColorType());
+            HLVector target(3, kLab);
+            for (int32_t row = 0; row < devices.GetHeight(); ++row)
+                device[row] = devices.Get(row, col);
+            for (int32_t row = 0; row < 3; ++row)
+                target[row] = colors.Get(row, col);
+            e = std::max(e, PrtrDeltaE(HLColorConvert(kLab, model->DoTrafo(device)), target));
+        }
+        return e;
+    };
+    const double loose = worst(inverse->DoTrafoMatrix(colors, nullptr));
+    const double tight = worst(HLInvertColors(inverse.Get(), colors, 0.1));
+    EXPECT_LT(tight, 0.5);
+    EXPECT_GT(loose, 1.0);
+    for (HLInvColorTrafo* search : searches)
+        EXPECT_EQ(search->GetErrorLimit(), 8.0);
+    EXPECT_EQ(Raised([&] { HLInvertColors(nullptr, colors, 0.1); }).GetCode(), PtrInvalid);
 }
