@@ -309,7 +309,10 @@ const uint32_t kPrtrAllTags[] = {HLICCSig("wtpt"), HLICCSig("bkpt"), HLICCSig("A
 
 }  // namespace
 
-// One profile of the application's grids per version, computed once for the tests below.
+// Profiles computed once for the tests below: of the application's grids per version, and with
+// the same A2B grids but B2A and gamut grids of 9 points for the tests that read only the A2B
+// tables, 'bkpt' or which tags exist (their A2B tables and media points are those of the full
+// profile; the B2A tables take most of the time).
 class PrtrProfileTest : public testing::Test
 {
 protected:
@@ -319,8 +322,13 @@ protected:
         std::vector<double> fractions;
         HLBytes bytes;
     };
+    enum class Grids
+    {
+        kApplication,
+        kSmallB2A
+    };
 
-    static Computed Make(uint32_t version, bool strongBlack = false)
+    static Computed Make(uint32_t version, bool strongBlack, Grids grids)
     {
         Computed c;
         HLObjectPtr<HLTrafo> model = PrtrModel(strongBlack);
@@ -328,7 +336,9 @@ protected:
         c.profile->GetHeader()->version = version;
         c.profile->SetSeparation(PrtrSeparation().Get(), false);
         PrtrRecordingProgress progress;
-        c.profile->CalcTags(model.Get(), 17, 17, 17, 33, 33, 17, 17, HLMatrix(), &progress);
+        const bool full = grids == Grids::kApplication;
+        c.profile->CalcTags(model.Get(), 17, 17, 17, full ? 33 : 9, full ? 33 : 9, full ? 17 : 9, full ? 17 : 9,
+                            HLMatrix(), &progress);
         c.fractions = progress.fractions;
         c.bytes = HLWriteProfileBytes(*c.profile, version >= 0x04000000 ? kHLICCWriteVersion4 : kHLICCWriteVersion2);
         return c;
@@ -336,30 +346,33 @@ protected:
     // CTest runs every test in a process of its own, so each profile is computed when a test first
     // asks for it (a whole set of tables takes seconds, minutes under the sanitizers) and kept for
     // the tests that follow in the same run.
-    static Computed* V2() { return Get(v2_, HLICCProfileBasic::kVersion2, false); }
-    static Computed* V4() { return Get(v4_, HLICCProfileBasic::kVersion4, false); }
-    static Computed* Strong() { return Get(strong_, HLICCProfileBasic::kVersion2, true); }
-    static Computed* Get(Computed*& slot, uint32_t version, bool strongBlack)
+    static Computed* V2() { return Get(v2_, HLICCProfileBasic::kVersion2, false, Grids::kApplication); }
+    static Computed* Strong() { return Get(strong_, HLICCProfileBasic::kVersion2, true, Grids::kApplication); }
+    static Computed* SmallV2() { return Get(smallV2_, HLICCProfileBasic::kVersion2, false, Grids::kSmallB2A); }
+    static Computed* SmallV4() { return Get(smallV4_, HLICCProfileBasic::kVersion4, false, Grids::kSmallB2A); }
+    static Computed* Get(Computed*& slot, uint32_t version, bool strongBlack, Grids grids)
     {
         if (!slot)
-            slot = new Computed(Make(version, strongBlack));
+            slot = new Computed(Make(version, strongBlack, grids));
         return slot;
     }
     static void TearDownTestSuite()
     {
-        delete v2_;
-        delete v4_;
-        delete strong_;
-        v2_ = v4_ = strong_ = nullptr;
+        for (Computed** slot : {&v2_, &strong_, &smallV2_, &smallV4_}) {
+            delete *slot;
+            *slot = nullptr;
+        }
     }
     static Computed* v2_;
-    static Computed* v4_;
     static Computed* strong_;
+    static Computed* smallV2_;
+    static Computed* smallV4_;
 };
 
 PrtrProfileTest::Computed* PrtrProfileTest::v2_ = nullptr;
-PrtrProfileTest::Computed* PrtrProfileTest::v4_ = nullptr;
 PrtrProfileTest::Computed* PrtrProfileTest::strong_ = nullptr;
+PrtrProfileTest::Computed* PrtrProfileTest::smallV2_ = nullptr;
+PrtrProfileTest::Computed* PrtrProfileTest::smallV4_ = nullptr;
 
 namespace {
 
@@ -409,7 +422,7 @@ TEST_F(PrtrProfileTest, ProgressRangesEndWhereTheTablesWeighThem)
     EXPECT_TRUE(std::is_sorted(V2()->fractions.begin(), V2()->fractions.end()));
     for (uint32_t sig : kPrtrAllTags) {
         EXPECT_NE(V2()->profile->FindTag(sig, false), nullptr) << std::hex << sig;
-        EXPECT_NE(V4()->profile->FindTag(sig, false), nullptr) << std::hex << sig;
+        EXPECT_NE(SmallV4()->profile->FindTag(sig, false), nullptr) << std::hex << sig;
     }
     HLLcmsProfile lcms(V2()->bytes);
     ASSERT_TRUE(lcms);
@@ -421,7 +434,7 @@ TEST_F(PrtrProfileTest, ProgressRangesEndWhereTheTablesWeighThem)
 
 TEST_F(PrtrProfileTest, Version4PutsTheBlackPointTransformIntoThePerceptualAndSaturationTables)
 {
-    HLLcmsProfile p2(V2()->bytes), p4(V4()->bytes);
+    HLLcmsProfile p2(SmallV2()->bytes), p4(SmallV4()->bytes);
     ASSERT_TRUE(p2);
     ASSERT_TRUE(p4);
     // The separation black is the media black, which the relative tables put at zero.
@@ -467,7 +480,7 @@ TEST_F(PrtrProfileTest, BlackPointIsTheColourOfTheSeparationBlack)
     const HLVector full = HLColorConvert(kXYZ, model->DoTrafo(HLVector(4, kCMYK, 100, 100, 100, 100)));
     ASSERT_GT(std::fabs(expected.At(1) - full.At(1)), 0.05)
         << "the fixture must tell the two apart: " << sepBlack.At(0) << " " << sepBlack.At(1) << " " << sepBlack.At(2) << " " << sepBlack.At(3);
-    HLLcmsProfile lcms(V2()->bytes);
+    HLLcmsProfile lcms(SmallV2()->bytes);
     const auto* bkpt = static_cast<const cmsCIEXYZ*>(cmsReadTag(lcms.Get(), cmsSigMediaBlackPointTag));
     ASSERT_NE(bkpt, nullptr);
     EXPECT_NEAR(bkpt->X * 100, expected.At(0), 0.02);
