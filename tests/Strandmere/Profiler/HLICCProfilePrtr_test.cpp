@@ -755,3 +755,41 @@ TEST(HLICCProfilePrtr, InvertColorsSearchesToItsTolerance)
         EXPECT_EQ(search->GetErrorLimit(), 8.0);
     EXPECT_EQ(Raised([&] { HLInvertColors(nullptr, colors, 0.1); }).GetCode(), PtrInvalid);
 }
+
+namespace {
+
+// Five inks: the CMYK printer with a fifth ink that darkens and reddens a little.
+class PrtrFiveInkPrinter : public HLColorTypeTrafo
+{
+public:
+    HLColorType GetSrcType() const override { return HLNColorTypeForChannels(5); }
+    HLColorType GetDstType(HLColorType) const override { return kLab; }
+    HLVector DoTrafo(const HLVector& in) override
+    {
+        const HLVector v = HLColorConvert(GetSrcType(), in);
+        HLVector lab = cmyk_.DoTrafo(HLVector(4, kCMYK, v.At(0), v.At(1), v.At(2), v.At(3)));
+        const double e = std::clamp(v.At(4), 0.0, 100.0) / 100;
+        lab[0] -= 10 * e;
+        lab[1] += 20 * e;
+        return lab;
+    }
+
+private:
+    PrtrTestPrinter cmyk_;
+};
+
+}  // namespace
+
+TEST(HLICCProfilePrtr, FiveInkModelsStopWhereTheExtraInksNeedTheirGeneration)
+{
+    // Extra inks beyond CMYK have no generation yet: the table stops with UndefProc and adds
+    // nothing.
+    HLObjectPtr<HLTrafo> model(new PrtrFiveInkPrinter(), true);
+    HLICCProfilePrtr profile;
+    PrtrSetMediaPoints(profile, model.Get());
+    profile.GetHeader()->colorSpace = model->GetSrcType();
+    profile.SetSeparation(PrtrSeparation().Get(), false);
+    EXPECT_EQ(Raised([&] { profile.CalcB2ATag(model.Get(), HLICCSig("B2A0"), 21, 5, nullptr); }).GetCode(),
+              UndefProc);
+    EXPECT_EQ(profile.FindTag(HLICCSig("B2A0"), false), nullptr);
+}
