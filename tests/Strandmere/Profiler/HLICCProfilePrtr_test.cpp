@@ -612,6 +612,27 @@ TEST_F(PrtrProfileTest, GamutTagMarksTheRoundTripError)
         const HLVector lab = toLab.Apply(separation->DoTrafo(cmy));
         EXPECT_NEAR(gamut(lab), 0.0, 0.05) << cmy.At(0);
     }
+    // Every node holds the round trip's ΔE76 / 100 (at most 1), with the round trip taken by
+    // LittleCMS through the written B2A1 and A2B1 tables.
+    const int32_t n = gamt->GetGridPoints();
+    ASSERT_EQ(n, 17);
+    int32_t inGamut = 0, outside = 0;
+    double worst = 0;
+    for (int32_t node = 0; node < n * n * n; ++node) {
+        const HLVector u(3, HLNormColorType(3), double(node / (n * n)) / (n - 1), double(node / n % n) / (n - 1),
+                         double(node % n) / (n - 1));
+        const HLVector lab = HLNormToColor(u, kLab);
+        const double e = PrtrDeltaE(toLab.Apply(toDevice.Apply(lab)), lab);
+        HLVector value;
+        gamt->GetGridNode(value, node);
+        worst = std::max(worst, std::fabs(value.At(0) - std::min(e / 100, 1.0)));
+        inGamut += e < 5;
+        outside += e >= 10;
+    }
+    EXPECT_LT(worst, 0.005);
+    // Both ends of the curve occur.
+    EXPECT_GT(inGamut, 0);
+    EXPECT_GT(outside, 0);
 }
 
 TEST(HLICCProfilePrtr, GenerationsAreKeptFromStandardModeAndMustGiveTheDeviceType)
