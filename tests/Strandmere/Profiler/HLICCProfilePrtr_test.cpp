@@ -363,6 +363,13 @@ protected:
             *slot = nullptr;
         }
     }
+    // The checks on the profiles of the application's grids. One test runs them all: CTest gives
+    // every test a process of its own, and computing these profiles takes most of the run.
+    void CheckProgressRanges();
+    void CheckB2ANodes();
+    void CheckRoundTrip();
+    void CheckGamutTag();
+
     static Computed* v2_;
     static Computed* strong_;
     static Computed* smallV2_;
@@ -415,7 +422,7 @@ HLICCLutTag* PrtrLut(HLICCProfilePrtr& profile, const char (&sig)[5])
 
 }  // namespace
 
-TEST_F(PrtrProfileTest, ProgressRangesEndWhereTheTablesWeighThem)
+void PrtrProfileTest::CheckProgressRanges()
 {
     for (double end : {0.15, 0.4776, 0.5276, 0.8552, 0.9052, 0.95, 1.0})
         EXPECT_TRUE(PrtrReached(V2()->fractions, end)) << end;
@@ -488,7 +495,7 @@ TEST_F(PrtrProfileTest, BlackPointIsTheColourOfTheSeparationBlack)
     EXPECT_NEAR(bkpt->Z * 100, expected.At(2), 0.02);
 }
 
-TEST_F(PrtrProfileTest, B2AGridsHoldPaperAndSeparationBlackAtTheirNodes)
+void PrtrProfileTest::CheckB2ANodes()
 {
     HLObjectPtr<HLGCRSeparation> separation = PrtrSeparation();
     double total = 0;
@@ -571,7 +578,7 @@ std::vector<double> PrtrRoundTripErrors(const HLBytes& bytes)
 
 }  // namespace
 
-TEST_F(PrtrProfileTest, RelativeColorimetricTablesRoundTripInGamutColours)
+void PrtrProfileTest::CheckRoundTrip()
 {
     // The target is 2 at most; the worst (dark, heavily inked) samples of these models still reach
     // about 2.8.
@@ -584,7 +591,7 @@ TEST_F(PrtrProfileTest, RelativeColorimetricTablesRoundTripInGamutColours)
     }
 }
 
-TEST_F(PrtrProfileTest, GamutTagMarksTheRoundTripError)
+void PrtrProfileTest::CheckGamutTag()
 {
     auto* gamt = PrtrLut(*V2()->profile, "gamt");
     ASSERT_NE(gamt, nullptr);
@@ -633,6 +640,26 @@ TEST_F(PrtrProfileTest, GamutTagMarksTheRoundTripError)
     // Both ends of the curve occur.
     EXPECT_GT(inGamut, 0);
     EXPECT_GT(outside, 0);
+}
+
+TEST_F(PrtrProfileTest, ApplicationGridsGiveTheProgressTheNodesTheRoundTripAndTheGamutTag)
+{
+    {
+        SCOPED_TRACE("progress ranges end where the tables weigh them");
+        CheckProgressRanges();
+    }
+    {
+        SCOPED_TRACE("B2A grids hold paper and separation black at their nodes");
+        CheckB2ANodes();
+    }
+    {
+        SCOPED_TRACE("relative colorimetric tables round-trip in-gamut colours");
+        CheckRoundTrip();
+    }
+    {
+        SCOPED_TRACE("the gamut tag marks the round-trip error");
+        CheckGamutTag();
+    }
 }
 
 TEST(HLICCProfilePrtr, GenerationsAreKeptFromStandardModeAndMustGiveTheDeviceType)
