@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "HLColor/HLBlackPointTrafos.h"
 #include "HLColor/HLCIETools.h"
@@ -9,6 +11,7 @@
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColorTrafoTools.h"
 #include "HLColor/HLColors.h"
+#include "HLColor/HLGridPointLinearization.h"
 #include "HLColor/HLLinearization.h"
 #include "HLColor/HLMergeColorTrafo.h"
 #include "HLColor/HLPredefinedColorCharts.h"
@@ -25,6 +28,7 @@
 #include "HLColor/Separation/HLCompressionTrafo.h"
 #include "HLColor/Separation/HLDeviceCompression.h"
 #include "HLColor/Separation/HLGamut.h"
+#include "HLColor/Separation/HLInvColorTrafo.h"
 #include "HLColor/Separation/HLInvColorTrafoBuilder.h"
 #include "HLColor/Separation/HLOOGMappingTrafo.h"
 #include "HLColor/Utilities/HLMultiColorGeneration.h"
@@ -168,11 +172,47 @@ HLMatrix PrtrLabGrid(int32_t steps)
 
 }  // namespace HLICCProfilePrtrLocal
 
+namespace HLICCProfilePrtrLocal {
+
+// The error limit of every colour search in a transform (members of lists included) set for
+// the lifetime of this object; the limits they had come back afterwards.
+class PrtrSearchLimits
+{
+public:
+    PrtrSearchLimits(HLTrafo* trafo, double limit)
+    {
+        Collect(trafo);
+        for (const auto& [search, old] : saved_)
+            search->SetErrorLimit(limit);
+    }
+    ~PrtrSearchLimits()
+    {
+        for (const auto& [search, old] : saved_)
+            search->SetErrorLimit(old);
+    }
+    PrtrSearchLimits(const PrtrSearchLimits&) = delete;
+    PrtrSearchLimits& operator=(const PrtrSearchLimits&) = delete;
+
+private:
+    void Collect(HLTrafo* trafo)
+    {
+        if (auto* search = dynamic_cast<HLInvColorTrafo*>(trafo))
+            saved_.emplace_back(search, search->GetErrorLimit());
+        if (auto* list = dynamic_cast<HLTrafoList*>(trafo))
+            for (int32_t i = 0; i < list->GetCount(); ++i)
+                Collect(list->Get(i));
+    }
+
+    std::vector<std::pair<HLInvColorTrafo*, double>> saved_;
+};
+
+}  // namespace HLICCProfilePrtrLocal
+
 HLMatrix HLInvertColors(HLTrafo* inverse, const HLMatrix& colors, double tolerance)
 {
-    (void)tolerance;  // the inverses built for the printer tables search to this limit already
     if (!inverse)
         HLRaise(PtrInvalid, nullptr, HLICCProfilePrtr::kSource, 3610);
+    HLICCProfilePrtrLocal::PrtrSearchLimits limits(inverse, tolerance);
     return HLICCProfilePrtrLocal::PrtrApply(inverse, colors, nullptr);
 }
 
@@ -421,7 +461,6 @@ void HLICCProfilePrtr::CalcA2BTag(HLTrafo* chain, uint32_t signature, int32_t gr
                                   HLProgress* progress)
 {
     using namespace HLICCProfilePrtrLocal;
-    (void)samples;
     if (!chain || gridPoints < 2)
         return;
     const HLColorType src = chain->GetSrcType();
@@ -433,7 +472,23 @@ void HLICCProfilePrtr::CalcA2BTag(HLTrafo* chain, uint32_t signature, int32_t gr
     HLObjectPtr<HLTrafoList> input = PrtrList();
     HLObjectPtr<HLTrafoList> grid = PrtrList();
     HLObjectPtr<HLTrafoList> output = PrtrList();
-    HLLinkFromTrafoList(whole.Get(), input.Get(), grid.Get(), output.Get(), gridPoints);
+    if (samples.GetWidth() > 0) {
+        // Grid nodes where the samples lie: the input curves take a device value into grid space,
+        // their inverse in front of the chain gives each node its device value.
+        HLMatrix typed = samples.GetColorType() ? PrtrConvert(src, samples) : samples;
+        typed.SetColorType(src);
+        HLLinearizeGridPoints positions;
+        positions.SetFromHistogram(gridPoints, typed, 1);
+        HLObjectPtr<HLColorLinearization> curves(new HLColorLinearization(src), true);
+        positions.SetFromLinearization(*curves);
+        HLObjectPtr<HLColorLinearization> inverse(new HLColorLinearization(*curves), true);
+        inverse->Invert();
+        input->Append(curves.Get(), false);
+        grid->Append(inverse.Get(), false);
+        grid->Append(whole.Get(), false);
+    } else {
+        HLLinkFromTrafoList(whole.Get(), input.Get(), grid.Get(), output.Get(), gridPoints);
+    }
     HLNormalizeTrafoList(input.Get());
     HLNormalizeTrafoList(grid.Get());
     HLNormalizeTrafoList(output.Get());

@@ -87,5 +87,6 @@ private:
     int32_t oogMethods_[3] = {21, 22, 23};
 };
 
-// The device values of the colours through the inverse, one column each.
+// The device values of the colours through the inverse, one column each; the tolerance is the
+// error limit of the inverse's colour searches for this call (their own limits come back after).
 HLMatrix HLInvertColors(HLTrafo* inverse, const HLMatrix& colors, double tolerance);

@@ -5,6 +5,7 @@
 
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColors.h"
+#include "HLColor/HLGridPointLinearization.h"
 #include "HLColor/HLLinearization.h"
 #include "HLColor/ICC/HLICCLinkProfiles.h"
 #include "HLColor/ICC/HLICCLutTags.h"
@@ -27,6 +28,18 @@ HLObjectPtr<HLColorLinearization> LinkProfilesCurves()
     HLObjectPtr<HLColorLinearization> curves(new HLColorLinearization(HLColorTypes::kCMYK), true);
     curves->SetGamma(1.6);
     return curves;
+}
+
+// Every CMYK combination of the five ink values.
+HLMatrix LinkProfilesChart(const double (&steps)[5])
+{
+    HLMatrix chart(4, 5 * 5 * 5 * 5, HLColorTypes::kCMYK);
+    for (int32_t i = 0; i < chart.GetWidth(); ++i) {
+        HLVector x = GridIndexToVector(i, 4, 5);
+        for (int32_t c = 0; c < 4; ++c)
+            chart.GetRef(c, i) = steps[static_cast<int32_t>(std::lround(x.At(c) * 4))];
+    }
+    return chart;
 }
 
 // The profile through LittleCMS (as a single-profile transform) against the engine transform at
@@ -205,13 +218,7 @@ TEST(HLICCProfileLink, MeasurementsTakeTheCurvesOnlyPathExactlyWhenCurvesReprodu
     // A CMYK chart measured as CMYK through per-channel curves, and the same with a cross-channel
     // term of 0.4 and 0.6 ink units (on 0..100) added to cyan.
     HLMatrix device(4, 0, HLColorTypes::kCMYK);
-    const double steps[] = {0, 25, 50, 75, 100};
-    HLMatrix chart(4, 5 * 5 * 5 * 5, HLColorTypes::kCMYK);
-    for (int32_t i = 0; i < chart.GetWidth(); ++i) {
-        HLVector x = GridIndexToVector(i, 4, 5);
-        for (int32_t c = 0; c < 4; ++c)
-            chart.GetRef(c, i) = steps[static_cast<int32_t>(std::lround(x.At(c) * 4))];
-    }
+    const HLMatrix chart = LinkProfilesChart({0, 25, 50, 75, 100});
     HLObjectPtr<HLColorLinearization> curves = LinkProfilesCurves();
     const HLMatrix measured = curves->DoTrafoMatrix(chart, nullptr);
     for (double cross : {0.4, 0.6}) {
@@ -235,4 +242,53 @@ TEST(HLICCProfileLink, MeasurementsTakeTheCurvesOnlyPathExactlyWhenCurvesReprodu
         HLLcmsProfile lcms(HLWriteProfileBytes(*link, kHLICCWriteVersion2));
         EXPECT_TRUE(lcms);
     }
+}
+
+TEST(HLICCProfileLink, MeasuredTablesPutTheirGridNodesWhereTheDeviceSamplesLie)
+{
+    // CMYK patches at 0, 20, 40, 80 and 100 % per ink, measured as Lab: the histogram places grid
+    // nodes at those values. The input tables must take each such value to its node's grid
+    // coordinate, and that node must hold the colour measured there; with the curves placed the
+    // other way round the nodes would lie where no patch is.
+    const HLMatrix chart = LinkProfilesChart({0, 20, 40, 80, 100});
+    HLMatrix measured(3, chart.GetWidth(), HLColorTypes::kLab);
+    for (int32_t i = 0; i < chart.GetWidth(); ++i) {
+        HLVector cmyk(4, HLColorTypes::kCMYK);
+        for (int32_t c = 0; c < 4; ++c)
+            cmyk[c] = chart.Get(c, i);
+        const HLVector lab = HLColorConvert(HLColorTypes::kLab, cmyk);
+        for (int32_t r = 0; r < 3; ++r)
+            measured.GetRef(r, i) = lab.At(r);
+    }
+    const int32_t n = 9;
+    HLLinearizeGridPoints positions;
+    positions.SetFromHistogram(n, chart, 1);
+    const HLVector& p = positions.GetPositions(0);
+    ASSERT_EQ(p.GetDim(), n);
+
+    HLObjectPtr<HLICCProfileLink> link(new HLICCProfileLink(), true);
+    link->SetA2B0FromMeasurements(chart, measured, nullptr, 256, 256, n, false, nullptr);
+    HLICCLutTag* table = LinkProfilesTable(*link);
+    ASSERT_NE(table, nullptr);
+    int32_t checked = 0;
+    for (double value : {20.0, 40.0, 80.0}) {
+        // The patch value's bin is the node position (bin / 255).
+        const int32_t bin = static_cast<int32_t>(value / 100 * 256);
+        int32_t k = -1;
+        for (int32_t i = 0; i < n; ++i)
+            if (std::fabs(p.At(i) - bin / 255.0) < 1e-12)
+                k = i;
+        ASSERT_GE(k, 0) << value;
+        HLVector entry;
+        table->GetInputEntry(entry, bin, HLColorTypes::kCMYK, HLColorTypes::kLab);
+        EXPECT_NEAR(entry.At(0), static_cast<double>(k) / (n - 1), 1.0 / 65535 + 1e-9) << value;
+        // Node (k, 0, 0, 0): cyan at the node's position; the patch of that cyan is its neighbour
+        // within a bin.
+        HLVector node;
+        table->GetGridNode(node, k * n * n * n);
+        const HLVector lab = HLColorConvert(HLColorTypes::kLab, HLVector(4, HLColorTypes::kCMYK, value, 0, 0, 0));
+        EXPECT_NEAR(node.At(0) * 100, lab.At(0), 1.0) << value;
+        ++checked;
+    }
+    EXPECT_EQ(checked, 3);
 }

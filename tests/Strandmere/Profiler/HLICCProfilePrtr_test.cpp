@@ -19,6 +19,8 @@
 #include "HLColor/ICC/HLICCTestSupport.h"
 #include "HLColor/Separation/HLColorLutExTrafo.h"
 #include "HLColor/Separation/HLColorSeparation.h"
+#include "HLColor/Separation/HLInvColorTrafo.h"
+#include "HLColor/Separation/HLInvColorTrafoBuilder.h"
 #include "HLColor/Utilities/HLMultiColorGeneration.h"
 #include "HLMath/HLTrafoList.h"
 #include "HLTestSupport.h"
@@ -307,7 +309,10 @@ const uint32_t kPrtrAllTags[] = {HLICCSig("wtpt"), HLICCSig("bkpt"), HLICCSig("A
 
 }  // namespace
 
-// One profile of the application's grids per version, computed once for the tests below.
+// Profiles computed once for the tests below: of the application's grids per version, and with
+// the same A2B grids but B2A and gamut grids of 9 points for the tests that read only the A2B
+// tables, 'bkpt' or which tags exist (their A2B tables and media points are those of the full
+// profile; the B2A tables take most of the time).
 class PrtrProfileTest : public testing::Test
 {
 protected:
@@ -317,8 +322,13 @@ protected:
         std::vector<double> fractions;
         HLBytes bytes;
     };
+    enum class Grids
+    {
+        kApplication,
+        kSmallB2A
+    };
 
-    static Computed Make(uint32_t version, bool strongBlack = false)
+    static Computed Make(uint32_t version, bool strongBlack, Grids grids)
     {
         Computed c;
         HLObjectPtr<HLTrafo> model = PrtrModel(strongBlack);
@@ -326,7 +336,9 @@ protected:
         c.profile->GetHeader()->version = version;
         c.profile->SetSeparation(PrtrSeparation().Get(), false);
         PrtrRecordingProgress progress;
-        c.profile->CalcTags(model.Get(), 17, 17, 17, 33, 33, 17, 17, HLMatrix(), &progress);
+        const bool full = grids == Grids::kApplication;
+        c.profile->CalcTags(model.Get(), 17, 17, 17, full ? 33 : 9, full ? 33 : 9, full ? 17 : 9, full ? 17 : 9,
+                            HLMatrix(), &progress);
         c.fractions = progress.fractions;
         c.bytes = HLWriteProfileBytes(*c.profile, version >= 0x04000000 ? kHLICCWriteVersion4 : kHLICCWriteVersion2);
         return c;
@@ -334,30 +346,40 @@ protected:
     // CTest runs every test in a process of its own, so each profile is computed when a test first
     // asks for it (a whole set of tables takes seconds, minutes under the sanitizers) and kept for
     // the tests that follow in the same run.
-    static Computed* V2() { return Get(v2_, HLICCProfileBasic::kVersion2, false); }
-    static Computed* V4() { return Get(v4_, HLICCProfileBasic::kVersion4, false); }
-    static Computed* Strong() { return Get(strong_, HLICCProfileBasic::kVersion2, true); }
-    static Computed* Get(Computed*& slot, uint32_t version, bool strongBlack)
+    static Computed* V2() { return Get(v2_, HLICCProfileBasic::kVersion2, false, Grids::kApplication); }
+    static Computed* Strong() { return Get(strong_, HLICCProfileBasic::kVersion2, true, Grids::kApplication); }
+    static Computed* SmallV2() { return Get(smallV2_, HLICCProfileBasic::kVersion2, false, Grids::kSmallB2A); }
+    static Computed* SmallV4() { return Get(smallV4_, HLICCProfileBasic::kVersion4, false, Grids::kSmallB2A); }
+    static Computed* Get(Computed*& slot, uint32_t version, bool strongBlack, Grids grids)
     {
         if (!slot)
-            slot = new Computed(Make(version, strongBlack));
+            slot = new Computed(Make(version, strongBlack, grids));
         return slot;
     }
     static void TearDownTestSuite()
     {
-        delete v2_;
-        delete v4_;
-        delete strong_;
-        v2_ = v4_ = strong_ = nullptr;
+        for (Computed** slot : {&v2_, &strong_, &smallV2_, &smallV4_}) {
+            delete *slot;
+            *slot = nullptr;
+        }
     }
+    // The checks on the profiles of the application's grids. One test runs them all: CTest gives
+    // every test a process of its own, and computing these profiles takes most of the run.
+    void CheckProgressRanges();
+    void CheckB2ANodes();
+    void CheckRoundTrip();
+    void CheckGamutTag();
+
     static Computed* v2_;
-    static Computed* v4_;
     static Computed* strong_;
+    static Computed* smallV2_;
+    static Computed* smallV4_;
 };
 
 PrtrProfileTest::Computed* PrtrProfileTest::v2_ = nullptr;
-PrtrProfileTest::Computed* PrtrProfileTest::v4_ = nullptr;
 PrtrProfileTest::Computed* PrtrProfileTest::strong_ = nullptr;
+PrtrProfileTest::Computed* PrtrProfileTest::smallV2_ = nullptr;
+PrtrProfileTest::Computed* PrtrProfileTest::smallV4_ = nullptr;
 
 namespace {
 
@@ -400,14 +422,14 @@ HLICCLutTag* PrtrLut(HLICCProfilePrtr& profile, const char (&sig)[5])
 
 }  // namespace
 
-TEST_F(PrtrProfileTest, ProgressRangesEndWhereTheTablesWeighThem)
+void PrtrProfileTest::CheckProgressRanges()
 {
     for (double end : {0.15, 0.4776, 0.5276, 0.8552, 0.9052, 0.95, 1.0})
         EXPECT_TRUE(PrtrReached(V2()->fractions, end)) << end;
     EXPECT_TRUE(std::is_sorted(V2()->fractions.begin(), V2()->fractions.end()));
     for (uint32_t sig : kPrtrAllTags) {
         EXPECT_NE(V2()->profile->FindTag(sig, false), nullptr) << std::hex << sig;
-        EXPECT_NE(V4()->profile->FindTag(sig, false), nullptr) << std::hex << sig;
+        EXPECT_NE(SmallV4()->profile->FindTag(sig, false), nullptr) << std::hex << sig;
     }
     HLLcmsProfile lcms(V2()->bytes);
     ASSERT_TRUE(lcms);
@@ -419,7 +441,7 @@ TEST_F(PrtrProfileTest, ProgressRangesEndWhereTheTablesWeighThem)
 
 TEST_F(PrtrProfileTest, Version4PutsTheBlackPointTransformIntoThePerceptualAndSaturationTables)
 {
-    HLLcmsProfile p2(V2()->bytes), p4(V4()->bytes);
+    HLLcmsProfile p2(SmallV2()->bytes), p4(SmallV4()->bytes);
     ASSERT_TRUE(p2);
     ASSERT_TRUE(p4);
     // The separation black is the media black, which the relative tables put at zero.
@@ -465,7 +487,7 @@ TEST_F(PrtrProfileTest, BlackPointIsTheColourOfTheSeparationBlack)
     const HLVector full = HLColorConvert(kXYZ, model->DoTrafo(HLVector(4, kCMYK, 100, 100, 100, 100)));
     ASSERT_GT(std::fabs(expected.At(1) - full.At(1)), 0.05)
         << "the fixture must tell the two apart: " << sepBlack.At(0) << " " << sepBlack.At(1) << " " << sepBlack.At(2) << " " << sepBlack.At(3);
-    HLLcmsProfile lcms(V2()->bytes);
+    HLLcmsProfile lcms(SmallV2()->bytes);
     const auto* bkpt = static_cast<const cmsCIEXYZ*>(cmsReadTag(lcms.Get(), cmsSigMediaBlackPointTag));
     ASSERT_NE(bkpt, nullptr);
     EXPECT_NEAR(bkpt->X * 100, expected.At(0), 0.02);
@@ -473,7 +495,7 @@ TEST_F(PrtrProfileTest, BlackPointIsTheColourOfTheSeparationBlack)
     EXPECT_NEAR(bkpt->Z * 100, expected.At(2), 0.02);
 }
 
-TEST_F(PrtrProfileTest, B2AGridsHoldPaperAndSeparationBlackAtTheirNodes)
+void PrtrProfileTest::CheckB2ANodes()
 {
     HLObjectPtr<HLGCRSeparation> separation = PrtrSeparation();
     double total = 0;
@@ -556,7 +578,7 @@ std::vector<double> PrtrRoundTripErrors(const HLBytes& bytes)
 
 }  // namespace
 
-TEST_F(PrtrProfileTest, RelativeColorimetricTablesRoundTripInGamutColours)
+void PrtrProfileTest::CheckRoundTrip()
 {
     // The target is 2 at most; the worst (dark, heavily inked) samples of these models still reach
     // about 2.8.
@@ -569,7 +591,7 @@ TEST_F(PrtrProfileTest, RelativeColorimetricTablesRoundTripInGamutColours)
     }
 }
 
-TEST_F(PrtrProfileTest, GamutTagMarksTheRoundTripError)
+void PrtrProfileTest::CheckGamutTag()
 {
     auto* gamt = PrtrLut(*V2()->profile, "gamt");
     ASSERT_NE(gamt, nullptr);
@@ -596,6 +618,47 @@ TEST_F(PrtrProfileTest, GamutTagMarksTheRoundTripError)
     for (const HLVector& cmy : {HLVector(3, kCMY, 30, 40, 20), HLVector(3, kCMY, 10, 10, 60)}) {
         const HLVector lab = toLab.Apply(separation->DoTrafo(cmy));
         EXPECT_NEAR(gamut(lab), 0.0, 0.05) << cmy.At(0);
+    }
+    // Every node holds the round trip's ΔE76 / 100 (at most 1), with the round trip taken by
+    // LittleCMS through the written B2A1 and A2B1 tables.
+    const int32_t n = gamt->GetGridPoints();
+    ASSERT_EQ(n, 17);
+    int32_t inGamut = 0, outside = 0;
+    double worst = 0;
+    for (int32_t node = 0; node < n * n * n; ++node) {
+        const HLVector u(3, HLNormColorType(3), double(node / (n * n)) / (n - 1), double(node / n % n) / (n - 1),
+                         double(node % n) / (n - 1));
+        const HLVector lab = HLNormToColor(u, kLab);
+        const double e = PrtrDeltaE(toLab.Apply(toDevice.Apply(lab)), lab);
+        HLVector value;
+        gamt->GetGridNode(value, node);
+        worst = std::max(worst, std::fabs(value.At(0) - std::min(e / 100, 1.0)));
+        inGamut += e < 5;
+        outside += e >= 10;
+    }
+    EXPECT_LT(worst, 0.005);
+    // Both ends of the curve occur.
+    EXPECT_GT(inGamut, 0);
+    EXPECT_GT(outside, 0);
+}
+
+TEST_F(PrtrProfileTest, ApplicationGridsGiveTheProgressTheNodesTheRoundTripAndTheGamutTag)
+{
+    {
+        SCOPED_TRACE("progress ranges end where the tables weigh them");
+        CheckProgressRanges();
+    }
+    {
+        SCOPED_TRACE("B2A grids hold paper and separation black at their nodes");
+        CheckB2ANodes();
+    }
+    {
+        SCOPED_TRACE("relative colorimetric tables round-trip in-gamut colours");
+        CheckRoundTrip();
+    }
+    {
+        SCOPED_TRACE("the gamut tag marks the round-trip error");
+        CheckGamutTag();
     }
 }
 
@@ -647,4 +710,134 @@ TEST(HLICCProfilePrtr, TagsFromMeasuredDataFitAModelFirst)
     ASSERT_TRUE(toLab);
     const HLVector cmyk(4, kCMYK, 30, 40, 20, 10);
     EXPECT_LT(PrtrDeltaE(toLab.Apply(cmyk), model->DoTrafo(cmyk)), 3.0);
+}
+
+TEST(HLICCProfilePrtr, SamplesPutTheA2BGridNodesWhereTheyLie)
+{
+    // Patches at 0, 30, 60, 90 and 100 % per ink: the histogram puts nodes at their bins (76, 153
+    // and 230 of 255), where the default positions of a 9-point grid have none. At a node the
+    // written table gives the model's colour up to the 16-bit encoding; without the samples the
+    // same points lie inside grid cells.
+    const double steps[] = {0, 30, 60, 90, 100};
+    HLMatrix samples(4, 5 * 5 * 5 * 5, kCMYK);
+    for (int32_t i = 0; i < samples.GetWidth(); ++i)
+        for (int32_t c = 0, rest = i; c < 4; ++c, rest /= 5)
+            samples.GetRef(c, i) = steps[rest % 5];
+    HLObjectPtr<HLTrafo> model = PrtrModel();
+    double worst[2] = {0, 0};
+    for (int32_t withSamples = 0; withSamples < 2; ++withSamples) {
+        HLICCProfilePrtr profile;
+        PrtrSetMediaPoints(profile, model.Get());
+        profile.CalcA2BTag(model.Get(), HLICCSig("A2B1"), 9, withSamples ? samples : HLMatrix(), nullptr);
+        HLICCLutTag* tag = PrtrLut(profile, "A2B1");
+        ASSERT_NE(tag, nullptr);
+        EXPECT_EQ(tag->GetGridPoints(), 9);
+        HLLcmsProfile lcms(HLWriteProfileBytes(profile, kHLICCWriteVersion2));
+        ASSERT_TRUE(lcms);
+        PrtrLcms toLab(lcms, 1, true);
+        ASSERT_TRUE(toLab);
+        for (int32_t bin : {76, 153, 230})
+            for (int32_t channel : {0, 3}) {
+                HLVector node(4, kCMYK, 0, 0, 0, 0);
+                node[channel] = bin / 2.55;
+                const HLVector exact = HLColorConvert(kLab, model->DoTrafo(node));
+                worst[withSamples] = std::max(worst[withSamples], PrtrDeltaE(toLab.Apply(node), exact));
+            }
+    }
+    EXPECT_LT(worst[1], 0.05);
+    EXPECT_GT(worst[0], 0.1);
+}
+
+namespace {
+
+// The colour searches of an inverse chain, members of lists included.
+void PrtrSearches(HLTrafo* trafo, std::vector<HLInvColorTrafo*>& found)
+{
+    if (auto* search = dynamic_cast<HLInvColorTrafo*>(trafo))
+        found.push_back(search);
+    if (auto* list = dynamic_cast<HLTrafoList*>(trafo))
+        for (int32_t i = 0; i < list->GetCount(); ++i)
+            PrtrSearches(list->Get(i), found);
+}
+
+}  // namespace
+
+TEST(HLICCProfilePrtr, InvertColorsSearchesToItsTolerance)
+{
+    HLObjectPtr<HLTrafo> model = PrtrModel();
+    HLInvColorTrafoBuilder builder(2, PrtrSeparation().Get(), nullptr, false);
+    HLObjectPtr<HLTrafoList> inverse(builder.BuildInverse(model.Get()), true);
+    ASSERT_NE(inverse.GetPtr(), nullptr);
+    std::vector<HLInvColorTrafo*> searches;
+    PrtrSearches(inverse.Get(), searches);
+    ASSERT_FALSE(searches.empty());
+    // A loose limit of its own lets a search stop at its start value.
+    for (HLInvColorTrafo* search : searches)
+        search->SetErrorLimit(8.0);
+    const HLVector cmyks[] = {HLVector(4, kCMYK, 37, 11, 63, 4), HLVector(4, kCMYK, 5, 71, 22, 13),
+                              HLVector(4, kCMYK, 58, 46, 9, 0), HLVector(4, kCMYK, 17, 29, 41, 8)};
+    HLMatrix colors(3, 4, kLab);
+    for (int32_t col = 0; col < 4; ++col) {
+        const HLVector lab = HLColorConvert(kLab, model->DoTrafo(cmyks[col]));
+        for (int32_t row = 0; row < 3; ++row)
+            colors.GetRef(row, col) = lab.At(row);
+    }
+    auto worst = [&](const HLMatrix& devices) {
+        double e = 0;
+        for (int32_t col = 0; col < devices.GetWidth(); ++col) {
+            HLVector device(devices.GetHeight(), devices.GetColorType());
+            HLVector target(3, kLab);
+            for (int32_t row = 0; row < devices.GetHeight(); ++row)
+                device[row] = devices.Get(row, col);
+            for (int32_t row = 0; row < 3; ++row)
+                target[row] = colors.Get(row, col);
+            e = std::max(e, PrtrDeltaE(HLColorConvert(kLab, model->DoTrafo(device)), target));
+        }
+        return e;
+    };
+    const double loose = worst(inverse->DoTrafoMatrix(colors, nullptr));
+    const double tight = worst(HLInvertColors(inverse.Get(), colors, 0.1));
+    EXPECT_LT(tight, 0.5);
+    EXPECT_GT(loose, 1.0);
+    for (HLInvColorTrafo* search : searches)
+        EXPECT_EQ(search->GetErrorLimit(), 8.0);
+    EXPECT_EQ(Raised([&] { HLInvertColors(nullptr, colors, 0.1); }).GetCode(), PtrInvalid);
+}
+
+namespace {
+
+// Five inks: the CMYK printer with a fifth ink that darkens and reddens a little.
+class PrtrFiveInkPrinter : public HLColorTypeTrafo
+{
+public:
+    HLColorType GetSrcType() const override { return HLNColorTypeForChannels(5); }
+    HLColorType GetDstType(HLColorType) const override { return kLab; }
+    HLVector DoTrafo(const HLVector& in) override
+    {
+        const HLVector v = HLColorConvert(GetSrcType(), in);
+        HLVector lab = cmyk_.DoTrafo(HLVector(4, kCMYK, v.At(0), v.At(1), v.At(2), v.At(3)));
+        const double e = std::clamp(v.At(4), 0.0, 100.0) / 100;
+        lab[0] -= 10 * e;
+        lab[1] += 20 * e;
+        return lab;
+    }
+
+private:
+    PrtrTestPrinter cmyk_;
+};
+
+}  // namespace
+
+TEST(HLICCProfilePrtr, FiveInkModelsStopWhereTheExtraInksNeedTheirGeneration)
+{
+    // Extra inks beyond CMYK have no generation yet: the table stops with UndefProc and adds
+    // nothing.
+    HLObjectPtr<HLTrafo> model(new PrtrFiveInkPrinter(), true);
+    HLICCProfilePrtr profile;
+    PrtrSetMediaPoints(profile, model.Get());
+    profile.GetHeader()->colorSpace = model->GetSrcType();
+    profile.SetSeparation(PrtrSeparation().Get(), false);
+    EXPECT_EQ(Raised([&] { profile.CalcB2ATag(model.Get(), HLICCSig("B2A0"), 21, 5, nullptr); }).GetCode(),
+              UndefProc);
+    EXPECT_EQ(profile.FindTag(HLICCSig("B2A0"), false), nullptr);
 }
