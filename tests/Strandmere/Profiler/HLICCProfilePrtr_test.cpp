@@ -828,16 +828,17 @@ private:
 
 }  // namespace
 
-TEST(HLICCProfilePrtr, FiveInkModelsStopWhereTheExtraInksNeedTheirGeneration)
+TEST(HLICCProfilePrtr, FiveInkPerceptualTablesStopAtTheColourSeparation)
 {
-    // Extra inks beyond CMYK have no generation yet: the table stops with UndefProc and adds
-    // nothing.
+    // The perceptual table of a printer with a fifth ink searches its colours through the colour
+    // separation, which is not built yet: the table stops with UndefProc and adds nothing.
     HLObjectPtr<HLTrafo> model(new PrtrFiveInkPrinter(), true);
     HLICCProfilePrtr profile;
     PrtrSetMediaPoints(profile, model.Get());
     profile.GetHeader()->colorSpace = model->GetSrcType();
     profile.SetSeparation(PrtrSeparation().Get(), false);
-    EXPECT_EQ(Raised([&] { profile.CalcB2ATag(model.Get(), HLICCSig("B2A0"), 21, 5, nullptr); }).GetCode(),
-              UndefProc);
+    const HLError fiveInkError = Raised([&] { profile.CalcB2ATag(model.Get(), HLICCSig("B2A0"), 21, 5, nullptr); });
+    EXPECT_EQ(fiveInkError.GetCode(), UndefProc);
+    EXPECT_NE(std::string(fiveInkError.GetFile()).find("CIESeparation"), std::string::npos) << fiveInkError.GetFile();
     EXPECT_EQ(profile.FindTag(HLICCSig("B2A0"), false), nullptr);
 }
