@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds and runs every test through CTest; then the same suite once
 # more under AddressSanitizer and UndefinedBehaviorSanitizer unless SKIP_SANITIZE=1. The
-# sanitizer pass builds what its tests need (no benchmarks) at light optimisation. Both compile
+# sanitizer pass builds what its tests need (no benchmarks). Both compile
 # through ccache when it is installed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
