@@ -36,6 +36,7 @@
 #include "HLCore/HLError.h"
 #include "HLMath/HLColumnTools.h"
 #include "HLMath/HLEvaluateTrafo.h"
+#include "HLMath/HLMathTools.h"
 #include "HLMath/HLStatistic.h"
 #include "HLMath/HLTrafoList.h"
 #include "HLTools/HLProgress.h"
@@ -641,6 +642,85 @@ struct PrtrPCSSampler
     }
 };
 
+// A second look at the nodes of a colorimetric B2A grid near the gamut surface, where the fitted
+// colour table has few samples per cell. The table alone gives a node outside the gamut the device
+// value of its mapped colour on the surface, so in-gamut colours of the cells that cross the
+// surface interpolate towards clipped values; such a node (within one cell of its mapped colour)
+// takes the table's own value at the node instead, which continues the cell's values past the
+// surface (the device compression of the B2A1 table stores them). A node inside the gamut whose
+// device value misses its colour by more than kPrtrNodeRetry takes the value the inverse finds for
+// that colour when that comes closer and within kPrtrNodeAccept (colours the gamut mapping keeps
+// but no device value reaches stay as the table has them).
+struct PrtrNodeRefiner
+{
+    static constexpr double kPrtrNodeInside = 0.2;
+    static constexpr double kPrtrNodeRetry = 1.0;
+    static constexpr double kPrtrNodeAccept = 2.0;
+
+    HLICCLutTag* tag;
+    HLTrafo* mapping;   // grid coordinates to the gamut-mapped media colour
+    HLTrafo* toMedia;   // grid coordinates to the media colour
+    HLTrafo* unmapped;  // grid coordinates to the grid node by the colour table without mapping
+    HLTrafo* l1;        // device values to the media colour
+    HLTrafo* inverse;   // media colour to device values
+    HLTrafo* decode;    // grid node to device values
+    HLTrafo* encode;    // device values to grid node
+    double reach;       // ΔE76 of one grid cell's diagonal
+
+    void Run() const
+    {
+        const int32_t c = tag->GetInputChannels();
+        const int32_t g = tag->GetGridPoints();
+        const int32_t nodes = static_cast<int32_t>(tag->GetGridNodeCount());
+        HLMatrix coordinates(c, nodes, HLNormColorType(c));
+        for (int32_t i = 0; i < nodes; ++i) {
+            const HLVector v = GridIndexToVector(i, c, g);
+            for (int32_t row = 0; row < c; ++row)
+                coordinates.GetRef(row, i) = v.At(row);
+        }
+        const HLMatrix mapped = PrtrApply(mapping, coordinates, nullptr);
+        const HLMatrix own = PrtrApply(toMedia, coordinates, nullptr);
+        HLArray<int32_t> inside;
+        for (int32_t i = 0; i < nodes; ++i) {
+            const double moved = PrtrDeltaE76(PrtrColumn(mapped, i), PrtrColumn(own, i));
+            if (moved <= kPrtrNodeInside)
+                inside.Add(i);
+            else if (moved <= reach)
+                tag->SetGridNode(i, unmapped->DoTrafo(PrtrColumn(coordinates, i)));
+        }
+        const int32_t outputs = tag->GetOutputChannels();
+        HLMatrix stored(outputs, inside.GetCount(), HLNormColorType(outputs));
+        for (int32_t j = 0; j < inside.GetCount(); ++j) {
+            HLVector v;
+            tag->GetGridNode(v, inside[j]);
+            for (int32_t row = 0; row < outputs; ++row)
+                stored.GetRef(row, j) = v.At(row);
+        }
+        const HLMatrix targets = PrtrSelect(mapped, inside);
+        const HLMatrix reached = PrtrApply(l1, PrtrApply(decode, stored, nullptr), nullptr);
+        HLArray<int32_t> retry;
+        std::vector<double> errors;
+        for (int32_t j = 0; j < inside.GetCount(); ++j) {
+            const double e = PrtrDeltaE76(PrtrColumn(reached, j), PrtrColumn(targets, j));
+            if (e > kPrtrNodeRetry) {
+                retry.Add(j);
+                errors.push_back(e);
+            }
+        }
+        if (retry.GetCount() == 0)
+            return;
+        const HLMatrix wanted = PrtrSelect(targets, retry);
+        const HLMatrix found = HLInvertColors(inverse, wanted, 0.1);
+        const HLMatrix foundColors = PrtrApply(l1, found, nullptr);
+        const HLMatrix foundNodes = PrtrApply(encode, found, nullptr);
+        for (int32_t r = 0; r < retry.GetCount(); ++r) {
+            const double e = PrtrDeltaE76(PrtrColumn(foundColors, r), PrtrColumn(wanted, r));
+            if (e < errors[r] && e <= kPrtrNodeAccept)
+                tag->SetGridNode(inside[retry[r]], PrtrColumn(foundNodes, r));
+        }
+    }
+};
+
 }  // namespace HLICCProfilePrtrLocal
 
 void HLICCProfilePrtr::CalcB2ATag(HLTrafo* chain, uint32_t signature, int32_t oogMethod, int32_t gridPoints,
@@ -759,6 +839,41 @@ void HLICCProfilePrtr::CalcB2ATag(HLTrafo* chain, uint32_t signature, int32_t oo
     HLNormalizeTrafoList(l2.Get());
     sub.SetProgress(1.0);
     tag->SetCLUT(l2.Get(), nullptr);
+    if (b2a1 && device != kGray && pcs == kLab) {
+        HLObjectPtr<HLTrafoList> own(new HLTrafoList(), true);
+        own->Append(new HLDefaultColorTrafo(pcs, 0), true);
+        own->Append(toMedia.Get(), false);
+        HLObjectPtr<HLTrafoList> mapping(new HLTrafoList(), true);
+        mapping->Append(own.Get(), false);
+        mapping->Append(new HLRealColorTrafo(), true);
+        mapping->Append(oog.Get(), false);
+        HLObjectPtr<HLTrafoList> decode(new HLTrafoList(), true);
+        decode->Append(new HLNorm2ColorTrafo(device), true);
+        if (compress1.GetPtr())
+            decode->Append(compress1.Get(), false);
+        HLObjectPtr<HLTrafoList> encode(new HLTrafoList(), true);
+        if (compress2.GetPtr())
+            encode->Append(compress2.Get(), false);
+        encode->Append(new HLColor2NormTrafo(device), true);
+        // The grid's own chain without the gamut mapping.
+        HLObjectPtr<HLTrafoList> unmapped(new HLTrafoList(), true);
+        unmapped->Append(new HLDefaultColorTrafo(pcs, 0), true);
+        if (clip.GetPtr())
+            unmapped->Append(new HLSetRefVectorTrafo(clip.Get(), false), true);
+        unmapped->Append(toMedia.Get(), false);
+        unmapped->Append(toPCS.Get(), false);
+        unmapped->Append(new HLDefaultColorTrafo(0, kLab), true);
+        unmapped->Append(lut.Get(), false);
+        if (clip.GetPtr())
+            unmapped->Append(clip.Get(), false);
+        unmapped->Append(encode.Get(), false);
+        HLObjectPtr<HLTrafoList> inverse =
+            PrtrDefaultInverse(l1.Get(), method, separation_.GetPtr(), generation_.GetPtr());
+        const double cell = std::sqrt(100.0 * 100.0 + 2 * 255.0 * 255.0) / (gridPoints - 1);
+        const PrtrNodeRefiner refiner{tag.Get(),     mapping.Get(), own.Get(),    unmapped.Get(), l1.Get(),
+                                      inverse.Get(), decode.Get(),  encode.Get(), cell};
+        refiner.Run();
+    }
 
     if (pcs == kLab && gridPoints % 2 == 1) {
         const int32_t n = gridPoints;

@@ -554,8 +554,9 @@ void PrtrProfileTest::CheckB2ANodes()
 
 namespace {
 
-// The colorimetric round trip A2B1(B2A1(Lab)) in ΔE76 over separated CMY colours, sorted.
-std::vector<double> PrtrRoundTripErrors(const HLBytes& bytes)
+// The colorimetric round trip A2B1(B2A1(Lab)) in ΔE76 over separated CMY colours, sorted: the
+// given steps on every channel.
+std::vector<double> PrtrRoundTripErrors(const HLBytes& bytes, const std::vector<std::vector<double>>& steps)
 {
     HLLcmsProfile lcms(bytes);
     PrtrLcms toLab(lcms, 1, true), toDevice(lcms, 1, false);
@@ -565,9 +566,9 @@ std::vector<double> PrtrRoundTripErrors(const HLBytes& bytes)
         return {};
     HLObjectPtr<HLGCRSeparation> separation = PrtrSeparation();
     std::vector<double> errors;
-    for (double c : {0.0, 20.0, 45.0, 70.0, 90.0})
-        for (double m : {0.0, 25.0, 50.0, 80.0})
-            for (double y : {0.0, 30.0, 60.0, 95.0}) {
+    for (double c : steps[0])
+        for (double m : steps[1])
+            for (double y : steps[2]) {
                 const HLVector device = separation->DoTrafo(HLVector(3, kCMY, c, m, y));
                 const HLVector lab = toLab.Apply(device);
                 errors.push_back(PrtrDeltaE(toLab.Apply(toDevice.Apply(lab)), lab));
@@ -580,15 +581,22 @@ std::vector<double> PrtrRoundTripErrors(const HLBytes& bytes)
 
 void PrtrProfileTest::CheckRoundTrip()
 {
-    // The target is 2 at most; the worst (dark, heavily inked) samples of these models still reach
-    // about 2.8.
-    for (const Computed* c : {V2(), Strong()}) {
-        const std::vector<double> errors = PrtrRoundTripErrors(c->bytes);
-        ASSERT_FALSE(errors.empty());
-        EXPECT_LE(errors.back(), 3.0) << (c == Strong() ? "strong black" : "mild black");
-        EXPECT_LE(errors[errors.size() * 9 / 10], 2.0);
-        EXPECT_LE(errors[errors.size() / 2], 1.0);
-    }
+    // Uneven steps, and every tenth on each channel: the gamut surface and the heavily inked
+    // corners are where the table's cells cross from printable to unprintable colours.
+    const std::vector<std::vector<double>> uneven = {
+        {0, 20, 45, 70, 90}, {0, 25, 50, 80}, {0, 30, 60, 95}};
+    std::vector<double> tenths;
+    for (int32_t i = 0; i <= 10; ++i)
+        tenths.push_back(10.0 * i);
+    for (const Computed* c : {V2(), Strong()})
+        for (const auto& steps : {uneven, std::vector<std::vector<double>>{tenths, tenths, tenths}}) {
+            const std::vector<double> errors = PrtrRoundTripErrors(c->bytes, steps);
+            ASSERT_FALSE(errors.empty());
+            EXPECT_LE(errors.back(), 2.0) << (c == Strong() ? "strong black" : "mild black") << ", "
+                                          << errors.size() << " colours";
+            EXPECT_LE(errors[errors.size() * 9 / 10], 1.5);
+            EXPECT_LE(errors[errors.size() / 2], 1.0);
+        }
 }
 
 void PrtrProfileTest::CheckGamutTag()
