@@ -9,7 +9,8 @@
 
 #include "../tests/HLColor/HLCGATSDataBlock.h"
 
-inline int HLBenchChartMain(int argc, char** argv, HLMatrix& cmyk, HLMatrix& lab)
+// The chart's path, taken out of the arguments when the first one names it.
+inline std::string HLBenchChartPath(int& argc, char** argv)
 {
     std::string path = "tests/data/PSO_Uncoated_ECI2002.txt";
     if (argc > 1 && argv[1][0] != '-') {
@@ -18,6 +19,12 @@ inline int HLBenchChartMain(int argc, char** argv, HLMatrix& cmyk, HLMatrix& lab
             argv[i] = argv[i + 1];
         --argc;
     }
+    return path;
+}
+
+inline int HLBenchChartMain(int argc, char** argv, HLMatrix& cmyk, HLMatrix& lab)
+{
+    const std::string path = HLBenchChartPath(argc, argv);
     if (!HLReadCMYKLabBlock(path, cmyk, lab)) {
         std::fprintf(stderr, "cannot read the chart %s\n", path.c_str());
         return 1;

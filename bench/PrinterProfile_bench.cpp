@@ -17,6 +17,7 @@
 #include <string>
 
 #include "Strandmere/HLStrandmere.h"
+#include "HLBenchChart.h"
 
 namespace {
 
@@ -92,13 +93,7 @@ BENCHMARK(BM_HLSaveProfile)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->Iter
 
 int main(int argc, char** argv)
 {
-    std::string path = "tests/data/PSO_Uncoated_ECI2002.txt";
-    if (argc > 1 && argv[1][0] != '-') {
-        path = argv[1];
-        for (int i = 1; i + 1 < argc; ++i)
-            argv[i] = argv[i + 1];
-        --argc;
-    }
+    const std::string path = HLBenchChartPath(argc, argv);
     std::ifstream in(path, std::ios::binary);
     printerBenchText.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     if (printerBenchText.empty()) {
