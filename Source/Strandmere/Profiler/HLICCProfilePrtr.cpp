@@ -44,6 +44,9 @@
 
 namespace HLICCProfilePrtrLocal {
 
+// The share of a profile made from measured data that fitting its model takes.
+constexpr double kPrtrModelShare = 0.1;
+
 using HLColorTypes::kCMY;
 using HLColorTypes::kGray;
 using HLColorTypes::kLab;
@@ -396,18 +399,22 @@ void HLICCProfilePrtr::CalcTagsFromData(const HLMatrix& device, const HLMatrix& 
     using namespace HLICCProfilePrtrLocal;
     HLMatrix dev = device;
     HLMatrix lab = PrtrConvert(kLab, measured);
-    HLSubProgress sub(progress, 0.0, 1.0);
+    // The model takes the first tenth of the range and the tables the rest, and the fit its own part
+    // of the model's, so the progress never runs back when a phase starts its own range.
+    HLSubProgress sub(progress, 0.0, kPrtrModelShare);
     MergeDuplicateColumns(dev, lab, 0.1, HLAverageMethod(HLAverageMethod::kMean), nullptr, nullptr, nullptr,
                           nullptr);
     RemoveDuplicateColumns(dev, lab, 0.1);
     sub.SetProgress(0.1);
     const HLColorType type = dev.GetColorType();
     const int32_t mode = HLIsInkColorType(type) ? 0x805 : 5;
-    HLObjectPtr<HLTrafo> model(HLMakeSampleTrafo(dev, lab, mode, std::max(gridA2B0, gridA2B1), &sub), true);
+    HLSubProgress fit(&sub, 0.1, 1.0);
+    HLObjectPtr<HLTrafo> model(HLMakeSampleTrafo(dev, lab, mode, std::max(gridA2B0, gridA2B1), &fit), true);
     if (!model.GetPtr())
         return;
     sub.SetProgress(1.0);
-    CalcTags(model.Get(), gridA2B0, gridA2B1, gridA2B2, gridB2A0, gridB2A1, gridB2A2, gridGamut, samples, &sub);
+    HLSubProgress tables(progress, kPrtrModelShare, 1.0);
+    CalcTags(model.Get(), gridA2B0, gridA2B1, gridA2B2, gridB2A0, gridB2A1, gridB2A2, gridGamut, samples, &tables);
 }
 
 void HLICCProfilePrtr::CalcTags(HLTrafo* model, int32_t gridA2B0, int32_t gridA2B1, int32_t gridA2B2,

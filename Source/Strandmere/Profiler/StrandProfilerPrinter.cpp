@@ -68,25 +68,6 @@ bool PrinterInfoKeySkipped(const HLString& key, const HLString& value)
     return false;
 }
 
-// The printer profile's phases each start their own range again; the host sees the furthest
-// point reached, and every report still gives it the chance to stop.
-class PrinterForwardProgress : public HLProgress
-{
-public:
-    explicit PrinterForwardProgress(HLProgress* parent) : parent_(parent) {}
-    void SetProgress(double fraction) override
-    {
-        if (fraction > reached_)
-            reached_ = fraction;
-        parent_->SetProgress(reached_);
-    }
-    void SetStatus(int32_t status) override { parent_->SetStatus(status); }
-
-private:
-    HLProgress* parent_;
-    double reached_ = 0;
-};
-
 }  // namespace StrandProfilerPrinterLocal
 
 void StrandProfiler::CalcPrinter(HLProgress* progress)
@@ -104,8 +85,7 @@ void StrandProfiler::CalcPrinter(HLProgress* progress)
             }
         }
         SetProfileTags(&printer);
-        StrandProfilerPrinterLocal::PrinterForwardProgress forward(progress);
-        CalcPrinterTables(&printer, progress ? &forward : nullptr);
+        CalcPrinterTables(&printer, progress);
         SetChannelInfoTags(&printer, nullptr, nullptr, false);
         EmbedRefGamutProfile(&printer);
     } catch (...) {

@@ -708,7 +708,12 @@ TEST(HLICCProfilePrtr, TagsFromMeasuredDataFitAModelFirst)
     }
     HLICCProfilePrtr profile;
     profile.SetSeparation(PrtrSeparation().Get(), false);
-    profile.CalcTagsFromData(deviceTwice, measuredTwice, 9, 9, 9, 9, 9, 9, 9, HLMatrix(), nullptr);
+    PrtrRecordingProgress progress;
+    profile.CalcTagsFromData(deviceTwice, measuredTwice, 9, 9, 9, 9, 9, 9, 9, HLMatrix(), &progress);
+    // The fit and the tables follow one another: the progress never runs back and ends at 1.
+    ASSERT_FALSE(progress.fractions.empty());
+    EXPECT_TRUE(std::is_sorted(progress.fractions.begin(), progress.fractions.end()));
+    EXPECT_NEAR(progress.fractions.back(), 1.0, 1e-9);
     for (uint32_t sig : kPrtrAllTags)
         EXPECT_NE(profile.FindTag(sig, false), nullptr) << std::hex << sig;
     HLLcmsProfile lcms(HLWriteProfileBytes(profile));
