@@ -8,6 +8,7 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "HLIO/HLScratchFolder.h"
+#include "HLTestSupport.h"
 #include "Strandmere/HLStrandmere.h"
 #include "StrandEngineLibrary.h"
 
@@ -35,18 +37,27 @@ struct PrinterRoadRun
     double inkTotal = 0;
     std::string inkTotalText;
     PrinterRoadBytes bytes;
+    // When the save returned.
+    std::chrono::steady_clock::time_point returned;
 };
 
 // The progress callback's record, and the point from which it asks to abort (never when 0).
 std::vector<int32_t>* printerRoadDone = nullptr;
 std::vector<int32_t>* printerRoadTotals = nullptr;
 int32_t printerRoadAbortAt = 0;
+// When the callback first answered the abort code.
+std::chrono::steady_clock::time_point printerRoadAbortTime;
 
 int32_t PrinterRoadProgress(int32_t done, int32_t total, int32_t)
 {
     printerRoadDone->push_back(done);
     printerRoadTotals->push_back(total);
-    return printerRoadAbortAt > 0 && done >= printerRoadAbortAt ? kPrinterRoadAbort : 0;
+    if (printerRoadAbortAt > 0 && done >= printerRoadAbortAt) {
+        if (printerRoadAbortTime == std::chrono::steady_clock::time_point())
+            printerRoadAbortTime = std::chrono::steady_clock::now();
+        return kPrinterRoadAbort;
+    }
+    return 0;
 }
 
 int printerRoadLcmsErrors = 0;
@@ -249,7 +260,9 @@ protected:
         printerRoadDone = &run.done;
         printerRoadTotals = &run.totals;
         printerRoadAbortAt = abortAt;
+        printerRoadAbortTime = std::chrono::steady_clock::time_point();
         run.result = STRAND_BIND(HLSaveProfile)(profiler, spec, PrinterRoadProgress, 0);
+        run.returned = std::chrono::steady_clock::now();
         printerRoadAbortAt = 0;
         char buffer[200] = "";
         EXPECT_EQ(STRAND_BIND(HLGetProfilerOptionEx)(profiler, ".LastInkTotal", buffer, sizeof buffer), 0);
@@ -380,6 +393,9 @@ protected:
 
 TEST_F(PrinterRoad, VersionTwoProfile)
 {
+    // Eight workers on any machine, so the progress is checked as the calling thread reports it
+    // for them.
+    const HLScopedEnv workers("HL_THREADS", "8");
     const PrinterRoadRun run = SaveVersion(false, "0");
     ASSERT_EQ(run.result, 0) << LastSaveError();
     ExpectProgressAndInkTotal(run);
@@ -426,6 +442,24 @@ TEST_F(PrinterRoad, CancelByTheCallbackKeepsTheEarlierFileAndLeavesNoTemporaryFi
     for (const auto& entry : std::filesystem::directory_iterator(scratch.Path("out")))
         names.push_back(entry.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{"printer.icc"});
+}
+
+// With eight workers computing a table the abort still reaches the host at once: the workers
+// stop and the save returns within half a second, with no file and no temporary file.
+TEST_F(PrinterRoad, AnAbortAtThirtyPercentReturnsAtOnceWithEightWorkers)
+{
+    const HLScopedEnv workers("HL_THREADS", "8");
+    HLScratchFolder scratch;
+    std::filesystem::create_directory(scratch.Path("out"));
+    const PrinterRoadRun run = Save(false, "0", scratch.Path("out/printer.icc"), 300);
+    EXPECT_EQ(run.result, kPrinterRoadAbort);
+    ASSERT_FALSE(run.done.empty());
+    EXPECT_TRUE(std::is_sorted(run.done.begin(), run.done.end()));
+    EXPECT_GE(run.done.back(), 300);
+    EXPECT_LT(run.done.back(), 1000);
+    ASSERT_NE(printerRoadAbortTime, std::chrono::steady_clock::time_point());
+    EXPECT_LE(run.returned - printerRoadAbortTime, std::chrono::milliseconds(500));
+    EXPECT_TRUE(std::filesystem::is_empty(scratch.Path("out")));
 }
 
 TEST_F(PrinterRoad, MeasurementCorrectionSavesAProfileThatOpensCleanly)

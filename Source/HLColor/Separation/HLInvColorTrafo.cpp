@@ -204,7 +204,9 @@ HLVector HLInvColorTrafo::Minimize(const HLVector& start)
     }
     const double step = GetStartStep();
     const double rho = GetRho();
-    HLMinimizeHookePlus search;
+    // Every parameter the search reads is set before each use, so the kept search finds what a
+    // new one would.
+    HLMinimizeHookePlus& search = search_.hooke;
     search.SetMinStep(GetPrecision());
     search.SetErrorLimit(errorLimit_);
     if (errorLimit_ < e && (gInvColorFlags & 1)) {
@@ -234,6 +236,25 @@ HLVector HLInvColorTrafo::DoTrafo(const HLVector& in)
 // ---- HLFindNextColorTrafo
 
 HLFindNextColorTrafo::HLFindNextColorTrafo() = default;
+
+HLFindNextColorTrafo::HLFindNextColorTrafo(const HLFindNextColorTrafo& other)
+    : HLTrafo(other),
+      gridSamples_(other.gridSamples_),
+      surfaceSamples_(other.surfaceSamples_),
+      surfaceColors_(other.surfaceColors_),
+      gridPoints_(other.gridPoints_),
+      surfacePoints_(other.surfacePoints_),
+      lastPoints_(other.lastPoints_),
+      difference_(other.difference_),
+      threshold_(other.threshold_),
+      gridColors_(other.gridColors_),
+      surfaceCompare_(other.surfaceCompare_)
+{
+    if (other.tree_.IsValid()) {
+        tree_.Set(new HLKDVectorTree, true);
+        tree_->Build(gridColors_);
+    }
+}
 HLFindNextColorTrafo::~HLFindNextColorTrafo() = default;
 
 void HLFindNextColorTrafo::Reset()

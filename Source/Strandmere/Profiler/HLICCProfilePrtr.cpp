@@ -31,12 +31,14 @@
 #include "HLColor/Separation/HLInvColorTrafo.h"
 #include "HLColor/Separation/HLInvColorTrafoBuilder.h"
 #include "HLColor/Separation/HLOOGMappingTrafo.h"
+#include "HLColor/Separation/HLWorkerCopy.h"
 #include "HLColor/Utilities/HLMultiColorGeneration.h"
 #include "HLColor/Utilities/HLPatchClasses.h"
 #include "HLCore/HLError.h"
 #include "HLMath/HLColumnTools.h"
 #include "HLMath/HLEvaluateTrafo.h"
 #include "HLMath/HLMathTools.h"
+#include "HLMath/HLParallelTrafo.h"
 #include "HLMath/HLStatistic.h"
 #include "HLMath/HLTrafoList.h"
 #include "HLTools/HLProgress.h"
@@ -110,11 +112,12 @@ HLMatrix PrtrConvert(HLColorType type, const HLMatrix& m)
     return out;
 }
 
+// The columns through the transform, spread over the workers.
 HLMatrix PrtrApply(HLTrafo* trafo, const HLMatrix& m, HLProgress* progress)
 {
     if (m.GetWidth() == 0)
         return m;
-    return trafo->DoTrafoMatrix(m, progress);
+    return HLParallelTrafoMatrix(trafo, HLWorkerCopyMaker(trafo), m, progress);
 }
 
 // The columns whose colours are not neutral, in order.
@@ -505,7 +508,7 @@ void HLICCProfilePrtr::CalcA2BTag(HLTrafo* chain, uint32_t signature, int32_t gr
     tag->FillDefault(src, pcs);
     if (input->GetCount() > 0)
         tag->SetInputTables(input.Get(), src, pcs);
-    tag->SetCLUT(grid.Get(), progress);
+    tag->SetCLUT(grid.Get(), HLWorkerCopyMaker(grid.Get()), progress);
     if (output->GetCount() > 0)
         tag->SetOutputTables(output.Get(), src, pcs);
     AddTag(tag.Get(), false);
@@ -531,7 +534,7 @@ void HLICCProfilePrtr::CalcGamutTag(int32_t gridPoints, HLProgress* progress)
     tag->FillDefault(kLab, 0);
     HLObjectPtr<HLTrafoList> grid(new HLTrafoList(integrity.Get()), true);
     HLNormalizeTrafoList(grid.Get());
-    tag->SetCLUT(grid.Get(), progress);
+    tag->SetCLUT(grid.Get(), HLWorkerCopyMaker(grid.Get()), progress);
     HLObjectPtr<HLVectorLinearization> curve(new HLVectorLinearization(), true);
     curve->SetChannelCount(1);
     curve->GetCurve(0).SetFromVectors(HLVector(3, 0, 0.0, 0.05, 0.1), HLVector(3, 0, 0.0, 0.0, 1.0), 256);
@@ -845,7 +848,7 @@ void HLICCProfilePrtr::CalcB2ATag(HLTrafo* chain, uint32_t signature, int32_t oo
     }
     HLNormalizeTrafoList(l2.Get());
     sub.SetProgress(1.0);
-    tag->SetCLUT(l2.Get(), nullptr);
+    tag->SetCLUT(l2.Get(), HLWorkerCopyMaker(l2.Get()), nullptr);
     if (b2a1 && device != kGray && pcs == kLab) {
         HLObjectPtr<HLTrafoList> own(new HLTrafoList(), true);
         own->Append(new HLDefaultColorTrafo(pcs, 0), true);

@@ -1,0 +1,77 @@
+#include "HLColor/Separation/HLWorkerCopy.h"
+
+#include <typeinfo>
+#include <unordered_map>
+
+#include "HLColor/HLMergeColorTrafo.h"
+#include "HLColor/Separation/HLInvColorTrafo.h"
+#include "HLCore/HLTemplates.h"
+#include "HLMath/HLTrafo.h"
+#include "HLMath/HLTrafoList.h"
+
+namespace HLWorkerCopyLocal {
+
+class WorkerCopier
+{
+public:
+    // Borrowed from the copier, which holds one reference to everything it made or shared.
+    HLTrafo* Copy(HLTrafo* trafo)
+    {
+        if (!trafo)
+            return nullptr;
+        auto found = done_.find(trafo);
+        if (found != done_.end())
+            return found->second.GetPtr();
+        HLObjectPtr<HLTrafo> copy(Make(trafo), true);
+        HLTrafo* result = copy.GetPtr();
+        done_.emplace(trafo, std::move(copy));
+        return result;
+    }
+
+private:
+    // One new reference. Only the exact classes are copied: a subclass may hold more state.
+    HLTrafo* Make(HLTrafo* trafo)
+    {
+        const std::type_info& type = typeid(*trafo);
+        if (type == typeid(HLTrafoList)) {
+            auto* list = static_cast<HLTrafoList*>(trafo);
+            auto* copy = new HLTrafoList;
+            for (int32_t i = 0; i < list->GetCount(); ++i)
+                copy->Append(Copy(list->Get(i)), false);
+            return copy;
+        }
+        if (type == typeid(HLSetRefVectorTrafo))
+            return new HLSetRefVectorTrafo(Copy(static_cast<HLSetRefVectorTrafo*>(trafo)->GetRefTrafo()), false);
+        if (type == typeid(HLClipBlackTrafo))
+            return new HLClipBlackTrafo(*static_cast<HLClipBlackTrafo*>(trafo));
+        if (type == typeid(HLInvColorTrafoEx)) {
+            auto* search = static_cast<HLInvColorTrafoEx*>(trafo);
+            // The start finder is built here once, not by every worker at its first colour.
+            if (search->GetFinder().GetSrcType() == 0 && search->GetRefTrafo())
+                search->PrepareStartValues(0);
+            auto* copy = new HLInvColorTrafoEx(*search);
+            copy->SetClipTrafo(Copy(search->GetClipTrafo()), false);
+            return copy;
+        }
+        trafo->AddRef();
+        return trafo;
+    }
+
+    std::unordered_map<HLTrafo*, HLObjectPtr<HLTrafo>> done_;
+};
+
+}  // namespace HLWorkerCopyLocal
+
+HLTrafo* HLCopyForWorker(HLTrafo* trafo)
+{
+    HLWorkerCopyLocal::WorkerCopier copier;
+    HLTrafo* copy = copier.Copy(trafo);
+    if (copy)
+        copy->AddRef();
+    return copy;
+}
+
+HLTrafoMaker HLWorkerCopyMaker(HLTrafo* trafo)
+{
+    return [trafo]() { return HLCopyForWorker(trafo); };
+}
