@@ -6,8 +6,11 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
+#include "HLColor/ICC/HLICCPrinterFixture.h"
+#include "HLIO/HLFileSpec.h"
 #include "HLIO/HLScratchFolder.h"
 #include "HLTestSupport.h"
 
@@ -64,5 +67,27 @@ TEST(TonalystBatch, MainJobWritesTheProfile)
     EXPECT_EQ(std::string(copyright).rfind("Copyright (c) Velmora\nApplication: Velmora Tonalyst, version number: 2.0", 0),
               0u)
         << copyright;
+    cmsCloseProfile(profile);
+}
+
+TEST(TonalystBatch, ReferenceProfileAtANonAsciiPathWritesTheProfile)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the end-to-end profile is computed by the printer road tests under the sanitizers";
+#endif
+    // The path reaches the engine as UTF-8 and must not be read as Latin-1 once more.
+    HLScratchFolder scratch;
+    const std::string folder = scratch.Path("\u03a9");
+    std::filesystem::create_directories(folder);
+    const std::string input = folder + "/pr\u00e9ss.icc";
+    HLMakePrinterFixture()->WriteToFile(HLFileSpec(input.c_str()), kHLICCWriteVersion2, true, true);
+    ASSERT_TRUE(HLScratchFolder::Exists(input));
+    std::string errors;
+    const std::string output = scratch.Path("remade.icc");
+    ASSERT_EQ(TonalystBatchRun(scratch, "'" + input + "' '" + output + "'", errors), 0) << errors;
+    cmsHPROFILE profile = cmsOpenProfileFromFile(output.c_str(), "r");
+    ASSERT_NE(profile, nullptr);
+    EXPECT_EQ(cmsGetDeviceClass(profile), cmsSigOutputClass);
+    EXPECT_EQ(cmsGetColorSpace(profile), cmsSigCmykData);
     cmsCloseProfile(profile);
 }

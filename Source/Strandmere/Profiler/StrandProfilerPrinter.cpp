@@ -23,6 +23,7 @@
 #include "HLSystem/HLFileServices.h"
 #include "HLTools/HLProgress.h"
 #include "Strandmere/Profiler/HLICCProfilePrtr.h"
+#include "Strandmere/Profiler/HLExportFrame.h"
 #include "Strandmere/Profiler/StrandProfiler.h"
 
 namespace StrandProfilerPrinterLocal {
@@ -49,7 +50,7 @@ bool PrinterNamesProfileFile(const HLString& value)
     if (value.IsEmpty())
         return false;
     HLFileSpec spec;
-    spec.SetPath(value.ToUTF8());
+    spec.SetPath(HLPathText(value));
     return spec.HasFileName() && spec.GetFileType() != 0;
 }
 

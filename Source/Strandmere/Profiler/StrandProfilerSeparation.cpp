@@ -18,6 +18,7 @@
 #include "HLIO/HLFile.h"
 #include "HLMath/HLSimpleTrafos.h"
 #include "HLMath/HLTrafoList.h"
+#include "Strandmere/Profiler/HLExportFrame.h"
 #include "Strandmere/Profiler/StrandProfiler.h"
 
 namespace StrandProfilerSeparationLocal {
@@ -71,7 +72,7 @@ bool IsProfileFile(const HLString& text)
     if (text.IsEmpty())
         return false;
     HLFileSpec spec;
-    spec.SetPath(text.ToUTF8());
+    spec.SetPath(HLPathText(text));
     return spec.HasFileName() && HLGetFileType(spec) == kProfileFileType;
 }
 
