@@ -66,14 +66,15 @@ struct PrtrB2AWork
 {
     double samples, search, fit, grid, refine;
 
-    PrtrB2AWork(int32_t gridPoints, bool search, bool refine)
+    PrtrB2AWork(int32_t gridPoints, bool searched, bool refined)
     {
-        const double c = gridPoints < 2 ? 0 : PrtrCubeShare(gridPoints);
-        samples = 15 * (gridPoints >= 2);
-        this->search = search ? 250 + 250 * c : 0;
-        fit = 10 * (gridPoints >= 2) + 220 * c;
+        const bool built = gridPoints >= 2;
+        const double c = built ? PrtrCubeShare(gridPoints) : 0;
+        samples = built ? 15 : 0;
+        search = built && searched ? 250 + 250 * c : 0;
+        fit = built ? 10 + 220 * c : 0;
         grid = 450 * c;
-        this->refine = refine ? 860 * c : 0;
+        refine = refined ? 860 * c : 0;
     }
     double Total() const { return kPrtrPhaseWork + samples + search + fit + grid + refine; }
 };
