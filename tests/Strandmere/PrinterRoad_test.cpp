@@ -303,7 +303,8 @@ protected:
     }
 
     // The progress follows the work: the report nearest half the save's time lies between 30 and
-    // 70 %.
+    // 70 %, and a fifth of the way through it has not passed 40 % (unweighed phases passed 50 %
+    // there).
     void ExpectProgressFollowsTheTime(const PrinterRoadRun& run)
     {
         if (SanitizerBuild())
@@ -313,17 +314,21 @@ protected:
         for (size_t i = 0; i < run.seconds.size(); ++i)
             if (std::fabs(run.seconds[i] - run.elapsed / 2) < std::fabs(run.seconds[nearest] - run.elapsed / 2))
                 nearest = i;
-        std::string curve;
-        for (int32_t tenth = 1; tenth < 10; ++tenth) {
+        // The last report at or before that share of the time.
+        auto reachedBy = [&](double share) {
             size_t at = 0;
-            while (at + 1 < run.seconds.size() && run.seconds[at + 1] <= run.elapsed * tenth / 10)
+            while (at + 1 < run.seconds.size() && run.seconds[at + 1] <= run.elapsed * share)
                 ++at;
-            curve += std::to_string(run.done[at] / 10) + "% ";
-        }
+            return run.done[at];
+        };
+        std::string curve;
+        for (int32_t tenth = 1; tenth < 10; ++tenth)
+            curve += std::to_string(reachedBy(tenth / 10.0) / 10) + "% ";
         RecordProperty("progress", "at half the time " + std::to_string(run.done[nearest] / 10) +
                                        "%; at each tenth of the time " + curve);
         EXPECT_GE(run.done[nearest], 300) << curve;
         EXPECT_LE(run.done[nearest], 700) << curve;
+        EXPECT_LE(reachedBy(0.2), 400) << curve;
     }
 
     // LittleCMS opens the file without complaint, finds every tag and evaluates every table; the
