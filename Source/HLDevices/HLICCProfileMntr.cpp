@@ -255,23 +255,20 @@ void HLICCProfileMntr::SetVCGT(HLGamma* gamma)
 
 void HLICCProfileMntr::SetVCGTFromDisplay(int32_t display)
 {
-    HLObjectPtr<HLICCGammaTag> tag(new HLICCGammaTag(HLICCSig("vcgt")), true);
     std::unique_ptr<HLGamma, HLGammaDisposer> gamma(HLGamma::Create());
-    if (gamma) {
-        gamma->SetMonitor(display);
-        bool loaded = true;
-        try {
-            gamma->Load();
-        } catch (const HLError& error) {
-            // No such display, or one without a ramp: the tag stays without ramp data.
-            if (error.GetCode() != IndexError && error.GetCode() != VideocardHasNoGammaTable)
-                throw;
-            loaded = false;
-        }
-        if (loaded)
-            tag->SetFromGamma(gamma.get());
+    if (!gamma)
+        return;
+    gamma->SetMonitor(display);
+    try {
+        gamma->Load();
+    } catch (const HLError& error) {
+        // No such display, or one without a ramp: a 'vcgt' without ramp data would be only its
+        // type header, which readers take for a damaged tag, so the profile gets none.
+        if (error.GetCode() != IndexError && error.GetCode() != VideocardHasNoGammaTable)
+            throw;
+        return;
     }
-    AddTag(tag.Get(), false);
+    SetVCGT(gamma.get());
 }
 
 void HLICCProfileMntr::GetVCGT(HLGamma* gamma)

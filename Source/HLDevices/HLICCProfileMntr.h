@@ -39,8 +39,7 @@ public:
     // 'chad' from the white (scaled to Y = 100) to D50 by the method; method 0 the identity.
     void SetChromaticAdaptation(const HLVector& white, int32_t method);
     void SetVCGT(HLGamma* gamma);
-    // The display's current ramp; for a display that is missing or has no ramp the tag holds no
-    // ramp data.
+    // The display's current ramp; for a display that is missing or has no ramp no tag is added.
     void SetVCGTFromDisplay(int32_t display);
     // MissingICCTag without 'vcgt'.
     void GetVCGT(HLGamma* gamma);

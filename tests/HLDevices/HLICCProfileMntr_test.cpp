@@ -349,22 +349,37 @@ TEST_F(HLICCProfileMntrVCGT, FromASimulatedDisplay)
     for (uint32_t c = 0; c < 3; ++c)
         EXPECT_EQ(read->GetEntry(c, 77), RampValue(c, 77)) << c;
 
-    // A display without ramp, and no display at all: the tag is there without ramp data.
+    // A display without ramp, and no display at all: no 'vcgt' (one without ramp data would be
+    // a bare type header), and LittleCMS reads every tag of the profile without a complaint.
     const int32_t plain = HLPlatform::AddSimulatedDisplay("Simulated Monitor 1", false, false);
     for (int32_t index : {plain, plain + 5}) {
         HLObjectPtr<HLICCProfileMntr> empty(new HLICCProfileMntr(), true);
+        empty->SetTRCsFromGammas(HLVector(3, 0, 2.2, 2.2, 2.2));
         empty->SetVCGTFromDisplay(index);
-        HLICCTag* tag = empty->FindTag(HLICCSig("vcgt"), false);
-        ASSERT_NE(tag, nullptr) << index;
-        uint32_t length = 1;
-        EXPECT_EQ(tag->GetData(&length, kHLICCHostOrder), nullptr) << index;
-        EXPECT_EQ(length, 0u) << index;
+        EXPECT_EQ(empty->FindTag(HLICCSig("vcgt"), false), nullptr) << index;
         const HLBytes bytes = HLWriteProfileBytes(*empty, kHLICCWriteVersion2);
         HLObjectPtr<HLBuffer> in(new HLBuffer(bytes.data(), static_cast<int32_t>(bytes.size())), true);
         HLObjectPtr<HLICCProfileMntr> back(new HLICCProfileMntr(), true);
         back->Read(in.Get(), 2);
         MntrGammaPtr none(HLGamma::Create());
-        EXPECT_THROW(back->GetVCGT(none.get()), HLError) << index;
+        ExpectError([&] { back->GetVCGT(none.get()); }, MissingICCTag, 420);
+
+        int errors = 0;
+        cmsContext context = cmsCreateContext(nullptr, &errors);
+        cmsSetLogErrorHandlerTHR(context, [](cmsContext c, cmsUInt32Number, const char*) {
+            ++*static_cast<int*>(cmsGetContextUserData(c));
+        });
+        cmsHPROFILE lcms =
+            cmsOpenProfileFromMemTHR(context, bytes.data(), static_cast<cmsUInt32Number>(bytes.size()));
+        ASSERT_NE(lcms, nullptr) << index;
+        EXPECT_FALSE(cmsIsTag(lcms, cmsSigVcgtTag)) << index;
+        const cmsInt32Number tags = cmsGetTagCount(lcms);
+        EXPECT_EQ(tags, 3) << index;
+        for (cmsInt32Number t = 0; t < tags; ++t)
+            EXPECT_NE(cmsReadTag(lcms, cmsGetTagSignature(lcms, static_cast<cmsUInt32Number>(t))), nullptr) << t;
+        cmsCloseProfile(lcms);
+        cmsDeleteContext(context);
+        EXPECT_EQ(errors, 0) << index;
     }
 }
 
