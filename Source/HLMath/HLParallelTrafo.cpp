@@ -15,7 +15,7 @@ HLWorkerTrafos::HLWorkerTrafos(HLTrafo* trafo, const HLTrafoMaker& maker, int32_
     for (int32_t w = 1; w < workers; ++w) {
         HLTrafo* made = maker();
         if (!made)
-            HLRaise(PtrInvalid, nullptr, HLTrafo::kSource, 4710);
+            return;
         trafos_.emplace_back(made, true);
     }
 }

@@ -12,11 +12,13 @@
 class HLMatrix;
 class HLProgress;
 
-// A new transform that converts as the given one does, with one reference for the caller.
+// A new transform that converts as the given one does, with one reference for the caller; null
+// when the transform cannot be given to another thread.
 using HLTrafoMaker = std::function<HLTrafo*()>;
 
 // The transforms of the workers of one loop: the given one for worker 0, the maker's for the
-// others, all made on the calling thread before the loop starts. Without a maker there is one.
+// others, all made on the calling thread before the loop starts. Without a maker, or when the
+// maker answers null, there is one.
 class HLWorkerTrafos
 {
 public:

@@ -138,8 +138,9 @@ void HLParallelFor(int32_t count, int32_t workers, const std::function<void(int3
     }
     for (std::thread& t : threads)
         t.join();
-    if (state.failure)
-        std::rethrow_exception(state.failure);
+    // The host's abort answers the call even when a worker failed on its way out.
     if (abort)
         std::rethrow_exception(abort);
+    if (state.failure)
+        std::rethrow_exception(state.failure);
 }

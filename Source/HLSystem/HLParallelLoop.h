@@ -20,7 +20,7 @@ int32_t HLGetWorkerCount();
 // One worker (or fewer than two indices) runs the loop on the calling thread. Otherwise the
 // calling thread only watches: it reports done / count to the progress at least every 0.2 s,
 // never falling; an error the progress raises (the host's abort) or a body's failure stops
-// every worker, and once all have ended the failure of the lowest index (or the abort) is raised.
+// every worker, and once all have ended the abort (else the failure of the lowest index) is raised.
 // progress may be null.
 void HLParallelFor(int32_t count, int32_t workers, const std::function<void(int32_t, int32_t)>& body,
                    HLProgress* progress);

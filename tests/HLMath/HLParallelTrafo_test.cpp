@@ -124,6 +124,21 @@ TEST(HLParallelTrafo, AWorkersFailureReachesTheCaller)
     });
     EXPECT_EQ(error.GetCode(), ArgErr);
     EXPECT_EQ(error.GetLine(), 13);
-    EXPECT_EQ(Raised([&] { HLParallelTrafoMatrix(t.GetPtr(), [] { return nullptr; }, in, nullptr); }).GetCode(),
-              PtrInvalid);
+}
+
+TEST(HLParallelTrafo, AMakerWithoutACopyLeavesTheTransformOnOneThread)
+{
+    HLScopedEnv threads("HL_THREADS", "4");
+    const HLMatrix in = ParallelTrafoColumns(800);
+    HLObjectPtr<ParallelTrafoRecorder> t(new ParallelTrafoRecorder, true);
+    HLObjectPtr<ParallelTrafoRecorder> reference(new ParallelTrafoRecorder, true);
+    int32_t asked = 0;
+    const HLTrafoMaker none = [&asked]() -> HLTrafo* {
+        ++asked;
+        return nullptr;
+    };
+    EXPECT_TRUE(ParallelTrafoSame(HLParallelTrafoMatrix(t.GetPtr(), none, in, nullptr),
+                                  reference->DoTrafoMatrix(in, nullptr)));
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(t->ThreadCount(), 1u);
 }

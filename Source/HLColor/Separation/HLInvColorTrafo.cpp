@@ -250,10 +250,9 @@ HLFindNextColorTrafo::HLFindNextColorTrafo(const HLFindNextColorTrafo& other)
       gridColors_(other.gridColors_),
       surfaceCompare_(other.surfaceCompare_)
 {
-    if (other.tree_.IsValid()) {
-        tree_.Set(new HLKDVectorTree, true);
-        tree_->Build(gridColors_);
-    }
+    // The copied tree shares the nodes, which queries only read, and has query buffers of its own.
+    if (other.tree_.IsValid())
+        tree_.Set(new HLKDVectorTree(*other.tree_), true);
 }
 HLFindNextColorTrafo::~HLFindNextColorTrafo() = default;
 

@@ -133,8 +133,8 @@ public:
     static constexpr const char* kSource = "Source/HLColor/HLInvColorTrafo";
 
     HLFindNextColorTrafo();
-    // The copy answers as the original does with a tree of its own, since a query changes the
-    // tree it runs on.
+    // The copy answers as the original does with a tree object of its own, since a query changes
+    // the tree object it runs on.
     HLFindNextColorTrafo(const HLFindNextColorTrafo& other);
     HLFindNextColorTrafo& operator=(const HLFindNextColorTrafo&) = delete;
     HL_DECLARE_CLASS(HLFindNextColorTrafo, HLTrafo)

@@ -5,11 +5,18 @@
 
 #include "HLColor/HLMergeColorTrafo.h"
 #include "HLColor/Separation/HLInvColorTrafo.h"
+#include "HLColor/Separation/HLInvColorTrafoBuilder.h"
+#include "HLColor/Utilities/HLMultiColorGeneration.h"
 #include "HLCore/HLTemplates.h"
 #include "HLMath/HLTrafo.h"
 #include "HLMath/HLTrafoList.h"
 
 namespace HLWorkerCopyLocal {
+
+// A member that changes while converting and has no worker copy: the chain is not shared out.
+struct NotCopyable
+{
+};
 
 class WorkerCopier
 {
@@ -53,6 +60,11 @@ private:
             copy->SetClipTrafo(Copy(search->GetClipTrafo()), false);
             return copy;
         }
+        // The other searches, the members that set a search's reference and the multicolour
+        // generation keep state of their own while converting.
+        if (dynamic_cast<HLInvTrafo*>(trafo) || dynamic_cast<HLMultiColorGeneration*>(trafo) ||
+            type == typeid(HLSetLabXRefColorTrafo) || type == typeid(HLOptimizeWithInvColorTrafo))
+            throw NotCopyable();
         trafo->AddRef();
         return trafo;
     }
@@ -65,7 +77,12 @@ private:
 HLTrafo* HLCopyForWorker(HLTrafo* trafo)
 {
     HLWorkerCopyLocal::WorkerCopier copier;
-    HLTrafo* copy = copier.Copy(trafo);
+    HLTrafo* copy = nullptr;
+    try {
+        copy = copier.Copy(trafo);
+    } catch (const HLWorkerCopyLocal::NotCopyable&) {
+        return nullptr;
+    }
     if (copy)
         copy->AddRef();
     return copy;

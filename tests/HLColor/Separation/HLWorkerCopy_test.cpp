@@ -12,6 +12,7 @@
 #include "HLColor/Separation/HLColorSeparation.h"
 #include "HLColor/Separation/HLInvColorTrafoBuilder.h"
 #include "HLColor/Separation/HLInvTestSupport.h"
+#include "HLColor/Utilities/HLMultiColorGeneration.h"
 #include "HLMath/HLTrafoList.h"
 #include "HLTestSupport.h"
 
@@ -66,6 +67,18 @@ TEST(HLWorkerCopy, ChainsAreCopiedAndMembersThatKeepNoStateAreShared)
     EXPECT_EQ(setter->GetRefTrafo(), list->Get(2));
     EXPECT_EQ(copy->GetRefCount(), 1);
     EXPECT_EQ(HLCopyForWorker(nullptr), nullptr);
+}
+
+TEST(HLWorkerCopy, ChainsWithASearchThatHasNoCopyStayOnOneThread)
+{
+    HLObjectPtr<InvTestPrinter> printer(new InvTestPrinter(HLColorTypes::kCMY), true);
+    HLObjectPtr<HLInvColorTrafo> plain(new HLInvColorTrafo, true);
+    plain->SetRefTrafo(printer.GetPtr(), false);
+    HLObjectPtr<HLTrafoList> chain(new HLTrafoList(plain.GetPtr()), true);
+    EXPECT_EQ(HLCopyForWorker(chain.GetPtr()), nullptr);
+    HLObjectPtr<HLMultiColorGeneration> generation(new HLMultiColorGeneration(HLMultiColorGeneration::kExtreme), true);
+    HLObjectPtr<HLTrafoList> withGeneration(new HLTrafoList(printer.GetPtr(), generation.GetPtr()), true);
+    EXPECT_EQ(HLWorkerCopyMaker(withGeneration.GetPtr())(), nullptr);
 }
 
 TEST(HLWorkerCopy, ACopiedSearchFindsWhatTheOriginalFindsInAnyOrderOnAnotherThread)
