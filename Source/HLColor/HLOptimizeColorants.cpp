@@ -20,17 +20,28 @@ void HLOptimizeColorants::Optimize(HLRGBXYZBaseTrafo* trafo, const HLMatrix& dev
                                    bool zeroBlack)
 {
     HLMinimizeHookePlus minimizer;
-    model_ = trafo;
-    device_ = device;
-    measured_ = measured;
+    Prepare(trafo, device, measured, zeroBlack);
     if (!model_)
         HLRaise(UndefProc, nullptr, kSource, 649);
-    white_ = model_->ConvertTo(HLColorTypes::kXYZ, OptimizeColorantsDevice(255, 255, 255));
-    black_ = zeroBlack ? HLVector(3, HLColorTypes::kXYZ) : model_->ConvertTo(HLColorTypes::kXYZ, OptimizeColorantsDevice(0, 0, 0));
     HLVector params;
     GetParams(params);
     minimizer.Minimize(this, params);
     SetParams(params);
+}
+
+void HLOptimizeColorants::Prepare(HLRGBXYZBaseTrafo* trafo, const HLMatrix& device, const HLMatrix& measured,
+                                  bool zeroBlack)
+{
+    model_ = trafo;
+    device_ = device;
+    measured_ = measured;
+    white_ = HLVector();
+    black_ = HLVector();
+    if (!model_)
+        return;
+    white_ = model_->ConvertTo(HLColorTypes::kXYZ, OptimizeColorantsDevice(255, 255, 255));
+    black_ = zeroBlack ? HLVector(3, HLColorTypes::kXYZ)
+                       : model_->ConvertTo(HLColorTypes::kXYZ, OptimizeColorantsDevice(0, 0, 0));
 }
 
 HLVector& HLOptimizeColorants::GetParams(HLVector& out) const

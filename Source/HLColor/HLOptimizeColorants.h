@@ -24,6 +24,9 @@ public:
     // the fitted primaries, its white and its black (XYZ 0 with zeroBlack). No reference is
     // taken: the model outlives the call.
     void Optimize(HLRGBXYZBaseTrafo* trafo, const HLMatrix& device, const HLMatrix& measured, bool zeroBlack);
+    // The setting up of Optimize without the minimisation: model, data, and the white and black
+    // to keep, read from the model. A null model is stored (Calc then raises).
+    void Prepare(HLRGBXYZBaseTrafo* trafo, const HLMatrix& device, const HLMatrix& measured, bool zeroBlack);
     // The XYZ the model gives the device red, green and blue (empty without a model).
     HLVector& GetParams(HLVector& out) const;
     // The primaries' chromaticities from the parameters, their scale from the fixed white and

@@ -1,5 +1,6 @@
 #include "HLMath/HLSplineTrafo.h"
 
+#include <typeinfo>
 #include <vector>
 
 #include "HLCore/HLError.h"
@@ -84,22 +85,46 @@ HLVector HLSplineTrafo::DoTrafo(const HLVector& in)
     result.Fill(0);
     double* out = result.GetData();
     const int32_t d = result.GetDim();
+    if (nodes == 0)
+        return result;
+    // A plain filled table is read straight from its block of doubles; any other table node by
+    // node through its own read, which may compute or convert the node.
+    const double* block = nullptr;
+    if (typeid(*g) == typeid(HLTrafoLutTrafo) && g->GetStorageMode() == HLTrafoLutTrafo::kFilled &&
+        grid.GetElementType() == HLCLUT::kDoubles && grid.GetOutputChannels() == d && grid.GetData() &&
+        grid.GetDataSize() / sizeof(double) / static_cast<size_t>(d > 0 ? d : 1) >= static_cast<size_t>(nodes))
+        block = static_cast<const double*>(grid.GetData());
     HLVector node;
-    // Nodes are visited in their numbering, the last input varying fastest, with the grid
-    // position kept as an odometer.
-    for (int64_t t = 0; t < nodes; ++t) {
-        double weight = 1;
-        for (int32_t j = 0; j < m; ++j)
-            weight *= basis[offsets[j] + positions[j]];
-        if (weight != 0) {
-            g->GetNodeByIndex(node, static_cast<int32_t>(t));
-            if (node.GetDim() != d)
-                result += node;  // raises the vectors' dimension error
-            const double* c = node.GetData();
-            for (int32_t k = 0; k < d; ++k)
-                out[k] += weight * c[k];
+    // Nodes are numbered with the last input varying fastest: each row of nodes along the last
+    // input shares the weight of the other inputs' positions, kept as an odometer.
+    const int32_t last = m - 1;
+    const int32_t rowLength = sizes[last];
+    const double* lastBasis = basis + offsets[last];
+    const int64_t rows = nodes / rowLength;
+    for (int64_t row = 0; row < rows; ++row) {
+        double rowWeight = 1;
+        for (int32_t j = 0; j < last; ++j)
+            rowWeight *= basis[offsets[j] + positions[j]];
+        if (rowWeight != 0) {
+            for (int32_t k = 0; k < rowLength; ++k) {
+                const double weight = rowWeight * lastBasis[k];
+                if (weight == 0)
+                    continue;
+                const int64_t t = row * rowLength + k;
+                const double* c;
+                if (block) {
+                    c = block + t * d;
+                } else {
+                    g->GetNodeByIndex(node, static_cast<int32_t>(t));
+                    if (node.GetDim() != d)
+                        result += node;  // raises the vectors' dimension error
+                    c = node.GetData();
+                }
+                for (int32_t i = 0; i < d; ++i)
+                    out[i] += weight * c[i];
+            }
         }
-        for (int32_t j = m - 1; j >= 0; --j) {
+        for (int32_t j = last - 1; j >= 0; --j) {
             if (++positions[j] < sizes[j])
                 break;
             positions[j] = 0;

@@ -142,6 +142,59 @@ TEST(HLSplineTrafo, HoldsItsGridByReference)
     table->Release();
 }
 
+namespace {
+
+class SplineTestModel : public HLTrafo
+{
+public:
+    int32_t GetSrcDim() const override { return 4; }
+    int32_t GetDstDim(int32_t) const override { return 2; }
+    HLVector DoTrafo(const HLVector& in) override
+    {
+        return HLVector(2, 0, std::sin(in.Get(0) + 2 * in.Get(1)) * in.Get(3), std::cos(3 * in.Get(2) - in.Get(3)));
+    }
+};
+
+// The polynomial as written: every node times one Bernstein value per input.
+HLVector SplineTestDirectSum(HLTrafoLutTrafo& table, const HLVector& x)
+{
+    const HLCLUT& grid = table.GetCLUT();
+    const int32_t m = table.GetSrcDim();
+    HLVector sum(table.GetDstDim(m), 0);
+    HLArray<int32_t> position(m);
+    HLVector node;
+    for (int32_t t = 0; t < table.GetNodeCount(); ++t) {
+        table.GetNodeByIndex(node, t);
+        grid.IndexToGridPosition(t, position);
+        for (int32_t j = 0; j < m; ++j)
+            node *= Bernstein(grid.GetGridPoints(j) - 1, position[j], x.Get(j));
+        sum += node;
+    }
+    return sum;
+}
+
+}  // namespace
+
+TEST(HLSplineTrafo, FilledAndLazyTablesGiveTheBernsteinSum)
+{
+    for (int32_t mode : {HLTrafoLutTrafo::kFilled, HLTrafoLutTrafo::kLazy, HLTrafoLutTrafo::kDirect}) {
+        HLObjectPtr<HLTrafo> model(new SplineTestModel, true);
+        HLObjectPtr<HLTrafoLutTrafo> table(new HLTrafoLutTrafo(0), true);
+        table->SetTrafo(model.Get(), SplineTestSizes({3, 4, 2, 5}), mode);
+        HLSplineTrafo spline(table.Get(), false);
+        HLObjectPtr<HLTrafoLutTrafo> reference(new HLTrafoLutTrafo(0), true);
+        reference->SetTrafo(model.Get(), SplineTestSizes({3, 4, 2, 5}), HLTrafoLutTrafo::kDirect);
+        HLRandom random(5);
+        for (int32_t trial = 0; trial < 10; ++trial) {
+            const HLVector x = Vec({random.Uniform(), random.Uniform(), random.Uniform(), random.Uniform()});
+            ExpectNear(spline.DoTrafo(x), SplineTestDirectSum(*reference, x), 1e-13);
+        }
+        // An input on a face of the cube: the zero basis values along it are skipped.
+        const HLVector face = Vec({0, 0.3, 1, 0.6});
+        ExpectNear(spline.DoTrafo(face), SplineTestDirectSum(*reference, face), 1e-13);
+    }
+}
+
 TEST(HLSplineTrafo, EvaluationMakesNoHeapRequest)
 {
     auto grid = SplineTestGrid({5, 5, 5, 5}, 3, [](const HLArray<int32_t>& k, HLVector& v) {
@@ -155,6 +208,18 @@ TEST(HLSplineTrafo, EvaluationMakesNoHeapRequest)
     gCountAllocations = true;
     for (int32_t i = 0; i < 10; ++i)
         out = spline.DoTrafo(in);
+    gCountAllocations = false;
+    EXPECT_EQ(gAllocations.load(), 0);
+    // A lazy table is read node by node; once its nodes are known that allocates nothing either.
+    HLObjectPtr<HLTrafo> model(new SplineTestModel, true);
+    HLObjectPtr<HLTrafoLutTrafo> lazy(new HLTrafoLutTrafo(0), true);
+    lazy->SetTrafo(model.Get(), SplineTestSizes({3, 3, 3, 3}), HLTrafoLutTrafo::kLazy);
+    HLSplineTrafo lazySpline(lazy.Get(), false);
+    HLVector lazyOut = lazySpline.DoTrafo(in);
+    gAllocations = 0;
+    gCountAllocations = true;
+    for (int32_t i = 0; i < 10; ++i)
+        lazyOut = lazySpline.DoTrafo(in);
     gCountAllocations = false;
     EXPECT_EQ(gAllocations.load(), 0);
     // Nodes linear in the grid position give the linear function of the input.
