@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "HLColor/ICC/HLICCPrinterFixture.h"
+#include "HLIO/HLFileSpec.h"
 #include "HLIO/HLScratchFolder.h"
 #include "HLTestSupport.h"
 
@@ -391,4 +393,26 @@ TEST(TonalystBatch, OptionsFileAndSetGiveTheSameProfile)
     EXPECT_LE(read.b2a1, 320 + kColorimetricOvershoot);
     EXPECT_TRUE(InfoRecords(read.info, "BlackGeneration = GCR")) << read.info;
     EXPECT_TRUE(InfoRecords(read.info, "InkTotal = 320")) << read.info;
+}
+
+TEST(TonalystBatch, ReferenceProfileAtANonAsciiPathWritesTheProfile)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the end-to-end profile is computed by the printer road tests under the sanitizers";
+#endif
+    // The path reaches the engine as UTF-8 and must not be read as Latin-1 once more.
+    HLScratchFolder scratch;
+    const std::string folder = scratch.Path("\u03a9");
+    std::filesystem::create_directories(folder);
+    const std::string input = folder + "/pr\u00e9ss.icc";
+    HLMakePrinterFixture()->WriteToFile(HLFileSpec(input.c_str()), kHLICCWriteVersion2, true, true);
+    ASSERT_TRUE(HLScratchFolder::Exists(input));
+    const std::string output = scratch.Path("remade.icc");
+    const TonalystBatchResult run = TonalystBatchRun(scratch, Quoted(input) + " " + Quoted(output));
+    ASSERT_EQ(run.code, 0) << run.errors;
+    cmsHPROFILE profile = cmsOpenProfileFromFile(output.c_str(), "r");
+    ASSERT_NE(profile, nullptr);
+    EXPECT_EQ(cmsGetDeviceClass(profile), cmsSigOutputClass);
+    EXPECT_EQ(cmsGetColorSpace(profile), cmsSigCmykData);
+    cmsCloseProfile(profile);
 }
