@@ -138,6 +138,10 @@ TEST(HLTrafoChecks, EightBitPathsAgainstExpectedBytesAndEachOther)
     EXPECT_TRUE(HLCheckTrafoPixels8(&gap, 2, src, expected, kHLCheckPixelsAsColors, -1));
     expected[1] = 57;
     EXPECT_TRUE(HLCheckTrafoPixels8(&gap, 2, src, expected, 0, 0));
+
+    // A transform of any channel count has no pixel layout to check.
+    HLTrafo anyCount;
+    EXPECT_FALSE(HLCheckTrafoPixels8(&anyCount, 2, src, expected, 0, 255));
 }
 
 TEST(HLTrafoChecks, EightBitCheckOfDataSets)
