@@ -567,7 +567,9 @@ constexpr int64_t kMaxSeparablePoints = int64_t(1) << 24;
 
 // Every point of the grid (the table's own nodes, or quality points per channel over the type's
 // nominal range, 0..1 for an unknown type) must give each output within the tolerance of the
-// value that output has on its own channel's axis.
+// value that output has on its own channel's axis. The axes come first, each point checked at
+// once against the origin, so that a transform mixing its channels costs few evaluations; the
+// grid then skips the axis points, and every point is evaluated once.
 bool SampleSeparable(HLTrafo* trafo, HLLutTrafo* lut, HLColorType type, int32_t n, int32_t quality,
                      double tolerance)
 {
@@ -612,20 +614,31 @@ bool SampleSeparable(HLTrafo* trafo, HLLutTrafo* lut, HLColorType type, int32_t 
         }
         return out.GetDim() == n;
     };
+    auto matches = [&](int32_t skip) {
+        for (int32_t i = 0; i < n; ++i)
+            if (i != skip && !(std::fabs(out.GetUnchecked(i) - axis[offsets[i] + digits[i]]) <= tolerance))
+                return false;
+        return true;
+    };
+    if (!evaluate(0))
+        return false;
     for (int32_t i = 0; i < n; ++i)
-        for (int32_t j = 0; j < sizes[i]; ++j) {
+        axis[offsets[i]] = out.GetUnchecked(i);
+    for (int32_t i = 0; i < n; ++i) {
+        for (int32_t j = 1; j < sizes[i]; ++j) {
             digits[i] = j;
-            if (!evaluate(static_cast<int64_t>(j) * strides[i]))
+            if (!evaluate(static_cast<int64_t>(j) * strides[i]) || !matches(i))
                 return false;
             axis[offsets[i] + j] = out.GetUnchecked(i);
-            digits[i] = 0;
         }
+        digits[i] = 0;
+    }
     for (int64_t node = 0; node < points; ++node) {
-        if (!evaluate(node))
-            return false;
+        int32_t moved = 0;
         for (int32_t i = 0; i < n; ++i)
-            if (!(std::fabs(out.GetUnchecked(i) - axis[offsets[i] + digits[i]]) <= tolerance))
-                return false;
+            moved += digits[i] != 0;
+        if (moved > 1 && (!evaluate(node) || !matches(-1)))
+            return false;
         for (int32_t i = n - 1; i >= 0 && ++digits[i] == sizes[i]; --i)
             digits[i] = 0;
     }

@@ -568,7 +568,10 @@ namespace {
 class SeparableTestCurves : public HLTestTypedTrafo
 {
 public:
-    SeparableTestCurves(HLColorType type, double mix) : HLTestTypedTrafo(type, type), mix_(mix) {}
+    SeparableTestCurves(HLColorType type, double mix, double cross = 0)
+        : HLTestTypedTrafo(type, type), mix_(mix), cross_(cross)
+    {
+    }
     HLVector DoTrafo(const HLVector& in) override
     {
         ++calls;
@@ -580,12 +583,15 @@ public:
             const double x = (in.At(i) - low) / span;
             out[i] = low + span * std::pow(x, 2.2) + mix_ * (in.At((i + 1) % n) - low);
         }
+        // Zero on every axis: only the grid off the axes sees it.
+        out[0] += cross_ * (in.At(1) - HLColorTypeMin(type, 1)) * (in.At(2) - HLColorTypeMin(type, 2));
         return out;
     }
     int32_t calls = 0;
 
 private:
     double mix_;
+    double cross_;
 };
 
 // Three channels of a type the engine does not know, passed through.
@@ -619,22 +625,26 @@ TEST(HLIsSeparableTrafo, CurvesPassAndChannelMixingFails)
     EXPECT_TRUE(HLIsSeparableTrafo(&slight, -1, 0));
     EXPECT_FALSE(HLIsSeparableTrafo(&leaky, -1, 0));
     EXPECT_FALSE(HLIsSeparableTrafo(&slight, 0.1, 0));
-    // Every grid point was sampled, and the answer is not stored.
+    // Every grid point was sampled once, and the answer is not stored.
     const int32_t g = HLLinkGridPoints(3, 0);
-    EXPECT_EQ(curves.calls, g * g * g + 3 * g);
+    EXPECT_EQ(curves.calls, g * g * g);
     EXPECT_EQ(curves.GetChannelInfo(1), -1);
     const int32_t before = curves.calls;
     EXPECT_TRUE(HLIsSeparableTrafo(&curves, -1, 0));
     EXPECT_EQ(curves.calls, 2 * before);
-    // A mixing matrix fails as soon as one input moves another output: at the second grid
-    // point, where the last channel's first step moves the second output.
+    // A mixing matrix fails as soon as one input moves another output: the first step of the
+    // first channel moves the last output.
     SeparableTestCurves matrix(kRGB, 0.5);
     EXPECT_FALSE(HLIsSeparableTrafo(&matrix, -1, 0));
-    EXPECT_EQ(matrix.calls, 3 * g + 2);
+    EXPECT_EQ(matrix.calls, 2);
+    // A product of two inputs leaves the axes alone and shows off them.
+    SeparableTestCurves product(kRGB, 0, 0.001);
+    EXPECT_FALSE(HLIsSeparableTrafo(&product, -1, 0));
+    EXPECT_GT(product.calls, 3 * (g - 1) + 1);
     // A positive quality is the grid itself.
     SeparableTestCurves coarse(kCMYK, 0);
     EXPECT_TRUE(HLIsSeparableTrafo(&coarse, -1, 5));
-    EXPECT_EQ(coarse.calls, 5 * 5 * 5 * 5 + 4 * 5);
+    EXPECT_EQ(coarse.calls, 5 * 5 * 5 * 5);
 }
 
 TEST(HLIsSeparableTrafo, TypeChangesUnknownTypesAndHugeGridsAreNotSeparable)
