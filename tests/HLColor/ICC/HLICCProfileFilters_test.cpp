@@ -87,16 +87,22 @@ HLObjectPtr<HLICCProfile> FilterPerceptualPrinter()
     return HLMakePrinterFixture(options);
 }
 
-// The fixture's 'A2B0' with its input curves filtered once through the lift of the given amount.
-HLBytes FilterLiftedA2B0(double amount, HLObjectPtr<HLICCProfile>* out = nullptr)
+// The profile's 'A2B0' with its input curves filtered once through the lift of the given amount.
+void FilterLiftA2B0(HLICCProfile& profile, double amount)
 {
-    HLObjectPtr<HLICCProfile> profile = FilterPerceptualPrinter();
     HLFilterICCProfile filter;
-    filter.SetProfile(profile.Get(), false);
+    filter.SetProfile(&profile, false);
     HLObjectPtr<HLBPCLCorrection> lift(new HLBPCLCorrection(), true);
     lift->SetAmount(amount);
     filter.SetTrafo(lift.Get(), false);
     filter.FilterTagCurves(HLICCSig("A2B0"), true);
+}
+
+// The perceptual fixture's 'A2B0' lifted once with the given amount.
+HLBytes FilterLiftedA2B0(double amount, HLObjectPtr<HLICCProfile>* out = nullptr)
+{
+    HLObjectPtr<HLICCProfile> profile = FilterPerceptualPrinter();
+    FilterLiftA2B0(*profile, amount);
     if (out)
         *out = profile;
     return FilterTagBytes(*profile, "A2B0");
@@ -366,21 +372,99 @@ TEST(HLResampleLUTTagGrid, NewGridHoldsTheOldTransform)
     EXPECT_GT(FilterInkSum(cmyk), 10);
 }
 
-TEST(HLApplyBPCLCorrection, OtherIntentsAndAnUnreachableBlackLeaveTheTag)
+TEST(HLApplyBPCLCorrection, OtherIntentsAndAnUnreachableBlackLeaveTheProfile)
 {
     HLObjectPtr<HLICCProfile> profile = HLMakePrinterFixture();
     const HLBytes original = HLWriteProfileBytes(*profile);
     HLApplyBPCLCorrection(profile.Get(), 1);
     HLApplyBPCLCorrection(nullptr, 0);
     EXPECT_EQ(HLWriteProfileBytes(*profile), original);
-    // The fixture's detected black (CMY 92 %, K 100 %) never reaches the device black of 400 %:
-    // the detection reads the device back through 'A2B1', which the correction does not touch,
-    // so after the hundred trials the tag is the one it was.
-    HLApplyBPCLCorrection(profile.Get(), 0);
-    EXPECT_EQ(FilterTagBytes(*profile, "A2B0"), FilterTagBytes(*HLMakePrinterFixture(), "A2B0"));
-    EXPECT_EQ(static_cast<HLICCLutTag*>(profile->FindTag(HLICCSig("A2B0"), true))->GetInputEntries(), 256);
+
+    // A perceptual table that prints nothing darker than L* 30, against a 'B2A0' whose black is
+    // full ink: not even the largest lift of the input curves brings the detected black down.
+    auto makeGrey = [] {
+        HLObjectPtr<HLICCProfile> made = HLMakePrinterFixture();
+        made->RemoveTag(HLICCSig("A2B0"));
+        HLObjectPtr<HLTrafoList> chain(new HLTrafoList(), true);
+        chain->Append(new HLDefaultColorTrafo(HLColorTypes::kCMYK, HLColorTypes::kLab), true);
+        chain->Append(new HLFixtureLightnessFloorTrafo(30), true);
+        HLFixtureAddTable(*made, HLICCSig("A2B0"), 4, 3, 9, HLColorTypes::kCMYK, HLColorTypes::kLab, chain.Get());
+        return made;
+    };
+    HLObjectPtr<HLICCProfile> grey = makeGrey();
+    const HLVector target = grey->GetDeviceBlack(0, nullptr);
+    HLVector black, device;
+    grey->DetectDestinationBlackPointThrough(black, 0, 0, &device, false);
+    EXPECT_GT(black.At(0), 20);
+    EXPECT_LT(device.Sum(), target.Sum() - 100);
+    HLObjectPtr<HLICCProfile> lifted = makeGrey();
+    FilterLiftA2B0(*lifted, 1.0);
+    lifted->DetectDestinationBlackPointThrough(black, 0, 0, &device, false);
+    EXPECT_GT(black.At(0), 20);
+    EXPECT_LT(device.Sum(), target.Sum() - 100);
+
+    const HLBytes greyBytes = HLWriteProfileBytes(*grey);
+    const HLBytes greyInListOrder = HLWriteProfileBytes(*grey, 0, false, true);
+    HLICCTag* tag = grey->FindTag(HLICCSig("A2B0"), true);
+    HLApplyBPCLCorrection(grey.Get(), 0);
+    // The tag keeps its object, its place in the list and its bytes: the file is the one it was,
+    // also when written in list order.
+    EXPECT_EQ(grey->FindTag(HLICCSig("A2B0"), true), tag);
+    EXPECT_EQ(HLWriteProfileBytes(*grey, 0, false, true), greyInListOrder);
+    EXPECT_EQ(HLWriteProfileBytes(*grey), greyBytes);
 }
 
+TEST(HLApplyBPCLCorrection, TheTrialsAreJudgedThroughTheTableTheyRewrite)
+{
+    // All intents: the colorimetric table, through which the usual destination-black detection
+    // reads the device back, is not the one being corrected.
+    HLObjectPtr<HLICCProfile> profile = HLMakePrinterFixture();
+    const HLVector target = profile->GetDeviceBlack(0, nullptr);
+    ASSERT_EQ(target.GetDim(), 4);
+    EXPECT_NEAR(target.Sum(), 400, 1e-6);
+    HLVector black, device;
+    profile->DetectDestinationBlackPointThrough(black, 0, 0, &device, false);
+    EXPECT_LT(device.Sum(), target.Sum() - 10);
+    EXPECT_GT(black.At(0), 0.3);
+    const HLBytes a2b0 = FilterTagBytes(*profile, "A2B0");
+    const HLBytes untouched[] = {FilterTagBytes(*profile, "A2B1"), FilterTagBytes(*profile, "A2B2"),
+                                 FilterTagBytes(*profile, "B2A0"), FilterTagBytes(*profile, "B2A1"),
+                                 FilterTagBytes(*profile, "B2A2")};
+    const cmsCIELab lcmsBefore = FilterLcmsDestinationBlack(*profile);
+
+    HLApplyBPCLCorrection(profile.Get(), 0);
+    EXPECT_NE(FilterTagBytes(*profile, "A2B0"), a2b0);
+    static const char others[5][5] = {"A2B1", "A2B2", "B2A0", "B2A1", "B2A2"};
+    for (int32_t k = 0; k < 5; ++k)
+        EXPECT_EQ(FilterTagBytes(*profile, others[k]), untouched[k]) << others[k];
+    // The black detected through 'B2A0' -> 'A2B0' reaches the full-ink target; the one read
+    // through the untouched 'A2B1' stays where it was.
+    profile->DetectDestinationBlackPointThrough(black, 0, 0, &device, false);
+    EXPECT_LE(device.SquareDistance(target), 1e-9);
+    EXPECT_NEAR(black.At(0), 0, 1e-9);
+    profile->DetectDestinationBlackPoint(black, 0, &device, false);
+    EXPECT_LT(device.Sum(), target.Sum() - 10);
+    // LittleCMS's detection reads the device back through the colorimetric table as well: it
+    // cannot see the correction, as the old judging could not.
+    const cmsCIELab lcmsAfter = FilterLcmsDestinationBlack(*profile);
+    EXPECT_GT(lcmsBefore.L, 0.3);
+    EXPECT_NEAR(lcmsAfter.L, lcmsBefore.L, 1e-6);
+    // What LittleCMS reads of the corrected 'A2B0': full ink no longer prints the darkest black.
+    HLObjectPtr<HLICCProfile> plain = HLMakePrinterFixture();
+    const std::vector<double> fullBefore = FilterLcmsEvaluate(*plain, true, INTENT_PERCEPTUAL, {100, 100, 100, 100});
+    const std::vector<double> fullAfter = FilterLcmsEvaluate(*profile, true, INTENT_PERCEPTUAL, {100, 100, 100, 100});
+    EXPECT_GT(fullAfter[0], fullBefore[0] + 0.01);
+
+    // Intent 2 works on 'A2B2' and reads the black back through it, leaving 'A2B0' as it now is.
+    const HLBytes corrected = FilterTagBytes(*profile, "A2B0");
+    const HLBytes a2b2 = FilterTagBytes(*profile, "A2B2");
+    HLApplyBPCLCorrection(profile.Get(), 2);
+    EXPECT_NE(FilterTagBytes(*profile, "A2B2"), a2b2);
+    EXPECT_EQ(FilterTagBytes(*profile, "A2B0"), corrected);
+    EXPECT_EQ(FilterTagBytes(*profile, "A2B1"), untouched[0]);
+    profile->DetectDestinationBlackPointThrough(black, 2, 2, &device, false);
+    EXPECT_LE(device.SquareDistance(profile->GetDeviceBlack(0, nullptr)), 1e-9);
+}
 
 TEST(HLApplyBPCLCorrection, KeepsTheFirstCorrectionThatReachesTheTarget)
 {
