@@ -360,6 +360,11 @@ void HLResampleLUTTagGrid(HLICCProfile* profile, uint32_t signature, int32_t gri
     HLObjectPtr<HLTrafoList> chain(new HLTrafoList(), true);
     chain->Append(profile->CreateLutTrafo(signature), true);
     HLNormalizeTrafoList(chain.GetPtr());
+    // The new tag's two-entry input tables cannot hold the version-2 Lab encoding (L* 100 at
+    // 65280 of 65535), so its grid coordinates are in that encoding: a node at L coordinate x
+    // stands for L* = 100 x 65535 / 65280, which the old chain takes in the engine's scale.
+    if (inputType == HLColorTypes::kLab && outputType != HLColorTypes::kLab)
+        chain->Prepend(new HLFactorTrafo(HLVector(1, 0, 65535.0 / 65280.0)), true);
     HLObjectPtr<HLICCLutTag> fresh(new HLICCLutTag(signature, HLICCSig("mft2")), true);
     fresh->Allocate(old->GetInputChannels(), old->GetOutputChannels(), 2, 2, gridPoints);
     fresh->FillDefault(inputType, outputType);

@@ -50,27 +50,60 @@ HLBytes FilterTagBytes(HLICCProfile& profile, const char (&signature)[5])
     return HLTagFileBlock(*profile.FindTag(HLICCSig(signature), true));
 }
 
-// Lab to CMYK with every ink at 100 - L*: the darkest colours carry 400 %.
-class FilterDarkInkTrafo : public HLTrafo
+// A transform from Lab to CMYK (in percent) by a function of the colour.
+class FilterLabToInkTrafo : public HLTrafo
 {
 public:
+    explicit FilterLabToInkTrafo(HLVector (*inks)(double l, double a, double b)) : inks_(inks) {}
     int32_t GetSrcDim() const override { return 3; }
     int32_t GetDstDim(int32_t) const override { return 4; }
     HLColorType GetSrcType() const override { return HLColorTypes::kLab; }
     HLColorType GetDstType(HLColorType) const override { return HLColorTypes::kCMYK; }
-    HLVector DoTrafo(const HLVector& in) override
+    HLVector DoTrafo(const HLVector& in) override { return inks_(in.At(0), in.At(1), in.At(2)); }
+
+private:
+    HLVector (*inks_)(double l, double a, double b);
+};
+
+double FilterInk(double v)
+{
+    return std::clamp(v, 0.0, 100.0);
+}
+
+// Every ink at 100 - L*: the darkest colours carry 400 %.
+class FilterDarkInkTrafo : public FilterLabToInkTrafo
+{
+public:
+    FilterDarkInkTrafo()
+        : FilterLabToInkTrafo([](double l, double, double) {
+              const double ink = FilterInk(100 - l);
+              return HLVector(4, HLColorTypes::kCMYK, ink, ink, ink, ink);
+          })
     {
-        const double ink = std::clamp(100 - in.At(0), 0.0, 100.0);
-        return HLVector(4, HLColorTypes::kCMYK, ink, ink, ink, ink);
     }
 };
 
-void FilterReplaceB2A0(HLICCProfile& profile, int32_t entries, HLTrafo* trafo, int32_t grid)
+// Inks with gentle slopes in every direction, from lightness, a* and b*.
+class FilterSmoothInkTrafo : public FilterLabToInkTrafo
+{
+public:
+    FilterSmoothInkTrafo()
+        : FilterLabToInkTrafo([](double l, double a, double b) {
+              const double dark = 100 - l;
+              return HLVector(4, HLColorTypes::kCMYK, FilterInk(0.8 * dark - 0.3 * a), FilterInk(0.8 * dark + 0.3 * a),
+                              FilterInk(0.8 * dark + 0.3 * b), FilterInk(dark - 20));
+          })
+    {
+    }
+};
+
+void FilterReplaceB2A0(HLICCProfile& profile, int32_t entries, HLTrafo* trafo, int32_t grid,
+                       uint32_t signature = HLICCSig("B2A0"))
 {
     HLObjectPtr<HLTrafoList> chain(new HLTrafoList(), true);
     chain->Append(trafo, false);
-    profile.RemoveTag(HLICCSig("B2A0"));
-    HLObjectPtr<HLICCLutTag> tag(new HLICCLutTag(HLICCSig("B2A0"), HLICCSig("mft2")), true);
+    profile.RemoveTag(signature);
+    HLObjectPtr<HLICCLutTag> tag(new HLICCLutTag(signature, HLICCSig("mft2")), true);
     tag->Allocate(3, 4, entries, entries, grid);
     tag->FillDefault(HLColorTypes::kLab, HLColorTypes::kCMYK);
     HLNormalizeTrafoList(chain.GetPtr());
@@ -330,11 +363,12 @@ TEST(HLSmoothProfileTag, AnOutlyingNodeMovesInItsOwnTagOnly)
     HLSmoothProfileTag(profile.Get(), HLICCSig("B2A7"));
 }
 
-TEST(HLResampleLUTTagGrid, NewGridHoldsTheOldTransform)
+TEST(HLResampleLUTTagGrid, NewNodesHoldTheOldTableAtTheirLabColours)
 {
     HLPrinterFixtureOptions options;
     options.b2aGrid = 33;
     HLObjectPtr<HLICCProfile> profile = HLMakePrinterFixture(options);
+    ASSERT_LT(profile->GetHeader()->version, 0x04000000u);
     HLICCTag* before = profile->FindTag(HLICCSig("B2A0"), true);
     HLResampleLUTTagGrid(profile.Get(), HLICCSig("B2A0"), 33, nullptr);
     EXPECT_EQ(profile->FindTag(HLICCSig("B2A0"), true), before);
@@ -349,27 +383,67 @@ TEST(HLResampleLUTTagGrid, NewGridHoldsTheOldTransform)
     v4->AddTag(new HLICC4LutTag(HLICCSig("A2B0"), HLICCSig("mAB ")), true);
     EXPECT_EQ(Raised([&] { HLResampleLUTTagGrid(v4.Get(), HLICCSig("A2B0"), 17, nullptr); }).GetCode(), UndefProc);
 
-    HLObjectPtr<HLTrafo> old(profile->CreateLutTrafo(HLICCSig("B2A0")), true);
-    HLObjectPtr<HLTrafoList> oldChain(new HLTrafoList(), true);
-    oldChain->Append(old.Get(), false);
-    HLNormalizeTrafoList(oldChain.Get());
-    HLResampleLUTTagGrid(profile.Get(), HLICCSig("B2A0"), 17, nullptr);
-    HLICCLutTag* tag = static_cast<HLICCLutTag*>(profile->FindTag(HLICCSig("B2A0"), true));
+    // A 33-point 'B2A1' whose inks change gently: LittleCMS rounds every coordinate to 16 bits
+    // on its way through a table, which on a steep table moves its answer by more than a step.
+    FilterSmoothInkTrafo smooth;
+    FilterReplaceB2A0(*profile, 256, &smooth, 33, HLICCSig("B2A1"));
+    // The old table as LittleCMS reads it, evaluated at each new node in the tags' own
+    // version-2 encoding: node coordinate x is the Lab colour L* = 100 x 65535 / 65280,
+    // a* = 65535 x / 256 - 128. The old grid is met on an edge of its cells (a* and b* fall on
+    // its nodes), where LittleCMS's tetrahedral and the engine's trilinear interpolation agree.
+    HLLcmsProfile oldLcms(HLWriteProfileBytes(*profile));
+    ASSERT_TRUE(oldLcms);
+    const auto* oldTable = static_cast<const cmsPipeline*>(cmsReadTag(oldLcms.Get(), cmsSigBToA1Tag));
+    ASSERT_NE(oldTable, nullptr);
+    const HLBytes b2a0 = FilterTagBytes(*profile, "B2A0");
+    HLResampleLUTTagGrid(profile.Get(), HLICCSig("B2A1"), 17, nullptr);
+    HLICCLutTag* tag = static_cast<HLICCLutTag*>(profile->FindTag(HLICCSig("B2A1"), true));
     ASSERT_EQ(tag->GetGridPoints(), 17);
     EXPECT_EQ(tag->GetInputEntries(), 2);
-    HLObjectPtr<HLICCLutLutTrafo> grid(tag->CreateLutTrafo(0), true);
-    double worst = 0;
-    for (int32_t node = 0; node < grid->GetNodeCount(); ++node) {
-        HLVector x = GridIndexToVector(node, 3, 17);
-        x.SetColorType(HLNormColorType(3));
-        HLVector y;
-        grid->GetNodeByIndex(y, node);
-        worst = std::max(worst, oldChain->DoTrafo(x).MaxDistance(y));
+    EXPECT_EQ(FilterTagBytes(*profile, "B2A0"), b2a0);
+    int64_t worst = 0;
+    int32_t beyondOne = 0;
+    for (int32_t node = 0; node < 17 * 17 * 17; ++node) {
+        const HLVector x = GridIndexToVector(node, 3, 17);
+        const cmsFloat32Number in[3] = {static_cast<cmsFloat32Number>(x.At(0)), static_cast<cmsFloat32Number>(x.At(1)),
+                                        static_cast<cmsFloat32Number>(x.At(2))};
+        cmsFloat32Number expected[4];
+        cmsPipelineEvalFloat(in, expected, oldTable);
+        uint16_t words[4];
+        tag->RawGridNode16(node, words, false);
+        for (int32_t c = 0; c < 4; ++c) {
+            const int64_t off = std::abs(words[c] - std::lround(expected[c] * 65535.0));
+            worst = std::max(worst, off);
+            beyondOne += off > 1;
+        }
     }
-    EXPECT_LE(worst, 1.0 / 65535 + 1e-9);
-    // LittleCMS reads the new tag.
-    const std::vector<double> cmyk = FilterLcmsEvaluate(*profile, false, INTENT_PERCEPTUAL, {50, 0, 0});
-    EXPECT_GT(FilterInkSum(cmyk), 10);
+    // One step is the new node's own rounding; LittleCMS rounds the coordinate, the grid answer
+    // and the output curve to 16 bits once more, which now and then adds a second (before the
+    // Lab encoding was heeded, three values in four were off, by up to 192 steps).
+    EXPECT_LE(worst, 2);
+    EXPECT_LT(beyondOne, 17 * 17 * 17 * 4 / 20);
+    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+    cmsHTRANSFORM oldLab = cmsCreateTransform(lab, TYPE_Lab_DBL, oldLcms.Get(), TYPE_CMYK_16,
+                                              INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE);
+    ASSERT_NE(oldLab, nullptr);
+    // Between the nodes the new profile answers as the old one did, within what the coarser grid
+    // makes of the clamped inks.
+    HLLcmsProfile newLcms(HLWriteProfileBytes(*profile));
+    ASSERT_TRUE(newLcms);
+    cmsHTRANSFORM newLab = cmsCreateTransform(lab, TYPE_Lab_DBL, newLcms.Get(), TYPE_CMYK_16,
+                                             INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE);
+    ASSERT_NE(newLab, nullptr);
+    for (const double l : {5.0, 30.0, 50.0, 72.0, 95.0}) {
+        const double in[3] = {l, 10, -20};
+        cmsUInt16Number old[4], now[4];
+        cmsDoTransform(oldLab, in, old, 1);
+        cmsDoTransform(newLab, in, now, 1);
+        for (int32_t c = 0; c < 4; ++c)
+            EXPECT_NEAR(now[c], old[c], 0.005 * 65535) << l << " " << c;
+    }
+    cmsDeleteTransform(newLab);
+    cmsDeleteTransform(oldLab);
+    cmsCloseProfile(lab);
 }
 
 TEST(HLApplyBPCLCorrection, OtherIntentsAndAnUnreachableBlackLeaveTheProfile)
