@@ -854,7 +854,7 @@ HLString IT8FormatWriter::FormatValues(const HLVector& values)
     std::snprintf(format, sizeof format, "%%.%df", static_cast<int>(p));
     HLString out, number;
     for (int32_t i = 0; i < values.GetDim(); ++i) {
-        // The text form has no finite spelling of these; other readers would take them as 0.
+        // Other readers take a written "nan" or "inf" as 0 without a word: the chart is refused.
         if (!std::isfinite(values.Get(i))) {
             const int32_t flags = values.GetDim() == 1 ? 3 : 5;
             HLString detail = HLString("not a finite number in field ") + IT8FieldName(i, t, flags);
