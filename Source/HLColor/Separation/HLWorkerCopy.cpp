@@ -6,6 +6,7 @@
 #include "HLColor/HLMergeColorTrafo.h"
 #include "HLColor/Separation/HLInvColorTrafo.h"
 #include "HLColor/Separation/HLInvColorTrafoBuilder.h"
+#include "HLColor/Utilities/HLMixInkTrafo.h"
 #include "HLColor/Utilities/HLMultiColorGeneration.h"
 #include "HLCore/HLTemplates.h"
 #include "HLMath/HLTrafo.h"
@@ -60,10 +61,12 @@ private:
             copy->SetClipTrafo(Copy(search->GetClipTrafo()), false);
             return copy;
         }
-        // The other searches, the members that set a search's reference and the multicolour
-        // generation keep state of their own while converting.
+        // The other searches, the members that set a search's reference, the multicolour
+        // generation and the ink-mixing models (their spectral scratch buffer) keep state of
+        // their own while converting.
         if (dynamic_cast<HLInvTrafo*>(trafo) || dynamic_cast<HLMultiColorGeneration*>(trafo) ||
-            type == typeid(HLSetLabXRefColorTrafo) || type == typeid(HLOptimizeWithInvColorTrafo))
+            dynamic_cast<HLMixInkTrafo*>(trafo) || type == typeid(HLSetLabXRefColorTrafo) ||
+            type == typeid(HLOptimizeWithInvColorTrafo))
             throw NotCopyable();
         trafo->AddRef();
         return trafo;
