@@ -372,3 +372,84 @@ HLVector HLInvColorTrafoEx::GetStartVector()
     SetStartStep(0);
     return HLInvColorTrafo::GetStartVector();
 }
+
+// ---- HLInvColorTrafoFreeBlack
+
+HLInvColorTrafoFreeBlack::HLInvColorTrafoFreeBlack() = default;
+HLInvColorTrafoFreeBlack::~HLInvColorTrafoFreeBlack() = default;
+
+void HLInvColorTrafoFreeBlack::SetSeparationInverse(HLTrafo* inverse, bool adopt)
+{
+    separationInverse_.Set(inverse, adopt);
+}
+
+void HLInvColorTrafoFreeBlack::SetInkLimits(const HLVector& inkMax, double total)
+{
+    for (int32_t i = 0; i < 4; ++i)
+        inkMax_[i] = i < inkMax.GetDim() ? std::clamp(inkMax.At(i), 0.0, 100.0) : 100.0;
+    inkTotal_ = total > 0 ? total : 400;
+}
+
+void HLInvColorTrafoFreeBlack::LimitInks(HLVector& device) const
+{
+    double* d = device.GetData();
+    const int32_t n = std::min(device.GetDim(), 4);
+    for (int32_t i = 0; i < n; ++i)
+        d[i] = std::clamp(d[i], 0.0, inkMax_[i]);
+    if (n < 4)
+        return;
+    const double cmy = d[0] + d[1] + d[2];
+    const double room = std::max(inkTotal_ - d[3], 0.0);
+    if (cmy > room) {
+        const double f = room / cmy;
+        for (int32_t i = 0; i < 3; ++i)
+            d[i] *= f;
+    }
+}
+
+double HLInvColorTrafoFreeBlack::ColorError(HLVector& device)
+{
+    color_ = Forward(device);
+    if (color_.GetColorType() != target_.GetColorType())
+        color_ = HLColorConvert(target_.GetColorType(), color_);
+    difference_.Difference(residuals_, target_, color_);
+    return difference_.Reduce(residuals_);
+}
+
+double HLInvColorTrafoFreeBlack::Calc(HLVector& residuals, HLVector& params)
+{
+    (void)residuals;
+    LimitInks(params);
+    const double e = ColorError(params);
+    return std::max(e - errorLimit_, 0.0) + kBlackPull * std::fabs(params.At(3) - black_);
+}
+
+HLVector HLInvColorTrafoFreeBlack::DoTrafo(const HLVector& in)
+{
+    if (!separationInverse_.IsValid())
+        HLRaise(PtrInvalid, nullptr, kSource, 420);
+    SetTarget(in);
+    const HLColorType device = GetDstType(0);
+    HLVector answer = HLColorConvert(device, separationInverse_->DoTrafo(in));
+    separationError_ = answer.GetDim() == 4 ? ColorError(answer) : 0;
+    lastError_ = separationError_;
+    if (answer.GetDim() != 4 || separationError_ <= errorLimit_) {
+        result_ = answer;
+        return answer;
+    }
+    black_ = answer.At(3);
+    HLVector c = answer;
+    search_.SetStartStep(0.1 * DeviceRange());
+    search_.SetMinStep(GetPrecision());
+    search_.SetStepFactor(0.5);
+    search_.SetErrorLimit(0);
+    search_.Minimize(this, c);
+    LimitInks(c);
+    const double e = ColorError(c);
+    if (e < separationError_) {
+        answer = c;
+        lastError_ = e;
+    }
+    result_ = answer;
+    return answer;
+}
