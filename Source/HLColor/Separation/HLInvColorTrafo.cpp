@@ -392,11 +392,9 @@ void HLInvColorTrafoFreeBlack::SetInkLimits(const HLVector& inkMax, double total
 
 void HLInvColorTrafoFreeBlack::LimitInks(HLVector& device) const
 {
+    ClipChannels(device);
     double* d = device.GetData();
-    const int32_t n = std::min(device.GetDim(), 4);
-    for (int32_t i = 0; i < n; ++i)
-        d[i] = std::clamp(d[i], 0.0, inkMax_[i]);
-    if (n < 4)
+    if (device.GetDim() < 4)
         return;
     const double cmy = d[0] + d[1] + d[2];
     const double room = std::max(inkTotal_ - d[3], 0.0);
@@ -405,6 +403,14 @@ void HLInvColorTrafoFreeBlack::LimitInks(HLVector& device) const
         for (int32_t i = 0; i < 3; ++i)
             d[i] *= f;
     }
+}
+
+void HLInvColorTrafoFreeBlack::ClipChannels(HLVector& device) const
+{
+    double* d = device.GetData();
+    const int32_t n = std::min(device.GetDim(), 4);
+    for (int32_t i = 0; i < n; ++i)
+        d[i] = std::clamp(d[i], 0.0, inkMax_[i]);
 }
 
 double HLInvColorTrafoFreeBlack::ColorError(HLVector& device)
@@ -418,10 +424,16 @@ double HLInvColorTrafoFreeBlack::ColorError(HLVector& device)
 
 double HLInvColorTrafoFreeBlack::Calc(HLVector& residuals, HLVector& params)
 {
-    (void)residuals;
-    LimitInks(params);
+    // Inside the channel range; ink above the total costs kOverTotal per percent, so the
+    // search can slide along the total, which a clipped colour would hide from it.
+    ClipChannels(params);
     const double e = ColorError(params);
-    return std::max(e - errorLimit_, 0.0) + kBlackPull * std::fabs(params.At(3) - black_);
+    const int32_t k = residuals_.GetDim();
+    residuals = residuals_;
+    residuals.SetDim(k + 2);
+    residuals[k] = kBlackPull * (params.At(3) - black_);
+    residuals[k + 1] = kOverTotal * std::max(params.Sum() - inkTotal_, 0.0);
+    return std::sqrt(e * e + residuals.At(k) * residuals.At(k) + residuals.At(k + 1) * residuals.At(k + 1));
 }
 
 HLVector HLInvColorTrafoFreeBlack::DoTrafo(const HLVector& in)
@@ -442,8 +454,16 @@ HLVector HLInvColorTrafoFreeBlack::DoTrafo(const HLVector& in)
     search_.SetStartStep(0.1 * DeviceRange());
     search_.SetMinStep(GetPrecision());
     search_.SetStepFactor(0.5);
-    search_.SetErrorLimit(0);
-    search_.Minimize(this, c);
+    search_.SetErrorLimit(errorLimit_);
+    // Only along the total do single inks fail to keep the colour while another moves.
+    if (search_.Minimize(this, c) > errorLimit_ && c.Sum() >= inkTotal_ - 1) {
+        cornerSearch_.SetStartStep(0.1 * DeviceRange());
+        cornerSearch_.SetMinStep(GetPrecision());
+        cornerSearch_.SetStepFactor(GetRho());
+        cornerSearch_.SetErrorLimit(errorLimit_);
+        cornerSearch_.SetMaxIterations(kCornerIterations);
+        cornerSearch_.Minimize(this, c);
+    }
     LimitInks(c);
     const double e = ColorError(c);
     if (e < separationError_) {

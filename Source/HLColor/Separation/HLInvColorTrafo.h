@@ -190,16 +190,20 @@ private:
 class HLInvColorTrafoFreeBlack : public HLInvColorTrafo
 {
 public:
-    // The price in colour difference of one percent of black away from the separation's.
-    static constexpr double kBlackPull = 0.002;
+    // The price in colour difference of one percent of black away from the separation's, and
+    // of one percent of ink above the total during the search.
+    static constexpr double kBlackPull = 0.005;
+    static constexpr double kOverTotal = 0.3;
+    // The iterations of the corner search that follows a stalled pattern search.
+    static constexpr int32_t kCornerIterations = 150;
 
     HLInvColorTrafoFreeBlack();
     HL_DECLARE_CLASS(HLInvColorTrafoFreeBlack, HLInvColorTrafo)
     ~HLInvColorTrafoFreeBlack() override;
 
     HLVector DoTrafo(const HLVector& in) override;
-    // The colour error past the error limit plus the pull towards the separation's black, for
-    // device values brought within the ink limits in place.
+    // The colour error, the pull towards the separation's black and the ink above the total as
+    // residuals, for device values brought within the channel range in place.
     double Calc(HLVector& residuals, HLVector& params) override;
 
     void SetSeparationInverse(HLTrafo* inverse, bool adopt);
@@ -214,12 +218,17 @@ public:
     // Into 0..maximum per channel, then the colour channels scaled down until the sum is within
     // the total; black stays.
     void LimitInks(HLVector& device) const;
+    // Into 0..maximum per channel.
+    void ClipChannels(HLVector& device) const;
 
 private:
     double ColorError(HLVector& device);
 
     HLObjectPtr<HLTrafo> separationInverse_;
+    // A plain pattern search first; where it stalls above the limit at the ink total (where only
+    // moves of several inks at once keep the colour) the corner search goes on from there.
     HLMinimizeHooke search_;
+    HLMinimizeHookePlus cornerSearch_;
     HLVector residuals_;
     HLVector color_;
     double inkMax_[4] = {100, 100, 100, 100};
