@@ -1052,7 +1052,9 @@ void PrtrLimitNodeInks(HLICCLutTag* tag, HLTrafo* encode, HLTrafo* decode, doubl
     HLVector node;
     for (int32_t n = 0; n < nodes; ++n) {
         tag->GetGridNode(node, n);
+        // The output curves print a value past the device range as its end.
         HLVector inks = decode->DoTrafo(node);
+        HLLimitColor(inks, 0);
         if (inks.Sum() <= inkTotal)
             continue;
         const double cmy = inks.At(0) + inks.At(1) + inks.At(2);
