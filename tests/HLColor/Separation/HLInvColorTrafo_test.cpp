@@ -12,6 +12,7 @@
 #include "HLColor/Separation/HLInvTestSupport.h"
 #include "HLCore/HLError.h"
 #include "HLCore/HLTemplates.h"
+#include "HLMath/HLAllocationCount.h"
 #include "HLMath/HLLink.h"
 #include "HLMath/HLTrafoList.h"
 #include "HLTestSupport.h"
@@ -375,4 +376,28 @@ TEST(HLInvColorTrafoFreeBlack, LimitInksKeepsBlackAndScalesTheColourInks)
     inverse->LimitInks(inside);
     EXPECT_EQ(inside.At(2), 30);
     EXPECT_THROW(inverse->DoTrafo(InvTestLab(50, 0, 0)), HLError);
+}
+
+// After the first colour the search over all four inks adds at most a few allocations per colour
+// to those of the separation's own search (which allocates for every colour), on the ink total and
+// inside it.
+TEST(HLInvColorTrafoFreeBlack, SearchesAddAtMostAFewAllocationsPerColour)
+{
+    FreeBlackFixture f;
+    const HLVector onTotal = f.printer->DoTrafo(InvTestCMYK(100, 0, 0, 60));
+    const HLVector inside = f.printer->DoTrafo(InvTestCMYK(60, 0, 10, 70));
+    double sum = f.inverse->DoTrafo(onTotal).Sum() + f.inverse->DoTrafo(inside).Sum();
+    gAllocations = 0;
+    gCountAllocations = true;
+    for (int32_t i = 0; i < 3; ++i)
+        sum += f.separationInverse->DoTrafo(i % 2 ? inside : onTotal).Sum();
+    gCountAllocations = false;
+    const int64_t separation = gAllocations.load();
+    gAllocations = 0;
+    gCountAllocations = true;
+    for (int32_t i = 0; i < 3; ++i)
+        sum += f.inverse->DoTrafo(i % 2 ? inside : onTotal).Sum();
+    gCountAllocations = false;
+    EXPECT_LE(gAllocations.load(), separation + 3 * 3);
+    EXPECT_GT(sum, 0);
 }
