@@ -206,7 +206,7 @@ HLVector HLInvColorTrafo::Minimize(const HLVector& start)
     const double rho = GetRho();
     // Every parameter the search reads is set before each use, so the kept search finds what a
     // new one would.
-    HLMinimizeHookePlus& search = search_.hooke;
+    HLMinimizeHookePlus& search = patternSearch_.hooke;
     search.SetMinStep(GetPrecision());
     search.SetErrorLimit(errorLimit_);
     if (errorLimit_ < e && (gInvColorFlags & 1)) {
@@ -396,6 +396,21 @@ HLVector HLInvColorTrafoEx::GetStartVector()
 // ---- HLInvColorTrafoFreeBlack
 
 HLInvColorTrafoFreeBlack::HLInvColorTrafoFreeBlack() = default;
+
+// Every parameter the two searches read is set before each use, so new ones find what the
+// original's find.
+HLInvColorTrafoFreeBlack::HLInvColorTrafoFreeBlack(const HLInvColorTrafoFreeBlack& other)
+    : HLInvColorTrafo(other),
+      separationInverse_(other.separationInverse_),
+      residuals_(other.residuals_),
+      color_(other.color_),
+      inkTotal_(other.inkTotal_),
+      black_(other.black_),
+      separationError_(other.separationError_)
+{
+    for (int32_t i = 0; i < 4; ++i)
+        inkMax_[i] = other.inkMax_[i];
+}
 HLInvColorTrafoFreeBlack::~HLInvColorTrafoFreeBlack() = default;
 
 void HLInvColorTrafoFreeBlack::SetSeparationInverse(HLTrafo* inverse, bool adopt)

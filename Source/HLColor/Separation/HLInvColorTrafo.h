@@ -121,7 +121,7 @@ protected:
     double distanceWeight_ = 0;
     HLVector blackPoint_;
     HLVector blackDevice_;
-    HLInvColorSearch search_;
+    HLInvColorSearch patternSearch_;
 };
 
 // Start values for inverse searches: the device sample of a regular grid whose colour lies
@@ -218,6 +218,10 @@ public:
     static constexpr int32_t kCornerIterations = 150;
 
     HLInvColorTrafoFreeBlack();
+    // Searches of its own over the same transforms, for another thread (the separation inverse
+    // is shared; HLCopyForWorker gives the copy its own).
+    HLInvColorTrafoFreeBlack(const HLInvColorTrafoFreeBlack& other);
+    HLInvColorTrafoFreeBlack& operator=(const HLInvColorTrafoFreeBlack&) = delete;
     HL_DECLARE_CLASS(HLInvColorTrafoFreeBlack, HLInvColorTrafo)
     ~HLInvColorTrafoFreeBlack() override;
 

@@ -58,7 +58,18 @@ private:
             if (search->GetFinder().GetSrcType() == 0 && search->GetRefTrafo())
                 search->PrepareStartValues(0);
             auto* copy = new HLInvColorTrafoEx(*search);
+            HLObjectPtr<HLTrafo> held(copy, true);
             copy->SetClipTrafo(Copy(search->GetClipTrafo()), false);
+            copy->AddRef();
+            return copy;
+        }
+        if (type == typeid(HLInvColorTrafoFreeBlack)) {
+            auto* search = static_cast<HLInvColorTrafoFreeBlack*>(trafo);
+            auto* copy = new HLInvColorTrafoFreeBlack(*search);
+            HLObjectPtr<HLTrafo> held(copy, true);
+            copy->SetSeparationInverse(Copy(search->GetSeparationInverse()), false);
+            copy->SetClipTrafo(Copy(search->GetClipTrafo()), false);
+            copy->AddRef();
             return copy;
         }
         // The other searches, the members that set a search's reference, the multicolour

@@ -41,6 +41,7 @@
 #include "HLMath/HLParallelTrafo.h"
 #include "HLMath/HLStatistic.h"
 #include "HLMath/HLTrafoList.h"
+#include "HLSystem/HLParallelLoop.h"
 #include "HLTools/HLProgress.h"
 #include "Strandmere/Profiler/HLICCProfileTest.h"
 
@@ -702,16 +703,27 @@ void PrtrFreeBlackSamples(HLInvColorTrafoFreeBlack* free, HLTrafo* chain, HLTraf
     const HLMatrix inks = PrtrSelect(grid, limited);
     const HLMatrix media = PrtrApply(l1, inks, nullptr);
     PrtrSearchLimits limits(free, kTolerance);
-    HLArray<int32_t> kept;
     HLMatrix found(4, media.GetWidth(), device);
-    for (int32_t col = 0; col < media.GetWidth(); ++col) {
-        const HLVector d = free->DoTrafo(PrtrColumn(media, col));
-        if (free->GetSeparationError() <= kTolerance || free->GetLastError() >= free->GetSeparationError())
-            continue;
-        for (int32_t row = 0; row < 4; ++row)
-            found.GetRef(row, col) = d.At(row);
-        kept.Add(col);
-    }
+    // The searches spread over the workers, each with its own inverse; every column keeps its
+    // own answer and verdict, so the order they are found in does not matter.
+    std::vector<char> searched(static_cast<size_t>(media.GetWidth()), 0);
+    const HLWorkerTrafos workers(free, HLWorkerCopyMaker(free), HLGetWorkerCount());
+    HLParallelFor(
+        media.GetWidth(), workers.GetCount(),
+        [&](int32_t worker, int32_t col) {
+            auto* search = static_cast<HLInvColorTrafoFreeBlack*>(workers.Get(worker));
+            const HLVector d = search->DoTrafo(PrtrColumn(media, col));
+            if (search->GetSeparationError() <= kTolerance || search->GetLastError() >= search->GetSeparationError())
+                return;
+            for (int32_t row = 0; row < 4; ++row)
+                found.GetRef(row, col) = d.At(row);
+            searched[col] = 1;
+        },
+        nullptr);
+    HLArray<int32_t> kept;
+    for (int32_t col = 0; col < media.GetWidth(); ++col)
+        if (searched[col])
+            kept.Add(col);
     devices = PrtrSelect(found, kept);
     colors = PrtrConvert(kLab, PrtrApply(chain, devices, nullptr));
 }

@@ -114,3 +114,49 @@ TEST(HLWorkerCopy, ACopiedSearchFindsWhatTheOriginalFindsInAnyOrderOnAnotherThre
     for (size_t i = 0; i < forward.size(); ++i)
         EXPECT_TRUE(WorkerCopySameBits(fromOriginal[i], fromCopy[forward.size() - 1 - i])) << "colour " << i;
 }
+
+TEST(HLWorkerCopy, ACopiedFreeBlackSearchHasItsOwnSeparationInverseAndAnswersAlike)
+{
+    HLObjectPtr<InvTestPrinter> printer(new InvTestPrinter(HLColorTypes::kCMYK), true);
+    HLObjectPtr<HLGCRSeparation> gcr(new HLGCRSeparation(HLVector(), 2, 0, 100, 200), true);
+    HLInvColorTrafoBuilder builder(kDeltaE76, gcr.GetPtr(), nullptr, false);
+    HLObjectPtr<HLTrafoList> separationInverse(builder.BuildInverse(printer.GetPtr()), true);
+    HLObjectPtr<HLInvColorTrafoFreeBlack> free(new HLInvColorTrafoFreeBlack(), true);
+    free->SetRefTrafo(printer.GetPtr(), false);
+    free->SetColorDifferenceMethod(kDeltaE76);
+    free->SetSeparationInverse(separationInverse.GetPtr(), false);
+    free->SetInkLimits(InvTestCMYK(100, 100, 100, 100), 200);
+    free->SetErrorLimit(0.1);
+
+    HLObjectPtr<HLTrafo> copy(HLCopyForWorker(free.GetPtr()), true);
+    auto* copied = dynamic_cast<HLInvColorTrafoFreeBlack*>(copy.GetPtr());
+    ASSERT_NE(copied, nullptr);
+    EXPECT_NE(copied, free.GetPtr());
+    EXPECT_NE(copied->GetSeparationInverse(), free->GetSeparationInverse());
+    EXPECT_EQ(copied->GetRefTrafo(), free->GetRefTrafo());
+    EXPECT_EQ(copied->GetErrorLimit(), free->GetErrorLimit());
+    EXPECT_EQ(copied->GetInkTotal(), 200);
+
+    const std::vector<HLVector> forward = WorkerCopyTargets(false);
+    const std::vector<HLVector> backward = WorkerCopyTargets(true);
+    std::vector<HLVector> fromCopy(backward.size());
+    std::vector<double> copyErrors(backward.size());
+    std::thread worker([&] {
+        for (size_t i = 0; i < backward.size(); ++i) {
+            fromCopy[i] = copied->DoTrafo(backward[i]);
+            copyErrors[i] = copied->GetSeparationError();
+        }
+    });
+    std::vector<HLVector> fromOriginal;
+    std::vector<double> errors;
+    for (const HLVector& target : forward) {
+        fromOriginal.push_back(free->DoTrafo(target));
+        errors.push_back(free->GetSeparationError());
+    }
+    worker.join();
+    for (size_t i = 0; i < forward.size(); ++i) {
+        const size_t j = forward.size() - 1 - i;
+        EXPECT_TRUE(WorkerCopySameBits(fromOriginal[i], fromCopy[j])) << "colour " << i;
+        EXPECT_EQ(errors[i], copyErrors[j]) << "colour " << i;
+    }
+}
