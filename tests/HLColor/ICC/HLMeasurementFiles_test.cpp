@@ -13,6 +13,7 @@
 #include "HLColor/HLPredefinedColorCharts.h"
 #include "HLColor/ICC/HLICCPrinterFixture.h"
 #include "HLColor/ICC/HLICCProfile.h"
+#include "HLColor/ICC/HLICCRGBFixture.h"
 #include "HLColor/ICC/HLICCTestSupport.h"
 #include "HLColor/ICC/HLMeasurementFiles.h"
 #include "HLData/HLDataBase.h"
@@ -59,25 +60,6 @@ HLFileSpec WriteProfile(HLICCProfile& profile, const char* name)
     return spec;
 }
 
-// An RGB monitor profile whose tables sample the engine's RGB/Lab conversions.
-HLObjectPtr<HLICCProfile> MakeRGBLabProfile()
-{
-    HLObjectPtr<HLICCProfile> profile(new HLICCProfile(), true);
-    HLICCHeader* header = profile->GetHeader();
-    header->deviceClass = HLICCSig("mntr");
-    header->colorSpace = kRGB;
-    header->pcs = kLab;
-    profile->SetDescription("rgb lab");
-    profile->SetXYZTag(HLICCSig("wtpt"), HLVector(3, kXYZ, 96.42, 100.0, 82.49));
-    HLObjectPtr<HLTrafoList> a2b(new HLTrafoList(), true);
-    a2b->Append(new HLDefaultColorTrafo(kRGB, kLab), true);
-    HLFixtureAddTable(*profile, HLICCSig("A2B0"), 3, 3, 17, kRGB, kLab, a2b.Get());
-    HLObjectPtr<HLTrafoList> b2a(new HLTrafoList(), true);
-    b2a->Append(new HLDefaultColorTrafo(kLab, kRGB), true);
-    HLFixtureAddTable(*profile, HLICCSig("B2A0"), 3, 3, 17, kLab, kRGB, b2a.Get());
-    return profile;
-}
-
 HLObjectPtr<HLICCProfile> MakeGrayProfile()
 {
     HLObjectPtr<HLICCProfile> profile(new HLICCProfile(), true);
@@ -98,7 +80,7 @@ struct MeasurementProfiles
     MeasurementProfiles()
     {
         cmyk = WriteProfile(*HLMakePrinterFixture(), "cmyk.icc");
-        rgb = WriteProfile(*MakeRGBLabProfile(), "rgb.icc");
+        rgb = WriteProfile(*HLMakeRGBLabFixture(17), "rgb.icc");
         gray = WriteProfile(*MakeGrayProfile(), "gray.icc");
     }
 };
