@@ -210,6 +210,27 @@ TEST(HLICCTableText, BadCountsRaise)
     EXPECT_NE(Raised([] { ReadAndRelease(HLFileSpec(TablePath("none.txt").c_str()), kLab); }).GetCode(), NoErr);
 }
 
+TEST(HLICCTableText, ForeignNumbersStayInTheirFields)
+{
+    const std::string path = TablePath("foreign.txt");
+    std::ofstream(path, std::ios::binary) << "-1 99999999999999999999999 x 0x10 1e9 \t\r\n 4294967295 12 -1073741824";
+    HLObjectPtr<HLICCProfileLink> link(HLReadTableTextAsLink(HLFileSpec(path.c_str()), kXYZ), true);
+    HLICCLutTag* tag = A2B0(*link);
+    ASSERT_NE(tag, nullptr);
+    ASSERT_EQ(tag->GetGridPoints(), 2);
+    HLVector node;
+    for (int32_t k = 0; k < 8; ++k) {
+        tag->GetGridNode(node, k);
+        for (int32_t c = 0; c < 3; ++c) {
+            EXPECT_GE(node.At(c), 0.0);
+            EXPECT_LE(node.At(c), 1.0);
+        }
+    }
+    // -1 has every bit set: each field is 1023.
+    tag->GetGridNode(node, 0);
+    EXPECT_NEAR(node.At(0) + node.At(1) + node.At(2), 3.0, 1e-9);
+}
+
 TEST(HLICCTableText, LinkProfile)
 {
     const HLFileSpec text = WriteNumbers("link.txt", CountingNumbers(27));

@@ -249,9 +249,11 @@ TEST(HLMeasurementFiles, AppendChecksTypesAndSizes)
     EXPECT_DOUBLE_EQ(grayLab.Get(0, 2), 60.0);
     EXPECT_DOUBLE_EQ(grayLab.Get(0, 3), 16.0);
 
-    // A missing file changes nothing.
+    // A missing file changes nothing, a missing profile too: no predefined chart stands in for it.
     HLAppendMeasurementFile(device, measured, HLFileSpec(MeasurementPath("none.txt").c_str()), nullptr);
+    HLAppendMeasurementFile(device, measured, HLFileSpec(MeasurementPath("none.icc").c_str()), nullptr);
     EXPECT_EQ(device.GetWidth(), 7);
+    EXPECT_EQ(measured.GetWidth(), 7);
 }
 
 namespace {
