@@ -130,13 +130,13 @@ HLFileSpec InstallEmbeddedProfile(const HLString& name, const uint8_t* bytes, ui
             if (!FileHoldsBytes(spec, bytes, length))
                 continue;
         } else {
-            HLObjectPtr<HLFile> file(new HLFile(spec, 2), true);
-            file->Open(2);
-            for (uint32_t done = 0; done < length; done += 1024) {
-                const uint32_t block = length - done < 1024 ? length - done : 1024;
-                file->Write(bytes + done, block, nullptr);
-            }
-            file->Close();
+            // Written beside the target and moved over it: a failed write leaves no part-file.
+            HLSafeReplaceFile(spec, [&](HLStream* stream) {
+                for (uint32_t done = 0; done < length; done += 1024) {
+                    const uint32_t block = length - done < 1024 ? length - done : 1024;
+                    stream->Write(bytes + done, block, nullptr);
+                }
+            });
         }
         HLInstallColorProfile(spec);
         return spec;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "HLColor/ICC/HLICCProfileListSupport.h"
@@ -646,4 +647,20 @@ TEST(HLFileInfoList, LookupsDataBasesAndInsertion)
     list.SetFileAt(3, HLFileSpec("/e/A.icc"));
     list.SortFiles(true, true, false);
     EXPECT_EQ(list.GetAt(0).GetPath(), "/e/A.icc");
+}
+
+TEST_F(HLProfileListTest, ConcurrentFirstCallsShareOneInstance)
+{
+    std::vector<HLProfileListMgr*> seen(8, nullptr);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < seen.size(); ++i)
+        threads.emplace_back([&seen, i] { seen[i] = HLProfileListMgr::GetInstance(); });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (HLProfileListMgr* manager : seen)
+        EXPECT_EQ(manager, seen[0]);
+    HLProfileListMgr::DeleteInstance();
+    HLProfileListMgr* next = HLProfileListMgr::GetInstance();
+    EXPECT_NE(next, nullptr);
+    EXPECT_TRUE(next->GetNeedsRescan());
 }
