@@ -147,7 +147,7 @@ void HLFileInfoList::CollectSystemProfiles()
     // The folder is made when missing; one that cannot be made is a failed colour-folder query.
     if (folder.IsEmpty() || !HLDirExists(HLFileSpec(folder)))
         HLThrowSystemError(kHLPathNotFound, "GetColorDirectory");
-    CollectProfiles(HLFileSpec(folder.ReplaceChar('\\', '/')), 0, 0, 0, 0, 0);
+    CollectProfiles(HLFileSpec(folder), 0, 0, 0, 0, 0);
 }
 
 void HLFileInfoList::AddOrReplace(const HLFileInfo& info, bool allowDuplicates)

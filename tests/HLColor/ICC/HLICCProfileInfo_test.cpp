@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -293,4 +294,19 @@ TEST(HLProfileInfoTag, EmbeddedProfilesReadBackWithOrWithoutTheFlagWord)
         EXPECT_EQ(Raised([&] { HLReadProfileFromTag(outer.Get(), kHLICCSourceProfileTag); }).GetCode(), FormatErr)
             << size;
     }
+}
+
+TEST_F(HLProfileListTest, AnEmbeddedEndProfileThatDoesNotParseWritesNothing)
+{
+    Manager();
+    HLObjectPtr<HLICCProfile> link = EndProfileLink(nullptr, nullptr);
+    HLBytes junk(300, 0);
+    std::memcpy(junk.data() + 36, "acsp", 4);
+    junk[131] = 0xFF;  // a tag count of 255 with no table behind it
+    HLObjectPtr<HLDataTag> tag(new HLDataTag(kHLICCSourceProfileTag), true);
+    tag->SetData(junk.data(), static_cast<uint32_t>(junk.size()), kHLICCFileOrder);
+    link->AddTag(tag.Get(), false);
+    EXPECT_EQ(Manager()->GetCount(), 0);
+    EXPECT_EQ(Raised([&] { HLGetDeviceLinkEndProfile(link.Get(), false, true); }).GetCode(), FormatErr);
+    EXPECT_TRUE(fs::is_empty(ColorFolder()));
 }
