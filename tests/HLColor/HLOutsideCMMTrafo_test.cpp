@@ -79,6 +79,20 @@ TEST_F(HLQRLTrafoTest, WithoutTheModuleOpenRaisesLibraryNotLoaded)
     EXPECT_EQ(HLGetModuleMgr()->GetLibrary(HLQRLEntryPoints::kBaseName), nullptr);
 }
 
+TEST_F(HLQRLTrafoTest, ARelativeModulePathIsTakenFromTheProgramFolder)
+{
+    // Never a search of the library path: the folder of the running program comes first.
+    HLSetGlobalString(HLQRLEntryPoints::kPathSetting, "fakemodules/quorral/libquorralCMM.so");
+    HLQRLTrafo trafo;
+    EXPECT_NE(trafo.Open("3 8 3 8", ""), nullptr);
+    EXPECT_TRUE(trafo.GetEntryPoints().IsComplete());
+    // Once loaded, the module is found among the loaded libraries whatever the setting says.
+    UseModule("missing");
+    HLQRLTrafo second;
+    EXPECT_NE(second.Open("3 8 4 8", ""), nullptr);
+    EXPECT_EQ(OpenHandles(), 2);
+}
+
 TEST_F(HLQRLTrafoTest, AModuleLackingOnlyTheXMLDecoderCountsAsMissing)
 {
     UseModule("quorral-nodecode");
