@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "HLMath/HLLutTrafo.h"
-#include "HLMath/HLRandom.h"
+#include "HLTools/HLRandom.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include "HLColor/HLColorDifference.h"
 #include "HLColor/HLColors.h"
-#include "HLColor/Utilities/HLPatchClasses.h"
+#include "HLColor/HLPatchClasses.h"
 #include "HLCore/HLError.h"
 #include "HLMath/HLColumnTools.h"
 #include "HLMath/HLFindInterpolationPoints.h"

@@ -5,8 +5,8 @@
 
 #include "HLColor/HLColorTrafoTools.h"
 #include "HLColor/HLColors.h"
-#include "HLColor/ICC/HLLinkGenericTrafo.h"
-#include "HLColor/Utilities/HLColorTools.h"
+#include "HLColor/HLLinkGenericTrafo.h"
+#include "HLColor/HLColorTools.h"
 #include "HLCore/HLError.h"
 #include "HLMath/HLColumnTools.h"
 #include "HLMath/HLLink.h"

@@ -9,16 +9,16 @@
 #include <cstring>
 #include <new>
 
-#include "HLColor/HLColorChart.h"
+#include "HLColor/MeasCo/HLColorChart.h"
 #include "HLCore/HLError.h"
 #include "HLCore/HLString.h"
 #include "HLCore/HLTemplates.h"
-#include "HLData/HLArray.h"
-#include "HLData/HLMemoryCache.h"
+#include "HLCore/HLArray.h"
+#include "HLCore/HLMemoryCache.h"
 #include "HLIO/HLFileSpec.h"
 #include "HLMath/HLEvaluate.h"
 #include "HLMath/HLMinimizePSO.h"
-#include "HLMath/HLRandom.h"
+#include "HLTools/HLRandom.h"
 #include "HLPDF/PDFObj.h"
 #include "HLSystem/HLThreads.h"
 #include "HLSystem/Platform/HLPlatform.h"

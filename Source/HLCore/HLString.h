@@ -4,7 +4,7 @@
 #include <cstdarg>
 #include <cstdint>
 
-#include "HLData/HLArray.h"
+#include "HLCore/HLArray.h"
 
 class HLString
 {

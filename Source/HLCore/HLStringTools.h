@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "HLCore/HLString.h"
-#include "HLData/HLArray.h"
-#include "HLMath/HLSort.h"
+#include "HLCore/HLArray.h"
+#include "HLCore/HLSort.h"
 
 // Clears the array and appends the tokens of the text up to the first empty one, unquoted
 // tokens left as read.

@@ -11,7 +11,7 @@
 #include "HLSystem/HLFileServices.h"
 #include "HLSystem/HLSystem.h"
 #include "HLSystem/Platform/HLPlatformFiles.h"
-#include "HLMath/HLEncryption.h"
+#include "HLTools/HLEncryption.h"
 #include "HLTools/HLDebug.h"
 
 namespace {

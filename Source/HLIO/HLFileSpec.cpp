@@ -2,7 +2,7 @@
 
 #include "HLCore/HLError.h"
 #include "HLCore/HLStatics.h"
-#include "HLData/HLArray.h"
+#include "HLCore/HLArray.h"
 #include "HLSystem/HLFileServices.h"
 #include "HLSystem/Platform/HLPlatformFiles.h"
 

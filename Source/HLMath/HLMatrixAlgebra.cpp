@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "HLCore/HLError.h"
-#include "HLData/HLMemoryCache.h"
+#include "HLCore/HLMemoryCache.h"
 #include "HLMath/HLMatrix.h"
 #include "HLTools/HLProgress.h"
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "HLCore/HLError.h"
-#include "HLData/HLArray.h"
+#include "HLCore/HLArray.h"
 #include "HLData/HLDataBase.h"
 #include "HLIO/HLFileSpecBuilder.h"
 #include "HLIO/HLStream.h"

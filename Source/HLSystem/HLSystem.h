@@ -5,7 +5,7 @@
 
 #include "HLCore/HLDateTime.h"
 #include "HLCore/HLString.h"
-#include "HLData/HLArray.h"
+#include "HLCore/HLArray.h"
 
 // System identity and version. This platform is "another platform" to the engine's codes.
 constexpr int32_t kHLPlatformOther = 0x20000;

@@ -10,7 +10,7 @@
 #include "HLCore/HLError.h"
 #include "HLCore/HLObject.h"
 #include "HLCore/HLTemplates.h"
-#include "HLData/HLArray.h"
+#include "HLCore/HLArray.h"
 #include "HLSystem/HLThreads.h"
 
 class HLStream;

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "HLCore/HLString.h"
-#include "HLData/HLArray.h"
+#include "HLCore/HLArray.h"
 
 class HLStream;
 class HLDataBase;

@@ -5,7 +5,7 @@
 
 #include "HLCore/HLError.h"
 #include "HLIO/HLStream.h"
-#include "HLMath/HLClamp.h"
+#include "HLCore/HLClamp.h"
 #include "HLSystem/HLSystem.h"
 #include "HLSystem/Platform/HLPlatform.h"
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "HLCore/HLString.h"
-#include "HLData/HLArray.h"
+#include "HLCore/HLArray.h"
 
 class HLStream;
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "HLCore/HLString.h"
-#include "HLData/HLMemoryCache.h"
+#include "HLCore/HLMemoryCache.h"
 
 extern HLNoDestroy<HLString> gHLCustomChartSuffix;
 extern HLNoDestroy<HLString> gHLSeparatorLine;
@@ -39,8 +39,8 @@ TEST(HLStatics, DroppedStringBlockGoesIntoASlot)
 #include <fstream>
 #include <string>
 
-#include "HLColor/HLColorChart.h"
-#include "HLMath/HLRandom.h"
+#include "HLColor/MeasCo/HLColorChart.h"
+#include "HLTools/HLRandom.h"
 #include "HLPDF/PDFObj.h"
 #include "HLSystem/HLLibrary.h"
 #include "HLTestSupport.h"

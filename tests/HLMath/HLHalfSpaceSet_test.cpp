@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-#include "HLMath/HLRandom.h"
+#include "HLTools/HLRandom.h"
 #include "HLTestSupport.h"
 
 TEST(HLHalfSpaceSet, FitExcessAndBoundary)

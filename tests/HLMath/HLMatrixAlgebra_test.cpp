@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "HLMath/HLMatrix.h"
-#include "HLMath/HLRandom.h"
+#include "HLTools/HLRandom.h"
 #include "HLMath/HLMathTestSupport.h"
 #include "HLTestSupport.h"
 #include "HLTools/HLProgress.h"

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "HLMath/HLRandom.h"
+#include "HLTools/HLRandom.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <limits>
 
-#include "HLMath/HLRandom.h"
+#include "HLTools/HLRandom.h"
 #include "HLTestSupport.h"
 
 TEST(HLVectorGeometry, PolarAndSpherical)

@@ -7,7 +7,7 @@
 
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColors.h"
-#include "HLColor/HLPredefinedColorCharts.h"
+#include "HLColor/MeasCo/HLPredefinedColorCharts.h"
 #include "HLColor/ICC/HLICCNumericTags.h"
 #include "HLColor/ICC/HLICCProfile.h"
 #include "HLCore/HLError.h"

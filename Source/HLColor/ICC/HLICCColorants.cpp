@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "HLColor/HLColorChart.h"
+#include "HLColor/MeasCo/HLColorChart.h"
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColors.h"
 #include "HLColor/HLWhiteXYZTrafo.h"

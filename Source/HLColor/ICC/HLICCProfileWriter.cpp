@@ -6,7 +6,7 @@
 #include "HLColor/ICC/HLICCProfile.h"
 #include "HLColor/ICC/HLICCTextTags.h"
 #include "HLCore/HLError.h"
-#include "HLData/HLMemoryCache.h"
+#include "HLCore/HLMemoryCache.h"
 #include "HLIO/HLBuffer.h"
 #include "HLIO/HLFile.h"
 #include "HLIO/HLStream.h"

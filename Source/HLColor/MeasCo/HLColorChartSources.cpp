@@ -3,7 +3,7 @@
 // as a named-colour profile and as a swatch file.
 #include <vector>
 
-#include "HLColor/HLColorChart.h"
+#include "HLColor/MeasCo/HLColorChart.h"
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColors.h"
 #include "HLColor/ICC/HLICCEmbeddedData.h"
@@ -13,7 +13,7 @@
 #include "HLCore/HLError.h"
 #include "HLIO/HLBuffer.h"
 #include "HLIO/HLFile.h"
-#include "HLPixMap/HLPhotoShopImageResource.h"
+#include "HLColor/HLPhotoShopImageResource.h"
 #include "HLTools/HLGlobalData.h"
 
 namespace HLColorChartSourcesLocal {

@@ -4,7 +4,7 @@
 
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColors.h"
-#include "HLColor/HLPredefinedColorCharts.h"
+#include "HLColor/MeasCo/HLPredefinedColorCharts.h"
 #include "HLColor/ICC/HLICCProfileInfo.h"
 #include "HLCore/HLError.h"
 #include "HLMath/HLColumnTools.h"

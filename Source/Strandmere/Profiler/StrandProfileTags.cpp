@@ -1,7 +1,7 @@
 // What every computed profile carries from the options: the header fields, the copyright,
 // description and info texts, the measurement data as CGATS text, and the profiler's own options
 // in the private 'Info' tag.
-#include "HLColor/HLColorChart.h"
+#include "HLColor/MeasCo/HLColorChart.h"
 #include "HLColor/ICC/HLICCProfileInfo.h"
 #include "HLCore/HLError.h"
 #include "HLTools/HLGlobalData.h"

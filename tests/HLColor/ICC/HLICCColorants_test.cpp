@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "HLColor/HLColorChart.h"
+#include "HLColor/MeasCo/HLColorChart.h"
 #include "HLColor/HLColorTestSupport.h"
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColors.h"

@@ -2,7 +2,7 @@
 
 #include <tinyxml.h>
 
-#include "HLColor/HLColorChart.h"
+#include "HLColor/MeasCo/HLColorChart.h"
 #include "HLColor/HLColors.h"
 #include "HLColor/MeasCo/HLMeasCoTestSupport.h"
 #include "HLTestSupport.h"

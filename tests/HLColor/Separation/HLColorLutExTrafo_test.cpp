@@ -4,7 +4,7 @@
 
 #include "HLColor/HLColors.h"
 #include "HLColor/Separation/HLInkLimitTrafo.h"
-#include "HLData/HLArray.h"
+#include "HLCore/HLArray.h"
 #include "HLMath/HLAllocationCount.h"
 #include "HLTestSupport.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "HLColor/HLColorChart.h"
+#include "HLColor/MeasCo/HLColorChart.h"
 #include "HLColor/HLColors.h"
 #include "HLColor/ICC/HLICCProfile.h"
 #include "HLColor/ICC/HLICCProfileInfo.h"
