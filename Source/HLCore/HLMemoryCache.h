@@ -158,6 +158,7 @@ private:
 };
 
 // The process-wide caches, created with 10 slots at load and emptied at unload.
+constexpr int32_t kHLLoadTimeCacheSlots = 10;
 extern HLNoDestroy<HLMemoryCache<char>> gHLStringCharCache;
 extern HLNoDestroy<HLMemoryCache<int32_t>> gHLStringCountCache;
 extern HLNoDestroy<HLMemoryCache<double>> gHLMatrixValueCache;

@@ -243,13 +243,13 @@ HLString HLGetSystemFolder(int32_t csidl)
 {
     switch (csidl) {
     case kCsidlPersonal:
-        return HLPlatform::DocumentsFolder();
+        return HLStringFromStd(HLPlatform::DocumentsFolder());
     case kCsidlAppData:
-        return HLPlatform::ConfigFolder();
+        return HLStringFromStd(HLPlatform::ConfigFolder());
     case kCsidlProgramFiles:
-        return HLPlatform::ProgramsFolder();
+        return HLStringFromStd(HLPlatform::ProgramsFolder());
     case kCsidlCommonDocuments:
-        return HLPlatform::DataFolder();
+        return HLStringFromStd(HLPlatform::DataFolder());
     default:
         return HLString();
     }
@@ -266,12 +266,12 @@ void HLInstallColorProfile(const HLFileSpec& spec)
 HLFileSpec& HLGetMonitorProfileSpec(HLFileSpec& spec, int32_t index, bool required)
 {
     spec = HLFileSpec();
-    HLString name;
+    std::string name;
     if (!HLPlatform::GetDisplayDeviceName(index, name))
         HLRaise(IndexError, nullptr, kHLFileServicesSource, 1720);
     std::string path;
-    if (HLPlatform::GetDisplayProfile(name.GetCString(), path) && !path.empty())
-        spec.SetPath(HLString(path.data(), static_cast<int32_t>(path.size())));
+    if (HLPlatform::GetDisplayProfile(name.c_str(), path) && !path.empty())
+        spec.SetPath(HLStringFromStd(path));
     else if (required)
         HLRaise(NoSystemProfile, nullptr, kHLFileServicesSource, 1735);
     return spec;
@@ -279,13 +279,13 @@ HLFileSpec& HLGetMonitorProfileSpec(HLFileSpec& spec, int32_t index, bool requir
 
 void HLSetMonitorProfile(const HLFileSpec& profile, int32_t index)
 {
-    HLString name;
+    std::string name;
     if (!HLPlatform::GetDisplayDeviceName(index, name))
         HLRaise(IndexError, nullptr, kHLFileServicesSource, 1760);
     HLFileSpec installed;
-    installed.SetPathIn(HLPlatform::ColorProfileFolder(), profile.GetFileName());
+    installed.SetPathIn(HLStringFromStd(HLPlatform::ColorProfileFolder()), profile.GetFileName());
     HLInstallColorProfile(profile);
-    int32_t error = HLPlatform::SetDisplayProfile(name.GetCString(), installed.GetSystemPath().GetCString());
+    int32_t error = HLPlatform::SetDisplayProfile(name.c_str(), installed.GetSystemPath().GetCString());
     if (error != 0)
         RaiseSystemError(error, "AssociateColorProfileWithDevice failed for " + Quoted(profile.GetFileName()));
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "HLCore/HLByteOrder.h"
+#include "HLCore/HLSpinLock.h"
 
 class HLObject;
 
@@ -38,32 +39,6 @@ public:
 
 private:
     HLHandle mutex_;
-};
-
-// Scope guard on a 32-bit lock word: not re-entrant, spins without yielding the processor.
-// Meant for very short critical sections; there is no owner, fairness or time-out.
-class HLSpinLock
-{
-public:
-    explicit HLSpinLock(int32_t* lockWord, bool yield = false) : word_(lockWord), yield_(yield)
-    {
-        if (!word_)
-            return;
-        // The yield flag asks for a sleep of 0 ms, which returns at once: waiters always spin.
-        while (HLAtomicIncrement(word_) != 1)
-            HLAtomicDecrement(word_);
-    }
-    ~HLSpinLock()
-    {
-        if (word_)
-            HLAtomicDecrement(word_);
-    }
-    HLSpinLock(const HLSpinLock&) = delete;
-    HLSpinLock& operator=(const HLSpinLock&) = delete;
-
-private:
-    int32_t* word_;
-    bool yield_;
 };
 
 // Counted semaphores. A wait of -1 ms has no limit and always reports success; any other wait

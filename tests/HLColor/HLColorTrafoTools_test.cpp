@@ -12,6 +12,7 @@
 #include "HLColor/HLColors.h"
 #include "HLColor/HLLinearization.h"
 #include "HLColor/MeasCo/HLPredefinedColorCharts.h"
+#include "HLColor/MeasCo/HLSmoothSampleTrafo.h"
 #include "HLColor/HLMixInkTrafo.h"
 #include "HLCore/HLTemplates.h"
 #include "HLMath/HLAllocationCount.h"

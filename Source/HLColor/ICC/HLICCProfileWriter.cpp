@@ -246,7 +246,7 @@ void HLICCProfileBasic::WriteToFile(const HLFileSpec& spec, int32_t flags, bool 
     // where it is, and any failure there does not undo the write.
     try {
         HLString folder = spec.GetFolder();
-        HLString colorFolder = HLPlatform::ColorProfileFolder();
+        HLString colorFolder = HLStringFromStd(HLPlatform::ColorProfileFolder());
         if (!colorFolder.IsEmpty() && HLPlatform::IsSameFolder(folder.GetCString(), colorFolder.GetCString()))
             HLInstallColorProfile(spec);
     } catch (const HLError&) {

@@ -59,14 +59,6 @@ private:
     std::vector<int32_t> bases_;
 };
 
-// A count of columns of the given height that one matrix can hold; MemFullErr otherwise.
-int32_t CheckedColumnCount(int64_t count, int32_t height)
-{
-    if (count > HLMatrix::kMaxElements / (height > 0 ? height : 1))
-        HLRaise(MemFullErr, "the chart has more points than a matrix can hold", kSource, 100);
-    return static_cast<int32_t>(count);
-}
-
 // min + (max - min) x unit in channel i of the type.
 inline double ChannelValue(HLColorType type, int32_t i, double unit)
 {
@@ -105,24 +97,6 @@ HLVector MultiChannelBase(HLColorType type, int32_t n, int32_t l)
 }
 
 }  // namespace HLPredefinedColorChartsLocal
-
-int32_t HLGridPointCount(const HLArray<int32_t>& steps, int32_t height)
-{
-    int64_t count = 1;
-    for (int32_t i = 0; i < steps.GetCount(); ++i) {
-        count *= steps.GetAt(i) > 0 ? steps.GetAt(i) : 0;
-        HLPredefinedColorChartsLocal::CheckedColumnCount(count, height);
-    }
-    return static_cast<int32_t>(count);
-}
-
-int32_t HLGridPointCount(int32_t steps, int32_t n, int32_t height)
-{
-    HLArray<int32_t> list(n);
-    for (int32_t i = 0; i < n; ++i)
-        list[i] = steps;
-    return HLGridPointCount(list, height);
-}
 
 HLMatrix HLGenerateSurfaceGridChart(HLColorType type, int32_t steps)
 {
@@ -200,7 +174,7 @@ HLMatrix HLGenerateEdgesChart(HLColorType type, int32_t steps)
     const int32_t n = HLColorTypeChannels(type);
     const int32_t inner = steps > 2 ? steps - 2 : 0;
     const int32_t corners = HLGridPointCount(2, n, n);
-    const int32_t count = CheckedColumnCount(corners + int64_t(n) * (corners / 2) * inner, n);
+    const int32_t count = HLCheckedChartColumnCount(corners + int64_t(n) * (corners / 2) * inner, n);
     HLMatrix chart(n, count, type);
     GridDigits corner(n, 2);
     for (int32_t q = 0, k = 0; q < corners; ++q, corner.Next()) {
@@ -229,7 +203,7 @@ HLMatrix HLGenerateDynamicGridChart(HLColorType type, int32_t steps)
     HLMatrix chart(n, HLGridPointCount(s, n, n), type);
     for (int32_t u = 0; u < n; ++u) {
         if (u > 0)
-            s = CheckedColumnCount(2 * int64_t(s) - 1, 1);
+            s = HLCheckedChartColumnCount(2 * int64_t(s) - 1, 1);
         const int32_t total = HLGridPointCount(s, n, 1);
         GridDigits digits(n, s);
         for (int32_t k = 0; k < total; ++k, digits.Next()) {
@@ -253,7 +227,7 @@ HLMatrix HLGenerateDynamicGridChart(HLColorType type, int32_t steps)
                     continue;
             }
             if (width == chart.GetWidth())
-                chart.SetSize(n, CheckedColumnCount(width > 0 ? 2 * int64_t(width) : 1, n));
+                chart.SetSize(n, HLCheckedChartColumnCount(width > 0 ? 2 * int64_t(width) : 1, n));
             for (int32_t i = 0; i < n; ++i)
                 chart.GetRef(i, width) = ChannelValue(type, i, digits.Unit(i));
             ++width;
@@ -366,10 +340,9 @@ HLMatrix HLGenerateRandomChart(HLColorType type, int32_t count, int32_t flags, i
 
 HLMatrix HLGenerateLabChart(int32_t steps)
 {
-    using HLPredefinedColorChartsLocal::CheckedColumnCount;
     const int32_t s = steps > 0 ? steps : 0;
-    const int32_t side = CheckedColumnCount(3 * int64_t(s), 3);
-    const int32_t count = CheckedColumnCount(int64_t(side) * side + side, 3);
+    const int32_t side = HLCheckedChartColumnCount(3 * int64_t(s), 3);
+    const int32_t count = HLCheckedChartColumnCount(int64_t(side) * side + side, 3);
     HLMatrix chart(3, count, HLColorTypes::kLab);
     chart.Fill(0);
     const double step = s > 1 ? 256.0 / (s - 1) : 0;
@@ -393,7 +366,7 @@ HLMatrix HLGenerateMultiChannelChart(int32_t channels, int32_t* patchesPerRow)
     const HLColorType type = HLNColorTypeForChannels(n);
     const int32_t s = n > 1 ? (9 - n > 3 ? 9 - n : 3) : 0;
     const int32_t gridPoints = n > 1 ? HLGridPointCount(s, n, n) : 0;
-    const int32_t capacity = CheckedColumnCount(((int64_t(2 * n + 8) * 25 + gridPoints + 24) / 25) * 25, n);
+    const int32_t capacity = HLCheckedChartColumnCount(((int64_t(2 * n + 8) * 25 + gridPoints + 24) / 25) * 25, n);
     HLMatrix chart(n, capacity, type);
     chart.Fill(0);
     int32_t width = 0;
@@ -459,11 +432,11 @@ HLMatrix HLGenerateTestGridChart(HLColorType type, const HLArray<int32_t>& steps
             ri = r[static_cast<size_t>(i - 1)] == 1 ? c : 1;
         r[static_cast<size_t>(i)] = ri;
         q[static_cast<size_t>(i)] = (c + ri - 1) / ri;
-        w = HLPredefinedColorChartsLocal::CheckedColumnCount(w * ri, n);
-        h = HLPredefinedColorChartsLocal::CheckedColumnCount(h * q[static_cast<size_t>(i)], n);
+        w = HLCheckedChartColumnCount(w * ri, n);
+        h = HLCheckedChartColumnCount(h * q[static_cast<size_t>(i)], n);
     }
     const int32_t width = static_cast<int32_t>(w);
-    const int32_t count = HLPredefinedColorChartsLocal::CheckedColumnCount(w * h, n);
+    const int32_t count = HLCheckedChartColumnCount(w * h, n);
     HLMatrix chart(n, count, type);
     for (int32_t k = 0; k < count; ++k) {
         int32_t x = k % width, y = k / width;

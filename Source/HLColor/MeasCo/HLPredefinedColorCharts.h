@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "HLColor/HLColorTrafoTools.h"  // the plain grid, HLGenerateGridChart
+#include "HLColor/HLGridPointCount.h"
 #include "HLCore/HLString.h"
 #include "HLCore/HLArray.h"
 #include "HLMath/HLMatrix.h"
@@ -16,12 +17,6 @@
 namespace HLPredefinedCharts {
 constexpr const char* kSource = "Source/HLColor/HLPredefinedColorCharts";
 }
-
-// The number of points of a grid with the given step count per channel; MemFullErr when that
-// many columns of the given height would not fit in one matrix.
-int32_t HLGridPointCount(const HLArray<int32_t>& steps, int32_t height);
-// The same for n channels of one step count.
-int32_t HLGridPointCount(int32_t steps, int32_t n, int32_t height);
 
 // Grid and ramp generators.
 // count colours from a to b; flags 4 and 8 ease the steps, 1 drops the first colour, 2 the last.

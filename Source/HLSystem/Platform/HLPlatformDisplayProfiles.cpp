@@ -95,7 +95,7 @@ DisplayProfileEntries DisplayProfilesRead(const std::string& path)
 
 std::string DisplayProfilesFilePath()
 {
-    std::string folder = ConfigFolder().GetCString();
+    std::string folder = ConfigFolder().c_str();
     if (folder.empty())
         return folder;
     return folder + "/" HL_VENDOR_NAME "/displays.txt";

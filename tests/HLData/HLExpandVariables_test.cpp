@@ -1,4 +1,4 @@
-#include "HLCore/HLStringTools.h"
+#include "HLData/HLExpandVariables.h"
 
 #include <gtest/gtest.h>
 
