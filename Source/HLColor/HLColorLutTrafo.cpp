@@ -11,7 +11,7 @@
 #include "HLMath/HLInterpolationPointSet.h"
 #include "HLMath/HLLink.h"
 #include "HLMath/HLPointInterpolation.h"
-#include "HLTools/HLProgress.h"
+#include "HLIO/HLProgress.h"
 
 namespace HLColorLutTrafoLocal {
 

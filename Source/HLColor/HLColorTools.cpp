@@ -15,7 +15,7 @@
 #include "HLCore/HLTemplates.h"
 #include "HLData/HLDataBase.h"
 #include "HLSystem/HLSystem.h"
-#include "HLTools/HLProgress.h"
+#include "HLIO/HLProgress.h"
 #include "HLMath/HLColumnTools.h"
 
 namespace HLColorToolsLocal {

@@ -10,7 +10,7 @@
 #include "HLIO/HLStream.h"
 #include "HLMath/HLLink.h"
 #include "HLMath/HLTrafoList.h"
-#include "HLTools/HLGlobalData.h"
+#include "HLIO/HLGlobalData.h"
 
 namespace {
 

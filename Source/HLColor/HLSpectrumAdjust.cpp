@@ -6,7 +6,7 @@
 #include "HLCore/HLError.h"
 #include "HLMath/HLColumnTools.h"
 #include "HLSystem/HLSystem.h"
-#include "HLTools/HLProgress.h"
+#include "HLIO/HLProgress.h"
 
 HLVector HLAdjustSpectrumToColor(const HLVector& reference, const HLVector& color)
 {

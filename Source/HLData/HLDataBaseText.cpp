@@ -8,7 +8,7 @@
 #include "HLIO/HLFile.h"
 #include "HLIO/HLFileSpec.h"
 #include "HLIO/HLStream.h"
-#include "HLSystem/HLFileServices.h"
+#include "HLIO/HLFileServices.h"
 #include "HLSystem/HLSystem.h"
 #include "HLSystem/Platform/HLPlatformFiles.h"
 #include "HLTools/HLEncryption.h"

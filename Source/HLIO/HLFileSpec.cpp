@@ -3,7 +3,7 @@
 #include "HLCore/HLError.h"
 #include "HLCore/HLStatics.h"
 #include "HLCore/HLArray.h"
-#include "HLSystem/HLFileServices.h"
+#include "HLIO/HLFileServices.h"
 #include "HLSystem/Platform/HLPlatformFiles.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "HLCore/HLError.h"
 #include "HLCore/HLMemoryCache.h"
 #include "HLMath/HLMatrix.h"
-#include "HLTools/HLProgress.h"
+#include "HLIO/HLProgress.h"
 
 namespace {
 

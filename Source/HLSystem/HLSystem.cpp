@@ -7,7 +7,7 @@
 
 #include "HLCore/HLError.h"
 #include "HLCore/HLScan.h"
-#include "HLSystem/HLFileServices.h"
+#include "HLIO/HLFileServices.h"
 #include "HLSystem/Platform/HLPlatformSystem.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "HLTools/HLRandom.h"
 #include "HLMath/HLSimpleTrafos.h"
 #include "HLTestSupport.h"
-#include "HLTools/HLProgress.h"
+#include "HLIO/HLProgress.h"
 
 namespace {
 

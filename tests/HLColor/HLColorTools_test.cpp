@@ -11,7 +11,7 @@
 #include "HLColor/HLColorTools.h"
 #include "HLColor/HLToneChanges.h"
 #include "HLData/HLDataBase.h"
-#include "HLTools/HLProgress.h"
+#include "HLIO/HLProgress.h"
 
 namespace {
 

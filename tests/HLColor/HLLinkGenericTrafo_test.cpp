@@ -19,7 +19,7 @@
 #include "HLMath/HLLink.h"
 #include "HLMath/HLTrafoList.h"
 #include "HLTestSupport.h"
-#include "HLTools/HLGlobalData.h"
+#include "HLIO/HLGlobalData.h"
 
 namespace {
 

@@ -42,7 +42,7 @@ TEST(HLStatics, DroppedStringBlockGoesIntoASlot)
 #include "HLColor/MeasCo/HLColorChart.h"
 #include "HLTools/HLRandom.h"
 #include "HLPDF/PDFObj.h"
-#include "HLSystem/HLLibrary.h"
+#include "HLTools/HLLibrary.h"
 #include "HLTestSupport.h"
 
 extern HLNoDestroy<HLRandom> gHLEvaluatorRandom;

@@ -7,7 +7,7 @@
 #include "HLTools/HLRandom.h"
 #include "HLMath/HLMathTestSupport.h"
 #include "HLTestSupport.h"
-#include "HLTools/HLProgress.h"
+#include "HLIO/HLProgress.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "HLMath/HLLink.h"
 #include "HLMath/HLMatrix.h"
 #include "HLMath/HLTrafoList.h"
-#include "HLTools/HLGlobalData.h"
+#include "HLIO/HLGlobalData.h"
 
 namespace HLICCBlackPointLocal {
 

@@ -11,7 +11,7 @@
 #include "HLColor/ICC/HLICCProfile.h"
 #include "HLCore/HLError.h"
 #include "HLMath/HLLink.h"
-#include "HLSystem/HLFileServices.h"
+#include "HLIO/HLFileServices.h"
 
 namespace HLICCColorantsLocal {
 

@@ -19,7 +19,7 @@
 #include "HLMath/HLLink.h"
 #include "HLMath/HLStatistic.h"
 #include "HLMath/HLTrafoList.h"
-#include "HLTools/HLProgress.h"
+#include "HLIO/HLProgress.h"
 
 namespace HLICCLinkProfilesLocal {
 

@@ -10,7 +10,7 @@
 #include "HLIO/HLBuffer.h"
 #include "HLIO/HLFile.h"
 #include "HLIO/HLStream.h"
-#include "HLSystem/HLFileServices.h"
+#include "HLIO/HLFileServices.h"
 #include "HLSystem/Platform/HLPlatformFiles.h"
 #include "HLTools/HLMD5.h"
 

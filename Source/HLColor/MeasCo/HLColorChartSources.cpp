@@ -14,7 +14,7 @@
 #include "HLIO/HLBuffer.h"
 #include "HLIO/HLFile.h"
 #include "HLColor/HLPhotoShopImageResource.h"
-#include "HLTools/HLGlobalData.h"
+#include "HLIO/HLGlobalData.h"
 
 namespace HLColorChartSourcesLocal {
 

@@ -10,7 +10,7 @@
 #include "HLCore/HLError.h"
 #include "HLCore/HLArray.h"
 #include "HLMath/HLLink.h"
-#include "HLTools/HLGlobalData.h"
+#include "HLIO/HLGlobalData.h"
 
 // ---- HLInvTrafo
 

@@ -13,7 +13,7 @@
 #include "HLMath/HLLink.h"
 #include "HLMath/HLLutTrafo.h"
 #include "HLMath/HLTrafoList.h"
-#include "HLTools/HLProgress.h"
+#include "HLIO/HLProgress.h"
 
 namespace {
 

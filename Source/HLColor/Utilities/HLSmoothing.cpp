@@ -18,7 +18,7 @@
 #include "HLMath/HLSortClasses.h"
 #include "HLMath/HLStatistic.h"
 #include "HLSystem/HLSystem.h"
-#include "HLTools/HLProgress.h"
+#include "HLIO/HLProgress.h"
 
 namespace HLSmoothingLocal {
 

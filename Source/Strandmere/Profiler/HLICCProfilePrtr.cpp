@@ -39,7 +39,7 @@
 #include "HLMath/HLMathTools.h"
 #include "HLMath/HLStatistic.h"
 #include "HLMath/HLTrafoList.h"
-#include "HLTools/HLProgress.h"
+#include "HLIO/HLProgress.h"
 #include "Strandmere/Profiler/HLICCProfileTest.h"
 
 namespace HLICCProfilePrtrLocal {

@@ -9,7 +9,7 @@
 #include "HLCore/HLError.h"
 #include "HLMath/HLColumnTools.h"
 #include "HLMath/HLStatistic.h"
-#include "HLSystem/HLFileServices.h"
+#include "HLIO/HLFileServices.h"
 
 namespace HLICCProfileTestLocal {
 

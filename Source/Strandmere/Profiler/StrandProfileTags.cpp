@@ -4,7 +4,7 @@
 #include "HLColor/MeasCo/HLColorChart.h"
 #include "HLColor/ICC/HLICCProfileInfo.h"
 #include "HLCore/HLError.h"
-#include "HLTools/HLGlobalData.h"
+#include "HLIO/HLGlobalData.h"
 #include "Strandmere/Profiler/HLICCProfileTest.h"
 #include "Strandmere/Profiler/StrandEngineSettings.h"
 #include "Strandmere/Profiler/StrandProfiler.h"

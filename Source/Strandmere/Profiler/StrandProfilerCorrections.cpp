@@ -18,7 +18,7 @@
 #include "HLColor/Utilities/HLSmoothing.h"
 #include "HLCore/HLError.h"
 #include "HLSystem/HLSystem.h"
-#include "HLTools/HLProgress.h"
+#include "HLIO/HLProgress.h"
 #include "Strandmere/Profiler/StrandProfiler.h"
 
 namespace {

@@ -20,8 +20,8 @@
 #include "HLIO/HLFile.h"
 #include "HLMath/HLColumnTools.h"
 #include "HLMath/HLTrafoList.h"
-#include "HLSystem/HLFileServices.h"
-#include "HLTools/HLProgress.h"
+#include "HLIO/HLFileServices.h"
+#include "HLIO/HLProgress.h"
 #include "Strandmere/Profiler/HLICCProfilePrtr.h"
 #include "Strandmere/Profiler/StrandProfiler.h"
 

@@ -10,7 +10,7 @@
 #include "HLColor/HLColorTools.h"
 #include "HLCore/HLError.h"
 #include "HLIO/HLFile.h"
-#include "HLSystem/HLFileServices.h"
+#include "HLIO/HLFileServices.h"
 #include "Strandmere/Profiler/StrandProfiler.h"
 
 namespace StrandProfilerRolesLocal {

@@ -13,7 +13,7 @@
 #include "HLColor/ICC/HLICCProfile.h"
 #include "HLDevices/HLGamma.h"
 #include "HLIO/HLScratchFolder.h"
-#include "HLSystem/HLFileServices.h"
+#include "HLIO/HLFileServices.h"
 #include "HLSystem/Platform/HLPlatformDisplays.h"
 #include "HLTestSupport.h"
 

@@ -13,7 +13,7 @@
 #include "HLColor/ICC/HLICCProfile.h"
 #include "HLColor/ICC/HLICCTextTags.h"
 #include "HLTestSupport.h"
-#include "HLTools/HLGlobalData.h"
+#include "HLIO/HLGlobalData.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "HLColor/Separation/HLMultiColorGeneration.h"
 #include "HLMath/HLTrafoList.h"
 #include "HLTestSupport.h"
-#include "HLTools/HLProgress.h"
+#include "HLIO/HLProgress.h"
 #include "Strandmere/Profiler/HLICCProfilePrtr.h"
 
 namespace {

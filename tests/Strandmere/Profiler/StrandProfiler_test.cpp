@@ -12,7 +12,7 @@
 #include "HLIO/HLScratchFolder.h"
 #include "HLMath/HLLink.h"
 #include "HLTestSupport.h"
-#include "HLTools/HLProgress.h"
+#include "HLIO/HLProgress.h"
 #include "Strandmere/Profiler/HLExportFrame.h"
 #include "Strandmere/Profiler/StrandProfiler.h"
 

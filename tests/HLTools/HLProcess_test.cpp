@@ -1,4 +1,4 @@
-#include "HLSystem/HLProcess.h"
+#include "HLTools/HLProcess.h"
 
 #include <gtest/gtest.h>
 
@@ -13,7 +13,7 @@
 #include "HLIO/HLScratchFolder.h"
 #include "HLSystem/HLSystem.h"
 #include "HLTestSupport.h"
-#include "HLTools/HLProgress.h"
+#include "HLIO/HLProgress.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "HLSystem/HLThreads.h"
+#include "HLTools/HLThreads.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "HLTools/HLGlobalData.h"
+#include "HLIO/HLGlobalData.h"
 
 #include <mutex>
 
@@ -7,7 +7,7 @@
 #include "HLData/HLDataBase.h"
 #include "HLIO/HLFile.h"
 #include "HLIO/HLFileSpec.h"
-#include "HLSystem/HLFileServices.h"
+#include "HLIO/HLFileServices.h"
 #include "HLSystem/HLSystem.h"
 
 double gBrightenerSrc2DstFactor = 0.15;

@@ -1,4 +1,4 @@
-#include "HLColor/Separation/HLInkLimitTrafo.h"
+#include "HLColor/HLInkLimitTrafo.h"
 
 #include <algorithm>
 #include <cmath>

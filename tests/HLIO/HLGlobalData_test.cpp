@@ -1,4 +1,4 @@
-#include "HLTools/HLGlobalData.h"
+#include "HLIO/HLGlobalData.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "HLSystem/HLProcess.h"
+#include "HLTools/HLProcess.h"
 
 #include <string>
 #include <vector>
@@ -8,12 +8,12 @@
 #include "HLData/HLDataBase.h"
 #include "HLIO/HLFileSpecBuilder.h"
 #include "HLIO/HLStream.h"
-#include "HLSystem/HLFileServices.h"
-#include "HLSystem/HLLibrary.h"
+#include "HLIO/HLFileServices.h"
+#include "HLTools/HLLibrary.h"
 #include "HLSystem/HLSystem.h"
 #include "HLSystem/Platform/HLPlatformProcess.h"
 #include "HLSystem/Platform/HLPlatformSystem.h"
-#include "HLTools/HLProgress.h"
+#include "HLIO/HLProgress.h"
 
 namespace {
 

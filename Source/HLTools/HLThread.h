@@ -11,7 +11,7 @@
 #include "HLCore/HLObject.h"
 #include "HLCore/HLTemplates.h"
 #include "HLCore/HLArray.h"
-#include "HLSystem/HLThreads.h"
+#include "HLTools/HLThreads.h"
 
 class HLStream;
 class HLThread;

@@ -1,4 +1,4 @@
-#include "HLSystem/HLLibrary.h"
+#include "HLTools/HLLibrary.h"
 
 #include "HLCore/HLError.h"
 #include "HLSystem/Platform/HLPlatformFiles.h"

@@ -1,4 +1,4 @@
-#include "HLTools/HLProgress.h"
+#include "HLIO/HLProgress.h"
 
 #include <cstdio>
 #include <cstring>

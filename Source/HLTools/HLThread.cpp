@@ -1,4 +1,4 @@
-#include "HLSystem/HLThread.h"
+#include "HLTools/HLThread.h"
 
 #include <condition_variable>
 #include <exception>

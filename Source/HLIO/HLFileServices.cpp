@@ -1,4 +1,4 @@
-#include "HLSystem/HLFileServices.h"
+#include "HLIO/HLFileServices.h"
 
 #include "HLCore/HLError.h"
 #include "HLIO/HLStream.h"

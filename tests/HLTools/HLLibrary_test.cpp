@@ -1,4 +1,4 @@
-#include "HLSystem/HLLibrary.h"
+#include "HLTools/HLLibrary.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "HLSystem/HLFileServices.h"
+#include "HLIO/HLFileServices.h"
 
 #include <gtest/gtest.h>
 
