@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "HLColor/HLColorDifference.h"
-#include "HLTools/HLRandom.h"
+#include "HLCore/HLRandom.h"
 
 namespace {
 

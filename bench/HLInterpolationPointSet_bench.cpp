@@ -9,7 +9,7 @@
 
 #include "HLMath/HLInterpolationPointSet.h"
 #include "HLMath/HLKDVectorTree.h"
-#include "HLTools/HLRandom.h"
+#include "HLCore/HLRandom.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "HLIO/HLFileServices.h"
 #include "HLSystem/HLSystem.h"
 #include "HLSystem/Platform/HLPlatformFiles.h"
-#include "HLTools/HLEncryption.h"
+#include "HLCore/HLEncryption.h"
 #include "HLTools/HLDebug.h"
 
 namespace {

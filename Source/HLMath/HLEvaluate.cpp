@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "HLCore/HLClamp.h"
-#include "HLTools/HLRandom.h"
+#include "HLCore/HLRandom.h"
 
 namespace {
 

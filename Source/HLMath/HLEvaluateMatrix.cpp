@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "HLMath/HLEvaluate.h"
-#include "HLTools/HLRandom.h"
+#include "HLCore/HLRandom.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "HLCore/HLStatics.h"
 #include "HLMath/HLEvaluate.h"
 #include "HLMath/HLMinimizePSO.h"
-#include "HLTools/HLRandom.h"
+#include "HLCore/HLRandom.h"
 
 // Row 8: the generator of the formula evaluator's "rnd".
 constinit HLNoDestroy<HLRandom> gHLEvaluatorRandom{123456789};

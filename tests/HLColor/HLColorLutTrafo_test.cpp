@@ -11,7 +11,7 @@
 #include "HLData/HLDataBase.h"
 #include "HLMath/HLAllocationCount.h"
 #include "HLMath/HLColumnTools.h"
-#include "HLTools/HLRandom.h"
+#include "HLCore/HLRandom.h"
 #include "HLMath/HLSimpleTrafos.h"
 #include "HLTestSupport.h"
 #include "HLIO/HLProgress.h"

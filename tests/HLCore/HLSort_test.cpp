@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "HLTools/HLRandom.h"
+#include "HLCore/HLRandom.h"
 
 namespace {
 

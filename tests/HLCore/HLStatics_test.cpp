@@ -40,7 +40,7 @@ TEST(HLStatics, DroppedStringBlockGoesIntoASlot)
 #include <string>
 
 #include "HLColor/MeasCo/HLColorChart.h"
-#include "HLTools/HLRandom.h"
+#include "HLCore/HLRandom.h"
 #include "HLPDF/PDFObj.h"
 #include "HLTools/HLLibrary.h"
 #include "HLTestSupport.h"

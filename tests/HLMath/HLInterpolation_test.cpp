@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "HLTools/HLRandom.h"
+#include "HLCore/HLRandom.h"
 #include "HLTestSupport.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "HLMath/HLMatrix.h"
-#include "HLTools/HLRandom.h"
+#include "HLCore/HLRandom.h"
 #include "HLMath/HLMathTestSupport.h"
 #include "HLTestSupport.h"
 #include "HLIO/HLProgress.h"

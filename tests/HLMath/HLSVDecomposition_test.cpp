@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "HLTools/HLRandom.h"
+#include "HLCore/HLRandom.h"
 
 namespace {
 

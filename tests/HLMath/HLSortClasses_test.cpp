@@ -8,7 +8,7 @@
 #include <set>
 #include <vector>
 
-#include "HLTools/HLRandom.h"
+#include "HLCore/HLRandom.h"
 #include "HLTestSupport.h"
 
 namespace {

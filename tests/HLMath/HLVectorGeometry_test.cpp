@@ -7,7 +7,7 @@
 #include <cmath>
 #include <limits>
 
-#include "HLTools/HLRandom.h"
+#include "HLCore/HLRandom.h"
 #include "HLTestSupport.h"
 
 TEST(HLVectorGeometry, PolarAndSpherical)

@@ -3,7 +3,7 @@
 #include "HLColor/ICC/HLICCTextTags.h"
 #include "HLIO/HLFile.h"
 #include "HLIO/HLStream.h"
-#include "HLTools/HLEncryption.h"
+#include "HLCore/HLEncryption.h"
 
 void HLWriteProfileInfoTag(HLICCProfile* profile, const HLDataBase& options, bool scramble)
 {

@@ -10,7 +10,7 @@
 #include "HLColor/MeasCo/HLIT8Format.h"
 #include "HLCore/HLError.h"
 #include "HLMath/HLColumnTools.h"
-#include "HLTools/HLRandom.h"
+#include "HLCore/HLRandom.h"
 
 namespace HLPredefinedColorChartsLocal {
 

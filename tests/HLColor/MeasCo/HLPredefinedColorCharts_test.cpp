@@ -12,7 +12,7 @@
 #include "HLColor/HLColors.h"
 #include "HLColor/MeasCo/HLPredefinedColorCharts.h"
 #include "HLMath/HLColumnTools.h"
-#include "HLTools/HLRandom.h"
+#include "HLCore/HLRandom.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "HLCore/HLString.h"
-#include "HLTools/HLRandom.h"
+#include "HLCore/HLRandom.h"
 
 class HLEncryption
 {

@@ -1,4 +1,4 @@
-#include "HLTools/HLEncryption.h"
+#include "HLCore/HLEncryption.h"
 
 #include <gtest/gtest.h>
 

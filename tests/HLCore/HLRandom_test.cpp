@@ -1,4 +1,4 @@
-#include "HLTools/HLRandom.h"
+#include "HLCore/HLRandom.h"
 
 #include <gtest/gtest.h>
 

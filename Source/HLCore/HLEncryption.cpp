@@ -1,7 +1,7 @@
-#include "HLTools/HLEncryption.h"
+#include "HLCore/HLEncryption.h"
 
 #include "HLCore/HLError.h"
-#include "HLTools/HLEncryptionConstants.h"
+#include "HLCore/HLEncryptionConstants.h"
 
 namespace {
 
