@@ -263,6 +263,15 @@ void HLInstallColorProfile(const HLFileSpec& spec)
         RaiseSystemError(error, "InstallColorProfile " + Quoted(path));
 }
 
+void HLInstallColorProfilePath(const HLString& systemPath)
+{
+    HLInstallColorProfile(HLFileSpec(systemPath));
+}
+
+void HLUninstallColorProfilePath(const HLString&)
+{
+}
+
 HLFileSpec& HLGetMonitorProfileSpec(HLFileSpec& spec, int32_t index, bool required)
 {
     spec = HLFileSpec();

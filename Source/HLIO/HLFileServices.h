@@ -53,6 +53,11 @@ HLFileSpec HLGetExecutableFileSpec();
 HLFileSpec HLGetCurrentDirectory();
 // Installs a colour profile into the user's colour folder; a failure raises SystemError.
 void HLInstallColorProfile(const HLFileSpec& spec);
+// The same on a system path.
+void HLInstallColorProfilePath(const HLString& systemPath);
+// Installed profiles are the files of the colour folder, and uninstalling keeps the file, so
+// nothing changes.
+void HLUninstallColorProfilePath(const HLString& systemPath);
 // The profile associated with a display of the platform's list, into the file spec (which is returned);
 // no association gives an empty path, or NoSystemProfile when one is required. IndexError for an
 // index outside the list.

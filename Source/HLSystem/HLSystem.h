@@ -118,12 +118,7 @@ private:
     int32_t handle_;
 };
 
-// Colour profiles and path limits, on system paths.
-// A failure raises SystemError (see HLInstallColorProfile).
-void HLInstallColorProfilePath(const HLString& systemPath);
-// Installed profiles are the files of the colour folder, and uninstalling keeps the file, so
-// nothing changes.
-void HLUninstallColorProfilePath(const HLString& systemPath);
+// Path limits, on system paths.
 // Flag 2: the file name is shorter than 256 characters; flag 4: the path is shorter than 260.
 bool HLCheckPathLengthOfPath(const HLString& path, int32_t flags);
 

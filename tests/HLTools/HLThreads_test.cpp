@@ -34,7 +34,7 @@ HLError ErrorOf(F action)
     return HLError();
 }
 
-void Sleep(int ms)
+void ThreadsTestSleep(int ms)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
@@ -73,10 +73,10 @@ TEST(HLThreads, MutexIsReentrantAndExcludesOtherThreads)
             HLMutexLock lock(mutex);
             entered = true;
         });
-        Sleep(50);
+        ThreadsTestSleep(50);
         EXPECT_FALSE(entered.load());
         inner.Unlock();
-        Sleep(20);
+        ThreadsTestSleep(20);
         EXPECT_FALSE(entered.load()) << "one release of two takes must keep the mutex";
         inner.Relock();
     }
@@ -121,7 +121,7 @@ TEST(HLThreads, SemaphoreWaitsAndCounts)
     // A release from another thread wakes a waiter without limit.
     EXPECT_TRUE(HLWaitSemaphore(semaphore, 0));
     std::thread releaser([semaphore] {
-        Sleep(30);
+        ThreadsTestSleep(30);
         HLReleaseSemaphore(semaphore);
     });
     EXPECT_TRUE(HLWaitSemaphore(semaphore, -1));
@@ -219,7 +219,7 @@ TEST(HLThreads, NamedGuardReportsItsWaitOnAnOpenChannel)
 
     ASSERT_TRUE(HLWaitNamedSemaphore(semaphore, 0));
     std::thread releaser([semaphore] {
-        Sleep(50);
+        ThreadsTestSleep(50);
         HLReleaseNamedSemaphore(semaphore);
     });
     {
@@ -263,7 +263,7 @@ TEST(HLThreads, NamedSemaphoreExcludesOtherProcessesUntilTheHolderDies)
         ::_exit(0);  // dies holding its count
     }
     while (!HLScratchFolder::Exists(marker))
-        Sleep(5);
+        ThreadsTestSleep(5);
     HLHandle semaphore = HLCreateNamedSemaphore(name.c_str(), 1);
     ASSERT_NE(semaphore, nullptr);
     EXPECT_FALSE(HLWaitNamedSemaphore(semaphore, 50)) << "the other process holds the lock file";

@@ -4,9 +4,9 @@
 
 #include "HLColor/MeasCo/HLColorChart.h"
 #include "HLColor/HLColorTrafo.h"
+#include "HLColor/HLCompressionTrafos.h"
 #include "HLColor/HLColors.h"
 #include "HLColor/HLWhiteXYZTrafo.h"
-#include "HLColor/Separation/HLGamutMeasures.h"
 #include "HLColor/ICC/HLICCNumericTags.h"
 #include "HLColor/ICC/HLICCProfile.h"
 #include "HLCore/HLError.h"

@@ -1,5 +1,7 @@
-// The profile code's rows of the load-time table: its two lists and the holders of the built-in
-// profiles.
+// The profile code's rows of the load-time table (its two lists and the holders of the built-in
+// profiles), and the connection of the charts to the profile code.
+#include "HLColor/ICC/HLICCChartProfiles.h"
+#include "HLColor/MeasCo/HLColorChart.h"
 #include "HLCore/HLArray.h"
 #include "HLCore/HLStatics.h"
 #include "HLCore/HLTemplates.h"
@@ -38,8 +40,13 @@ constinit const HLStaticsRow kICCRows[] = {
     {15, [] {}, [] { ReleaseProfileHolder(gHLInkAmountCMYKProfile); }},
 };
 
+void ConnectICC()
+{
+    HLConnectChartProfiles({HLReadChartProfile, HLWriteChartProfile});
+}
+
 }  // namespace
 
 extern const HLStaticsArea kHLICCStatics;
 constinit const HLStaticsArea kHLICCStatics = {kICCRows, static_cast<int32_t>(sizeof kICCRows / sizeof kICCRows[0]),
-                                               nullptr};
+                                               ConnectICC};

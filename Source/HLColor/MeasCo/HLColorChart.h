@@ -177,5 +177,16 @@ private:
 // the PDF document reader exists.
 HLArray<HLObjectPtr<HLColorChart>> HLReadPDFSpectralCharts(const HLFileSpec& spec);
 
+// Charts read from and written as ICC profiles. The profile code sits above the charts and
+// connects these at load: read fills the chart with a named-colour profile's colours, or gives
+// the device and measured data another profile carries (its keywords go to the chart's);
+// write saves the chart as a named-colour profile.
+struct HLChartProfileHandlers
+{
+    void (*read)(HLColorChart& chart, const HLFileSpec& spec, HLMatrix& device, HLMatrix& measured);
+    void (*write)(const HLColorChart& chart, const HLFileSpec& spec);
+};
+void HLConnectChartProfiles(const HLChartProfileHandlers& handlers);
+
 // The empty chart of the engine's load-time objects.
 const HLColorChart& HLGetEmptyColorChart();
