@@ -1,11 +1,16 @@
 // The device-link table on 16-bit pixel buffers beside LittleCMS's 16-bit transform of the same
 // grid (CMYK to CMYK and RGB to RGB, a 17-point power grid and an 11-point general grid), and the
-// fast ink model on single six-channel colours.
+// fast ink model on single six-channel colours. After the runs it prints, for each link case,
+// the engine's pixel rate over LittleCMS's from the same run (the medians when repeated).
 // Usage: HLLinkGeneric_bench [Google Benchmark options]
 #include <benchmark/benchmark.h>
 #include <lcms2.h>
 
 #include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "HLColor/HLCIETools.h"
@@ -149,4 +154,62 @@ void FastInkSixChannels(benchmark::State& state)
 BENCHMARK(LinkBenchEngine)->Args({4, 17})->Args({4, 11})->Args({3, 17})->Args({3, 11});
 BENCHMARK(LinkBenchLittleCMS)->Args({4, 17})->Args({4, 11})->Args({3, 17})->Args({3, 11});
 BENCHMARK(FastInkSixChannels);
-BENCHMARK_MAIN();
+
+namespace {
+
+// The console report, keeping each link case's pixel rate per engine.
+class LinkBenchReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& reports) override
+    {
+        benchmark::ConsoleReporter::ReportRuns(reports);
+        for (const Run& run : reports) {
+            const auto rate = run.counters.find("items_per_second");
+            if (run.error_occurred || rate == run.counters.end())
+                continue;
+            // Single runs, or the median of repeated ones.
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median")
+                continue;
+            auto& entry = rates_[run.run_name.args];
+            if (run.run_name.function_name == "LinkBenchEngine")
+                entry.first = rate->second;
+            else if (run.run_name.function_name == "LinkBenchLittleCMS")
+                entry.second = rate->second;
+        }
+    }
+
+    void PrintRatios() const
+    {
+        const char* const cases[][2] = {{"4/17", "CMYK -> CMYK, 17 points"},
+                                        {"4/11", "CMYK -> CMYK, 11 points"},
+                                        {"3/17", "RGB -> RGB, 17 points"},
+                                        {"3/11", "RGB -> RGB, 11 points"}};
+        for (const auto& [args, title] : cases) {
+            const auto found = rates_.find(args);
+            if (found == rates_.end() || found->second.first <= 0 || found->second.second <= 0)
+                continue;
+            const auto [engine, littleCMS] = found->second;
+            std::printf("%s: engine %.1f, LittleCMS %.1f Mpixel/s, ratio %.2f\n", title, engine / 1e6,
+                        littleCMS / 1e6, engine / littleCMS);
+        }
+    }
+
+private:
+    // Arguments "channels/points" to the engine's and LittleCMS's pixels per second.
+    std::map<std::string, std::pair<double, double>> rates_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    LinkBenchReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatios();
+    benchmark::Shutdown();
+    return 0;
+}

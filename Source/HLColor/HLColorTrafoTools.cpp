@@ -62,6 +62,36 @@ double MaxError(HLTrafo* trafo, const HLMatrix& in, const HLMatrix& wanted)
     return e;
 }
 
+// The mean colour distance between wanted and the transform's outputs.
+double MeanError(HLTrafo* trafo, const HLMatrix& in, const HLMatrix& wanted)
+{
+    const HLMatrix out = trafo->DoTrafoMatrix(in, nullptr);
+    const int32_t n = wanted.GetWidth();
+    double sum = 0;
+    for (int32_t j = 0; j < n; ++j)
+        sum += out.GetCol(j).Distance(wanted.GetCol(j));
+    return n > 0 ? sum / n : 0;
+}
+
+// Every curve turned end for end, y(x) -> 1 - y(1 - x): curves fitted on tones that count from
+// an additive type's white serve values that put white at 1.
+void MirrorCurves(HLColorLinearization& curves)
+{
+    for (int32_t c = 0; c < curves.GetChannelCount(); ++c) {
+        HLCurveLinearization& curve = curves.GetCurve(c);
+        if (curve.GetForm() == 0)
+            continue;
+        if (curve.GetForm() < 2)
+            curve.Resample(256);
+        const HLVector v = curve.GetValues();
+        const int32_t n = v.GetDim();
+        HLVector mirrored(n);
+        for (int32_t i = 0; i < n; ++i)
+            mirrored[i] = 1 - v.At(n - 1 - i);
+        curve.SetValues(mirrored);
+    }
+}
+
 HLInterpolationPointSet* MakePointSet(double tolerance)
 {
     return new HLInterpolationPointSet(new HLGeneralInterpolation(tolerance, 100), new HLAutoFindPoints(0.1), true);
@@ -260,11 +290,16 @@ HLTrafo* HLMakeSampleTrafo(const HLMatrix& source, const HLMatrix& destination, 
     HLObjectPtr<HLTrafoList> list(new HLTrafoList(), true);
     HLObjectPtr<HLColorLinearization> candidate;
     const bool deviceSource = HLIsDeviceColorType(srcType);
+    // Curves the automatic mode adds to an RGB model stay only where they help it fit the
+    // samples; the ink types keep theirs, which serve the model between grid samples.
+    bool automaticCurves = false;
     if (mode == 0) {
         if (deviceSource) {
             mode = source.GetHeight() <= 4 ? 5 : 7;
-            if (HLIsCIEColorType(dstType))
+            if (HLIsCIEColorType(dstType) && !(control & kLinearize)) {
                 control |= kLinearize;
+                automaticCurves = srcType == HLColorTypes::kRGB;
+            }
             if (dstType == srcType) {
                 candidate.Set(new HLColorLinearization(srcType), true);
                 HLCalcLinearizationCurves(s, d).Calculate(candidate.GetPtr());
@@ -290,10 +325,12 @@ HLTrafo* HLMakeSampleTrafo(const HLMatrix& source, const HLMatrix& destination, 
     if ((control & kLinearize) && deviceSource && HLIsCIEColorType(dstType)) {
         HLObjectPtr<HLColorLinearization> curves(new HLColorLinearization(srcType), true);
         HLCalcColorLinearization calc(s, d);
-        if (srcType == HLColorTypes::kRGB)
+        if (srcType == HLColorTypes::kRGB) {
             calc.CalculateCombined(curves.GetPtr());
-        else
+            HLColorTrafoToolsLocal::MirrorCurves(*curves);
+        } else {
             calc.Calculate(curves.GetPtr());
+        }
         if (!curves->IsIdentity(0)) {
             HLColorLinearization::LimitSlope(curves.GetPtr(), 0.2, 10);
             HLColorLinearization::Smooth(curves.GetPtr(), 0.25);
@@ -303,6 +340,12 @@ HLTrafo* HLMakeSampleTrafo(const HLMatrix& source, const HLMatrix& destination, 
     }
     const HLMatrix r = list->GetCount() ? list->DoTrafoMatrix(s, nullptr) : s;
     HLColorTrafoToolsLocal::AppendModel(*list, mode, control, grid, r, d, tolerance, progress);
+    if (automaticCurves && list->GetCount() > 1) {
+        HLObjectPtr<HLTrafoList> plain(new HLTrafoList(), true);
+        HLColorTrafoToolsLocal::AppendModel(*plain, mode, control, grid, s, d, tolerance, nullptr);
+        if (HLColorTrafoToolsLocal::MeanError(plain.GetPtr(), s, d) < HLColorTrafoToolsLocal::MeanError(list.GetPtr(), s, d))
+            list = plain;
+    }
     HLObjectPtr<HLTrafoList> result(list);
     if (control & kResidualCorrection) {
         const HLColorType t = list->GetDstType(s.GetColorType());

@@ -47,9 +47,17 @@ double SignedPow(double x, double g)
     return x < 0 ? -std::pow(-x, g) : std::pow(x, g);
 }
 
+// The entries of a table a builder makes: a count of one or none, which has no spacing between
+// entries, stands for the usual 256.
+int32_t TableEntries(int32_t count)
+{
+    return count <= 1 ? 256 : count;
+}
+
 // A table of count entries read from y where x reaches each even position.
 HLVector TableFromPairs(const HLVector& x, const HLVector& y, int32_t count)
 {
+    count = TableEntries(count);
     HLVector table(count);
     for (int32_t i = 0; i < count; ++i)
         table[i] = y.Interpolate(x.InverseInterpolate(static_cast<double>(i) / (count - 1)));
@@ -244,6 +252,7 @@ void HLCurveLinearization::SetFromVectors(const HLVector& inputs, const HLVector
 
 void HLCurveLinearization::SetFromParametric(int32_t type, const HLVector& parameters, int32_t count)
 {
+    count = HLLinearizationLocal::TableEntries(count);
     HLVector table(count);
     for (int32_t i = 0; i < count; ++i)
         table[i] = HLEvalICCParametricCurve(static_cast<uint32_t>(type), parameters,
@@ -264,6 +273,7 @@ void HLCurveLinearization::Fit(const HLVector& inputs, const HLVector& outputs, 
     HLMatrix points(2, n);
     points.SetRow(0, inputs);
     points.SetRow(1, outputs);
+    count = HLLinearizationLocal::TableEntries(count);
     HLSmoothSpline smooth(points);
     HLBezierSpline bezier;
     if (kind == 1)
@@ -335,6 +345,7 @@ HLVector LocalCoefficients(const HLVector& inputs, const HLVector& outputs, doub
 template <typename Entry>
 HLVector LocalCoefficientTable(const HLVector& inputs, const HLVector& coefficients, int32_t count, Entry entry)
 {
+    count = HLLinearizationLocal::TableEntries(count);
     HLVector table(count);
     for (int32_t i = 0; i < count; ++i) {
         const double x = static_cast<double>(i) / (count - 1);
@@ -400,8 +411,7 @@ void HLCurveLinearization::SetFromTrafo(HLTrafo* trafo, const HLVector& from, co
         SetIdentity();
         return;
     }
-    if (count <= 1)
-        count = 256;
+    count = HLLinearizationLocal::TableEntries(count);
     const HLVector f = trafo->DoTrafo(from);
     const HLVector e = trafo->DoTrafo(to);
     HLVector t(count), share(count);

@@ -36,6 +36,7 @@ public:
     // unknown code fails at first use.
     virtual void SetGamma(double g);
     virtual void SetGammaFromMidtone(double y);
+    // The builders below make tables of count entries; a count of 1 or less means 256.
     // FitGamma over inputs spread evenly on [0, 1]; one output or none becomes the values.
     virtual void FitGammaToOutputs(const HLVector& outputs, int32_t count);
     // A table of count entries whose exponent varies from point to point so that the curve,

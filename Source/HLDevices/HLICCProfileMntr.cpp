@@ -117,16 +117,27 @@ HLObjectPtr<HLICCLutTag> MntrNewLutTag(uint32_t signature, int32_t inputEntries,
     return tag;
 }
 
-// An RGB-to-XYZ tag of the model whose input tables are its tone curves (gamma 2.0 without),
-// and the start of its grid chain, which undoes those tables.
+// An RGB-to-XYZ tag of the model whose input tables are its calibration curves followed by its
+// tone curves (gamma 2.0 without), and the start of its grid chain, which undoes those tables.
+// With both curves in the tables the grid interpolates nearly linear light; a grid behind the
+// tone curves alone would see the calibration's bend and miss the darks.
 HLObjectPtr<HLICCLutTag> MntrDeviceLutTag(HLMonitorTrafo& model, uint32_t signature, int32_t gridPoints,
                                           HLTrafoList* grid)
 {
-    const HLObjectPtr<HLVectorLinearization> input = MntrPlainCurves(model.GetToneCurves(), 2.0);
+    const HLObjectPtr<HLVectorLinearization> tone = MntrPlainCurves(model.GetToneCurves(), 2.0);
+    HLObjectPtr<HLVectorLinearization> cal;
+    if (HLColorLinearization* calibration = model.GetCalibrationCurves())
+        cal = MntrPlainCurves(calibration, 1.0);
+    HLObjectPtr<HLTrafoList> input(new HLTrafoList(), true);
+    if (cal.IsValid())
+        input->Append(cal.Get(), false);
+    input->Append(tone.Get(), false);
     HLObjectPtr<HLICCLutTag> tag =
         MntrNewLutTag(signature, kMntrDeviceEntries, kMntrDeviceEntries, gridPoints, kRGB, kXYZ);
     tag->SetInputTables(input.Get(), kRGB, kXYZ);
-    grid->Append(new MntrInverseCurvesTrafo(MntrRGBCurves(*input).Get()), true);
+    grid->Append(new MntrInverseCurvesTrafo(MntrRGBCurves(*tone).Get()), true);
+    if (cal.IsValid())
+        grid->Append(new MntrInverseCurvesTrafo(MntrRGBCurves(*cal).Get()), true);
     return tag;
 }
 
@@ -137,6 +148,52 @@ void MntrAdaptMatrixModel(const HLRGBXYZMatrixTrafo& matrix, int32_t method, HLV
     matrix.GetPrimaries(r, g, b);
     matrix.GetBlack(k);
     HLAdaptPrimariesToD50(matrix.GetWhite(), r, g, b, k, method);
+}
+
+// The matrix and input curves that take D50-adapted XYZ of the whole model to the values its
+// tone curves gave. The display black, solved in the basis of the primaries counted from it,
+// moves into the matrix: XYZ = P (rgb + o), so the matrix gives (rgb + o) / (1 + o) per channel
+// and the input curves take the offset off before they invert the tone curves. The matrix is
+// P, not yet inverted; the curves are null when they would be the identity.
+void MntrBlackOffsetInverse(HLMonitorTrafo& model, int32_t method, HLMatrix& matrix,
+                            HLObjectPtr<HLVectorLinearization>& curves)
+{
+    const HLVector d50 = HLMakeD50White();
+    const HLVector white = model.RGBToXYZ(MntrRGB(255, 255, 255));
+    HLObjectPtr<HLWhiteXYZTrafo> adapt(new HLWhiteXYZTrafo(white, d50, method), true);
+    HLVector black = adapt->DoTrafo(model.RGBToXYZ(MntrRGB(0, 0, 0)));
+    HLVector red = adapt->DoTrafo(model.RGBToXYZ(MntrRGB(255, 0, 0))) - black;
+    HLVector green = adapt->DoTrafo(model.RGBToXYZ(MntrRGB(0, 255, 0))) - black;
+    HLVector blue = adapt->DoTrafo(model.RGBToXYZ(MntrRGB(0, 0, 255))) - black;
+    HLVector rest = d50 - black;
+    rest.SetColorType(kXYZ);
+    for (HLVector* p : {&red, &green, &blue})
+        p->SetColorType(kXYZ);
+    HLScalePrimariesToWhite(red, green, blue, rest);
+    matrix = MntrColumns(red, green, blue);
+    const HLVector o = Inverse(matrix) * black;
+    for (int32_t col = 0; col < 3; ++col)
+        for (int32_t row = 0; row < 3; ++row)
+            matrix.GetRef(row, col) *= 1 + o.At(col);
+
+    curves.Release();
+    HLColorLinearization* tone = model.GetToneCurves();
+    const bool offset = o.AbsSum() > 0;
+    if (!tone && !offset)
+        return;
+    // A model without tone curves is linear: the curves then only take the offset off.
+    curves = MntrPlainCurves(tone, 1.0);
+    if (offset) {
+        for (int32_t c = 0; c < 3; ++c) {
+            HLCurveLinearization& curve = curves->GetCurve(c);
+            curve.Resample(kMntrPCSEntries);
+            HLVector v = curve.GetValues();
+            for (int32_t i = 0; i < v.GetDim(); ++i)
+                v[i] = (v.At(i) + o.At(c)) / (o.At(c) + 1);
+            curve.SetValues(v);
+        }
+    }
+    curves->Invert();
 }
 
 }  // namespace HLICCProfileMntrLocal
@@ -255,23 +312,20 @@ void HLICCProfileMntr::SetVCGT(HLGamma* gamma)
 
 void HLICCProfileMntr::SetVCGTFromDisplay(int32_t display)
 {
-    HLObjectPtr<HLICCGammaTag> tag(new HLICCGammaTag(HLICCSig("vcgt")), true);
     std::unique_ptr<HLGamma, HLGammaDisposer> gamma(HLGamma::Create());
-    if (gamma) {
-        gamma->SetMonitor(display);
-        bool loaded = true;
-        try {
-            gamma->Load();
-        } catch (const HLError& error) {
-            // No such display, or one without a ramp: the tag stays without ramp data.
-            if (error.GetCode() != IndexError && error.GetCode() != VideocardHasNoGammaTable)
-                throw;
-            loaded = false;
-        }
-        if (loaded)
-            tag->SetFromGamma(gamma.get());
+    if (!gamma)
+        return;
+    gamma->SetMonitor(display);
+    try {
+        gamma->Load();
+    } catch (const HLError& error) {
+        // No such display, or one without a ramp: a 'vcgt' without ramp data would be only its
+        // type header, which readers take for a damaged tag, so the profile gets none.
+        if (error.GetCode() != IndexError && error.GetCode() != VideocardHasNoGammaTable)
+            throw;
+        return;
     }
-    AddTag(tag.Get(), false);
+    SetVCGT(gamma.get());
 }
 
 void HLICCProfileMntr::GetVCGT(HLGamma* gamma)
@@ -322,51 +376,25 @@ void HLICCProfileMntr::SetA2B1(HLMonitorTrafo& model, int32_t gridPoints, int32_
 void HLICCProfileMntr::SetB2A1(HLMonitorTrafo& model, int32_t gridPoints, int32_t method)
 {
     using namespace HLICCProfileMntrLocal;
-    const HLVector d50 = HLMakeD50White();
-    const HLVector white = model.RGBToXYZ(MntrRGB(255, 255, 255));
-    HLObjectPtr<HLWhiteXYZTrafo> adapt(new HLWhiteXYZTrafo(white, d50, method), true);
-    HLVector black = adapt->DoTrafo(model.RGBToXYZ(MntrRGB(0, 0, 0)));
-    HLVector red = adapt->DoTrafo(model.RGBToXYZ(MntrRGB(255, 0, 0))) - black;
-    HLVector green = adapt->DoTrafo(model.RGBToXYZ(MntrRGB(0, 255, 0))) - black;
-    HLVector blue = adapt->DoTrafo(model.RGBToXYZ(MntrRGB(0, 0, 255))) - black;
-    HLVector rest = d50 - black;
-    rest.SetColorType(kXYZ);
-    for (HLVector* p : {&red, &green, &blue})
-        p->SetColorType(kXYZ);
-    HLScalePrimariesToWhite(red, green, blue, rest);
-    // The black in the primaries' basis moves into the matrix: XYZ = P (rgb + o), so the
-    // matrix gives (rgb + o) / (1 + o) per channel and the input tables take the offset.
-    HLMatrix p = MntrColumns(red, green, blue);
-    const HLVector o = Inverse(p) * black;
-    for (int32_t col = 0; col < 3; ++col)
-        for (int32_t row = 0; row < 3; ++row)
-            p.GetRef(row, col) *= 1 + o.At(col);
-
+    HLMatrix p;
+    HLObjectPtr<HLVectorLinearization> input;
+    MntrBlackOffsetInverse(model, method, p, input);
     HLObjectPtr<HLICCLutTag> tag =
         MntrNewLutTag(HLICCSig("B2A1"), kMntrPCSEntries, kMntrDeviceEntries, gridPoints, kXYZ, kRGB);
     tag->SetMatrix(Inverse(p * (1.0 / 200)));
-    if (HLColorLinearization* tone = model.GetToneCurves()) {
-        HLObjectPtr<HLVectorLinearization> input = MntrPlainCurves(tone, 2.0);
-        if (o.AbsSum() > 0) {
-            for (int32_t c = 0; c < 3; ++c) {
-                HLCurveLinearization& curve = input->GetCurve(c);
-                curve.Resample(kMntrPCSEntries);
-                HLVector v = curve.GetValues();
-                for (int32_t i = 0; i < v.GetDim(); ++i)
-                    v[i] = (v.At(i) + o.At(c)) / (o.At(c) + 1);
-                curve.SetValues(v);
-            }
-        }
-        input->Invert();
+    if (input.IsValid())
         tag->SetInputTables(input.Get(), kXYZ, kRGB);
-    }
     if (HLTrafo* inverse = model.GetInverseCorrection()) {
         HLObjectPtr<HLTrafoList> grid(new HLTrafoList(inverse), true);
         MntrNormalize(grid.Get(), kRGB, kRGB);
         tag->SetCLUT(grid.Get(), nullptr);
     }
-    if (HLColorLinearization* calibration = model.GetCalibrationCurves())
-        tag->SetOutputTables(MntrPlainCurves(calibration, 1.0).Get(), kXYZ, kRGB);
+    // The calibration curves come first in the model, so their inverse comes last here.
+    if (HLColorLinearization* calibration = model.GetCalibrationCurves()) {
+        HLObjectPtr<MntrInverseCurvesTrafo> output(new MntrInverseCurvesTrafo(MntrPlainCurves(calibration, 1.0).Get()),
+                                                   true);
+        tag->SetOutputTables(output.Get(), kXYZ, kRGB);
+    }
     AddTag(tag.Get(), false);
 }
 
@@ -407,13 +435,11 @@ void HLICCProfileMntr::SetB2A0(HLMonitorTrafo& model, int32_t method)
         HLRaise(MissingICCTag, nullptr, kSource, 640);
     HLObjectPtr<HLICCLutTag> tag = MntrNewLutTag(HLICCSig("B2A0"), kMntrPCSEntries, kMntrDeviceEntries,
                                                  b2a1->GetGridPoints(), kXYZ, kRGB);
-    HLMatrix p(3, 3);
-    p.SetIdentity();
-    if (HLRGBXYZMatrixTrafo* matrix = model.GetMatrixTrafo()) {
-        HLVector r, g, b, k;
-        MntrAdaptMatrixModel(*matrix, method, r, g, b, k);
-        p = MntrColumns(r, g, b) * (1.0 / 200);
-    }
+    // The matrix and input curves of 'B2A1', which carry the display black.
+    HLMatrix p;
+    HLObjectPtr<HLVectorLinearization> curves;
+    MntrBlackOffsetInverse(model, method, p, curves);
+    p = p * (1.0 / 200);
     const HLMatrix m = Inverse(p);
     tag->SetMatrix(m);
 
@@ -426,8 +452,8 @@ void HLICCProfileMntr::SetB2A0(HLMonitorTrafo& model, int32_t method)
         input->Append(new HLColor2NormTrafo(kXYZ), true);
         input->Append(new HLMatrixTrafo(m), true);
     }
-    if (HLColorLinearization* tone = model.GetToneCurves())
-        input->Append(new MntrInverseCurvesTrafo(MntrPlainCurves(tone, 2.0).Get()), true);
+    if (curves.IsValid())
+        input->Append(curves.Get(), false);
     if (input->GetCount() > 0)
         tag->SetInputTables(input.Get(), kXYZ, kRGB);
 

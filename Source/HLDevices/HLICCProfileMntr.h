@@ -39,8 +39,7 @@ public:
     // 'chad' from the white (scaled to Y = 100) to D50 by the method; method 0 the identity.
     void SetChromaticAdaptation(const HLVector& white, int32_t method);
     void SetVCGT(HLGamma* gamma);
-    // The display's current ramp; for a display that is missing or has no ramp the tag holds no
-    // ramp data.
+    // The display's current ramp; for a display that is missing or has no ramp no tag is added.
     void SetVCGTFromDisplay(int32_t display);
     // MissingICCTag without 'vcgt'.
     void GetVCGT(HLGamma* gamma);
@@ -57,11 +56,14 @@ public:
     // yet: UndefProc for any transform; null does nothing.
     void SetLutTagsFromTransform(HLTrafo* trafo);
 
-    // The four tags of SetLutTags one by one.
+    // The four tags of SetLutTags one by one. The A2B tags take the calibration and tone curves
+    // in their input tables; the B2A tags undo the display black in their matrix and input
+    // tables and the calibration curves in their output tables.
     void SetA2B1(HLMonitorTrafo& model, int32_t gridPoints, int32_t method);
     void SetB2A1(HLMonitorTrafo& model, int32_t gridPoints, int32_t method);
     void SetA2B0(HLMonitorTrafo& model, int32_t gridPoints, int32_t method);
-    // MissingICCTag without 'B2A1', whose grid and output tables it shares.
+    // The matrix and input tables of 'B2A1' (version 4 moving the perceptual black first), and
+    // the grid and output tables of the 'B2A1' tag itself: MissingICCTag without one.
     void SetB2A0(HLMonitorTrafo& model, int32_t method);
 
 private:

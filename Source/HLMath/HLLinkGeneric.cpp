@@ -262,6 +262,12 @@ struct HLLinkGenericRun
     {
         if (count < 1 || t.inputs_ < 1 || t.outputs_ < 1)
             return;
+        if constexpr ((N == 3 || N == 4) && (D == 3 || D == 4)) {
+            if (FastServes(t)) {
+                Fast<N, D, Pow, false>(t, count, in, out, inSteps, outSteps, progress);
+                return;
+            }
+        }
         Guard guard(t);
         const uint8_t* flags = guard.flags;
         const int32_t n = N > 0 ? N : t.inputs_;
@@ -303,6 +309,12 @@ struct HLLinkGenericRun
     {
         if (count < 1 || t.outputs_ < 1)
             return;
+        if constexpr (D == 3 || D == 4) {
+            if (FastServes(t)) {
+                Fast<4, D, true, true>(t, count, in, out, inSteps, outSteps, progress);
+                return;
+            }
+        }
         Guard guard(t);
         const uint8_t* flags = guard.flags;
         const int32_t d = D > 0 ? D : t.outputs_;
@@ -344,6 +356,178 @@ struct HLLinkGenericRun
             for (int32_t o = 0; o < d; ++o)
                 acc[o] = Scale<true>(s, acc[o]);
         });
+    }
+
+    // A complete table of three or four inputs and outputs, away from the two-point grid: the
+    // same sums as Simplex and FourPlanes, with placement and ordering free of branches so that
+    // the node reads of neighbouring pixels overlap. Planes picks the two-plane four-input form.
+    template <int N, int D, bool Pow, bool Planes>
+    static void Fast(HLLinkGeneric& t, int32_t count, const In* const* in, Out* const* out, const int32_t* inSteps,
+                     const int32_t* outSteps, HLProgress* progress)
+    {
+        const Setting s = Begin(t);
+        if (s.useIn)
+            s.useOut ? FastLoop<N, D, Pow, Planes, true, true>(t, s, count, in, out, inSteps, outSteps, progress)
+                     : FastLoop<N, D, Pow, Planes, true, false>(t, s, count, in, out, inSteps, outSteps, progress);
+        else
+            s.useOut ? FastLoop<N, D, Pow, Planes, false, true>(t, s, count, in, out, inSteps, outSteps, progress)
+                     : FastLoop<N, D, Pow, Planes, false, false>(t, s, count, in, out, inSteps, outSteps, progress);
+    }
+
+    // The larger of two keys to a, the smaller to b, by masks: the order of random pixels is
+    // not predictable.
+    static void FastOrder(uint64_t& a, uint64_t& b)
+    {
+        const uint64_t swap = (a ^ b) & (uint64_t(0) - static_cast<uint64_t>(a < b));
+        a ^= swap;
+        b ^= swap;
+    }
+
+    template <int N, int D, bool Pow, bool Planes, bool UseIn, bool UseOut>
+    static void FastLoop(HLLinkGeneric& t, const Setting& s, int32_t count, const In* const* in, Out* const* out,
+                         const int32_t* inSteps, const int32_t* outSteps, HLProgress* progress)
+    {
+        static_assert(N == 3 || N == 4, "three or four inputs");
+        static_assert(!Planes || N == 4, "the planes are those of the fourth input");
+        const uint16_t* grid = s.grid;
+        const int32_t points = t.gridPoints_;
+        const int32_t last = points - 2;
+        const uint32_t full = Pow ? s.full : 65536u;
+        const int32_t shift = s.shift;
+        const uint32_t mask = s.mask;
+        // Offsets in grid samples, not nodes.
+        int32_t strides[N];
+        for (int32_t c = 0; c < N; ++c)
+            strides[c] = t.strides_[c] * D;
+        const HLLinkGeneric::PlacementCell* cells = t.cells_;
+        const In* src[N];
+        int64_t srcSteps[N];
+        In previous[N];
+        for (int32_t c = 0; c < N; ++c) {
+            src[c] = in[c];
+            srcSteps[c] = inSteps[c];
+            previous[c] = 0;
+        }
+        Out* dst[D];
+        int64_t dstSteps[D];
+        for (int32_t o = 0; o < D; ++o) {
+            dst[o] = out[o];
+            dstSteps[o] = outSteps[o];
+        }
+        for (int32_t k = 0; k < count; ++k) {
+            In raw[N];
+            bool same = k > 0;
+            for (int32_t c = 0; c < N; ++c) {
+                raw[c] = *src[c];
+                src[c] += srcSteps[c];
+                same = same && raw[c] == previous[c];
+                previous[c] = raw[c];
+            }
+            if (same) {
+                for (int32_t o = 0; o < D; ++o) {
+                    *dst[o] = *(dst[o] - dstSteps[o]);
+                    dst[o] += dstSteps[o];
+                }
+                continue;
+            }
+            uint32_t f[N];
+            int32_t base = 0;
+            for (int32_t c = 0; c < N; ++c) {
+                uint32_t v;
+                if constexpr (sizeof(In) == 1)
+                    v = UseIn ? s.inTables8[c * HLLinkGeneric::kTable8Length + raw[c]] : raw[c] * 257u;
+                else
+                    v = UseIn ? s.inTables[c * HLLinkGeneric::kTableLength + (raw[c] >> 4)] : raw[c];
+                int32_t i;
+                if constexpr (Pow) {
+                    const bool top = v >= 65535;
+                    i = top ? last : static_cast<int32_t>(v >> shift);
+                    f[c] = top ? full : v & mask;
+                } else {
+                    // The estimate is never above the cell, at most one below it and never
+                    // beyond the last cell.
+                    i = static_cast<int32_t>((v * static_cast<uint32_t>(points - 1)) >> 16);
+                    const HLLinkGeneric::PlacementCell& cell = cells[i];
+                    const bool up = static_cast<int32_t>(v) >= cell.bound;
+                    const uint32_t below0 = cell.below[0];
+                    const uint32_t below1 = cell.below[1];
+                    const uint64_t reciprocal0 = cell.reciprocal[0];
+                    const uint64_t reciprocal1 = cell.reciprocal[1];
+                    i += up;
+                    const uint32_t d = v - (up ? below1 : below0);
+                    const auto x = static_cast<uint32_t>((static_cast<uint64_t>(d) * (up ? reciprocal1 : reciprocal0)) >> 16);
+                    f[c] = std::min(x, 65536u);
+                }
+                base += i * strides[c];
+            }
+            // The channels of the simplex by falling fraction, each key its fraction over its
+            // stride; equal fractions give the node between them no weight, so their order is free.
+            constexpr int S = Planes ? 3 : N;
+            uint64_t key[S];
+            for (int32_t c = 0; c < S; ++c)
+                key[c] = (static_cast<uint64_t>(f[c]) << 32) | static_cast<uint32_t>(strides[c]);
+            if constexpr (S == 3) {
+                FastOrder(key[0], key[1]);
+                FastOrder(key[1], key[2]);
+                FastOrder(key[0], key[1]);
+            } else {
+                FastOrder(key[0], key[1]);
+                FastOrder(key[2], key[3]);
+                FastOrder(key[0], key[2]);
+                FastOrder(key[1], key[3]);
+                FastOrder(key[1], key[2]);
+            }
+            uint32_t w[S + 1];
+            int32_t nodes[S + 1];
+            w[0] = full - static_cast<uint32_t>(key[0] >> 32);
+            nodes[0] = base;
+            for (int32_t j = 0; j < S; ++j) {
+                const auto high = static_cast<uint32_t>(key[j] >> 32);
+                w[j + 1] = j + 1 < S ? high - static_cast<uint32_t>(key[j + 1] >> 32) : high;
+                nodes[j + 1] = nodes[j] + static_cast<int32_t>(static_cast<uint32_t>(key[j]));
+            }
+            uint32_t acc[D] = {};
+            auto add = [&](int32_t node, uint32_t weight) {
+                const uint16_t* p = grid + node;
+                for (int32_t o = 0; o < D; ++o)
+                    acc[o] += weight * p[o];
+            };
+            if constexpr (Planes) {
+                // The upper shares as in FourPlanes; full is a power of two here, so the
+                // division is a shift.
+                const int32_t up = strides[3];
+                const uint32_t f3 = f[3];
+                uint32_t before = 0;
+                uint32_t upperBefore = 0;
+                for (int32_t j = 0; j < 4; ++j) {
+                    before += w[j];
+                    const uint32_t upperTotal = (before * f3) >> shift;
+                    const uint32_t upper = upperTotal - upperBefore;
+                    upperBefore = upperTotal;
+                    add(nodes[j], w[j] - upper);
+                    add(nodes[j] + up, upper);
+                }
+            } else {
+                for (int32_t j = 0; j <= S; ++j)
+                    add(nodes[j], w[j]);
+            }
+            for (int32_t o = 0; o < D; ++o) {
+                const uint32_t r = Pow ? acc[o] >> shift : static_cast<uint32_t>((static_cast<uint64_t>(acc[o]) + 32768) >> 16);
+                if constexpr (sizeof(Out) == 1)
+                    *dst[o] = UseOut ? s.outTables8[o * HLLinkGeneric::kTableLength + (r >> 4)] : static_cast<uint8_t>(r >> 8);
+                else
+                    *dst[o] = UseOut ? s.outTables[o * HLLinkGeneric::kTableLength + (r >> 4)] : static_cast<uint16_t>(r);
+                dst[o] += dstSteps[o];
+            }
+            if (progress && (k & 0xFFFF) == 0xFFFF)
+                progress->SetProgress(count > 1 ? static_cast<double>(k) / (count - 1) : 1.0);
+        }
+    }
+
+    // Whether Fast serves this table: complete, not the two-point grid.
+    static bool FastServes(const HLLinkGeneric& t)
+    {
+        return t.gridPoints_ > 2 && t.grid_ && !__atomic_load_n(&t.flags_, __ATOMIC_SEQ_CST);
     }
 };
 
@@ -457,6 +641,15 @@ void HLLinkGeneric::BuildOffsets()
     for (int32_t i = 0; i + 1 < gridPoints_; ++i) {
         const uint64_t width = static_cast<uint64_t>(coordinates_[i + 1] - coordinates_[i]);
         reciprocals_[i] = width ? ((uint64_t(1) << 32) + width - 1) / width : 0;
+    }
+    std::memset(cells_, 0, sizeof(cells_));
+    const int32_t last = gridPoints_ - 2;
+    for (int32_t i = 0; i <= last; ++i) {
+        const int32_t next = i < last ? i + 1 : i;
+        // The last cell never gives way.
+        cells_[i] = {i < last ? coordinates_[i + 1] : 0x7FFFFFFF,
+                     {static_cast<uint32_t>(coordinates_[i]), static_cast<uint32_t>(coordinates_[next])},
+                     {reciprocals_[i], reciprocals_[next]}};
     }
 }
 

@@ -188,4 +188,14 @@ private:
     int32_t coordinates_[kMaxGridPoints] = {};
     // Per cell, 2^32 / width rounded up.
     uint64_t reciprocals_[kMaxGridPoints] = {};
+    // Per cell estimate of a general grid, for placement without branches: the code at which
+    // the next cell takes over, and the lower coordinate and reciprocal of this cell [0] and of
+    // the next [1].
+    struct PlacementCell
+    {
+        int32_t bound;
+        uint32_t below[2];
+        uint64_t reciprocal[2];
+    };
+    PlacementCell cells_[kMaxGridPoints] = {};
 };

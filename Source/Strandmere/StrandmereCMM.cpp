@@ -163,11 +163,7 @@ HL_EXPORT HLFileSpecRef HLName2FileSpec(HLFileSpecRef spec, const char* path)
     if (!spec)
         return spec;
     HLExportResult([&] {
-        // The program hands paths over as UTF-8; only text that is no UTF-8 is taken as Latin-1.
-        HLString text(path ? path : "");
-        if (!text.IsEmpty() && text.CountUTF8Errors() > 0)
-            text = text.ToUTF8();
-        static_cast<HLFileSpec*>(spec)->SetPath(text);
+        static_cast<HLFileSpec*>(spec)->SetPath(HLPathText(HLString(path ? path : "")));
     });
     return spec;
 }

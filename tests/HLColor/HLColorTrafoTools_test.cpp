@@ -560,3 +560,80 @@ TEST(HLColorTrafoTools, PerChannelTestByChannelInfoOrBySteppingEachInput)
     HLDefaultColorTrafo convert(kRGB, kLab);
     EXPECT_FALSE(HLIsTrafoPerChannel(&convert, 1000, 0));
 }
+
+namespace {
+
+// Square-law RGB: linear light (value / 255)^2 through the D50-adapted primaries of a display
+// into XYZ, as Lab; or the synthetic Lab of the combined-ramp test above.
+HLMatrix SquareLawLab(const HLMatrix& rgb, bool display)
+{
+    HLMatrix lab(3, rgb.GetWidth(), kLab);
+    for (int32_t j = 0; j < rgb.GetWidth(); ++j) {
+        const double r = std::pow(rgb.Get(0, j) / 255, 2), g = std::pow(rgb.Get(1, j) / 255, 2),
+                     b = std::pow(rgb.Get(2, j) / 255, 2);
+        if (display)
+            lab.SetCol(j, HLColorConvert(kLab, HLVector(3, HLColorTypes::kXYZ, 43.61 * r + 38.51 * g + 14.31 * b,
+                                                        22.25 * r + 71.69 * g + 6.06 * b,
+                                                        1.39 * r + 9.71 * g + 71.39 * b)));
+        else
+            lab.SetCol(j, HLVector(3, kLab, 10 + 85 * (0.3 * r + 0.6 * g + 0.1 * b), 60 * (r - g), 60 * (g - b)));
+    }
+    return lab;
+}
+
+}  // namespace
+
+TEST(HLMakeSampleTrafo, AutomaticRgbModelFitsSquareLawSamples)
+{
+    // The automatic model's linearisation is fitted as it is applied and kept only when it helps:
+    // every sample comes back within 0.1 delta E 1976 (curves fitted from white and applied to
+    // raw RGB left up to 1.6 on the synthetic grids).
+    std::string figures;
+    for (bool display : {true, false}) {
+        for (int32_t steps : {5, 9, 11, 0}) {
+            HLMatrix rgb = HLGenerateGridChart(kRGB, steps ? steps : 5);
+            if (steps == 0) {
+                // 300 scattered samples beside the 5-step grid.
+                const HLMatrix grid = rgb;
+                rgb = HLMatrix(3, grid.GetWidth() + 300, kRGB);
+                rgb.SetSubMatrix(0, 0, grid);
+                uint32_t seed = 12345;
+                for (int32_t j = grid.GetWidth(); j < rgb.GetWidth(); ++j)
+                    for (int32_t i = 0; i < 3; ++i) {
+                        seed = seed * 1664525u + 1013904223u;
+                        rgb.GetRef(i, j) = 255.0 * (seed >> 8) / double(1u << 24);
+                    }
+            }
+            const HLMatrix lab = SquareLawLab(rgb, display);
+            HLObjectPtr<HLTrafo> model(HLMakeSampleTrafo(rgb, lab, 0, 0, nullptr), true);
+            ASSERT_TRUE(model.IsValid());
+            const HLMatrix out = model->DoTrafoMatrix(rgb, nullptr);
+            double worst = 0;
+            for (int32_t j = 0; j < rgb.GetWidth(); ++j)
+                worst = std::max(worst, HLColorConvert(kLab, out.GetCol(j)).Distance(lab.GetCol(j)));
+            const std::string name = std::string(display ? "display " : "synthetic ") +
+                                     (steps ? std::to_string(steps) + " steps" : std::string("scattered"));
+            EXPECT_LT(worst, 0.1) << name;
+            figures += name + ": " + std::to_string(worst) + "; ";
+        }
+    }
+    RecordProperty("worst dE76", figures);
+}
+
+TEST(HLMakeSampleTrafo, AutomaticRgbCurvesRiseWithTheValues)
+{
+    // Kept curves put white at 1 as the values do: for L* = 10 + 85 v^2 on the grey ramp the
+    // linearised value of 0.5 is the tone 0.25.
+    const HLMatrix rgb = HLGenerateGridChart(kRGB, 6);
+    HLObjectPtr<HLTrafo> model(
+        HLMakeSampleTrafo(rgb, SquareLawLab(rgb, false), 5 | HLSampleTrafo::kLinearize, 5, nullptr), true);
+    auto* list = dynamic_cast<HLTrafoList*>(model.GetPtr());
+    ASSERT_NE(list, nullptr);
+    auto* curves = dynamic_cast<HLColorLinearization*>(list->Get(0));
+    ASSERT_NE(curves, nullptr);
+    for (int32_t c = 0; c < 3; ++c) {
+        EXPECT_NEAR(curves->GetCurve(c).Apply(0.5), 0.25, 0.02) << c;
+        EXPECT_NEAR(curves->GetCurve(c).Apply(0), 0, 0.01) << c;
+        EXPECT_NEAR(curves->GetCurve(c).Apply(1), 1, 0.01) << c;
+    }
+}

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <functional>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../HLTestSupport.h"
@@ -190,6 +192,37 @@ TEST(HLCurveLinearization, FitsThroughMeasuredPoints)
 
     ExpectError([&] { gamma.FitGamma(Table({0, 0, 1}), out, 256); }, ArgErr, 228);
     ExpectError([&] { quadratic.FitQuadratic(Table({0, 0, 1}), out, 256); }, ArgErr, 322);
+}
+
+TEST(HLCurveLinearization, BuildersGiveTablesOf256ForACountOfOneOrNone)
+{
+    // A count without spacing between entries: the usual 256 entries, every one a number that
+    // follows the square law of the points.
+    HLVector in(9), out(9);
+    for (int32_t i = 0; i < 9; ++i) {
+        in[i] = i / 8.0;
+        out[i] = in.At(i) * in.At(i);
+    }
+    const std::pair<const char*, std::function<void(HLCurveLinearization&, int32_t)>> builders[] = {
+        {"FitGamma", [&](HLCurveLinearization& c, int32_t n) { c.FitGamma(in, out, n); }},
+        {"FitQuadratic", [&](HLCurveLinearization& c, int32_t n) { c.FitQuadratic(in, out, n); }},
+        {"SetFromVectors", [&](HLCurveLinearization& c, int32_t n) { c.SetFromVectors(in, out, n); }},
+        {"SetFromParametric",
+         [&](HLCurveLinearization& c, int32_t n) { c.SetFromParametric(0, HLVector(1, 0, 2.0), n); }},
+        {"Fit", [&](HLCurveLinearization& c, int32_t n) { c.Fit(in, out, 0, n); }},
+    };
+    for (const auto& [name, build] : builders) {
+        for (int32_t count : {0, 1}) {
+            HLCurveLinearization curve;
+            build(curve, count);
+            ASSERT_EQ(curve.GetForm(), 256) << name << " " << count;
+            const HLVector values = curve.GetValues();
+            for (int32_t i = 0; i < values.GetDim(); ++i)
+                ASSERT_TRUE(std::isfinite(values.At(i))) << name << " " << count << " " << i;
+            EXPECT_NEAR(curve.Apply(0.5), 0.25, 0.02) << name << " " << count;
+            EXPECT_NEAR(curve.Apply(1), 1, 1e-6) << name << " " << count;
+        }
+    }
 }
 
 TEST(HLCurveLinearization, ZeroOutputsAndZeroGammaAreRefused)

@@ -3,7 +3,10 @@
 
 #include <lcms2.h>
 
+#include <cmath>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "HLColor/HLColors.h"
 #include "HLColor/HLWhiteXYZTrafo.h"
@@ -11,6 +14,7 @@
 #include "HLDevices/HLGamma.h"
 #include "HLDevices/HLICCProfileMntr.h"
 #include "HLDevices/HLMonitorTrafo.h"
+#include "HLMath/HLMathTools.h"
 #include "HLMath/HLSimpleTrafos.h"
 #include "HLSystem/Platform/HLPlatformDisplays.h"
 #include "HLTestSupport.h"
@@ -289,6 +293,106 @@ TEST(HLICCProfileMntr, SingleLutTagsAndTheirErrors)
 
 namespace {
 
+// The worst difference in RGB units (0..255) over a 9 x 9 x 9 grid of RGB values, corners
+// included, between each value and what the LittleCMS pipeline of the backward tag gives for
+// its colour: the pipeline of the forward tag's result, or else the model's own, adapted to D50.
+double MntrWorstRoundTrip(HLMonitorTrafo& model, const HLLcmsProfile& lcms, cmsTagSignature forwardTag,
+                          cmsTagSignature backwardTag)
+{
+    const cmsPipeline* forward =
+        forwardTag ? static_cast<const cmsPipeline*>(cmsReadTag(lcms.Get(), forwardTag)) : nullptr;
+    const cmsPipeline* backward = static_cast<const cmsPipeline*>(cmsReadTag(lcms.Get(), backwardTag));
+    if ((forwardTag && !forward) || !backward)
+        return HUGE_VAL;
+    // 'mft2' XYZ: 1.0 is 1 + 32767/32768 of the pipeline's range.
+    const double scale = 1 + 32767.0 / 32768;
+    double worst = 0;
+    for (int32_t node = 0; node < 9 * 9 * 9; ++node) {
+        const HLVector rgb = GridIndexToVector(node, 3, 9);
+        const cmsFloat32Number in[3] = {float(rgb.At(0)), float(rgb.At(1)), float(rgb.At(2))};
+        cmsFloat32Number pcs[3] = {}, out[3] = {};
+        if (forward) {
+            cmsPipelineEvalFloat(in, pcs, forward);
+        } else {
+            const HLVector xyz = MntrExpectedD50(model, rgb * 255);
+            for (int32_t c = 0; c < 3; ++c)
+                pcs[c] = static_cast<cmsFloat32Number>(xyz.At(c) / scale);
+        }
+        cmsPipelineEvalFloat(pcs, out, backward);
+        for (int32_t c = 0; c < 3; ++c)
+            worst = std::max(worst, std::fabs(double(out[c]) - in[c]) * 255);
+    }
+    return worst;
+}
+
+}  // namespace
+
+TEST(HLICCProfileMntr, BackwardTablesInvertTheForwardOnesForADisplayWithBlackAndCalibration)
+{
+    // A black above 0 and calibration curves of gamma 1.2: the B2A tables must take the black
+    // off before they invert the tone curves, and undo the calibration last. Each pair is read
+    // by LittleCMS as its two pipelines, one fed into the other. The tone curves are linear:
+    // behind steeper ones the 16-bit XYZ of a LUT tag cannot tell a channel at 0 from one a few
+    // units above.
+    HLObjectPtr<HLMonitorTrafo> model = MntrTestModel(false);
+    model->SetBlack(HLVector(3, kXYZ, 0.5, 0.5, 0.5));
+    model->SetCalibrationGammas(HLVector(3, 0, 1.2, 1.2, 1.2));
+    model->SetToneGamma(1.0);
+    for (const bool version4 : {false, true}) {
+        HLObjectPtr<HLICCProfileMntr> profile(new HLICCProfileMntr(), true);
+        if (version4)
+            profile->GetHeader()->version = HLICCProfileBasic::kVersion4;
+        profile->SetLutTags(*model, 17, 2);
+        HLLcmsProfile lcms(HLWriteProfileBytes(*profile, version4 ? kHLICCWriteVersion4 : kHLICCWriteVersion2));
+        ASSERT_TRUE(lcms) << version4;
+        EXPECT_LT(MntrWorstRoundTrip(*model, lcms, cmsSigAToB1Tag, cmsSigBToA1Tag), 1.0) << "B2A1 " << version4;
+        EXPECT_LT(MntrWorstRoundTrip(*model, lcms, cmsSigAToB0Tag, cmsSigBToA0Tag), 1.0) << "B2A0 " << version4;
+    }
+
+    // A model without tone curves is linear: the backward tables take only the black off. Its
+    // forward tables stand in gamma 2.0 curves, so the backward ones are fed the model's colours.
+    model->SetToneCurves(nullptr);
+    HLObjectPtr<HLICCProfileMntr> profile(new HLICCProfileMntr(), true);
+    profile->SetLutTags(*model, 17, 2);
+    HLLcmsProfile lcms(HLWriteProfileBytes(*profile, kHLICCWriteVersion2));
+    ASSERT_TRUE(lcms);
+    EXPECT_LT(MntrWorstRoundTrip(*model, lcms, cmsTagSignature(0), cmsSigBToA1Tag), 1.0) << "B2A1, no tone curves";
+    EXPECT_LT(MntrWorstRoundTrip(*model, lcms, cmsTagSignature(0), cmsSigBToA0Tag), 1.0) << "B2A0, no tone curves";
+}
+
+TEST(HLICCProfileMntr, ForwardTablesOfACalibratedDisplayFollowItIntoTheDarks)
+{
+    // Calibration curves in front of gamma tone curves: the grid must not be left to
+    // interpolate the calibration's bend, which a 9-point grid spreads over the whole of the
+    // darks.
+    HLObjectPtr<HLMonitorTrafo> model = MntrTestModel(false);
+    model->SetCalibrationGammas(HLVector(3, 0, 1.2, 1.3, 0.8));
+    HLObjectPtr<HLICCProfileMntr> profile(new HLICCProfileMntr(), true);
+    profile->SetLutTags(*model, 9, 2);
+    HLLcmsProfile lcms(HLWriteProfileBytes(*profile, kHLICCWriteVersion2));
+    ASSERT_TRUE(lcms);
+    const double scale = 1 + 32767.0 / 32768;
+    for (cmsTagSignature signature : {cmsSigAToB1Tag, cmsSigAToB0Tag}) {
+        const cmsPipeline* forward = static_cast<const cmsPipeline*>(cmsReadTag(lcms.Get(), signature));
+        ASSERT_NE(forward, nullptr);
+        for (const HLVector& rgb : {HLVector(3, kRGB, 32, 32, 32), HLVector(3, kRGB, 20, 60, 10),
+                                    HLVector(3, kRGB, 64, 16, 40), HLVector(3, kRGB, 128, 128, 128),
+                                    HLVector(3, kRGB, 240, 60, 180)}) {
+            const cmsFloat32Number in[3] = {float(rgb.At(0) / 255), float(rgb.At(1) / 255), float(rgb.At(2) / 255)};
+            cmsFloat32Number out[3] = {};
+            cmsPipelineEvalFloat(in, out, forward);
+            const HLVector want = MntrExpectedD50(*model, rgb);
+            // 2 % of the colour, and no finer than the 16-bit encoding.
+            for (int32_t c = 0; c < 3; ++c)
+                EXPECT_NEAR(out[c] * scale, want.At(c), 0.02 * want.At(c) + 5e-5)
+                    << (signature == cmsSigAToB0Tag ? "A2B0" : "A2B1") << " at " << rgb.At(0) << " " << rgb.At(1)
+                    << " " << rgb.At(2) << " channel " << c;
+        }
+    }
+}
+
+namespace {
+
 class HLICCProfileMntrVCGT : public ::testing::Test
 {
 protected:
@@ -349,22 +453,37 @@ TEST_F(HLICCProfileMntrVCGT, FromASimulatedDisplay)
     for (uint32_t c = 0; c < 3; ++c)
         EXPECT_EQ(read->GetEntry(c, 77), RampValue(c, 77)) << c;
 
-    // A display without ramp, and no display at all: the tag is there without ramp data.
+    // A display without ramp, and no display at all: no 'vcgt' (one without ramp data would be
+    // a bare type header), and LittleCMS reads every tag of the profile without a complaint.
     const int32_t plain = HLPlatform::AddSimulatedDisplay("Simulated Monitor 1", false, false);
     for (int32_t index : {plain, plain + 5}) {
         HLObjectPtr<HLICCProfileMntr> empty(new HLICCProfileMntr(), true);
+        empty->SetTRCsFromGammas(HLVector(3, 0, 2.2, 2.2, 2.2));
         empty->SetVCGTFromDisplay(index);
-        HLICCTag* tag = empty->FindTag(HLICCSig("vcgt"), false);
-        ASSERT_NE(tag, nullptr) << index;
-        uint32_t length = 1;
-        EXPECT_EQ(tag->GetData(&length, kHLICCHostOrder), nullptr) << index;
-        EXPECT_EQ(length, 0u) << index;
+        EXPECT_EQ(empty->FindTag(HLICCSig("vcgt"), false), nullptr) << index;
         const HLBytes bytes = HLWriteProfileBytes(*empty, kHLICCWriteVersion2);
         HLObjectPtr<HLBuffer> in(new HLBuffer(bytes.data(), static_cast<int32_t>(bytes.size())), true);
         HLObjectPtr<HLICCProfileMntr> back(new HLICCProfileMntr(), true);
         back->Read(in.Get(), 2);
         MntrGammaPtr none(HLGamma::Create());
-        EXPECT_THROW(back->GetVCGT(none.get()), HLError) << index;
+        ExpectError([&] { back->GetVCGT(none.get()); }, MissingICCTag, 420);
+
+        int errors = 0;
+        cmsContext context = cmsCreateContext(nullptr, &errors);
+        cmsSetLogErrorHandlerTHR(context, [](cmsContext c, cmsUInt32Number, const char*) {
+            ++*static_cast<int*>(cmsGetContextUserData(c));
+        });
+        cmsHPROFILE lcms =
+            cmsOpenProfileFromMemTHR(context, bytes.data(), static_cast<cmsUInt32Number>(bytes.size()));
+        ASSERT_NE(lcms, nullptr) << index;
+        EXPECT_FALSE(cmsIsTag(lcms, cmsSigVcgtTag)) << index;
+        const cmsInt32Number tags = cmsGetTagCount(lcms);
+        EXPECT_EQ(tags, 3) << index;
+        for (cmsInt32Number t = 0; t < tags; ++t)
+            EXPECT_NE(cmsReadTag(lcms, cmsGetTagSignature(lcms, static_cast<cmsUInt32Number>(t))), nullptr) << t;
+        cmsCloseProfile(lcms);
+        cmsDeleteContext(context);
+        EXPECT_EQ(errors, 0) << index;
     }
 }
 
@@ -382,3 +501,4 @@ TEST(HLICCProfileMntr, AdaptPrimariesToD50)
     HLObjectPtr<HLWhiteXYZTrafo> bradford(new HLWhiteXYZTrafo(white, HLMakeD50White(), 2), true);
     ExpectMntrNear(black, bradford->DoTrafo(HLVector(3, kXYZ, 0.95, 1, 1.09)), 1e-9, "black");
 }
+

@@ -358,3 +358,28 @@ TEST_F(HLFileServicesTest, DisplayProfilesAreAssociatedThroughTheInstalledCopy)
               scratch.Path("home/data/icc/Second.icc"));
     HLPlatform::RemoveAllSimulatedDisplays();
 }
+
+TEST_F(HLFileServicesTest, DisplayProfileAssociationCreatesAMissingConfigurationFolder)
+{
+    // A fresh account: the configuration folder and the vendor's folder in it do not exist yet.
+    HLPlatform::RemoveAllSimulatedDisplays();
+    HLPlatform::AddSimulatedDisplay("\\\\.\\DISPLAY1", true, false);
+    const std::string config = scratch.Path("fresh/config");
+    scratch.SetEnv("XDG_CONFIG_HOME", config);
+    std::string profile = scratch.Write("in/Display.icc", "display");
+    EXPECT_NO_THROW(HLSetMonitorProfile(Spec(profile), 0));
+    HLFileSpec spec;
+    EXPECT_EQ(FileServicesTestText(HLGetMonitorProfileSpec(spec, 0, true).GetPath()),
+              scratch.Path("home/data/icc/Display.icc"));
+    EXPECT_NE(HLScratchFolder::Read(config + "/" HL_VENDOR_NAME "/displays.txt").find("Display.icc"), std::string::npos);
+    for (const std::string& folder : {scratch.Path("fresh"), config, config + "/" HL_VENDOR_NAME}) {
+        struct stat info = {};
+        ASSERT_EQ(::stat(folder.c_str(), &info), 0) << folder;
+        EXPECT_EQ(info.st_mode & 0777, 0700u) << folder;
+    }
+    // A file where a folder must go is reported, not written through.
+    scratch.Write("blocked", "a file");
+    scratch.SetEnv("XDG_CONFIG_HOME", scratch.Path("blocked/config"));
+    EXPECT_EQ(Raised([&] { HLSetMonitorProfile(Spec(profile), 0); }).GetCode(), SystemError);
+    HLPlatform::RemoveAllSimulatedDisplays();
+}

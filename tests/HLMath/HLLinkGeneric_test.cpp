@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <lcms2.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -358,6 +359,89 @@ TEST(HLLinkGeneric, FourInputRoutinesAgree)
         table.InterpolateAnyN16(a..., nullptr);
     });
     EXPECT_EQ(LinkGenericConvert16(table, nodes), atNodes);
+}
+
+// Three and four outputs take the fixed-channel routines, more outputs the general ones: a table
+// of five outputs whose first ones are those of a smaller table gives exactly the same values on
+// those, on every routine, grid kind, sample width and with the curve tables.
+TEST(HLLinkGeneric, FixedChannelRoutinesGiveTheGeneralSumsExactly)
+{
+    struct Case
+    {
+        int32_t inputs;
+        int32_t outputs;
+        int32_t points;
+        bool curves;
+    };
+    const Case cases[] = {{3, 3, 17, false}, {3, 4, 17, true},  {3, 3, 11, false}, {3, 4, 11, true},
+                          {3, 3, 3, false},  {3, 3, 33, true},  {3, 4, 6, false},  {4, 4, 17, false},
+                          {4, 3, 17, true},  {4, 4, 11, false}, {4, 3, 11, true},  {4, 4, 3, true},
+                          {4, 4, 7, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.inputs << " -> " << c.outputs << ", " << c.points << " points"
+                                        << (c.curves ? ", curves" : ""));
+        const int32_t n = c.inputs;
+        const int32_t m = c.outputs;
+        LinkGenericTestTable fixed([&](const uint16_t* x, uint16_t* y) { LinkGenericSmooth(x, y, n, m); });
+        LinkGenericTestTable general([&](const uint16_t* x, uint16_t* y) { LinkGenericSmooth(x, y, n, 5); });
+        fixed.Setup(n, m, c.points, 0);
+        general.Setup(n, 5, c.points, 0);
+        fixed.Prepare(c.curves, c.curves, nullptr);
+        general.Prepare(c.curves, c.curves, nullptr);
+        // Random samples, then the corners, the node coordinates and the codes either side of them.
+        uint32_t state = 7 + c.points;
+        std::vector<uint16_t> in16;
+        for (int32_t k = 0; k < 3000 * n; ++k)
+            in16.push_back(static_cast<uint16_t>(LinkGenericRandom(state) & 0xFFFF));
+        for (int32_t i = 0; i < c.points; ++i)
+            for (const int32_t d : {-1, 0, 1})
+                for (int32_t ch = 0; ch < n; ++ch)
+                    in16.push_back(static_cast<uint16_t>(
+                        std::clamp(fixed.GetNodeCoordinate(i) + d + (ch == 1 ? 4 * d : 0), 0, 65535)));
+        for (const uint16_t v : {0, 65535, 65534, 1})
+            for (int32_t ch = 0; ch < n; ++ch)
+                in16.push_back(ch % 2 ? v : static_cast<uint16_t>(65535 - v));
+        std::vector<uint8_t> in8;
+        for (int32_t k = 0; k < 256 * n; ++k)
+            in8.push_back(static_cast<uint8_t>((k / n) * (k % n + 1) * 37 % 256));
+        // The first m of five outputs.
+        auto firstOutputs = [&](const auto& five) {
+            std::decay_t<decltype(five)> out;
+            for (size_t k = 0; k < five.size(); k += 5)
+                out.insert(out.end(), five.begin() + static_cast<std::ptrdiff_t>(k),
+                           five.begin() + static_cast<std::ptrdiff_t>(k) + m);
+            return out;
+        };
+        auto both16 = [&](auto convert) {
+            const auto a = LinkGenericConvertPlanes<uint16_t, uint16_t>(fixed, in16, [&](auto... x) { convert(fixed, x...); });
+            const auto b = LinkGenericConvertPlanes<uint16_t, uint16_t>(general, in16, [&](auto... x) { convert(general, x...); });
+            EXPECT_EQ(a, firstOutputs(b));
+        };
+        both16([](HLLinkGeneric& t, auto... x) { t.Convert16(x..., nullptr); });
+        both16([](HLLinkGeneric& t, auto... x) {
+            t.GetInputChannels() == 3 ? t.InterpolateAny16(x..., nullptr) : t.InterpolateAnyN16(x..., nullptr);
+        });
+        if (fixed.UsesPowerGrid() && n == 4)
+            both16([](HLLinkGeneric& t, auto count, auto i, auto o, auto s, auto d) {
+                t.Interpolate4DSimplex(count, reinterpret_cast<const void* const*>(i), reinterpret_cast<void* const*>(o), s,
+                                       d, nullptr, 16, 16);
+            });
+        const auto a8 = LinkGenericConvertPlanes<uint8_t, uint8_t>(fixed, in8, [&](auto... x) { fixed.Convert8(x..., nullptr); });
+        const auto b8 = LinkGenericConvertPlanes<uint8_t, uint8_t>(general, in8, [&](auto... x) { general.Convert8(x..., nullptr); });
+        EXPECT_EQ(a8, firstOutputs(b8));
+        const auto a816 = LinkGenericConvertPlanes<uint8_t, uint16_t>(fixed, in8, [&](auto... x) {
+            fixed.Convert8To16(x..., nullptr);
+        });
+        const auto b816 = LinkGenericConvertPlanes<uint8_t, uint16_t>(general, in8, [&](auto... x) {
+            general.Convert8To16(x..., nullptr);
+        });
+        EXPECT_EQ(a816, firstOutputs(b816));
+        // A lazy table, which still has nodes to compute, takes the checked routines: the same again.
+        LinkGenericTestTable lazy([&](const uint16_t* x, uint16_t* y) { LinkGenericSmooth(x, y, n, m); });
+        lazy.Setup(n, m, c.points, 1);
+        lazy.Prepare(c.curves, c.curves, nullptr);
+        EXPECT_EQ(LinkGenericConvert16(lazy, in16), LinkGenericConvert16(fixed, in16));
+    }
 }
 
 TEST(HLLinkGeneric, MatchesLittleCMSTetrahedralInterpolation)

@@ -8,6 +8,8 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -32,6 +34,9 @@ struct PrinterRoadRun
     int32_t result = -1;
     std::vector<int32_t> done;
     std::vector<int32_t> totals;
+    // Seconds from the start of the save to each progress report, and to its end.
+    std::vector<double> seconds;
+    double elapsed = 0;
     double inkTotal = 0;
     std::string inkTotalText;
     PrinterRoadBytes bytes;
@@ -40,12 +45,20 @@ struct PrinterRoadRun
 // The progress callback's record, and the point from which it asks to abort (never when 0).
 std::vector<int32_t>* printerRoadDone = nullptr;
 std::vector<int32_t>* printerRoadTotals = nullptr;
+std::vector<double>* printerRoadSeconds = nullptr;
+std::chrono::steady_clock::time_point printerRoadStart;
 int32_t printerRoadAbortAt = 0;
+
+double PrinterRoadSecondsSinceStart()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - printerRoadStart).count();
+}
 
 int32_t PrinterRoadProgress(int32_t done, int32_t total, int32_t)
 {
     printerRoadDone->push_back(done);
     printerRoadTotals->push_back(total);
+    printerRoadSeconds->push_back(PrinterRoadSecondsSinceStart());
     return printerRoadAbortAt > 0 && done >= printerRoadAbortAt ? kPrinterRoadAbort : 0;
 }
 
@@ -248,8 +261,11 @@ protected:
         PrinterRoadRun run;
         printerRoadDone = &run.done;
         printerRoadTotals = &run.totals;
+        printerRoadSeconds = &run.seconds;
         printerRoadAbortAt = abortAt;
+        printerRoadStart = std::chrono::steady_clock::now();
         run.result = STRAND_BIND(HLSaveProfile)(profiler, spec, PrinterRoadProgress, 0);
+        run.elapsed = PrinterRoadSecondsSinceStart();
         printerRoadAbortAt = 0;
         char buffer[200] = "";
         EXPECT_EQ(STRAND_BIND(HLGetProfilerOptionEx)(profiler, ".LastInkTotal", buffer, sizeof buffer), 0);
@@ -284,6 +300,35 @@ protected:
         EXPECT_TRUE(std::all_of(run.totals.begin(), run.totals.end(), [](int32_t t) { return t == 1000; }));
         EXPECT_GT(run.inkTotal, 200.0) << run.inkTotalText;
         EXPECT_LE(run.inkTotal, 400.0) << run.inkTotalText;
+    }
+
+    // The progress follows the work: the report nearest half the save's time lies between 30 and
+    // 70 %, and a fifth of the way through it has not passed 40 % (unweighed phases passed 50 %
+    // there).
+    void ExpectProgressFollowsTheTime(const PrinterRoadRun& run)
+    {
+        if (SanitizerBuild())
+            return;  // the sanitizers slow the phases unevenly
+        ASSERT_FALSE(run.seconds.empty());
+        size_t nearest = 0;
+        for (size_t i = 0; i < run.seconds.size(); ++i)
+            if (std::fabs(run.seconds[i] - run.elapsed / 2) < std::fabs(run.seconds[nearest] - run.elapsed / 2))
+                nearest = i;
+        // The last report at or before that share of the time.
+        auto reachedBy = [&](double share) {
+            size_t at = 0;
+            while (at + 1 < run.seconds.size() && run.seconds[at + 1] <= run.elapsed * share)
+                ++at;
+            return run.done[at];
+        };
+        std::string curve;
+        for (int32_t tenth = 1; tenth < 10; ++tenth)
+            curve += std::to_string(reachedBy(tenth / 10.0) / 10) + "% ";
+        RecordProperty("progress", "at half the time " + std::to_string(run.done[nearest] / 10) +
+                                       "%; at each tenth of the time " + curve);
+        EXPECT_GE(run.done[nearest], 300) << curve;
+        EXPECT_LE(run.done[nearest], 700) << curve;
+        EXPECT_LE(reachedBy(0.2), 400) << curve;
     }
 
     // LittleCMS opens the file without complaint, finds every tag and evaluates every table; the
@@ -383,6 +428,7 @@ TEST_F(PrinterRoad, VersionTwoProfile)
     const PrinterRoadRun run = SaveVersion(false, "0");
     ASSERT_EQ(run.result, 0) << LastSaveError();
     ExpectProgressAndInkTotal(run);
+    ExpectProgressFollowsTheTime(run);
     ExpectReadableByLittleCMS(run, 0x02400000u);
     ExpectAccuracy(run, "v2");
     ExpectInkLimitedNodes(run);

@@ -270,9 +270,13 @@ void HLICCProfileLink::SetA2B0FromMeasurements(const HLMatrix& device, const HLM
             linearOnly = true;
             outCurves = lin;
         } else {
+            // The curves take each measured tone to the device tone that gives it. The model
+            // is fitted to measurements linearised by them, so it holds only what the curves
+            // leave (the cross-channel part) and is fed the device values it was fitted on;
+            // the output tables give the linearised values their measured tones back.
             HLCalcColorLinearization(a, b).Calculate(lin.Get());
             HLColorLinearization::LimitSlope(lin.Get(), 0.1, 10.0);
-            a = lin->DoTrafoMatrix(a, nullptr);
+            b = lin->DoTrafoMatrix(b, nullptr);
             lin->Invert();
             outCurves = lin;
         }

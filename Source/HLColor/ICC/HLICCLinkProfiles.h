@@ -52,8 +52,9 @@ public:
     // From device data and the measurements made of it (one sample per column). With sameType a
     // device-to-same-device correction that per-channel curves reproduce within 0.5% of the range
     // is stored as curves only; otherwise a fitted model fills the grid, its nodes placed where
-    // the device data are. The exception transform, when given, follows the model and sees the
-    // grid input as its reference.
+    // the device data are (for such a correction the curves then sit in the output tables and
+    // the model holds what they leave). The exception transform, when given, follows the model
+    // and sees the grid input as its reference.
     void SetA2B0FromMeasurements(const HLMatrix& device, const HLMatrix& measured, HLTrafo* exception,
                                  int32_t inputEntries, int32_t outputEntries, int32_t gridPoints, bool sameType,
                                  HLProgress* progress);

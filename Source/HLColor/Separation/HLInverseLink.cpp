@@ -33,6 +33,41 @@ int64_t InverseLinkSearchedNodes(int32_t g, int32_t start, int32_t n, const HLVe
     return nodes / g * kept;
 }
 
+// The search settings the build changes, given back as they were found once the searches are
+// over, or when an error leaves the build; the start vector is left empty.
+class InverseLinkSavedSettings
+{
+public:
+    explicit InverseLinkSavedSettings(HLInvColorTrafo* inverse)
+        : inverse_(inverse),
+          precision_(inverse->GetPrecisionSetting()),
+          step_(inverse->GetStartStepSetting()),
+          errorLimit_(inverse->GetErrorLimit())
+    {
+    }
+    ~InverseLinkSavedSettings() { Restore(); }
+    void Restore()
+    {
+        if (!inverse_)
+            return;
+        inverse_->SetErrorLimit(errorLimit_);
+        inverse_->SetPrecision(precision_);
+        inverse_->SetStartStep(step_);
+        inverse_->SetStartVector(HLVector());
+        inverse_ = nullptr;
+    }
+    InverseLinkSavedSettings(const InverseLinkSavedSettings&) = delete;
+    InverseLinkSavedSettings& operator=(const InverseLinkSavedSettings&) = delete;
+
+    double GetErrorLimit() const { return errorLimit_; }
+
+private:
+    HLInvColorTrafo* inverse_;
+    double precision_;
+    double step_;
+    double errorLimit_;
+};
+
 }  // namespace
 
 HLLinkGenericTrafo* HLBuildInverseLink(HLTrafo* chain, HLInvColorTrafo* inverse, int32_t quality,
@@ -45,9 +80,8 @@ HLLinkGenericTrafo* HLBuildInverseLink(HLTrafo* chain, HLInvColorTrafo* inverse,
     const int32_t n = chain->GetSrcDim();
     const int32_t m = chain->GetDstDim(n);
 
-    const double savedPrecision = inverse->GetPrecisionSetting();
-    const double savedStep = inverse->GetStartStepSetting();
-    double errorLimit = inverse->GetErrorLimit();
+    InverseLinkSavedSettings saved(inverse);
+    double errorLimit = saved.GetErrorLimit();
     const double range = HLColorTypeRange(dstType);
     HLSubProgress sub(progress, 0, 1);
 
@@ -159,13 +193,7 @@ HLLinkGenericTrafo* HLBuildInverseLink(HLTrafo* chain, HLInvColorTrafo* inverse,
         table->DoubleGrid(1.0, 0);
         g0 = table->GetGridSize(0);
     }
-
-    // The error limit goes back to the engine-wide default, not to the caller's value: the
-    // searches of the build may have coarsened it, and later users expect the default.
-    inverse->SetErrorLimit(-1);
-    inverse->SetPrecision(savedPrecision);
-    inverse->SetStartStep(savedStep);
-    inverse->SetStartVector(HLVector());
+    saved.Restore();
 
     HLObjectPtr<HLLinkGenericTrafo> link(new HLLinkGenericTrafo, true);
     link->BuildFromTrafoLists(input->GetCount() ? input.GetPtr() : nullptr, table.GetPtr(),

@@ -13,7 +13,7 @@ class HLTrafo;
 
 // A new link (one reference for the caller), null when the chain or the inverse is null. The
 // quality is a link quality code; -3 fills the table from the model without any node search.
-// The inverse is changed during the build and left with its own precision and start step, an
-// empty start vector and the engine-wide default error limit.
+// The inverse is changed during the build and left with the precision, start step and error
+// limit it had, and an empty start vector, also when the build fails.
 HLLinkGenericTrafo* HLBuildInverseLink(HLTrafo* chain, HLInvColorTrafo* inverse, int32_t quality,
                                        HLProgress* progress);

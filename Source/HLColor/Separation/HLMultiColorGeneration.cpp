@@ -10,21 +10,26 @@
 #include "HLColor/HLLinearization.h"
 #include "HLColor/Separation/HLGamut.h"
 #include "HLColor/Separation/HLGamutMeasures.h"
+#include "HLColor/HLToneChanges.h"
 #include "HLCore/HLError.h"
 #include "HLMath/HLMinimize.h"
 #include "HLMath/HLTrafoList.h"
 
 namespace HLMultiColorGenerationLocal {
 
-// The colour in the destination type without black: the first channels as given, the rest 0.
-void WithoutBlack(HLVector& out, const HLVector& in, HLColorType type)
+// The colour in the destination type: cyan, magenta, yellow and black of the input on the
+// device's channels for them (a negative channel drops that input), every other channel 0.
+void WithoutBlack(HLVector& out, const HLVector& in, HLColorType type, const int32_t (&channels)[4])
 {
     const int32_t n = HLColorTypeChannels(type);
     out.SetDim(n);
     out.SetColorType(type);
-    const int32_t m = std::min(n, in.GetDim());
     for (int32_t i = 0; i < n; ++i)
-        out[i] = i < m ? in.At(i) : 0.0;
+        out[i] = 0.0;
+    const int32_t m = std::min(4, in.GetDim());
+    for (int32_t i = 0; i < m; ++i)
+        if (channels[i] >= 0 && channels[i] < n)
+            out[channels[i]] = in.At(i);
 }
 
 // (1 - j) a' + j x1 towards the input once the smaller primary passes 1 - o.
@@ -125,6 +130,7 @@ void HLMultiColorGeneration::Reset()
 {
     dstType_ = HLColorTypes::kCMY;
     blackChannel_ = -1;
+    SetDefaultChannels();
     sectorInk_.SetCount(3);
     for (int32_t s = 0; s < 3; ++s)
         sectorInk_.SetAt(s, -1);
@@ -132,6 +138,17 @@ void HLMultiColorGeneration::Reset()
     defaultStart_ = -1.0;
     defaultPreserve_ = -1.0;
     FillLimits();
+}
+
+void HLMultiColorGeneration::SetDefaultChannels()
+{
+    for (int32_t i = 0; i < 4; ++i)
+        channels_[i] = i;
+}
+
+bool HLMultiColorGeneration::IsExtraInk(int32_t ink) const
+{
+    return ink >= 0 && ink != channels_[0] && ink != channels_[1] && ink != channels_[2];
 }
 
 void HLMultiColorGeneration::FillLimits()
@@ -180,6 +197,7 @@ void HLMultiColorGeneration::Calculate(HLTrafo* printer)
         return;
     dstType_ = HLColorTypes::kCMY;
     blackChannel_ = -1;
+    SetDefaultChannels();
     for (int32_t s = 0; s < 3; ++s)
         sectorInk_.SetAt(s, -1);
     FillLimits();
@@ -190,6 +208,13 @@ void HLMultiColorGeneration::Calculate(HLTrafo* printer)
     int32_t c, m, y, k;
     HLFindCMYKChannels(printer, c, m, y, k);
     blackChannel_ = k;
+    // The primaries stay on the first three channels unless all three were found elsewhere.
+    if (c >= 0 && m >= 0 && y >= 0 && c != k && m != k && y != k) {
+        channels_[0] = c;
+        channels_[1] = m;
+        channels_[2] = y;
+    }
+    channels_[3] = k;
     // Splitting an ink over several channels needs the ink-split transform, not available yet.
     if (IsInkSplitting())
         HLRaise(UndefProc, "HLInkSplitTrafo", kSource, 170);
@@ -199,7 +224,7 @@ void HLMultiColorGeneration::Calculate(HLTrafo* printer)
         return;
     for (HLArray<double>* limits : {&preserveLimit_, &startLimit_})
         for (int32_t s = 0; s < 3; ++s)
-            if (sectorInk_.GetAt(s) > 2 && limits->GetAt(s) < 0)
+            if (IsExtraInk(sectorInk_.GetAt(s)) && limits->GetAt(s) < 0)
                 SearchLimit(*limits, s, printer);
 }
 
@@ -207,23 +232,32 @@ void HLMultiColorGeneration::AssignInks(HLTrafo* printer)
 {
     using namespace HLColorTypes;
     const int32_t n = printer->GetSrcDim();
-    if (n <= 3 || (n == 4 && blackChannel_ == 3))
+    if (n <= 3 || (n == 4 && blackChannel_ >= 0))
         return;
-    // The gamut the printer reaches with cyan, magenta and yellow alone.
+    // The gamut the printer reaches with cyan, magenta and yellow alone, placed on their channels.
+    HLObjectPtr<HLMultiColorGeneration> place(new HLMultiColorGeneration(kNone), true);
+    place->dstType_ = dstType_;
+    for (int32_t i = 0; i < 3; ++i)
+        place->channels_[i] = channels_[i];
+    place->channels_[3] = -1;
     HLObjectPtr<HLTrafoList> cmy(new HLTrafoList(), true);
-    cmy->Append(new HLDefaultColorTrafo(kCMY, dstType_), true);
+    cmy->Append(place.GetPtr(), false);
     cmy->Append(printer, false);
     HLGamut gamut;
     gamut.SetTrafo(cmy.GetPtr(), 11, 0);
+    HLVector primaries[3];
+    for (int32_t p = 0; p < 3; ++p)
+        primaries[p] = printer->DoTrafo(HLChannelPrimary(dstType_, channels_[p]));
     double chroma[3] = {0, 0, 0};
-    for (int32_t i = 3; i < n; ++i) {
-        if (i == blackChannel_)
+    for (int32_t i = 0; i < n; ++i) {
+        if (!IsExtraInk(i) || i == blackChannel_)
             continue;
         const HLVector solid = HLColorConvert(kLCh, printer->DoTrafo(HLChannelPrimary(dstType_, i)));
-        const int32_t s = HLFindHueSector(printer, solid);
+        const int32_t s = HLHueSector(primaries[0], primaries[1], primaries[2], solid);
         if (gamut.SignedDistance(solid, HLVector(), nullptr) <= 0)
             continue;
-        if (HLInkMixSimilarity(printer, (s + 1) % 3, i) >= 0.8 || HLInkMixSimilarity(printer, (s + 2) % 3, i) >= 0.8)
+        if (HLInkMixSimilarity(printer, channels_[(s + 1) % 3], i) >= 0.8 ||
+            HLInkMixSimilarity(printer, channels_[(s + 2) % 3], i) >= 0.8)
             continue;
         if (sectorInk_.GetAt(s) < 0 || chroma[s] < solid.At(1)) {
             SetChannelInk(s, i);
@@ -290,10 +324,11 @@ HLVector HLMultiColorGeneration::DoTrafo(const HLVector& in)
     HLVector out;
     if (GetMode() == kCustom) {
         HLTrafo* reference = refTrafo_.Get();
-        WithoutBlack(out, in, reference->GetSrcType());
+        static constexpr int32_t kInOrder[4] = {0, 1, 2, 3};
+        WithoutBlack(out, in, reference->GetSrcType(), kInOrder);
         return reference->DoTrafo(out);
     }
-    WithoutBlack(out, in, dstType_);
+    WithoutBlack(out, in, dstType_, channels_);
     if (GetMode() == kNone)
         return out;
     HLColorLinearization* curves = linearization_.GetPtr();
@@ -301,8 +336,9 @@ HLVector HLMultiColorGeneration::DoTrafo(const HLVector& in)
     if (linear)
         out = curves->ApplyInverseCurves(out);
     for (int32_t s = 0; s < 3; ++s) {
-        const int32_t ink = sectorInk_.GetAt(s), c1 = (s + 1) % 3, c2 = (s + 2) % 3;
-        if (ink > 2 && out.At(s) < out.At(c1) && out.At(s) < out.At(c2)) {
+        const int32_t ink = sectorInk_.GetAt(s), own = channels_[s];
+        const int32_t c1 = channels_[(s + 1) % 3], c2 = channels_[(s + 2) % 3];
+        if (IsExtraInk(ink) && out.At(own) < out.At(c1) && out.At(own) < out.At(c2)) {
             const HLVector v = out;
             ApplyMode(out, v, ink, c1, c2, s);
             break;
@@ -339,7 +375,7 @@ HLMultiColorGeneration::RuleFractions HLMultiColorGeneration::ReadFractions(cons
     RuleFractions f;
     f.x1 = in.At(c1) / 100;
     f.x2 = in.At(c2) / 100;
-    f.x = in.At(s) / 100;
+    f.x = in.At(channels_[s]) / 100;
     f.k = blackChannel_ >= 0 ? in.At(blackChannel_) / 100 : 0;
     f.mn = std::min(f.x1, f.x2);
     f.mx = std::max(f.x1, f.x2);

@@ -50,21 +50,23 @@ public:
     // when the device has a black channel, to the destination type.
     HLColorType GetSrcType() const override;
     HLColorType GetDstType(HLColorType type) const override;
-    // The colour in the destination type (CMY gains a black of 0, further channels 0), through
-    // the linearisation, one sector's rule and back; "Custom" runs the reference transform.
+    // The colour in the destination type (CMY gains a black of 0, further channels 0), its inks on
+    // the channels the analysis found for them, through the linearisation, one sector's rule and
+    // back; "Custom" runs the reference transform.
     HLVector DoTrafo(const HLVector& in) override;
 
     // With adopt the caller's reference passes to the generation.
     virtual void SetRefTrafo(HLTrafo* trafo, bool adopt);
     // A channel beyond the destination type widens it; a sector outside 0-2 raises IndexError.
     virtual void SetChannelInk(int32_t sector, int32_t ink);
-    // Analyses a printer model (device to CIE): its type, linearisation and black channel, then
+    // Analyses a printer model (device to CIE): its type, linearisation and the channels of cyan,
+    // magenta, yellow and black (the primaries stay on 0-2 unless all three are found), then
     // gives each sector the most chromatic extra ink that lies outside the gamut of cyan, magenta
     // and yellow and is no tint of a neighbouring primary; in "Standard", "Substitute" and "Test"
     // the automatic (negative) limits of inked sectors are then searched for the largest gamut
     // volume. "Custom" does nothing; null only resets; ink splitting raises UndefProc.
     virtual void Calculate(HLTrafo* printer);
-    // The rule of the mode for sector s with ink channel ink and primaries c1, c2 (ArgErr for a
+    // The rule of the mode for sector s with ink channel ink and primaries on channels c1, c2 (ArgErr for a
     // mode without a rule); each returns v unchanged when its condition fails.
     virtual HLVector& ApplyMode(HLVector& out, const HLVector& in, int32_t ink, int32_t c1, int32_t c2, int32_t s);
     virtual HLVector& ApplyStandard(HLVector& out, const HLVector& in, int32_t ink, int32_t c1, int32_t c2,
@@ -102,6 +104,10 @@ public:
 
 private:
     void FillLimits();
+    // Cyan, magenta, yellow and black on channels 0-3, as before any analysis.
+    void SetDefaultChannels();
+    // A channel that serves as an extra ink: set and none of the three primaries' channels.
+    bool IsExtraInk(int32_t ink) const;
     // The working values of a rule as fractions: the two primaries, the sector's own primary,
     // black, their smaller and larger primary, and the start limit, defaulted and raised away
     // from clean overprints.
@@ -123,6 +129,8 @@ private:
     double defaultStart_ = -1.0;
     double defaultPreserve_ = -1.0;
     int32_t blackChannel_ = -1;
+    // The device channels of cyan, magenta, yellow and black (-1: the input's black is dropped).
+    int32_t channels_[4] = {0, 1, 2, 3};
     HLArray<int32_t> sectorInk_;
     HLArray<double> startLimit_;
     HLArray<double> preserveLimit_;

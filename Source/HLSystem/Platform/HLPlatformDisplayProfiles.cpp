@@ -91,6 +91,25 @@ DisplayProfileEntries DisplayProfilesRead(const std::string& path)
     return entries;
 }
 
+// The folder and every missing folder above it, new ones private to the user as configuration
+// folders are (0700); 0 or the system error of the first that cannot be made.
+int32_t DisplayProfilesMakeFolders(const std::string& folder)
+{
+    for (size_t end = folder.find('/', 1);; end = folder.find('/', end + 1)) {
+        const std::string part = folder.substr(0, end);
+        if (!part.empty() && ::mkdir(part.c_str(), 0700) != 0) {
+            const int error = errno;
+            struct stat info;
+            if (error != EEXIST)
+                return SystemErrorNumber(error, true);
+            if (::stat(part.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+                return SystemErrorNumber(ENOTDIR, true);
+        }
+        if (end == std::string::npos)
+            return 0;
+    }
+}
+
 }  // namespace
 
 std::string DisplayProfilesFilePath()
@@ -123,9 +142,9 @@ int32_t SetDisplayProfile(const std::string& displayName, const std::string& pro
     std::string path = DisplayProfilesFilePath();
     if (path.empty())
         return SystemErrorNumber(ENOENT, true);
-    std::string folder = path.substr(0, path.rfind('/'));
-    if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        return SystemErrorNumber(errno, true);
+    // On a fresh account neither the configuration folder nor the vendor's folder may exist.
+    if (const int32_t error = DisplayProfilesMakeFolders(path.substr(0, path.rfind('/'))))
+        return error;
     DisplayProfileEntries entries = DisplayProfilesRead(path);
     bool found = false;
     for (auto it = entries.begin(); it != entries.end();) {

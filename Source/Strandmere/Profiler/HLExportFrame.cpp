@@ -102,6 +102,11 @@ int32_t HLMatrixSampleCallback(int32_t index, double* values, void* user)
     return NoErr;
 }
 
+HLString HLPathText(const HLString& text)
+{
+    return !text.IsEmpty() && text.CountUTF8Errors() > 0 ? text.ToUTF8() : text;
+}
+
 HLFileSpec HLCopyFileSpec(const HLFileSpec& spec)
 {
     // The whole path: a path cut at a fixed length would name another file.

@@ -68,6 +68,10 @@ HLVectorDataSet HLMatrixToDataSet(const HLMatrix& matrix);
 // The sample callback of HLMatrixToDataSet: copies the column into values; 3 for a null matrix.
 int32_t HLMatrixSampleCallback(int32_t index, double* values, void* matrix);
 
+// The text of a path the program hands over, in a call or an option: UTF-8 as it stands; only
+// text that is no valid UTF-8 is taken as Latin-1.
+HLString HLPathText(const HLString& text);
+
 // A file spec of the caller's whole path and no special folder, so that saving never changes the
 // caller's object.
 HLFileSpec HLCopyFileSpec(const HLFileSpec& spec);

@@ -44,8 +44,70 @@
 
 namespace HLICCProfilePrtrLocal {
 
-// The share of a profile made from measured data that fitting its model takes.
-constexpr double kPrtrModelShare = 0.1;
+// The work of the phases, for the progress: milliseconds of one core measured on the bundled
+// CMYK chart (1485 patches, 17-point A2B tables, 33-point B2A0, B2A1 and 'gamt', 17-point B2A2);
+// only their ratios matter. Grids grow with their node count; a B2A table's search for in-gamut
+// samples grows less. Every phase counts at least 1, so no set of grids weighs nothing.
+constexpr double kPrtrModelWork = 120.0 / 1485;  // per sample
+constexpr double kPrtrA2BWork = 50.0 / 83521;    // per node of 17^4
+constexpr double kPrtrGamutWork = 24.0;          // per 33^3 nodes
+constexpr double kPrtrPhaseWork = 1.0;
+
+// The share of 33^3 nodes a PCS-side grid of these points has.
+double PrtrCubeShare(int32_t gridPoints)
+{
+    const double r = gridPoints / 33.0;
+    return r * r * r;
+}
+
+// The steps of a B2A table: device samples, the search for in-gamut samples, the fit of the
+// colour table, the grid, and (B2A1 only) the second look at its nodes.
+struct PrtrB2AWork
+{
+    double samples, search, fit, grid, refine;
+
+    PrtrB2AWork(int32_t gridPoints, bool searched, bool refined)
+    {
+        const bool built = gridPoints >= 2;
+        const double c = built ? PrtrCubeShare(gridPoints) : 0;
+        samples = built ? 15 : 0;
+        search = built && searched ? 250 + 250 * c : 0;
+        fit = built ? 10 + 220 * c : 0;
+        grid = 450 * c;
+        refine = refined ? 860 * c : 0;
+    }
+    double Total() const { return kPrtrPhaseWork + samples + search + fit + grid + refine; }
+};
+
+double PrtrA2BWork(int32_t channels, int32_t gridPoints)
+{
+    return gridPoints < 2 ? kPrtrPhaseWork : kPrtrPhaseWork + kPrtrA2BWork * std::pow(double(gridPoints), channels);
+}
+
+// The seven table phases of CalcTags in their order (A2B1, B2A1, A2B0, B2A0, A2B2, B2A2, 'gamt').
+struct PrtrTableWork
+{
+    double phase[7];
+
+    PrtrTableWork(int32_t channels, const int32_t (&grids)[7])
+    {
+        const bool search = channels != 1;
+        phase[0] = PrtrA2BWork(channels, grids[0]);
+        phase[1] = PrtrB2AWork(grids[1], search, search).Total();
+        phase[2] = PrtrA2BWork(channels, grids[2]);
+        phase[3] = PrtrB2AWork(grids[3], search, false).Total();
+        phase[4] = PrtrA2BWork(channels, grids[4]);
+        phase[5] = PrtrB2AWork(grids[5], search, false).Total();
+        phase[6] = kPrtrPhaseWork + (grids[6] < 2 ? 0 : kPrtrGamutWork * PrtrCubeShare(grids[6]));
+    }
+    double Total() const
+    {
+        double t = 0;
+        for (double w : phase)
+            t += w;
+        return t;
+    }
+};
 
 using HLColorTypes::kCMY;
 using HLColorTypes::kGray;
@@ -399,21 +461,26 @@ void HLICCProfilePrtr::CalcTagsFromData(const HLMatrix& device, const HLMatrix& 
     using namespace HLICCProfilePrtrLocal;
     HLMatrix dev = device;
     HLMatrix lab = PrtrConvert(kLab, measured);
-    // The model takes the first tenth of the range and the tables the rest, and the fit its own part
-    // of the model's, so the progress never runs back when a phase starts its own range.
-    HLSubProgress sub(progress, 0.0, kPrtrModelShare);
     MergeDuplicateColumns(dev, lab, 0.1, HLAverageMethod(HLAverageMethod::kMean), nullptr, nullptr, nullptr,
                           nullptr);
     RemoveDuplicateColumns(dev, lab, 0.1);
-    sub.SetProgress(0.1);
     const HLColorType type = dev.GetColorType();
+    // The model and the tables share the range by their work, and the fit takes most of the
+    // model's part, so the progress never runs back when a phase starts its own range.
+    const double modelWork = kPrtrModelWork * dev.GetWidth();
+    const double tablesWork =
+        PrtrTableWork(HLColorTypeChannels(type), {gridA2B1, gridB2A1, gridA2B0, gridB2A0, gridA2B2, gridB2A2, gridGamut})
+            .Total();
+    const double modelShare = modelWork / (modelWork + tablesWork);
+    HLSubProgress sub(progress, 0.0, modelShare);
+    sub.SetProgress(0.1);
     const int32_t mode = HLIsInkColorType(type) ? 0x805 : 5;
     HLSubProgress fit(&sub, 0.1, 1.0);
     HLObjectPtr<HLTrafo> model(HLMakeSampleTrafo(dev, lab, mode, std::max(gridA2B0, gridA2B1), &fit), true);
     if (!model.GetPtr())
         return;
     sub.SetProgress(1.0);
-    HLSubProgress tables(progress, kPrtrModelShare, 1.0);
+    HLSubProgress tables(progress, modelShare, 1.0);
     CalcTags(model.Get(), gridA2B0, gridA2B1, gridA2B2, gridB2A0, gridB2A1, gridB2A2, gridGamut, samples, &tables);
 }
 
@@ -424,12 +491,19 @@ void HLICCProfilePrtr::CalcTags(HLTrafo* model, int32_t gridA2B0, int32_t gridA2
     using namespace HLICCProfilePrtrLocal;
     if (!model)
         return;
-    HLSubProgress sub(progress, 0.0, 0.0);
-    const double d = double(gridB2A0) * gridB2A0 * gridB2A0;
-    const double e = double(gridB2A1) * gridB2A1 * gridB2A1;
-    const double f = double(gridB2A2) * gridB2A2 * gridB2A2;
-    const double t = d + e + f + 1;
     const HLColorType device = model->GetSrcType();
+    // Each table (and 'gamt') takes the share of the range its work has.
+    HLSubProgress sub(progress, 0.0, 1.0);
+    const PrtrTableWork work(HLColorTypeChannels(device),
+                             {gridA2B1, gridB2A1, gridA2B0, gridB2A0, gridA2B2, gridB2A2, gridGamut});
+    for (double w : work.phase)
+        sub.AddStep(w);
+    sub.FinishSteps();
+    int32_t phase = 0;
+    auto next = [&] {
+        sub.SelectStep(phase++);
+        sub.SetProgress(0);
+    };
     if (generation_.GetPtr() && generation_->GetDstType(generation_->GetSrcType()) != device)
         generation_->Calculate(model);
     GetHeader()->colorSpace = device;
@@ -438,24 +512,24 @@ void HLICCProfilePrtr::CalcTags(HLTrafo* model, int32_t gridA2B0, int32_t gridA2
     SetXYZTag(HLICCSig("bkpt"), model->DoTrafo(HLBlackOfType(device, 0)));
     SetXYZTag(HLICCSig("bkpt"), GetSeparationBlack(model));
 
-    auto a2b = [&](int32_t intent, uint32_t signature, int32_t grid, double end) {
-        sub.NextRange(end);
+    auto a2b = [&](int32_t intent, uint32_t signature, int32_t grid) {
+        next();
         HLObjectPtr<HLTrafoList> chain(new HLTrafoList(model), true);
         chain->Append(MakeRenderingTrafo(intent, true), true);
         CalcA2BTag(chain.Get(), signature, grid, samples, &sub);
     };
-    auto b2a = [&](uint32_t a2bSignature, uint32_t signature, int32_t method, int32_t grid, double end) {
-        sub.NextRange(end);
+    auto b2a = [&](uint32_t a2bSignature, uint32_t signature, int32_t method, int32_t grid) {
+        next();
         HLObjectPtr<HLTrafo> chain(CreateLutTrafo(a2bSignature), true);
         CalcB2ATag(chain.Get(), signature, method, grid, &sub);
     };
-    a2b(1, HLICCSig("A2B1"), gridA2B1, 0.15);
-    b2a(HLICCSig("A2B1"), HLICCSig("B2A1"), oogMethods_[1], gridB2A1, 0.15 + 0.7 * e / t);
-    a2b(0, HLICCSig("A2B0"), gridA2B0, 0.2 + 0.7 * e / t);
-    b2a(HLICCSig("A2B0"), HLICCSig("B2A0"), oogMethods_[0], gridB2A0, 0.2 + 0.7 * (e + d) / t);
-    a2b(2, HLICCSig("A2B2"), gridA2B2, 0.25 + 0.7 * (e + d) / t);
-    b2a(HLICCSig("A2B2"), HLICCSig("B2A2"), oogMethods_[2], gridB2A2, 0.95);
-    sub.NextRange(1.0);
+    a2b(1, HLICCSig("A2B1"), gridA2B1);
+    b2a(HLICCSig("A2B1"), HLICCSig("B2A1"), oogMethods_[1], gridB2A1);
+    a2b(0, HLICCSig("A2B0"), gridA2B0);
+    b2a(HLICCSig("A2B0"), HLICCSig("B2A0"), oogMethods_[0], gridB2A0);
+    a2b(2, HLICCSig("A2B2"), gridA2B2);
+    b2a(HLICCSig("A2B2"), HLICCSig("B2A2"), oogMethods_[2], gridB2A2);
+    next();
     CalcGamutTag(gridGamut, &sub);
     sub.SetProgress(1.0);
     try {
@@ -755,8 +829,18 @@ void HLICCProfilePrtr::CalcB2ATag(HLTrafo* chain, uint32_t signature, int32_t oo
     auto* gcr = dynamic_cast<HLGCRSeparation*>(separation_.GetPtr());
     HLObjectPtr<HLOOGMappingTrafo> oog(new HLOOGMappingTrafo(l1.Get(), gcr, generation_.GetPtr(), oogMethod), true);
     const int32_t method = oog->SetDeltaEMethod(oogMethod);
-    HLSubProgress sub(progress, 0.0, 1.0);
     const HLColorType pcs = GetPCS();
+    // The steps take the shares of the table's range their work has.
+    HLSubProgress sub(progress, 0.0, 1.0);
+    const bool refined = b2a1 && device != kGray && pcs == kLab;
+    const PrtrB2AWork work(gridPoints, device != kGray, refined);
+    for (double w : {work.samples, work.search, work.fit, work.grid, work.refine + kPrtrPhaseWork})
+        sub.AddStep(w);
+    sub.FinishSteps();
+    auto step = [&](int32_t index) {
+        sub.SelectStep(index);
+        sub.SetProgress(0);
+    };
 
     HLObjectPtr<HLTrafoList> l2 = PrtrList();
     if (device == kGray) {
@@ -780,6 +864,7 @@ void HLICCProfilePrtr::CalcB2ATag(HLTrafo* chain, uint32_t signature, int32_t oo
     l2->Append(toPCS.Get(), false);
 
     HLMatrix colors, devices;
+    step(0);
     PrtrDeviceSamples(generation_.GetPtr(), &sub, chain, colors, devices, gridPoints, separation_.GetPtr());
     HLMatrix deviceSet1 = devices;
     HLMatrix colorSet1 = colors;
@@ -787,7 +872,7 @@ void HLICCProfilePrtr::CalcB2ATag(HLTrafo* chain, uint32_t signature, int32_t oo
         const HLArray<int32_t> kept = PrtrColoredColumns(colors);
         colorSet1 = PrtrSelect(colors, kept);
         deviceSet1 = PrtrSelect(devices, kept);
-        sub.SetProgress(0.75);
+        step(1);
         HLMatrix colorSet2, deviceSet2;
         const PrtrPCSSampler sampler{gridPoints, toPCS.Get(), toMedia.Get(), l1.Get(), oog.Get(), signature,
                                      separation_.GetPtr(), generation_.GetPtr(), method};
@@ -796,22 +881,21 @@ void HLICCProfilePrtr::CalcB2ATag(HLTrafo* chain, uint32_t signature, int32_t oo
         devices = PrtrJoin(PrtrConvert(device, deviceSet2), deviceSet1);
     }
 
+    step(2);
     HLObjectPtr<HLColorLutExTrafo> lut(new HLColorLutExTrafo(kLab, totalInk, black), true);
     lut->FitFromSamples(colors, devices, 0);
     HLObjectPtr<HLColorCompressionTrafo> compress1;
     HLObjectPtr<HLColorCompressionTrafo> compress2;
     if (k == 0) {
-        sub.SetProgress(0.95);
         lut->Refine(colors, devices, gridPoints, 0x10001, nullptr);
         lut->SetClassMasks(128, 0, 0);
         lut->TrainPasses(colors, devices, 3, 1.0, 0x10001, nullptr);
     } else {
-        sub.SetProgress(0.9);
         lut->Refine(colors, devices, gridPoints, 0x20001, nullptr);
-        sub.SetProgress(0.92);
+        sub.SetProgress(0.6);
         lut->SetClassMasks(0, 64, 128);
         lut->TrainPasses(colorSet1, deviceSet1, 3, 1.1, 0x20001, nullptr);
-        sub.SetProgress(0.95);
+        sub.SetProgress(0.8);
         lut->SetClassMasks(0, 34, 128);
         lut->TrainPasses(colorSet1, deviceSet1, 3, 1.1, 0x20001, nullptr);
         compress1.Set(new HLColorCompressionTrafo(device, device), true);
@@ -844,9 +928,10 @@ void HLICCProfilePrtr::CalcB2ATag(HLTrafo* chain, uint32_t signature, int32_t oo
         tag->SetInputTables(input.Get(), pcs, device);
     }
     HLNormalizeTrafoList(l2.Get());
-    sub.SetProgress(1.0);
-    tag->SetCLUT(l2.Get(), nullptr);
-    if (b2a1 && device != kGray && pcs == kLab) {
+    step(3);
+    tag->SetCLUT(l2.Get(), &sub);
+    step(4);
+    if (refined) {
         HLObjectPtr<HLTrafoList> own(new HLTrafoList(), true);
         own->Append(new HLDefaultColorTrafo(pcs, 0), true);
         own->Append(toMedia.Get(), false);
@@ -901,5 +986,6 @@ void HLICCProfilePrtr::CalcB2ATag(HLTrafo* chain, uint32_t signature, int32_t oo
         output->Append(new HLColor2NormTrafo(device), true);
         tag->SetOutputTables(output.Get(), pcs, device);
     }
+    sub.SetProgress(1.0);
     AddTag(tag.Get(), false);
 }

@@ -14,6 +14,7 @@
 #include "HLMath/HLStatistic.h"
 #include "HLMath/HLTrafoList.h"
 #include "HLSystem/HLSystem.h"
+#include "Strandmere/Profiler/HLExportFrame.h"
 #include "Strandmere/Profiler/StrandProfiler.h"
 
 HLTrafo* StrandProfiler::GetDeviceModel(int32_t mode, HLChannelOrderTrafo* order, HLColorType* srcType)
@@ -150,7 +151,7 @@ HLMultiColorGeneration* StrandProfiler::CreateMultiColorGeneration(const HLStrin
     const HLString value = GetOption("MultiColorGeneration", def, true);
     HLFileSpec spec;
     if (!value.IsEmpty())
-        spec.SetPath(value.ToUTF8());
+        spec.SetPath(HLPathText(value));
     if (spec.HasFileName() && HLGetFileType(spec) == kProfileFileType) {
         HLObjectPtr<HLTrafo> model(GetRoleTrafo("MultiColorGeneration", 0, -3), true);
         if (model.IsValid() && model->GetSrcDim() < model->GetDstDim(0) &&

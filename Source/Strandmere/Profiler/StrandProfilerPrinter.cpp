@@ -23,6 +23,7 @@
 #include "HLIO/HLFileServices.h"
 #include "HLIO/HLProgress.h"
 #include "Strandmere/Profiler/HLICCProfilePrtr.h"
+#include "Strandmere/Profiler/HLExportFrame.h"
 #include "Strandmere/Profiler/StrandProfiler.h"
 
 namespace StrandProfilerPrinterLocal {
@@ -49,7 +50,7 @@ bool PrinterNamesProfileFile(const HLString& value)
     if (value.IsEmpty())
         return false;
     HLFileSpec spec;
-    spec.SetPath(value.ToUTF8());
+    spec.SetPath(HLPathText(value));
     return spec.HasFileName() && spec.GetFileType() != 0;
 }
 
@@ -293,7 +294,9 @@ void StrandProfiler::CalcPrinterTables(HLICCProfilePrtr* profile, HLProgress* pr
         profile->CalcTags(trafo.GetPtr(), g.a2b[0], g.a2b[1], g.a2b[2], g.b2a[0], g.b2a[1], g.b2a[2], g.gamut,
                           HLMatrix(), &sub);
     } else {
-        sub.NextRange(0.1);
+        // The separation set-up above and the measurements' preparation take about a twentieth
+        // of the road's work on a chart of the usual size; the profile takes the rest.
+        sub.NextRange(0.05);
         PrepareMeasurements(device, measured, adaptation, &sub);
         if (device.GetWidth() == 0 || device.GetWidth() != measured.GetWidth() ||
             !HLIsCIEColorType(measured.GetColorType()))

@@ -11,6 +11,7 @@
 #include "HLCore/HLError.h"
 #include "HLIO/HLFile.h"
 #include "HLIO/HLFileServices.h"
+#include "Strandmere/Profiler/HLExportFrame.h"
 #include "Strandmere/Profiler/StrandProfiler.h"
 
 namespace StrandProfilerRolesLocal {
@@ -85,7 +86,7 @@ bool StrandProfiler::GetRoleProfileSpec(const HLString& role, HLFileSpec& spec)
         HLGetMonitorProfileSpec(spec, GetOption("MntrID", HLString(), false).ToLong(), true);
         return true;
     }
-    spec.SetPath(value.ToUTF8());
+    spec.SetPath(HLPathText(value));
     if (HLGetFileType(spec) != kProfileFileType)
         return false;
     if (!HLFileExists(spec)) {
@@ -107,7 +108,7 @@ HLTrafo* StrandProfiler::GetRoleTrafo(const HLString& role, int32_t intent, int3
     HLString value = GetOption(role, HLString(), false);
     HLFileSpec spec;
     if (!value.IsEmpty())
-        spec.SetPath(value.ToUTF8());
+        spec.SetPath(HLPathText(value));
     if (!spec.HasFileName())
         return nullptr;
     if (value == kObjectMarker || HLGetFileType(spec) == kProfileFileType) {

@@ -18,6 +18,7 @@
 #include "HLIO/HLFile.h"
 #include "HLMath/HLSimpleTrafos.h"
 #include "HLMath/HLTrafoList.h"
+#include "Strandmere/Profiler/HLExportFrame.h"
 #include "Strandmere/Profiler/StrandProfiler.h"
 
 namespace StrandProfilerSeparationLocal {
@@ -71,7 +72,7 @@ bool IsProfileFile(const HLString& text)
     if (text.IsEmpty())
         return false;
     HLFileSpec spec;
-    spec.SetPath(text.ToUTF8());
+    spec.SetPath(HLPathText(text));
     return spec.HasFileName() && HLGetFileType(spec) == kProfileFileType;
 }
 
@@ -169,13 +170,15 @@ HLColorSeparationBase* StrandProfiler::MakeSeparation(HLVector& inkMax, double& 
             return new HLRGBSeparation(inkMax);
         return nullptr;
     }
-    if (inkMax.Get(3) <= 0) {
-        // No black ink on a printer whose black is another channel than the fourth.
-        if (!model.IsValid())
-            model.Set(GetDeviceModel(kScatteredModel, order, nullptr), true);
+    // A printer without a black ink (C, M, Y and orange, say) gets no CMYK separation, which
+    // would drive its fourth ink as black; nor does one whose black is not the fourth channel
+    // when black is switched off.
+    if (!model.IsValid())
+        model.Set(GetDeviceModel(kScatteredModel, order, nullptr), true);
+    if (model.IsValid() || inkMax.Get(3) <= 0) {
         int32_t c = -1, m = -1, y = -1, k = -1;
         HLFindCMYKChannels(model.GetPtr(), c, m, y, k);
-        if (k != 3)
+        if (k < 0 || (inkMax.Get(3) <= 0 && k != 3))
             return nullptr;
     }
     HLVector limits = Resized(inkMax, 4, kCMYK);

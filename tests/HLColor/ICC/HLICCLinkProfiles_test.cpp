@@ -292,3 +292,56 @@ TEST(HLICCProfileLink, MeasuredTablesPutTheirGridNodesWhereTheDeviceSamplesLie)
     }
     EXPECT_EQ(checked, 3);
 }
+
+namespace {
+
+// The worst difference over the samples between the measured CMYK and what LittleCMS makes of
+// the device CMYK through the link profile's table.
+double LinkProfilesWorstSample(HLICCProfile& profile, const HLMatrix& device, const HLMatrix& measured)
+{
+    HLLcmsProfile lcms(HLWriteProfileBytes(profile, kHLICCWriteVersion2));
+    if (!lcms)
+        return HUGE_VAL;
+    cmsHTRANSFORM t =
+        cmsCreateTransform(lcms.Get(), TYPE_CMYK_DBL, nullptr, TYPE_CMYK_DBL, INTENT_PERCEPTUAL, cmsFLAGS_NOOPTIMIZE);
+    if (!t)
+        return HUGE_VAL;
+    double worst = 0;
+    for (int32_t i = 0; i < device.GetWidth(); ++i) {
+        double in[4], out[4];
+        for (int32_t c = 0; c < 4; ++c)
+            in[c] = device.Get(c, i);
+        cmsDoTransform(t, in, out, 1);
+        for (int32_t c = 0; c < 4; ++c)
+            worst = std::max(worst, std::fabs(out[c] - measured.Get(c, i)));
+    }
+    cmsDeleteTransform(t);
+    return worst;
+}
+
+}  // namespace
+
+TEST(HLICCProfileLink, SameTypeMeasurementsWithCrossTermsAreMetByTheLinearisedTable)
+{
+    // Per-channel curves of gamma 1.6 and cross-channel terms of up to 5 ink units, well beyond
+    // what curves alone reproduce: the table with linearisation curves must meet every measured
+    // sample, through LittleCMS, at least as well as the one without. With 9 grid points every
+    // patch value is a node; with 4 the grid interpolates between them.
+    const HLMatrix chart = LinkProfilesChart({0, 25, 50, 75, 100});
+    HLObjectPtr<HLColorLinearization> curves = LinkProfilesCurves();
+    HLMatrix measured = curves->DoTrafoMatrix(chart, nullptr);
+    for (int32_t i = 0; i < chart.GetWidth(); ++i) {
+        measured.GetRef(0, i) = 0.95 * measured.Get(0, i) + 5 * chart.Get(1, i) * chart.Get(2, i) / 10000;
+        measured.GetRef(1, i) = 0.97 * measured.Get(1, i) + 3 * chart.Get(0, i) * chart.Get(3, i) / 10000;
+    }
+    for (const int32_t g : {9, 4}) {
+        HLObjectPtr<HLICCProfileLink> linearised(new HLICCProfileLink(), true);
+        HLObjectPtr<HLICCProfileLink> plain(new HLICCProfileLink(), true);
+        linearised->SetA2B0FromMeasurements(chart, measured, nullptr, 256, 256, g, true, nullptr);
+        plain->SetA2B0FromMeasurements(chart, measured, nullptr, 256, 256, g, false, nullptr);
+        const double worstLinearised = LinkProfilesWorstSample(*linearised, chart, measured);
+        const double worstPlain = LinkProfilesWorstSample(*plain, chart, measured);
+        EXPECT_LT(worstLinearised, 1.0) << g;
+        EXPECT_LE(worstLinearised, worstPlain) << g;
+    }
+}

@@ -7,6 +7,7 @@
 #include "HLColor/HLLinkGenericTrafo.h"
 #include "HLColor/Separation/HLInvColorTrafo.h"
 #include "HLColor/Separation/HLInvTestSupport.h"
+#include "HLCore/HLError.h"
 #include "HLMath/HLLink.h"
 #include "HLMath/HLTrafoList.h"
 
@@ -19,12 +20,16 @@ public:
     HLVector DoTrafo(const HLVector& in) override
     {
         ++calls_;
+        if (failAt_ > 0 && calls_ >= failAt_)
+            HLRaise(IndexError, nullptr, "InverseLinkTest", 1);
         if (GetStartVectorSetting().GetDim() > 0)
             ++searches_;
         return HLInvColorTrafoEx::DoTrafo(in);
     }
     int32_t calls_ = 0;
     int32_t searches_ = 0;
+    // From this inversion on every one fails; 0 never.
+    int32_t failAt_ = 0;
 };
 
 struct InverseLinkSetup
@@ -74,7 +79,8 @@ TEST(HLBuildInverseLink, SearchesTheStartingGridAndRestoresTheInverse)
 {
     InvTestSettingsGuard guard;
     InverseLinkSetup setup(HLColorTypes::kCMY);
-    setup.inverse->SetErrorLimit(2.0);
+    // A caller's limit finer than the 0.5 a coarse build searches with.
+    setup.inverse->SetErrorLimit(0.05);
     setup.inverse->SetPrecision(0.05);
     setup.inverse->SetStartStep(3);
     HLObjectPtr<HLTrafoList> chain(new HLTrafoList(setup.inverse.GetPtr()), true);
@@ -84,15 +90,25 @@ TEST(HLBuildInverseLink, SearchesTheStartingGridAndRestoresTheInverse)
     // interpolated.
     EXPECT_EQ(setup.inverse->searches_, 27);
     EXPECT_EQ(link->GetGridSize(0), HLLinkGridPoints(3, kHLLinkFine));
-    // The error limit is the global default, not the caller's 2.0; the rest is as it was.
-    EXPECT_DOUBLE_EQ(setup.inverse->GetErrorLimit(), gInvColorDefaultErrLimit);
-    EXPECT_DOUBLE_EQ(setup.inverse->GetPrecisionSetting(), 0.05);
-    EXPECT_DOUBLE_EQ(setup.inverse->GetStartStepSetting(), 3);
-    EXPECT_EQ(setup.inverse->GetStartVectorSetting().GetDim(), 0);
+    // The settings are the caller's again.
+    auto expectCallersSettings = [&](const char* what) {
+        EXPECT_DOUBLE_EQ(setup.inverse->GetErrorLimit(), 0.05) << what;
+        EXPECT_DOUBLE_EQ(setup.inverse->GetPrecisionSetting(), 0.05) << what;
+        EXPECT_DOUBLE_EQ(setup.inverse->GetStartStepSetting(), 3) << what;
+        EXPECT_EQ(setup.inverse->GetStartVectorSetting().GetDim(), 0) << what;
+    };
+    expectCallersSettings("built");
     // The paper white comes back as no ink.
     const HLVector white = link->DoTrafo(setup.printer->DoTrafo(InvTestCMY(0, 0, 0)));
     EXPECT_EQ(white.GetColorType(), HLColorTypes::kCMY);
     EXPECT_LT(white.Max(), 8);
+
+    // A second build fails in its last node search, after it has changed the settings: they
+    // come back all the same.
+    setup.inverse->failAt_ = 2 * setup.inverse->calls_;
+    EXPECT_THROW(HLBuildInverseLink(chain.GetPtr(), setup.inverse.GetPtr(), 3, nullptr), HLError);
+    EXPECT_EQ(setup.inverse->calls_, setup.inverse->failAt_);
+    expectCallersSettings("failed");
 }
 
 TEST(HLBuildInverseLink, FullBlackNodesAboveTheStartingGridKeepTheirInterpolation)

@@ -348,3 +348,42 @@ TEST(HLMultiColorGeneration, TestRuleKeepsFullBlack)
     EXPECT_NEAR(rich.At(1), 90, 1e-6);
     EXPECT_GT(generation.DoTrafo(HLVector(4, HLColorTypes::kCMYK, 0, 90, 100, 0)).At(4), 0);
 }
+
+TEST(HLMultiColorGeneration, InksGoToTheChannelsFound)
+{
+    // The same five inks twice: C, M, Y, K, orange and C, M, Y, orange, K.
+    HLObjectPtr<HLSubstractiveInkTrafo> usual = MultiColorTestPrinter(true, {kMultiColorOrange});
+    HLCMYKInkModelTrafo preset;
+    HLObjectPtr<HLSubstractiveInkTrafo> blackLast = MultiColorTestPrinter(false, {kMultiColorOrange});
+    blackLast->CopyInk(blackLast->AddInk(preset.GetInkColor(3)), &preset, 3);
+    const int32_t swap[5] = {0, 1, 2, 4, 3};
+    for (int32_t mode : {HLMultiColorGeneration::kStandard, HLMultiColorGeneration::kExtreme,
+                         HLMultiColorGeneration::kSubstitute, HLMultiColorGeneration::kNone,
+                         HLMultiColorGeneration::kTest}) {
+        HLMultiColorGeneration reference(mode), generation(mode);
+        reference.Calculate(usual.GetPtr());
+        generation.Calculate(blackLast.GetPtr());
+        ASSERT_EQ(generation.GetBlackChannel(), 4) << mode;
+        ASSERT_EQ(reference.GetSectorInk(0), 4) << mode;
+        EXPECT_EQ(generation.GetSectorInk(0), 3) << mode;
+        EXPECT_EQ(generation.GetSrcType(), HLColorTypes::kCMYK) << mode;
+        const HLVector black = generation.DoTrafo(HLVector(4, HLColorTypes::kCMYK, 0, 0, 0, 100));
+        ASSERT_EQ(black.GetDim(), 5);
+        EXPECT_NEAR(black.At(4), 100, 1e-9) << mode;
+        EXPECT_EQ(black.At(3), 0) << mode;
+        // Every colour lands where the same ink sits in the usual order.
+        const double inputs[][4] = {{0, 80, 90, 0}, {0, 100, 100, 30}, {20, 70, 90, 10}, {60, 10, 80, 50}, {0, 0, 0, 0}};
+        for (const auto& v : inputs) {
+            const HLVector in(4, HLColorTypes::kCMYK, v[0], v[1], v[2], v[3]);
+            const HLVector want = reference.DoTrafo(in), got = generation.DoTrafo(in);
+            for (int32_t i = 0; i < 5; ++i)
+                EXPECT_NEAR(got.At(swap[i]), want.At(i), 1e-6) << mode << " " << v[1] << " channel " << i;
+        }
+    }
+    // A printer without black takes no black from a CMYK input on its orange channel.
+    HLObjectPtr<HLSubstractiveInkTrafo> noBlack = MultiColorTestPrinter(false, {kMultiColorOrange});
+    HLMultiColorGeneration plain(HLMultiColorGeneration::kNone);
+    plain.Calculate(noBlack.GetPtr());
+    ASSERT_EQ(plain.GetBlackChannel(), -1);
+    EXPECT_EQ(plain.DoTrafo(HLVector(4, HLColorTypes::kCMYK, 10, 20, 30, 100)).At(3), 0);
+}

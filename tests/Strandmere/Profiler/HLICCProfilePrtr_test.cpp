@@ -424,7 +424,9 @@ HLICCLutTag* PrtrLut(HLICCProfilePrtr& profile, const char (&sig)[5])
 
 void PrtrProfileTest::CheckProgressRanges()
 {
-    for (double end : {0.15, 0.4776, 0.5276, 0.8552, 0.9052, 0.95, 1.0})
+    // Each table ends where its work puts it: an A2B table about 1.3 %, B2A1 (33 points, with
+    // the second look at its nodes) 54 %, B2A0 (33) 31 %, B2A2 (17) 10.5 %, 'gamt' the rest.
+    for (double end : {0.0134, 0.5529, 0.5662, 0.8801, 0.8935, 0.9989, 1.0})
         EXPECT_TRUE(PrtrReached(V2()->fractions, end)) << end;
     EXPECT_TRUE(std::is_sorted(V2()->fractions.begin(), V2()->fractions.end()));
     for (uint32_t sig : kPrtrAllTags) {

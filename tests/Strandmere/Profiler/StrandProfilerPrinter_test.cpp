@@ -18,6 +18,7 @@
 #include "HLColor/ICC/HLICCPrinterFixture.h"
 #include "HLColor/ICC/HLICCProfileInfo.h"
 #include "HLColor/Separation/HLColorSeparation.h"
+#include "HLColor/Utilities/HLMultiColorTestSupport.h"
 #include "HLIO/HLBuffer.h"
 #include "HLIO/HLScratchFolder.h"
 #include "HLTestSupport.h"
@@ -514,4 +515,57 @@ TEST(StrandProfilerPrinter, FourInksWithoutSeparationStopAtASeparationNotBuiltYe
     const HLError error = Raised([&] { profiler.CalcPrinterTables(&printer, nullptr); });
     EXPECT_EQ(error.GetCode(), UndefProc) << error.GetText() << " " << error.GetFile();
     EXPECT_EQ(printer.FindTag(HLICCSig("B2A1"), false), nullptr);
+}
+
+TEST(StrandProfilerPrinter, FourInksWithOrangeForBlackGetNoCMYKSeparation)
+{
+    // Cyan, magenta, yellow and an orange on the fourth channel, measured on a 6-step grid. A
+    // CMYK separation would drive the orange as black (74 % orange in the B2A1 grey of L* 20
+    // with a locked ink maximum); without a black channel there is none, and the road, left
+    // with a four-ink printer and no separation, stops at the colour separation not built yet.
+    HLObjectPtr<HLSubstractiveInkTrafo> model = MultiColorTestPrinter(false, {kMultiColorOrange});
+    HLMatrix device = HLGenerateGridChart(model->GetSrcType(), 6);
+    const HLMatrix lab = HLColorConvertMatrix(kLab, model->DoTrafoMatrix(device, nullptr));
+    device.SetColorType(HLNColorTypeForChannels(4));
+    const HLString text = HLColorChart(device, lab, nullptr).WriteText();
+    struct Case
+    {
+        const char* inkMax;
+        const char* dcsType;
+        bool road;
+    };
+    for (const Case& c : {Case{"Auto", "", true}, Case{"Auto", "CMYK", false}, Case{"100 100 100 100 Lock", "", false},
+                          Case{"100 100 100 100 Lock", "CMYK", true}}) {
+        StrandProfiler profiler;
+        PrinterSetText(profiler, text);
+        const char* const options[][2] = {{"InkMax", c.inkMax},  {"BlackGeneration", "Auto"}, {"InkTotal", "Auto"},
+                                          {"DCSDataType", c.dcsType}, {"GridA2B0", "9"},     {"GridA2B1", "9"},
+                                          {"GridA2B2", "9"},          {"GridB2A0", "9"},     {"GridB2A1", "17"},
+                                          {"GridB2A2", "9"},          {"GridGamut", "9"}};
+        for (const auto& option : options)
+            profiler.SetOption(option[0], option[1]);
+        profiler.PrepareData();
+        HLVector inkMax;
+        double total = 400;
+        HLObjectPtr<HLColorSeparationBase> separation(profiler.MakeSeparation(inkMax, total, 0, nullptr), true);
+        EXPECT_FALSE(separation.IsValid()) << c.inkMax << " " << c.dcsType;
+        if (!c.road)
+            continue;
+        const HLError error = Raised([&] { profiler.Calculate(nullptr); });
+        EXPECT_EQ(error.GetCode(), UndefProc) << c.inkMax << " " << c.dcsType << " " << error.GetText();
+        EXPECT_EQ(profiler.GetProfile()->FindTag(HLICCSig("B2A1"), false), nullptr);
+    }
+    // Black on the fourth channel still gets its separation.
+    HLObjectPtr<HLSubstractiveInkTrafo> cmyk = MultiColorTestPrinter(true, {});
+    StrandProfiler profiler;
+    PrinterSetText(profiler, HLColorChart(HLGenerateGridChart(kCMYK, 5),
+                                          HLColorConvertMatrix(kLab, cmyk->DoTrafoMatrix(HLGenerateGridChart(kCMYK, 5), nullptr)),
+                                          nullptr)
+                                 .WriteText());
+    profiler.SetOption("InkMax", "100 100 100 100 Lock");
+    profiler.PrepareData();
+    HLVector inkMax;
+    double total = 400;
+    HLObjectPtr<HLColorSeparationBase> separation(profiler.MakeSeparation(inkMax, total, 0, nullptr), true);
+    EXPECT_TRUE(separation.IsValid());
 }

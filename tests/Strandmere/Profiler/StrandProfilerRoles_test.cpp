@@ -164,3 +164,36 @@ TEST(StrandProfilerRoles, SameProfileByValueObjectOrDescription)
     profiler.SetRoleProfile("AbstProfile", one.Get());
     EXPECT_FALSE(profiler.IsSameProfile("RefProfile", "AbstProfile"));
 }
+
+TEST(StrandProfilerRoles, PathsAreUTF8AndOnlyOtherTextIsLatin1)
+{
+    HLScratchFolder scratch;
+    const std::string folder = scratch.Path("\u03a9");
+    std::filesystem::create_directories(folder);
+    HLICCProfile stored;
+    StrandMatrixProfileTags(stored);
+    stored.SetDescription("Pr\u00e9ss");
+    const std::string named = folder + "/pr\u00e9ss.icc", bare = folder + "/r\u00e9f", latin = scratch.Path("pr\u00e9ss.icc");
+    for (const std::string& path : {named, bare, latin})
+        stored.WriteToFile(HLFileSpec(path.c_str()), kHLICCWriteVersion2, true, true);
+    const std::string chart = folder + "/donn\u00e9es.txt";
+    StrandRoleChart().WriteFile(HLFileSpec(chart.c_str()));
+
+    StrandProfiler profiler;
+    // "pr\xe9ss.icc" is no UTF-8: it is read as Latin-1 and names the same file as UTF-8.
+    const std::string latinText = scratch.Path("pr\xe9ss.icc");
+    for (const std::string& path : {named, bare, latinText}) {
+        profiler.SetOption("DstProfile", path.c_str());
+        HLObjectPtr<HLICCProfile> found(profiler.GetRoleProfile("DstProfile"), true);
+        ASSERT_NE(found.Get(), nullptr) << path;
+        EXPECT_EQ(found->GetDescription(), "Pr\u00e9ss") << path;
+        HLObjectPtr<HLTrafo> toPCS(profiler.GetRoleTrafo("DstProfile", 1, -3), true);
+        ASSERT_NE(toPCS.Get(), nullptr) << path;
+        EXPECT_EQ(toPCS->GetSrcType(), HLColorTypes::kRGB) << path;
+    }
+    // Measurement data at such a path give their model.
+    profiler.SetOption("RefProfile", chart.c_str());
+    HLObjectPtr<HLTrafo> model(profiler.GetRoleTrafo("RefProfile", 1, -3), true);
+    ASSERT_NE(model.Get(), nullptr);
+    EXPECT_EQ(model->GetSrcType(), HLColorTypes::kCMY);
+}
