@@ -1,8 +1,7 @@
-// The tools' rows of the load-time table (the debug log's texts and the location of the global
-// settings file), and the connection of the debug log to the core.
+// The tools' rows of the load-time table (the debug log's texts), and the connection of the debug
+// log to the core.
 #include "HLCore/HLStatics.h"
 #include "HLCore/HLString.h"
-#include "HLIO/HLFileSpec.h"
 #include "HLTools/HLDebug.h"
 
 // Rows 4 and 5: setting texts of the debug log.
@@ -11,16 +10,12 @@ constinit HLNoDestroy<HLString> gHLDebugSettingText2;
 // Row 6: the texts of the debug statistics counters.
 constinit HLNoDestroy<HLDebugStatTextTable> gHLDebugStatTexts;
 
-// Row 9: the location of the global settings file.
-constinit HLNoDestroy<HLFileSpec> gHLGlobalDataFileSpec;
-
 namespace {
 
 constinit const HLStaticsRow kToolsRows[] = {
     {4, [] {}, [] { gHLDebugSettingText1.value = HLString(); }},
     {5, [] {}, [] { gHLDebugSettingText2.value = HLString(); }},
     {6, [] {}, [] { for (HLString& s : gHLDebugStatTexts->text) s = HLString(); }},
-    {9, [] {}, [] { gHLGlobalDataFileSpec.value = HLFileSpec(); }},
 };
 
 // Every error recorded with a report gets a stack trace while the error channel is on.

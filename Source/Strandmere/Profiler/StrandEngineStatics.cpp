@@ -2,6 +2,7 @@
 // them all; the core's table asks for this list at load, and builds the rows by their numbers.
 #include "HLCore/HLStatics.h"
 
+extern const HLStaticsArea kHLIOStatics;
 extern const HLStaticsArea kHLToolsStatics;
 extern const HLStaticsArea kHLMathStatics;
 extern const HLStaticsArea kHLMeasCoStatics;
@@ -11,7 +12,7 @@ extern const HLStaticsArea kHLPDFStatics;
 namespace {
 
 constinit const HLStaticsArea* const kEngineAreas[] = {
-    &kHLCoreStatics, &kHLToolsStatics, &kHLMathStatics, &kHLMeasCoStatics, &kHLICCStatics, &kHLPDFStatics,
+    &kHLCoreStatics, &kHLIOStatics, &kHLToolsStatics, &kHLMathStatics, &kHLMeasCoStatics, &kHLICCStatics, &kHLPDFStatics,
 };
 
 }  // namespace
