@@ -1,6 +1,8 @@
 #include "HLColor/HLColorTrafoTools.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "HLColor/HLBlackPointTrafos.h"
 #include "HLColor/HLCIETrafo.h"
@@ -25,6 +27,7 @@
 #include "HLMath/HLInterpolation.h"
 #include "HLMath/HLInterpolationPointSet.h"
 #include "HLMath/HLLink.h"
+#include "HLMath/HLLutTrafo.h"
 #include "HLMath/HLMathTools.h"
 #include "HLMath/HLMinSqrTrafo.h"
 #include "HLMath/HLPointInterpolation.h"
@@ -582,6 +585,93 @@ int32_t HLFindHueSector(HLTrafo* trafo, const HLVector& color)
                        trafo->DoTrafo(HLChannelPrimary(type, 2)), color);
 }
 
+namespace HLColorTrafoToolsLocal {
+
+// Separability sampling refuses grids beyond this many points: the link then keeps a table.
+constexpr int64_t kMaxSeparablePoints = int64_t(1) << 24;
+
+// Every point of the grid (the table's own nodes, or quality points per channel over the type's
+// nominal range, 0..1 for an unknown type) must give each output within the tolerance of the
+// value that output has on its own channel's axis. The axes come first, each point checked at
+// once against the origin, so that a transform mixing its channels costs few evaluations; the
+// grid then skips the axis points, and every point is evaluated once.
+bool SampleSeparable(HLTrafo* trafo, HLLutTrafo* lut, HLColorType type, int32_t n, int32_t quality,
+                     double tolerance)
+{
+    std::vector<int32_t> sizes(n);
+    for (int32_t i = 0; i < n; ++i)
+        sizes[i] = lut ? lut->GetGridSize(i) : std::max(2, HLLinkGridPoints(n, quality));
+    int64_t points = 1;
+    for (int32_t i = 0; i < n; ++i) {
+        if (sizes[i] < 1 || points > kMaxSeparablePoints / sizes[i])
+            return false;
+        points *= sizes[i];
+    }
+    // Axis j of channel i starts at offsets[i]; a node's number has the last channel fastest.
+    std::vector<int32_t> offsets(n), strides(n);
+    int32_t total = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        offsets[i] = total;
+        total += sizes[i];
+    }
+    int32_t stride = 1;
+    for (int32_t i = n - 1; i >= 0; --i) {
+        strides[i] = stride;
+        stride *= sizes[i];
+    }
+    std::vector<double> positions(lut ? 0 : total), axis(total);
+    const bool known = HLIsKnownColorType(type);
+    for (int32_t i = 0; i < n && !lut; ++i) {
+        const double low = known ? HLColorTypeMin(type, i) : 0;
+        const double span = known ? HLColorTypeMax(type, i) - low : 1;
+        for (int32_t j = 0; j < sizes[i]; ++j)
+            positions[offsets[i] + j] = sizes[i] > 1 ? low + span * j / (sizes[i] - 1) : low;
+    }
+    std::vector<int32_t> digits(n, 0);
+    HLVector in(n, type), out;
+    auto evaluate = [&](int64_t node) -> bool {
+        if (lut) {
+            lut->GetNodeByIndex(out, static_cast<int32_t>(node));
+        } else {
+            for (int32_t i = 0; i < n; ++i)
+                in[i] = positions[offsets[i] + digits[i]];
+            out = trafo->DoTrafo(in);
+        }
+        return out.GetDim() == n;
+    };
+    auto matches = [&](int32_t skip) {
+        for (int32_t i = 0; i < n; ++i)
+            if (i != skip && !(std::fabs(out.GetUnchecked(i) - axis[offsets[i] + digits[i]]) <= tolerance))
+                return false;
+        return true;
+    };
+    if (!evaluate(0))
+        return false;
+    for (int32_t i = 0; i < n; ++i)
+        axis[offsets[i]] = out.GetUnchecked(i);
+    for (int32_t i = 0; i < n; ++i) {
+        for (int32_t j = 1; j < sizes[i]; ++j) {
+            digits[i] = j;
+            if (!evaluate(static_cast<int64_t>(j) * strides[i]) || !matches(i))
+                return false;
+            axis[offsets[i] + j] = out.GetUnchecked(i);
+        }
+        digits[i] = 0;
+    }
+    for (int64_t node = 0; node < points; ++node) {
+        int32_t moved = 0;
+        for (int32_t i = 0; i < n; ++i)
+            moved += digits[i] != 0;
+        if (moved > 1 && (!evaluate(node) || !matches(-1)))
+            return false;
+        for (int32_t i = n - 1; i >= 0 && ++digits[i] == sizes[i]; --i)
+            digits[i] = 0;
+    }
+    return true;
+}
+
+}  // namespace HLColorTrafoToolsLocal
+
 bool HLIsTrafoPerChannel(HLTrafo* trafo, double tolerance, int32_t)
 {
     if (!trafo)
@@ -590,36 +680,91 @@ bool HLIsTrafoPerChannel(HLTrafo* trafo, double tolerance, int32_t)
     if (info == 0 || info == 1)
         return info == 1;
     const HLColorType type = trafo->GetSrcType();
+    // The link splitter also passes members of untyped inputs and members that relabel their
+    // output; those are sampled here with the same grid, the rest as separability says.
+    if (HLIsKnownColorType(type) && trafo->GetDstType(type) == type)
+        return HLIsSeparableTrafo(trafo, tolerance, 0);
     int32_t n = trafo->GetSrcDim();
     if (n == 0)
         n = HLColorTypeChannels(type);
     if (n < 1 || trafo->GetDstDim(n) != n)
         return false;
-    const bool known = HLIsKnownColorType(type);
-    HLVector low(n, 0), span(n, 0);
-    for (int32_t i = 0; i < n; ++i) {
-        low[i] = known ? HLColorTypeMin(type, i) : 0;
-        span[i] = known ? HLColorTypeMax(type, i) - low.At(i) : 1;
+    return HLColorTrafoToolsLocal::SampleSeparable(trafo, nullptr, type, n, 0, tolerance);
+}
+
+bool HLIsSeparableTrafo(HLTrafo* trafo, double tolerance, int32_t quality)
+{
+    using namespace HLColorTrafoToolsLocal;
+    if (!trafo)
+        return true;
+    const int32_t info = trafo->GetChannelInfo(1);
+    if (info != -1)
+        return info == 1;
+    int32_t n = trafo->GetSrcDim();
+    HLColorType srcType = trafo->GetSrcType();
+    HLLutTrafo* lut = nullptr;
+    if (HLCastBase* cast = trafo->DynamicCast("HLLutTrafo")) {
+        lut = static_cast<HLLutTrafo*>(cast);
+        if (n == 0)
+            n = lut->GetGridSizeArray().GetCount();
+        if (srcType == 0)
+            srcType = lut->GetInputMinimum().GetColorType();
+        if (n != lut->GetGridSizeArray().GetCount())
+            return false;
+    } else {
+        if (!HLIsKnownColorType(srcType))
+            return false;
+        if (n == 0)
+            n = HLColorTypeChannels(srcType);
     }
-    HLVector in(n, type);
-    for (double base : {0.0, 0.5, 1.0}) {
-        for (int32_t c = 0; c < n; ++c) {
-            HLVector first;
-            for (int32_t step = 0; step <= 4; ++step) {
-                for (int32_t i = 0; i < n; ++i)
-                    in[i] = low.At(i) + (i == c ? step * 0.25 : base) * span.At(i);
-                const HLVector out = trafo->DoTrafo(in);
-                if (out.GetDim() != n)
-                    return false;
-                if (step == 0) {
-                    first = out;
-                    continue;
-                }
-                for (int32_t j = 0; j < n; ++j)
-                    if (j != c && !(std::fabs(out.At(j) - first.At(j)) <= tolerance))
-                        return false;
-            }
-        }
+    if (n < 1)
+        return false;
+    int32_t m = trafo->GetDstDim(n);
+    HLColorType dstType = trafo->GetDstType(srcType);
+    if (lut && m == 0 && lut->GetNodeCount() > 0) {
+        HLVector node;
+        lut->GetNodeByIndex(node, 0);
+        m = node.GetDim();
+        dstType = node.GetColorType();
     }
-    return true;
+    if (tolerance < 0)
+        tolerance = 0.001 * (HLIsKnownColorType(dstType) ? HLColorTypeRange(dstType) : 0);
+    if (m != n || dstType != srcType)
+        return false;
+    return SampleSeparable(trafo, lut, srcType, n, quality, tolerance);
+}
+
+HLUseRefVectorTrafo::HLUseRefVectorTrafo() = default;
+HLUseRefVectorTrafo::~HLUseRefVectorTrafo() = default;
+
+int32_t HLUseRefVectorTrafo::GetDstDim(int32_t) const
+{
+    return refVector_.GetDim();
+}
+
+HLColorType HLUseRefVectorTrafo::GetDstType(HLColorType) const
+{
+    return refVector_.GetColorType();
+}
+
+HLVector HLUseRefVectorTrafo::DoTrafo(const HLVector&)
+{
+    return refVector_;
+}
+
+int32_t HLUseRefVectorTrafo::GetChannelInfo(int32_t index)
+{
+    if (index == 1 && HLTrafo::GetChannelInfo(1) == -1)
+        SetChannelInfo(1, 0);
+    return HLTrafo::GetChannelInfo(index);
+}
+
+void HLFlattenTrafoList(HLTrafoList* list)
+{
+    if (!list)
+        return;
+    HLObjectPtr<HLTrafoList> copy(new HLTrafoList(), true);
+    copy->AppendList(list, false);
+    list->Clear();
+    list->AppendList(copy.GetPtr(), true);
 }

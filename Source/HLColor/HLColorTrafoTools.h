@@ -64,9 +64,36 @@ bool HLIsGrayRampStraight(HLTrafo* trafo, double tolerance);
 double HLComparePrimaries(HLTrafo* first, HLTrafo* second);
 // True when the transform works channel by channel. Null counts as channel-wise; a channel
 // information 1 that is set decides (1 yes, 0 no); otherwise, for equal input and output channel
-// counts, stepping each input over 0, 0.25 .. 1 of its nominal range, with the others at 0, 0.5
-// or 1 of theirs, may move no other output by more than the tolerance. The flags are unused.
+// counts, the grid sampling of HLIsSeparableTrafo decides, over 0..1 for an input type that is no
+// known colour type and whatever the output type is. The flags are unused.
 bool HLIsTrafoPerChannel(HLTrafo* trafo, double tolerance, int32_t flags);
+// True when every output channel depends on its own input channel only, so that the transform
+// can be stored as per-channel curves. Null is separable; a channel information 1 that is set
+// decides (1 yes, anything else no). Otherwise the input and output must have one known colour
+// type and equal channel counts, and every point of the HLLinkGridPoints(channels, quality) grid
+// (a table's own grid and nodes) must give each output within the tolerance of its value on the
+// channel's axis; a negative tolerance is 0.001 of the type's range. Grids above 2^24 points are
+// refused unsampled. The answer is not stored in the transform.
+bool HLIsSeparableTrafo(HLTrafo* trafo, double tolerance, int32_t quality);
+
+// Answers its reference vector for any input, so that a value set at the front of a chain (by an
+// HLSetRefVectorTrafo) passes the members between unchanged. It reports itself as not separable
+// and answers to the class name of its base.
+class HLUseRefVectorTrafo : public HLRefTrafo
+{
+public:
+    HLUseRefVectorTrafo();
+    ~HLUseRefVectorTrafo() override;
+
+    int32_t GetDstDim(int32_t n) const override;
+    HLColorType GetDstType(HLColorType type) const override;
+    HLVector DoTrafo(const HLVector& in) override;
+    // Index 1 still unknown is stored as 0 first; indices outside 0..5 answer -1.
+    int32_t GetChannelInfo(int32_t index) override;
+};
+
+// Replaces nested lists in the list by their members, at any depth; nothing for null.
+void HLFlattenTrafoList(HLTrafoList* list);
 // Replaces the list's members by one filled colour look-up table sampled from the whole list on
 // HLLinkGridPoints(source channels, quality) points per channel; nothing for a null list.
 void HLReplaceListByLut(HLTrafoList* list, int32_t quality);

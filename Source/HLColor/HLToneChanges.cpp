@@ -28,6 +28,16 @@ double HLCombinePercentChange(double a, double b)
     return r * scale;
 }
 
+HLVector HLCombinePercentChanges(const HLVector& u, const HLVector& v)
+{
+    const bool rgb = u.GetColorType() == HLColorTypes::kRGB;
+    HLVector result = rgb ? HLColorConvert(HLColorTypes::kCMY, u) : u;
+    const HLVector other = HLColorConvert(result.GetColorType(), v);
+    for (int32_t i = 0; i < result.GetDim(); ++i)
+        result[i] = HLCombinePercentChange(result.At(i), other.At(i));
+    return rgb ? HLColorConvert(HLColorTypes::kRGB, result) : result;
+}
+
 void HLSplitPercentChange(double total, double b, double c, double& partB, double& partC)
 {
     double r1 = 0, r2 = 0;

@@ -11,6 +11,9 @@
 // -19); changes of opposite signs offset each other. Values beyond 100 are scaled into range
 // first and the result scaled back.
 double HLCombinePercentChange(double a, double b);
+// Every channel of u combined with the same channel of v (converted to u's type) as above: the
+// tone values of two overprinted colours. RGB is combined as 'CMY ' and converted back.
+HLVector HLCombinePercentChanges(const HLVector& u, const HLVector& v);
 
 // Splits the total into a part of weight b and a part of weight c whose combination gives the
 // total again (for non-negative values); no real split gives both parts 0.

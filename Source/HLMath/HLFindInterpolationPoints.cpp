@@ -462,3 +462,53 @@ HLMatrix RegularSimplexVertices(int32_t n)
     }
     return m;
 }
+
+HLExtractInterpolationPoints::HLExtractInterpolationPoints(const HLMatrix& points) : points_(points)
+{
+    usage_.SetGrowthStep(10000);
+}
+
+HLExtractInterpolationPoints::~HLExtractInterpolationPoints() = default;
+
+void HLExtractInterpolationPoints::SetPoints(const HLMatrix& points)
+{
+    points_ = points;
+}
+
+void HLExtractInterpolationPoints::CountUsage(const HLMatrix& queries, HLFindInterpolationPoints* finder)
+{
+    HLObjectPtr<HLFindInterpolationPoints> used(finder);
+    if (!finder)
+        used.Set(new HLKDFindNextSectorPoints(0.01), true);
+    used->SetSrcPoints(points_);
+    const int32_t candidates = points_.GetWidth();
+    usage_.SetCount(candidates);
+    for (int32_t i = 0; i < candidates; ++i)
+        usage_[i] = 0;
+    HLVector query;
+    for (int32_t c = 0; c < queries.GetWidth(); ++c) {
+        query = queries.GetCol(c);
+        used->FindPoints(query);
+        const HLArray<int> indices = used->GetIndices();
+        for (int32_t k = 0; k < indices.GetCount(); ++k)
+            ++usage_[indices[k]];
+    }
+}
+
+HLArray<int32_t> HLExtractInterpolationPoints::GetUsedIndices() const
+{
+    HLArray<int32_t> indices;
+    for (int32_t i = 0; i < usage_.GetCount(); ++i)
+        if (usage_[i] > 0)
+            indices.Add(i);
+    return indices;
+}
+
+HLMatrix HLExtractInterpolationPoints::GetUsedPoints() const
+{
+    const HLArray<int32_t> indices = GetUsedIndices();
+    HLMatrix used(points_.GetHeight(), indices.GetCount(), points_.GetColorType());
+    for (int32_t k = 0; k < indices.GetCount(); ++k)
+        used.SetCol(k, points_.GetCol(indices[k]));
+    return used;
+}

@@ -189,3 +189,28 @@ protected:
 
 // The n + 1 vertices of a regular simplex on the unit sphere, one per column.
 HLMatrix RegularSimplexVertices(int32_t n);
+
+// Thins out candidate sample points: counts how often a point finder chooses each candidate
+// (one per column) for a set of query positions, and keeps the candidates chosen at least once.
+class HLExtractInterpolationPoints
+{
+public:
+    explicit HLExtractInterpolationPoints(const HLMatrix& points);
+    virtual ~HLExtractInterpolationPoints();
+
+    // The counts of earlier queries stay until the next CountUsage.
+    virtual void SetPoints(const HLMatrix& points);
+    // The queries hold one position per column. Without a finder a k-d sector finder with
+    // radius 0.01 is used. An error of the finder leaves the counts of the earlier queries.
+    virtual void CountUsage(const HLMatrix& queries, HLFindInterpolationPoints* finder);
+
+    // The candidates counted at least once, ascending.
+    HLArray<int32_t> GetUsedIndices() const;
+    // Those candidates as columns, with the candidates' height and colour type.
+    HLMatrix GetUsedPoints() const;
+    const HLArray<int32_t>& GetUsage() const { return usage_; }
+
+private:
+    HLMatrix points_;
+    HLArray<int32_t> usage_;
+};

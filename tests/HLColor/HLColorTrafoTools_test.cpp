@@ -18,6 +18,7 @@
 #include "HLMath/HLAllocationCount.h"
 #include "HLMath/HLInterpolationPointSet.h"
 #include "HLMath/HLLink.h"
+#include "HLMath/HLLutTrafo.h"
 #include "HLMath/HLPointInterpolation.h"
 #include "HLMath/HLTrafoList.h"
 
@@ -636,4 +637,171 @@ TEST(HLMakeSampleTrafo, AutomaticRgbCurvesRiseWithTheValues)
         EXPECT_NEAR(curves->GetCurve(c).Apply(0), 0, 0.01) << c;
         EXPECT_NEAR(curves->GetCurve(c).Apply(1), 1, 0.01) << c;
     }
+}
+
+namespace {
+
+// Per-channel gamma curves over the type's range, with a share of the next channel mixed into
+// each output; counts its evaluations.
+class SeparableTestCurves : public HLTestTypedTrafo
+{
+public:
+    SeparableTestCurves(HLColorType type, double mix, double cross = 0)
+        : HLTestTypedTrafo(type, type), mix_(mix), cross_(cross)
+    {
+    }
+    HLVector DoTrafo(const HLVector& in) override
+    {
+        ++calls;
+        const HLColorType type = GetSrcType();
+        const int32_t n = in.GetDim();
+        HLVector out(n, type);
+        for (int32_t i = 0; i < n; ++i) {
+            const double low = HLColorTypeMin(type, i), span = HLColorTypeMax(type, i) - low;
+            const double x = (in.At(i) - low) / span;
+            out[i] = low + span * std::pow(x, 2.2) + mix_ * (in.At((i + 1) % n) - low);
+        }
+        // Zero on every axis: only the grid off the axes sees it.
+        out[0] += cross_ * (in.At(1) - HLColorTypeMin(type, 1)) * (in.At(2) - HLColorTypeMin(type, 2));
+        return out;
+    }
+    int32_t calls = 0;
+
+private:
+    double mix_;
+    double cross_;
+};
+
+// Three channels of a type the engine does not know, passed through.
+class SeparableTestUntyped : public HLTestTypedTrafo
+{
+public:
+    explicit SeparableTestUntyped(HLColorType type) : HLTestTypedTrafo(type, type) {}
+    int32_t GetSrcDim() const override { return 3; }
+    int32_t GetDstDim(int32_t) const override { return 3; }
+};
+
+}  // namespace
+
+TEST(HLIsSeparableTrafo, SetChannelInformationDecidesWithoutSampling)
+{
+    EXPECT_TRUE(HLIsSeparableTrafo(nullptr, 0, 0));
+    SeparableTestCurves mixing(kRGB, 0.5), curves(kRGB, 0);
+    mixing.SetChannelInfo(1, 1);
+    EXPECT_TRUE(HLIsSeparableTrafo(&mixing, -1, 0));
+    curves.SetChannelInfo(1, 0);
+    EXPECT_FALSE(HLIsSeparableTrafo(&curves, -1, 0));
+    EXPECT_EQ(mixing.calls + curves.calls, 0);
+}
+
+TEST(HLIsSeparableTrafo, CurvesPassAndChannelMixingFails)
+{
+    // The default tolerance is 0.001 of the RGB range, 0.255: a share of 0.0009 of the next
+    // channel moves an output by 0.23 at most, one of 0.002 by 0.51.
+    SeparableTestCurves curves(kRGB, 0), slight(kRGB, 0.0009), leaky(kRGB, 0.002);
+    EXPECT_TRUE(HLIsSeparableTrafo(&curves, -1, 0));
+    EXPECT_TRUE(HLIsSeparableTrafo(&slight, -1, 0));
+    EXPECT_FALSE(HLIsSeparableTrafo(&leaky, -1, 0));
+    EXPECT_FALSE(HLIsSeparableTrafo(&slight, 0.1, 0));
+    // Every grid point was sampled once, and the answer is not stored.
+    const int32_t g = HLLinkGridPoints(3, 0);
+    EXPECT_EQ(curves.calls, g * g * g);
+    EXPECT_EQ(curves.GetChannelInfo(1), -1);
+    const int32_t before = curves.calls;
+    EXPECT_TRUE(HLIsSeparableTrafo(&curves, -1, 0));
+    EXPECT_EQ(curves.calls, 2 * before);
+    // A mixing matrix fails as soon as one input moves another output: the first step of the
+    // first channel moves the last output.
+    SeparableTestCurves matrix(kRGB, 0.5);
+    EXPECT_FALSE(HLIsSeparableTrafo(&matrix, -1, 0));
+    EXPECT_EQ(matrix.calls, 2);
+    // A product of two inputs leaves the axes alone and shows off them.
+    SeparableTestCurves product(kRGB, 0, 0.001);
+    EXPECT_FALSE(HLIsSeparableTrafo(&product, -1, 0));
+    EXPECT_GT(product.calls, 3 * (g - 1) + 1);
+    // A positive quality is the grid itself.
+    SeparableTestCurves coarse(kCMYK, 0);
+    EXPECT_TRUE(HLIsSeparableTrafo(&coarse, -1, 5));
+    EXPECT_EQ(coarse.calls, 5 * 5 * 5 * 5);
+}
+
+TEST(HLIsSeparableTrafo, TypeChangesUnknownTypesAndHugeGridsAreNotSeparable)
+{
+    HLTestTypedTrafo toLab(kCMYK, kLab), relabel(kRGB, HLColorTypes::kCMY);
+    EXPECT_FALSE(HLIsSeparableTrafo(&toLab, 1000, 0));
+    // Channel by channel the identity, but the type changes.
+    EXPECT_FALSE(HLIsSeparableTrafo(&relabel, 1000, 0));
+    const HLColorType unknown = HLMakeColorTypeCode('Q', 'Q', 'Q', 'Q');
+    ASSERT_FALSE(HLIsKnownColorType(unknown));
+    SeparableTestUntyped untyped(unknown);
+    EXPECT_FALSE(HLIsSeparableTrafo(&untyped, 1000, 0));
+    // The link splitter's question samples both over 0..1 and lets the type change.
+    EXPECT_TRUE(HLIsTrafoPerChannel(&untyped, 0, 0));
+    EXPECT_TRUE(HLIsTrafoPerChannel(&relabel, 0, 0));
+    // 65^4 points lie above 2^24: refused without one evaluation.
+    SeparableTestCurves curves(kCMYK, 0);
+    EXPECT_FALSE(HLIsSeparableTrafo(&curves, -1, 65));
+    EXPECT_EQ(curves.calls, 0);
+}
+
+TEST(HLIsSeparableTrafo, TablesAreJudgedByTheirNodes)
+{
+    // The table's nodes lie at 0..1, so a share of half the next channel moves an output by 0.5.
+    SeparableTestCurves curves(kRGB, 0), mixing(kRGB, 0.5);
+    HLArray<int32_t> sizes(3);
+    sizes[0] = 3;
+    sizes[1] = 5;
+    sizes[2] = 4;
+    HLTrafoLutTrafo separable(0), mixed(0);
+    separable.SetTrafo(&curves, sizes, HLTrafoLutTrafo::kFilled);
+    mixed.SetTrafo(&mixing, sizes, HLTrafoLutTrafo::kFilled);
+    curves.calls = 0;
+    mixing.calls = 0;
+    EXPECT_TRUE(HLIsSeparableTrafo(&separable, -1, 0));
+    EXPECT_FALSE(HLIsSeparableTrafo(&mixed, -1, 0));
+    EXPECT_EQ(curves.calls + mixing.calls, 0);
+}
+
+TEST(HLUseRefVectorTrafo, AnswersItsReferenceVectorAndIsNotSeparable)
+{
+    HLUseRefVectorTrafo use;
+    EXPECT_EQ(use.GetChannelInfo(1), 0);
+    EXPECT_EQ(use.HLTrafo::GetChannelInfo(1), 0);
+    EXPECT_EQ(use.GetChannelInfo(-1), -1);
+    EXPECT_EQ(use.GetChannelInfo(6), -1);
+    EXPECT_FALSE(HLIsSeparableTrafo(&use, 1000, 0));
+    EXPECT_NE(use.DynamicCast("HLRefTrafo"), nullptr);
+    EXPECT_STREQ(use.GetClassName(), "HLRefTrafo");
+
+    const HLVector reference(4, kCMYK, 10, 20, 30, 40);
+    use.SetRefVector(reference);
+    EXPECT_EQ(use.GetDstDim(3), 4);
+    EXPECT_EQ(use.GetDstType(kLab), kCMYK);
+    const HLVector out = use.DoTrafo(HLVector(3, kLab, 50, 0, 0));
+    EXPECT_EQ(out, reference);
+    EXPECT_EQ(out.GetColorType(), kCMYK);
+
+    // Set at the front of a chain, the value passes the members between.
+    HLObjectPtr<HLUseRefVectorTrafo> carrier(new HLUseRefVectorTrafo(), true);
+    HLTrafoList chain;
+    chain.Append(new HLSetRefVectorTrafo(carrier.GetPtr(), false), true);
+    chain.Append(new HLDefaultColorTrafo(kCMYK, kLab), true);
+    chain.Append(carrier.GetPtr(), false);
+    EXPECT_EQ(chain.DoTrafo(reference), reference);
+}
+
+TEST(HLFlattenTrafoList, NestedListsGiveTheirMembersInOrder)
+{
+    HLFlattenTrafoList(nullptr);
+    HLObjectPtr<HLTrafo> a(new HLTrafo(), true), b(new HLTrafo(), true), c(new HLTrafo(), true),
+        d(new HLTrafo(), true);
+    HLObjectPtr<HLTrafoList> inner(new HLTrafoList(c.GetPtr()), true);
+    HLObjectPtr<HLTrafoList> middle(new HLTrafoList(b.GetPtr(), inner.GetPtr()), true);
+    HLTrafoList list(a.GetPtr(), middle.GetPtr(), d.GetPtr());
+    HLFlattenTrafoList(&list);
+    ASSERT_EQ(list.GetCount(), 4);
+    EXPECT_EQ(list.Get(0), a.GetPtr());
+    EXPECT_EQ(list.Get(1), b.GetPtr());
+    EXPECT_EQ(list.Get(2), c.GetPtr());
+    EXPECT_EQ(list.Get(3), d.GetPtr());
 }

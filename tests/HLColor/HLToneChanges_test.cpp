@@ -57,3 +57,26 @@ TEST(HLFindChannelRamp, OrderedRampsWithThePaper)
     EXPECT_EQ(yellow[0], 1);
     EXPECT_EQ(HLFindChannelRamp(data, 3, false).GetCount(), 0);
 }
+
+TEST(HLToneChanges, CombinePercentChangesWorksChannelByChannelAndRGBAsCMY)
+{
+    // Red over green in RGB: as CMY (0, 100, 100) over (100, 0, 100), which is black.
+    const HLVector black = HLCombinePercentChanges(HLVector(3, HLColorTypes::kRGB, 255, 0, 0),
+                                                   HLVector(3, HLColorTypes::kRGB, 0, 255, 0));
+    EXPECT_EQ(black.GetColorType(), HLColorTypes::kRGB);
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_NEAR(black.At(i), 0, 1e-9) << i;
+    // CMYK stays CMYK; the second colour is converted to the first one's type.
+    const HLVector cmyk = HLCombinePercentChanges(HLVector(4, HLColorTypes::kCMYK, 10, 50, 0, -10),
+                                                  HLVector(4, HLColorTypes::kCMYK, 10, 50, 30, -10));
+    EXPECT_EQ(cmyk.GetColorType(), HLColorTypes::kCMYK);
+    const double expected[4] = {19, 75, 30, -19};
+    for (int32_t i = 0; i < 4; ++i)
+        EXPECT_NEAR(cmyk.At(i), expected[i], 1e-9) << i;
+    const HLVector overCMY = HLCombinePercentChanges(HLVector(3, HLColorTypes::kCMY, 20, 0, 0),
+                                                     HLVector(3, HLColorTypes::kRGB, 255, 127.5, 255));
+    EXPECT_EQ(overCMY.GetColorType(), HLColorTypes::kCMY);
+    EXPECT_NEAR(overCMY.At(0), 20, 1e-6);
+    EXPECT_NEAR(overCMY.At(1), 50, 1e-6);
+    EXPECT_NEAR(overCMY.At(2), 0, 1e-6);
+}

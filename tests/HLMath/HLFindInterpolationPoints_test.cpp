@@ -308,3 +308,87 @@ TEST(HLFindInterpolationPoints, RegularSimplex)
                 EXPECT_NEAR(DotProduct(v.GetCol(a), v.GetCol(b)), a == b ? 1.0 : -1.0 / n, 1e-12) << n;
     }
 }
+
+namespace {
+
+constexpr HLColorType kExtractTestType = 0x52474220;  // "RGB "
+
+// The nearest point, until the given search raises.
+class ExtractTestFailingFinder : public HLFindNearestPoints
+{
+public:
+    explicit ExtractTestFailingFinder(int32_t failAt) : HLFindNearestPoints(1, 0, 0), failAt_(failAt) {}
+    void FindPoints(const HLVector& in) override
+    {
+        if (searches_++ == failAt_)
+            HLRaise(NotFound, nullptr, kSource, 1);
+        HLFindNearestPoints::FindPoints(in);
+    }
+
+private:
+    int32_t failAt_;
+    int32_t searches_ = 0;
+};
+
+std::vector<int32_t> ExtractTestIndices(const HLExtractInterpolationPoints& extract)
+{
+    HLArray<int32_t> indices = extract.GetUsedIndices();
+    return std::vector<int32_t>(indices.begin(), indices.end());
+}
+
+}  // namespace
+
+TEST(HLExtractInterpolationPoints, KeepsTheCandidatesAFinderChooses)
+{
+    const HLMatrix candidates = FindInterpolationPointsTestColumns(2, {0, 5, 1, 6, 2, 7, 3, 8}, kExtractTestType);
+    HLExtractInterpolationPoints extract(candidates);
+    EXPECT_EQ(extract.GetUsedPoints().GetWidth(), 0);
+    EXPECT_TRUE(ExtractTestIndices(extract).empty());
+
+    // Nearest candidates: 3, 0, 0, 3, 1 (in query order); listed once each, ascending.
+    HLObjectPtr<HLFindInterpolationPoints> nearest(new HLFindNearestPoints(1, 0, 0), true);
+    extract.CountUsage(FindInterpolationPointsTestColumns(2, {2.9, 8, 0.1, 5, 0, 5.2, 3.2, 8.1, 1.1, 6}), nearest.Get());
+    EXPECT_EQ(ExtractTestIndices(extract), (std::vector<int32_t>{0, 1, 3}));
+    EXPECT_EQ(extract.GetUsage()[0], 2);
+    EXPECT_EQ(extract.GetUsage()[2], 0);
+    EXPECT_EQ(extract.GetUsage()[3], 2);
+    EXPECT_EQ(nearest->GetRefCount(), 1);
+    const HLMatrix used = extract.GetUsedPoints();
+    ASSERT_EQ(used.GetHeight(), 2);
+    ASSERT_EQ(used.GetWidth(), 3);
+    EXPECT_EQ(used.GetColorType(), kExtractTestType);
+    ExpectNear(used.GetCol(0), Vec({0, 5}), 0);
+    ExpectNear(used.GetCol(1), Vec({1, 6}), 0);
+    ExpectNear(used.GetCol(2), Vec({3, 8}), 0);
+
+    // A new count starts from zero; a finder that chooses nothing leaves nothing.
+    HLObjectPtr<HLFindInterpolationPoints> near(new HLFindNearestPoints(1, 0, 0.5), true);
+    extract.CountUsage(FindInterpolationPointsTestColumns(2, {10, 10, -4, -4}), near.Get());
+    EXPECT_EQ(extract.GetUsedPoints().GetWidth(), 0);
+    EXPECT_EQ(extract.GetUsedPoints().GetHeight(), 2);
+    extract.CountUsage(HLMatrix(2, 0), nullptr);
+    EXPECT_EQ(extract.GetUsedPoints().GetWidth(), 0);
+}
+
+TEST(HLExtractInterpolationPoints, DefaultFinderIsTheSectorSearch)
+{
+    // Inside the cell of grid points 6, 7, 11, 12 the sector search takes exactly those.
+    HLExtractInterpolationPoints extract(Grid2());
+    extract.CountUsage(FindInterpolationPointsTestColumns(2, {0.3, 0.3, 0.4, 0.45}), nullptr);
+    EXPECT_EQ(ExtractTestIndices(extract), (std::vector<int32_t>{6, 7, 11, 12}));
+    EXPECT_EQ(extract.GetUsage()[6], 2);
+}
+
+TEST(HLExtractInterpolationPoints, FinderErrorKeepsEarlierCounts)
+{
+    HLExtractInterpolationPoints extract(FindInterpolationPointsTestColumns(1, {0, 1, 2, 3}));
+    HLObjectPtr<HLFindInterpolationPoints> failing(new ExtractTestFailingFinder(2), true);
+    EXPECT_EQ(Raised([&] { extract.CountUsage(FindInterpolationPointsTestColumns(1, {0.1, 2.9, 1.9, 1}), failing.Get()); })
+                  .GetCode(),
+              NotFound);
+    EXPECT_EQ(ExtractTestIndices(extract), (std::vector<int32_t>{0, 3}));
+    EXPECT_EQ(failing->GetRefCount(), 1);
+    // Fewer candidates than counters: the counted columns no longer exist.
+    extract.SetPoints(FindInterpolationPointsTestColumns(1, {0, 1}));
+    EXPECT_EQ(Raised([&] { extract.GetUsedPoints(); }).GetCode(), IndexError);
+}

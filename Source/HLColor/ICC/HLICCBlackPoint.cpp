@@ -53,13 +53,13 @@ HLVector Apply(HLTrafo* trafo, const HLVector& in)
     return t->DoTrafo(in);
 }
 
-// The relative round trip Lab -> PCS-to-device (intent) -> device-to-PCS (1) -> Lab.
-HLObjectPtr<HLTrafoList> RoundTrip(HLICCProfile& profile, HLTrafo* toDevice)
+// The round trip Lab -> PCS-to-device (intent) -> device-to-PCS (readBack) -> Lab.
+HLObjectPtr<HLTrafoList> RoundTrip(HLICCProfile& profile, HLTrafo* toDevice, int32_t readBack)
 {
     HLObjectPtr<HLTrafoList> r(new HLTrafoList(), true);
     r->Append(new HLDefaultColorTrafo(HLColorTypes::kLab, profile.GetPCS()), true);
     r->Append(toDevice, false);
-    r->Append(profile.CreateDeviceToPCSTrafo(1, kHLLinkNoTable, nullptr), true);
+    r->Append(profile.CreateDeviceToPCSTrafo(readBack, kHLLinkNoTable, nullptr), true);
     r->Append(new HLDefaultColorTrafo(profile.GetPCS(), HLColorTypes::kLab), true);
     return r;
 }
@@ -131,6 +131,80 @@ HLVector SourceBlackPCS(HLICCProfile& profile, int32_t intent, HLVector* device,
     }
 }
 
+// The earlier destination black point, the device read back through the table of readBack.
+HLVector& DestinationBlackOld(HLICCProfile& profile, HLVector& out, int32_t intent, int32_t readBack, HLVector* device)
+{
+    if (!profile.FindTag(profile.GetA2BSignature(intent), true))
+        return profile.DetectBlackPoint(out, intent, device, true);
+    HLObjectPtr<HLTrafo> toDevice(profile.CreatePCSToDeviceTrafo(intent, kHLLinkNoTable, nullptr), true);
+    HLObjectPtr<HLTrafoList> r = RoundTrip(profile, toDevice.Get(), readBack);
+    const bool relative = (intent & ~0x40) == 1;
+    HLVector b0 = BlackLab();
+    if (relative)
+        profile.DetectBlackPoint(b0, 1, device, true);
+    auto lightness = [&](double l, double a, double b) {
+        return r->DoTrafo(HLVector(3, HLColorTypes::kLab, l, a, b)).At(0);
+    };
+    HLVector answer = b0;
+    bool straight = relative;
+    if (relative) {
+        const double minL = lightness(0, b0.At(1), b0.At(2));
+        const double maxL = lightness(100, b0.At(1), b0.At(2));
+        for (int32_t k = 0; k <= 100 && straight; ++k) {
+            const double pk = lightness(k, b0.At(1), b0.At(2));
+            if (pk > minL + 0.2 * (maxL - minL) && std::fabs(pk - k) > 4)
+                straight = false;
+        }
+    }
+    if (!straight) {
+        double x[101], y[101];
+        double c0 = 0, c100 = 0;
+        for (int32_t h = 0; h <= 100; ++h) {
+            x[h] = h;
+            y[h] = lightness(h, 0, 0);
+        }
+        c0 = y[0];
+        c100 = y[100];
+        const double lo = relative ? 0.1 : 0.03, hi = relative ? 0.5 : 0.25;
+        int32_t first = -1, last = -1;
+        for (int32_t h = 0; h <= 100; ++h) {
+            y[h] = (y[h] - c0) / (c100 - c0);
+            if (y[h] >= lo && y[h] <= hi) {
+                if (first < 0)
+                    first = h;
+                last = h;
+            }
+        }
+        if (first < 0)
+            HLRaise(IndexError, nullptr, kSource, 2080);
+        double c[3] = {0, 0, 0};
+        if (last > first + 1) {
+            FitQuadratic(x, y, first, last, c);
+        } else if (last > first) {
+            c[1] = (y[last] - y[first]) / (x[last] - x[first]);
+            c[0] = y[first] - c[1] * x[first];
+        } else {
+            c[0] = y[first];
+        }
+        double l = 0;
+        bool useB0 = false;
+        if (c[2] == 0) {
+            if (c[1] == 0)
+                useB0 = true;
+            else
+                l = -c[0] / c[1];
+        } else {
+            const double d = c[1] * c[1] - 4 * c[2] * c[0];
+            l = ((d > 0 ? std::sqrt(d) : 0) - c[1]) / (2 * c[2]);
+        }
+        if (!useB0 && l >= 0 && !(std::max(2.0, 2 * b0.At(0)) < l))
+            answer = HLVector(3, HLColorTypes::kLab, l, 0.0, 0.0);
+    }
+    DeviceOf(toDevice.Get(), answer, device);
+    out = answer;
+    return out;
+}
+
 }  // namespace HLICCBlackPointLocal
 
 HLVector& HLICCProfile::DetectBlackPoint(HLVector& out, int32_t intent, HLVector* device, bool neutral)
@@ -159,13 +233,19 @@ HLVector& HLICCProfile::DetectBlackPointOld(HLVector& out, int32_t intent, HLVec
 
 HLVector& HLICCProfile::DetectDestinationBlackPoint(HLVector& out, int32_t intent, HLVector* device, bool neutral)
 {
+    return DetectDestinationBlackPointThrough(out, intent, 1, device, neutral);
+}
+
+HLVector& HLICCProfile::DetectDestinationBlackPointThrough(HLVector& out, int32_t intent, int32_t readBack,
+                                                          HLVector* device, bool neutral)
+{
     using namespace HLICCBlackPointLocal;
     if (HLGetGlobalBool("UseOldBPC", false, false))
-        return DetectDestinationBlackPointOld(out, intent, device);
+        return DestinationBlackOld(*this, out, intent, readBack, device);
     if (!FindTag(GetA2BSignature(intent), true))
         return DetectBlackPoint(out, intent, device, true);
     HLObjectPtr<HLTrafo> toDevice(CreatePCSToDeviceTrafo(intent, kHLLinkNoTable, nullptr), true);
-    HLObjectPtr<HLTrafoList> r = RoundTrip(*this, toDevice.Get());
+    HLObjectPtr<HLTrafoList> r = RoundTrip(*this, toDevice.Get(), readBack);
     HLVector b0 = BlackLab();
     if ((intent & ~0x40) == 1)
         DetectBlackPoint(b0, 1, device, GetColorSpace() == HLColorTypes::kCMYK);
@@ -236,76 +316,7 @@ HLVector& HLICCProfile::DetectDestinationBlackPoint(HLVector& out, int32_t inten
 
 HLVector& HLICCProfile::DetectDestinationBlackPointOld(HLVector& out, int32_t intent, HLVector* device)
 {
-    using namespace HLICCBlackPointLocal;
-    if (!FindTag(GetA2BSignature(intent), true))
-        return DetectBlackPoint(out, intent, device, true);
-    HLObjectPtr<HLTrafo> toDevice(CreatePCSToDeviceTrafo(intent, kHLLinkNoTable, nullptr), true);
-    HLObjectPtr<HLTrafoList> r = RoundTrip(*this, toDevice.Get());
-    const bool relative = (intent & ~0x40) == 1;
-    HLVector b0 = BlackLab();
-    if (relative)
-        DetectBlackPoint(b0, 1, device, true);
-    auto lightness = [&](double l, double a, double b) {
-        return r->DoTrafo(HLVector(3, HLColorTypes::kLab, l, a, b)).At(0);
-    };
-    HLVector answer = b0;
-    bool straight = relative;
-    if (relative) {
-        const double minL = lightness(0, b0.At(1), b0.At(2));
-        const double maxL = lightness(100, b0.At(1), b0.At(2));
-        for (int32_t k = 0; k <= 100 && straight; ++k) {
-            const double pk = lightness(k, b0.At(1), b0.At(2));
-            if (pk > minL + 0.2 * (maxL - minL) && std::fabs(pk - k) > 4)
-                straight = false;
-        }
-    }
-    if (!straight) {
-        double x[101], y[101];
-        double c0 = 0, c100 = 0;
-        for (int32_t h = 0; h <= 100; ++h) {
-            x[h] = h;
-            y[h] = lightness(h, 0, 0);
-        }
-        c0 = y[0];
-        c100 = y[100];
-        const double lo = relative ? 0.1 : 0.03, hi = relative ? 0.5 : 0.25;
-        int32_t first = -1, last = -1;
-        for (int32_t h = 0; h <= 100; ++h) {
-            y[h] = (y[h] - c0) / (c100 - c0);
-            if (y[h] >= lo && y[h] <= hi) {
-                if (first < 0)
-                    first = h;
-                last = h;
-            }
-        }
-        if (first < 0)
-            HLRaise(IndexError, nullptr, kSource, 2080);
-        double c[3] = {0, 0, 0};
-        if (last > first + 1) {
-            FitQuadratic(x, y, first, last, c);
-        } else if (last > first) {
-            c[1] = (y[last] - y[first]) / (x[last] - x[first]);
-            c[0] = y[first] - c[1] * x[first];
-        } else {
-            c[0] = y[first];
-        }
-        double l = 0;
-        bool useB0 = false;
-        if (c[2] == 0) {
-            if (c[1] == 0)
-                useB0 = true;
-            else
-                l = -c[0] / c[1];
-        } else {
-            const double d = c[1] * c[1] - 4 * c[2] * c[0];
-            l = ((d > 0 ? std::sqrt(d) : 0) - c[1]) / (2 * c[2]);
-        }
-        if (!useB0 && l >= 0 && !(std::max(2.0, 2 * b0.At(0)) < l))
-            answer = HLVector(3, HLColorTypes::kLab, l, 0.0, 0.0);
-    }
-    DeviceOf(toDevice.Get(), answer, device);
-    out = answer;
-    return out;
+    return HLICCBlackPointLocal::DestinationBlackOld(*this, out, intent, 1, device);
 }
 
 HLVector HLICCProfile::GetBlackPoint(bool compute)

@@ -109,7 +109,8 @@ public:
     void ToColorChart(HLColorChart* chart);
     void FillFromChart(HLColorChart* chart);
     void SwapByteOrder() override;
-    // The chart text form comes with the chart's CGATS writer; until then both raise UndefProc.
+    // The text form is the chart's CGATS text: Dump writes the tag's colours as one, SetText
+    // reads one and rebuilds the tag from it.
     void Dump(HLXStream* stream) override;
     void SetText(const HLString& text) override;
 

@@ -219,6 +219,11 @@ public:
     virtual HLVector& DetectDestinationBlackPoint(HLVector& out, int32_t intent, HLVector* device, bool neutral);
     virtual HLVector& DetectBlackPointOld(HLVector& out, int32_t intent, HLVector* device);
     virtual HLVector& DetectDestinationBlackPointOld(HLVector& out, int32_t intent, HLVector* device);
+    // The destination black point with the device read back through the device-to-PCS table of
+    // readBack, where the two above read it back through the colorimetric one (1): what a
+    // rewritten perceptual or saturation table makes of the black.
+    HLVector& DetectDestinationBlackPointThrough(HLVector& out, int32_t intent, int32_t readBack, HLVector* device,
+                                                 bool neutral);
     // 'bkpt' on the engine scale; without it the round-trip black when compute is set, else 0 0 0.
     virtual HLVector GetBlackPoint(bool compute);
     // PCS 0 0 0 through PCS-to-device (intent a) and back (intent b); 0 0 0 on any error.

@@ -231,6 +231,7 @@ void HLApplyTACToProfileTag(HLICCProfile* profile, uint32_t signature, double to
 
 void HLApplyBPCLCorrection(HLICCProfile* profile, int32_t intent)
 {
+    using namespace HLICCProfileFiltersLocal;
     if (!profile || (intent != 0 && intent != 2))
         return;
     const uint32_t signature = intent == 0 ? HLICCSig("A2B0") : HLICCSig("A2B2");
@@ -238,6 +239,31 @@ void HLApplyBPCLCorrection(HLICCProfile* profile, int32_t intent)
     if (!current)
         return;
     HLObjectPtr<HLICCTag> kept(current->Clone(), true);
+    if (!kept.GetPtr())
+        HLRaise(MemFullErr, nullptr, kSource, 380);
+    // Every trial rewrites the tag object in place and is undone into the same object, so that a
+    // target no amount reaches (or an error) leaves the profile as it was, tag order included.
+    struct Undo
+    {
+        HLICCTag* tag;
+        HLICCTag* kept;
+        bool armed = false;
+        void Run()
+        {
+            uint32_t length = 0;
+            const int32_t order = kept->GetByteOrder();
+            const uint8_t* data = kept->GetData(&length, order);
+            tag->SetType(kept->GetType());
+            tag->SetData(data, data ? length : 0, order);
+            tag->SetSize(kept->GetSize());
+            armed = false;
+        }
+        ~Undo()
+        {
+            if (armed)
+                Run();
+        }
+    } undo{current, kept.GetPtr()};
     const HLVector target = profile->GetDeviceBlack(0, nullptr);
     const bool rgb = target.GetColorType() == HLColorTypes::kRGB;
     HLFilterICCProfile filter;
@@ -247,17 +273,22 @@ void HLApplyBPCLCorrection(HLICCProfile* profile, int32_t intent)
     for (int32_t i = 0; i < 100; ++i) {
         if (i > 0) {
             correction->SetAmount(i / 99.0);
+            undo.armed = true;
             filter.FilterTagCurves(signature, true);
         }
+        // The black is read back through the table the trial rewrote: the colorimetric table,
+        // which the usual detection reads through, does not change.
         HLVector black, device;
-        profile->DetectDestinationBlackPoint(black, intent, &device, false);
+        profile->DetectDestinationBlackPointThrough(black, intent, intent, &device, false);
         const bool reached = device.GetDim() == target.GetDim() &&
                              (device.SquareDistance(target) <= 0 ||
                               (rgb ? target.Sum() >= device.Sum() : target.Sum() <= device.Sum()));
-        if (reached)
+        if (reached) {
+            undo.armed = false;
             return;
-        profile->RemoveTag(signature);
-        profile->AddTag(kept->Clone(), true);
+        }
+        if (undo.armed)
+            undo.Run();
     }
 }
 
@@ -329,6 +360,11 @@ void HLResampleLUTTagGrid(HLICCProfile* profile, uint32_t signature, int32_t gri
     HLObjectPtr<HLTrafoList> chain(new HLTrafoList(), true);
     chain->Append(profile->CreateLutTrafo(signature), true);
     HLNormalizeTrafoList(chain.GetPtr());
+    // The new tag's two-entry input tables cannot hold the version-2 Lab encoding (L* 100 at
+    // 65280 of 65535), so its grid coordinates are in that encoding: a node at L coordinate x
+    // stands for L* = 100 x 65535 / 65280, which the old chain takes in the engine's scale.
+    if (inputType == HLColorTypes::kLab && outputType != HLColorTypes::kLab)
+        chain->Prepend(new HLFactorTrafo(HLVector(1, 0, 65535.0 / 65280.0)), true);
     HLObjectPtr<HLICCLutTag> fresh(new HLICCLutTag(signature, HLICCSig("mft2")), true);
     fresh->Allocate(old->GetInputChannels(), old->GetOutputChannels(), 2, 2, gridPoints);
     fresh->FillDefault(inputType, outputType);

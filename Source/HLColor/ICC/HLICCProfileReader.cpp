@@ -114,8 +114,10 @@ void HLICCProfileBasic::Read(HLStream* stream, int32_t mode)
         if (!tag)
             HLRaise(MemFullErr, nullptr, kSource, 1652);
         HLObjectPtr<HLICCTag> holder(tag, true);
-        if (type == HLICCSig("ncl2"))
-            static_cast<HLNamedColor2TypeTag*>(tag)->SetColorTypes(header_.colorSpace, header_.pcs);
+        // The factory chooses the class by signature as well as by type ('chad' of any type is
+        // the adaptation matrix), so the object itself says whether it is a named-colour tag.
+        if (HLCastBase* named = tag->DynamicCast("HLNamedColor2TypeTag"))
+            static_cast<HLNamedColor2TypeTag*>(named)->SetColorTypes(header_.colorSpace, header_.pcs);
         tag->SetOffset(entries[k].offset);
         tag->SetSize(entries[k].size);
         tag->AddRef();

@@ -3,6 +3,7 @@
 #include <tinyxml.h>
 
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
 #include <vector>
 
@@ -76,6 +77,16 @@ struct CGATSXMLField {
     HLColorType type = 0;
     int32_t channel = 0;
 };
+
+// "nan", "inf" and numbers beyond the double range have no place in a chart: no other reader
+// takes them back, and no colour computation survives them.
+[[noreturn]] void CGATSXMLRaiseNotFinite(HLColorType type, int32_t channel, const HLString& text, int32_t line)
+{
+    HLString detail = HLString("not a finite number in field ") + HLChannelName(type, channel, 0).ToUpper();
+    if (!text.IsEmpty())
+        detail += HLString(": ") + text.Left(64);
+    HLRaise(FormatErr, detail.GetCString(), kSource, line);
+}
 
 CGATSXMLField CGATSXMLClassify(const HLString& field)
 {
@@ -190,8 +201,12 @@ void HLColorChart::WriteCGATSXML(HLTinyXMLWriter* writer) const
             const HLMatrix& matrix = data_.GetAt(m);
             if (matrix.GetWidth() <= n)
                 continue;
-            for (int32_t c = 0; c < matrix.GetHeight(); ++c)
-                writer->AddTextElement("td", number.Format("%f", matrix.GetUnchecked(c, n)), row);
+            for (int32_t c = 0; c < matrix.GetHeight(); ++c) {
+                const double value = matrix.GetUnchecked(c, n);
+                if (!std::isfinite(value))
+                    CGATSXMLRaiseNotFinite(matrix.GetColorType(), c, HLString(), 1020);
+                writer->AddTextElement("td", number.Format("%f", value), row);
+            }
         }
     }
 }
@@ -335,7 +350,10 @@ void HLColorChart::ReadCGATSXML(HLTinyXMLWriter* writer)
             } else if (f.kind == 4) {
                 SetKeyword(key.Format("STRING/%d/%d", static_cast<int>(stringField++), static_cast<int>(r)), text);
             } else if (matrixOf[k] >= 0) {
-                matrices[static_cast<size_t>(matrixOf[k])].GetRef(f.channel, r) = text.ToDouble();
+                const double value = text.ToDouble();
+                if (!std::isfinite(value))
+                    CGATSXMLRaiseNotFinite(f.type, f.channel, text, 1210);
+                matrices[static_cast<size_t>(matrixOf[k])].GetRef(f.channel, r) = value;
             }
         }
     }

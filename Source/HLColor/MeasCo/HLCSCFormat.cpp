@@ -308,6 +308,7 @@ void PSNFormatMatrixReader::Read(const HLString& text)
     HLColorType type = 0;
     int32_t channels = 0;
     int64_t deviceValues = 0;
+    int64_t deviceCapacity = 0;
     while (!next().IsEmpty()) {
         if (token == "numPatches") {
             patches = next().ToInt64();
@@ -325,13 +326,15 @@ void PSNFormatMatrixReader::Read(const HLString& text)
                 if (next().IsEmpty())
                     break;
                 if (device_->IsEmpty()) {
-                    // The announced patches must fit into the tokens that are left.
-                    if (patches * channels > tokensLeft + 1 || patches > HLMatrix::kMaxElements / channels)
+                    // The announced patches must fit into the tokens that are left; the bounds
+                    // are divided, as a count from the text can overflow any product.
+                    if (patches > (tokensLeft + 1) / channels || patches > HLMatrix::kMaxElements / channels)
                         HLRaise(FormatErr, "patch count beyond the data", kSource, 520);
                     *device_ = HLMatrix(channels, static_cast<int32_t>(patches), type);
                     device_->Fill(0);
+                    deviceCapacity = patches * channels;
                 }
-                if (deviceValues >= patches * channels)
+                if (deviceValues >= deviceCapacity)
                     HLRaise(IndexError, nullptr, kSource, 530);
                 device_->GetRef(static_cast<int32_t>(deviceValues % channels),
                                 static_cast<int32_t>(deviceValues / channels)) = token.ToDouble();
@@ -341,7 +344,7 @@ void PSNFormatMatrixReader::Read(const HLString& text)
             if (type == 0 || channels <= 0)
                 HLRaise(FormatErr, "measured values before the colour space", kSource, 540);
             int64_t measured = next().ToInt64();
-            if (measured < 0 || measured * 3 > tokensLeft)
+            if (measured < 0 || measured > tokensLeft / 3 || measured > HLMatrix::kMaxElements / 3)
                 HLRaise(FormatErr, "measured patch count beyond the data", kSource, 550);
             *cie_ = HLMatrix(3, static_cast<int32_t>(measured), HLColorTypes::kLab);
             cie_->Fill(0);

@@ -913,8 +913,12 @@ void HLColorChart::ReadText(const HLString& source, int32_t kind)
             if (HLIsSpectralColorType(m.GetColorType()) && GetKeyword("ILLUMINATION_NAME") == "Emission")
                 m.SetColorType(HLColorTypes::kEmis);
             AddData(HLNormalizeSpectralPercent(m), false);
-        } catch (const HLError&) {
-            // One unreadable colour type leaves the others.
+        } catch (const HLError& error) {
+            // One unreadable colour type leaves the others; a value the text spoils (no number,
+            // not finite, or the data cut short) is the file's fault and reaches the caller with
+            // the field it names, rather than a chart that silently lacks the type.
+            if (error.GetCode() == FormatErr)
+                throw;
         }
     }
 }

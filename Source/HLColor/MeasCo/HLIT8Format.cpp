@@ -1,5 +1,6 @@
 #include "HLColor/MeasCo/HLIT8Format.h"
 
+#include <cmath>
 #include <cstring>
 #include <ctime>
 #include <vector>
@@ -345,6 +346,7 @@ void IT8FormatReader::ParseBytes(const char* bytes, int32_t length)
     int32_t keywordCount = 0;
     int32_t sampleNumber = 0;
     HLArray<HLString> channelNames;
+    HLArray<HLString> fieldNames;
     bool processNamesAdded = false;
     int32_t map[kMaxChannels];
     for (int32_t& m : map)
@@ -528,6 +530,7 @@ void IT8FormatReader::ParseBytes(const char* bytes, int32_t length)
                 continue;
             }
             int32_t p = fieldCount++;
+            fieldNames.Add(word);
             if (word.CompareNoCase("SAMPLE_ID") == 0 || word.CompareNoCase("SampleID") == 0) {
                 idField = p;
                 continue;
@@ -659,6 +662,13 @@ void IT8FormatReader::ParseBytes(const char* bytes, int32_t length)
             double x = HLPlatform::StrToD(start, &end);
             if (end == start)
                 HLRaise(FormatErr, (HLString("not a number: ") + word.Left(64)).GetCString(), kSource, 470);
+            // "nan", "inf" and numbers beyond the double range convert, but no reader after us
+            // takes them back, and no colour computation survives them.
+            if (!std::isfinite(x)) {
+                HLString detail = HLString("not a finite number in field ") + fieldNames.GetAt(position).Left(64) +
+                                  ": " + word.Left(64);
+                HLRaise(FormatErr, detail.GetCString(), kSource, 472);
+            }
             sample.GetData()[channel] = x;
         }
         if (position == fieldCount - 1) {
@@ -844,6 +854,12 @@ HLString IT8FormatWriter::FormatValues(const HLVector& values)
     std::snprintf(format, sizeof format, "%%.%df", static_cast<int>(p));
     HLString out, number;
     for (int32_t i = 0; i < values.GetDim(); ++i) {
+        // Other readers take a written "nan" or "inf" as 0 without a word: the chart is refused.
+        if (!std::isfinite(values.Get(i))) {
+            const int32_t flags = values.GetDim() == 1 ? 3 : 5;
+            HLString detail = HLString("not a finite number in field ") + IT8FieldName(i, t, flags);
+            HLRaise(FormatErr, detail.GetCString(), kSource, 660);
+        }
         if (i > 0)
             out += "\t";
         out += number.Format(format, values.Get(i));

@@ -50,27 +50,60 @@ HLBytes FilterTagBytes(HLICCProfile& profile, const char (&signature)[5])
     return HLTagFileBlock(*profile.FindTag(HLICCSig(signature), true));
 }
 
-// Lab to CMYK with every ink at 100 - L*: the darkest colours carry 400 %.
-class FilterDarkInkTrafo : public HLTrafo
+// A transform from Lab to CMYK (in percent) by a function of the colour.
+class FilterLabToInkTrafo : public HLTrafo
 {
 public:
+    explicit FilterLabToInkTrafo(HLVector (*inks)(double l, double a, double b)) : inks_(inks) {}
     int32_t GetSrcDim() const override { return 3; }
     int32_t GetDstDim(int32_t) const override { return 4; }
     HLColorType GetSrcType() const override { return HLColorTypes::kLab; }
     HLColorType GetDstType(HLColorType) const override { return HLColorTypes::kCMYK; }
-    HLVector DoTrafo(const HLVector& in) override
+    HLVector DoTrafo(const HLVector& in) override { return inks_(in.At(0), in.At(1), in.At(2)); }
+
+private:
+    HLVector (*inks_)(double l, double a, double b);
+};
+
+double FilterInk(double v)
+{
+    return std::clamp(v, 0.0, 100.0);
+}
+
+// Every ink at 100 - L*: the darkest colours carry 400 %.
+class FilterDarkInkTrafo : public FilterLabToInkTrafo
+{
+public:
+    FilterDarkInkTrafo()
+        : FilterLabToInkTrafo([](double l, double, double) {
+              const double ink = FilterInk(100 - l);
+              return HLVector(4, HLColorTypes::kCMYK, ink, ink, ink, ink);
+          })
     {
-        const double ink = std::clamp(100 - in.At(0), 0.0, 100.0);
-        return HLVector(4, HLColorTypes::kCMYK, ink, ink, ink, ink);
     }
 };
 
-void FilterReplaceB2A0(HLICCProfile& profile, int32_t entries, HLTrafo* trafo, int32_t grid)
+// Inks with gentle slopes in every direction, from lightness, a* and b*.
+class FilterSmoothInkTrafo : public FilterLabToInkTrafo
+{
+public:
+    FilterSmoothInkTrafo()
+        : FilterLabToInkTrafo([](double l, double a, double b) {
+              const double dark = 100 - l;
+              return HLVector(4, HLColorTypes::kCMYK, FilterInk(0.8 * dark - 0.3 * a), FilterInk(0.8 * dark + 0.3 * a),
+                              FilterInk(0.8 * dark + 0.3 * b), FilterInk(dark - 20));
+          })
+    {
+    }
+};
+
+void FilterReplaceB2A0(HLICCProfile& profile, int32_t entries, HLTrafo* trafo, int32_t grid,
+                       uint32_t signature = HLICCSig("B2A0"))
 {
     HLObjectPtr<HLTrafoList> chain(new HLTrafoList(), true);
     chain->Append(trafo, false);
-    profile.RemoveTag(HLICCSig("B2A0"));
-    HLObjectPtr<HLICCLutTag> tag(new HLICCLutTag(HLICCSig("B2A0"), HLICCSig("mft2")), true);
+    profile.RemoveTag(signature);
+    HLObjectPtr<HLICCLutTag> tag(new HLICCLutTag(signature, HLICCSig("mft2")), true);
     tag->Allocate(3, 4, entries, entries, grid);
     tag->FillDefault(HLColorTypes::kLab, HLColorTypes::kCMYK);
     HLNormalizeTrafoList(chain.GetPtr());
@@ -87,16 +120,22 @@ HLObjectPtr<HLICCProfile> FilterPerceptualPrinter()
     return HLMakePrinterFixture(options);
 }
 
-// The fixture's 'A2B0' with its input curves filtered once through the lift of the given amount.
-HLBytes FilterLiftedA2B0(double amount, HLObjectPtr<HLICCProfile>* out = nullptr)
+// The profile's 'A2B0' with its input curves filtered once through the lift of the given amount.
+void FilterLiftA2B0(HLICCProfile& profile, double amount)
 {
-    HLObjectPtr<HLICCProfile> profile = FilterPerceptualPrinter();
     HLFilterICCProfile filter;
-    filter.SetProfile(profile.Get(), false);
+    filter.SetProfile(&profile, false);
     HLObjectPtr<HLBPCLCorrection> lift(new HLBPCLCorrection(), true);
     lift->SetAmount(amount);
     filter.SetTrafo(lift.Get(), false);
     filter.FilterTagCurves(HLICCSig("A2B0"), true);
+}
+
+// The perceptual fixture's 'A2B0' lifted once with the given amount.
+HLBytes FilterLiftedA2B0(double amount, HLObjectPtr<HLICCProfile>* out = nullptr)
+{
+    HLObjectPtr<HLICCProfile> profile = FilterPerceptualPrinter();
+    FilterLiftA2B0(*profile, amount);
     if (out)
         *out = profile;
     return FilterTagBytes(*profile, "A2B0");
@@ -324,11 +363,12 @@ TEST(HLSmoothProfileTag, AnOutlyingNodeMovesInItsOwnTagOnly)
     HLSmoothProfileTag(profile.Get(), HLICCSig("B2A7"));
 }
 
-TEST(HLResampleLUTTagGrid, NewGridHoldsTheOldTransform)
+TEST(HLResampleLUTTagGrid, NewNodesHoldTheOldTableAtTheirLabColours)
 {
     HLPrinterFixtureOptions options;
     options.b2aGrid = 33;
     HLObjectPtr<HLICCProfile> profile = HLMakePrinterFixture(options);
+    ASSERT_LT(profile->GetHeader()->version, 0x04000000u);
     HLICCTag* before = profile->FindTag(HLICCSig("B2A0"), true);
     HLResampleLUTTagGrid(profile.Get(), HLICCSig("B2A0"), 33, nullptr);
     EXPECT_EQ(profile->FindTag(HLICCSig("B2A0"), true), before);
@@ -343,44 +383,162 @@ TEST(HLResampleLUTTagGrid, NewGridHoldsTheOldTransform)
     v4->AddTag(new HLICC4LutTag(HLICCSig("A2B0"), HLICCSig("mAB ")), true);
     EXPECT_EQ(Raised([&] { HLResampleLUTTagGrid(v4.Get(), HLICCSig("A2B0"), 17, nullptr); }).GetCode(), UndefProc);
 
-    HLObjectPtr<HLTrafo> old(profile->CreateLutTrafo(HLICCSig("B2A0")), true);
-    HLObjectPtr<HLTrafoList> oldChain(new HLTrafoList(), true);
-    oldChain->Append(old.Get(), false);
-    HLNormalizeTrafoList(oldChain.Get());
-    HLResampleLUTTagGrid(profile.Get(), HLICCSig("B2A0"), 17, nullptr);
-    HLICCLutTag* tag = static_cast<HLICCLutTag*>(profile->FindTag(HLICCSig("B2A0"), true));
+    // A 33-point 'B2A1' whose inks change gently: LittleCMS rounds every coordinate to 16 bits
+    // on its way through a table, which on a steep table moves its answer by more than a step.
+    FilterSmoothInkTrafo smooth;
+    FilterReplaceB2A0(*profile, 256, &smooth, 33, HLICCSig("B2A1"));
+    // The old table as LittleCMS reads it, evaluated at each new node in the tags' own
+    // version-2 encoding: node coordinate x is the Lab colour L* = 100 x 65535 / 65280,
+    // a* = 65535 x / 256 - 128. The old grid is met on an edge of its cells (a* and b* fall on
+    // its nodes), where LittleCMS's tetrahedral and the engine's trilinear interpolation agree.
+    HLLcmsProfile oldLcms(HLWriteProfileBytes(*profile));
+    ASSERT_TRUE(oldLcms);
+    const auto* oldTable = static_cast<const cmsPipeline*>(cmsReadTag(oldLcms.Get(), cmsSigBToA1Tag));
+    ASSERT_NE(oldTable, nullptr);
+    const HLBytes b2a0 = FilterTagBytes(*profile, "B2A0");
+    HLResampleLUTTagGrid(profile.Get(), HLICCSig("B2A1"), 17, nullptr);
+    HLICCLutTag* tag = static_cast<HLICCLutTag*>(profile->FindTag(HLICCSig("B2A1"), true));
     ASSERT_EQ(tag->GetGridPoints(), 17);
     EXPECT_EQ(tag->GetInputEntries(), 2);
-    HLObjectPtr<HLICCLutLutTrafo> grid(tag->CreateLutTrafo(0), true);
-    double worst = 0;
-    for (int32_t node = 0; node < grid->GetNodeCount(); ++node) {
-        HLVector x = GridIndexToVector(node, 3, 17);
-        x.SetColorType(HLNormColorType(3));
-        HLVector y;
-        grid->GetNodeByIndex(y, node);
-        worst = std::max(worst, oldChain->DoTrafo(x).MaxDistance(y));
+    EXPECT_EQ(FilterTagBytes(*profile, "B2A0"), b2a0);
+    int64_t worst = 0;
+    int32_t beyondOne = 0;
+    for (int32_t node = 0; node < 17 * 17 * 17; ++node) {
+        const HLVector x = GridIndexToVector(node, 3, 17);
+        const cmsFloat32Number in[3] = {static_cast<cmsFloat32Number>(x.At(0)), static_cast<cmsFloat32Number>(x.At(1)),
+                                        static_cast<cmsFloat32Number>(x.At(2))};
+        cmsFloat32Number expected[4];
+        cmsPipelineEvalFloat(in, expected, oldTable);
+        uint16_t words[4];
+        tag->RawGridNode16(node, words, false);
+        for (int32_t c = 0; c < 4; ++c) {
+            const int64_t off = std::abs(words[c] - std::lround(expected[c] * 65535.0));
+            worst = std::max(worst, off);
+            beyondOne += off > 1;
+        }
     }
-    EXPECT_LE(worst, 1.0 / 65535 + 1e-9);
-    // LittleCMS reads the new tag.
-    const std::vector<double> cmyk = FilterLcmsEvaluate(*profile, false, INTENT_PERCEPTUAL, {50, 0, 0});
-    EXPECT_GT(FilterInkSum(cmyk), 10);
+    // One step is the new node's own rounding; LittleCMS rounds the coordinate, the grid answer
+    // and the output curve to 16 bits once more, which now and then adds a second (before the
+    // Lab encoding was heeded, three values in four were off, by up to 192 steps).
+    EXPECT_LE(worst, 2);
+    EXPECT_LT(beyondOne, 17 * 17 * 17 * 4 / 20);
+    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+    cmsHTRANSFORM oldLab = cmsCreateTransform(lab, TYPE_Lab_DBL, oldLcms.Get(), TYPE_CMYK_16,
+                                              INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE);
+    ASSERT_NE(oldLab, nullptr);
+    // Between the nodes the new profile answers as the old one did, within what the coarser grid
+    // makes of the clamped inks.
+    HLLcmsProfile newLcms(HLWriteProfileBytes(*profile));
+    ASSERT_TRUE(newLcms);
+    cmsHTRANSFORM newLab = cmsCreateTransform(lab, TYPE_Lab_DBL, newLcms.Get(), TYPE_CMYK_16,
+                                             INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE);
+    ASSERT_NE(newLab, nullptr);
+    for (const double l : {5.0, 30.0, 50.0, 72.0, 95.0}) {
+        const double in[3] = {l, 10, -20};
+        cmsUInt16Number old[4], now[4];
+        cmsDoTransform(oldLab, in, old, 1);
+        cmsDoTransform(newLab, in, now, 1);
+        for (int32_t c = 0; c < 4; ++c)
+            EXPECT_NEAR(now[c], old[c], 0.005 * 65535) << l << " " << c;
+    }
+    cmsDeleteTransform(newLab);
+    cmsDeleteTransform(oldLab);
+    cmsCloseProfile(lab);
 }
 
-TEST(HLApplyBPCLCorrection, OtherIntentsAndAnUnreachableBlackLeaveTheTag)
+TEST(HLApplyBPCLCorrection, OtherIntentsAndAnUnreachableBlackLeaveTheProfile)
 {
     HLObjectPtr<HLICCProfile> profile = HLMakePrinterFixture();
     const HLBytes original = HLWriteProfileBytes(*profile);
     HLApplyBPCLCorrection(profile.Get(), 1);
     HLApplyBPCLCorrection(nullptr, 0);
     EXPECT_EQ(HLWriteProfileBytes(*profile), original);
-    // The fixture's detected black (CMY 92 %, K 100 %) never reaches the device black of 400 %:
-    // the detection reads the device back through 'A2B1', which the correction does not touch,
-    // so after the hundred trials the tag is the one it was.
-    HLApplyBPCLCorrection(profile.Get(), 0);
-    EXPECT_EQ(FilterTagBytes(*profile, "A2B0"), FilterTagBytes(*HLMakePrinterFixture(), "A2B0"));
-    EXPECT_EQ(static_cast<HLICCLutTag*>(profile->FindTag(HLICCSig("A2B0"), true))->GetInputEntries(), 256);
+
+    // A perceptual table that prints nothing darker than L* 30, against a 'B2A0' whose black is
+    // full ink: not even the largest lift of the input curves brings the detected black down.
+    auto makeGrey = [] {
+        HLObjectPtr<HLICCProfile> made = HLMakePrinterFixture();
+        made->RemoveTag(HLICCSig("A2B0"));
+        HLObjectPtr<HLTrafoList> chain(new HLTrafoList(), true);
+        chain->Append(new HLDefaultColorTrafo(HLColorTypes::kCMYK, HLColorTypes::kLab), true);
+        chain->Append(new HLFixtureLightnessFloorTrafo(30), true);
+        HLFixtureAddTable(*made, HLICCSig("A2B0"), 4, 3, 9, HLColorTypes::kCMYK, HLColorTypes::kLab, chain.Get());
+        return made;
+    };
+    HLObjectPtr<HLICCProfile> grey = makeGrey();
+    const HLVector target = grey->GetDeviceBlack(0, nullptr);
+    HLVector black, device;
+    grey->DetectDestinationBlackPointThrough(black, 0, 0, &device, false);
+    EXPECT_GT(black.At(0), 20);
+    EXPECT_LT(device.Sum(), target.Sum() - 100);
+    HLObjectPtr<HLICCProfile> lifted = makeGrey();
+    FilterLiftA2B0(*lifted, 1.0);
+    lifted->DetectDestinationBlackPointThrough(black, 0, 0, &device, false);
+    EXPECT_GT(black.At(0), 20);
+    EXPECT_LT(device.Sum(), target.Sum() - 100);
+
+    const HLBytes greyBytes = HLWriteProfileBytes(*grey);
+    const HLBytes greyInListOrder = HLWriteProfileBytes(*grey, 0, false, true);
+    HLICCTag* tag = grey->FindTag(HLICCSig("A2B0"), true);
+    HLApplyBPCLCorrection(grey.Get(), 0);
+    // The tag keeps its object, its place in the list and its bytes: the file is the one it was,
+    // also when written in list order.
+    EXPECT_EQ(grey->FindTag(HLICCSig("A2B0"), true), tag);
+    EXPECT_EQ(HLWriteProfileBytes(*grey, 0, false, true), greyInListOrder);
+    EXPECT_EQ(HLWriteProfileBytes(*grey), greyBytes);
 }
 
+TEST(HLApplyBPCLCorrection, TheTrialsAreJudgedThroughTheTableTheyRewrite)
+{
+    // All intents: the colorimetric table, through which the usual destination-black detection
+    // reads the device back, is not the one being corrected.
+    HLObjectPtr<HLICCProfile> profile = HLMakePrinterFixture();
+    const HLVector target = profile->GetDeviceBlack(0, nullptr);
+    ASSERT_EQ(target.GetDim(), 4);
+    EXPECT_NEAR(target.Sum(), 400, 1e-6);
+    HLVector black, device;
+    profile->DetectDestinationBlackPointThrough(black, 0, 0, &device, false);
+    EXPECT_LT(device.Sum(), target.Sum() - 10);
+    EXPECT_GT(black.At(0), 0.3);
+    const HLBytes a2b0 = FilterTagBytes(*profile, "A2B0");
+    const HLBytes untouched[] = {FilterTagBytes(*profile, "A2B1"), FilterTagBytes(*profile, "A2B2"),
+                                 FilterTagBytes(*profile, "B2A0"), FilterTagBytes(*profile, "B2A1"),
+                                 FilterTagBytes(*profile, "B2A2")};
+    const cmsCIELab lcmsBefore = FilterLcmsDestinationBlack(*profile);
+
+    HLApplyBPCLCorrection(profile.Get(), 0);
+    EXPECT_NE(FilterTagBytes(*profile, "A2B0"), a2b0);
+    static const char others[5][5] = {"A2B1", "A2B2", "B2A0", "B2A1", "B2A2"};
+    for (int32_t k = 0; k < 5; ++k)
+        EXPECT_EQ(FilterTagBytes(*profile, others[k]), untouched[k]) << others[k];
+    // The black detected through 'B2A0' -> 'A2B0' reaches the full-ink target; the one read
+    // through the untouched 'A2B1' stays where it was.
+    profile->DetectDestinationBlackPointThrough(black, 0, 0, &device, false);
+    EXPECT_LE(device.SquareDistance(target), 1e-9);
+    EXPECT_NEAR(black.At(0), 0, 1e-9);
+    profile->DetectDestinationBlackPoint(black, 0, &device, false);
+    EXPECT_LT(device.Sum(), target.Sum() - 10);
+    // LittleCMS's detection reads the device back through the colorimetric table as well: it
+    // cannot see the correction, as the old judging could not.
+    const cmsCIELab lcmsAfter = FilterLcmsDestinationBlack(*profile);
+    EXPECT_GT(lcmsBefore.L, 0.3);
+    EXPECT_NEAR(lcmsAfter.L, lcmsBefore.L, 1e-6);
+    // What LittleCMS reads of the corrected 'A2B0': full ink no longer prints the darkest black.
+    HLObjectPtr<HLICCProfile> plain = HLMakePrinterFixture();
+    const std::vector<double> fullBefore = FilterLcmsEvaluate(*plain, true, INTENT_PERCEPTUAL, {100, 100, 100, 100});
+    const std::vector<double> fullAfter = FilterLcmsEvaluate(*profile, true, INTENT_PERCEPTUAL, {100, 100, 100, 100});
+    EXPECT_GT(fullAfter[0], fullBefore[0] + 0.01);
+
+    // Intent 2 works on 'A2B2' and reads the black back through it, leaving 'A2B0' as it now is.
+    const HLBytes corrected = FilterTagBytes(*profile, "A2B0");
+    const HLBytes a2b2 = FilterTagBytes(*profile, "A2B2");
+    HLApplyBPCLCorrection(profile.Get(), 2);
+    EXPECT_NE(FilterTagBytes(*profile, "A2B2"), a2b2);
+    EXPECT_EQ(FilterTagBytes(*profile, "A2B0"), corrected);
+    EXPECT_EQ(FilterTagBytes(*profile, "A2B1"), untouched[0]);
+    profile->DetectDestinationBlackPointThrough(black, 2, 2, &device, false);
+    EXPECT_LE(device.SquareDistance(profile->GetDeviceBlack(0, nullptr)), 1e-9);
+}
 
 TEST(HLApplyBPCLCorrection, KeepsTheFirstCorrectionThatReachesTheTarget)
 {

@@ -481,6 +481,38 @@ TEST(HLICCTagFactory, ClassesAndCopies)
     }
 }
 
+TEST(HLICCProfileReader, TheTagObjectNotTheElementTypeChoosesTheNamedColourSetUp)
+{
+    // A 'chad' entry pointing at an 'ncl2' element: the factory makes the adaptation matrix of
+    // the signature, which must not be treated as a named-colour tag (the sanitizer run sees any
+    // write beyond the object).
+    FILE* file = std::fopen((TestDataFolder() + "/chad_on_ncl2.icc").c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    HLBytes bytes(4096);
+    bytes.resize(std::fread(bytes.data(), 1, bytes.size(), file));
+    std::fclose(file);
+    ASSERT_EQ(bytes.size(), 156u);
+    HLObjectPtr<HLICCProfile> profile = ReaderReadBytes(bytes, 2);
+    ASSERT_EQ(profile->GetTagCount(), 1);
+    HLICCTag* chad = profile->FindTag(ReaderSig("chad"), false);
+    ASSERT_NE(chad, nullptr);
+    EXPECT_NE(chad->DynamicCast("HLChromaticAdaptationTag"), nullptr);
+    EXPECT_EQ(chad->DynamicCast("HLNamedColor2TypeTag"), nullptr);
+    EXPECT_EQ(chad->GetType(), ReaderSig("ncl2"));
+    // Four bytes are no matrix.
+    EXPECT_EQ(Raised([&] { static_cast<HLChromaticAdaptationTag*>(chad)->GetMatrix(); }).GetCode(), InvalidICCTag);
+    EXPECT_FALSE(HLWriteProfileBytes(*profile).empty());
+
+    // The same element under its own signature is a named-colour tag and gets the header's types.
+    ReaderPutBig32(bytes, 132, ReaderSig("ncl2"));
+    HLObjectPtr<HLICCProfile> named = ReaderReadBytes(bytes, 2);
+    auto* tag = static_cast<HLNamedColor2TypeTag*>(named->FindTag(ReaderSig("ncl2"), true)->DynamicCast(
+        "HLNamedColor2TypeTag"));
+    ASSERT_NE(tag, nullptr);
+    EXPECT_EQ(tag->GetDeviceColorType(), ReaderSig("RGB "));
+    EXPECT_EQ(tag->GetPCSColorType(), ReaderSig("Lab "));
+}
+
 TEST(HLICCProfileReader, CorruptedProfilesGiveErrorsNotCrashes)
 {
     // Bytes of LittleCMS profiles changed at random places, read and their tables taken apart:

@@ -2,6 +2,9 @@
 
 #include <tinyxml.h>
 
+#include <cmath>
+#include <string>
+
 #include "HLColor/MeasCo/HLColorChart.h"
 #include "HLColor/HLColors.h"
 #include "HLColor/MeasCo/HLMeasCoTestSupport.h"
@@ -183,4 +186,28 @@ TEST(HLCGATSXML, BrokenDocuments)
     keywordsOnly->ReadCGATSXML(writer.Get());
     EXPECT_EQ(keywordsOnly->GetDataCount(), 0);
     EXPECT_EQ(keywordsOnly->GetKeyword("NUMBER_OF_SETS"), "5");
+}
+
+TEST(HLCGATSXML, NonFiniteNumbersAreRefusedWhenReadAndNeverWritten)
+{
+    HLObjectPtr<HLTinyXMLWriter> writer(new HLTinyXMLWriter(), true);
+    for (const char* word : {"nan", "-inf", "1e999"}) {
+        HLString body = HLString("<iso28178.data_section_data><data_format><field_info name=\"LAB_L\"/>"
+                                 "<field_info name=\"LAB_A\"/><field_info name=\"LAB_B\"/></data_format><table>"
+                                 "<tr><td>50</td><td>") +
+                        word + "</td><td>0</td></tr></table></iso28178.data_section_data>";
+        ASSERT_NE(writer->Parse(CGATSXMLDocumentText(body)), nullptr);
+        HLObjectPtr<HLColorChart> chart(new HLColorChart(), true);
+        const HLError error = Raised([&] { chart->ReadCGATSXML(writer.Get()); });
+        EXPECT_EQ(error.GetCode(), FormatErr) << word;
+        EXPECT_NE(std::string(error.GetDetail()).find("LAB_A"), std::string::npos) << error.GetDetail();
+    }
+    HLObjectPtr<HLColorChart> chart = CGATSXMLChart();
+    HLMatrix lab = chart->GetData(kLab);
+    lab.GetRef(0, 7) = HUGE_VAL;
+    chart->AddData(lab);
+    HLObjectPtr<HLTinyXMLWriter> out(new HLTinyXMLWriter(), true);
+    const HLError error = Raised([&] { chart->WriteCGATSXML(out.Get()); });
+    EXPECT_EQ(error.GetCode(), FormatErr);
+    EXPECT_NE(std::string(error.GetDetail()).find("LAB_L"), std::string::npos) << error.GetDetail();
 }

@@ -4,9 +4,11 @@
 #include <cstring>
 #include <string>
 
+#include "HLColor/MeasCo/HLColorChart.h"
 #include "HLColor/HLColors.h"
 #include "HLColor/MeasCo/HLCSCFormat.h"
 #include "HLColor/MeasCo/HLMeasCoTestSupport.h"
+#include "HLMath/HLAllocationCount.h"
 #include "HLTestSupport.h"
 
 namespace {
@@ -171,4 +173,50 @@ TEST(HLPSNFormat, PatchesAndMeasurements)
     };
     for (const Case& c : cases)
         EXPECT_EQ(Raised([&] { reader.Read(c.text); }).GetCode(), c.code) << c.text;
+}
+
+TEST(HLPSNFormat, CountsBeyondWhatTheTextHoldsAreRefusedBeforeAllocation)
+{
+    // Counts whose products with the channel counts overflow 64 bits: the bounds are divided,
+    // so they fail as counts beyond the data, without a large allocation (and without the
+    // signed overflow that the sanitizer build stops at).
+    struct Case {
+        const char* text;
+        int32_t line;
+    } cases[] = {
+        {"numPatches 6148914691236517206\nPatchesColorspace 1129142603\nPatches1 x 1 2 3 4\n", 520},
+        {"numPatches 4611686018427387904\nPatchesColorspace 1129142603\nPatches1 x 1 2 3 4\n", 520},
+        {"PatchesColorspace 1129142603\nnumAcquiredPatches 3074457347149914368 7 8 9\n", 550},
+        {"PatchesColorspace 1129142603\nnumAcquiredPatches 9223372036854775807 7 8 9\n", 550},
+        // Wraps to a negative count, and a count that a matrix cannot hold.
+        {"PatchesColorspace 1129142603\nnumAcquiredPatches 18446744073709551615 7 8 9\n", 550},
+        {"PatchesColorspace 1129142603\nnumAcquiredPatches 200000000 7 8 9\n", 550},
+    };
+    HLMatrix device, cie;
+    PSNFormatMatrixReader reader(&device, &cie);
+    for (const Case& c : cases) {
+        gLargestAllocation = 0;
+        gCountAllocations = true;
+        const HLError error = Raised([&] { reader.Read(c.text); });
+        gCountAllocations = false;
+        EXPECT_EQ(error.GetCode(), FormatErr) << c.text;
+        EXPECT_EQ(error.GetLine(), c.line) << c.text;
+        EXPECT_LT(gLargestAllocation.load(), size_t(1) << 20) << c.text;
+    }
+    // The two files as a user opens them.
+    for (const char* name : {"psn_patch_count_overflows.psn", "psn_acquired_count_wraps.psn"}) {
+        HLObjectPtr<HLColorChart> chart(new HLColorChart(), true);
+        const HLFileSpec spec(HLString((TestDataFolder() + "/" + name).c_str()));
+        gLargestAllocation = 0;
+        gCountAllocations = true;
+        const HLError error = Raised([&] { chart->ReadFile(spec); });
+        gCountAllocations = false;
+        EXPECT_EQ(error.GetCode(), FormatErr) << name;
+        EXPECT_LT(gLargestAllocation.load(), size_t(1) << 20) << name;
+    }
+    // Counts that the text does hold still read.
+    reader.Read("numPatches 1\nPatchesColorspace 1129142603\nPatches1 x 0 0 0 255\nnumAcquiredPatches 1 50 1 2\n");
+    EXPECT_EQ(device.GetWidth(), 1);
+    EXPECT_NEAR(device.Get(3, 0), 100, 1e-9);
+    EXPECT_EQ(cie.Get(0, 0), 50);
 }

@@ -9,6 +9,7 @@
 #include "HLColor/MeasCo/HLColorChart.h"
 #include "HLColor/HLColors.h"
 #include "HLColor/MeasCo/HLIT8Format.h"
+#include "HLMath/HLAllocationCount.h"
 #include "HLTestSupport.h"
 
 namespace {
@@ -199,6 +200,53 @@ TEST(HLIT8Format, ReaderErrors)
     HLString wide = Head(fields.GetCString()) + "BEGIN_DATA\n1\nEND_DATA\n";
     EXPECT_EQ(Raised([&] { ListTypes(wide); }).GetCode(), FormatErr);
     EXPECT_EQ(Raised([&] { ListTypes(""); }).GetCode(), FormatErr);
+}
+
+TEST(HLIT8Format, NonFiniteNumbersAreRefusedWhenReadAndNeverWritten)
+{
+    // Each converts with the C conversion, to an infinity or a NaN that other readers take as 0.
+    for (const char* word : {"-1e999", "1e400", "nan", "NAN", "-nan", "nan(1)", "inf", "-Infinity"}) {
+        HLString text = Head("SAMPLE_ID LAB_L LAB_A LAB_B") + "BEGIN_DATA\n1 50 0 0\n2 50 " + word + " 0\nEND_DATA\n";
+        const HLError error = Raised([&] { ReadType(text, kLab, nullptr); });
+        EXPECT_EQ(error.GetCode(), FormatErr) << word;
+        const std::string detail = error.GetDetail();
+        EXPECT_NE(detail.find("LAB_A"), std::string::npos) << detail;
+        EXPECT_NE(detail.find(word), std::string::npos) << detail;
+        // The whole chart as the program reads it, with no large allocation on the way.
+        HLObjectPtr<HLColorChart> chart(new HLColorChart(), true);
+        gLargestAllocation = 0;
+        gCountAllocations = true;
+        const HLError whole = Raised([&] { chart->ReadText(text, 0); });
+        gCountAllocations = false;
+        EXPECT_EQ(whole.GetCode(), FormatErr) << word;
+        EXPECT_LT(gLargestAllocation.load(), size_t(1) << 20) << word;
+    }
+    // The largest finite numbers and a word in a column of another type still read.
+    HLString large = Head("SAMPLE_ID LAB_L LAB_A LAB_B CMYK_C CMYK_M CMYK_Y CMYK_K") +
+                     "BEGIN_DATA\n1 1.7e308 -1.7e308 0 nan 0 0 0\nEND_DATA\n";
+    const HLMatrix lab = ReadType(large, kLab, nullptr);
+    ASSERT_EQ(lab.GetWidth(), 1);
+    EXPECT_EQ(lab.Get(0, 0), 1.7e308);
+
+    // The writer refuses them too, naming the field; a file it was to replace stays.
+    HLMatrix cmyk(4, 2, kCMYK), measured(3, 2, kLab);
+    cmyk.Fill(10);
+    measured.Fill(50);
+    measured.GetRef(2, 1) = std::nan("");
+    const HLString path = HLString(::testing::TempDir().c_str()) + "it8_nonfinite.txt";
+    {
+        std::ofstream out(path.GetCString(), std::ios::binary);
+        out << "old";
+    }
+    IT8FormatMatrixWriter writer(cmyk, measured, HLMatrix(), nullptr, 5);
+    const HLError error = Raised([&] { writer.WriteFile(HLFileSpec(path)); });
+    EXPECT_EQ(error.GetCode(), FormatErr);
+    EXPECT_NE(std::string(error.GetDetail()).find("LAB_B"), std::string::npos) << error.GetDetail();
+    EXPECT_EQ(ReadFileText(path.GetCString()), "old");
+    cmyk.GetRef(0, 0) = -HUGE_VAL;
+    IT8FormatMatrixWriter device(cmyk, HLMatrix(), HLMatrix(), nullptr, 5);
+    EXPECT_NE(std::string(Raised([&] { device.WriteToString(); }).GetDetail()).find("CMYK_C"), std::string::npos);
+    std::remove(path.GetCString());
 }
 
 TEST(HLIT8Format, RealFile)

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "HLColor/HLColorDifference.h"
+#include "HLColor/HLColorTestSupport.h"
 #include "HLColor/HLColors.h"
 #include "HLColor/Separation/HLInvTestSupport.h"
 #include "HLCore/HLTemplates.h"

@@ -369,6 +369,7 @@ TEST(StrandProfilerPrinter, MeasurementCorrectionResamplesFourInkModelsOnTheirCh
     StrandProfiler six;
     HLObjectPtr<HLTrafo> sixInks(new PrinterSixInkTrafo(), true);
     HLMatrix device(6, 3, sixInks->GetSrcType());
+    device.Fill(0);
     device.GetRef(0, 1) = 100;
     device.GetRef(4, 2) = 100;
     HLMatrix measured = HLColorConvertMatrix(kLab, sixInks->DoTrafoMatrix(device, nullptr));
