@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -217,6 +218,115 @@ PrinterRoadStats PrinterRoadDeltaE(const std::vector<cmsCIELab>& a, const std::v
     return s;
 }
 
+// The colorimetric round trip of one profile: the colours A2B1 prints for the 9^4 CMYK grid
+// within the ink total, through B2A1 and back (LittleCMS, relative, no optimisation, ΔE00); the
+// same for the measured patches within the total; the perceptual neutral ramp; the largest ink
+// sum of the B2A nodes; the grid colours that 'gamt' calls out of gamut.
+struct PrinterRoadInverseFigures
+{
+    double mean = 0;
+    double p95 = 0;
+    double max = 0;
+    double darkMean = 0;  // targets below L* 40
+    double patchMean = 0;
+    int32_t rampReversals = 0;
+    double rampChroma = 0;  // largest |a*| or |b*| of the B2A0 ramp through A2B1
+    double rampJump = 0;    // largest ink step between neighbouring ramp samples
+    double nodeSum = 0;
+    int32_t gamutFlags = 0;
+    std::string text;
+};
+
+PrinterRoadInverseFigures PrinterRoadInverse(const PrinterRoadBytes& bytes, double inkTotal,
+                                             const std::vector<std::vector<double>>& patches)
+{
+    PrinterRoadInverseFigures f;
+    cmsHPROFILE profile = cmsOpenProfileFromMem(bytes.data(), cmsUInt32Number(bytes.size()));
+    EXPECT_NE(profile, nullptr);
+    if (!profile)
+        return f;
+    auto inside = [&](const std::vector<double>& c) { return c[0] + c[1] + c[2] + c[3] <= inkTotal + 1e-9; };
+    std::vector<std::vector<double>> grid;
+    for (int c = 0; c < 9; ++c)
+        for (int m = 0; m < 9; ++m)
+            for (int y = 0; y < 9; ++y)
+                for (int k = 0; k < 9; ++k)
+                    if (inside({12.5 * c, 12.5 * m, 12.5 * y, 12.5 * k}))
+                        grid.push_back({12.5 * c, 12.5 * m, 12.5 * y, 12.5 * k});
+    const std::vector<cmsCIELab> targets = PrinterRoadToLab(profile, grid, INTENT_RELATIVE_COLORIMETRIC);
+    const std::vector<cmsCIELab> back = PrinterRoadToLab(
+        profile, PrinterRoadToCMYK(profile, targets, INTENT_RELATIVE_COLORIMETRIC), INTENT_RELATIVE_COLORIMETRIC);
+    std::vector<double> d;
+    double dark = 0;
+    int32_t darkCount = 0;
+    for (size_t i = 0; i < targets.size(); ++i) {
+        d.push_back(cmsCIE2000DeltaE(&targets[i], &back[i], 1, 1, 1));
+        f.mean += d.back();
+        if (targets[i].L < 40) {
+            dark += d.back();
+            ++darkCount;
+        }
+    }
+    f.mean /= double(d.size());
+    f.darkMean = darkCount ? dark / darkCount : 0;
+    std::sort(d.begin(), d.end());
+    f.p95 = d[std::min(d.size() - 1, size_t(0.95 * double(d.size())))];
+    f.max = d.back();
+
+    std::vector<std::vector<double>> limited;
+    for (const auto& c : patches)
+        if (inside(c))
+            limited.push_back(c);
+    const std::vector<cmsCIELab> patchLab = PrinterRoadToLab(profile, limited, INTENT_RELATIVE_COLORIMETRIC);
+    f.patchMean = PrinterRoadDeltaE(patchLab, PrinterRoadToLab(profile,
+                                                               PrinterRoadToCMYK(profile, patchLab, INTENT_RELATIVE_COLORIMETRIC),
+                                                               INTENT_RELATIVE_COLORIMETRIC))
+                      .mean;
+
+    std::vector<cmsCIELab> ramp;
+    for (int i = 0; i <= 400; ++i)
+        ramp.push_back({100 - 0.25 * i, 0, 0});
+    const std::vector<std::vector<double>> rampInks = PrinterRoadToCMYK(profile, ramp, INTENT_PERCEPTUAL);
+    const std::vector<cmsCIELab> printed = PrinterRoadToLab(profile, rampInks, INTENT_RELATIVE_COLORIMETRIC);
+    for (size_t i = 0; i < printed.size(); ++i) {
+        f.rampChroma = std::max({f.rampChroma, std::fabs(printed[i].a), std::fabs(printed[i].b)});
+        if (i == 0)
+            continue;
+        if (printed[i].L > printed[i - 1].L + 1e-6)
+            ++f.rampReversals;
+        for (int c = 0; c < 4; ++c)
+            f.rampJump = std::max(f.rampJump, std::fabs(rampInks[i][c] - rampInks[i - 1][c]));
+    }
+
+    for (uint32_t signature : {0x42324130u, 0x42324131u, 0x42324132u})
+        for (const std::vector<double>& node : PrinterRoadB2ANodes(bytes, signature)) {
+            double sum = 0;
+            for (double v : node)
+                sum += v;
+            f.nodeSum = std::max(f.nodeSum, sum);
+        }
+
+    auto* gamut = static_cast<cmsPipeline*>(cmsReadTag(profile, cmsSigGamutTag));
+    EXPECT_NE(gamut, nullptr);
+    for (size_t i = 0; gamut && i < targets.size(); ++i) {
+        const cmsFloat32Number in[3] = {cmsFloat32Number(targets[i].L / 100), cmsFloat32Number((targets[i].a + 128) / 255),
+                                        cmsFloat32Number((targets[i].b + 128) / 255)};
+        cmsFloat32Number out[1] = {0};
+        cmsPipelineEvalFloat(in, out, gamut);
+        if (out[0] > 0.5f / 255)
+            ++f.gamutFlags;
+    }
+    cmsCloseProfile(profile);
+    char text[400];
+    std::snprintf(text, sizeof text,
+                  "mean %.3f p95 %.3f max %.3f below L*40 %.3f, patches %.3f, ramp jump %.3f chroma %.3f, "
+                  "node sum %.2f of %.1f, gamt flags %d",
+                  f.mean, f.p95, f.max, f.darkMean, f.patchMean, f.rampJump, f.rampChroma, f.nodeSum, inkTotal,
+                  f.gamutFlags);
+    f.text = text;
+    return f;
+}
+
 }  // namespace
 
 class PrinterRoad : public StrandEngineLibrary
@@ -234,7 +344,7 @@ protected:
     // One save with the program's options; abortAt > 0 answers the abort code from that permille.
     // With a reference profile, the data texts stay empty as the program leaves them.
     PrinterRoadRun Save(bool v4, const char* correction, const std::string& path, int32_t abortAt,
-                        const std::string& reference = std::string())
+                        const std::string& reference = std::string(), const char* inkTotal = "Auto")
     {
         const PrinterRoadBytes text = PrinterRoadReadFile(PrinterRoadFixturePath());
         const std::string data = reference.empty() ? std::string(text.begin(), text.end()) : std::string();
@@ -249,7 +359,7 @@ protected:
             {"GridB2A0", "33"},        {"GridB2A1", "33"},          {"GridB2A2", "17"},
             {"ProfileFormat", v4 ? "4" : "0"},                      {"Rendering", "0"},
             {"SaveProfilerData", "1"}, {"SaveProfilerInfo", "1"},   {"InkMax", "Auto"},
-            {"BlackGeneration", "Auto"},                            {"InkTotal", "Auto"},
+            {"BlackGeneration", "Auto"},                            {"InkTotal", inkTotal},
             {"MeasurementCorrection", correction},                  {"Copyright", "Copyright test"},
             {"Creator", "Velm"},
         };
@@ -517,4 +627,44 @@ TEST_F(PrinterRoad, ReferenceProfileInputRemakesTheReference)
     RecordProperty("reference", "mean " + std::to_string(same.mean) + " p95 " + std::to_string(same.p95));
     cmsCloseProfile(reference);
     cmsCloseProfile(remade);
+}
+
+// B2A1 reaches the colours A2B1 prints within the ink limit, the darks made with full black and
+// one or two colour inks too, for the automatic ink total (375 here) and for 300. Each profile is
+// computed once. Before the colorimetric table searched black beyond the separation's the
+// figures were mean 0.48 / 0.43, p95 1.39 / 1.36, max 2.96 / 3.31, below L* 40 0.75 / 0.73,
+// patches 0.36 / 0.31; the B2A0 ramp's largest ink step 1.64 / 0.49.
+TEST_F(PrinterRoad, ColorimetricInverseReachesThePrintedColoursWithinTheInkLimit)
+{
+    struct Case
+    {
+        const char* inkTotal;
+        double mean, p95, max, dark, patches, rampJump;
+    };
+    std::vector<Case> cases = {{"Auto", 0.40, 1.25, 2.85, 0.70, 0.30, 1.64 + 1.0},
+                               {"300", 0.38, 1.20, 3.10, 0.68, 0.30, 0.49 + 1.0}};
+    if (SanitizerBuild())
+        cases.resize(1);
+    std::vector<std::vector<double>> patches = PrinterRoadReadPatches().cmyk;
+    ASSERT_EQ(patches.size(), 1485u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.inkTotal);
+        HLScratchFolder scratch;
+        const PrinterRoadRun run = Save(false, "0", scratch.Path("printer.icc"), 0, std::string(), c.inkTotal);
+        ASSERT_EQ(run.result, 0) << LastSaveError();
+        if (std::string(c.inkTotal) != "Auto")
+            EXPECT_DOUBLE_EQ(run.inkTotal, std::atof(c.inkTotal));
+        const PrinterRoadInverseFigures f = PrinterRoadInverse(run.bytes, run.inkTotal, patches);
+        RecordProperty(std::string("inverse ") + c.inkTotal, f.text);
+        EXPECT_LE(f.mean, c.mean) << f.text;
+        EXPECT_LE(f.p95, c.p95) << f.text;
+        EXPECT_LE(f.max, c.max) << f.text;
+        EXPECT_LE(f.darkMean, c.dark) << f.text;
+        EXPECT_LE(f.patchMean, c.patches) << f.text;
+        EXPECT_EQ(f.rampReversals, 0) << f.text;
+        EXPECT_LE(f.rampChroma, 1.5) << f.text;
+        EXPECT_LE(f.rampJump, c.rampJump) << f.text;
+        EXPECT_LE(f.nodeSum, run.inkTotal + 0.5) << f.text;
+        EXPECT_EQ(f.gamutFlags, 0) << f.text;
+    }
 }

@@ -339,10 +339,9 @@ TEST(TonalystBatch, MainJobWritesTheProfile)
     cmsCloseProfile(profile);
 }
 
-// The colorimetric table's output curves carry a few of its darkest nodes (below the printer's
-// black) past the total: 0.8 % at 300 %, 1.3 % at 240 % for the fixture; the perceptual table
-// holds the total within rounding.
-constexpr double kColorimetricOvershoot = 1.5;
+// Both tables hold the total within rounding; the colorimetric table's nodes continued past the
+// gamut surface are brought back within it too.
+constexpr double kColorimetricOvershoot = 0.5;
 
 TEST(TonalystBatch, InkTotalLimitsBothSeparationTables)
 {

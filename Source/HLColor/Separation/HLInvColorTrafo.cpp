@@ -372,3 +372,104 @@ HLVector HLInvColorTrafoEx::GetStartVector()
     SetStartStep(0);
     return HLInvColorTrafo::GetStartVector();
 }
+
+// ---- HLInvColorTrafoFreeBlack
+
+HLInvColorTrafoFreeBlack::HLInvColorTrafoFreeBlack() = default;
+HLInvColorTrafoFreeBlack::~HLInvColorTrafoFreeBlack() = default;
+
+void HLInvColorTrafoFreeBlack::SetSeparationInverse(HLTrafo* inverse, bool adopt)
+{
+    separationInverse_.Set(inverse, adopt);
+}
+
+void HLInvColorTrafoFreeBlack::SetInkLimits(const HLVector& inkMax, double total)
+{
+    for (int32_t i = 0; i < 4; ++i)
+        inkMax_[i] = i < inkMax.GetDim() ? std::clamp(inkMax.At(i), 0.0, 100.0) : 100.0;
+    inkTotal_ = total > 0 ? total : 400;
+}
+
+void HLInvColorTrafoFreeBlack::LimitInks(HLVector& device) const
+{
+    ClipChannels(device);
+    double* d = device.GetData();
+    if (device.GetDim() < 4)
+        return;
+    const double cmy = d[0] + d[1] + d[2];
+    const double room = std::max(inkTotal_ - d[3], 0.0);
+    if (cmy > room) {
+        const double f = room / cmy;
+        for (int32_t i = 0; i < 3; ++i)
+            d[i] *= f;
+    }
+}
+
+void HLInvColorTrafoFreeBlack::ClipChannels(HLVector& device) const
+{
+    double* d = device.GetData();
+    const int32_t n = std::min(device.GetDim(), 4);
+    for (int32_t i = 0; i < n; ++i)
+        d[i] = std::clamp(d[i], 0.0, inkMax_[i]);
+}
+
+double HLInvColorTrafoFreeBlack::ColorError(HLVector& device)
+{
+    color_ = Forward(device);
+    if (color_.GetColorType() != target_.GetColorType())
+        color_ = HLColorConvert(target_.GetColorType(), color_);
+    difference_.Difference(residuals_, target_, color_);
+    return difference_.Reduce(residuals_);
+}
+
+double HLInvColorTrafoFreeBlack::Calc(HLVector& residuals, HLVector& params)
+{
+    // Inside the channel range; ink above the total costs kOverTotal per percent, so the
+    // search can slide along the total, which a clipped colour would hide from it.
+    ClipChannels(params);
+    const double e = ColorError(params);
+    const int32_t k = residuals_.GetDim();
+    residuals = residuals_;
+    residuals.SetDim(k + 2);
+    residuals[k] = kBlackPull * (params.At(3) - black_);
+    residuals[k + 1] = kOverTotal * std::max(params.Sum() - inkTotal_, 0.0);
+    return std::sqrt(e * e + residuals.At(k) * residuals.At(k) + residuals.At(k + 1) * residuals.At(k + 1));
+}
+
+HLVector HLInvColorTrafoFreeBlack::DoTrafo(const HLVector& in)
+{
+    if (!separationInverse_.IsValid())
+        HLRaise(PtrInvalid, nullptr, kSource, 420);
+    SetTarget(in);
+    const HLColorType device = GetDstType(0);
+    HLVector answer = HLColorConvert(device, separationInverse_->DoTrafo(in));
+    separationError_ = answer.GetDim() == 4 ? ColorError(answer) : 0;
+    lastError_ = separationError_;
+    if (answer.GetDim() != 4 || separationError_ <= errorLimit_) {
+        result_ = answer;
+        return answer;
+    }
+    black_ = answer.At(3);
+    HLVector c = answer;
+    search_.SetStartStep(0.1 * DeviceRange());
+    search_.SetMinStep(GetPrecision());
+    search_.SetStepFactor(0.5);
+    search_.SetErrorLimit(errorLimit_);
+    // Only along the total do single inks fail to keep the colour while another moves.
+    if (search_.Minimize(this, c) > errorLimit_ && c.Sum() >= inkTotal_ - 1) {
+        cornerSearch_.SetStartStep(0.1 * DeviceRange());
+        cornerSearch_.SetMinStep(GetPrecision());
+        cornerSearch_.SetStepFactor(GetRho());
+        cornerSearch_.SetErrorLimit(errorLimit_);
+        cornerSearch_.SetMaxIterations(kCornerIterations);
+        cornerSearch_.Minimize(this, c);
+    }
+    LimitInks(c);
+    const double e = ColorError(c);
+    if (e < separationError_) {
+        answer = c;
+        lastError_ = e;
+    }
+    result_ = answer;
+    return answer;
+}

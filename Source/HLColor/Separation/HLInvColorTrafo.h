@@ -181,3 +181,58 @@ public:
 private:
     HLFindNextColorTrafo finder_;
 };
+
+// The separation's answer first; where its colour misses the target by more than the error
+// limit, a search over every channel of a black device (CMYK) from that answer, within the ink
+// maximum and total, that keeps black as close to the separation's black as still reaches the
+// target. The searched answer is taken only when it comes closer. The forward transform is the
+// device model the answers are judged by; the separation inverse gives the preferred answer.
+class HLInvColorTrafoFreeBlack : public HLInvColorTrafo
+{
+public:
+    // The price in colour difference of one percent of black away from the separation's, and
+    // of one percent of ink above the total during the search.
+    static constexpr double kBlackPull = 0.005;
+    static constexpr double kOverTotal = 0.3;
+    // The iterations of the corner search that follows a stalled pattern search.
+    static constexpr int32_t kCornerIterations = 150;
+
+    HLInvColorTrafoFreeBlack();
+    HL_DECLARE_CLASS(HLInvColorTrafoFreeBlack, HLInvColorTrafo)
+    ~HLInvColorTrafoFreeBlack() override;
+
+    HLVector DoTrafo(const HLVector& in) override;
+    // The colour error, the pull towards the separation's black and the ink above the total as
+    // residuals, for device values brought within the channel range in place.
+    double Calc(HLVector& residuals, HLVector& params) override;
+
+    void SetSeparationInverse(HLTrafo* inverse, bool adopt);
+    HLTrafo* GetSeparationInverse() const { return separationInverse_.GetPtr(); }
+    // Per-channel maxima (fewer than four leave 100) and the total of all channels.
+    void SetInkLimits(const HLVector& inkMax, double total);
+    double GetInkTotal() const { return inkTotal_; }
+    // The colour error of the separation's answer for the last colour (GetLastError: of the
+    // answer given).
+    double GetSeparationError() const { return separationError_; }
+
+    // Into 0..maximum per channel, then the colour channels scaled down until the sum is within
+    // the total; black stays.
+    void LimitInks(HLVector& device) const;
+    // Into 0..maximum per channel.
+    void ClipChannels(HLVector& device) const;
+
+private:
+    double ColorError(HLVector& device);
+
+    HLObjectPtr<HLTrafo> separationInverse_;
+    // A plain pattern search first; where it stalls above the limit at the ink total (where only
+    // moves of several inks at once keep the colour) the corner search goes on from there.
+    HLMinimizeHooke search_;
+    HLMinimizeHookePlus cornerSearch_;
+    HLVector residuals_;
+    HLVector color_;
+    double inkMax_[4] = {100, 100, 100, 100};
+    double inkTotal_ = 400;
+    double black_ = 0;
+    double separationError_ = 0;
+};

@@ -122,6 +122,10 @@ constexpr int32_t kPrtrGrayClass = 128;
 constexpr double kPrtrGrayTolerance = 2.0;
 // The range of the 'Lab ' grid, which decides how far outside the gamut a grid colour may lie.
 constexpr double kPrtrLabRange = 256.0;
+// Steps per channel of the CMY grid whose separated inks sample the colorimetric table's cell fit.
+constexpr int32_t kPrtrCellFitSteps = 21;
+// The weight of the device cube's corners (paper, solids, overprints) in that fit.
+constexpr double kPrtrCellFitVertexWeight = 200.0;
 
 HLVector PrtrColumn(const HLMatrix& m, int32_t col)
 {
@@ -264,6 +268,8 @@ private:
     {
         if (auto* search = dynamic_cast<HLInvColorTrafo*>(trafo))
             saved_.emplace_back(search, search->GetErrorLimit());
+        if (auto* free = dynamic_cast<HLInvColorTrafoFreeBlack*>(trafo))
+            Collect(free->GetSeparationInverse());
         if (auto* list = dynamic_cast<HLTrafoList*>(trafo))
             for (int32_t i = 0; i < list->GetCount(); ++i)
                 Collect(list->Get(i));
@@ -653,6 +659,60 @@ void PrtrDeviceSamples(HLMultiColorGeneration* generation, HLProgress* progress,
     colors = PrtrConvert(kLab, PrtrApply(x, devices, nullptr));
 }
 
+// The inverse that answers with the separation and searches black too where the separation's
+// answer misses the colour, within the separation's ink maximum and total.
+HLObjectPtr<HLInvColorTrafoFreeBlack> PrtrFreeBlackInverse(HLTrafo* l1, int32_t method, HLTrafo* separation,
+                                                           HLMultiColorGeneration* generation, double totalInk)
+{
+    HLObjectPtr<HLInvColorTrafoFreeBlack> free(new HLInvColorTrafoFreeBlack(), true);
+    free->SetRefTrafo(l1, false);
+    free->SetColorDifferenceMethod(method);
+    HLObjectPtr<HLTrafoList> inverse = PrtrDefaultInverse(l1, method, separation, generation);
+    free->SetSeparationInverse(inverse.Get(), false);
+    // The separation's limits are its darkest ink combination; each ink alone prints up to 100.
+    free->SetInkLimits(HLVector(4, l1->GetSrcType(), 100, 100, 100, 100), totalInk);
+    return free;
+}
+
+// Device values and colours the separation's inverse cannot reach: a device grid within the ink
+// limits, each colour inverted by the free-black inverse; a colour whose separation answer misses
+// it by more than the tolerance and whose searched answer comes closer gives the searched inks
+// and the colour they print.
+void PrtrFreeBlackSamples(HLInvColorTrafoFreeBlack* free, HLTrafo* chain, HLTrafo* l1, HLMatrix& colors,
+                          HLMatrix& devices)
+{
+    constexpr int32_t kSteps = 7;
+    constexpr double kTolerance = 0.1;
+    const HLColorType device = l1->GetSrcType();
+    const HLMatrix grid = HLGenerateGridChart(device, kSteps);
+    HLArray<int32_t> limited;
+    for (int32_t col = 0; col < grid.GetWidth(); ++col) {
+        HLVector v = PrtrColumn(grid, col);
+        const HLVector before = v;
+        free->LimitInks(v);
+        bool same = true;
+        for (int32_t i = 0; i < v.GetDim(); ++i)
+            same = same && std::fabs(v.At(i) - before.At(i)) < 1e-9;
+        if (same)
+            limited.Add(col);
+    }
+    const HLMatrix inks = PrtrSelect(grid, limited);
+    const HLMatrix media = PrtrApply(l1, inks, nullptr);
+    PrtrSearchLimits limits(free, kTolerance);
+    HLArray<int32_t> kept;
+    HLMatrix found(4, media.GetWidth(), device);
+    for (int32_t col = 0; col < media.GetWidth(); ++col) {
+        const HLVector d = free->DoTrafo(PrtrColumn(media, col));
+        if (free->GetSeparationError() <= kTolerance || free->GetLastError() >= free->GetSeparationError())
+            continue;
+        for (int32_t row = 0; row < 4; ++row)
+            found.GetRef(row, col) = d.At(row);
+        kept.Add(col);
+    }
+    devices = PrtrSelect(found, kept);
+    colors = PrtrConvert(kLab, PrtrApply(chain, devices, nullptr));
+}
+
 // The colours of the PCS side for the B2A fit with their device values: a standard RGB chart and
 // the Lab grid colours that lie at most one grid step outside the gamut, mapped into the gamut
 // and inverted, followed by neutral ramps.
@@ -730,12 +790,13 @@ struct PrtrPCSSampler
 // takes the table's own value at the node instead, which continues the cell's values past the
 // surface (the device compression of the B2A1 table stores them). A node inside the gamut whose
 // device value misses its colour by more than kPrtrNodeRetry takes the value the inverse finds for
-// that colour when that comes closer and within kPrtrNodeAccept (colours the gamut mapping keeps
-// but no device value reaches stay as the table has them).
+// that colour (for a black printer with black searched too where the separation cannot reach it)
+// when that comes closer and within kPrtrNodeAccept (colours the gamut mapping keeps but no
+// device value reaches stay as the table has them).
 struct PrtrNodeRefiner
 {
     static constexpr double kPrtrNodeInside = 0.2;
-    static constexpr double kPrtrNodeRetry = 1.0;
+    static constexpr double kPrtrNodeRetry = 0.2;
     static constexpr double kPrtrNodeAccept = 2.0;
 
     HLICCLutTag* tag;
@@ -802,6 +863,208 @@ struct PrtrNodeRefiner
     }
 };
 
+// The nodes of a colorimetric B2A grid fitted to how the table is read: a grid colour between
+// nodes gets the tetrahedral mix of its cell's corners, which differs from the device value the
+// colour needs where the inverse bends (the darks) and where corners lie outside the gamut. The
+// nodes that in-gamut samples (a colour and the inks that print it) fall among are solved in the
+// least-squares sense: the colour error of each sample's interpolated inks (through the model's
+// local derivative), a small pull towards the sample's own inks (which keeps the separation's
+// choice of black), and a damping towards the nodes' own values. All nodes come from one batch
+// solve over all samples, so no node depends on the order others are visited in.
+struct PrtrCellFit
+{
+    // ΔE76 of one whole device range away from the sample's inks.
+    static constexpr double kPrtrInkPull = 2.0;
+    static constexpr double kPrtrDamping = 1000.0;
+    static constexpr int32_t kPrtrIterations = 80;
+    // The device step (of the range 0-1) of the model's derivative.
+    static constexpr double kPrtrStep = 0.005;
+
+    HLICCLutTag* tag;
+    HLTrafo* toGrid;   // 'Lab ' colour to grid coordinates 0-1
+    HLTrafo* encode;   // device values to grid node
+    HLTrafo* decode;   // grid node to device values
+    HLTrafo* forward;  // device values to 'Lab '
+
+    // weights (one per sample, or empty for 1) scale a sample's share of the error.
+    void Run(const HLMatrix& colors, const HLMatrix& devices, const std::vector<double>& weights) const
+    {
+        const int32_t g = tag->GetGridPoints();
+        const int32_t m = tag->GetOutputChannels();
+        const int32_t nodes = static_cast<int32_t>(tag->GetGridNodeCount());
+        const int32_t samples = colors.GetWidth();
+        if (tag->GetInputChannels() != 3 || samples == 0 || g < 2 || m > 8)
+            return;
+        const HLMatrix coordinates = PrtrApply(toGrid, colors, nullptr);
+        const HLMatrix targets = PrtrApply(encode, devices, nullptr);
+        // Four corners and weights per sample, from the tetrahedron of the cell that holds it.
+        std::vector<int32_t> corner(4 * size_t(samples));
+        std::vector<double> weight(4 * size_t(samples));
+        const int32_t stride[3] = {g * g, g, 1};
+        for (int32_t s = 0; s < samples; ++s) {
+            int32_t base = 0;
+            double f[3];
+            for (int32_t d = 0; d < 3; ++d) {
+                const double x = std::clamp(coordinates.Get(d, s), 0.0, 1.0) * (g - 1);
+                const int32_t i = std::min(static_cast<int32_t>(x), g - 2);
+                f[d] = x - i;
+                base += i * stride[d];
+            }
+            int32_t order[3] = {0, 1, 2};
+            std::sort(order, order + 3, [&](int32_t a, int32_t b) { return f[a] > f[b] || (f[a] == f[b] && a < b); });
+            int32_t at = base;
+            double previous = 1.0;
+            for (int32_t k = 0; k < 3; ++k) {
+                corner[4 * size_t(s) + k] = at;
+                weight[4 * size_t(s) + k] = previous - f[order[k]];
+                previous = f[order[k]];
+                at += stride[order[k]];
+            }
+            corner[4 * size_t(s) + 3] = at;
+            weight[4 * size_t(s) + 3] = previous;
+        }
+        // Per sample the normal matrix JᵀJ + pull²·I of its colour error in node units.
+        const size_t mm = size_t(m) * m;
+        std::vector<double> normal(mm * samples);
+        {
+            HLMatrix probes(m, samples * (m + 1), HLNormColorType(m));
+            for (int32_t s = 0; s < samples; ++s)
+                for (int32_t j = 0; j <= m; ++j)
+                    for (int32_t c = 0; c < m; ++c) {
+                        const double t = targets.Get(c, s);
+                        const double h = t > 1 - kPrtrStep ? -kPrtrStep : kPrtrStep;
+                        probes.GetRef(c, s * (m + 1) + j) = t + (j == c + 1 ? h : 0.0);
+                    }
+            const HLMatrix lab = PrtrConvert(kLab, PrtrApply(forward, PrtrApply(decode, probes, nullptr), nullptr));
+            double jac[3][8];
+            for (int32_t s = 0; s < samples; ++s) {
+                const int32_t at = s * (m + 1);
+                for (int32_t c = 0; c < m; ++c) {
+                    const double t = targets.Get(c, s);
+                    const double h = t > 1 - kPrtrStep ? -kPrtrStep : kPrtrStep;
+                    for (int32_t row = 0; row < 3; ++row)
+                        jac[row][c] = (lab.Get(row, at + c + 1) - lab.Get(row, at)) / h;
+                }
+                double* n = &normal[mm * s];
+                for (int32_t i = 0; i < m; ++i)
+                    for (int32_t j = 0; j < m; ++j) {
+                        double sum = i == j ? kPrtrInkPull * kPrtrInkPull : 0.0;
+                        for (int32_t row = 0; row < 3; ++row)
+                            sum += jac[row][i] * jac[row][j];
+                        n[i * m + j] = sum * (weights.empty() ? 1.0 : weights[s]);
+                    }
+            }
+        }
+        std::vector<char> touched(nodes, 0);
+        for (int32_t i : corner)
+            touched[i] = 1;
+        const size_t unknowns = size_t(nodes) * m;
+        std::vector<double> x(unknowns, 0.0);
+        HLVector v;
+        for (int32_t n = 0; n < nodes; ++n) {
+            if (!touched[n])
+                continue;
+            tag->GetGridNode(v, n);
+            for (int32_t c = 0; c < m; ++c)
+                x[size_t(n) * m + c] = v.At(c);
+        }
+        const std::vector<double> start = x;
+        // Conjugate gradients on (Σ wwᵀ⊗N + λI) x = Σ w⊗N t + λ x0.
+        auto apply = [&](const std::vector<double>& in, std::vector<double>& out) {
+            for (size_t i = 0; i < unknowns; ++i)
+                out[i] = touched[i / m] ? kPrtrDamping * in[i] : in[i];
+            double d[8], y[8];
+            for (int32_t s = 0; s < samples; ++s) {
+                const int32_t* k4 = &corner[4 * size_t(s)];
+                const double* w4 = &weight[4 * size_t(s)];
+                for (int32_t c = 0; c < m; ++c)
+                    d[c] = w4[0] * in[size_t(k4[0]) * m + c] + w4[1] * in[size_t(k4[1]) * m + c] +
+                           w4[2] * in[size_t(k4[2]) * m + c] + w4[3] * in[size_t(k4[3]) * m + c];
+                const double* n = &normal[mm * s];
+                for (int32_t i = 0; i < m; ++i) {
+                    y[i] = 0;
+                    for (int32_t j = 0; j < m; ++j)
+                        y[i] += n[i * m + j] * d[j];
+                }
+                for (int32_t k = 0; k < 4; ++k)
+                    for (int32_t c = 0; c < m; ++c)
+                        out[size_t(k4[k]) * m + c] += w4[k] * y[c];
+            }
+        };
+        std::vector<double> b(unknowns), r(unknowns), p(unknowns), q(unknowns);
+        for (size_t i = 0; i < unknowns; ++i)
+            b[i] = touched[i / m] ? kPrtrDamping * start[i] : 0.0;
+        for (int32_t s = 0; s < samples; ++s) {
+            const double* n = &normal[mm * s];
+            for (int32_t i = 0; i < m; ++i) {
+                double y = 0;
+                for (int32_t j = 0; j < m; ++j)
+                    y += n[i * m + j] * targets.Get(j, s);
+                for (int32_t k = 0; k < 4; ++k)
+                    b[size_t(corner[4 * size_t(s) + k]) * m + i] += weight[4 * size_t(s) + k] * y;
+            }
+        }
+        apply(x, q);
+        double rr = 0;
+        for (size_t i = 0; i < unknowns; ++i) {
+            r[i] = b[i] - q[i];
+            p[i] = r[i];
+            rr += r[i] * r[i];
+        }
+        for (int32_t it = 0; it < kPrtrIterations && rr > 1e-18; ++it) {
+            apply(p, q);
+            double pq = 0;
+            for (size_t i = 0; i < unknowns; ++i)
+                pq += p[i] * q[i];
+            if (pq <= 0)
+                break;
+            const double alpha = rr / pq;
+            double next = 0;
+            for (size_t i = 0; i < unknowns; ++i) {
+                x[i] += alpha * p[i];
+                r[i] -= alpha * q[i];
+                next += r[i] * r[i];
+            }
+            const double beta = next / rr;
+            rr = next;
+            for (size_t i = 0; i < unknowns; ++i)
+                p[i] = r[i] + beta * p[i];
+        }
+        HLVector node(m, HLNormColorType(m));
+        for (int32_t n = 0; n < nodes; ++n) {
+            if (!touched[n])
+                continue;
+            for (int32_t c = 0; c < m; ++c)
+                node[c] = std::clamp(x[size_t(n) * m + c], 0.0, 1.0);
+            tag->SetGridNode(n, node);
+        }
+    }
+};
+
+// Every node of a CMYK table within the ink total: a node above it keeps its black and scales
+// its colour inks down. Nodes continued past the gamut surface or fitted for the interpolation
+// may have come out above.
+void PrtrLimitNodeInks(HLICCLutTag* tag, HLTrafo* encode, HLTrafo* decode, double inkTotal)
+{
+    if (tag->GetOutputChannels() != 4)
+        return;
+    const int32_t nodes = static_cast<int32_t>(tag->GetGridNodeCount());
+    HLVector node;
+    for (int32_t n = 0; n < nodes; ++n) {
+        tag->GetGridNode(node, n);
+        // The output curves print a value past the device range as its end.
+        HLVector inks = decode->DoTrafo(node);
+        HLLimitColor(inks, 0);
+        if (inks.Sum() <= inkTotal)
+            continue;
+        const double cmy = inks.At(0) + inks.At(1) + inks.At(2);
+        const double room = std::max(inkTotal - inks.At(3), 0.0);
+        for (int32_t i = 0; i < 3 && cmy > 0; ++i)
+            inks[i] = inks.At(i) * room / cmy;
+        tag->SetGridNode(n, encode->DoTrafo(inks));
+    }
+}
+
 }  // namespace HLICCProfilePrtrLocal
 
 void HLICCProfilePrtr::CalcB2ATag(HLTrafo* chain, uint32_t signature, int32_t oogMethod, int32_t gridPoints,
@@ -866,6 +1129,16 @@ void HLICCProfilePrtr::CalcB2ATag(HLTrafo* chain, uint32_t signature, int32_t oo
     HLMatrix colors, devices;
     step(0);
     PrtrDeviceSamples(generation_.GetPtr(), &sub, chain, colors, devices, gridPoints, separation_.GetPtr());
+    // The colorimetric table of a black printer reaches the colours its separation cannot with
+    // more or less black: samples of those colours with the inks that print them join the fit.
+    HLObjectPtr<HLInvColorTrafoFreeBlack> freeBlack;
+    HLMatrix reachColors, reachDevices;
+    if (b2a1 && pcs == kLab && HLColorTypeChannels(device) == 4 && black.GetDim() == 4) {
+        freeBlack = PrtrFreeBlackInverse(l1.Get(), method, separation_.GetPtr(), generation_.GetPtr(), totalInk);
+        PrtrFreeBlackSamples(freeBlack.Get(), chain, l1.Get(), reachColors, reachDevices);
+        colors = PrtrJoin(colors, reachColors);
+        devices = PrtrJoin(devices, reachDevices);
+    }
     HLMatrix deviceSet1 = devices;
     HLMatrix colorSet1 = colors;
     if (device != kGray) {
@@ -961,10 +1234,33 @@ void HLICCProfilePrtr::CalcB2ATag(HLTrafo* chain, uint32_t signature, int32_t oo
         unmapped->Append(encode.Get(), false);
         HLObjectPtr<HLTrafoList> inverse =
             PrtrDefaultInverse(l1.Get(), method, separation_.GetPtr(), generation_.GetPtr());
+        if (freeBlack.GetPtr())
+            inverse = HLObjectPtr<HLTrafoList>(new HLTrafoList(freeBlack.Get()), true);
         const double cell = std::sqrt(100.0 * 100.0 + 2 * 255.0 * 255.0) / (gridPoints - 1);
         const PrtrNodeRefiner refiner{tag.Get(),     mapping.Get(), own.Get(),    unmapped.Get(), l1.Get(),
                                       inverse.Get(), decode.Get(),  encode.Get(), cell};
         refiner.Run();
+        if (freeBlack.GetPtr()) {
+            // Samples of the whole gamut for the cell fit: a dense grid through the separation and
+            // the colours only more or less black reaches.
+            HLMatrix cmy = HLGenerateGridChart(kCMY, kPrtrCellFitSteps);
+            HLMatrix fitDevices = PrtrConvert(device, PrtrApply(separation_.GetPtr(), cmy, nullptr));
+            fitDevices = PrtrJoin(fitDevices, reachDevices);
+            const HLMatrix fitColors = PrtrConvert(kLab, PrtrApply(chain, fitDevices, nullptr));
+            HLObjectPtr<HLColor2NormTrafo> toGrid(new HLColor2NormTrafo(kLab), true);
+            const PrtrCellFit fit{tag.Get(), toGrid.Get(), encode.Get(), decode.Get(), chain};
+            // The solids and their overprints weigh more: the table's corners are read there.
+            std::vector<double> weights(fitColors.GetWidth(), 1.0);
+            for (int32_t col = 0; col < cmy.GetWidth(); ++col) {
+                bool vertex = true;
+                for (int32_t row = 0; row < 3; ++row)
+                    vertex = vertex && (cmy.Get(row, col) <= 0 || cmy.Get(row, col) >= 100);
+                if (vertex)
+                    weights[col] = kPrtrCellFitVertexWeight;
+            }
+            fit.Run(fitColors, fitDevices, weights);
+        }
+        PrtrLimitNodeInks(tag.Get(), encode.Get(), decode.Get(), totalInk);
     }
 
     if (pcs == kLab && gridPoints % 2 == 1) {

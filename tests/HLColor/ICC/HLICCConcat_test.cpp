@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "HLColor/HLColorTestSupport.h"
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColors.h"
+#include "HLColor/HLLinearization.h"
 #include "HLColor/HLWhiteXYZTrafo.h"
 #include "HLColor/ICC/HLICCColorants.h"
 #include "HLColor/ICC/HLICCConcat.h"

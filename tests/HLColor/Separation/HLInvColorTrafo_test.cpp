@@ -7,9 +7,14 @@
 #include "HLColor/HLColorDifference.h"
 #include "HLColor/HLColorTestSupport.h"
 #include "HLColor/HLColors.h"
+#include "HLColor/Separation/HLColorSeparation.h"
+#include "HLColor/Separation/HLInvColorTrafoBuilder.h"
 #include "HLColor/Separation/HLInvTestSupport.h"
+#include "HLCore/HLError.h"
 #include "HLCore/HLTemplates.h"
+#include "HLMath/HLAllocationCount.h"
 #include "HLMath/HLLink.h"
+#include "HLMath/HLTrafoList.h"
 #include "HLTestSupport.h"
 
 namespace {
@@ -285,4 +290,114 @@ TEST(HLInvColorTrafo, InkPenaltyActsOnlyAboveTheBlackThreshold)
         EXPECT_NEAR(errors.At(3), c.penalty, 1e-12) << c.threshold;
         EXPECT_NEAR(e, c.penalty, 1e-3);
     }
+}
+
+namespace {
+
+// The free-black inverse over the analytic printer, with a mild black generation and a total of
+// 200 that holds the separation's black low, its default inverse as the preferred answer.
+struct FreeBlackFixture
+{
+    HLObjectPtr<InvTestPrinter> printer{new InvTestPrinter(HLColorTypes::kCMYK), true};
+    HLObjectPtr<HLGCRSeparation> gcr{new HLGCRSeparation(HLVector(), 2, 0, 100, 200), true};
+    HLObjectPtr<HLTrafoList> separationInverse;
+    HLObjectPtr<HLInvColorTrafoFreeBlack> inverse{new HLInvColorTrafoFreeBlack(), true};
+
+    FreeBlackFixture()
+    {
+        HLInvColorTrafoBuilder builder(kDeltaE76, gcr.GetPtr(), nullptr, false);
+        separationInverse.Set(builder.BuildInverse(printer.GetPtr()), true);
+        inverse->SetRefTrafo(printer.GetPtr(), false);
+        inverse->SetColorDifferenceMethod(kDeltaE76);
+        inverse->SetSeparationInverse(separationInverse.GetPtr(), false);
+        inverse->SetInkLimits(InvTestCMYK(100, 100, 100, 100), 200);
+        inverse->SetErrorLimit(0.1);
+    }
+};
+
+}  // namespace
+
+TEST(HLInvColorTrafoFreeBlack, KeepsTheSeparationsAnswerWhereItReachesTheColour)
+{
+    FreeBlackFixture f;
+    const HLColorDifference e76(kDeltaE76);
+    for (const HLVector& cmy : {InvTestCMY(20, 40, 60), InvTestCMY(60, 50, 40), InvTestCMY(10, 80, 30)}) {
+        const HLVector target = f.printer->DoTrafo(f.gcr->DoTrafo(cmy));
+        const HLVector preferred = f.separationInverse->DoTrafo(target);
+        ASSERT_LE(e76.Distance(target, f.printer->DoTrafo(preferred)), 0.1);
+        const HLVector found = f.inverse->DoTrafo(target);
+        ASSERT_EQ(found.GetDim(), 4);
+        for (int32_t i = 0; i < 4; ++i)
+            EXPECT_EQ(found.At(i), preferred.At(i)) << i;
+        EXPECT_EQ(f.inverse->GetLastError(), f.inverse->GetSeparationError());
+    }
+}
+
+// 100/0/0/60 prints cyan with 60 % grey; the separation answers with about 37 % black and, held
+// to the total, misses it (0.7). Reaching it within the total takes black of at least about 45 %
+// with full cyan; 100/0/0/60 reaches it too but lies further from the separation's black.
+TEST(HLInvColorTrafoFreeBlack, SearchesBlackWithinTheTotalAndStaysNearTheSeparationsBlack)
+{
+    FreeBlackFixture f;
+    const HLColorDifference e76(kDeltaE76);
+    const HLVector target = f.printer->DoTrafo(InvTestCMYK(100, 0, 0, 60));
+    const HLVector preferred = f.separationInverse->DoTrafo(target);
+    const double separationError = e76.Distance(target, f.printer->DoTrafo(preferred));
+    ASSERT_GT(separationError, 0.5);
+    ASSERT_LT(preferred.At(3), 40);
+
+    const HLVector found = f.inverse->DoTrafo(target);
+    ASSERT_EQ(found.GetDim(), 4);
+    EXPECT_NEAR(f.inverse->GetSeparationError(), separationError, 1e-9);
+    const double e = e76.Distance(target, f.printer->DoTrafo(found));
+    EXPECT_LT(e, 0.15);
+    EXPECT_NEAR(f.inverse->GetLastError(), e, 1e-9);
+    EXPECT_LE(found.Sum(), 200 + 1e-9);
+    EXPECT_GT(found.At(3), preferred.At(3));
+    EXPECT_LT(found.At(3), 52) << "black stays near the separation's";
+    for (int32_t i = 0; i < 4; ++i) {
+        EXPECT_GE(found.At(i), 0);
+        EXPECT_LE(found.At(i), 100);
+    }
+}
+
+TEST(HLInvColorTrafoFreeBlack, LimitInksKeepsBlackAndScalesTheColourInks)
+{
+    HLObjectPtr<HLInvColorTrafoFreeBlack> inverse(new HLInvColorTrafoFreeBlack(), true);
+    inverse->SetInkLimits(InvTestCMYK(100, 90, 100, 100), 250);
+    HLVector v = InvTestCMYK(120, 95, 60, 90);
+    inverse->LimitInks(v);
+    // Clipped to 100/90/60/90, then C, M, Y scaled from 250 to the 160 left beside black.
+    EXPECT_NEAR(v.At(3), 90, 1e-12);
+    EXPECT_NEAR(v.At(0), 100 * 160.0 / 250, 1e-9);
+    EXPECT_NEAR(v.At(1), 90 * 160.0 / 250, 1e-9);
+    EXPECT_NEAR(v.At(2), 60 * 160.0 / 250, 1e-9);
+    HLVector inside = InvTestCMYK(10, 20, 30, 40);
+    inverse->LimitInks(inside);
+    EXPECT_EQ(inside.At(2), 30);
+    EXPECT_THROW(inverse->DoTrafo(InvTestLab(50, 0, 0)), HLError);
+}
+
+// After the first colour the search over all four inks adds at most a few allocations per colour
+// to those of the separation's own search (which allocates for every colour), on the ink total and
+// inside it.
+TEST(HLInvColorTrafoFreeBlack, SearchesAddAtMostAFewAllocationsPerColour)
+{
+    FreeBlackFixture f;
+    const HLVector onTotal = f.printer->DoTrafo(InvTestCMYK(100, 0, 0, 60));
+    const HLVector inside = f.printer->DoTrafo(InvTestCMYK(60, 0, 10, 70));
+    double sum = f.inverse->DoTrafo(onTotal).Sum() + f.inverse->DoTrafo(inside).Sum();
+    gAllocations = 0;
+    gCountAllocations = true;
+    for (int32_t i = 0; i < 3; ++i)
+        sum += f.separationInverse->DoTrafo(i % 2 ? inside : onTotal).Sum();
+    gCountAllocations = false;
+    const int64_t separation = gAllocations.load();
+    gAllocations = 0;
+    gCountAllocations = true;
+    for (int32_t i = 0; i < 3; ++i)
+        sum += f.inverse->DoTrafo(i % 2 ? inside : onTotal).Sum();
+    gCountAllocations = false;
+    EXPECT_LE(gAllocations.load(), separation + 3 * 3);
+    EXPECT_GT(sum, 0);
 }
