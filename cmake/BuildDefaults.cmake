@@ -11,6 +11,9 @@ set(TONALYST_COPYRIGHT_DEFAULT "No copyright, use freely" CACHE STRING "Default 
 #   set_source_files_properties(path/File.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 # Configure with -DTONALYST_UNITY_BUILD=OFF to compile every file on its own (to find a clash).
 option(TONALYST_UNITY_BUILD "Compile the engine core and the test programs in batches" ON)
+# One size serves every target: the optimiser does not go superlinear in a batch (the costliest
+# engine batch takes 55 s under the sanitizers, its twelve files apart 64 s), and the test code,
+# compiled without optimisation, spends its time in code generation, not in the headers.
 set(TONALYST_UNITY_BATCH_SIZE 12 CACHE STRING "Source files per unity batch")
 # A file with a file-scope "using namespace" would change name lookup in every file after it in
 # its batch: such a file is compiled on its own without being listed.
@@ -28,4 +31,23 @@ function(tonalyst_unity_build target)
       endif()
     endif()
   endforeach()
+endfunction()
+
+# The test programs' own code (test bodies, fixtures, GoogleTest's templates, the stand-in
+# engines) is compiled without optimisation in every build type, while the engine, the framework
+# and the program they call keep the build type's flags. The optimiser spent most of a build on
+# the long test functions (a unity batch of colour tests: 72 s at -O2 under the sanitizers, 36 s at
+# -O1, 15 s at -O0) and gained the tests nothing, since their time is spent in the engine: the
+# suites take the same time either way. The precompiled GoogleTest header takes the same flags.
+set(TONALYST_TEST_CODE_FLAGS "-O0" CACHE STRING "Optimisation flags of the test programs' own code")
+function(tonalyst_test_code target)
+  target_compile_options(${target} PRIVATE ${TONALYST_TEST_CODE_FLAGS})
+endfunction()
+
+# The Qt headers that most files of the program, the framework and their tests include, compiled
+# once per target into a precompiled header: parsing them is most of each such file's compile time.
+set(TONALYST_QT_HEADERS <QApplication> <QCoreApplication> <QDebug> <QDir> <QDomDocument> <QFile>
+    <QFileInfo> <QSettings> <QString> <QTimer> <QWidget>)
+function(tonalyst_qt_headers target)
+  target_precompile_headers(${target} PRIVATE ${TONALYST_QT_HEADERS} ${ARGN})
 endfunction()

@@ -139,18 +139,22 @@ TEST(HLThread, ThreadThatIgnoresTheStopFinishesOnItsOwn)
 
 TEST(HLThread, CallbackAnswersForTheThread)
 {
-    PollingThread thread;
+    // The callback runs after the thread has stopped running, so Wait no longer waits for the
+    // system thread: the object lives on the heap, kept by the system thread's own reference
+    // until its routine has ended.
+    auto* thread = new PollingThread();
     Callback callback;
-    thread.SetCallback(&callback);
-    thread.release = true;
-    thread.Start();
+    thread->SetCallback(&callback);
+    thread->release = true;
+    thread->Start();
     for (int i = 0; i < 5000 && !callback.seen; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    thread.Wait(-1);
-    EXPECT_EQ(callback.seen, &thread);
-    EXPECT_EQ(thread.RunThread(), 77);
-    EXPECT_TRUE(thread.DynamicCast("HLThread") != nullptr);
-    EXPECT_STREQ(thread.GetClassName(), "HLThread");
+    thread->Wait(-1);
+    EXPECT_EQ(callback.seen, thread);
+    EXPECT_EQ(thread->RunThread(), 77);
+    EXPECT_TRUE(thread->DynamicCast("HLThread") != nullptr);
+    EXPECT_STREQ(thread->GetClassName(), "HLThread");
+    thread->Release();
 }
 
 TEST(HLThreadMgr, TableStatesAndDump)
