@@ -8,7 +8,7 @@
 #include "HLMath/HLMathTools.h"
 #include "HLMath/HLTrafo.h"
 #include "HLSystem/HLSystem.h"
-#include "HLTools/HLProgress.h"
+#include "HLIO/HLProgress.h"
 
 namespace HLICCLutFillLocal {
 
