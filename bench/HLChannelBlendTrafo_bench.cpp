@@ -9,7 +9,7 @@
 
 #include "HLColor/HLChannelBlendTrafo.h"
 #include "HLColor/HLColors.h"
-#include "HLColor/ICC/HLLinkGenericTrafo.h"
+#include "HLColor/HLLinkGenericTrafo.h"
 
 namespace HLChannelBlendTrafoBench {
 

@@ -8,8 +8,8 @@
 #include "HLBenchChart.h"
 #include "HLColor/HLColors.h"
 #include "HLColor/Utilities/HLChartRepair.h"
-#include "HLColor/Utilities/HLMixInkTrafo.h"
-#include "HLColor/Utilities/HLMultiColorGeneration.h"
+#include "HLColor/HLMixInkTrafo.h"
+#include "HLColor/Separation/HLMultiColorGeneration.h"
 #include "HLColor/Utilities/HLSmoothing.h"
 
 namespace {

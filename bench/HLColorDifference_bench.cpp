@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "HLColor/HLColorDifference.h"
-#include "HLMath/HLRandom.h"
+#include "HLCore/HLRandom.h"
 
 namespace {
 

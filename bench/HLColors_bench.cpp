@@ -7,7 +7,7 @@
 
 #include "HLColor/HLCIETrafo.h"
 #include "HLColor/HLColors.h"
-#include "HLMath/HLRandom.h"
+#include "HLCore/HLRandom.h"
 
 namespace {
 

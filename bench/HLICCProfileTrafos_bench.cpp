@@ -10,7 +10,7 @@
 #include "HLBenchProfiles.h"
 #include "HLColor/HLColors.h"
 #include "HLMath/HLLink.h"
-#include "HLMath/HLRandom.h"
+#include "HLCore/HLRandom.h"
 
 namespace {
 

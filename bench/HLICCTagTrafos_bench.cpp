@@ -13,7 +13,7 @@
 #include "HLColor/ICC/HLICCLutTags.h"
 #include "HLColor/ICC/HLICCNumericTags.h"
 #include "HLColor/ICC/HLICCProfile.h"
-#include "HLMath/HLRandom.h"
+#include "HLCore/HLRandom.h"
 #include "HLMath/HLTrafoList.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "HLMath/HLInterpolationPointSet.h"
 #include "HLMath/HLKDVectorTree.h"
-#include "HLMath/HLRandom.h"
+#include "HLCore/HLRandom.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "HLMath/HLLutTrafo.h"
-#include "HLMath/HLRandom.h"
+#include "HLCore/HLRandom.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "HLBenchChart.h"
 #include "HLColor/HLColors.h"
 #include "HLColor/Utilities/HLInkModelTrafo.h"
-#include "HLColor/Utilities/HLMixInkTrafo.h"
+#include "HLColor/HLMixInkTrafo.h"
 #include "HLCore/HLTemplates.h"
 
 namespace {

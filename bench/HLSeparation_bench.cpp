@@ -6,7 +6,7 @@
 
 #include "HLColor/HLColors.h"
 #include "HLColor/Separation/HLColorSeparation.h"
-#include "HLColor/Separation/HLInkLimitTrafo.h"
+#include "HLColor/HLInkLimitTrafo.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "HLMath/HLLutTrafo.h"
 #include "HLMath/HLMathTools.h"
-#include "HLMath/HLRandom.h"
+#include "HLCore/HLRandom.h"
 #include "HLMath/HLSplineTrafo.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "HLColor/HLColors.h"
 #include "HLColor/HLXYZRendering.h"
-#include "HLMath/HLRandom.h"
+#include "HLCore/HLRandom.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "HLColor/ICC/HLICCProfile.h"
 #include "HLIO/HLBuffer.h"
 #include "HLMath/HLLink.h"
-#include "HLMath/HLRandom.h"
+#include "HLCore/HLRandom.h"
 #include "HLMath/HLTrafoList.h"
 #include "Strandmere/HLStrandmere.h"
 

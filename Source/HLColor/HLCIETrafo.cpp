@@ -10,7 +10,7 @@
 #include "HLColor/HLSpectra.h"
 #include "HLColor/HLXYZ2Emission.h"
 #include "HLCore/HLError.h"
-#include "HLSystem/HLThreads.h"
+#include "HLTools/HLThreads.h"
 
 namespace HLCIETrafoLocal {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "HLColor/HLColors.h"
-#include "HLColor/ICC/HLLinkGenericTrafo.h"
+#include "HLColor/HLLinkGenericTrafo.h"
 #include "HLCore/HLError.h"
 
 namespace HLChannelBlendTrafoLocal {

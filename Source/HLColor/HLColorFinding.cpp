@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "HLColor/Utilities/HLToneChanges.h"
+#include "HLColor/HLToneChanges.h"
 #include "HLCore/HLError.h"
 
 namespace HLColorFindingLocal {

@@ -4,14 +4,14 @@
 
 #include "HLColor/HLColorDifference.h"
 #include "HLColor/HLColors.h"
-#include "HLColor/Utilities/HLPatchClasses.h"
+#include "HLColor/HLPatchClasses.h"
 #include "HLCore/HLError.h"
 #include "HLMath/HLColumnTools.h"
 #include "HLMath/HLFindInterpolationPoints.h"
 #include "HLMath/HLInterpolationPointSet.h"
 #include "HLMath/HLLink.h"
 #include "HLMath/HLPointInterpolation.h"
-#include "HLTools/HLProgress.h"
+#include "HLIO/HLProgress.h"
 
 namespace HLColorLutTrafoLocal {
 

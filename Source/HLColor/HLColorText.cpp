@@ -7,7 +7,7 @@
 #include "HLColor/HLSpectra.h"
 #include "HLCore/HLError.h"
 #include "HLSystem/Platform/HLPlatform.h"
-#include "HLTools/HLProgress.h"
+#include "HLIO/HLProgress.h"
 
 namespace HLColorTextLocal {
 

@@ -8,7 +8,7 @@
 #include "HLCore/HLError.h"
 #include "HLData/HLDataBase.h"
 #include "HLMath/HLTrafoList.h"
-#include "HLTools/HLGlobalData.h"
+#include "HLIO/HLGlobalData.h"
 
 namespace HLColorTrafoLocal {
 

@@ -13,13 +13,13 @@
 #include "HLColor/HLColors.h"
 #include "HLColor/HLDeviceFuncTrafo.h"
 #include "HLColor/HLFastInkTrafo.h"
+#include "HLColor/HLGridPointCount.h"
 #include "HLColor/HLLinearization.h"
-#include "HLColor/HLPredefinedColorCharts.h"
 #include "HLColor/HLSimpleInkTrafo.h"
 #include "HLColor/HLToneValue.h"
-#include "HLColor/Utilities/HLColorTools.h"
-#include "HLColor/Utilities/HLMixInkTrafo.h"
-#include "HLColor/Utilities/HLToneChanges.h"
+#include "HLColor/HLColorTools.h"
+#include "HLColor/HLMixInkTrafo.h"
+#include "HLColor/HLToneChanges.h"
 #include "HLCore/HLError.h"
 #include "HLCore/HLTemplates.h"
 #include "HLMath/HLColumnTools.h"
@@ -420,24 +420,6 @@ HLTrafo* HLMakeSampleCorrectionTrafo(HLTrafo* model, const HLMatrix& device, con
         new HLGeneralInterpolation(0.1, 100), new HLAutoFindPoints(0.1), list.GetPtr(), true);
     set->SetSamples(s, d);
     return set;
-}
-
-HLTrafo* HLMakeSmoothSampleTrafo(const HLMatrix& source, const HLMatrix& destination)
-{
-    // Samples whose destination begins with a negative value are marks, not measurements.
-    HLMatrix s = source, d = destination;
-    for (int32_t j = d.GetHeight() > 0 ? d.GetWidth() : 0; j-- > 0;)
-        if (d.Get(0, j) < 0) {
-            s.RemoveCol(j);
-            d.RemoveCol(j);
-        }
-    using namespace HLSampleTrafo;
-    HLObjectPtr<HLTrafo> model(HLMakeSampleTrafo(s, d, kResidualCorrection | kSmooth, 0, nullptr), true);
-    // The model is sampled on a regular chart of the source type and fitted again from there.
-    HLMatrix chart = HLGetPredefinedColorChart(kHLChartRGB756, nullptr);
-    if (s.GetColorType() != chart.GetColorType())
-        chart = HLColorConvertMatrix(s.GetColorType(), chart);
-    return HLMakeSampleTrafo(chart, model->DoTrafoMatrix(chart, nullptr), kSmooth, 0, nullptr);
 }
 
 void HLPredictMarkedSamples(const HLMatrix&, const HLMatrix&, HLMatrix&, HLMatrix&)

@@ -31,9 +31,6 @@ HLTrafo* HLMakeSampleTrafo(const HLMatrix& source, const HLMatrix& destination, 
 HLTrafo* HLMakeSampleCorrectionTrafo(HLTrafo* model, const HLMatrix& device, const HLMatrix& measured);
 // Adds model-predicted samples for the corners of the device space that the data lack.
 void HLCompleteCornerSamples(HLMatrix& device, HLMatrix& measured);
-// A smoothed model: fitted to the samples (those whose destination begins with a negative value
-// left out), sampled on the regular chart "RGB-756" in the source type and fitted again.
-HLTrafo* HLMakeSmoothSampleTrafo(const HLMatrix& source, const HLMatrix& destination);
 // Predictions for the marked special patches (not available yet: UndefProc).
 void HLPredictMarkedSamples(const HLMatrix& measured, const HLMatrix& device, HLMatrix& predicted,
                             HLMatrix& reference);

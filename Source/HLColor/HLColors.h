@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "HLCore/HLString.h"
-#include "HLData/HLArray.h"
+#include "HLCore/HLArray.h"
 #include "HLMath/HLVector.h"
 
 // The class a colour type belongs to, written as a code of the same form.

@@ -6,7 +6,7 @@
 #include "HLColor/HLLazyTable.h"
 #include "HLColor/HLSpectra.h"
 #include "HLCore/HLError.h"
-#include "HLTools/HLGlobalData.h"
+#include "HLIO/HLGlobalData.h"
 
 namespace HLDensityLocal {
 

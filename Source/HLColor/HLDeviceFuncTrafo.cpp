@@ -5,7 +5,7 @@
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColors.h"
 #include "HLCore/HLError.h"
-#include "HLTools/HLProgress.h"
+#include "HLIO/HLProgress.h"
 
 HLDeviceFuncParamTrafo::HLDeviceFuncParamTrafo(int32_t degree, int32_t channel)
     : HLPolynomSrc2ParamTrafo(degree, kNormalise), channel_(channel)

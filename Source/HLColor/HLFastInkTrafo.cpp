@@ -5,14 +5,14 @@
 
 #include "HLColor/HLColorTrafoTools.h"
 #include "HLColor/HLColors.h"
-#include "HLColor/ICC/HLLinkGenericTrafo.h"
-#include "HLColor/Utilities/HLColorTools.h"
+#include "HLColor/HLLinkGenericTrafo.h"
+#include "HLColor/HLColorTools.h"
 #include "HLCore/HLError.h"
 #include "HLMath/HLColumnTools.h"
 #include "HLMath/HLLink.h"
 #include "HLMath/HLStatistic.h"
 #include "HLMath/HLTrafoList.h"
-#include "HLTools/HLProgress.h"
+#include "HLIO/HLProgress.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "HLColor/HLCIETools.h"
 #include "HLCore/HLTemplates.h"
-#include "HLData/HLArray.h"
+#include "HLCore/HLArray.h"
 #include "HLMath/HLMatrix.h"
 
 class HLLinkGenericTrafo;

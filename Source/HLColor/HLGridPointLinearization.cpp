@@ -7,7 +7,7 @@
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColors.h"
 #include "HLColor/HLLinearization.h"
-#include "HLColor/Utilities/HLColorTools.h"
+#include "HLColor/HLColorTools.h"
 #include "HLCore/HLError.h"
 
 namespace HLGridPointLinearizationLocal {

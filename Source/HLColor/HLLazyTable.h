@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "HLCore/HLStatics.h"
-#include "HLSystem/HLThreads.h"
+#include "HLTools/HLThreads.h"
 
 template <typename T>
 class HLLazyTable

@@ -7,7 +7,7 @@
 
 #include "HLColor/HLHueCorrectionTrafo.h"
 #include "HLCore/HLTemplates.h"
-#include "HLData/HLArray.h"
+#include "HLCore/HLArray.h"
 #include "HLMath/HLMatrix.h"
 #include "HLMath/HLVector.h"
 

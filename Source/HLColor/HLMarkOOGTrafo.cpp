@@ -5,7 +5,7 @@
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColors.h"
 #include "HLCore/HLError.h"
-#include "HLTools/HLGlobalData.h"
+#include "HLIO/HLGlobalData.h"
 
 HLMarkOOGTrafo::HLMarkOOGTrafo(HLTrafo* forward, HLTrafo* backward, bool adopt)
     : forward_(forward, adopt), backward_(backward, adopt), limit_(-1), method_(-1)

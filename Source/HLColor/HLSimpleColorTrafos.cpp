@@ -5,7 +5,7 @@
 
 #include "HLColor/HLColorTrafoTools.h"
 #include "HLColor/HLColors.h"
-#include "HLColor/Utilities/HLColorTools.h"
+#include "HLColor/HLColorTools.h"
 #include "HLCore/HLError.h"
 
 namespace {

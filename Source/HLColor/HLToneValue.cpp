@@ -7,7 +7,7 @@
 #include "HLColor/HLColors.h"
 #include "HLColor/HLLazyTable.h"
 #include "HLColor/HLWhitePointTools.h"
-#include "HLColor/Utilities/HLMixSpectra.h"
+#include "HLColor/HLMixSpectra.h"
 #include "HLCore/HLError.h"
 
 namespace HLToneValueLocal {

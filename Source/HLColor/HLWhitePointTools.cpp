@@ -6,7 +6,7 @@
 #include "HLColor/HLColorDifference.h"
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColors.h"
-#include "HLColor/Utilities/HLMixSpectra.h"
+#include "HLColor/HLMixSpectra.h"
 
 namespace HLWhitePointToolsLocal {
 

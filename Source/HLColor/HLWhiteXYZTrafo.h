@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "HLColor/HLXYZTrafoBase.h"
-#include "HLData/HLArray.h"
+#include "HLCore/HLArray.h"
 #include "HLMath/HLMatrix.h"
 
 // XYZ to cone space of the adaptation methods 1-4.

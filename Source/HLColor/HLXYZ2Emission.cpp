@@ -3,7 +3,7 @@
 #include "HLColor/HLColors.h"
 #include "HLColor/HLLazyTable.h"
 #include "HLColor/HLSpectra.h"
-#include "HLSystem/HLThreads.h"
+#include "HLTools/HLThreads.h"
 
 namespace HLXYZ2EmissionLocal {
 

@@ -6,7 +6,7 @@
 
 #include "HLMath/HLMatrix.h"
 #include "HLMath/HLVector.h"
-#include "HLSystem/HLThreads.h"
+#include "HLTools/HLThreads.h"
 
 // The weights and the white spectrum of a spectrum finder; owned by value, not reference counted.
 class HLXYZ2EmissionBase

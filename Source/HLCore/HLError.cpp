@@ -4,9 +4,9 @@
 #include <cstring>
 #include <string>
 
+#include "HLCore/HLDebugHooks.h"
+#include "HLCore/HLSpinLock.h"
 #include "HLCore/HLStatics.h"
-#include "HLSystem/HLThreads.h"
-#include "HLTools/HLDebug.h"
 
 namespace {
 
@@ -147,8 +147,8 @@ void HLError::SetFields(int32_t code, const char* detail, const char* file, int3
 
 void HLError::Record() const
 {
-    if ((extra_ & 3u) == 0 && HLDebugIsChannelOn(kHLDebugChannelError))
-        HLDebugStackTrace();
+    if ((extra_ & 3u) == 0)
+        HLCoreDebugErrorRecorded();
     HLSetLastError(*this);
 }
 

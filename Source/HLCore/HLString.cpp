@@ -5,7 +5,7 @@
 
 #include "HLCore/HLByteOrder.h"
 #include "HLCore/HLError.h"
-#include "HLData/HLMemoryCache.h"
+#include "HLCore/HLMemoryCache.h"
 #include "HLSystem/Platform/HLPlatform.h"
 
 namespace {

@@ -3,8 +3,9 @@
 #pragma once
 #include <cstdarg>
 #include <cstdint>
+#include <string>
 
-#include "HLData/HLArray.h"
+#include "HLCore/HLArray.h"
 
 class HLString
 {
@@ -201,6 +202,12 @@ bool operator>=(const HLString& a, const HLString& b);
 int32_t HLStrCaseCompare(const char* a, const char* b);
 // Wildcard match: "*" any run of bytes, "?" any one byte, other bytes exactly.
 bool HLStrMatch(const char* pattern, const char* text);
+
+// The bytes of a standard-library string, zero bytes included.
+inline HLString HLStringFromStd(const std::string& text)
+{
+    return HLString(text.data(), static_cast<int32_t>(text.size()));
+}
 
 // Multi-line hexadecimal dump with offsets and the bytes as characters.
 HLString HLHexDump(const void* bytes, int32_t count);

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 #include "HLCore/HLString.h"
-#include "HLData/HLArray.h"
-#include "HLMath/HLSort.h"
+#include "HLCore/HLArray.h"
+#include "HLCore/HLSort.h"
 
 // Clears the array and appends the tokens of the text up to the first empty one, unquoted
 // tokens left as read.
@@ -107,14 +107,3 @@ bool HLMatchLongOption(const HLString& argument, const HLString& name, HLString&
 HLString HLGetOption(HLArray<HLString>& arguments, const HLString& name, bool required = false,
                      const HLString& defaultValue = HLString());
 bool HLGetFlagOption(HLArray<HLString>& arguments, const HLString& name, bool defaultFlag = false);
-
-class HLDataBase;
-
-// Replaces each placeholder whose name is a key path of the store by its value; inserted values
-// are not expanded again. A missing name raises NotFound when strict, else stays as "$name".
-HLString HLExpandVariables(const HLString& text, const HLDataBase* variables, bool strict);
-
-// Expands every value of the store (and of its sub-stores when recursive) in place; returns the
-// number of entries on the top level.
-int32_t HLExpandVariablesInDataBase(HLDataBase* store, const HLDataBase* variables, bool strict,
-                                    bool recursive);

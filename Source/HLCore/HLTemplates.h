@@ -1,8 +1,8 @@
 // The holder of one counted reference to an engine object.
 #pragma once
+#include "HLCore/HLDebugHooks.h"
 #include "HLCore/HLError.h"
 #include "HLCore/HLObject.h"
-#include "HLTools/HLDebug.h"
 
 template <typename T>
 class HLObjectPtr
@@ -34,7 +34,7 @@ public:
     ~HLObjectPtr()
     {
         if (object_ && object_->GetRefCount() < 1) {
-            HLDebugWrite(kHLDebugChannelError, "HLObjectPtr: held object already released");
+            HLCoreDebugWrite(kHLDebugChannelError, "HLObjectPtr: held object already released");
             object_ = nullptr;
             return;
         }

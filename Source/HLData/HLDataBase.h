@@ -7,8 +7,8 @@
 #include "HLCore/HLObject.h"
 #include "HLCore/HLString.h"
 #include "HLCore/HLTemplates.h"
-#include "HLData/HLArray.h"
-#include "HLMath/HLSort.h"
+#include "HLCore/HLArray.h"
+#include "HLCore/HLSort.h"
 
 class HLFileSpec;
 class HLDataBase;

@@ -5,14 +5,6 @@
 
 #include "HLCore/HLError.h"
 #include "HLData/HLDataBase.h"
-#include "HLIO/HLFile.h"
-#include "HLIO/HLFileSpec.h"
-#include "HLIO/HLStream.h"
-#include "HLSystem/HLFileServices.h"
-#include "HLSystem/HLSystem.h"
-#include "HLSystem/Platform/HLPlatformFiles.h"
-#include "HLMath/HLEncryption.h"
-#include "HLTools/HLDebug.h"
 
 namespace {
 
@@ -21,19 +13,7 @@ constexpr const char* kSeparators = " \t\n\r";
 // Deeper nesting is refused, so a hostile text cannot exhaust the stack.
 constexpr int32_t kMaxNesting = 256;
 
-constexpr int32_t kDebugChannelDataBase = 6;
-
 std::atomic<bool> gBracketForm{false};
-
-// One line on the "DataBase" channel with the fingerprint of the text that crossed.
-void LogTransfer(const char* format, const HLString& text, const HLString& name)
-{
-    if (!HLDebugIsChannelOn(kDebugChannelDataBase))
-        return;
-    HLString line;
-    line.Format(format, HLStringHash(text), name.GetCString());
-    HLDebugWrite(kDebugChannelDataBase, line.GetCString());
-}
 
 bool HLDataBaseTextIsBlank(char c)
 {
@@ -268,37 +248,4 @@ void HLDataBase::FromText(const HLString& text)
     if (NextSignificantChar(text, position) != '{')
         position = start;
     ParseLevel(text, position, 0);
-}
-
-// ---- streams ---------------------------------------------------------------------------------
-
-void HLDataBase::ReadStream(HLStream* stream, const HLString& name)
-{
-    if (!stream)
-        HLRaise(ArgErr, nullptr, kHLDataBaseTextSource, 1210);
-    HLString text = HLStreamReadAllString(stream);
-    FromText(text);
-    LogTransfer("READ: %08x %s\n", text, name);
-}
-
-void HLDataBase::WriteStream(HLStream* stream, const HLString& name) const
-{
-    if (!stream)
-        HLRaise(ArgErr, nullptr, kHLDataBaseTextSource, 1240);
-    HLString text = ToText();
-    HLStreamWriteString(stream, text);
-    LogTransfer("WRITE:  %08x %s\n", text, name);
-}
-
-void HLDataBase::ReadFile(const HLFileSpec& spec)
-{
-    HLObjectPtr<HLFile> file(new HLFile(spec, 1), true);
-    file->Open(1, false, true);
-    ReadStream(file.GetPtr(), spec.GetFileName());
-    file->Close();
-}
-
-void HLDataBase::WriteFile(const HLFileSpec& spec) const
-{
-    HLSafeReplaceFile(spec, [&](HLStream* stream) { WriteStream(stream, spec.GetFileName()); });
 }

@@ -5,7 +5,7 @@
 
 #include "HLCore/HLError.h"
 #include "HLCore/HLString.h"
-#include "HLData/HLArray.h"
+#include "HLCore/HLArray.h"
 
 template <typename T>
 class HLDictionary

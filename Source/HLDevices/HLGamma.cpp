@@ -26,7 +26,7 @@ uint16_t BigEndian16(const uint8_t* p)
 // The platform's device name stands for the display; an index outside the list has none.
 void RequireDisplay(int32_t monitor)
 {
-    HLString name;
+    std::string name;
     if (!HLPlatform::GetDisplayDeviceName(monitor, name))
         HLRaise(IndexError, nullptr, HLGamma::kSource, 120);
 }

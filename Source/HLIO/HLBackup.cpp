@@ -7,7 +7,7 @@
 #include "HLCore/HLError.h"
 #include "HLCore/HLStatics.h"
 #include "HLIO/HLIterateDir.h"
-#include "HLSystem/HLFileServices.h"
+#include "HLIO/HLFileServices.h"
 #include "HLSystem/HLSystem.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "HLCore/HLDateTime.h"
 #include "HLCore/HLObject.h"
-#include "HLData/HLArray.h"
+#include "HLCore/HLArray.h"
 #include "HLIO/HLFileInfo.h"
 #include "HLIO/HLFileSpec.h"
 

@@ -5,10 +5,10 @@
 
 #include "HLCore/HLError.h"
 #include "HLCore/HLTemplates.h"
-#include "HLSystem/HLFileServices.h"
+#include "HLIO/HLFileServices.h"
 #include "HLSystem/HLSystem.h"
 #include "HLSystem/Platform/HLPlatformFiles.h"
-#include "HLTools/HLGlobalData.h"
+#include "HLIO/HLGlobalData.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <functional>
 
-#include "HLData/HLArray.h"
+#include "HLCore/HLArray.h"
 #include "HLIO/HLFileSpec.h"
 #include "HLIO/HLStream.h"
 

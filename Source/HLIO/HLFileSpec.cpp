@@ -2,8 +2,8 @@
 
 #include "HLCore/HLError.h"
 #include "HLCore/HLStatics.h"
-#include "HLData/HLArray.h"
-#include "HLSystem/HLFileServices.h"
+#include "HLCore/HLArray.h"
+#include "HLIO/HLFileServices.h"
 #include "HLSystem/Platform/HLPlatformFiles.h"
 
 namespace {
@@ -76,18 +76,18 @@ HLString BaseFolder(int32_t kind)
     case HLICCFolder:
     case HLICCSystemFolder:
     case HLICCUserFolder:
-        return HLPlatform::ColorProfileFolder();
+        return HLStringFromStd(HLPlatform::ColorProfileFolder());
     case HLPreferencesFolder:
     case HLDebuggingFolder:
     case HLInternalPreferencesFolder:
     case HLGlobalPreferencesFolder:
-        return HLPlatform::ConfigFolder();
+        return HLStringFromStd(HLPlatform::ConfigFolder());
     case HLDocumentsFolder:
-        return HLPlatform::DocumentsFolder();
+        return HLStringFromStd(HLPlatform::DocumentsFolder());
     case HLTemporaryFolder:
-        return HLPlatform::TempFolder();
+        return HLStringFromStd(HLPlatform::TempFolder());
     case HLApplicationDataFolder:
-        return HLPlatform::DataFolder();
+        return HLStringFromStd(HLPlatform::DataFolder());
     case HLResourceFolder:
         return ExecutableFolderOfProcess() + "/Resources";
     case HLApplicationResourceFolder:
@@ -95,7 +95,7 @@ HLString BaseFolder(int32_t kind)
     case HLExecutableFolder:
         return ExecutableFolderOfProcess();
     case HLApplicationsFolder:
-        return HLPlatform::ProgramsFolder();
+        return HLStringFromStd(HLPlatform::ProgramsFolder());
     default:
         // Custom folder, and the Windows folders this system does not have.
         return HLString();

@@ -7,7 +7,7 @@
 #include "HLCore/HLError.h"
 #include "HLData/HLDataBase.h"
 #include "HLIO/HLFileType.h"
-#include "HLSystem/HLFileServices.h"
+#include "HLIO/HLFileServices.h"
 #include "HLSystem/HLSystem.h"
 #include "HLSystem/Platform/HLPlatformFiles.h"
 

@@ -6,7 +6,7 @@
 #include "HLCore/HLError.h"
 #include "HLCore/HLTemplates.h"
 #include "HLIO/HLBuffer.h"
-#include "HLTools/HLProgress.h"
+#include "HLIO/HLProgress.h"
 
 namespace {
 

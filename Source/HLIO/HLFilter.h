@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "HLData/HLArray.h"
+#include "HLCore/HLArray.h"
 #include "HLIO/HLStream.h"
 
 class HLProgress;

@@ -3,10 +3,10 @@
 #pragma once
 #include <cstdint>
 
-#include "HLData/HLArray.h"
+#include "HLCore/HLArray.h"
 #include "HLIO/HLFileInfo.h"
 #include "HLIO/HLFileSpec.h"
-#include "HLMath/HLSort.h"
+#include "HLCore/HLSort.h"
 
 class HLIterateDir
 {

@@ -8,7 +8,7 @@
 #include "HLCore/HLObject.h"
 #include "HLCore/HLString.h"
 #include "HLCore/HLTemplates.h"
-#include "HLData/HLArray.h"
+#include "HLCore/HLArray.h"
 
 // Byte-order codes of the stream functions.
 constexpr int32_t kHLBigEndian = 0;

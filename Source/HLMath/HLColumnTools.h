@@ -4,7 +4,7 @@
 #pragma once
 #include <cstdint>
 
-#include "HLData/HLArray.h"
+#include "HLCore/HLArray.h"
 #include "HLMath/HLMatrix.h"
 #include "HLMath/HLStatistic.h"
 #include "HLMath/HLVector.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "HLMath/HLClamp.h"
+#include "HLCore/HLClamp.h"
 
 HLVector RaisePeak(const HLVector& curve, double target)
 {

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "HLMath/HLClamp.h"
-#include "HLMath/HLRandom.h"
+#include "HLCore/HLClamp.h"
+#include "HLCore/HLRandom.h"
 
 namespace {
 

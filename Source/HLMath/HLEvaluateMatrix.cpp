@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "HLMath/HLEvaluate.h"
-#include "HLMath/HLRandom.h"
+#include "HLCore/HLRandom.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "HLMath/HLEvaluateTrafo.h"
 
 #include "HLSystem/HLSystem.h"
-#include "HLTools/HLProgress.h"
+#include "HLIO/HLProgress.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "HLCore/HLObject.h"
 #include "HLCore/HLTemplates.h"
-#include "HLData/HLArray.h"
+#include "HLCore/HLArray.h"
 #include "HLMath/HLKDVectorTree.h"
 #include "HLMath/HLMatrix.h"
 #include "HLMath/HLVector.h"

@@ -11,9 +11,9 @@
 #include "HLIO/HLStream.h"
 #include "HLMath/HLLink.h"
 #include "HLSystem/HLSystem.h"
-#include "HLSystem/HLThreads.h"
+#include "HLTools/HLThreads.h"
 #include "HLTools/HLDebug.h"
-#include "HLTools/HLProgress.h"
+#include "HLIO/HLProgress.h"
 
 namespace {
 

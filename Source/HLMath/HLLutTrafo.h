@@ -8,8 +8,8 @@
 #pragma once
 #include <cstdint>
 
-#include "HLColor/HLCLUT.h"
-#include "HLData/HLArray.h"
+#include "HLMath/HLCLUT.h"
+#include "HLCore/HLArray.h"
 #include "HLMath/HLInterpolation.h"
 
 // Nodes that lie in one block of memory: node N's outputs start at values + N * outputs (as

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "HLCore/HLString.h"
-#include "HLData/HLArray.h"
+#include "HLCore/HLArray.h"
 
 uint8_t DoubleToByte(double x, double low, double high);
 double ByteToDouble(uint8_t b, double low, double high);

@@ -9,7 +9,7 @@
 
 #include "HLCore/HLByteOrder.h"
 #include "HLCore/HLError.h"
-#include "HLData/HLMemoryCache.h"
+#include "HLCore/HLMemoryCache.h"
 #include "HLIO/HLStream.h"
 #include "HLIO/HLXStream.h"
 #include "HLSystem/Platform/HLPlatform.h"

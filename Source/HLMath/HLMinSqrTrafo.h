@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "HLCore/HLTemplates.h"
-#include "HLData/HLArray.h"
+#include "HLCore/HLArray.h"
 #include "HLMath/HLMatrix.h"
 #include "HLMath/HLTrafo.h"
 

@@ -1,7 +1,7 @@
 #include "HLMath/HLMinimizePSO.h"
 
 #include "HLCore/HLError.h"
-#include "HLMath/HLRandom.h"
+#include "HLCore/HLRandom.h"
 
 namespace HLMinimizePSOLocal {
 

@@ -4,8 +4,8 @@
 
 #include "HLCore/HLError.h"
 #include "HLMath/HLMatrix.h"
-#include "HLSystem/HLParallelLoop.h"
-#include "HLTools/HLProgress.h"
+#include "HLTools/HLParallelLoop.h"
+#include "HLIO/HLProgress.h"
 
 HLWorkerTrafos::HLWorkerTrafos(HLTrafo* trafo, const HLTrafoMaker& maker, int32_t workers)
 {

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "HLCore/HLError.h"
-#include "HLMath/HLClamp.h"
+#include "HLCore/HLClamp.h"
 #include "HLMath/HLVectorGeometry.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "HLCore/HLString.h"
 #include "HLCore/HLTemplates.h"
-#include "HLData/HLArray.h"
+#include "HLCore/HLArray.h"
 #include "HLMath/HLMatrix.h"
 #include "HLMath/HLTrafo.h"
 

@@ -5,9 +5,9 @@
 #pragma once
 #include <cstdint>
 
-#include "HLData/HLArray.h"
+#include "HLCore/HLArray.h"
 #include "HLMath/HLMatrix.h"
-#include "HLMath/HLSort.h"
+#include "HLCore/HLSort.h"
 #include "HLMath/HLVector.h"
 
 class HLSortVector : public HLSortClass

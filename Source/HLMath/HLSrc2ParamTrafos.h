@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "HLCore/HLTemplates.h"
-#include "HLData/HLArray.h"
+#include "HLCore/HLArray.h"
 #include "HLMath/HL1DFunctionSet.h"
 #include "HLMath/HLMinSqrTrafo.h"
 

@@ -7,7 +7,7 @@
 #include "HLIO/HLFile.h"
 #include "HLIO/HLFileSpec.h"
 #include "HLMath/HLSortClasses.h"
-#include "HLSystem/HLFileServices.h"
+#include "HLIO/HLFileServices.h"
 #include "HLSystem/HLSystem.h"
 
 namespace {

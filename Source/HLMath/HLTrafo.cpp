@@ -7,7 +7,7 @@
 #include "HLData/HLDataBase.h"
 #include "HLMath/HLMatrix.h"
 #include "HLSystem/HLSystem.h"
-#include "HLTools/HLProgress.h"
+#include "HLIO/HLProgress.h"
 
 namespace {
 

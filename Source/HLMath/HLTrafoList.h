@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "HLCore/HLTemplates.h"
-#include "HLData/HLArray.h"
+#include "HLCore/HLArray.h"
 #include "HLMath/HLTrafo.h"
 
 class HLTrafoList : public HLTrafo

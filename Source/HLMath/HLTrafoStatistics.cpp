@@ -1,7 +1,7 @@
 #include "HLMath/HLTrafoStatistics.h"
 
 #include "HLMath/HLEvaluate.h"
-#include "HLMath/HLRandom.h"
+#include "HLCore/HLRandom.h"
 #include "HLMath/HLTrafo.h"
 
 namespace {

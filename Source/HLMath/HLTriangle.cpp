@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "HLCore/HLError.h"
-#include "HLMath/HLClamp.h"
+#include "HLCore/HLClamp.h"
 #include "HLMath/HLSpline.h"
 
 namespace {

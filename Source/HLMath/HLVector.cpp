@@ -10,7 +10,7 @@
 
 #include "HLCore/HLByteOrder.h"
 #include "HLCore/HLError.h"
-#include "HLData/HLMemoryCache.h"
+#include "HLCore/HLMemoryCache.h"
 #include "HLIO/HLStream.h"
 #include "HLIO/HLXStream.h"
 #include "HLMath/HLMathTools.h"

@@ -7,7 +7,6 @@
 
 #include "HLCore/HLError.h"
 #include "HLCore/HLScan.h"
-#include "HLSystem/HLFileServices.h"
 #include "HLSystem/Platform/HLPlatformSystem.h"
 
 namespace {
@@ -520,15 +519,6 @@ void HLHandleHolder::Close()
     if (handle_ >= 0)
         HLPlatform::CloseDescriptor(handle_);
     handle_ = -1;
-}
-
-void HLInstallColorProfilePath(const HLString& systemPath)
-{
-    HLInstallColorProfile(HLFileSpec(systemPath));
-}
-
-void HLUninstallColorProfilePath(const HLString&)
-{
 }
 
 bool HLCheckPathLengthOfPath(const HLString& path, int32_t flags)

@@ -5,7 +5,7 @@
 
 #include "HLCore/HLDateTime.h"
 #include "HLCore/HLString.h"
-#include "HLData/HLArray.h"
+#include "HLCore/HLArray.h"
 
 // System identity and version. This platform is "another platform" to the engine's codes.
 constexpr int32_t kHLPlatformOther = 0x20000;
@@ -118,12 +118,7 @@ private:
     int32_t handle_;
 };
 
-// Colour profiles and path limits, on system paths.
-// A failure raises SystemError (see HLInstallColorProfile).
-void HLInstallColorProfilePath(const HLString& systemPath);
-// Installed profiles are the files of the colour folder, and uninstalling keeps the file, so
-// nothing changes.
-void HLUninstallColorProfilePath(const HLString& systemPath);
+// Path limits, on system paths.
 // Flag 2: the file name is shorter than 256 characters; flag 4: the path is shorter than 260.
 bool HLCheckPathLengthOfPath(const HLString& path, int32_t flags);
 

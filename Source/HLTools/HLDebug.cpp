@@ -10,12 +10,12 @@
 #include "HLData/HLDataBase.h"
 #include "HLIO/HLFile.h"
 #include "HLIO/HLFileSpec.h"
-#include "HLSystem/HLFileServices.h"
+#include "HLIO/HLFileServices.h"
 #include "HLSystem/HLSystem.h"
-#include "HLSystem/HLThreads.h"
+#include "HLTools/HLThreads.h"
 #include "HLSystem/Platform/HLPlatform.h"
 #include "HLTools/HLDebugStreams.h"
-#include "HLTools/HLGlobalData.h"
+#include "HLIO/HLGlobalData.h"
 
 // Rows 4 and 5 of the load-time objects: the output prefix and the output file name.
 extern HLNoDestroy<HLString> gHLDebugSettingText1;

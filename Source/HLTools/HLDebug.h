@@ -3,21 +3,13 @@
 #pragma once
 #include <cstdint>
 
+#include "HLCore/HLDebugHooks.h"
 #include "HLCore/HLString.h"
-#include "HLData/HLArray.h"
+#include "HLCore/HLArray.h"
 
 class HLStream;
 class HLDataBase;
 class HLFileSpec;
-
-constexpr int32_t kHLDebugChannelGeneral = 0;
-constexpr int32_t kHLDebugChannelAlwaysOn = 1;
-constexpr int32_t kHLDebugChannelAlwaysOff = 2;
-constexpr int32_t kHLDebugChannelError = 3;
-constexpr int32_t kHLDebugChannelDataBase = 6;
-constexpr int32_t kHLDebugChannelPixMap = 8;
-constexpr int32_t kHLDebugChannelStackTrace = 20;
-constexpr int32_t kHLDebugChannelCount = 25;
 
 // Writing. A channel that is off costs a range check and a flag test; nothing a write does is
 // ever reported to the caller.

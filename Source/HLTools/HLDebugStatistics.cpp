@@ -2,7 +2,7 @@
 // scope objects built on them and the timer stack.
 #include "HLCore/HLStatics.h"
 #include "HLSystem/HLSystem.h"
-#include "HLSystem/HLThreads.h"
+#include "HLTools/HLThreads.h"
 #include "HLTools/HLDebug.h"
 
 // Row 6 of the load-time objects: the counters' texts.

@@ -2,7 +2,7 @@
 
 #include "HLCore/HLError.h"
 #include "HLIO/HLFileSpec.h"
-#include "HLSystem/HLLibrary.h"
+#include "HLTools/HLLibrary.h"
 
 namespace HLModuleMgrLocal {
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "HLCore/HLString.h"
-#include "HLData/HLArray.h"
+#include "HLCore/HLArray.h"
 
 class HLFileSpec;
 class HLWinLibrary;

@@ -8,7 +8,7 @@
 #include "HLCore/HLTemplates.h"
 #include "HLIO/HLFile.h"
 #include "HLIO/HLFileSpec.h"
-#include "HLSystem/HLFileServices.h"
+#include "HLIO/HLFileServices.h"
 #include "HLSystem/Platform/HLPlatform.h"
 
 namespace {

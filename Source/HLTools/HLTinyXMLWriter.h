@@ -6,7 +6,7 @@
 
 #include "HLCore/HLObject.h"
 #include "HLCore/HLString.h"
-#include "HLData/HLArray.h"
+#include "HLCore/HLArray.h"
 
 class HLFileSpec;
 class TiXmlAttribute;

@@ -9,7 +9,7 @@
 #include "HLMath/HLTrafoList.h"
 #include "HLCore/HLError.h"
 #include "HLCore/HLString.h"
-#include "HLData/HLMemoryCache.h"
+#include "HLCore/HLMemoryCache.h"
 #include "HLIO/HLFileSpec.h"
 #include "Strandmere/HLExport.h"
 #include "Strandmere/HLStrandmere.h"

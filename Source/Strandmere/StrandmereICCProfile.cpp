@@ -13,7 +13,7 @@
 #include "HLIO/HLBuffer.h"
 #include "HLIO/HLFile.h"
 #include "HLIO/HLFileSpec.h"
-#include "HLSystem/HLFileServices.h"
+#include "HLIO/HLFileServices.h"
 #include "HLTools/HLTestResult.h"
 #include "Strandmere/HLExport.h"
 #include "Strandmere/Profiler/HLExportFrame.h"

@@ -4,7 +4,7 @@
 
 #include "HLColor/HLChannelBlendTrafo.h"
 #include "HLColor/HLColors.h"
-#include "HLColor/ICC/HLLinkGenericTrafo.h"
+#include "HLColor/HLLinkGenericTrafo.h"
 #include "HLMath/HLAllocationCount.h"
 #include "HLTestSupport.h"
 

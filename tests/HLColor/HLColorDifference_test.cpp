@@ -10,7 +10,7 @@
 #include "HLColor/HLColors.h"
 #include "HLCore/HLError.h"
 #include "HLMath/HLAllocationCount.h"
-#include "HLMath/HLRandom.h"
+#include "HLCore/HLRandom.h"
 #include "HLColor/HLColorTestSupport.h"
 #include "HLTestSupport.h"
 

@@ -7,14 +7,14 @@
 
 #include "HLColor/HLCGATSDataBlock.h"
 #include "HLColor/HLColors.h"
-#include "HLColor/Utilities/HLPatchClasses.h"
+#include "HLColor/HLPatchClasses.h"
 #include "HLData/HLDataBase.h"
 #include "HLMath/HLAllocationCount.h"
 #include "HLMath/HLColumnTools.h"
-#include "HLMath/HLRandom.h"
+#include "HLCore/HLRandom.h"
 #include "HLMath/HLSimpleTrafos.h"
 #include "HLTestSupport.h"
-#include "HLTools/HLProgress.h"
+#include "HLIO/HLProgress.h"
 
 namespace {
 

@@ -119,7 +119,7 @@ TEST(HLColorTrafo, DenormalisingAChain)
 
 #include "HLData/HLDataBase.h"
 #include "HLMath/HLAllocationCount.h"
-#include "HLTools/HLGlobalData.h"
+#include "HLIO/HLGlobalData.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "HLColor/HLColors.h"
 #include "HLColor/HLSpectra.h"
 #include "HLTestSupport.h"
-#include "HLTools/HLGlobalData.h"
+#include "HLIO/HLGlobalData.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "HLColor/HLColors.h"
-#include "HLMath/HLRandom.h"
+#include "HLCore/HLRandom.h"
 #include "HLTestSupport.h"
 
 namespace {

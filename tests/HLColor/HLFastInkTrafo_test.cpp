@@ -7,7 +7,7 @@
 
 #include "HLColor/HLColorTrafoTools.h"
 #include "HLColor/HLColors.h"
-#include "HLColor/ICC/HLLinkGenericTrafo.h"
+#include "HLColor/HLLinkGenericTrafo.h"
 #include "HLMath/HLAllocationCount.h"
 #include "HLMath/HLTrafoList.h"
 #include "HLTestSupport.h"

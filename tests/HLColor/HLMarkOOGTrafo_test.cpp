@@ -6,7 +6,7 @@
 #include "HLColor/HLColors.h"
 #include "HLColor/HLMarkOOGTrafo.h"
 #include "HLTestSupport.h"
-#include "HLTools/HLGlobalData.h"
+#include "HLIO/HLGlobalData.h"
 
 namespace {
 

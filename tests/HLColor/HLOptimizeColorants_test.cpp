@@ -7,7 +7,7 @@
 #include "HLColor/HLCIETrafo.h"
 #include "HLColor/HLColors.h"
 #include "HLColor/HLStandardRGBTrafo.h"
-#include "HLMath/HLRandom.h"
+#include "HLCore/HLRandom.h"
 #include "HLTestSupport.h"
 
 // The colour-type names are used bare here; the directive also keeps this file out of the

@@ -8,7 +8,7 @@
 #include "HLColor/HLColors.h"
 #include "HLColor/HLToneValue.h"
 #include "HLColor/HLWhitePointTools.h"
-#include "HLColor/Utilities/HLMixSpectra.h"
+#include "HLColor/HLMixSpectra.h"
 #include "HLColor/HLColorTestSupport.h"
 #include "HLColor/HLRenderingTestSupport.h"
 

@@ -9,7 +9,7 @@
 #include "HLColor/HLToneValue.h"
 #include "HLColor/HLWhiteXYZTrafo.h"
 #include "HLTestSupport.h"
-#include "HLTools/HLGlobalData.h"
+#include "HLIO/HLGlobalData.h"
 #include "HLColor/HLColorTestSupport.h"
 #include "HLColor/HLRenderingTestSupport.h"
 

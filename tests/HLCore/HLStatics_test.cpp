@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "HLCore/HLString.h"
-#include "HLData/HLMemoryCache.h"
+#include "HLCore/HLMemoryCache.h"
 
 extern HLNoDestroy<HLString> gHLCustomChartSuffix;
 extern HLNoDestroy<HLString> gHLSeparatorLine;
@@ -39,10 +39,10 @@ TEST(HLStatics, DroppedStringBlockGoesIntoASlot)
 #include <fstream>
 #include <string>
 
-#include "HLColor/HLColorChart.h"
-#include "HLMath/HLRandom.h"
+#include "HLColor/MeasCo/HLColorChart.h"
+#include "HLCore/HLRandom.h"
 #include "HLPDF/PDFObj.h"
-#include "HLSystem/HLLibrary.h"
+#include "HLTools/HLLibrary.h"
 #include "HLTestSupport.h"
 
 extern HLNoDestroy<HLRandom> gHLEvaluatorRandom;
@@ -99,4 +99,21 @@ TEST(HLStatics, UnloadDestroysTheRowsInReverse)
     }
     EXPECT_EQ(build, ascending);
     EXPECT_EQ(destroy, descending);
+}
+
+TEST(HLStatics, TheAreasHandInEveryRowOnce)
+{
+    int32_t areaCount = 0;
+    const HLStaticsArea* const* areas = HLEngineStaticsAreas(areaCount);
+    int seen[26] = {};
+    for (int32_t a = 0; a < areaCount; ++a)
+        for (int32_t r = 0; r < areas[a]->rowCount; ++r) {
+            const HLStaticsRow& row = areas[a]->rows[r];
+            ASSERT_GE(row.number, 1);
+            ASSERT_LE(row.number, 25);
+            EXPECT_TRUE(row.build && row.destroy) << "row " << row.number;
+            ++seen[row.number];
+        }
+    for (int row = 1; row <= 25; ++row)
+        EXPECT_EQ(seen[row], 1) << "row " << row;
 }

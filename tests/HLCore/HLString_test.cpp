@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "HLCore/HLError.h"
-#include "HLData/HLMemoryCache.h"
+#include "HLCore/HLMemoryCache.h"
 
 namespace {
 

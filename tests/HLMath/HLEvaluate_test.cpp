@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "HLMath/HLRandom.h"
+#include "HLCore/HLRandom.h"
 #include "HLTestSupport.h"
 
 namespace {

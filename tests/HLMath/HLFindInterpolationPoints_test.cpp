@@ -8,7 +8,7 @@
 
 #include "HLMath/HLAllocationCount.h"
 #include "HLMath/HLPointInterpolation.h"
-#include "HLMath/HLRandom.h"
+#include "HLCore/HLRandom.h"
 #include "HLMath/HLMathTestSupport.h"
 #include "HLTestSupport.h"
 

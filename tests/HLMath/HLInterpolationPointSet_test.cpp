@@ -6,7 +6,7 @@
 #include <functional>
 #include <vector>
 
-#include "HLMath/HLRandom.h"
+#include "HLCore/HLRandom.h"
 #include "HLMath/HLSimpleTrafos.h"
 #include "HLMath/HLMathTestSupport.h"
 #include "HLTestSupport.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "HLMath/HLAllocationCount.h"
-#include "HLMath/HLRandom.h"
+#include "HLCore/HLRandom.h"
 #include "HLMath/HLSortClasses.h"
 #include "HLMath/HLMathTestSupport.h"
 #include "HLTestSupport.h"

@@ -14,7 +14,7 @@
 #include "HLIO/HLBuffer.h"
 #include "HLMath/HLAllocationCount.h"
 #include "HLTestSupport.h"
-#include "HLTools/HLProgress.h"
+#include "HLIO/HLProgress.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "HLMath/HLAllocationCount.h"
-#include "HLMath/HLRandom.h"
+#include "HLCore/HLRandom.h"
 #include "HLTestSupport.h"
 
 namespace {

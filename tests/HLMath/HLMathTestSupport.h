@@ -6,7 +6,7 @@
 #include <initializer_list>
 
 #include "HLMath/HLMatrix.h"
-#include "HLMath/HLRandom.h"
+#include "HLCore/HLRandom.h"
 #include "HLMath/HLVector.h"
 
 inline HLVector Vec(std::initializer_list<double> values)

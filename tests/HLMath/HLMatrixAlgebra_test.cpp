@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "HLMath/HLMatrix.h"
-#include "HLMath/HLRandom.h"
+#include "HLCore/HLRandom.h"
 #include "HLMath/HLMathTestSupport.h"
 #include "HLTestSupport.h"
-#include "HLTools/HLProgress.h"
+#include "HLIO/HLProgress.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "HLCore/HLError.h"
 #include "HLCore/HLTemplates.h"
-#include "HLData/HLMemoryCache.h"
+#include "HLCore/HLMemoryCache.h"
 #include "HLIO/HLBuffer.h"
 #include "HLMath/HLAllocationCount.h"
 

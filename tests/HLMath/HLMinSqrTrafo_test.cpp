@@ -6,7 +6,7 @@
 
 #include "HLData/HLDataBase.h"
 #include "HLMath/HLMathTestSupport.h"
-#include "HLMath/HLRandom.h"
+#include "HLCore/HLRandom.h"
 #include "HLTestSupport.h"
 
 namespace {

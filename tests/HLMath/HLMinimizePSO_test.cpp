@@ -5,7 +5,7 @@
 #include "HLCore/HLError.h"
 #include "HLMath/HLMathTestSupport.h"
 #include "HLMath/HLMinimizeTestSupport.h"
-#include "HLMath/HLRandom.h"
+#include "HLCore/HLRandom.h"
 #include "HLTestSupport.h"
 
 TEST(HLMinimizePSO, StartSwarmIsReproducibleAndStartsAtTheParameters)

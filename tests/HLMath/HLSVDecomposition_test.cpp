@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "HLMath/HLRandom.h"
+#include "HLCore/HLRandom.h"
 
 namespace {
 

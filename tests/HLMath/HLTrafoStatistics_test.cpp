@@ -8,7 +8,7 @@
 
 #include "HLMath/HLEvaluate.h"
 #include "HLMath/HLMathTestSupport.h"
-#include "HLMath/HLRandom.h"
+#include "HLCore/HLRandom.h"
 #include "HLMath/HLTrafo.h"
 #include "HLTestSupport.h"
 

@@ -9,7 +9,7 @@
 #include "HLCore/HLError.h"
 #include "HLData/HLDataBase.h"
 #include "HLMath/HLMatrix.h"
-#include "HLTools/HLProgress.h"
+#include "HLIO/HLProgress.h"
 
 namespace {
 

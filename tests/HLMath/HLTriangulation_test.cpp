@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-#include "HLMath/HLRandom.h"
+#include "HLCore/HLRandom.h"
 #include "HLTestSupport.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <limits>
 
-#include "HLMath/HLRandom.h"
+#include "HLCore/HLRandom.h"
 #include "HLTestSupport.h"
 
 TEST(HLVectorGeometry, PolarAndSpherical)

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "HLCore/HLError.h"
-#include "HLData/HLMemoryCache.h"
+#include "HLCore/HLMemoryCache.h"
 #include "HLIO/HLBuffer.h"
 #include "HLMath/HLAllocationCounter.h"
 

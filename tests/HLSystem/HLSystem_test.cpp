@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "HLCore/HLError.h"
+#include "HLIO/HLFileServices.h"
 #include "HLSystem/Platform/HLPlatformSystem.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "HLCore/HLError.h"
-#include "HLSystem/HLThreads.h"
+#include "HLTools/HLThreads.h"
 #include "HLSystem/Platform/HLPlatform.h"
 #include "HLTools/HLDebug.h"
 

@@ -13,10 +13,10 @@
 #include "HLIO/HLFileSpec.h"
 #include "HLIO/HLScratchFolder.h"
 #include "HLIO/HLStream.h"
-#include "HLSystem/HLThreads.h"
+#include "HLTools/HLThreads.h"
 #include "HLSystem/Platform/HLPlatform.h"
 #include "HLTools/HLDebugStreams.h"
-#include "HLTools/HLGlobalData.h"
+#include "HLIO/HLGlobalData.h"
 
 namespace {
 

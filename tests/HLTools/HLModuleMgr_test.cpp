@@ -3,7 +3,7 @@
 #include <string>
 
 #include "HLIO/HLFileSpec.h"
-#include "HLSystem/HLLibrary.h"
+#include "HLTools/HLLibrary.h"
 #include "HLTestSupport.h"
 #include "HLTools/HLModuleMgr.h"
 

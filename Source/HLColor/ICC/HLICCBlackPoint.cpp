@@ -7,14 +7,14 @@
 
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColors.h"
-#include "HLColor/HLPredefinedColorCharts.h"
+#include "HLColor/MeasCo/HLPredefinedColorCharts.h"
 #include "HLColor/ICC/HLICCNumericTags.h"
 #include "HLColor/ICC/HLICCProfile.h"
 #include "HLCore/HLError.h"
 #include "HLMath/HLLink.h"
 #include "HLMath/HLMatrix.h"
 #include "HLMath/HLTrafoList.h"
-#include "HLTools/HLGlobalData.h"
+#include "HLIO/HLGlobalData.h"
 
 namespace HLICCBlackPointLocal {
 

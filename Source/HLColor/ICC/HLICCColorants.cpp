@@ -2,16 +2,16 @@
 
 #include <algorithm>
 
-#include "HLColor/HLColorChart.h"
+#include "HLColor/MeasCo/HLColorChart.h"
 #include "HLColor/HLColorTrafo.h"
+#include "HLColor/HLCompressionTrafos.h"
 #include "HLColor/HLColors.h"
 #include "HLColor/HLWhiteXYZTrafo.h"
-#include "HLColor/Separation/HLGamutMeasures.h"
 #include "HLColor/ICC/HLICCNumericTags.h"
 #include "HLColor/ICC/HLICCProfile.h"
 #include "HLCore/HLError.h"
 #include "HLMath/HLLink.h"
-#include "HLSystem/HLFileServices.h"
+#include "HLIO/HLFileServices.h"
 
 namespace HLICCColorantsLocal {
 

@@ -5,7 +5,7 @@
 #pragma once
 #include <cstdint>
 
-#include "HLColor/Utilities/HLChannelNames.h"
+#include "HLColor/HLChannelNames.h"
 #include "HLCore/HLString.h"
 #include "HLMath/HLVector.h"
 

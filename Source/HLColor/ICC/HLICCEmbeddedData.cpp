@@ -1,6 +1,6 @@
 #include "HLColor/ICC/HLICCEmbeddedData.h"
 
-#include "HLColor/HLColorChart.h"
+#include "HLColor/MeasCo/HLColorChart.h"
 #include "HLColor/HLColors.h"
 #include "HLColor/ICC/HLICCProfile.h"
 #include "HLColor/MeasCo/HLIT8Format.h"

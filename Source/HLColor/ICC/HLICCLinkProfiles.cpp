@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "HLColor/HLCalcLinearization.h"
-#include "HLColor/HLColorChart.h"
+#include "HLColor/MeasCo/HLColorChart.h"
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColorTrafoTools.h"
 #include "HLColor/HLColors.h"
@@ -13,13 +13,13 @@
 #include "HLColor/ICC/HLICCLutTags.h"
 #include "HLColor/ICC/HLICCNumericTags.h"
 #include "HLColor/ICC/HLICCTextTags.h"
-#include "HLColor/ICC/HLLinkFromTrafoList.h"
+#include "HLColor/HLLinkFromTrafoList.h"
 #include "HLCore/HLError.h"
 #include "HLMath/HLColumnTools.h"
 #include "HLMath/HLLink.h"
 #include "HLMath/HLStatistic.h"
 #include "HLMath/HLTrafoList.h"
-#include "HLTools/HLProgress.h"
+#include "HLIO/HLProgress.h"
 
 namespace HLICCLinkProfilesLocal {
 

@@ -7,8 +7,8 @@
 #include "HLCore/HLError.h"
 #include "HLMath/HLMathTools.h"
 #include "HLMath/HLTrafo.h"
-#include "HLSystem/HLParallelLoop.h"
-#include "HLTools/HLProgress.h"
+#include "HLTools/HLParallelLoop.h"
+#include "HLIO/HLProgress.h"
 
 namespace HLICCLutFillLocal {
 

@@ -6,7 +6,7 @@
 #include "HLColor/HLColors.h"
 #include "HLColor/ICC/HLICCNumericTags.h"
 #include "HLCore/HLError.h"
-#include "HLData/HLMemoryCache.h"
+#include "HLCore/HLMemoryCache.h"
 #include "HLIO/HLBuffer.h"
 #include "HLIO/HLXStream.h"
 #include "HLMath/HLMathTools.h"

@@ -5,10 +5,10 @@
 #pragma once
 #include <cstdint>
 
-#include "HLColor/HLCLUT.h"
+#include "HLMath/HLCLUT.h"
 #include "HLColor/ICC/HLICCTag.h"
 #include "HLCore/HLTemplates.h"
-#include "HLData/HLArray.h"
+#include "HLCore/HLArray.h"
 #include "HLMath/HLMatrix.h"
 #include "HLMath/HLParallelTrafo.h"
 #include "HLMath/HLVector.h"

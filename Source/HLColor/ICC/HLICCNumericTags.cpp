@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <cstring>
 
-#include "HLColor/HLColorChart.h"
+#include "HLColor/MeasCo/HLColorChart.h"
 #include "HLColor/HLColorText.h"
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColors.h"
 #include "HLColor/ICC/HLICCProfile.h"
 #include "HLCore/HLByteOrder.h"
 #include "HLCore/HLError.h"
-#include "HLData/HLMemoryCache.h"
+#include "HLCore/HLMemoryCache.h"
 #include "HLIO/HLBuffer.h"
 #include "HLIO/HLStream.h"
 #include "HLIO/HLXStream.h"

@@ -9,7 +9,7 @@
 #include "HLCore/HLDateTime.h"
 #include "HLCore/HLObject.h"
 #include "HLCore/HLTemplates.h"
-#include "HLData/HLArray.h"
+#include "HLCore/HLArray.h"
 #include "HLIO/HLFileSpec.h"
 #include "HLMath/HLVector.h"
 

@@ -7,13 +7,13 @@
 #include "HLColor/HLLutSmoothing.h"
 #include "HLColor/ICC/HLICCLutTags.h"
 #include "HLColor/ICC/HLICCLutTrafos.h"
-#include "HLColor/Separation/HLInkLimitTrafo.h"
+#include "HLColor/HLInkLimitTrafo.h"
 #include "HLCore/HLError.h"
 #include "HLMath/HLMathTools.h"
 #include "HLMath/HLSimpleTrafos.h"
 #include "HLMath/HLTrafoList.h"
 #include "HLSystem/HLSystem.h"
-#include "HLTools/HLProgress.h"
+#include "HLIO/HLProgress.h"
 
 namespace HLICCProfileFiltersLocal {
 

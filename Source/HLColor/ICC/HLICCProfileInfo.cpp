@@ -9,9 +9,9 @@
 #include "HLCore/HLError.h"
 #include "HLIO/HLBuffer.h"
 #include "HLIO/HLFile.h"
-#include "HLSystem/HLFileServices.h"
+#include "HLIO/HLFileServices.h"
 #include "HLIO/HLStream.h"
-#include "HLMath/HLEncryption.h"
+#include "HLCore/HLEncryption.h"
 
 void HLWriteProfileInfoTag(HLICCProfile* profile, const HLDataBase& options, bool scramble)
 {

@@ -11,7 +11,7 @@
 #include "HLIO/HLFile.h"
 #include "HLIO/HLIterateDir.h"
 #include "HLIO/HLStream.h"
-#include "HLSystem/HLFileServices.h"
+#include "HLIO/HLFileServices.h"
 #include "HLSystem/HLSystem.h"
 #include "HLSystem/Platform/HLPlatformFiles.h"
 
@@ -143,7 +143,7 @@ void HLFileInfoList::CollectProfiles(const HLFileSpec& folder, uint32_t deviceCl
 
 void HLFileInfoList::CollectSystemProfiles()
 {
-    const HLString folder = HLPlatform::ColorProfileFolder();
+    const HLString folder = HLStringFromStd(HLPlatform::ColorProfileFolder());
     // The folder is made when missing; one that cannot be made is a failed colour-folder query.
     if (folder.IsEmpty() || !HLDirExists(HLFileSpec(folder)))
         HLThrowSystemError(kHLPathNotFound, "GetColorDirectory");

@@ -8,12 +8,12 @@
 #include "HLColor/ICC/HLICCTextTags.h"
 #include "HLCore/HLObject.h"
 #include "HLCore/HLTemplates.h"
-#include "HLData/HLArray.h"
+#include "HLCore/HLArray.h"
 #include "HLData/HLDataBase.h"
 #include "HLIO/HLFileInfo.h"
 #include "HLIO/HLFileSpec.h"
-#include "HLMath/HLSort.h"
-#include "HLSystem/HLThreads.h"
+#include "HLCore/HLSort.h"
+#include "HLTools/HLThreads.h"
 
 class HLProfileListMgr;
 class HLStream;

@@ -10,7 +10,7 @@
 #include "HLColor/HLXYZTrafoBase.h"
 #include "HLColor/ICC/HLICC4LutTrafos.h"
 #include "HLColor/ICC/HLICCProfile.h"
-#include "HLColor/ICC/HLLinkGenericTrafo.h"
+#include "HLColor/HLLinkGenericTrafo.h"
 #include "HLCore/HLError.h"
 #include "HLMath/HLLink.h"
 #include "HLMath/HLTrafoList.h"

@@ -6,11 +6,11 @@
 #include "HLColor/ICC/HLICCProfile.h"
 #include "HLColor/ICC/HLICCTextTags.h"
 #include "HLCore/HLError.h"
-#include "HLData/HLMemoryCache.h"
+#include "HLCore/HLMemoryCache.h"
 #include "HLIO/HLBuffer.h"
 #include "HLIO/HLFile.h"
 #include "HLIO/HLStream.h"
-#include "HLSystem/HLFileServices.h"
+#include "HLIO/HLFileServices.h"
 #include "HLSystem/Platform/HLPlatformFiles.h"
 #include "HLTools/HLMD5.h"
 
@@ -246,7 +246,7 @@ void HLICCProfileBasic::WriteToFile(const HLFileSpec& spec, int32_t flags, bool 
     // where it is, and any failure there does not undo the write.
     try {
         HLString folder = spec.GetFolder();
-        HLString colorFolder = HLPlatform::ColorProfileFolder();
+        HLString colorFolder = HLStringFromStd(HLPlatform::ColorProfileFolder());
         if (!colorFolder.IsEmpty() && HLPlatform::IsSameFolder(folder.GetCString(), colorFolder.GetCString()))
             HLInstallColorProfile(spec);
     } catch (const HLError&) {

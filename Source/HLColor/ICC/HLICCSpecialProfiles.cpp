@@ -3,7 +3,7 @@
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColors.h"
 #include "HLColor/ICC/HLICCLutTags.h"
-#include "HLColor/ICC/HLLinkFromTrafoList.h"
+#include "HLColor/HLLinkFromTrafoList.h"
 #include "HLCore/HLTemplates.h"
 #include "HLMath/HLMatrix.h"
 #include "HLMath/HLTrafoList.h"

@@ -13,7 +13,7 @@
 #include "HLMath/HLLink.h"
 #include "HLMath/HLMathTools.h"
 #include "HLMath/HLTrafo.h"
-#include "HLTools/HLGlobalData.h"
+#include "HLIO/HLGlobalData.h"
 
 namespace HLICCTableTextLocal {
 

@@ -4,7 +4,7 @@
 
 #include "HLCore/HLByteOrder.h"
 #include "HLCore/HLError.h"
-#include "HLData/HLMemoryCache.h"
+#include "HLCore/HLMemoryCache.h"
 #include "HLIO/HLStream.h"
 
 namespace HLICCTagLocal {

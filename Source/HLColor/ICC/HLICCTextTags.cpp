@@ -6,7 +6,7 @@
 #include "HLColor/ICC/HLICCProfile.h"
 #include "HLCore/HLByteOrder.h"
 #include "HLCore/HLError.h"
-#include "HLData/HLMemoryCache.h"
+#include "HLCore/HLMemoryCache.h"
 #include "HLIO/HLStream.h"
 #include "HLIO/HLXStream.h"
 

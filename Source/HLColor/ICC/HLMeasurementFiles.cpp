@@ -1,19 +1,19 @@
 #include "HLColor/ICC/HLMeasurementFiles.h"
 
 #include "HLColor/HLCIETrafo.h"
-#include "HLColor/HLColorChart.h"
+#include "HLColor/MeasCo/HLColorChart.h"
 #include "HLColor/HLColorDifference.h"
 #include "HLColor/HLColorTrafo.h"
-#include "HLColor/HLPredefinedColorCharts.h"
+#include "HLColor/MeasCo/HLPredefinedColorCharts.h"
 #include "HLColor/ICC/HLICCProfile.h"
-#include "HLColor/Utilities/HLColorTools.h"
+#include "HLColor/HLColorTools.h"
 #include "HLCore/HLError.h"
 #include "HLData/HLDataBase.h"
 #include "HLIO/HLFile.h"
 #include "HLMath/HLLink.h"
 #include "HLMath/HLStatistic.h"
 #include "HLMath/HLTrafo.h"
-#include "HLSystem/HLFileServices.h"
+#include "HLIO/HLFileServices.h"
 
 namespace HLMeasurementFilesLocal {
 

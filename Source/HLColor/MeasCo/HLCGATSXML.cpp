@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "HLColor/HLColorChart.h"
+#include "HLColor/MeasCo/HLColorChart.h"
 #include "HLColor/HLColors.h"
 #include "HLColor/MeasCo/HLIT8Format.h"
 #include "HLCore/HLError.h"

@@ -2,7 +2,7 @@
 // entry points.
 #include <tinyxml.h>
 
-#include "HLColor/HLColorChart.h"
+#include "HLColor/MeasCo/HLColorChart.h"
 #include "HLColor/HLColors.h"
 #include "HLColor/MeasCo/HLCSCFormat.h"
 #include "HLColor/MeasCo/HLIT8Format.h"

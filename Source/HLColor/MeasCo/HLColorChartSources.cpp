@@ -1,22 +1,27 @@
 // Charts from files that are not measurement files: ICC profiles (named colours or the
-// characterisation data they carry), Photoshop swatch files and PDF files; and the chart written
-// as a named-colour profile and as a swatch file.
+// characterisation data they carry, read by the profile code), Photoshop swatch files and PDF
+// files; and the chart written as a named-colour profile and as a swatch file.
 #include <vector>
 
-#include "HLColor/HLColorChart.h"
+#include "HLColor/MeasCo/HLColorChart.h"
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColors.h"
-#include "HLColor/ICC/HLICCEmbeddedData.h"
-#include "HLColor/ICC/HLICCNumericTags.h"
-#include "HLColor/ICC/HLICCProfile.h"
-#include "HLColor/ICC/HLICCTextTags.h"
 #include "HLCore/HLError.h"
 #include "HLIO/HLBuffer.h"
 #include "HLIO/HLFile.h"
-#include "HLPixMap/HLPhotoShopImageResource.h"
-#include "HLTools/HLGlobalData.h"
+#include "HLColor/HLPhotoShopImageResource.h"
+#include "HLIO/HLGlobalData.h"
 
 namespace HLColorChartSourcesLocal {
+
+// The profile code, above the charts, connects these at load.
+constinit HLChartProfileHandlers gProfileHandlers = {nullptr, nullptr};
+
+void RequireProfiles(bool connected)
+{
+    if (!connected)
+        HLRaise(UndefProc, "the profile code is not connected to the charts", HLColorChart::kSource, 0);
+}
 
 constexpr const char* kSource = HLColorChart::kSource;
 // A swatch section counts its colours in 16 bits.
@@ -42,29 +47,17 @@ void SwatchWriteRecord(HLStream* stream, const HLPSColor& record)
 
 // ---- profiles ----
 
+void HLConnectChartProfiles(const HLChartProfileHandlers& handlers)
+{
+    HLColorChartSourcesLocal::gProfileHandlers = handlers;
+}
+
 void HLColorChart::ReadProfile(const HLFileSpec& spec)
 {
-    using namespace HLColorTypes;
+    HLColorChartSourcesLocal::RequireProfiles(HLColorChartSourcesLocal::gProfileHandlers.read != nullptr);
     cxfSource_.Reset();
-    HLObjectPtr<HLICCProfile> profile(new HLICCProfile(), true);
-    profile->ReadFromFile(spec, 2);
     HLMatrix device, measured;
-    if (profile->GetDeviceClass() == HLICCSig("nmcl")) {
-        HLICCTag* named = profile->FindTag(HLICCSig("ncl2"), true);
-        if (named && named->DynamicCast("HLNamedColor2TypeTag"))
-            static_cast<HLNamedColor2TypeTag*>(named->DynamicCast("HLNamedColor2TypeTag"))->ToColorChart(this);
-        HLICCTag* psid = profile->FindTag(HLICCSig("psid"), true);
-        auto* sequence = psid ? static_cast<HLICCSequenceIdentifierTag*>(psid->DynamicCast("HLICCSequenceIdentifierTag"))
-                              : nullptr;
-        if (sequence && sequence->GetCount() > 0 && sequence->GetDescription(sequence->GetCount() - 1))
-            SetKeyword("REFERENCE_PROFILE", sequence->GetDescription(sequence->GetCount() - 1)->GetText());
-    } else {
-        device = HLGetProfileMeasurementData(profile.Get(), 1, keywords_.GetPtr());
-        measured = HLGetProfileMeasurementData(profile.Get(), 3, keywords_.GetPtr());
-        uint32_t deviceClass = profile->GetDeviceClass();
-        if (deviceClass == HLICCSig("mntr") || deviceClass == HLICCSig("prtr"))
-            SetKeyword("REFERENCE_PROFILE", spec.GetFileName());
-    }
+    HLColorChartSourcesLocal::gProfileHandlers.read(*this, spec, device, measured);
     // The CxF3 text a profile may carry would come next; the CxF3 source never yields objects
     // yet, so the chart keeps what it has.
     if (device.GetWidth() == 0 && measured.GetWidth() == 0)
@@ -77,23 +70,8 @@ void HLColorChart::ReadProfile(const HLFileSpec& spec)
 
 void HLColorChart::WriteNamedColorProfile(const HLFileSpec& spec) const
 {
-    HLObjectPtr<HLICCProfile> profile(new HLICCProfile(), true);
-    HLString reference = GetKeyword("REFERENCE_PROFILE");
-    HLString copyright = HLGetGlobalString("ProfileCopyright", HLGetDefaultCopyrightText(), true);
-    HLString creator = HLGetGlobalString("ProfileCreator", "Hrln", true);
-    // The named-colour builder takes a chart it may touch; this one stays as it is.
-    HLObjectPtr<HLColorChart> chart(new HLColorChart(*this), true);
-    HLSetProfileNamedColors(profile.Get(), chart.Get());
-    profile->SetCopyright(copyright);
-    profile->GetHeader()->creator = creator.Left(4).ToSignature();
-    profile->SetDescription(spec.GetFileName());
-    if (!reference.IsEmpty()) {
-        HLObjectPtr<HLICCSequenceIdentifierTag> sequence(new HLICCSequenceIdentifierTag(), true);
-        sequence->AddEntry(reference);
-        sequence->AddRef();
-        profile->AddTag(sequence.Get(), true);
-    }
-    profile->WriteToFile(spec, 0, true, true);
+    HLColorChartSourcesLocal::RequireProfiles(HLColorChartSourcesLocal::gProfileHandlers.write != nullptr);
+    HLColorChartSourcesLocal::gProfileHandlers.write(*this, spec);
 }
 
 // ---- swatch files ----

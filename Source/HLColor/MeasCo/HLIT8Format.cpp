@@ -9,7 +9,7 @@
 #include "HLIO/HLBuffer.h"
 #include "HLIO/HLFile.h"
 #include "HLSystem/Platform/HLPlatform.h"
-#include "HLTools/HLGlobalData.h"
+#include "HLIO/HLGlobalData.h"
 
 namespace HLIT8FormatLocal {
 

@@ -6,7 +6,7 @@
 
 #include "HLColor/HLColors.h"
 #include "HLCore/HLString.h"
-#include "HLData/HLArray.h"
+#include "HLCore/HLArray.h"
 #include "HLData/HLDataBase.h"
 #include "HLIO/HLFileSpec.h"
 #include "HLIO/HLStream.h"

@@ -14,7 +14,7 @@
 #include "HLColor/Separation/HLColorSeparationBase.h"
 #include "HLColor/Separation/HLFixedSeparations.h"
 #include "HLColor/Separation/HLGamut.h"
-#include "HLColor/Separation/HLInkLimitTrafo.h"
+#include "HLColor/HLInkLimitTrafo.h"
 #include "HLColor/Separation/HLParametricInvColorTrafo.h"
 #include "HLCore/HLError.h"
 #include "HLMath/HLMatrix.h"

@@ -1,7 +1,7 @@
 #include "HLColor/Separation/HLColorLutExTrafo.h"
 
 #include "HLColor/HLColors.h"
-#include "HLColor/Separation/HLInkLimitTrafo.h"
+#include "HLColor/HLInkLimitTrafo.h"
 
 HLColorLutExTrafo::HLColorLutExTrafo(HLColorType type, double totalInk, const HLVector& inkLimits)
     : HLColorLutTrafo(type)

@@ -6,10 +6,10 @@
 
 #include "HLColor/HLColorLutTrafo.h"
 #include "HLColor/HLColorTrafoTools.h"
-#include "HLColor/HLPredefinedColorCharts.h"
+#include "HLColor/MeasCo/HLPredefinedColorCharts.h"
 #include "HLColor/HLStandardRGBTrafo.h"
 #include "HLColor/Separation/HLFixedSeparations.h"
-#include "HLData/HLArray.h"
+#include "HLCore/HLArray.h"
 #include "HLCore/HLError.h"
 #include "HLMath/HLSolvers.h"
 

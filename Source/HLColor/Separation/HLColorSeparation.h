@@ -5,7 +5,7 @@
 #pragma once
 
 #include "HLColor/Separation/HLColorSeparationBase.h"
-#include "HLColor/Separation/HLInkLimitTrafo.h"
+#include "HLColor/HLInkLimitTrafo.h"
 #include "HLCore/HLTemplates.h"
 
 // Replaces the base model's grey (the smallest channel) by the product of the three coverages;

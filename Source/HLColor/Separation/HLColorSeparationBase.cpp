@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "HLMath/HLSolvers.h"
-#include "HLTools/HLGlobalData.h"
+#include "HLIO/HLGlobalData.h"
 
 HLColorSeparationBase::HLColorSeparationBase(HLColorType srcType, HLColorType dstType)
     : HLColorSeparationBase(srcType, dstType, false)

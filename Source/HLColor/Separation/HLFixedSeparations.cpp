@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "HLColor/HLColors.h"
-#include "HLColor/Utilities/HLToneChanges.h"
+#include "HLColor/HLToneChanges.h"
 #include "HLMath/HLSolvers.h"
 
 namespace HLFixedSeparationsLocal {

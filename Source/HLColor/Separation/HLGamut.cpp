@@ -8,9 +8,9 @@
 
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColors.h"
-#include "HLColor/HLPredefinedColorCharts.h"
+#include "HLColor/MeasCo/HLPredefinedColorCharts.h"
 #include "HLColor/Separation/HLColorSeparation.h"
-#include "HLColor/Utilities/HLMultiColorGeneration.h"
+#include "HLColor/Separation/HLMultiColorGeneration.h"
 #include "HLCore/HLError.h"
 #include "HLMath/HLFindInterpolationPoints.h"
 #include "HLMath/HLLink.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "HLCore/HLObject.h"
-#include "HLData/HLArray.h"
+#include "HLCore/HLArray.h"
 #include "HLMath/HLMatrix.h"
 #include "HLMath/HLTriangle.h"
 #include "HLMath/HLVector.h"

@@ -5,11 +5,6 @@
 
 class HLTrafo;
 
-// How far along start + h direction the transform's output stays inside the range its outputs
-// span: h for the last point inside, found by doubling and then twenty bisection steps, with
-// point and value the last probe and its output. A tolerance of 0 or below is 1/255 of the range.
-double HLFindLineClipping(HLTrafo* trafo, const HLVector& start, const HLVector& direction, HLVector& point,
-                          HLVector& value, double tolerance);
 // The volume in cubic Lab units of what the transform reaches from its cube (the device cube,
 // or the Lab box for a CIE input): the tetrahedra between the image of the cube's grey centre and
 // the two triangles of every cell of a steps x steps grid on each face (steps <= 1: 9). A null

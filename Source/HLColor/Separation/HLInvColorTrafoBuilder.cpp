@@ -4,9 +4,9 @@
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColors.h"
 #include "HLColor/HLFastInkTrafo.h"
-#include "HLColor/ICC/HLLinkGenericTrafo.h"
+#include "HLColor/HLLinkGenericTrafo.h"
 #include "HLColor/Separation/HLParametricInvColorTrafo.h"
-#include "HLColor/Utilities/HLMultiColorGeneration.h"
+#include "HLColor/Separation/HLMultiColorGeneration.h"
 #include "HLMath/HLTrafoList.h"
 
 HLInvColorTrafoBuilder::HLInvColorTrafoBuilder() = default;

@@ -6,14 +6,14 @@
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColorTrafoTools.h"
 #include "HLColor/HLColors.h"
-#include "HLColor/ICC/HLLinkFromTrafoList.h"
-#include "HLColor/ICC/HLLinkGenericTrafo.h"
+#include "HLColor/HLLinkFromTrafoList.h"
+#include "HLColor/HLLinkGenericTrafo.h"
 #include "HLColor/Separation/HLInvColorTrafo.h"
-#include "HLData/HLArray.h"
+#include "HLCore/HLArray.h"
 #include "HLMath/HLLink.h"
 #include "HLMath/HLLutTrafo.h"
 #include "HLMath/HLTrafoList.h"
-#include "HLTools/HLProgress.h"
+#include "HLIO/HLProgress.h"
 
 namespace {
 

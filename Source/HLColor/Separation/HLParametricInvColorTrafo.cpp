@@ -7,7 +7,7 @@
 #include "HLColor/Separation/HLFixedSeparations.h"
 #include "HLColor/Separation/HLInvColorTrafoBuilder.h"
 #include "HLCore/HLError.h"
-#include "HLMath/HLClamp.h"
+#include "HLCore/HLClamp.h"
 #include "HLMath/HLTrafoList.h"
 
 namespace {

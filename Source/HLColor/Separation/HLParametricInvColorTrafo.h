@@ -8,7 +8,7 @@
 #include "HLColor/Separation/HLCIESeparation.h"
 #include "HLColor/Separation/HLColorSeparationBase.h"
 #include "HLColor/Separation/HLInvColorTrafo.h"
-#include "HLData/HLArray.h"
+#include "HLCore/HLArray.h"
 
 class HLParametricInvColorTrafo : public HLInvColorTrafo
 {

@@ -3,7 +3,7 @@
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColors.h"
 #include "HLCore/HLError.h"
-#include "HLMath/HLClamp.h"
+#include "HLCore/HLClamp.h"
 
 namespace HLHyperSquareTrafoPointLocal {
 constexpr const char* kSource = "Source/HLColor/Utilities/HLHyperSquareTrafoPointInterpolation";

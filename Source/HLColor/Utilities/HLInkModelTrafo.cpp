@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "HLColor/HLColors.h"
-#include "HLColor/Utilities/HLColorTools.h"
+#include "HLColor/HLColorTools.h"
 #include "HLCore/HLError.h"
 #include "HLMath/HLColumnTools.h"
 #include "HLMath/HLMathTools.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "HLColor/HLColorTrafo.h"
-#include "HLColor/Utilities/HLMixInkTrafo.h"
+#include "HLColor/HLMixInkTrafo.h"
 #include "HLMath/HLMatrix.h"
 #include "HLMath/HLVector.h"
 

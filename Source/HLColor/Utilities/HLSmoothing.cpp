@@ -8,7 +8,7 @@
 #include "HLColor/HLColorTrafoTools.h"
 #include "HLColor/HLColors.h"
 #include "HLColor/HLFastInkTrafo.h"
-#include "HLColor/Utilities/HLPatchClasses.h"
+#include "HLColor/HLPatchClasses.h"
 #include "HLCore/HLError.h"
 #include "HLCore/HLTemplates.h"
 #include "HLMath/HLColumnTools.h"
@@ -18,7 +18,7 @@
 #include "HLMath/HLSortClasses.h"
 #include "HLMath/HLStatistic.h"
 #include "HLSystem/HLSystem.h"
-#include "HLTools/HLProgress.h"
+#include "HLIO/HLProgress.h"
 
 namespace HLSmoothingLocal {
 

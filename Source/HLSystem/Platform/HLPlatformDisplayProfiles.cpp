@@ -114,7 +114,7 @@ int32_t DisplayProfilesMakeFolders(const std::string& folder)
 
 std::string DisplayProfilesFilePath()
 {
-    std::string folder = ConfigFolder().GetCString();
+    std::string folder = ConfigFolder().c_str();
     if (folder.empty())
         return folder;
     return folder + "/" HL_VENDOR_NAME "/displays.txt";

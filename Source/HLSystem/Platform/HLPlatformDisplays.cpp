@@ -39,10 +39,10 @@ SimulatedDisplay* DisplayAt(int32_t index)
 
 }  // namespace HLPlatformDisplaysLocal
 
-int32_t AddSimulatedDisplay(const HLString& deviceName, bool hasRamp, bool refusesRamps)
+int32_t AddSimulatedDisplay(const char* deviceName, bool hasRamp, bool refusesRamps)
 {
     HLPlatformDisplaysLocal::SimulatedDisplay display;
-    display.name = deviceName.GetCString();
+    display.name = deviceName ? deviceName : "";
     display.hasRamp = hasRamp;
     display.refusesRamps = refusesRamps;
     for (int32_t c = 0; c < 3; ++c)
@@ -65,7 +65,7 @@ int32_t GetDisplayCount()
     return static_cast<int32_t>(HLPlatformDisplaysLocal::Displays().size());
 }
 
-bool GetDisplayDeviceName(int32_t index, HLString& name)
+bool GetDisplayDeviceName(int32_t index, std::string& name)
 {
     std::lock_guard<std::mutex> guard(HLPlatformDisplaysLocal::DisplayLock());
     HLPlatformDisplaysLocal::SimulatedDisplay* display = HLPlatformDisplaysLocal::DisplayAt(index);

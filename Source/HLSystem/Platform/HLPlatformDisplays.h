@@ -4,8 +4,7 @@
 // ramps as a driver would.
 #pragma once
 #include <cstdint>
-
-#include "HLCore/HLString.h"
+#include <string>
 
 namespace HLPlatform {
 
@@ -19,11 +18,11 @@ constexpr int32_t kGammaRefused = 3;    // the display refuses the ramp
 
 // Appends a display and returns its index; a display with a ramp starts with the identity
 // (entry i = 257 * i in every channel).
-int32_t AddSimulatedDisplay(const HLString& deviceName, bool hasRamp, bool refusesRamps);
+int32_t AddSimulatedDisplay(const char* deviceName, bool hasRamp, bool refusesRamps);
 void RemoveAllSimulatedDisplays();
 int32_t GetDisplayCount();
 // False for an index outside the list.
-bool GetDisplayDeviceName(int32_t index, HLString& name);
+bool GetDisplayDeviceName(int32_t index, std::string& name);
 // Red entries 0-255, then green, then blue.
 int32_t ReadGammaRamp(int32_t index, uint16_t ramp[kGammaRampEntries]);
 int32_t WriteGammaRamp(int32_t index, const uint16_t ramp[kGammaRampEntries]);

@@ -48,11 +48,6 @@ std::string EnvironmentFolder(const char* name)
     return folder;
 }
 
-HLString ToHLString(const std::string& text)
-{
-    return HLString(text.data(), static_cast<int32_t>(text.size()));
-}
-
 std::string Home()
 {
     std::string home = EnvironmentFolder("HOME");
@@ -202,49 +197,49 @@ std::string DecimalText(int value)
 
 }  // namespace
 
-HLString HomeFolder()
+std::string HomeFolder()
 {
-    return ToHLString(Home());
+    return Home();
 }
 
-HLString ConfigFolder()
+std::string ConfigFolder()
 {
-    return ToHLString(FolderOr("XDG_CONFIG_HOME", "/.config"));
+    return FolderOr("XDG_CONFIG_HOME", "/.config");
 }
 
-HLString DataFolder()
+std::string DataFolder()
 {
-    return ToHLString(FolderOr("XDG_DATA_HOME", "/.local/share"));
+    return FolderOr("XDG_DATA_HOME", "/.local/share");
 }
 
-HLString DocumentsFolder()
+std::string DocumentsFolder()
 {
     std::string folder = EnvironmentFolder("XDG_DOCUMENTS_DIR");
-    return ToHLString(folder.empty() ? Home() : folder);
+    return folder.empty() ? Home() : folder;
 }
 
-HLString TempFolder()
+std::string TempFolder()
 {
     std::string folder = EnvironmentFolder("TMPDIR");
-    return ToHLString(folder.empty() ? std::string("/tmp") : folder);
+    return folder.empty() ? std::string("/tmp") : folder;
 }
 
-HLString ProgramsFolder()
+std::string ProgramsFolder()
 {
     std::string folder = EnvironmentFolder("HL_PROGRAMS_DIR");
-    return ToHLString(folder.empty() ? std::string("/opt") : folder);
+    return folder.empty() ? std::string("/opt") : folder;
 }
 
-HLString ColorProfileFolder()
+std::string ColorProfileFolder()
 {
     std::string data = FolderOr("XDG_DATA_HOME", "/.local/share");
     if (data.empty())
-        return HLString();
+        return std::string();
     std::string folder = data == "/" ? "/icc" : data + "/icc";
     struct stat info;
     if (::stat(folder.c_str(), &info) != 0)
         MakeFolders(folder);
-    return ToHLString(folder);
+    return folder;
 }
 
 int32_t SystemErrorNumber(int errorNumber, bool folder)
@@ -615,7 +610,7 @@ int32_t CopyIntoColorFolder(const char* path)
         return SystemErrorNumber(errno);
     struct stat info, targetInfo;
     int32_t error = 0;
-    std::string folder = ColorProfileFolder().GetCString();
+    std::string folder = ColorProfileFolder().c_str();
     std::string name(path);
     name = name.substr(name.rfind('/') + 1);
     std::string target = folder + "/" + name;

@@ -7,19 +7,17 @@
 #include <cstdio>
 #include <string>
 
-#include "HLCore/HLString.h"
-
 namespace HLPlatform {
 
 // Folder bases, without a final "/". Each can be pointed elsewhere through the environment.
-HLString HomeFolder();       // $HOME, else the account's home folder
-HLString ConfigFolder();     // $XDG_CONFIG_HOME, else $HOME/.config
-HLString DataFolder();       // $XDG_DATA_HOME, else $HOME/.local/share
-HLString DocumentsFolder();  // $XDG_DOCUMENTS_DIR, else $HOME
-HLString TempFolder();       // $TMPDIR, else /tmp
-HLString ProgramsFolder();   // $HL_PROGRAMS_DIR, else /opt
+std::string HomeFolder();     // $HOME, else the account's home folder
+std::string ConfigFolder();   // $XDG_CONFIG_HOME, else $HOME/.config
+std::string DataFolder();     // $XDG_DATA_HOME, else $HOME/.local/share
+std::string DocumentsFolder();  // $XDG_DOCUMENTS_DIR, else $HOME
+std::string TempFolder();     // $TMPDIR, else /tmp
+std::string ProgramsFolder(); // $HL_PROGRAMS_DIR, else /opt
 // The user's colour-profile folder, DataFolder() + "/icc", created when missing.
-HLString ColorProfileFolder();
+std::string ColorProfileFolder();
 
 // The Windows error number for a C library error number; ENOENT reads as "path not found" (3)
 // when the call was about a folder, else as "file not found" (2).

@@ -340,7 +340,7 @@ bool KernelRelease(std::string& release)
 
 std::string RegistryFilePath()
 {
-    std::string folder = ConfigFolder().GetCString();
+    std::string folder = ConfigFolder().c_str();
     if (folder.empty())
         return folder;
     return folder + "/" HL_VENDOR_NAME "/registry.txt";

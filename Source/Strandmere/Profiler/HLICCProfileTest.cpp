@@ -4,12 +4,12 @@
 
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColors.h"
-#include "HLColor/HLPredefinedColorCharts.h"
+#include "HLColor/MeasCo/HLPredefinedColorCharts.h"
 #include "HLColor/ICC/HLICCProfileInfo.h"
 #include "HLCore/HLError.h"
 #include "HLMath/HLColumnTools.h"
 #include "HLMath/HLStatistic.h"
-#include "HLSystem/HLFileServices.h"
+#include "HLIO/HLFileServices.h"
 
 namespace HLICCProfileTestLocal {
 

@@ -4,7 +4,7 @@
 
 #include "HLColor/HLDensity.h"
 #include "HLCore/HLError.h"
-#include "HLTools/HLGlobalData.h"
+#include "HLIO/HLGlobalData.h"
 
 namespace StrandEngineSettingsLocal {
 

@@ -1,10 +1,10 @@
 // What every computed profile carries from the options: the header fields, the copyright,
 // description and info texts, the measurement data as CGATS text, and the profiler's own options
 // in the private 'Info' tag.
-#include "HLColor/HLColorChart.h"
+#include "HLColor/MeasCo/HLColorChart.h"
 #include "HLColor/ICC/HLICCProfileInfo.h"
 #include "HLCore/HLError.h"
-#include "HLTools/HLGlobalData.h"
+#include "HLIO/HLGlobalData.h"
 #include "Strandmere/Profiler/HLICCProfileTest.h"
 #include "Strandmere/Profiler/StrandEngineSettings.h"
 #include "Strandmere/Profiler/StrandProfiler.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "HLCore/HLError.h"
-#include "HLTools/HLProgress.h"
+#include "HLIO/HLProgress.h"
 #include "Strandmere/Profiler/HLExportFrame.h"
 #include "Strandmere/Profiler/StrandEngineSettings.h"
 

@@ -14,11 +14,11 @@
 #include "HLColor/ICC/HLICCTag.h"
 #include "HLColor/Separation/HLDeviceCompression.h"
 #include "HLColor/Utilities/HLChartRepair.h"
-#include "HLColor/Utilities/HLColorTools.h"
+#include "HLColor/HLColorTools.h"
 #include "HLColor/Utilities/HLSmoothing.h"
 #include "HLCore/HLError.h"
 #include "HLSystem/HLSystem.h"
-#include "HLTools/HLProgress.h"
+#include "HLIO/HLProgress.h"
 #include "Strandmere/Profiler/StrandProfiler.h"
 
 namespace {

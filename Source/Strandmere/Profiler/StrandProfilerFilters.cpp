@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "HLColor/Utilities/HLPatchClasses.h"
+#include "HLColor/HLPatchClasses.h"
 #include "HLCore/HLError.h"
 
 namespace StrandProfilerFiltersLocal {

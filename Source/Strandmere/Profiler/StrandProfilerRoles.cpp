@@ -1,16 +1,16 @@
 // Profiles the profiler knows by role: an object handed in, a profile file (looked for in the
 // colour folders too), a display's profile, or measurement data a model is built from.
-#include "HLColor/HLColorChart.h"
+#include "HLColor/MeasCo/HLColorChart.h"
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColorTrafoTools.h"
 #include "HLColor/HLColors.h"
 #include "HLColor/HLXYZRendering.h"
 #include "HLColor/HLXYZTrafoBase.h"
-#include "HLColor/ICC/HLLinkGenericTrafo.h"
-#include "HLColor/Utilities/HLColorTools.h"
+#include "HLColor/HLLinkGenericTrafo.h"
+#include "HLColor/HLColorTools.h"
 #include "HLCore/HLError.h"
 #include "HLIO/HLFile.h"
-#include "HLSystem/HLFileServices.h"
+#include "HLIO/HLFileServices.h"
 #include "Strandmere/Profiler/HLExportFrame.h"
 #include "Strandmere/Profiler/StrandProfiler.h"
 

@@ -1,7 +1,7 @@
 // Saving the calculated profile: its measurement text for a text file name, else the ICC file.
 #include "HLColor/ICC/HLICCProfileInfo.h"
 #include "HLIO/HLFile.h"
-#include "HLSystem/HLFileServices.h"
+#include "HLIO/HLFileServices.h"
 #include "Strandmere/Profiler/StrandProfiler.h"
 
 namespace StrandProfilerSaveLocal {

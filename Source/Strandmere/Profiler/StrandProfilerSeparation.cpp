@@ -13,7 +13,7 @@
 #include "HLColor/Separation/HLAutoSeparation.h"
 #include "HLColor/Separation/HLColorSeparation.h"
 #include "HLColor/Separation/HLFixedSeparations.h"
-#include "HLColor/Separation/HLInkLimitTrafo.h"
+#include "HLColor/HLInkLimitTrafo.h"
 #include "HLCore/HLError.h"
 #include "HLIO/HLFile.h"
 #include "HLMath/HLSimpleTrafos.h"

@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "HLColor/HLColorChart.h"
+#include "HLColor/MeasCo/HLColorChart.h"
 #include "HLColor/HLColorTestSupport.h"
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColors.h"
@@ -13,7 +13,7 @@
 #include "HLColor/ICC/HLICCProfile.h"
 #include "HLDevices/HLGamma.h"
 #include "HLIO/HLScratchFolder.h"
-#include "HLSystem/HLFileServices.h"
+#include "HLIO/HLFileServices.h"
 #include "HLSystem/Platform/HLPlatformDisplays.h"
 #include "HLTestSupport.h"
 

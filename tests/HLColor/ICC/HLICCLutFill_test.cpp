@@ -8,7 +8,7 @@
 #include "HLColor/ICC/HLICCTestSupport.h"
 #include "HLMath/HLMathTools.h"
 #include "HLTestSupport.h"
-#include "HLTools/HLProgress.h"
+#include "HLIO/HLProgress.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "HLMath/HLMathTools.h"
 #include "HLMath/HLSimpleTrafos.h"
 #include "HLSystem/HLSystem.h"
-#include "HLTools/HLProgress.h"
+#include "HLIO/HLProgress.h"
 #include "HLTestSupport.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "HLColor/ICC/HLICCPrinterFixture.h"
 #include "HLColor/ICC/HLICCProfile.h"
 #include "HLColor/ICC/HLICCTestSupport.h"
-#include "HLColor/ICC/HLLinkGenericTrafo.h"
+#include "HLColor/HLLinkGenericTrafo.h"
 #include "HLMath/HLAllocationCount.h"
 #include "HLMath/HLLink.h"
 #include "HLMath/HLMathTools.h"

@@ -20,7 +20,7 @@
 #include "HLColor/ICC/HLICCTestSupport.h"
 #include "HLMath/HLLink.h"
 #include "HLTestSupport.h"
-#include "HLTools/HLGlobalData.h"
+#include "HLIO/HLGlobalData.h"
 
 namespace {
 

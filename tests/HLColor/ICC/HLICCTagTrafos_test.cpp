@@ -13,7 +13,7 @@
 #include "HLColor/ICC/HLICCPrinterFixture.h"
 #include "HLColor/ICC/HLICCTestSupport.h"
 #include "HLMath/HLAllocationCount.h"
-#include "HLMath/HLRandom.h"
+#include "HLCore/HLRandom.h"
 #include "HLMath/HLTrafoList.h"
 #include "HLTestSupport.h"
 

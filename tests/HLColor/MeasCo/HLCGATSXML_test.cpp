@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "HLColor/HLColorChart.h"
+#include "HLColor/MeasCo/HLColorChart.h"
 #include "HLColor/HLColors.h"
 #include "HLColor/MeasCo/HLMeasCoTestSupport.h"
 #include "HLTestSupport.h"

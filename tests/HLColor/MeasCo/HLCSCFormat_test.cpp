@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "HLColor/HLColorChart.h"
+#include "HLColor/MeasCo/HLColorChart.h"
 #include "HLColor/HLColors.h"
 #include "HLColor/MeasCo/HLCSCFormat.h"
 #include "HLColor/MeasCo/HLMeasCoTestSupport.h"

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "HLColor/HLColorChart.h"
+#include "HLColor/MeasCo/HLColorChart.h"
 #include "HLColor/HLColors.h"
 #include "HLIO/HLFileSpec.h"
 #include "HLTools/HLTinyXMLWriter.h"

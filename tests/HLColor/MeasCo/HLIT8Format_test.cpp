@@ -6,7 +6,7 @@
 #include <lcms2.h>
 #include <sstream>
 
-#include "HLColor/HLColorChart.h"
+#include "HLColor/MeasCo/HLColorChart.h"
 #include "HLColor/HLColors.h"
 #include "HLColor/MeasCo/HLIT8Format.h"
 #include "HLMath/HLAllocationCount.h"

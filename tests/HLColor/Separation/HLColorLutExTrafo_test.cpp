@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "HLColor/HLColors.h"
-#include "HLColor/Separation/HLInkLimitTrafo.h"
-#include "HLData/HLArray.h"
+#include "HLColor/HLInkLimitTrafo.h"
+#include "HLCore/HLArray.h"
 #include "HLMath/HLAllocationCount.h"
 #include "HLTestSupport.h"
 

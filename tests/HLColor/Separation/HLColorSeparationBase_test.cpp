@@ -9,7 +9,7 @@
 #include "HLColor/Separation/HLColorSeparation.h"
 #include "HLColor/Separation/HLFixedSeparations.h"
 #include "HLColor/Separation/HLSeparationTestSupport.h"
-#include "HLTools/HLGlobalData.h"
+#include "HLIO/HLGlobalData.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "HLColor/Separation/HLColorSeparation.h"
 #include "HLColor/Separation/HLGamut.h"
 #include "HLColor/Separation/HLGamutMeasures.h"
-#include "HLColor/Utilities/HLMultiColorGeneration.h"
+#include "HLColor/Separation/HLMultiColorGeneration.h"
 #include "HLColor/Utilities/HLMultiColorTestSupport.h"
 #include "HLCore/HLError.h"
 #include "HLMath/HLTrafoList.h"

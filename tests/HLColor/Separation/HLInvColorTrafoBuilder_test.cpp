@@ -10,7 +10,7 @@
 #include "HLColor/Separation/HLColorSeparation.h"
 #include "HLColor/Separation/HLInvTestSupport.h"
 #include "HLColor/Separation/HLParametricInvColorTrafo.h"
-#include "HLColor/Utilities/HLMultiColorGeneration.h"
+#include "HLColor/Separation/HLMultiColorGeneration.h"
 #include "HLColor/Utilities/HLMultiColorTestSupport.h"
 #include "HLMath/HLAllocationCount.h"
 #include "HLMath/HLTrafoList.h"

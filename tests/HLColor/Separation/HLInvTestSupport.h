@@ -9,7 +9,7 @@
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColors.h"
 #include "HLMath/HLVector.h"
-#include "HLTools/HLGlobalData.h"
+#include "HLIO/HLGlobalData.h"
 
 // CMY or CMYK to Lab: black darkens every channel multiplicatively, so CMYK colours trade grey
 // for black; the CMY result goes through the engine's default CMY-to-Lab conversion.

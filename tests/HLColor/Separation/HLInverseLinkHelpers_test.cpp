@@ -10,7 +10,7 @@
 #include "HLColor/HLColorTrafoTools.h"
 #include "HLColor/HLColors.h"
 #include "HLColor/HLLutSmoothing.h"
-#include "HLColor/ICC/HLLinkGenericTrafo.h"
+#include "HLColor/HLLinkGenericTrafo.h"
 #include "HLColor/Separation/HLInvColorTrafo.h"
 #include "HLColor/Separation/HLInvTestSupport.h"
 #include "HLColor/Separation/HLInverseLink.h"

@@ -4,7 +4,7 @@
 
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColors.h"
-#include "HLColor/ICC/HLLinkGenericTrafo.h"
+#include "HLColor/HLLinkGenericTrafo.h"
 #include "HLColor/Separation/HLInvColorTrafo.h"
 #include "HLColor/Separation/HLInvTestSupport.h"
 #include "HLCore/HLError.h"

@@ -10,7 +10,7 @@
 #include "HLColor/HLColors.h"
 #include "HLColor/Separation/HLColorSeparation.h"
 #include "HLColor/Separation/HLOOGMappingTrafo.h"
-#include "HLColor/Utilities/HLMultiColorGeneration.h"
+#include "HLColor/Separation/HLMultiColorGeneration.h"
 #include "HLColor/Utilities/HLMultiColorTestSupport.h"
 #include "HLCore/HLError.h"
 #include "HLMath/HLAllocationCount.h"

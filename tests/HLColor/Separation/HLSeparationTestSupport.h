@@ -6,7 +6,7 @@
 #include "HLCore/HLError.h"
 #include "HLTestSupport.h"
 #include "HLMath/HLVector.h"
-#include "HLTools/HLGlobalData.h"
+#include "HLIO/HLGlobalData.h"
 
 inline HLVector SepCMY(double c, double m, double y)
 {

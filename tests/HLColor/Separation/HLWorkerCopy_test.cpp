@@ -12,7 +12,7 @@
 #include "HLColor/Separation/HLColorSeparation.h"
 #include "HLColor/Separation/HLInvColorTrafoBuilder.h"
 #include "HLColor/Separation/HLInvTestSupport.h"
-#include "HLColor/Utilities/HLMultiColorGeneration.h"
+#include "HLColor/Separation/HLMultiColorGeneration.h"
 #include "HLMath/HLTrafoList.h"
 #include "HLTestSupport.h"
 

@@ -10,7 +10,7 @@
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColorTrafoTools.h"
 #include "HLColor/HLColors.h"
-#include "HLMath/HLClamp.h"
+#include "HLCore/HLClamp.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColors.h"
 #include "HLColor/HLRenderingTestSupport.h"
-#include "HLColor/Utilities/HLToneChanges.h"
+#include "HLColor/HLToneChanges.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColors.h"
-#include "HLColor/Utilities/HLMixInkTrafo.h"
+#include "HLColor/HLMixInkTrafo.h"
 #include "HLCore/HLTemplates.h"
 
 struct MultiColorTestInk {

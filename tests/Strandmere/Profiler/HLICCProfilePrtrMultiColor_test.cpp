@@ -13,7 +13,7 @@
 #include "HLColor/HLColors.h"
 #include "HLColor/ICC/HLICCTestSupport.h"
 #include "HLColor/Separation/HLColorSeparation.h"
-#include "HLColor/Utilities/HLMultiColorGeneration.h"
+#include "HLColor/Separation/HLMultiColorGeneration.h"
 #include "HLColor/Utilities/HLMultiColorTestSupport.h"
 #include "HLTestSupport.h"
 #include "Strandmere/Profiler/HLICCProfilePrtr.h"

@@ -21,10 +21,10 @@
 #include "HLColor/Separation/HLColorSeparation.h"
 #include "HLColor/Separation/HLInvColorTrafo.h"
 #include "HLColor/Separation/HLInvColorTrafoBuilder.h"
-#include "HLColor/Utilities/HLMultiColorGeneration.h"
+#include "HLColor/Separation/HLMultiColorGeneration.h"
 #include "HLMath/HLTrafoList.h"
 #include "HLTestSupport.h"
-#include "HLTools/HLProgress.h"
+#include "HLIO/HLProgress.h"
 #include "Strandmere/Profiler/HLICCProfilePrtr.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "HLColor/HLColors.h"
-#include "HLColor/HLPredefinedColorCharts.h"
+#include "HLColor/MeasCo/HLPredefinedColorCharts.h"
 #include "HLColor/ICC/HLICCProfileInfo.h"
 #include "HLTestSupport.h"
 

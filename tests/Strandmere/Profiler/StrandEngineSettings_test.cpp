@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "HLColor/HLDensity.h"
-#include "HLTools/HLGlobalData.h"
+#include "HLIO/HLGlobalData.h"
 #include "Strandmere/Profiler/StrandEngineSettings.h"
 
 // Puts the engine's density standard back after each test.

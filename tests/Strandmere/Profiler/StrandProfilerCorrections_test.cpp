@@ -13,7 +13,7 @@
 #include "HLColor/ICC/HLICCTag.h"
 #include "HLCore/HLError.h"
 #include "HLTestSupport.h"
-#include "HLTools/HLProgress.h"
+#include "HLIO/HLProgress.h"
 #include "Strandmere/Profiler/StrandProfilerDataProbe.h"
 
 namespace {

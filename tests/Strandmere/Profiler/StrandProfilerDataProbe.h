@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "HLMath/HLMatrix.h"
-#include "HLTools/HLProgress.h"
+#include "HLIO/HLProgress.h"
 #include "Strandmere/Profiler/StrandProfiler.h"
 
 class StrandProfilerDataProbe : public StrandProfiler

@@ -3,11 +3,11 @@
 #include <filesystem>
 #include <string>
 
-#include "HLColor/HLColorChart.h"
+#include "HLColor/MeasCo/HLColorChart.h"
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColors.h"
 #include "HLColor/ICC/HLICCProfile.h"
-#include "HLColor/Utilities/HLColorTools.h"
+#include "HLColor/HLColorTools.h"
 #include "HLIO/HLScratchFolder.h"
 #include "HLTestSupport.h"
 #include "Strandmere/Profiler/StrandProfiler.h"

@@ -7,16 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "HLColor/HLColorChart.h"
+#include "HLColor/MeasCo/HLColorChart.h"
 #include "HLColor/HLColors.h"
 #include "HLColor/ICC/HLICCProfile.h"
 #include "HLColor/ICC/HLICCProfileInfo.h"
 #include "HLIO/HLScratchFolder.h"
-#include "HLSystem/HLFileServices.h"
+#include "HLIO/HLFileServices.h"
 #include "HLSystem/Platform/HLPlatformDisplays.h"
 #include "HLTestSupport.h"
-#include "HLTools/HLGlobalData.h"
-#include "HLTools/HLProgress.h"
+#include "HLIO/HLGlobalData.h"
+#include "HLIO/HLProgress.h"
 #include "Strandmere/Profiler/HLExportFrame.h"
 #include "Strandmere/Profiler/StrandEngineSettings.h"
 #include "Strandmere/Profiler/StrandProfilerCalls.h"

@@ -5,14 +5,14 @@
 #include <regex>
 #include <string>
 
-#include "HLColor/HLColorChart.h"
+#include "HLColor/MeasCo/HLColorChart.h"
 #include "HLColor/HLColors.h"
 #include "HLColor/ICC/HLICCPrinterFixture.h"
 #include "HLColor/ICC/HLICCProfile.h"
 #include "HLIO/HLScratchFolder.h"
 #include "HLMath/HLLink.h"
 #include "HLTestSupport.h"
-#include "HLTools/HLProgress.h"
+#include "HLIO/HLProgress.h"
 #include "Strandmere/Profiler/HLExportFrame.h"
 #include "Strandmere/Profiler/StrandProfiler.h"
 

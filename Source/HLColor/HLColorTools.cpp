@@ -1,0 +1,605 @@
+#include "HLColor/HLColorTools.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <vector>
+
+#include "HLColor/HLColorDifference.h"
+#include "HLColor/HLColorTrafo.h"
+#include "HLColor/HLColorTrafoTools.h"
+#include "HLColor/HLColors.h"
+#include "HLColor/HLWhitePointTools.h"
+#include "HLColor/HLPatchClasses.h"
+#include "HLCore/HLError.h"
+#include "HLCore/HLTemplates.h"
+#include "HLData/HLDataBase.h"
+#include "HLSystem/HLSystem.h"
+#include "HLIO/HLProgress.h"
+#include "HLMath/HLColumnTools.h"
+
+namespace HLColorToolsLocal {
+
+constexpr const char* kSource = "Source/HLColor/Utilities/HLColorTools";
+
+double Chroma(const HLVector& lab)
+{
+    return std::hypot(lab.At(1), lab.At(2));
+}
+
+// The kept columns of both matrices, packed to the front in order.
+void KeepColumns(HLMatrix& device, HLMatrix& measured, const std::vector<int32_t>& kept, int32_t rows,
+                 HLColorType type)
+{
+    const int32_t k = static_cast<int32_t>(kept.size());
+    HLMatrix d(rows, k, type), m(measured.GetHeight(), k, measured.GetColorType());
+    for (int32_t j = 0; j < k; ++j) {
+        for (int32_t r = 0; r < rows; ++r)
+            d.GetRef(r, j) = device.Get(r, kept[j]);
+        if (measured.GetWidth() > kept[j])
+            m.SetCol(j, measured.GetCol(kept[j]));
+    }
+    device = d;
+    if (measured.GetWidth())
+        measured = m;
+}
+
+// The measurement of the patch whose device values are nearest to the target.
+HLVector NearestMeasurement(const HLMatrix& device, const HLMatrix& measured, const HLVector& target)
+{
+    const int32_t j = FindNearestColumn(device, target, nullptr);
+    if (j < 0 || j >= measured.GetWidth())
+        HLRaise(DimMismatch, nullptr, kSource, 40);
+    return measured.GetCol(j);
+}
+
+double Darkness(const HLVector& color)
+{
+    const HLVector lch = HLColorConvert(HLColorTypes::kLCh, color);
+    return lch.At(0) + lch.At(1) / 2;
+}
+
+double Sum3(const HLVector& xyz)
+{
+    return xyz.At(0) + xyz.At(1) + xyz.At(2);
+}
+
+// Progress i / (n - 1) at most every 200 ms of process clock; a single patch counts as done.
+class Ticker
+{
+public:
+    explicit Ticker(HLProgress* progress) : progress_(progress), last_(HLClock()) {}
+    void Step(int32_t i, int32_t n)
+    {
+        if (!progress_ || HLClock() - last_ <= 200)
+            return;
+        last_ = HLClock();
+        progress_->SetProgress(n > 1 ? static_cast<double>(i) / (n - 1) : 1.0);
+    }
+    void Done()
+    {
+        if (progress_)
+            progress_->SetProgress(1.0);
+    }
+
+private:
+    HLProgress* progress_;
+    uint32_t last_;
+};
+
+bool AtMost(const HLMatrix& g, int32_t t, int32_t i)
+{
+    for (int32_t r = 0; r < g.GetHeight(); ++r)
+        if (g.Get(r, t) > g.Get(r, i))
+            return false;
+    return true;
+}
+
+bool SameMatrix(const HLMatrix& a, const HLMatrix& b)
+{
+    if (a.GetHeight() != b.GetHeight() || a.GetWidth() != b.GetWidth())
+        return false;
+    for (int32_t r = 0; r < a.GetHeight(); ++r)
+        for (int32_t c = 0; c < a.GetWidth(); ++c)
+            if (a.Get(r, c) != b.Get(r, c))
+                return false;
+    return true;
+}
+
+void CopySampleValue(const HLDataBase* from, HLDataBase* to, int32_t fromIndex, int32_t toIndex)
+{
+    if (from && to && fromIndex >= 0 && toIndex >= 0 && fromIndex < from->GetCount() && toIndex < to->GetCount())
+        to->SetValueAt(toIndex, from->GetValueAt(fromIndex));
+}
+
+// Grey component of an ink colour: 100 - (100 - min(c, m, y))(100 - k)/100.
+double InkDarkness(const HLVector& x)
+{
+    const double m = std::min({x.At(0), x.At(1), x.At(2)});
+    return 100 - (100 - m) * (100 - x.At(3)) / 100;
+}
+
+}  // namespace HLColorToolsLocal
+
+void HLGetBlackAndWhitePoint(const HLMatrix& device, const HLMatrix& measured, HLVector& black, HLVector& white)
+{
+    using namespace HLColorToolsLocal;
+    if (device.GetWidth() < 2) {
+        if (measured.GetWidth() < 1)
+            HLRaise(DimMismatch, nullptr, kSource, 39);
+        HLFindWhiteAndBlack(measured, black, white);
+        return;
+    }
+    const HLColorType type = device.GetColorType();
+    black = NearestMeasurement(device, measured, HLBlackOfType(type, 1));
+    if (device.GetHeight() > 3) {
+        double dark = Darkness(black);
+        for (int32_t mode : {2, 3}) {
+            const HLVector candidate = NearestMeasurement(device, measured, HLBlackOfType(type, mode));
+            const double candidateDark = Darkness(candidate);
+            if (dark > candidateDark) {
+                black = candidate;
+                dark = candidateDark;
+            }
+        }
+    }
+    white = NearestMeasurement(device, measured, HLWhiteOfType(type));
+}
+
+void HLIdentifyCMYKColors(const HLMatrix& lab, int32_t& cyan, int32_t& magenta, int32_t& yellow, int32_t& black)
+{
+    using HLColorToolsLocal::Chroma;
+    cyan = magenta = yellow = black = -1;
+    if (lab.GetWidth() == 0)
+        return;
+    const HLColorType kLab = HLColorTypes::kLab;
+    const HLVector refs[4] = {HLVector(3, kLab, 60, -80, -80), HLVector(3, kLab, 60, 80, 20),
+                              HLVector(3, kLab, 80, -30, 80), HLVector(3, kLab, 10, 0, 0)};
+    int32_t* out[4] = {&cyan, &magenta, &yellow, &black};
+    double chromaSum = 0;
+    for (int32_t i = 0; i < 3; ++i) {
+        const int32_t j = FindNearestColumn(lab, refs[i], nullptr);
+        const double c = Chroma(lab.GetCol(j));
+        *out[i] = c > 15 ? j : -1;
+        chromaSum += c;
+    }
+    black = FindNearestColumn(lab, refs[3], nullptr);
+    const HLVector k = lab.GetCol(black);
+    if (Chroma(k) >= 15 && Chroma(k) >= 0.2 * chromaSum && k.At(0) >= 10)
+        black = -1;
+    if (magenta == cyan)
+        magenta = -1;
+    if (yellow == cyan || yellow == magenta)
+        yellow = -1;
+    if (black == cyan || black == magenta || black == yellow)
+        black = -1;
+}
+
+void HLIdentifyInkChannels(const HLMatrix& device, const HLMatrix& measured, int32_t& cyan, int32_t& magenta,
+                           int32_t& yellow, int32_t& black)
+{
+    const HLColorType type = device.GetColorType();
+    const int32_t n = device.GetHeight();
+    HLMatrix lab(3, n, HLColorTypes::kLab);
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t p = FindNearestColumn(device, HLChannelPrimary(type, i), nullptr);
+        if (p < 0)
+            HLRaise(IndexError, nullptr, HLColorToolsLocal::kSource, 120);
+        lab.SetCol(i, HLColorConvert(HLColorTypes::kLab, measured.GetCol(p)));
+    }
+    HLIdentifyCMYKColors(lab, cyan, magenta, yellow, black);
+}
+
+void HLReduceToColorType(HLMatrix& device, HLMatrix& measured, HLColorType type)
+{
+    const HLColorType from = device.GetColorType();
+    if (HLCompatibleColorTypes(type, from)) {
+        device.SetColorType(type);
+        return;
+    }
+    const int32_t h = device.GetHeight(), m = HLColorTypeChannels(type);
+    const bool grey = type == HLColorTypes::kGray;
+    if (h <= m || !((HLIsInkColorType(type) && HLIsInkColorType(from)) || (grey && from == HLColorTypes::kRGB)))
+        HLRaise(ArgErr, nullptr, HLColorToolsLocal::kSource, 200);
+    std::vector<int32_t> kept;
+    HLMatrix greyRow(1, device.GetWidth(), type);
+    for (int32_t j = 0; j < device.GetWidth(); ++j) {
+        const HLVector v = device.GetCol(j);
+        bool keep = true;
+        if (grey && (from == HLColorTypes::kCMY || from == HLColorTypes::kRGB)) {
+            keep = v.Max() - v.Min() <= 0.01;
+            if (keep)
+                greyRow.GetRef(0, static_cast<int32_t>(kept.size())) = HLColorConvert(type, v).At(0);
+        } else if (grey) {
+            for (int32_t c = 0; c < h && keep; ++c)
+                keep = c == 3 || std::fabs(v.At(c)) <= 0.01;
+            if (keep)
+                greyRow.GetRef(0, static_cast<int32_t>(kept.size())) = v.At(3);
+        } else {
+            for (int32_t c = m; c < h && keep; ++c)
+                keep = std::fabs(v.At(c)) <= 0.01;
+        }
+        if (keep)
+            kept.push_back(j);
+    }
+    if (grey) {
+        HLMatrix g = greyRow.GetSubMatrix(0, 0, 1, static_cast<int32_t>(kept.size()));
+        HLColorToolsLocal::KeepColumns(device, measured, kept, 1, type);
+        device = g;
+        device.SetColorType(type);
+        return;
+    }
+    HLColorToolsLocal::KeepColumns(device, measured, kept, m, type);
+}
+
+void HLRemoveChannels(HLMatrix& device, HLMatrix& measured, const HLVector& mask)
+{
+    const int32_t h = device.GetHeight();
+    std::vector<int32_t> kept, rows;
+    for (int32_t j = 0; j < device.GetWidth(); ++j) {
+        double dot = 0;
+        for (int32_t c = 0; c < h && c < mask.GetDim(); ++c)
+            dot += mask.At(c) * device.Get(c, j);
+        if (dot == 0)
+            kept.push_back(j);
+    }
+    for (int32_t c = 0; c < h; ++c)
+        if (c >= mask.GetDim() || mask.At(c) == 0)
+            rows.push_back(c);
+    HLMatrix d(static_cast<int32_t>(rows.size()), static_cast<int32_t>(kept.size()),
+               HLColorTypeForChannels(static_cast<int32_t>(rows.size())));
+    for (size_t j = 0; j < kept.size(); ++j)
+        for (size_t r = 0; r < rows.size(); ++r)
+            d.GetRef(static_cast<int32_t>(r), static_cast<int32_t>(j)) = device.Get(rows[r], kept[j]);
+    HLMatrix copy(device);
+    HLColorToolsLocal::KeepColumns(copy, measured, kept, h, device.GetColorType());
+    device = d;
+}
+
+void HLCountPatchKinds(const HLMatrix& device, int32_t& single, int32_t& border, int32_t& inner)
+{
+    single = border = inner = 0;
+    const HLColorType type = device.GetColorType();
+    const double lo = HLColorTypeMin(type, 0), hi = HLColorTypeMax(type, 0);
+    for (int32_t j = 0; j < device.GetWidth(); ++j) {
+        int32_t l = 0, k = 0;
+        for (int32_t c = 0; c < device.GetHeight(); ++c) {
+            l += std::fabs(device.Get(c, j) - lo) < 0.01;
+            k += std::fabs(device.Get(c, j) - hi) < 0.01;
+        }
+        single += device.GetHeight() - l == 1;
+        if (l > 0 || k > 0)
+            ++border;
+        else
+            ++inner;
+    }
+}
+
+HLMatrix HLChannelHistogram(const HLMatrix& device, int32_t bins)
+{
+    const HLColorType type = device.GetColorType();
+    const int32_t h = device.GetHeight();
+    HLMatrix histogram(h, bins);
+    histogram.Fill(0);
+    for (int32_t c = 0; c < h; ++c) {
+        double lo, hi;
+        if (HLIsKnownColorType(type)) {
+            lo = HLColorTypeMin(type, c);
+            hi = HLColorTypeMax(type, c);
+        } else {
+            const HLVector row = device.GetRow(c);
+            lo = row.Min();
+            hi = row.Max();
+        }
+        for (int32_t j = 0; j < device.GetWidth(); ++j) {
+            const double v = device.Get(c, j);
+            double position = hi == lo ? std::trunc(v) : std::trunc((v - lo) * bins / (hi - lo));
+            position = position < 0 ? 0 : position > bins - 1 ? bins - 1 : position;
+            histogram.GetRef(c, static_cast<int32_t>(position)) += 1;
+        }
+    }
+    return histogram;
+}
+
+void HLAppendColorData(HLMatrix& deviceA, HLMatrix& measuredA, const HLMatrix& deviceB, const HLMatrix& measuredB)
+{
+    deviceA = ConcatColumns(deviceA, deviceB);
+    if (measuredA.GetColorType() == measuredB.GetColorType()) {
+        measuredA = ConcatColumns(measuredA, measuredB);
+    } else if (measuredB.GetWidth() == 0) {
+        return;
+    } else if (measuredA.GetWidth() == 0) {
+        measuredA = measuredB;
+    } else {
+        measuredA = ConcatColumns(HLColorConvertMatrix(HLColorTypes::kLab, measuredA),
+                                  HLColorConvertMatrix(HLColorTypes::kLab, measuredB));
+    }
+}
+
+HLMatrix HLMakeMonotonic(const HLMatrix& device, const HLMatrix& measured, int32_t mode, HLProgress* progress)
+{
+    using namespace HLColorToolsLocal;
+    HLMatrix g = device, r = measured, f;
+    Ticker ticker(progress);
+    if (progress)
+        progress->SetProgress(0);
+    if (mode == 0) {
+        HLObjectPtr<HLTrafo> model(HLMakeSampleTrafo(device, measured, 3074, 0, nullptr), true);
+        if (!model.GetPtr())
+            HLRaise(PtrInvalid, nullptr, kSource, 300);
+        f = HLColorConvertMatrix(HLColorTypes::kXYZ, model->DoTrafoMatrix(device, nullptr));
+        mode = 1;
+    }
+    if (g.GetColorType() == HLColorTypes::kRGB)
+        g = HLColorConvertMatrix(HLColorTypes::kCMY, g);
+    r = HLColorConvertMatrix(HLColorTypes::kXYZ, r);
+    const int32_t n = g.GetWidth();
+    if (r.GetWidth() < n)
+        HLRaise(DimMismatch, nullptr, kSource, 310);
+    const bool model = f.GetWidth() >= n && n > 0;
+    for (int32_t i = 0; i + 1 < n; ++i) {
+        ticker.Step(i, n);
+        HLVector e = r.GetCol(i);
+        for (int32_t t = 0; t < n; ++t) {
+            if (t == i || !AtMost(g, t, i))
+                continue;
+            const HLVector d = r.GetCol(t);
+            const double se = Sum3(e), sd = Sum3(d);
+            const double sc = model ? Sum3(f.GetCol(i)) : se;
+            const double sv = model ? Sum3(f.GetCol(t)) : sd;
+            if (mode == 1) {
+                if (sd > 0 && se > sd && sv >= sc)
+                    e = e * (sd / se);
+            } else if (mode == 2) {
+                double q = 0;
+                for (int32_t k = 0; k < 3; ++k)
+                    if (e.At(k) > 0)
+                        q = std::max(q, d.At(k) / e.At(k));
+                const double factor = sv > 0 ? std::max(q, sc / sv) : q;
+                if (factor < 1)
+                    e = e * factor;
+            }
+        }
+        r.SetCol(i, e);
+    }
+    ticker.Done();
+    const HLColorType type = measured.GetColorType();
+    return HLColorConvertMatrix(HLIsSpectralColorType(type) ? HLColorTypes::kLab : type, r);
+}
+
+void HLReorderToDeviceValues(HLMatrix& device, HLMatrix& measured, const HLMatrix& newDevice, double tolerance)
+{
+    const int32_t w = newDevice.GetWidth(), old = device.GetWidth();
+    if (device.GetHeight() != newDevice.GetHeight() || measured.GetWidth() < old)
+        HLRaise(DimMismatch, nullptr, HLColorToolsLocal::kSource, 350);
+    HLMatrix result(measured.GetHeight(), w, measured.GetColorType());
+    result.Fill(0);
+    std::vector<bool> taken(static_cast<size_t>(old), false);
+    for (int32_t i = 0; i < w; ++i) {
+        int32_t best = -1;
+        double bestDistance = DBL_MAX;
+        for (int32_t p = 0; p < old && bestDistance > 0; ++p) {
+            if (taken[static_cast<size_t>(p)])
+                continue;
+            double sum = 0;
+            for (int32_t c = 0; c < device.GetHeight(); ++c) {
+                const double diff = device.Get(c, p) - newDevice.Get(c, i);
+                sum += diff * diff;
+            }
+            const double distance = std::sqrt(sum);
+            if (distance < bestDistance) {
+                best = p;
+                bestDistance = distance;
+            }
+        }
+        if (best >= 0 && bestDistance <= tolerance) {
+            result.SetCol(i, measured.GetCol(best));
+            taken[static_cast<size_t>(best)] = true;
+            continue;
+        }
+        double distance = DBL_MAX;
+        const int32_t k = FindNearestColumn(newDevice, newDevice.GetCol(i), &distance);
+        if (k < 0 || k >= i || distance > tolerance)
+            HLRaise(ArgErr, nullptr, HLColorToolsLocal::kSource, 370);
+        result.SetCol(i, result.GetCol(k));
+    }
+    device = newDevice;
+    measured = result;
+}
+
+void HLRemoveChannel(HLMatrix& device, HLMatrix& measured, int32_t channel)
+{
+    const int32_t h = device.GetHeight();
+    if (channel < 0 || channel >= h || device.GetWidth() == 0)
+        return;
+    HLColorDataPair(device, measured).KeepChannelRange(channel, 0, 0);
+    device.RemoveRow(channel);
+    device.SetColorType(HLColorTypeForChannels(h - 1));
+    HLCheckInkOrder(device, measured);
+}
+
+bool HLCheckInkOrder(HLMatrix& device, HLMatrix& measured)
+{
+    const int32_t h = device.GetHeight();
+    if (h == 3 && device.GetColorType() == HLColorTypes::kRGB)
+        return false;
+    device.SetColorType(HLColorTypeForChannels(h));
+    if ((h != 1 && h != 3 && h != 4) || measured.GetWidth() == 0)
+        return false;
+    int32_t c, m, y, k;
+    HLIdentifyInkChannels(device, measured, c, m, y, k);
+    const bool inOrder = (h == 1 && k == 0) || (h == 3 && c == 0 && m == 1 && y == 2) ||
+                         (h == 4 && c == 0 && m == 1 && y == 2 && k == 3);
+    if (inOrder)
+        return false;
+    device.SetColorType(HLNColorTypeForChannels(h));
+    return true;
+}
+
+bool HLSameColorsAtClasses(const HLMatrix& measuredA, const HLMatrix& deviceB, const HLMatrix& deviceA,
+                           const HLMatrix& measuredB, int32_t classMask, double tolerance)
+{
+    if (deviceA.GetColorType() != deviceB.GetColorType())
+        return false;
+    const bool same = HLColorToolsLocal::SameMatrix(deviceA, deviceB);
+    const HLColorDifference difference(kDeltaAuto);
+    for (int32_t i = 0; i < deviceA.GetWidth(); ++i) {
+        const HLVector a = deviceA.GetCol(i);
+        if (!(HLGetPatchClasses(a, 1e-8) & classMask))
+            continue;
+        int32_t partner = i;
+        double distance = 0;
+        if (!same)
+            partner = FindNearestColumn(deviceB, a, &distance);
+        if (partner < 0 || distance > tolerance)
+            return false;
+        if (i >= measuredA.GetWidth() || partner >= measuredB.GetWidth())
+            HLRaise(IndexError, nullptr, HLColorToolsLocal::kSource, 420);
+        const HLVector ma = measuredA.GetCol(i), mb = measuredB.GetCol(partner);
+        if (ma.GetColorType() == mb.GetColorType() && ma.GetDim() == mb.GetDim()) {
+            if ((ma - mb).Norm() > tolerance)
+                return false;
+        } else if (difference.Distance(mb, ma) > tolerance) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void HLCopySampleKeywords(const HLDataBase* source, HLDataBase* destination, int32_t sourceIndex,
+                          int32_t destinationIndex)
+{
+    using HLColorToolsLocal::CopySampleValue;
+    if (!destination || !source)
+        return;
+    for (const char* key : {"SAMPLE_ID", "SAMPLE_NAME", "SAMPLE_LOC"})
+        CopySampleValue(source->FindSubDataBase(key), destination->FindSubDataBase(key), sourceIndex,
+                        destinationIndex);
+    const HLDataBase* from = source->FindSubDataBase("STRING");
+    HLDataBase* to = destination->FindSubDataBase("STRING");
+    if (from && to) {
+        const int32_t count = std::min(from->GetCount(), to->GetCount());
+        for (int32_t c = 0; c < count; ++c)
+            CopySampleValue(from->GetSubDataBaseAt(c), to->FindSubDataBase(HLString().Format("%d", c)), sourceIndex,
+                            destinationIndex);
+    }
+    if (destination->FindSubDataBase(".CxF")) {
+        const HLDataBase* object = source->FindSubDataBase(HLString().Format(".CxF/Objects/%d", sourceIndex));
+        HLDataBase* target = destination->FindSubDataBase(HLString().Format(".CxF/Objects/%d", destinationIndex));
+        if (object && target)
+            target->Merge(object, false, false);
+    }
+}
+
+HLVector HLBlendColors(const HLVector& from, const HLVector& to, double t, int32_t curve)
+{
+    const HLVector g = HLColorConvert(from.GetColorType(), to);
+    switch (curve) {
+    case 1:
+        t = t <= 0.5 ? 2 * t * t : 1 - 2 * (1 - t) * (1 - t);
+        break;
+    case 2:
+        t = t * t;
+        break;
+    case 3:
+        t = 1 - (1 - t) * (1 - t);
+        break;
+    default:
+        break;
+    }
+    HLVector r = from + (g - from) * t;
+    if (from.GetDim() > 3 && HLIsInkColorType(from.GetColorType())) {
+        using HLColorToolsLocal::InkDarkness;
+        const double kr = InkDarkness(r);
+        if (kr > 0) {
+            const double p = (InkDarkness(from) + t * (InkDarkness(g) - InkDarkness(from))) / kr;
+            const double m = std::min({r.At(0), r.At(1), r.At(2)});
+            for (int32_t c = 0; c < 3; ++c)
+                r[c] += (p - 1) * m;
+            r[3] *= p;
+            for (int32_t c = 0; c < 4; ++c)
+                r[c] = std::clamp(r.At(c), 0.0, 100.0);
+        }
+    }
+    return r;
+}
+
+void HLColorDataPair::RemovePatch(int32_t index)
+{
+    const bool separate = &measured != &device;
+    device.RemoveCol(index);
+    if (separate && index < measured.GetWidth())
+        measured.RemoveCol(index);
+}
+
+void HLColorDataPair::KeepChannelRange(int32_t channel, double low, double high)
+{
+    if (channel < 0 || channel >= device.GetHeight())
+        return;
+    for (int32_t j = device.GetWidth() - 1; j >= 0; --j) {
+        const double v = device.Get(channel, j);
+        if (v < low || v > high)
+            RemovePatch(j);
+    }
+}
+
+void HLColorDataPair::KeepOtherChannelsInRange(int32_t channel, double low, double high)
+{
+    const int32_t h = device.GetHeight();
+    if (channel < 0 || channel >= h) {
+        device = HLMatrix(h, 0, device.GetColorType());
+        if (&measured != &device)
+            measured = HLMatrix(measured.GetHeight(), 0, measured.GetColorType());
+        return;
+    }
+    for (int32_t j = device.GetWidth() - 1; j >= 0; --j) {
+        bool out = false;
+        for (int32_t c = 0; c < h && !out; ++c)
+            out = c != channel && (device.Get(c, j) < low || device.Get(c, j) > high);
+        if (out)
+            RemovePatch(j);
+    }
+}
+
+void HLColorDataPair::FilterByClass(int32_t keep, int32_t drop, double tolerance)
+{
+    for (int32_t j = device.GetWidth() - 1; j >= 0; --j) {
+        const int32_t classes = HLGetPatchClasses(device.GetCol(j), tolerance);
+        if ((keep != 0 && !(classes & keep)) || (drop != 0 && (classes & drop)))
+            RemovePatch(j);
+    }
+}
+
+void HLColorDataPair::RemoveDuplicates(double deviceTolerance, double measuredTolerance, int32_t deviceMethod,
+                                       int32_t measuredMethod, HLProgress* progress)
+{
+    HLColorToolsLocal::Ticker ticker(progress);
+    const HLColorDifference deviceDifference(deviceMethod), measuredDifference(measuredMethod);
+    const double deviceSpan = HLColorTypeRange(device.GetColorType());
+    const double measuredSpan = HLColorTypeRange(measured.GetColorType());
+    const int32_t n = device.GetWidth();
+    const bool withMeasured = &measured != &device && measured.GetWidth() >= n;
+    std::vector<int32_t> kept;
+    for (int32_t i = 0; i < n; ++i) {
+        ticker.Step(i, n);
+        const HLVector d = device.GetCol(i);
+        const HLVector m = withMeasured ? measured.GetCol(i) : d;
+        bool duplicate = false;
+        for (size_t q = 0; q < kept.size() && !duplicate; ++q) {
+            const double dd = deviceDifference.Distance(d, device.GetCol(kept[q]));
+            if (dd >= deviceTolerance || dd >= deviceSpan)
+                continue;
+            const double md = measuredDifference.Distance(m, withMeasured ? measured.GetCol(kept[q]) : d);
+            duplicate = md < measuredTolerance && md < measuredSpan;
+        }
+        if (!duplicate)
+            kept.push_back(i);
+    }
+    if (withMeasured)
+        HLColorToolsLocal::KeepColumns(device, measured, kept, device.GetHeight(), device.GetColorType());
+    else {
+        HLMatrix none(0, 0);
+        HLColorToolsLocal::KeepColumns(device, none, kept, device.GetHeight(), device.GetColorType());
+    }
+    ticker.Done();
+}

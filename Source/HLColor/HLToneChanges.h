@@ -1,0 +1,30 @@
+// Signed tone-value changes in percent: how two changes combine into one and how one total
+// change splits into two weighted parts.
+#pragma once
+#include <cstdint>
+
+#include "HLCore/HLArray.h"
+#include "HLMath/HLMatrix.h"
+#include "HLMath/HLVector.h"
+
+// Two changes of the same sign combine multiplicatively (10 and 10 give 19, -10 and -10 give
+// -19); changes of opposite signs offset each other. Values beyond 100 are scaled into range
+// first and the result scaled back.
+double HLCombinePercentChange(double a, double b);
+// Every channel of u combined with the same channel of v (converted to u's type) as above: the
+// tone values of two overprinted colours. RGB is combined as 'CMY ' and converted back.
+HLVector HLCombinePercentChanges(const HLVector& u, const HLVector& v);
+
+// Splits the total into a part of weight b and a part of weight c whose combination gives the
+// total again (for non-negative values); no real split gives both parts 0.
+void HLSplitPercentChange(double total, double b, double c, double& partB, double& partC);
+
+
+// Which hue sector of three primaries q lies in, on the a*b* plane around their mean: 0 between
+// p2 and p3 (opposite p1), 1 between p1 and p3, 2 between p1 and p2.
+int32_t HLHueSector(const HLVector& p1, const HLVector& p2, const HLVector& p3, const HLVector& q);
+
+// The patches of one channel's tone ramp (every other channel within 0.01 of 0, so the paper
+// belongs to every ramp), ordered by the channel value ascending with equal values in patch
+// order; with unique only the first patch of each value.
+HLArray<int32_t> HLFindChannelRamp(const HLMatrix& data, int32_t channel, bool unique);

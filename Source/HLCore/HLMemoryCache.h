@@ -1,0 +1,203 @@
+// A small cache of released memory blocks, and the engine's allocation helpers. The caches keep
+// the many short-lived strings, vectors and matrices of the calculations off the allocator.
+// A cache is never waited for: a thread that finds it busy allocates or frees directly.
+#pragma once
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <type_traits>
+
+#include "HLCore/HLByteOrder.h"
+#include "HLCore/HLStatics.h"
+
+// Victim choice of all caches of one element type: Marsaglia's multiply-with-carry generator.
+template <typename T>
+struct HLCacheVictims
+{
+    static inline std::atomic<uint32_t> z{521288629u};
+    static inline std::atomic<uint32_t> w{362436069u};
+
+    // Returns the next raw value and advances the generator.
+    static uint32_t Next()
+    {
+        uint32_t zz = z.load(std::memory_order_relaxed);
+        uint32_t ww = w.load(std::memory_order_relaxed);
+        uint32_t value = (zz << 16) + ww;
+        z.store(36969u * (zz & 0xFFFFu) + (zz >> 16), std::memory_order_relaxed);
+        w.store(18000u * (ww & 0xFFFFu) + (ww >> 16), std::memory_order_relaxed);
+        return value;
+    }
+};
+
+template <typename T>
+class HLMemoryCache
+{
+    static_assert(std::is_trivially_copyable_v<T>, "caches hold blocks of plain elements");
+
+public:
+    constexpr HLMemoryCache() = default;
+    explicit HLMemoryCache(int32_t slots) { SetSize(slots); }
+    virtual ~HLMemoryCache() { SetSize(0); }
+    HLMemoryCache(const HLMemoryCache&) = delete;
+    HLMemoryCache& operator=(const HLMemoryCache&) = delete;
+
+    // A block of at least n elements; its real size goes to *bound. With a bound, any cached
+    // block of n .. *bound elements serves, else only one of exactly n.
+    T* Alloc(uint32_t n, uint32_t* bound = nullptr)
+    {
+        if (n == 0)
+            return nullptr;
+        T* block = nullptr;
+        if (slotCount_ > 0) {
+            if (HLAtomicIncrement(&busy_) == 1) {
+                for (int32_t i = 0; i < slotCount_; ++i) {
+                    uint32_t s = slotSizes_[i];
+                    if (slotBlocks_[i] && (s == n || (bound && n <= s && s <= *bound))) {
+                        block = slotBlocks_[i];
+                        slotBlocks_[i] = nullptr;
+                        slotSizes_[i] = 0;
+                        if (bound)
+                            *bound = s;
+                        break;
+                    }
+                }
+            }
+            HLAtomicDecrement(&busy_);
+        }
+        if (!block) {
+            block = Allocate(n);
+            if (bound)
+                *bound = n;
+        }
+        return block;
+    }
+
+    void Free(T* block, uint32_t n)
+    {
+        if (!block)
+            return;
+        bool kept = false;
+        if (n > 0 && slotCount_ > 0) {
+            if (HLAtomicIncrement(&busy_) == 1) {
+                uint32_t slot = HLCacheVictims<T>::Next() % static_cast<uint32_t>(slotCount_);
+                Deallocate(slotBlocks_[slot]);
+                slotBlocks_[slot] = block;
+                slotSizes_[slot] = n;
+                kept = true;
+            }
+            HLAtomicDecrement(&busy_);
+        }
+        if (!kept)
+            Deallocate(block);
+    }
+
+    void Clear()
+    {
+        if (HLAtomicIncrement(&busy_) == 1)
+            for (int32_t i = 0; i < slotCount_; ++i) {
+                Deallocate(slotBlocks_[i]);
+                slotBlocks_[i] = nullptr;
+                slotSizes_[i] = 0;
+            }
+        HLAtomicDecrement(&busy_);
+    }
+
+    void SetSize(int32_t n)
+    {
+        if (n < 0)
+            n = 0;
+        if (n == slotCount_)
+            return;
+        Clear();
+        if (HLAtomicIncrement(&busy_) == 1) {
+            delete[] slotBlocks_;
+            delete[] slotSizes_;
+            slotBlocks_ = nullptr;
+            slotSizes_ = nullptr;
+            slotCount_ = 0;
+            if (n > 0) {
+                slotBlocks_ = new T*[n]();
+                slotSizes_ = new uint32_t[n]();
+                slotCount_ = n;
+            }
+        }
+        HLAtomicDecrement(&busy_);
+    }
+
+    int32_t GetSlotCount() const { return slotCount_; }
+    // Number of slots holding a block (for diagnostics and tests).
+    int32_t GetUsedSlots() const
+    {
+        int32_t used = 0;
+        for (int32_t i = 0; i < slotCount_; ++i)
+            used += slotBlocks_[i] != nullptr;
+        return used;
+    }
+    const T* GetSlotBlock(int32_t i) const { return (i >= 0 && i < slotCount_) ? slotBlocks_[i] : nullptr; }
+    uint32_t GetSlotSize(int32_t i) const { return (i >= 0 && i < slotCount_) ? slotSizes_[i] : 0; }
+
+private:
+    static T* Allocate(uint32_t n)
+    {
+        // Requests of 4 GiB or more fail like an exhausted allocator.
+        if (static_cast<uint64_t>(n) * sizeof(T) >= (uint64_t(1) << 32))
+            throw std::bad_alloc();
+        return static_cast<T*>(::operator new[](static_cast<size_t>(n) * sizeof(T)));
+    }
+    static void Deallocate(T* block)
+    {
+        if (block)
+            ::operator delete[](block);
+    }
+
+    int32_t slotCount_ = 0;
+    T** slotBlocks_ = nullptr;
+    uint32_t* slotSizes_ = nullptr;
+    int32_t busy_ = 0;
+};
+
+// The process-wide caches, created with 10 slots at load and emptied at unload.
+constexpr int32_t kHLLoadTimeCacheSlots = 10;
+extern HLNoDestroy<HLMemoryCache<char>> gHLStringCharCache;
+extern HLNoDestroy<HLMemoryCache<int32_t>> gHLStringCountCache;
+extern HLNoDestroy<HLMemoryCache<double>> gHLMatrixValueCache;
+extern HLNoDestroy<HLMemoryCache<int32_t>> gHLMatrixCountCache;
+extern HLNoDestroy<HLMemoryCache<double>> gHLVectorValueCache;
+extern HLNoDestroy<HLMemoryCache<int32_t>> gHLVectorCountCache;
+
+// Gives both string caches that many slots; -1 means 10.
+void HLSetStringCacheSize(int32_t slots);
+
+void* HLAlloc(size_t n);
+void HLFree(void* block);
+void* HLAllocCopy(const void* source, size_t n);
+void HLCopyBytes(void* destination, const void* source, size_t n);
+void HLFillBytes(void* pointer, int value, size_t n);
+
+// Holder of one block of HLAlloc that frees it when the holder goes out of scope, also when an
+// error passes.
+class HLScopedBuffer
+{
+public:
+    explicit HLScopedBuffer(void* block = nullptr) : block_(block) {}
+    HLScopedBuffer(const HLScopedBuffer&) = delete;
+    HLScopedBuffer& operator=(const HLScopedBuffer&) = delete;
+    ~HLScopedBuffer()
+    {
+        if (block_)
+            HLFree(block_);
+    }
+    void* Get() const { return block_; }
+    uint8_t* GetBytes() const { return static_cast<uint8_t*>(block_); }
+    // Hands the block to the caller, who frees it.
+    void* Detach()
+    {
+        void* block = block_;
+        block_ = nullptr;
+        return block;
+    }
+
+private:
+    void* block_ = nullptr;
+};

@@ -1,0 +1,37 @@
+// The tools' rows of the load-time table (the debug log's texts), and the connection of the debug
+// log to the core.
+#include "HLCore/HLStatics.h"
+#include "HLCore/HLString.h"
+#include "HLTools/HLDebug.h"
+
+// Rows 4 and 5: setting texts of the debug log.
+constinit HLNoDestroy<HLString> gHLDebugSettingText1;
+constinit HLNoDestroy<HLString> gHLDebugSettingText2;
+// Row 6: the texts of the debug statistics counters.
+constinit HLNoDestroy<HLDebugStatTextTable> gHLDebugStatTexts;
+
+namespace {
+
+constinit const HLStaticsRow kToolsRows[] = {
+    {4, [] {}, [] { gHLDebugSettingText1.value = HLString(); }},
+    {5, [] {}, [] { gHLDebugSettingText2.value = HLString(); }},
+    {6, [] {}, [] { for (HLString& s : gHLDebugStatTexts->text) s = HLString(); }},
+};
+
+// Every error recorded with a report gets a stack trace while the error channel is on.
+void ErrorRecorded()
+{
+    if (HLDebugIsChannelOn(kHLDebugChannelError))
+        HLDebugStackTrace();
+}
+
+void ConnectTools()
+{
+    HLConnectDebugLog({HLDebugIsChannelOn, HLDebugWrite, ErrorRecorded});
+}
+
+}  // namespace
+
+extern const HLStaticsArea kHLToolsStatics;
+constinit const HLStaticsArea kHLToolsStatics = {kToolsRows, static_cast<int32_t>(sizeof kToolsRows / sizeof kToolsRows[0]),
+                                                 ConnectTools};

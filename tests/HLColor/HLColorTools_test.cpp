@@ -1,0 +1,518 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "../HLTestSupport.h"
+#include "HLColor/HLColorTrafo.h"
+#include "HLColor/HLColorTrafoTools.h"
+#include "HLColor/HLColors.h"
+#include "HLColor/HLPatchClasses.h"
+#include "HLColor/HLColorTools.h"
+#include "HLColor/HLToneChanges.h"
+#include "HLData/HLDataBase.h"
+#include "HLIO/HLProgress.h"
+
+namespace {
+
+using HLColorTypes::kCMY;
+using HLColorTypes::kCMYK;
+using HLColorTypes::kLab;
+
+HLMatrix Columns(int32_t height, HLColorType type, std::initializer_list<HLVector> columns)
+{
+    HLMatrix m(height, static_cast<int32_t>(columns.size()), type);
+    int32_t j = 0;
+    for (const HLVector& v : columns)
+        m.SetCol(j++, v);
+    return m;
+}
+
+}  // namespace
+
+TEST(HLIdentifyCMYKColors, ReferenceInksAndNeutrals)
+{
+    int32_t c, m, y, k;
+    HLIdentifyCMYKColors(HLMatrix(3, 0, kLab), c, m, y, k);
+    EXPECT_EQ(c + m + y + k, -4);
+    HLIdentifyCMYKColors(Columns(3, kLab, {HLVector(3, kLab, 20, 1, -1)}), c, m, y, k);
+    EXPECT_EQ(k, 0);
+    EXPECT_EQ(c, -1);
+    EXPECT_EQ(m, -1);
+    EXPECT_EQ(y, -1);
+    // Inks printed K, C, M, Y.
+    const HLMatrix inks = Columns(3, kLab, {HLVector(3, kLab, 18, 0, 1), HLVector(3, kLab, 55, -37, -50),
+                                            HLVector(3, kLab, 48, 74, -3), HLVector(3, kLab, 89, -5, 93)});
+    HLIdentifyCMYKColors(inks, c, m, y, k);
+    EXPECT_EQ(c, 1);
+    EXPECT_EQ(m, 2);
+    EXPECT_EQ(y, 3);
+    EXPECT_EQ(k, 0);
+    // Pale primaries (chroma at most 15) are not inks.
+    HLIdentifyCMYKColors(Columns(3, kLab, {HLVector(3, kLab, 80, -10, -10), HLVector(3, kLab, 80, 10, 5),
+                                           HLVector(3, kLab, 85, -3, 12)}),
+                         c, m, y, k);
+    EXPECT_EQ(c, -1);
+    EXPECT_EQ(m, -1);
+    EXPECT_EQ(y, -1);
+}
+
+TEST(HLIdentifyInkChannels, FromThePrimaryPatches)
+{
+    const HLMatrix device = Columns(4, kCMYK, {HLVector(4, kCMYK, 0, 0, 0, 0), HLVector(4, kCMYK, 100, 0, 0, 0),
+                                               HLVector(4, kCMYK, 0, 100, 0, 0), HLVector(4, kCMYK, 0, 0, 100, 0),
+                                               HLVector(4, kCMYK, 0, 0, 0, 100)});
+    // Channel 0 prints magenta and channel 1 cyan.
+    const HLMatrix lab = Columns(3, kLab, {HLVector(3, kLab, 95, 0, -2), HLVector(3, kLab, 48, 74, -3),
+                                           HLVector(3, kLab, 55, -37, -50), HLVector(3, kLab, 89, -5, 93),
+                                           HLVector(3, kLab, 18, 0, 1)});
+    int32_t c, m, y, k;
+    HLIdentifyInkChannels(device, lab, c, m, y, k);
+    EXPECT_EQ(c, 1);
+    EXPECT_EQ(m, 0);
+    EXPECT_EQ(y, 2);
+    EXPECT_EQ(k, 3);
+}
+
+TEST(HLReduceToColorType, KeepsWhatTheSmallerTypeExpresses)
+{
+    HLMatrix device = Columns(4, kCMYK, {HLVector(4, kCMYK, 10, 20, 30, 0), HLVector(4, kCMYK, 10, 20, 30, 0.005),
+                                         HLVector(4, kCMYK, 10, 20, 30, 0.02), HLVector(4, kCMYK, 0, 0, 0, 50)});
+    HLMatrix lab = Columns(3, kLab, {HLVector(3, kLab, 1), HLVector(3, kLab, 2), HLVector(3, kLab, 3),
+                                     HLVector(3, kLab, 4)});
+    HLMatrix d(device), m(lab);
+    HLReduceToColorType(d, m, kCMY);
+    EXPECT_EQ(d.GetColorType(), kCMY);
+    ASSERT_EQ(d.GetWidth(), 2);
+    EXPECT_EQ(d.GetHeight(), 3);
+    EXPECT_EQ(m.Get(0, 1), 2);
+    d = device;
+    m = lab;
+    HLReduceToColorType(d, m, HLColorTypes::kGray);
+    ASSERT_EQ(d.GetWidth(), 1);
+    EXPECT_EQ(d.Get(0, 0), 50);
+    EXPECT_EQ(m.Get(0, 0), 4);
+    ExpectError([&] { HLReduceToColorType(d, m, kCMYK); }, ArgErr, 200);
+}
+
+TEST(HLRemoveChannels, DropsChannelsAndTheirPatches)
+{
+    HLMatrix device = Columns(4, kCMYK, {HLVector(4, kCMYK, 10, 20, 30, 0), HLVector(4, kCMYK, 10, 20, 30, 40)});
+    HLMatrix lab = Columns(3, kLab, {HLVector(3, kLab, 1), HLVector(3, kLab, 2)});
+    HLRemoveChannels(device, lab, HLVector(4, 0, 0, 0, 0, 1));
+    EXPECT_EQ(device.GetColorType(), kCMY);
+    ASSERT_EQ(device.GetWidth(), 1);
+    EXPECT_EQ(device.Get(2, 0), 30);
+    EXPECT_EQ(lab.GetWidth(), 1);
+    EXPECT_EQ(lab.Get(0, 0), 1);
+}
+
+TEST(HLColorSetStatistics, PatchKindsAndHistogram)
+{
+    const HLMatrix device = Columns(4, kCMYK, {HLVector(4, kCMYK, 0, 0, 0, 0), HLVector(4, kCMYK, 40, 0, 0, 0),
+                                               HLVector(4, kCMYK, 40, 30, 20, 10), HLVector(4, kCMYK, 100, 25, 5, 5)});
+    int32_t single, border, inner;
+    HLCountPatchKinds(device, single, border, inner);
+    EXPECT_EQ(single, 1);
+    EXPECT_EQ(border, 3);
+    EXPECT_EQ(inner, 1);
+    const HLMatrix histogram = HLChannelHistogram(device, 4);
+    EXPECT_EQ(histogram.Get(0, 3), 1);  // 100
+    EXPECT_EQ(histogram.Get(1, 1), 2);  // 25 and 30
+    EXPECT_EQ(histogram.Get(0, 0), 1);
+    EXPECT_EQ(histogram.Get(0, 1), 2);  // 40 twice
+}
+
+TEST(HLHueSector, SectorOppositeEachPrimary)
+{
+    const HLVector c(3, kLab, 55, -37, -50), m(3, kLab, 48, 74, -3), y(3, kLab, 89, -5, 93);
+    EXPECT_EQ(HLHueSector(c, m, y, HLVector(3, kLab, 50, 60, 60)), 0);   // red: between m and y
+    EXPECT_EQ(HLHueSector(c, m, y, HLVector(3, kLab, 50, -50, 40)), 1);  // green: between c and y
+    EXPECT_EQ(HLHueSector(c, m, y, HLVector(3, kLab, 30, 20, -60)), 2);  // blue: between c and m
+}
+
+TEST(HLGetBlackAndWhitePoint, DarkestOfTheBlackCandidatesAndThePaper)
+{
+    const HLMatrix device = Columns(4, kCMYK, {HLVector(4, kCMYK, 0, 0, 0, 0), HLVector(4, kCMYK, 100, 100, 100, 100),
+                                               HLVector(4, kCMYK, 0, 0, 0, 100), HLVector(4, kCMYK, 100, 100, 100, 0),
+                                               HLVector(4, kCMYK, 50, 50, 50, 50)});
+    struct Case
+    {
+        double fourColor[3], blackOnly[3], threeColor[3];
+        int32_t expected;  // column of the black
+    };
+    // L* + C*/2 decides: 25 + 14.1/2 = 32.1 against 15 for the black ink alone; a tinted black
+    // ink (20 + 25) loses to the four-colour black; a three-colour black beats both.
+    const Case cases[] = {
+        {{25, 10, 10}, {15, 0, 0}, {40, 0, 0}, 2},
+        {{25, 0, 0}, {20, 15, 20}, {40, 0, 0}, 1},
+        {{25, 0, 0}, {20, 0, 0}, {12, 0, 0}, 3},
+        {{20, 0, 0}, {20, 0, 0}, {20, 0, 0}, 1},
+    };
+    for (const Case& c : cases) {
+        const HLMatrix lab = Columns(
+            3, kLab,
+            {HLVector(3, kLab, 95, 0, -2), HLVector(3, kLab, c.fourColor[0], c.fourColor[1], c.fourColor[2]),
+             HLVector(3, kLab, c.blackOnly[0], c.blackOnly[1], c.blackOnly[2]),
+             HLVector(3, kLab, c.threeColor[0], c.threeColor[1], c.threeColor[2]), HLVector(3, kLab, 5, 0, 0)});
+        HLVector black, white;
+        HLGetBlackAndWhitePoint(device, lab, black, white);
+        EXPECT_EQ(black, lab.GetCol(c.expected)) << c.expected;
+        // The paper is the patch without ink, not the lightest measurement.
+        EXPECT_EQ(white, lab.GetCol(0));
+    }
+    // Three channels: only the full black counts, even where another patch is darker.
+    const HLMatrix cmy = Columns(3, kCMY, {HLVector(3, kCMY, 0, 0, 0), HLVector(3, kCMY, 100, 100, 100),
+                                           HLVector(3, kCMY, 0, 0, 100)});
+    const HLMatrix cmyLab = Columns(3, kLab, {HLVector(3, kLab, 90, 0, 0), HLVector(3, kLab, 30, 0, 0),
+                                              HLVector(3, kLab, 10, 0, 0)});
+    HLVector black, white;
+    HLGetBlackAndWhitePoint(cmy, cmyLab, black, white);
+    EXPECT_EQ(black, cmyLab.GetCol(1));
+    EXPECT_EQ(white, cmyLab.GetCol(0));
+}
+
+TEST(HLGetBlackAndWhitePoint, OnePatchOrNoneUsesTheMeasurements)
+{
+    const HLMatrix one = Columns(4, kCMYK, {HLVector(4, kCMYK, 100, 100, 100, 100)});
+    const HLMatrix lab = Columns(3, kLab, {HLVector(3, kLab, 20, 0, 0)});
+    HLVector black, white;
+    HLGetBlackAndWhitePoint(one, lab, black, white);
+    EXPECT_EQ(black, lab.GetCol(0));
+    EXPECT_EQ(white, lab.GetCol(0));
+    // Device values without measurements to go with them are refused, not read past.
+    const HLMatrix two = Columns(4, kCMYK, {HLVector(4, kCMYK, 0, 0, 0, 0), HLVector(4, kCMYK, 100, 100, 100, 100)});
+    EXPECT_EQ(Raised([&] { HLGetBlackAndWhitePoint(two, lab, black, white); }).GetCode(), DimMismatch);
+    EXPECT_EQ(
+        Raised([&] { HLGetBlackAndWhitePoint(HLMatrix(4, 0, kCMYK), HLMatrix(3, 0, kLab), black, white); }).GetCode(),
+        DimMismatch);
+}
+
+namespace {
+
+// Every fraction a tool reports, in order.
+class HLColorToolsProgressLog : public HLProgress
+{
+public:
+    void SetProgress(double fraction) override { fractions.push_back(fraction); }
+    std::vector<double> fractions;
+};
+
+// A 3-step CMY grid measured by a smooth made-up printer (Lab, darker with more ink).
+void HLColorToolsGrid(HLMatrix& device, HLMatrix& lab)
+{
+    device = HLGenerateGridChart(kCMY, 3);
+    lab = HLMatrix(3, device.GetWidth(), kLab);
+    for (int32_t j = 0; j < device.GetWidth(); ++j) {
+        const double c = device.Get(0, j) / 100, m = device.Get(1, j) / 100, y = device.Get(2, j) / 100;
+        lab.SetCol(j, HLVector(3, kLab, 95 - 25 * c - 30 * m - 10 * y, 70 * m - 30 * c, 80 * y - 50 * c - 10 * m));
+    }
+}
+
+double HLColorToolsXYZSum(const HLVector& color)
+{
+    const HLVector xyz = HLColorConvert(HLColorTypes::kXYZ, color);
+    return xyz.At(0) + xyz.At(1) + xyz.At(2);
+}
+
+}  // namespace
+
+TEST(HLAppendColorData, SameTypesJoinOthersMeetInLab)
+{
+    HLMatrix deviceA = Columns(3, kCMY, {HLVector(3, kCMY, 0, 0, 0)});
+    HLMatrix labA = Columns(3, kLab, {HLVector(3, kLab, 95, 0, 0)});
+    const HLMatrix deviceB = Columns(3, kCMY, {HLVector(3, kCMY, 100, 0, 0)});
+    const HLMatrix xyzB = HLColorConvertMatrix(HLColorTypes::kXYZ, Columns(3, kLab, {HLVector(3, kLab, 55, -37, -50)}));
+    HLMatrix d(deviceA), m(labA);
+    HLAppendColorData(d, m, deviceB, HLColorConvertMatrix(kLab, xyzB));
+    EXPECT_EQ(d.GetWidth(), 2);
+    EXPECT_EQ(m.GetColorType(), kLab);
+    EXPECT_EQ(m.GetWidth(), 2);
+    // XYZ measurements joined to Lab ones come back as Lab.
+    d = deviceA;
+    m = HLColorConvertMatrix(HLColorTypes::kXYZ, labA);
+    HLAppendColorData(d, m, deviceB, Columns(3, kLab, {HLVector(3, kLab, 55, -37, -50)}));
+    ASSERT_EQ(m.GetWidth(), 2);
+    EXPECT_EQ(m.GetColorType(), kLab);
+    EXPECT_NEAR(m.Get(0, 0), 95, 1e-9);
+    EXPECT_NEAR(m.Get(2, 1), -50, 1e-9);
+    // An empty side of another type: an empty B leaves A, an empty A takes B.
+    m = labA;
+    HLAppendColorData(d, m, HLMatrix(3, 0, kCMY), HLMatrix(3, 0, HLColorTypes::kXYZ));
+    EXPECT_EQ(m.GetColorType(), kLab);
+    EXPECT_EQ(m.GetWidth(), 1);
+    HLMatrix emptyD(3, 0, kCMY), emptyM(3, 0, kLab);
+    HLAppendColorData(emptyD, emptyM, deviceB, xyzB);
+    EXPECT_EQ(emptyM.GetColorType(), HLColorTypes::kXYZ);
+    EXPECT_EQ(emptyD.GetWidth(), 1);
+}
+
+TEST(HLMakeMonotonic, ModelModeDarkensALighterOverprintOnly)
+{
+    HLMatrix device, lab;
+    HLColorToolsGrid(device, lab);
+    // The 50/50/50 patch measures lighter than the 50/50/0 patch it dominates.
+    int32_t bad = -1, under = -1;
+    for (int32_t j = 0; j < device.GetWidth(); ++j) {
+        const HLVector v = device.GetCol(j);
+        if (v.At(0) == 50 && v.At(1) == 50 && v.At(2) == 50)
+            bad = j;
+        if (v.At(0) == 50 && v.At(1) == 50 && v.At(2) == 0)
+            under = j;
+    }
+    ASSERT_GE(bad, 0);
+    ASSERT_GE(under, 0);
+    lab.SetCol(bad, HLVector(3, kLab, lab.Get(0, under) + 4, lab.Get(1, bad), lab.Get(2, bad)));
+    HLColorToolsProgressLog log;
+    const HLMatrix out = HLMakeMonotonic(device, lab, 0, &log);
+    EXPECT_EQ(out.GetColorType(), kLab);
+    EXPECT_LE(HLColorToolsXYZSum(out.GetCol(bad)), HLColorToolsXYZSum(lab.GetCol(under)) + 1e-9);
+    // The last patch (the solid overprint) is compared against but never corrected.
+    const int32_t last = device.GetWidth() - 1;
+    for (int32_t r = 0; r < 3; ++r)
+        EXPECT_NEAR(out.Get(r, last), lab.Get(r, last), 1e-9);
+    ASSERT_FALSE(log.fractions.empty());
+    EXPECT_EQ(log.fractions.front(), 0);
+    EXPECT_EQ(log.fractions.back(), 1);
+    // Without a model modes 1 and 2 only convert.
+    for (int32_t mode : {1, 2}) {
+        const HLMatrix same = HLMakeMonotonic(device, lab, mode, nullptr);
+        for (int32_t j = 0; j < device.GetWidth(); ++j)
+            for (int32_t r = 0; r < 3; ++r)
+                EXPECT_NEAR(same.Get(r, j), lab.Get(r, j), 1e-9) << mode;
+    }
+}
+
+TEST(HLMakeMonotonic, OneSampleReportsDone)
+{
+    HLColorToolsProgressLog log;
+    const HLMatrix out = HLMakeMonotonic(Columns(3, kCMY, {HLVector(3, kCMY, 0, 0, 0)}),
+                                         Columns(3, kLab, {HLVector(3, kLab, 95, 0, 0)}), 1, &log);
+    EXPECT_NEAR(out.Get(0, 0), 95, 1e-9);
+    ASSERT_FALSE(log.fractions.empty());
+    for (double f : log.fractions)
+        EXPECT_TRUE(std::isfinite(f));
+    EXPECT_EQ(log.fractions.back(), 1);
+}
+
+TEST(HLReorderToDeviceValues, FollowsTheNewListAndRepeats)
+{
+    HLMatrix device = Columns(3, kCMY, {HLVector(3, kCMY, 0, 0, 0), HLVector(3, kCMY, 100, 0, 0),
+                                        HLVector(3, kCMY, 0, 100, 0)});
+    HLMatrix lab = Columns(3, kLab, {HLVector(3, kLab, 95, 0, 0), HLVector(3, kLab, 55, -37, -50),
+                                     HLVector(3, kLab, 48, 74, -3)});
+    const HLMatrix wanted = Columns(3, kCMY, {HLVector(3, kCMY, 0, 100, 0), HLVector(3, kCMY, 0, 0, 0.2),
+                                              HLVector(3, kCMY, 0, 100, 0)});
+    HLMatrix d(device), m(lab);
+    HLReorderToDeviceValues(d, m, wanted, 0.5);
+    EXPECT_EQ(d.Get(1, 0), 100);
+    ASSERT_EQ(m.GetWidth(), 3);
+    EXPECT_EQ(m.Get(0, 0), 48);
+    EXPECT_EQ(m.Get(0, 1), 95);
+    // The exact repeat takes the measurement of its first occurrence.
+    EXPECT_EQ(m.Get(1, 2), 74);
+    d = device;
+    m = lab;
+    ExpectError([&] { HLReorderToDeviceValues(d, m, Columns(3, kCMY, {HLVector(3, kCMY, 50, 50, 0)}), 0.5); },
+                ArgErr, 370);
+}
+
+TEST(HLCheckInkOrder, SwitchesMisorderedInksToNeutralTypes)
+{
+    // Printed K, C, M, Y.
+    const HLMatrix device = Columns(4, kCMYK, {HLVector(4, kCMYK, 0, 0, 0, 0), HLVector(4, kCMYK, 100, 0, 0, 0),
+                                               HLVector(4, kCMYK, 0, 100, 0, 0), HLVector(4, kCMYK, 0, 0, 100, 0),
+                                               HLVector(4, kCMYK, 0, 0, 0, 100)});
+    HLMatrix kcmy = Columns(3, kLab, {HLVector(3, kLab, 95, 0, -2), HLVector(3, kLab, 18, 0, 1),
+                                      HLVector(3, kLab, 55, -37, -50), HLVector(3, kLab, 48, 74, -3),
+                                      HLVector(3, kLab, 89, -5, 93)});
+    HLMatrix d(device);
+    EXPECT_TRUE(HLCheckInkOrder(d, kcmy));
+    EXPECT_EQ(d.GetColorType(), HLNColorTypeForChannels(4));
+    HLMatrix cmyk = Columns(3, kLab, {HLVector(3, kLab, 95, 0, -2), HLVector(3, kLab, 55, -37, -50),
+                                      HLVector(3, kLab, 48, 74, -3), HLVector(3, kLab, 89, -5, 93),
+                                      HLVector(3, kLab, 18, 0, 1)});
+    d = device;
+    d.SetColorType(HLNColorTypeForChannels(4));
+    EXPECT_FALSE(HLCheckInkOrder(d, cmyk));
+    EXPECT_EQ(d.GetColorType(), kCMYK);
+    HLMatrix rgb(3, 1, HLColorTypes::kRGB);
+    rgb.Fill(0);
+    EXPECT_FALSE(HLCheckInkOrder(rgb, cmyk));
+    EXPECT_EQ(rgb.GetColorType(), HLColorTypes::kRGB);
+}
+
+TEST(HLRemoveChannel, DropsTheChannelAndItsPatches)
+{
+    HLMatrix device = Columns(4, kCMYK, {HLVector(4, kCMYK, 0, 0, 0, 0), HLVector(4, kCMYK, 100, 0, 0, 0),
+                                         HLVector(4, kCMYK, 0, 100, 0, 0), HLVector(4, kCMYK, 0, 0, 100, 0),
+                                         HLVector(4, kCMYK, 0, 0, 0, 100)});
+    HLMatrix lab = Columns(3, kLab, {HLVector(3, kLab, 95, 0, -2), HLVector(3, kLab, 55, -37, -50),
+                                     HLVector(3, kLab, 48, 74, -3), HLVector(3, kLab, 89, -5, 93),
+                                     HLVector(3, kLab, 18, 0, 1)});
+    HLMatrix d(device), m(lab);
+    HLRemoveChannel(d, m, -1);
+    HLRemoveChannel(d, m, 4);
+    EXPECT_EQ(d.GetHeight(), 4);
+    EXPECT_EQ(d.GetWidth(), 5);
+    HLRemoveChannel(d, m, 3);
+    EXPECT_EQ(d.GetHeight(), 3);
+    EXPECT_EQ(d.GetColorType(), kCMY);
+    ASSERT_EQ(d.GetWidth(), 4);
+    ASSERT_EQ(m.GetWidth(), 4);
+    EXPECT_EQ(m.Get(0, 3), 89);
+    // Two channels are not checked for their inks.
+    HLRemoveChannel(d, m, 0);
+    EXPECT_EQ(d.GetColorType(), HLColorTypeForChannels(2));
+    EXPECT_EQ(d.GetWidth(), 3);
+    EXPECT_EQ(m.Get(0, 1), 48);
+}
+
+TEST(HLSameColorsAtClasses, AgreementAtSelectedPatches)
+{
+    const HLMatrix device = Columns(3, kCMY, {HLVector(3, kCMY, 0, 0, 0), HLVector(3, kCMY, 100, 0, 0),
+                                              HLVector(3, kCMY, 40, 20, 10)});
+    const HLMatrix lab = Columns(3, kLab, {HLVector(3, kLab, 95, 0, -2), HLVector(3, kLab, 55, -37, -50),
+                                           HLVector(3, kLab, 70, -10, -10)});
+    HLMatrix other(lab);
+    other.SetCol(2, HLVector(3, kLab, 60, -10, -10));
+    const int32_t mask = kPatchWhite | kPatchPrimary;
+    // The inner patch differs but is not selected.
+    EXPECT_TRUE(HLSameColorsAtClasses(lab, device, device, other, mask, 0.5));
+    other.SetCol(1, HLVector(3, kLab, 56, -37, -50));
+    EXPECT_FALSE(HLSameColorsAtClasses(lab, device, device, other, mask, 0.5));
+    // B in XYZ is compared by colour difference; its patches in another order are found by search.
+    const HLMatrix reordered = Columns(3, kCMY, {HLVector(3, kCMY, 100, 0, 0), HLVector(3, kCMY, 0, 0, 0)});
+    const HLMatrix xyz =
+        HLColorConvertMatrix(HLColorTypes::kXYZ, Columns(3, kLab, {lab.GetCol(1), lab.GetCol(0)}));
+    EXPECT_TRUE(HLSameColorsAtClasses(lab, reordered, device, xyz, mask, 0.5));
+    EXPECT_FALSE(HLSameColorsAtClasses(lab, HLMatrix(3, 0, kCMY), device, HLMatrix(3, 0, kLab), mask, 0.5));
+    EXPECT_TRUE(HLSameColorsAtClasses(lab, HLMatrix(3, 0, kCMY), device, HLMatrix(3, 0, kLab), 0, 0.5));
+    EXPECT_FALSE(HLSameColorsAtClasses(lab, HLMatrix(4, 0, kCMYK), device, lab, 0, 0.5));
+}
+
+TEST(HLCopySampleKeywords, CopiesSampleValuesAndStringColumns)
+{
+    HLDataBase source, destination;
+    for (HLDataBase* db : {&source, &destination}) {
+        HLDataBase* ids = db->GetSubDataBase("SAMPLE_ID", true);
+        for (int32_t i = 0; i < 3; ++i)
+            ids->InsertAt(i, HLString().Format("%d", i), HLString().Format("%s%d", db == &source ? "s" : "d", i));
+    }
+    source.GetSubDataBase("SAMPLE_NAME", true)->InsertAt(0, "0", "only in source");
+    HLDataBase* sourceStrings = source.GetSubDataBase("STRING", true);
+    HLDataBase* destinationStrings = destination.GetSubDataBase("STRING", true);
+    for (int32_t c = 0; c < 2; ++c) {
+        HLDataBase* column = sourceStrings->GetSubDataBase(HLString().Format("col%d", c), true);
+        for (int32_t i = 0; i < 3; ++i)
+            column->InsertAt(i, HLString().Format("%d", i), HLString().Format("v%d%d", c, i));
+    }
+    // The destination has only column 1 (keyed "1") and a placeholder entry under "x".
+    destinationStrings->GetSubDataBase("x", true);
+    HLDataBase* destinationColumn = destinationStrings->GetSubDataBase("1", true);
+    for (int32_t i = 0; i < 3; ++i)
+        destinationColumn->InsertAt(i, HLString().Format("%d", i), "-");
+    HLCopySampleKeywords(&source, &destination, 2, 0);
+    EXPECT_EQ(destination.FindSubDataBase("SAMPLE_ID")->GetValueAt(0), HLString("s2"));
+    EXPECT_EQ(destination.FindSubDataBase("SAMPLE_ID")->GetValueAt(1), HLString("d1"));
+    EXPECT_EQ(destination.FindSubDataBase("SAMPLE_NAME"), nullptr);
+    EXPECT_EQ(destinationColumn->GetValueAt(0), HLString("v12"));
+    EXPECT_EQ(destinationColumn->GetValueAt(1), HLString("-"));
+    // Indices past either side copy nothing.
+    HLCopySampleKeywords(&source, &destination, 3, 1);
+    HLCopySampleKeywords(&source, &destination, 0, 3);
+    EXPECT_EQ(destination.FindSubDataBase("SAMPLE_ID")->GetValueAt(1), HLString("d1"));
+    HLCopySampleKeywords(&source, nullptr, 0, 0);
+}
+
+TEST(HLColorDataPair, ChannelRangesClassesAndDuplicates)
+{
+    const HLMatrix device = Columns(3, kCMY, {HLVector(3, kCMY, 0, 0, 0), HLVector(3, kCMY, 100, 0, 0),
+                                              HLVector(3, kCMY, 40, 20, 10), HLVector(3, kCMY, 40, 20, 10.1)});
+    const HLMatrix lab = Columns(3, kLab, {HLVector(3, kLab, 95, 0, -2), HLVector(3, kLab, 55, -37, -50),
+                                           HLVector(3, kLab, 70, -10, -10), HLVector(3, kLab, 70.2, -10, -10)});
+    HLMatrix d(device), m(lab);
+    HLColorDataPair pair(d, m);
+    pair.KeepChannelRange(-1, 0, 0);
+    EXPECT_EQ(d.GetWidth(), 4);
+    pair.KeepChannelRange(0, 30, 50);
+    ASSERT_EQ(d.GetWidth(), 2);
+    EXPECT_EQ(m.Get(0, 1), 70.2);
+    pair.KeepOtherChannelsInRange(-1, 0, 100);
+    EXPECT_EQ(d.GetWidth(), 0);
+    EXPECT_EQ(d.GetHeight(), 3);
+    EXPECT_EQ(m.GetWidth(), 0);
+    EXPECT_EQ(m.GetHeight(), 3);
+
+    d = device;
+    m = lab;
+    pair.KeepOtherChannelsInRange(0, 0, 15);
+    ASSERT_EQ(d.GetWidth(), 2);
+    EXPECT_EQ(m.Get(0, 1), 55);
+    d = device;
+    m = lab;
+    pair.FilterByClass(0, kPatchWhite, 1e-8);
+    EXPECT_EQ(d.GetWidth(), 3);
+    pair.FilterByClass(kPatchPrimary, 0, 1e-8);
+    ASSERT_EQ(d.GetWidth(), 1);
+    EXPECT_EQ(m.Get(0, 0), 55);
+
+    d = device;
+    m = lab;
+    HLColorToolsProgressLog log;
+    pair.RemoveDuplicates(0.5, 0.5, 0, 0, &log);
+    ASSERT_EQ(d.GetWidth(), 3);
+    EXPECT_EQ(m.GetWidth(), 3);
+    EXPECT_EQ(m.Get(0, 2), 70);
+    EXPECT_EQ(log.fractions.back(), 1);
+    // A measured difference at the tolerance keeps the patch.
+    d = device;
+    m = lab;
+    pair.RemoveDuplicates(0.5, 0.2, 0, 0, nullptr);
+    EXPECT_EQ(d.GetWidth(), 4);
+    // One sample reports done without dividing by zero.
+    HLMatrix one = device.GetSubMatrix(0, 0, 3, 1), oneLab = lab.GetSubMatrix(0, 0, 3, 1);
+    HLColorToolsProgressLog single;
+    HLColorDataPair(one, oneLab).RemoveDuplicates(0.5, 0.5, 0, 0, &single);
+    EXPECT_EQ(one.GetWidth(), 1);
+    for (double f : single.fractions)
+        EXPECT_TRUE(std::isfinite(f));
+    EXPECT_EQ(single.fractions.back(), 1);
+}
+
+TEST(HLBlendColors, CurvesTypesAndInkDarkness)
+{
+    const HLVector from(3, kLab, 50, 0, 0), to(3, kLab, 70, 10, 0);
+    struct Case {
+        int32_t curve;
+        double t, shaped;
+    } cases[] = {{1, 0.25, 0.125}, {1, 0.75, 0.875}, {2, 0.5, 0.25}, {3, 0.5, 0.75}, {0, 0.3, 0.3}, {7, 0.3, 0.3}};
+    for (const Case& c : cases) {
+        const HLVector r = HLBlendColors(from, to, c.t, c.curve);
+        EXPECT_NEAR(r.At(0), 50 + 20 * c.shaped, 1e-12) << c.curve;
+        EXPECT_NEAR(r.At(1), 10 * c.shaped, 1e-12) << c.curve;
+    }
+    const HLVector quarter = HLBlendColors(from, to, 0.25, 1);
+    EXPECT_NEAR(quarter.At(0), 52.5, 1e-12);
+    EXPECT_NEAR(quarter.At(1), 1.25, 1e-12);
+    EXPECT_EQ(quarter.At(2), 0);
+    // The target is taken in the source's type.
+    const HLVector xyzTo = HLColorConvert(HLColorTypes::kXYZ, to);
+    const HLVector whole = HLBlendColors(from, xyzTo, 1, 0);
+    EXPECT_EQ(whole.GetColorType(), kLab);
+    EXPECT_NEAR(whole.At(0), 70, 1e-9);
+    EXPECT_NEAR(whole.At(1), 10, 1e-9);
+    const HLVector none = HLBlendColors(from, xyzTo, 0, 2);
+    EXPECT_NEAR(none.At(0), 50, 1e-12);
+    // Black only towards a three-ink grey: the grey component blends linearly (100 to 100), so
+    // the plain mid point 50/50/50/50 (grey component 75) is darkened by 4/3 and clamped.
+    const HLVector k(4, kCMYK, 0, 0, 0, 100), grey(4, kCMYK, 100, 100, 100, 0);
+    const HLVector mid = HLBlendColors(k, grey, 0.5, 0);
+    for (int32_t c = 0; c < 4; ++c)
+        EXPECT_NEAR(mid.At(c), 50 + 50.0 / 3, 1e-9) << c;
+    const HLVector full = HLBlendColors(HLVector(4, kCMYK, 100, 100, 100, 100), grey, 0.5, 0);
+    for (int32_t c = 0; c < 4; ++c) {
+        EXPECT_LE(full.At(c), 100);
+        EXPECT_GE(full.At(c), 0);
+    }
+}

@@ -1,0 +1,87 @@
+#include "HLColor/HLPatchClasses.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "HLColor/HLColors.h"
+
+namespace {
+
+HLVector PatchClassesTestColor(HLColorType type, std::initializer_list<double> values)
+{
+    HLVector v(static_cast<int32_t>(values.size()), type);
+    int32_t i = 0;
+    for (double x : values)
+        v[i++] = x;
+    return v;
+}
+
+// The names of the set bits, for readable failures.
+std::string Names(int32_t flags)
+{
+    std::string s;
+    for (int32_t bit = 1; bit <= kPatchBlack; bit <<= 1)
+        if (flags & bit)
+            s += std::string(s.empty() ? "" : " ") + HLGetPatchClassName(bit);
+    return s;
+}
+
+}  // namespace
+
+TEST(HLPatchClasses, DeviceColours)
+{
+    using namespace HLColorTypes;
+    struct Case {
+        HLVector color;
+        double tolerance;
+        int32_t flags;
+    } cases[] = {
+        {PatchClassesTestColor(kCMYK, {0, 0, 0, 100}), 1e-8,
+         kPatchPrimary | kPatchFullPrimary | kPatchBlack | kPatchVertice | kPatchBorder | kPatchEdge |
+             kPatchChromaEdge | kPatchCMYKonly | kPatchGray},
+        {PatchClassesTestColor(kCMYK, {100, 100, 100, 100}), 1e-8, kPatchVertice | kPatchBorder | kPatchEdge | kPatchCMYKonly},
+        {PatchClassesTestColor(kCMYK, {0, 0, 0, 0}), 1e-8,
+         kPatchWhite | kPatchVertice | kPatchBorder | kPatchEdge | kPatchCMYonly | kPatchCMYKonly | kPatchGray},
+        {PatchClassesTestColor(kCMYK, {100, 0, 0, 0}), 1e-8,
+         kPatchPrimary | kPatchCMYPrimary | kPatchFullPrimary | kPatchVertice | kPatchBorder | kPatchEdge |
+             kPatchChromaEdge | kPatchCMYonly | kPatchCMYKonly},
+        {PatchClassesTestColor(kCMYK, {40, 0, 60, 0}), 1e-8, kPatchSecondary | kPatchBorder | kPatchCMYonly | kPatchCMYKonly},
+        {PatchClassesTestColor(kCMYK, {40, 0, 0, 60}), 1e-8, kPatchDuplex | kPatchBorder | kPatchCMYKonly},
+        {PatchClassesTestColor(kCMYK, {40, 20, 0, 60}), 1e-8, kPatchTriplex | kPatchBorder | kPatchCMYKonly},
+        {PatchClassesTestColor(kCMY, {100, 100, 100}), 1e-8,
+         kPatchBlack | kPatchGray | kPatchVertice | kPatchBorder | kPatchEdge | kPatchCMYonly},
+        {PatchClassesTestColor(kRGB, {0, 0, 0}), 1e-8,
+         kPatchBlack | kPatchVertice | kPatchBorder | kPatchEdge | kPatchGray | kPatchCMYonly | kPatchCMYKonly},
+        {PatchClassesTestColor(kRGB, {255, 0, 0}), 1e-8,
+         kPatchPrimary | kPatchCMYPrimary | kPatchFullPrimary | kPatchChromaEdge | kPatchVertice | kPatchBorder |
+             kPatchEdge | kPatchCMYonly | kPatchCMYKonly},
+        {PatchClassesTestColor(kGray, {37}), 1e-8, kPatchGray | kPatchPrimary | kPatchCMYPrimary | kPatchEdge},
+        {PatchClassesTestColor(kLab, {100, 0, 0}), 0.5, kPatchBorder | kPatchGray | kPatchWhite | kPatchVertice},
+        {PatchClassesTestColor(kLab, {50, 0.2, 0.2}), 0.5, kPatchGray},
+        {PatchClassesTestColor(kLab, {0, 0, 0}), 1e-8, kPatchBorder | kPatchGray | kPatchBlack | kPatchVertice},
+        {PatchClassesTestColor(kLCh, {50, 0, 200}), 1e-8, kPatchGray | kPatchBorder},
+        {PatchClassesTestColor(kLab, {50, 10, 0}), 1e-8, 0},
+        {HLVector(0, kCMYK), 1e-8, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Names(HLGetPatchClasses(c.color, c.tolerance)), Names(c.flags)) << c.color.ToString().GetCString();
+}
+
+TEST(HLPatchClasses, NamesAndCounting)
+{
+    EXPECT_STREQ(HLGetPatchClassName(kPatchVertice), "Vertice");
+    EXPECT_STREQ(HLGetPatchClassName(kPatchCMYKonly), "CMYKonly");
+    EXPECT_STREQ(HLGetPatchClassName(kPatchBlack), "Black");
+    EXPECT_STREQ(HLGetPatchClassName(kPatchVertice | kPatchGray), "Unknown");
+    EXPECT_STREQ(HLGetPatchClassName(0), "Unknown");
+
+    HLMatrix lab(3, 4, HLColorTypes::kLab);
+    const double values[4][3] = {{50, 0, 0}, {50, 10, 0}, {100, 0, 0}, {20, 0, -1e-9}};
+    for (int32_t c = 0; c < 4; ++c)
+        for (int32_t r = 0; r < 3; ++r)
+            lab.GetRef(r, c) = values[c][r];
+    EXPECT_EQ(HLCountPatchClasses(lab, kPatchGray, 1e-8), 3);
+    EXPECT_EQ(HLCountPatchClasses(lab, kPatchWhite | kPatchBlack, 1e-8), 1);
+    EXPECT_EQ(HLCountPatchClasses(HLMatrix(), kPatchGray, 1e-8), 0);
+}
