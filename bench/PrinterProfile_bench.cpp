@@ -2,19 +2,26 @@
 // with the program's options, ICC version 2 and 4, through the engine library loaded from this
 // program's folder as a client loads it. The counter peak_rss_MB is the process's peak resident
 // memory (ru_maxrss) after the runs; run one version per process (--benchmark_filter) to see
-// each one's own peak.
+// each one's own peak. Each version runs with every worker count of --threads (HL_THREADS for
+// the engine; default 1,2,4,8), so the counts are compared in one run; the counter
+// speedup_vs_1 is the wall time of one worker over this count's (0 until one worker ran).
 // Usage: PrinterProfile_bench [chart file, default tests/data/PSO_Uncoated_ECI2002.txt]
-//        [Google Benchmark options]
+//        [--threads=N,N,...] [Google Benchmark options]
 #include <benchmark/benchmark.h>
 
 #include <dlfcn.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "Strandmere/HLStrandmere.h"
 #include "HLBenchChart.h"
@@ -22,6 +29,8 @@
 namespace {
 
 std::string printerBenchText;
+// Mean wall time of a save by version, with one worker.
+std::map<int, double> printerBenchOneWorker;
 
 std::string PrinterBenchLibrary()
 {
@@ -42,6 +51,8 @@ Function* PrinterBenchBind(void* library, const char* name)
 void BM_HLSaveProfile(benchmark::State& state)
 {
     const bool v4 = state.range(0) == 4;
+    const int threads = static_cast<int>(state.range(1));
+    setenv("HL_THREADS", std::to_string(threads).c_str(), 1);
     void* library = dlopen(PrinterBenchLibrary().c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!library) {
         state.SkipWithError(dlerror());
@@ -59,7 +70,10 @@ void BM_HLSaveProfile(benchmark::State& state)
     if (fd >= 0)
         close(fd);
     const std::string output = std::string(pattern) + ".icc";
+    double seconds = 0;
+    int64_t saves = 0;
     for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
         HLProfilerRef profiler = newProfiler();
         const char* const options[][2] = {
             {"DCSData", printerBenchText.c_str()}, {"PCSData", printerBenchText.c_str()},
@@ -79,6 +93,15 @@ void BM_HLSaveProfile(benchmark::State& state)
             state.SkipWithError("HLSaveProfile failed");
             break;
         }
+        seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        ++saves;
+    }
+    if (saves > 0) {
+        const double mean = seconds / static_cast<double>(saves);
+        if (threads == 1)
+            printerBenchOneWorker[state.range(0)] = mean;
+        const auto one = printerBenchOneWorker.find(state.range(0));
+        state.counters["speedup_vs_1"] = one == printerBenchOneWorker.end() ? 0.0 : one->second / mean;
     }
     std::remove(output.c_str());
     std::remove(pattern);
@@ -87,7 +110,31 @@ void BM_HLSaveProfile(benchmark::State& state)
     state.counters["peak_rss_MB"] = static_cast<double>(usage.ru_maxrss) / 1024.0;
     dlclose(library);
 }
-BENCHMARK(BM_HLSaveProfile)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(3);
+// The worker counts of --threads=N,N,... taken out of the arguments; 1,2,4,8 without it.
+std::vector<int64_t> PrinterBenchThreads(int& argc, char** argv)
+{
+    std::vector<int64_t> counts;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strncmp(argv[i], "--threads=", 10) != 0)
+            continue;
+        for (const char* p = argv[i] + 10; *p;) {
+            char* end = nullptr;
+            const long n = std::strtol(p, &end, 10);
+            if (end == p)
+                break;
+            if (n >= 1)
+                counts.push_back(n);
+            p = *end == ',' ? end + 1 : end;
+        }
+        for (int j = i; j + 1 < argc; ++j)
+            argv[j] = argv[j + 1];
+        --argc;
+        --i;
+    }
+    if (counts.empty())
+        counts = {1, 2, 4, 8};
+    return counts;
+}
 
 }  // namespace
 
@@ -100,6 +147,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot read the chart %s\n", path.c_str());
         return 1;
     }
+    const std::vector<int64_t> threads = PrinterBenchThreads(argc, argv);
+    benchmark::RegisterBenchmark("BM_HLSaveProfile", BM_HLSaveProfile)
+        ->ArgsProduct({{2, 4}, threads})
+        ->ArgNames({"version", "threads"})
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(3)
+        ->UseRealTime();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     return 0;

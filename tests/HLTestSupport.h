@@ -2,6 +2,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -63,6 +64,34 @@ HLError Raised(F&& call)
 }
 
 // Collects what reaches the debugger output for the scope of a test, one entry per write.
+// Sets an environment variable for its scope and puts back what was there before.
+class HLScopedEnv
+{
+public:
+    HLScopedEnv(const char* name, const std::string& value) : name_(name)
+    {
+        const char* old = std::getenv(name);
+        hadOld_ = old != nullptr;
+        if (old)
+            old_ = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~HLScopedEnv()
+    {
+        if (hadOld_)
+            setenv(name_, old_.c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+    HLScopedEnv(const HLScopedEnv&) = delete;
+    HLScopedEnv& operator=(const HLScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    bool hadOld_ = false;
+    std::string old_;
+};
+
 class CaptureDebugOutput
 {
 public:

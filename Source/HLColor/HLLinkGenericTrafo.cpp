@@ -140,7 +140,8 @@ int32_t HLLinkGenericTrafo::GetChannelInfo(int32_t index)
 
 void HLLinkGenericTrafo::ReleaseListsIfComplete()
 {
-    if (!IsComplete())
+    // Once released, conversions only read the link, so threads may share it.
+    if (!IsComplete() || (!inputList_.IsValid() && !tableList_.IsValid() && !outputList_.IsValid()))
         return;
     inputList_.Set(nullptr);
     tableList_.Set(nullptr);

@@ -37,31 +37,6 @@ private:
     std::string path_;
 };
 
-class ScopedEnv
-{
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name)
-    {
-        const char* old = std::getenv(name);
-        hadOld_ = old != nullptr;
-        if (old)
-            old_ = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv()
-    {
-        if (hadOld_)
-            setenv(name_, old_.c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    bool hadOld_ = false;
-    std::string old_;
-};
-
 void WriteFile(const std::string& path, const std::string& text)
 {
     std::ofstream(path, std::ios::binary) << text;
@@ -190,7 +165,7 @@ TEST(HLSystem, ReadsNumbersAndLinesFromText)
 TEST(HLSystem, ReadsTheRegistryStandIn)
 {
     ScratchFolder folder;
-    ScopedEnv config("XDG_CONFIG_HOME", folder.Path());
+    HLScopedEnv config("XDG_CONFIG_HOME", folder.Path());
     EXPECT_STREQ(HLGetRegistryString("SOFTWARE\\" HL_VENDOR_NAME "\\Tonalyst", "InstallPath").GetCString(), "");
 
     ASSERT_EQ(mkdir((folder.Path() + "/" HL_VENDOR_NAME).c_str(), 0755), 0);
@@ -375,7 +350,7 @@ TEST(HLSystem, ChecksPathLengths)
 TEST(HLSystem, InstallsProfilesIntoTheColourFolder)
 {
     ScratchFolder folder;
-    ScopedEnv data("XDG_DATA_HOME", folder.Path() + "/data");
+    HLScopedEnv data("XDG_DATA_HOME", folder.Path() + "/data");
     std::string source = folder.Path() + "/test.icc";
     WriteFile(source, "profile one");
     HLInstallColorProfilePath(source.c_str());

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "HLIO/HLScratchFolder.h"
+#include "HLTestSupport.h"
 #include "Strandmere/HLStrandmere.h"
 #include "StrandEngineLibrary.h"
 
@@ -535,6 +536,9 @@ protected:
 
 TEST_F(PrinterRoad, VersionTwoProfile)
 {
+    // Eight workers on any machine, so the progress is checked as the calling thread reports it
+    // for them.
+    const HLScopedEnv workers("HL_THREADS", "8");
     const PrinterRoadRun run = SaveVersion(false, "0");
     ASSERT_EQ(run.result, 0) << LastSaveError();
     ExpectProgressAndInkTotal(run);
@@ -582,6 +586,26 @@ TEST_F(PrinterRoad, CancelByTheCallbackKeepsTheEarlierFileAndLeavesNoTemporaryFi
     for (const auto& entry : std::filesystem::directory_iterator(scratch.Path("out")))
         names.push_back(entry.path().filename().string());
     EXPECT_EQ(names, std::vector<std::string>{"printer.icc"});
+}
+
+// With eight workers computing a table the abort still reaches the host at once: the workers
+// stop and the save returns within half a second, with no file and no temporary file.
+TEST_F(PrinterRoad, AnAbortAtThirtyPercentReturnsAtOnceWithEightWorkers)
+{
+    const HLScopedEnv workers("HL_THREADS", "8");
+    HLScratchFolder scratch;
+    std::filesystem::create_directory(scratch.Path("out"));
+    const PrinterRoadRun run = Save(false, "0", scratch.Path("out/printer.icc"), 300);
+    EXPECT_EQ(run.result, kPrinterRoadAbort);
+    ASSERT_FALSE(run.done.empty());
+    EXPECT_TRUE(std::is_sorted(run.done.begin(), run.done.end()));
+    EXPECT_GE(run.done.back(), 300);
+    EXPECT_LT(run.done.back(), 1000);
+    // The first report at or past the abort point got the abort code.
+    const auto asked = std::find_if(run.done.begin(), run.done.end(), [](int32_t d) { return d >= 300; });
+    ASSERT_NE(asked, run.done.end());
+    EXPECT_LE(run.elapsed - run.seconds[asked - run.done.begin()], 0.5);
+    EXPECT_TRUE(std::filesystem::is_empty(scratch.Path("out")));
 }
 
 TEST_F(PrinterRoad, MeasurementCorrectionSavesAProfileThatOpensCleanly)

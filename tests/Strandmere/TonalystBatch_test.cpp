@@ -415,3 +415,31 @@ TEST(TonalystBatch, ReferenceProfileAtANonAsciiPathWritesTheProfile)
     EXPECT_EQ(cmsGetColorSpace(profile), cmsSigCmykData);
     cmsCloseProfile(profile);
 }
+
+// The tables are computed by several workers; how many must not change a byte of the profile.
+TEST(TonalystBatch, WorkerCountsGiveTheSameProfile)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the end-to-end profile is computed by the printer road tests under the sanitizers";
+#endif
+    HLScratchFolder scratch;
+    for (const char* version : {"v2", "v4"}) {
+        std::string first;
+        for (const char* threads : {"1", "2", "8"}) {
+            const std::string folder = std::string(version) + "-" + threads;
+            std::filesystem::create_directory(scratch.Path(folder));
+            // The description and measurement text carry the file name: it is the same in every folder.
+            const std::string path = scratch.Path(folder + "/press.icc");
+            const HLScopedEnv workers("HL_THREADS", threads);
+            const TonalystBatchResult run = TonalystBatchRun(
+                scratch, Quoted(Fixture()) + " " + Quoted(path) + (std::string(version) == "v4" ? " --v4" : ""));
+            ASSERT_EQ(run.code, 0) << folder << ": " << run.errors;
+            if (first.empty()) {
+                first = path;
+                continue;
+            }
+            SCOPED_TRACE(folder);
+            ExpectSameProfile(first, path);
+        }
+    }
+}

@@ -7,14 +7,12 @@
 #include "HLCore/HLError.h"
 #include "HLMath/HLMathTools.h"
 #include "HLMath/HLTrafo.h"
-#include "HLSystem/HLSystem.h"
+#include "HLTools/HLParallelLoop.h"
 #include "HLIO/HLProgress.h"
 
 namespace HLICCLutFillLocal {
 
 constexpr const char* kSource = "Source/HLColor/HLICCTag";
-// Milliseconds between two progress reports of a grid fill.
-constexpr uint32_t kProgressInterval = 200;
 
 // Every entry of the input or output tables: each channel at i / (n - 1), a 'GRAY' side
 // inverted before (input) or after (output) the transform.
@@ -53,6 +51,11 @@ void HLICCLutTag::SetOutputTables(HLTrafo* trafo, uint32_t srcType, uint32_t dst
 
 void HLICCLutTag::SetCLUT(HLTrafo* trafo, HLProgress* progress)
 {
+    SetCLUT(trafo, HLTrafoMaker(), progress);
+}
+
+void HLICCLutTag::SetCLUT(HLTrafo* trafo, const HLTrafoMaker& maker, HLProgress* progress)
+{
     using namespace HLICCLutFillLocal;
     if (!trafo)
         HLRaise(InvalidTrafo, nullptr, kSource, 2510);
@@ -67,16 +70,20 @@ void HLICCLutTag::SetCLUT(HLTrafo* trafo, HLProgress* progress)
         HLRaise(MemFullErr, nullptr, kSource, 2518);
     const int32_t nodes = static_cast<int32_t>(count);
     const HLColorType type = HLNormColorType(c);
-    uint32_t last = HLClock();
-    for (int32_t i = 0; i < nodes; ++i) {
-        if (progress && HLClock() - last > kProgressInterval) {
-            progress->SetProgress(static_cast<double>(i) / nodes);
-            last = HLClock();
-        }
+    // The block turns to host order here, so the workers' writes only store their own nodes.
+    ToHostOrder();
+    auto fill = [&](HLTrafo* t, int32_t i) {
         HLVector coordinates = GridIndexToVector(i, c, g);
         coordinates.SetColorType(type);
-        SetGridNode(i, trafo->DoTrafo(coordinates));
-    }
+        SetGridNode(i, t->DoTrafo(coordinates));
+    };
+    // The first node on the calling thread does the one-time preparations that transforms leave
+    // to their first conversion, before any worker shares them.
+    fill(trafo, 0);
+    const HLWorkerTrafos trafos(trafo, maker, maker ? HLGetWorkerCount() : 1);
+    HLParallelFor(
+        nodes - 1, trafos.GetCount(), [&](int32_t worker, int32_t i) { fill(trafos.Get(worker), i + 1); },
+        progress);
     if (progress)
         progress->SetProgress(1.0);
 }

@@ -10,6 +10,7 @@
 #include "HLCore/HLTemplates.h"
 #include "HLCore/HLArray.h"
 #include "HLMath/HLMatrix.h"
+#include "HLMath/HLParallelTrafo.h"
 #include "HLMath/HLVector.h"
 
 class HLICCLinTrafo;
@@ -79,6 +80,9 @@ public:
     void SetOutputTables(HLTrafo* trafo, uint32_t srcType, uint32_t dstType);
     // Every grid node from the transform at its coordinates; progress may be null.
     void SetCLUT(HLTrafo* trafo, HLProgress* progress);
+    // The same grid on HLGetWorkerCount() workers, each past the first with a transform of its
+    // own from the maker (see HLParallelTrafo.h); a null maker fills on the calling thread.
+    void SetCLUT(HLTrafo* trafo, const HLTrafoMaker& maker, HLProgress* progress);
     // Ramps, the identity grid (extra outputs 0) and the identity matrix.
     void FillDefault(uint32_t srcType, uint32_t dstType);
 

@@ -204,7 +204,9 @@ HLVector HLInvColorTrafo::Minimize(const HLVector& start)
     }
     const double step = GetStartStep();
     const double rho = GetRho();
-    HLMinimizeHookePlus search;
+    // Every parameter the search reads is set before each use, so the kept search finds what a
+    // new one would.
+    HLMinimizeHookePlus& search = patternSearch_.hooke;
     search.SetMinStep(GetPrecision());
     search.SetErrorLimit(errorLimit_);
     if (errorLimit_ < e && (gInvColorFlags & 1)) {
@@ -234,6 +236,24 @@ HLVector HLInvColorTrafo::DoTrafo(const HLVector& in)
 // ---- HLFindNextColorTrafo
 
 HLFindNextColorTrafo::HLFindNextColorTrafo() = default;
+
+HLFindNextColorTrafo::HLFindNextColorTrafo(const HLFindNextColorTrafo& other)
+    : HLTrafo(other),
+      gridSamples_(other.gridSamples_),
+      surfaceSamples_(other.surfaceSamples_),
+      surfaceColors_(other.surfaceColors_),
+      gridPoints_(other.gridPoints_),
+      surfacePoints_(other.surfacePoints_),
+      lastPoints_(other.lastPoints_),
+      difference_(other.difference_),
+      threshold_(other.threshold_),
+      gridColors_(other.gridColors_),
+      surfaceCompare_(other.surfaceCompare_)
+{
+    // The copied tree shares the nodes, which queries only read, and has query buffers of its own.
+    if (other.tree_.IsValid())
+        tree_.Set(new HLKDVectorTree(*other.tree_), true);
+}
 HLFindNextColorTrafo::~HLFindNextColorTrafo() = default;
 
 void HLFindNextColorTrafo::Reset()
@@ -376,6 +396,21 @@ HLVector HLInvColorTrafoEx::GetStartVector()
 // ---- HLInvColorTrafoFreeBlack
 
 HLInvColorTrafoFreeBlack::HLInvColorTrafoFreeBlack() = default;
+
+// Every parameter the two searches read is set before each use, so new ones find what the
+// original's find.
+HLInvColorTrafoFreeBlack::HLInvColorTrafoFreeBlack(const HLInvColorTrafoFreeBlack& other)
+    : HLInvColorTrafo(other),
+      separationInverse_(other.separationInverse_),
+      residuals_(other.residuals_),
+      color_(other.color_),
+      inkTotal_(other.inkTotal_),
+      black_(other.black_),
+      separationError_(other.separationError_)
+{
+    for (int32_t i = 0; i < 4; ++i)
+        inkMax_[i] = other.inkMax_[i];
+}
 HLInvColorTrafoFreeBlack::~HLInvColorTrafoFreeBlack() = default;
 
 void HLInvColorTrafoFreeBlack::SetSeparationInverse(HLTrafo* inverse, bool adopt)

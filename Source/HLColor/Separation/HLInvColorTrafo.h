@@ -33,6 +33,18 @@ public:
     virtual HLVector GetStartValue();
 };
 
+// The pattern search an inverse runs for its colours, kept with the inverse so that the search's
+// own objects and scratch space are made once, not for every colour; a copy of the inverse gets
+// a search of its own.
+struct HLInvColorSearch
+{
+    HLInvColorSearch() = default;
+    HLInvColorSearch(const HLInvColorSearch&) {}
+    HLInvColorSearch& operator=(const HLInvColorSearch&) { return *this; }
+
+    HLMinimizeHookePlus hooke;
+};
+
 class HLInvColorTrafo : public HLInvTrafo, public HLErrorFunc
 {
 public:
@@ -109,6 +121,7 @@ protected:
     double distanceWeight_ = 0;
     HLVector blackPoint_;
     HLVector blackDevice_;
+    HLInvColorSearch patternSearch_;
 };
 
 // Start values for inverse searches: the device sample of a regular grid whose colour lies
@@ -120,6 +133,10 @@ public:
     static constexpr const char* kSource = "Source/HLColor/HLInvColorTrafo";
 
     HLFindNextColorTrafo();
+    // The copy answers as the original does with a tree object of its own, since a query changes
+    // the tree object it runs on.
+    HLFindNextColorTrafo(const HLFindNextColorTrafo& other);
+    HLFindNextColorTrafo& operator=(const HLFindNextColorTrafo&) = delete;
     HL_DECLARE_CLASS(HLFindNextColorTrafo, HLTrafo)
     ~HLFindNextColorTrafo() override;
 
@@ -167,6 +184,9 @@ class HLInvColorTrafoEx : public HLInvColorTrafo
 {
 public:
     HLInvColorTrafoEx();
+    // A search of its own over the same forward transform, for another thread.
+    HLInvColorTrafoEx(const HLInvColorTrafoEx& other) = default;
+    HLInvColorTrafoEx& operator=(const HLInvColorTrafoEx&) = delete;
     HL_DECLARE_CLASS(HLInvColorTrafoEx, HLInvColorTrafo)
     ~HLInvColorTrafoEx() override;
 
@@ -198,6 +218,10 @@ public:
     static constexpr int32_t kCornerIterations = 150;
 
     HLInvColorTrafoFreeBlack();
+    // Searches of its own over the same transforms, for another thread (the separation inverse
+    // is shared; HLCopyForWorker gives the copy its own).
+    HLInvColorTrafoFreeBlack(const HLInvColorTrafoFreeBlack& other);
+    HLInvColorTrafoFreeBlack& operator=(const HLInvColorTrafoFreeBlack&) = delete;
     HL_DECLARE_CLASS(HLInvColorTrafoFreeBlack, HLInvColorTrafo)
     ~HLInvColorTrafoFreeBlack() override;
 

@@ -31,14 +31,17 @@
 #include "HLColor/Separation/HLInvColorTrafo.h"
 #include "HLColor/Separation/HLInvColorTrafoBuilder.h"
 #include "HLColor/Separation/HLOOGMappingTrafo.h"
+#include "HLColor/Separation/HLWorkerCopy.h"
 #include "HLColor/Separation/HLMultiColorGeneration.h"
 #include "HLColor/HLPatchClasses.h"
 #include "HLCore/HLError.h"
 #include "HLMath/HLColumnTools.h"
 #include "HLMath/HLEvaluateTrafo.h"
 #include "HLMath/HLMathTools.h"
+#include "HLMath/HLParallelTrafo.h"
 #include "HLMath/HLStatistic.h"
 #include "HLMath/HLTrafoList.h"
+#include "HLTools/HLParallelLoop.h"
 #include "HLIO/HLProgress.h"
 #include "Strandmere/Profiler/HLICCProfileTest.h"
 
@@ -176,11 +179,12 @@ HLMatrix PrtrConvert(HLColorType type, const HLMatrix& m)
     return out;
 }
 
+// The columns through the transform, spread over the workers.
 HLMatrix PrtrApply(HLTrafo* trafo, const HLMatrix& m, HLProgress* progress)
 {
     if (m.GetWidth() == 0)
         return m;
-    return trafo->DoTrafoMatrix(m, progress);
+    return HLParallelTrafoMatrix(trafo, HLWorkerCopyMaker(trafo), m, progress);
 }
 
 // The columns whose colours are not neutral, in order.
@@ -585,7 +589,7 @@ void HLICCProfilePrtr::CalcA2BTag(HLTrafo* chain, uint32_t signature, int32_t gr
     tag->FillDefault(src, pcs);
     if (input->GetCount() > 0)
         tag->SetInputTables(input.Get(), src, pcs);
-    tag->SetCLUT(grid.Get(), progress);
+    tag->SetCLUT(grid.Get(), HLWorkerCopyMaker(grid.Get()), progress);
     if (output->GetCount() > 0)
         tag->SetOutputTables(output.Get(), src, pcs);
     AddTag(tag.Get(), false);
@@ -611,7 +615,7 @@ void HLICCProfilePrtr::CalcGamutTag(int32_t gridPoints, HLProgress* progress)
     tag->FillDefault(kLab, 0);
     HLObjectPtr<HLTrafoList> grid(new HLTrafoList(integrity.Get()), true);
     HLNormalizeTrafoList(grid.Get());
-    tag->SetCLUT(grid.Get(), progress);
+    tag->SetCLUT(grid.Get(), HLWorkerCopyMaker(grid.Get()), progress);
     HLObjectPtr<HLVectorLinearization> curve(new HLVectorLinearization(), true);
     curve->SetChannelCount(1);
     curve->GetCurve(0).SetFromVectors(HLVector(3, 0, 0.0, 0.05, 0.1), HLVector(3, 0, 0.0, 0.0, 1.0), 256);
@@ -699,16 +703,27 @@ void PrtrFreeBlackSamples(HLInvColorTrafoFreeBlack* free, HLTrafo* chain, HLTraf
     const HLMatrix inks = PrtrSelect(grid, limited);
     const HLMatrix media = PrtrApply(l1, inks, nullptr);
     PrtrSearchLimits limits(free, kTolerance);
-    HLArray<int32_t> kept;
     HLMatrix found(4, media.GetWidth(), device);
-    for (int32_t col = 0; col < media.GetWidth(); ++col) {
-        const HLVector d = free->DoTrafo(PrtrColumn(media, col));
-        if (free->GetSeparationError() <= kTolerance || free->GetLastError() >= free->GetSeparationError())
-            continue;
-        for (int32_t row = 0; row < 4; ++row)
-            found.GetRef(row, col) = d.At(row);
-        kept.Add(col);
-    }
+    // The searches spread over the workers, each with its own inverse; every column keeps its
+    // own answer and verdict, so the order they are found in does not matter.
+    std::vector<char> searched(static_cast<size_t>(media.GetWidth()), 0);
+    const HLWorkerTrafos workers(free, HLWorkerCopyMaker(free), HLGetWorkerCount());
+    HLParallelFor(
+        media.GetWidth(), workers.GetCount(),
+        [&](int32_t worker, int32_t col) {
+            auto* search = static_cast<HLInvColorTrafoFreeBlack*>(workers.Get(worker));
+            const HLVector d = search->DoTrafo(PrtrColumn(media, col));
+            if (search->GetSeparationError() <= kTolerance || search->GetLastError() >= search->GetSeparationError())
+                return;
+            for (int32_t row = 0; row < 4; ++row)
+                found.GetRef(row, col) = d.At(row);
+            searched[col] = 1;
+        },
+        nullptr);
+    HLArray<int32_t> kept;
+    for (int32_t col = 0; col < media.GetWidth(); ++col)
+        if (searched[col])
+            kept.Add(col);
     devices = PrtrSelect(found, kept);
     colors = PrtrConvert(kLab, PrtrApply(chain, devices, nullptr));
 }
@@ -1202,7 +1217,7 @@ void HLICCProfilePrtr::CalcB2ATag(HLTrafo* chain, uint32_t signature, int32_t oo
     }
     HLNormalizeTrafoList(l2.Get());
     step(3);
-    tag->SetCLUT(l2.Get(), &sub);
+    tag->SetCLUT(l2.Get(), HLWorkerCopyMaker(l2.Get()), &sub);
     step(4);
     if (refined) {
         HLObjectPtr<HLTrafoList> own(new HLTrafoList(), true);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "HLColor/HLColorDifference.h"
 #include "HLColor/HLColors.h"
 #include "HLColor/HLFastInkTrafo.h"
@@ -83,6 +85,47 @@ TEST(HLInvColorTrafoBuilder, SearchesOnTheSampledLinkDoNotAllocate)
     gCountAllocations = false;
     EXPECT_EQ(gAllocations.load(), 0);
     EXPECT_GT(sum, 0);
+}
+
+// Whole inversions through the chains the table builders use, the three-channel one and the
+// CMYK one over the black generation, of colours the printer prints (the table builders map
+// their colours into the gamut first): after the first colour (which builds the start finder)
+// the search itself makes no heap request. Requests are left only in colours whose search falls
+// back to the corner model when its probes stop improving (the point-set interpolation's
+// matrices), a small share of them.
+TEST(HLInvColorTrafoBuilder, WholeInversionsMakeNoHeapRequestPerColour)
+{
+    HLObjectPtr<HLGCRSeparation> gcr(new HLGCRSeparation(HLVector(), 2, 0, 100, 400), true);
+    struct Case
+    {
+        HLColorType device;
+        HLTrafo* separation;
+    };
+    for (const Case& c : {Case{HLColorTypes::kCMY, nullptr}, Case{HLColorTypes::kCMYK, gcr.GetPtr()}}) {
+        HLObjectPtr<InvTestPrinter> printer(new InvTestPrinter(c.device), true);
+        HLInvColorTrafoBuilder builder(kDeltaE2000, c.separation, nullptr, false);
+        HLObjectPtr<HLTrafoList> chain(builder.BuildInverse(printer.GetPtr()), true);
+        ASSERT_TRUE(chain.IsValid());
+        std::vector<HLVector> targets;
+        for (double cyan = 5; cyan < 100; cyan += 15)
+            for (double magenta = 5; magenta < 100; magenta += 15)
+                for (double yellow = 5; yellow < 100; yellow += 15) {
+                    const HLVector cmy = InvTestCMY(cyan, magenta, yellow);
+                    targets.push_back(printer->DoTrafo(c.separation ? c.separation->DoTrafo(cmy) : cmy));
+                }
+        double sum = chain->DoTrafo(InvTestLab(50, 10, 10)).Sum();
+        size_t withoutRequest = 0;
+        for (const HLVector& target : targets) {
+            gAllocations = 0;
+            gCountAllocations = true;
+            sum += chain->DoTrafo(target).Sum();
+            gCountAllocations = false;
+            withoutRequest += gAllocations.load() == 0 ? 1 : 0;
+        }
+        EXPECT_GE(withoutRequest, targets.size() * 3 / 4)
+            << targets.size() << " colours, device channels " << HLColorTypeChannels(c.device);
+        EXPECT_GT(sum, 0);
+    }
 }
 
 TEST(HLInvColorTrafoBuilder, CMYKWithSeparationFollowsTheBlackGeneration)

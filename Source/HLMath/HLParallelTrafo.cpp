@@ -1,0 +1,63 @@
+#include "HLMath/HLParallelTrafo.h"
+
+#include <algorithm>
+
+#include "HLCore/HLError.h"
+#include "HLMath/HLMatrix.h"
+#include "HLTools/HLParallelLoop.h"
+#include "HLIO/HLProgress.h"
+
+HLWorkerTrafos::HLWorkerTrafos(HLTrafo* trafo, const HLTrafoMaker& maker, int32_t workers)
+{
+    trafos_.emplace_back(trafo, false);
+    if (!maker)
+        return;
+    for (int32_t w = 1; w < workers; ++w) {
+        HLTrafo* made = maker();
+        if (!made)
+            return;
+        trafos_.emplace_back(made, true);
+    }
+}
+
+HLMatrix HLParallelTrafoMatrix(HLTrafo* trafo, const HLTrafoMaker& maker, const HLMatrix& in,
+                               HLProgress* progress)
+{
+    if (!trafo)
+        HLRaise(PtrInvalid, nullptr, HLTrafo::kSource, 4720);
+    const int32_t n = in.GetWidth();
+    const int32_t workers = maker ? std::min(HLGetWorkerCount(), n - 1) : 1;
+    if (workers <= 1)
+        return trafo->DoTrafoMatrix(in, progress);
+    // The first column gives the output's size and type, as the serial conversion has it, and does
+    // the one-time preparations transforms leave to their first conversion before workers share them.
+    const int32_t height = in.GetHeight();
+    const double* data = in.GetData();
+    auto column = [&](int32_t c) {
+        HLVector v(height, in.GetColorType(), HLVector::Uninitialized{});
+        double* out = v.GetData();
+        for (int32_t r = 0; r < height; ++r)
+            out[r] = data[static_cast<int64_t>(r) * n + c];
+        return v;
+    };
+    const HLVector first = trafo->DoTrafo(column(0));
+    HLMatrix result(first.GetDim(), n, first.GetColorType());
+    result.SetCol(0, first);
+    const int32_t outHeight = first.GetDim();
+    double* out = result.GetData();
+    const HLWorkerTrafos trafos(trafo, maker, workers);
+    HLParallelFor(
+        n - 1, trafos.GetCount(),
+        [&](int32_t worker, int32_t i) {
+            const int32_t c = i + 1;
+            const HLVector v = trafos.Get(worker)->DoTrafo(column(c));
+            if (v.GetDim() != outHeight)
+                HLRaise(DimMismatch, nullptr, HLTrafo::kSource, 4730);
+            for (int32_t r = 0; r < outHeight; ++r)
+                out[static_cast<int64_t>(r) * n + c] = v.GetData()[r];
+        },
+        progress);
+    if (progress)
+        progress->SetProgress(1.0);
+    return result;
+}

@@ -1,0 +1,146 @@
+#include "HLTools/HLParallelLoop.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "HLSystem/HLSystem.h"
+#include "HLTools/HLThreads.h"
+#include "HLIO/HLProgress.h"
+
+namespace HLParallelLoopLocal {
+
+// Milliseconds between two progress reports; the host sees its abort answered within this.
+constexpr uint32_t kReportInterval = 100;
+// Indices a worker takes at once: small enough to balance uneven iterations, large enough that
+// the shared counter is rarely touched.
+constexpr int32_t kChunksPerWorker = 64;
+
+struct LoopState
+{
+    std::atomic<int32_t> next{0};
+    std::atomic<int32_t> done{0};
+    std::atomic<bool> stop{false};
+    std::mutex mutex;
+    std::condition_variable changed;
+    int32_t running = 0;
+    int32_t failedIndex = -1;
+    std::exception_ptr failure;
+};
+
+void RunWorker(LoopState& state, int32_t worker, int32_t count, int32_t chunk,
+               const std::function<void(int32_t, int32_t)>& body)
+{
+    int32_t index = -1;
+    try {
+        while (!state.stop.load(std::memory_order_relaxed)) {
+            const int32_t begin = state.next.fetch_add(chunk, std::memory_order_relaxed);
+            if (begin >= count)
+                break;
+            const int32_t end = std::min(count, begin + chunk);
+            for (index = begin; index < end && !state.stop.load(std::memory_order_relaxed); ++index) {
+                body(worker, index);
+                state.done.fetch_add(1, std::memory_order_relaxed);
+            }
+        }
+    } catch (...) {
+        std::lock_guard<std::mutex> guard(state.mutex);
+        if (state.failedIndex < 0 || index < state.failedIndex) {
+            state.failedIndex = index;
+            state.failure = std::current_exception();
+        }
+        state.stop = true;
+    }
+    // Whatever a body left in this thread's slots goes with the thread.
+    HLFreeThreadSlots();
+    std::lock_guard<std::mutex> guard(state.mutex);
+    --state.running;
+    state.changed.notify_all();
+}
+
+void RunInline(int32_t count, const std::function<void(int32_t, int32_t)>& body, HLProgress* progress)
+{
+    uint32_t last = HLClock();
+    for (int32_t i = 0; i < count; ++i) {
+        if (progress && HLClock() - last > kReportInterval) {
+            progress->SetProgress(static_cast<double>(i) / count);
+            last = HLClock();
+        }
+        body(0, i);
+    }
+}
+
+}  // namespace HLParallelLoopLocal
+
+int32_t HLGetWorkerCount()
+{
+    if (const char* text = std::getenv("HL_THREADS")) {
+        char* end = nullptr;
+        const long value = std::strtol(text, &end, 10);
+        if (end != text && *end == 0 && value >= 1)
+            return static_cast<int32_t>(std::min<long>(value, kHLMaxWorkers));
+    }
+    return std::clamp(HLGetCPUCount(), 1, kHLMaxWorkers);
+}
+
+void HLParallelFor(int32_t count, int32_t workers, const std::function<void(int32_t, int32_t)>& body,
+                   HLProgress* progress)
+{
+    using namespace HLParallelLoopLocal;
+    if (count <= 0)
+        return;
+    workers = std::clamp(workers, 1, std::min(count, kHLMaxWorkers));
+    if (workers == 1) {
+        RunInline(count, body, progress);
+        return;
+    }
+    LoopState state;
+    const int32_t chunk = std::max(1, count / (workers * kChunksPerWorker));
+    std::vector<std::thread> threads;
+    threads.reserve(workers);
+    std::exception_ptr abort;
+    {
+        std::unique_lock<std::mutex> lock(state.mutex);
+        try {
+            for (int32_t w = 0; w < workers; ++w) {
+                threads.emplace_back(RunWorker, std::ref(state), w, count, chunk, std::cref(body));
+                ++state.running;
+            }
+        } catch (...) {
+            // No thread to be had: the ones started end early and the failure is raised.
+            abort = std::current_exception();
+            state.stop = true;
+        }
+        double reported = 0;
+        while (state.running > 0) {
+            state.changed.wait_for(lock, std::chrono::milliseconds(kReportInterval));
+            if (!progress || abort || state.stop)
+                continue;
+            const double fraction = static_cast<double>(state.done.load()) / count;
+            if (fraction < reported)
+                continue;
+            reported = fraction;
+            lock.unlock();
+            try {
+                progress->SetProgress(fraction);
+            } catch (...) {
+                abort = std::current_exception();
+                state.stop = true;
+            }
+            lock.lock();
+        }
+    }
+    for (std::thread& t : threads)
+        t.join();
+    // The host's abort answers the call even when a worker failed on its way out.
+    if (abort)
+        std::rethrow_exception(abort);
+    if (state.failure)
+        std::rethrow_exception(state.failure);
+}

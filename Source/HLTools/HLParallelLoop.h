@@ -1,0 +1,26 @@
+// Loops whose iterations are independent, spread over worker threads. The calling thread keeps
+// the host's side of the loop: it reports the progress and meets the host's abort, so a callback
+// never runs on a worker; the workers only count what they have done.
+#pragma once
+#include <cstdint>
+#include <functional>
+
+class HLProgress;
+
+// The most workers a loop starts.
+constexpr int32_t kHLMaxWorkers = 16;
+
+// The engine's worker count: HL_THREADS when it holds a whole number of 1 or more, else the
+// machine's cores; 1 .. kHLMaxWorkers.
+int32_t HLGetWorkerCount();
+
+// Calls body(worker, index) once for every index 0 .. count - 1. Worker numbers run 0 ..
+// workers - 1 and each belongs to one thread, so state a caller keeps per worker needs no lock;
+// which worker takes which index is not fixed, so a body's result may depend on its index only.
+// One worker (or fewer than two indices) runs the loop on the calling thread. Otherwise the
+// calling thread only watches: it reports done / count to the progress at least every 0.2 s,
+// never falling; an error the progress raises (the host's abort) or a body's failure stops
+// every worker, and once all have ended the abort (else the failure of the lowest index) is raised.
+// progress may be null.
+void HLParallelFor(int32_t count, int32_t workers, const std::function<void(int32_t, int32_t)>& body,
+                   HLProgress* progress);

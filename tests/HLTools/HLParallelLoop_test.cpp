@@ -1,0 +1,171 @@
+#include "HLTools/HLParallelLoop.h"
+
+#include <gtest/gtest.h>
+
+#include "HLTestSupport.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "HLCore/HLError.h"
+#include "HLSystem/HLSystem.h"
+#include "HLIO/HLProgress.h"
+
+namespace {
+
+using ParallelLoopClock = std::chrono::steady_clock;
+
+// Records every report with its time and thread; from abortAt on it raises the abort code.
+class ParallelLoopProgress : public HLProgress
+{
+public:
+    explicit ParallelLoopProgress(double abortAt = 2.0) : abortAt_(abortAt) {}
+    void SetProgress(double fraction) override
+    {
+        fractions.push_back(fraction);
+        times.push_back(ParallelLoopClock::now());
+        threads.insert(std::this_thread::get_id());
+        if (fraction >= abortAt_) {
+            abortTime = ParallelLoopClock::now();
+            HLRaise(56, nullptr, "test", 1);
+        }
+    }
+
+    std::vector<double> fractions;
+    std::vector<ParallelLoopClock::time_point> times;
+    std::set<std::thread::id> threads;
+    ParallelLoopClock::time_point abortTime;
+
+private:
+    double abortAt_;
+};
+
+}  // namespace
+
+TEST(HLParallelLoop, WorkerCountFollowsTheEnvironment)
+{
+    const int32_t cores = std::clamp(HLGetCPUCount(), 1, kHLMaxWorkers);
+    struct Case
+    {
+        const char* value;
+        int32_t expected;
+    };
+    const Case cases[] = {{"1", 1}, {"3", 3}, {"16", 16}, {"40", kHLMaxWorkers}, {"0", cores},
+                          {"-2", cores}, {"two", cores}, {"4x", cores}, {"", cores}};
+    for (const Case& c : cases) {
+        HLScopedEnv threads("HL_THREADS", c.value);
+        EXPECT_EQ(HLGetWorkerCount(), c.expected) << "HL_THREADS=" << c.value;
+    }
+}
+
+TEST(HLParallelLoop, EveryIndexRunsOnceOnItsWorkersThread)
+{
+    for (int32_t workers : {1, 2, 3, 8, 16}) {
+        for (int32_t count : {0, 1, 5, 1000}) {
+            std::vector<std::atomic<int32_t>> runs(static_cast<size_t>(count));
+            // Each worker's own slot is written without a lock: a worker belongs to one thread.
+            std::vector<std::thread::id> owner(kHLMaxWorkers);
+            std::vector<int32_t> perWorker(kHLMaxWorkers, 0);
+            std::atomic<bool> foreign{false};
+            HLParallelFor(
+                count, workers,
+                [&](int32_t worker, int32_t index) {
+                    if (worker < 0 || worker >= workers || index < 0 || index >= count) {
+                        foreign = true;
+                        return;
+                    }
+                    if (perWorker[worker]++ == 0)
+                        owner[worker] = std::this_thread::get_id();
+                    else if (owner[worker] != std::this_thread::get_id())
+                        foreign = true;
+                    ++runs[index];
+                },
+                nullptr);
+            EXPECT_FALSE(foreign) << workers << " workers, " << count << " indices";
+            EXPECT_TRUE(std::all_of(runs.begin(), runs.end(), [](const std::atomic<int32_t>& r) { return r == 1; }))
+                << workers << " workers, " << count << " indices";
+            int32_t total = 0;
+            for (int32_t n : perWorker)
+                total += n;
+            EXPECT_EQ(total, count);
+        }
+    }
+}
+
+TEST(HLParallelLoop, OneWorkerRunsInOrderOnTheCallingThread)
+{
+    std::vector<int32_t> order;
+    const std::thread::id caller = std::this_thread::get_id();
+    bool elsewhere = false;
+    HLParallelFor(
+        50, 1,
+        [&](int32_t worker, int32_t index) {
+            elsewhere = elsewhere || worker != 0 || std::this_thread::get_id() != caller;
+            order.push_back(index);
+        },
+        nullptr);
+    EXPECT_FALSE(elsewhere);
+    ASSERT_EQ(order.size(), 50u);
+    EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+}
+
+TEST(HLParallelLoop, TheCallingThreadReportsRisingProgressAtLeastEveryFifthOfASecond)
+{
+    ParallelLoopProgress progress;
+    HLParallelFor(
+        800, 4, [](int32_t, int32_t) { std::this_thread::sleep_for(std::chrono::milliseconds(4)); }, &progress);
+    ASSERT_GE(progress.fractions.size(), 3u);
+    EXPECT_TRUE(std::is_sorted(progress.fractions.begin(), progress.fractions.end()));
+    EXPECT_LE(progress.fractions.back(), 1.0);
+    EXPECT_EQ(progress.threads, std::set<std::thread::id>{std::this_thread::get_id()});
+    for (size_t i = 1; i < progress.times.size(); ++i)
+        EXPECT_LE(progress.times[i] - progress.times[i - 1], std::chrono::milliseconds(200)) << "report " << i;
+}
+
+TEST(HLParallelLoop, AnAbortStopsEveryWorkerAndIsRaised)
+{
+    ParallelLoopProgress progress(0.3);
+    std::atomic<int32_t> ran{0};
+    const HLError error = Raised([&] {
+        HLParallelFor(
+            4000, 8,
+            [&](int32_t, int32_t) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                ++ran;
+            },
+            &progress);
+    });
+    const ParallelLoopClock::time_point returned = ParallelLoopClock::now();
+    EXPECT_EQ(error.GetCode(), 56);
+    EXPECT_LE(returned - progress.abortTime, std::chrono::milliseconds(500));
+    EXPECT_GE(ran.load(), 4000 * 3 / 10);
+    EXPECT_LT(ran.load(), 4000);
+    // Nothing runs once the loop has returned.
+    const int32_t after = ran.load();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(ran.load(), after);
+}
+
+TEST(HLParallelLoop, ABodysFailureIsRaisedAfterAllWorkersEnded)
+{
+    std::atomic<int32_t> running{0};
+    const HLError error = Raised([&] {
+        HLParallelFor(
+            2000, 6,
+            [&](int32_t, int32_t index) {
+                ++running;
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                --running;
+                if (index == 700)
+                    HLRaise(7, nullptr, "test", index);
+            },
+            nullptr);
+    });
+    EXPECT_EQ(error.GetCode(), 7);
+    EXPECT_EQ(running.load(), 0);
+}
