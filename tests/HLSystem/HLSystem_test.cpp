@@ -19,6 +19,7 @@
 #include "HLCore/HLError.h"
 #include "HLIO/HLFileServices.h"
 #include "HLSystem/Platform/HLPlatformSystem.h"
+#include "HLTestSupport.h"
 
 namespace {
 
