@@ -44,8 +44,11 @@ private:
         if (type == typeid(HLTrafoList)) {
             auto* list = static_cast<HLTrafoList*>(trafo);
             auto* copy = new HLTrafoList;
+            // Held while the members are copied: a member without a copy ends the copy here.
+            HLObjectPtr<HLTrafo> held(copy, true);
             for (int32_t i = 0; i < list->GetCount(); ++i)
                 copy->Append(Copy(list->Get(i)), false);
+            copy->AddRef();
             return copy;
         }
         if (type == typeid(HLSetRefVectorTrafo))
