@@ -1,8 +1,9 @@
 // The linearisation exports: CMYK curve sets behind trafo handles, the data sets that feed them,
-// the curve calculations from the caller's samples, and slope limits.
+// the curve calculations (grey balance included) from the caller's samples, and slope limits.
 #include "HLColor/HLCalcLinearization.h"
 #include "HLColor/HLColors.h"
 #include "HLColor/HLLinearization.h"
+#include "HLColor/Separation/HLGrayBalance.h"
 #include "HLCore/HLError.h"
 #include "Strandmere/HLExport.h"
 #include "Strandmere/Profiler/HLExportFrame.h"
@@ -103,15 +104,14 @@ HL_EXPORT int32_t HLCalcReferenceLinearization(HLTrafoRef linearization, int32_t
     });
 }
 
-// The grey-balance calculators are not part of the engine yet: after the argument checks both
-// exports answer UndefProc.
 HL_EXPORT int32_t HLCalcGrayBalance(HLTrafoRef linearization, int32_t count, const HLVectorDataSet* device,
                                     const HLVectorDataSet* measured)
 {
     using namespace StrandmereLinearizationLocal;
     return HLExportResult([&] {
-        RequireCalculation(linearization, count, device, measured, 610);
-        HLRaise(UndefProc, "grey balance", kSource, 615);
+        HLColorLinearization* set = RequireCalculation(linearization, count, device, measured, 610);
+        HLGrayBalance calculator(HLDataSetToMatrix(count, device), HLDataSetToMatrix(count, measured));
+        calculator.Calculate(set);
     });
 }
 
@@ -120,7 +120,8 @@ HL_EXPORT int32_t HLAdjustGrayBalance(HLTrafoRef linearization, int32_t count, c
 {
     using namespace StrandmereLinearizationLocal;
     return HLExportResult([&] {
-        RequireCalculation(linearization, count, device, measured, 710);
-        HLRaise(UndefProc, "grey balance optimisation", kSource, 715);
+        HLColorLinearization* set = RequireCalculation(linearization, count, device, measured, 710);
+        HLOptimizeGrayBalance calculator(HLDataSetToMatrix(count, device), HLDataSetToMatrix(count, measured));
+        calculator.Calculate(set);
     });
 }

@@ -60,6 +60,57 @@ int32_t StrandLinMeasuredSample(int32_t index, double* values, void* user)
     return 0;
 }
 
+// A CMY grid of 5 x 5 x 5 patches and a black ramp, printed by block dyes whose C = M = Y grey
+// turns red in the middle tones (the full three-colour black and the paper are neutral).
+struct StrandGreyChart {
+    std::vector<std::vector<double>> device;
+
+    StrandGreyChart()
+    {
+        for (int c = 0; c < 5; ++c)
+            for (int m = 0; m < 5; ++m)
+                for (int y = 0; y < 5; ++y)
+                    device.push_back({25.0 * c, 25.0 * m, 25.0 * y, 0});
+        for (int k = 1; k <= 4; ++k)
+            device.push_back({0, 0, 0, 25.0 * k});
+    }
+    int Count() const { return static_cast<int>(device.size()); }
+};
+
+int32_t StrandGreyDeviceSample(int32_t index, double* values, void* user)
+{
+    const auto* chart = static_cast<StrandGreyChart*>(user);
+    for (int i = 0; i < 4; ++i)
+        values[i] = chart->device[static_cast<size_t>(index)][static_cast<size_t>(i)];
+    return 0;
+}
+
+int32_t StrandGreyMeasuredSample(int32_t index, double* values, void* user)
+{
+    static const double kAbsorb[4][3] = {
+        {0.88, 0.22, 0.08}, {0.12, 0.84, 0.30}, {0.03, 0.1795, 0.841}, {0.80, 0.80, 0.80}};
+    const auto* chart = static_cast<StrandGreyChart*>(user);
+    const std::vector<double>& d = chart->device[static_cast<size_t>(index)];
+    double band[3] = {0.9, 0.9, 0.9};
+    for (int i = 0; i < 4; ++i)
+        for (int b = 0; b < 3; ++b)
+            band[b] *= 1 - kAbsorb[i][b] * d[static_cast<size_t>(i)] / 100;
+    // Linear RGB to D50 XYZ, then CIELAB against the matrix's own white.
+    const double xyz[3] = {0.4360747 * band[0] + 0.3850649 * band[1] + 0.1430804 * band[2],
+                           0.2225045 * band[0] + 0.7168786 * band[1] + 0.0606169 * band[2],
+                           0.0139322 * band[0] + 0.0971045 * band[1] + 0.7141733 * band[2]};
+    const double white[3] = {0.9642200, 1.0, 0.8252100};
+    double f[3];
+    for (int i = 0; i < 3; ++i) {
+        const double t = xyz[i] / white[i];
+        f[i] = t > 216.0 / 24389 ? std::cbrt(t) : (24389.0 / 27 * t + 16) / 116;
+    }
+    values[0] = 116 * f[1] - 16;
+    values[1] = 500 * (f[0] - f[1]);
+    values[2] = 200 * (f[1] - f[2]);
+    return 0;
+}
+
 }  // namespace
 
 class StrandmereLinearization : public StrandEngineLibrary
@@ -161,11 +212,40 @@ TEST_F(StrandmereLinearization, UnusableArgumentsAndSamplesLeaveTheCurves)
     EXPECT_EQ(reference(linearization, chart.Count(), &device_, &measured_, chart.Count(), nullptr, &measured_), 3);
     EXPECT_EQ(reference(linearization, chart.Count(), &device_, &measured_, chart.Count(), &device_, &measured_), 0);
 
-    // Grey balance waits for its calculators: the checks first, then UndefProc.
+    // Grey balance takes the same checks; a failing sample ends it with the source's code.
     EXPECT_EQ(STRAND_BIND(HLCalcGrayBalance)(linearization, 1, &device_, &measured_), 3);
-    EXPECT_EQ(STRAND_BIND(HLCalcGrayBalance)(linearization, chart.Count(), &device_, &measured_), 1);
+    EXPECT_EQ(STRAND_BIND(HLCalcGrayBalance)(plain, chart.Count(), &device_, &measured_), 3);
     EXPECT_EQ(STRAND_BIND(HLAdjustGrayBalance)(plain, chart.Count(), &device_, &measured_), 3);
-    EXPECT_EQ(STRAND_BIND(HLAdjustGrayBalance)(linearization, chart.Count(), &device_, &measured_), 1);
+    EXPECT_EQ(STRAND_BIND(HLAdjustGrayBalance)(linearization, chart.Count(), nullptr, &measured_), 3);
+    chart.failAt = 5;
+    EXPECT_EQ(STRAND_BIND(HLCalcGrayBalance)(linearization, chart.Count(), &device_, &measured_), 23);
+    EXPECT_EQ(STRAND_BIND(HLAdjustGrayBalance)(linearization, chart.Count(), &device_, &measured_), 23);
     STRAND_BIND(HLFreeHLTrafoRef)(plain);
+    STRAND_BIND(HLFreeHLLinearizationRef)(linearization);
+}
+
+TEST_F(StrandmereLinearization, GreyBalanceMovesTheThreeColourCurvesOnly)
+{
+    HLTrafoRef linearization = STRAND_BIND(HLNewHLLinearizationRef)();
+    StrandGreyChart chart;
+    HLVectorDataSet device{}, measured{};
+    STRAND_BIND(HLInitVectorDataSet)(&device, kStrandLinCMYK, StrandGreyDeviceSample, &chart);
+    STRAND_BIND(HLInitVectorDataSet)(&measured, kStrandLinLab, StrandGreyMeasuredSample, &chart);
+    ASSERT_EQ(STRAND_BIND(HLCalcGrayBalance)(linearization, chart.Count(), &device, &measured), 0);
+    const std::vector<double> grey = Apply(linearization, {50, 50, 50, 40});
+    // The grey is reddish: cyan must rise against magenta and yellow.
+    EXPECT_GT(grey[0] - grey[1], 2) << grey[0] << " " << grey[1] << " " << grey[2];
+    EXPECT_NEAR(grey[3], 40, 1e-9);
+    const std::vector<double> ends = Apply(linearization, {100, 100, 100, 100});
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(ends[static_cast<size_t>(i)], 100, 1e-6) << i;
+
+    // The adjustment composes its correction onto the curves present: the same measurements
+    // again shift the grey about twice as far from the nominal values.
+    ASSERT_EQ(STRAND_BIND(HLAdjustGrayBalance)(linearization, chart.Count(), &device, &measured), 0);
+    const std::vector<double> adjusted = Apply(linearization, {50, 50, 50, 40});
+    EXPECT_NE(adjusted, grey);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NEAR(adjusted[static_cast<size_t>(i)] - 50, 2 * (grey[static_cast<size_t>(i)] - 50), 3) << i;
     STRAND_BIND(HLFreeHLLinearizationRef)(linearization);
 }
