@@ -121,7 +121,8 @@ public:
 
     virtual void SetTrafo(HLTrafo* trafo, bool adopt);
     virtual void SetLimits(double grayReductionStart, const HLVector& inkLimits);
-    // 0 G7, 1 TR 015 with the G7 aim, 2 TR 015; others raise ArgErr and keep the held curve.
+    // 0 G7 (the profiler's "G7"), 1 TR 015 with the G7 aim (the tone-value tool's "G7"), 2 TR 015;
+    // both callers' meanings of "G7" stay. Others raise ArgErr and keep the held curve.
     virtual void SetCurveType(int32_t type);
     // Nothing for a null set; PtrInvalid without a transform. Flags 0 mean all flags.
     virtual void Calculate(HLColorLinearization* set, int32_t flags);

@@ -394,6 +394,11 @@ TEST_F(HLCalcGrayBalanceCurvesModel, FlagsChooseTheModesAndZeroMeansAll)
     ExpectEnds(all, CMYK(100, 100, 100, 100));
     // The black curve is searched: not the identity.
     EXPECT_GT(std::fabs(all.GetCurve(3).Evaluate(0.5) - 0.5), 0.02);
+    // Mode 3 searches all three inks for the whole aim colour, lightness included.
+    const double g = HLTR015Curve().GetBalance(50) / 100;
+    const HLVector grey = CMYK(100 * all.GetCurve(0).Evaluate(0.5), 100 * all.GetCurve(1).Evaluate(g),
+                               100 * all.GetCurve(2).Evaluate(g), 0);
+    EXPECT_LE(printer_->DoTrafo(grey).Distance(calc_.GetAim(50, kLab, false)), 1) << grey.ToString().GetCString();
 
     calc_.Calculate(&averaged, HLCalcGrayBalanceCurves::kGrayCMYAveraged);
     EXPECT_EQ(averaged.GetCurve(1).GetValues(), averaged.GetCurve(2).GetValues());
@@ -590,12 +595,20 @@ TEST_F(HLGrayBalanceChart, OptimizeComposesOntoTheCurvesInTheSet)
 
 TEST_F(HLGrayBalanceChart, CIEGreyBalanceWithAndWithoutTheInverse)
 {
+    HLObjectPtr<HLTrafo> forward(HLGrayBalance(device_, lab_).MakeCMYModel(), true);
+    double error[2];
     for (int32_t direct : {0, 1}) {
         HLCIEGrayBalance calc(device_, lab_, direct);
         HLColorLinearization set(kCMYK);
         calc.Calculate(&set);
         ExpectBalanced(set);
+        error[direct] = 0;
+        for (double x : {0.2, 0.4, 0.6, 0.8})
+            error[direct] += Chroma(forward->DoTrafo(ApplyCMY(set, x, kCMY)));
     }
+    // The inverse refines the colour-to-device answers through the device-to-colour model; the
+    // direct model alone stays further from that model's neutral.
+    EXPECT_LT(2 * error[0], error[1]);
 }
 
 TEST(HLCIEGrayBalance, RGBDataWalkFromBlackToPaper)
