@@ -569,6 +569,17 @@ double HLGamut::SignedDistance(const HLVector& color, const HLVector& centre, HL
     return distance;
 }
 
+HLVector HLGamut::MapToGamut(const HLVector& color, int32_t mode, double* distance) const
+{
+    if (mode != 0)
+        HLRaise(ArgErr, "unknown gamut mapping", kSource, 310);
+    HLVector boundary;
+    const double d = SignedDistance(color, HLVector(), &boundary);
+    if (distance)
+        *distance = d;
+    return d > 0 ? HLColorConvert(color.GetColorType(), boundary) : color;
+}
+
 HLMatrix HLGamut::FilterColors(const HLMatrix& colors, bool keepOutside, double limit) const
 {
     CheckSamples(320);
