@@ -461,6 +461,9 @@ HLVector HLGamut::FindBoundary(const HLVector& start, const HLVector& direction)
         if (!facets_[i].IntersectLine(f, c, &hit))
             continue;
         const double along = DotProduct(hit - f, c);
+        // A crossing behind the start is where the line enters, not where the ray leaves.
+        if (along < 0)
+            continue;
         if (!found || along > best) {
             found = true;
             best = along;
