@@ -8,12 +8,14 @@
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColorTrafoTools.h"
 #include "HLColor/HLColors.h"
-#include "HLColor/Separation/HLColorSeparation.h"
 #include "HLColor/Separation/HLGamut.h"
 #include "HLCore/HLError.h"
 #include "HLMath/HLTrafoList.h"
 
 namespace HLCIESeparationLocal {
+
+// The separations' shared source, where the first variant's channel check is reported.
+constexpr const char* kColorSeparationSource = "Source/HLColor/HLColorSeparation";
 
 // The hue distance the shorter way round the circle, in degrees.
 double HueDistance(double a, double b)
@@ -152,7 +154,7 @@ void HLCIESeparation1::SetTrafo(HLTrafo* forward)
 {
     using HLCIESeparationLocal::DeviceSum;
     if (forward && forward->GetSrcDim() < 4)
-        HLRaise(ArgErr, "the colorimetric separation needs four channels or more", HLColorSeparation::kSource, 1663);
+        HLRaise(ArgErr, "the colorimetric separation needs four channels or more", HLCIESeparationLocal::kColorSeparationSource, 1663);
     HLCIESeparationBase::SetTrafo(forward);
     primaryChroma_.clear();
     interpolation_.SetPoints(HLMatrix(), HLMatrix());

@@ -9,6 +9,7 @@
 #include "HLColor/HLColorDifference.h"
 #include "HLColor/HLColorTestSupport.h"
 #include "HLColor/HLColorTrafo.h"
+#include "HLColor/HLColorTrafoTools.h"
 #include "HLColor/HLColors.h"
 #include "HLColor/Separation/HLGamut.h"
 #include "HLColor/Utilities/HLMultiColorTestSupport.h"
@@ -135,6 +136,8 @@ TEST(HLCIESeparation1, SamplesPrimariesPaperSecondariesBlackAndWideningOverprint
     const HLError e = Raised([&] { separation.SetTrafo(cmy.GetPtr()); });
     EXPECT_EQ(e.GetCode(), ArgErr);
     EXPECT_EQ(e.GetLine(), 1663);
+    EXPECT_STREQ(e.GetFile(), "ColorSeparation");
+    EXPECT_EQ(separation.GetColorSamples().GetWidth(), 0);
 
     HLObjectPtr<HLSubstractiveInkTrafo> cmyk = MultiColorTestPrinter(true, {});
     separation.SetTrafo(cmyk.GetPtr());
@@ -177,6 +180,27 @@ TEST(HLCIESeparation1, SamplesPrimariesPaperSecondariesBlackAndWideningOverprint
         color.SetColorType(kLab);
         EXPECT_GT(gamut.SignedDistance(color, HLVector(), nullptr), 10) << j;
     }
+    // Each extra ink's overprints with the two primaries around its hue (and with both) that did
+    // not join lie within 10 of the final gamut, which holds the gamut they were tried against.
+    HLGamut final(colors, HLVector(), HLVector());
+    const HLColorType type6 = six->GetSrcType();
+    int32_t tried = 0;
+    for (int32_t ink = 4; ink < 6; ++ink) {
+        const int32_t w = HLFindHueSector(six.GetPtr(), MultiColorTestSolid(six.GetPtr(), ink));
+        for (const std::vector<int32_t>& others : {std::vector<int32_t>{(w + 1) % 3}, {(w + 2) % 3}, {(w + 1) % 3, (w + 2) % 3}}) {
+            HLVector d(6, type6);
+            d[ink] = 100;
+            for (const int32_t o : others)
+                d[o] = 100;
+            ++tried;
+            bool joined = false;
+            for (int32_t j = base; j < colors.GetWidth(); ++j)
+                joined = joined || HLVector(separation.GetDeviceSamples().GetCol(j)).Distance(d) == 0;
+            if (!joined)
+                EXPECT_LE(final.SignedDistance(HLColorConvert(kLab, six->DoTrafo(d)), HLVector(), nullptr), 10) << ink;
+        }
+    }
+    EXPECT_LT(colors.GetWidth() - base, tried);
     // The orange solid comes back as mostly orange, limited by nothing.
     const HLVector orange = separation.DoTrafo(MultiColorTestSolid(six.GetPtr(), 5));
     EXPECT_GT(orange.At(5), 80);
