@@ -461,6 +461,9 @@ HLVector HLGamut::FindBoundary(const HLVector& start, const HLVector& direction)
         if (!facets_[i].IntersectLine(f, c, &hit))
             continue;
         const double along = DotProduct(hit - f, c);
+        // A crossing behind the start is where the line enters, not where the ray leaves.
+        if (along < 0)
+            continue;
         if (!found || along > best) {
             found = true;
             best = along;
@@ -567,6 +570,17 @@ double HLGamut::SignedDistance(const HLVector& color, const HLVector& centre, HL
     if (boundary)
         *boundary = b;
     return distance;
+}
+
+HLVector HLGamut::MapToGamut(const HLVector& color, int32_t mode, double* distance) const
+{
+    if (mode != 0)
+        HLRaise(ArgErr, "unknown gamut mapping", kSource, 310);
+    HLVector boundary;
+    const double d = SignedDistance(color, HLVector(), &boundary);
+    if (distance)
+        *distance = d;
+    return d > 0 ? HLColorConvert(color.GetColorType(), boundary) : color;
 }
 
 HLMatrix HLGamut::FilterColors(const HLMatrix& colors, bool keepOutside, double limit) const

@@ -49,6 +49,10 @@ public:
     // Distance of the colour from the boundary on the ray from the centre (default: the median)
     // through it: positive outside, negative inside.
     double SignedDistance(const HLVector& color, const HLVector& centre, HLVector* boundary) const;
+    // Mode 0 (the only one; others raise ArgErr): a colour outside the gamut becomes the boundary
+    // point SignedDistance finds from the median, one inside or on it stays as it is. The signed
+    // distance goes to distance when given.
+    HLVector MapToGamut(const HLVector& color, int32_t mode, double* distance = nullptr) const;
     // keepOutside keeps the colours more than limit outside, otherwise the others.
     HLMatrix FilterColors(const HLMatrix& colors, bool keepOutside, double limit) const;
     HLVector TopPoint(HLColorType type) const;

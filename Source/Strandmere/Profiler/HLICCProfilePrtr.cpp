@@ -1146,9 +1146,10 @@ void HLICCProfilePrtr::CalcB2ATag(HLTrafo* chain, uint32_t signature, int32_t oo
     PrtrDeviceSamples(generation_.GetPtr(), &sub, chain, colors, devices, gridPoints, separation_.GetPtr());
     // The colorimetric table of a black printer reaches the colours its separation cannot with
     // more or less black: samples of those colours with the inks that print them join the fit.
+    // Without a separation there is no answer to widen: the colorimetric inverse serves alone.
     HLObjectPtr<HLInvColorTrafoFreeBlack> freeBlack;
     HLMatrix reachColors, reachDevices;
-    if (b2a1 && pcs == kLab && HLColorTypeChannels(device) == 4 && black.GetDim() == 4) {
+    if (b2a1 && pcs == kLab && HLColorTypeChannels(device) == 4 && black.GetDim() == 4 && separation_.IsValid()) {
         freeBlack = PrtrFreeBlackInverse(l1.Get(), method, separation_.GetPtr(), generation_.GetPtr(), totalInk);
         PrtrFreeBlackSamples(freeBlack.Get(), chain, l1.Get(), reachColors, reachDevices);
         colors = PrtrJoin(colors, reachColors);

@@ -357,3 +357,38 @@ TEST(HLGamut, BisectionTreatsPointsWithoutNeighboursAsOutside)
         EXPECT_TRUE(std::isfinite(b.At(1)) && std::isfinite(b.At(2)));
     }
 }
+
+TEST(HLGamut, SurfaceColoursLieOnTheBoundaryWhereTheRayGrazesAnEdge)
+{
+    // Cyan and cyan-magenta ramps on the surface of a CMY printer's cube lie within the facets'
+    // sag of the boundary, also where the ray from the median grazes a facet edge and misses the
+    // crossings in front of it: a crossing behind the start is no boundary.
+    HLObjectPtr<HLSubstractiveInkTrafo> printer = MultiColorTestPrinter(false, {});
+    HLGamut gamut;
+    gamut.SetTrafo(printer.GetPtr(), 11, 0);
+    for (double c = 0; c <= 100; c += 2.5)
+        for (double m : {0.0, 10.0, 37.5, 100.0}) {
+            const HLVector lab = HLColorConvert(kLab, printer->DoTrafo(HLVector(3, HLColorTypes::kCMY, c, m, 0)));
+            EXPECT_LT(std::fabs(gamut.SignedDistance(lab, HLVector(), nullptr)), 2.5) << c << " " << m;
+        }
+}
+
+TEST(HLGamut, MapToGamutMovesOnlyOutsideColoursToTheBoundary)
+{
+    HLObjectPtr<HLSubstractiveInkTrafo> printer = MultiColorTestPrinter(false, {});
+    HLGamut gamut;
+    gamut.SetTrafo(printer.GetPtr(), 11, 0);
+    for (const HLVector& lab : {HLVector(3, kLab, 50, 0, 0), HLVector(3, kLab, 60, 100, 0), HLVector(3, kLab, 70, -90, 80)}) {
+        HLVector boundary;
+        const double expected = gamut.SignedDistance(lab, HLVector(), &boundary);
+        double distance = 0;
+        const HLVector mapped = gamut.MapToGamut(lab, 0, &distance);
+        EXPECT_EQ(distance, expected);
+        EXPECT_EQ(mapped.GetColorType(), kLab);
+        EXPECT_LT(mapped.Distance(expected > 0 ? HLColorConvert(kLab, boundary) : lab), 1e-9);
+        EXPECT_LE(gamut.SignedDistance(mapped, HLVector(), nullptr), 1e-6);
+    }
+    const HLVector lch = HLColorConvert(HLColorTypes::kLCh, HLVector(3, kLab, 60, 100, 0));
+    EXPECT_EQ(gamut.MapToGamut(lch, 0).GetColorType(), HLColorTypes::kLCh);
+    EXPECT_EQ(Raised([&] { gamut.MapToGamut(lch, 1); }).GetCode(), ArgErr);
+}

@@ -152,6 +152,23 @@ TEST(HLInvColorTrafoBuilder, CMYKWithSeparationFollowsTheBlackGeneration)
     }
 }
 
+namespace {
+
+// A colour of the printer whose black and extra inks are those the colorimetric separation of
+// the inverse gives it, found from the device colour by a few rounds of separating.
+HLVector BuilderColorimetricTarget(HLInvColorTrafoCIESeparation& inverse, HLTrafo* printer, const HLVector& start)
+{
+    HLVector device = start;
+    for (int32_t round = 0; round < 8; ++round) {
+        const HLVector e = inverse.GetOwnCIESeparation().DoTrafo(printer->DoTrafo(device));
+        for (int32_t i = 3; i < device.GetDim(); ++i)
+            device[i] = e.At(i);
+    }
+    return printer->DoTrafo(device);
+}
+
+}  // namespace
+
 TEST(HLInvColorTrafoBuilder, CMYKWithoutSeparationTakesTheColorimetricRoad)
 {
     HLObjectPtr<InvTestPrinter> printer(new InvTestPrinter(HLColorTypes::kCMYK), true);
@@ -163,8 +180,37 @@ TEST(HLInvColorTrafoBuilder, CMYKWithoutSeparationTakesTheColorimetricRoad)
     ASSERT_NE(inverse, nullptr);
     EXPECT_NE(inverse->GetRefTrafo()->DynamicCast("HLFastInkTrafo"), nullptr);
     EXPECT_EQ(inverse->GetCMYKInverse(), nullptr);
-    // The colorimetric separation is not available yet: the road stops at its first conversion.
-    EXPECT_EQ(Raised([&] { chain->DoTrafo(InvTestLab(50, 0, 0)); }).GetCode(), UndefProc);
+    // The colorimetric separation fixes the black and the search finds cyan, magenta and yellow
+    // for every colour that black can reach.
+    const HLColorDifference e76(kDeltaE76);
+    for (const HLVector& cmyk : {InvTestCMYK(50, 40, 60, 20), InvTestCMYK(60, 50, 40, 30), InvTestCMYK(10, 80, 30, 10)}) {
+        const HLVector target = BuilderColorimetricTarget(*inverse, printer.GetPtr(), cmyk);
+        const HLVector found = chain->DoTrafo(target);
+        ASSERT_EQ(found.GetDim(), 4);
+        EXPECT_LT(e76.Distance(target, printer->DoTrafo(found)), 1.0);
+    }
+}
+
+TEST(HLInvColorTrafoBuilder, SixInksWithoutGenerationRunTheColorimetricRoadToTheEnd)
+{
+    // Cyan, magenta, yellow, black, a light cyan inside their gamut and an orange outside it.
+    HLObjectPtr<HLSubstractiveInkTrafo> model = MultiColorTestPrinter(true, {{78, -11, -17}, kMultiColorOrange});
+    HLObjectPtr<HLTrafoList> printer(new HLTrafoList(model.GetPtr()), true);
+    printer->Append(new HLDefaultColorTrafo(0, HLColorTypes::kLab), true);
+    HLInvColorTrafoBuilder builder(kDeltaE76, nullptr, nullptr, false);
+    HLObjectPtr<HLTrafoList> chain(builder.BuildInverse(printer.GetPtr()), true);
+    ASSERT_TRUE(chain.IsValid());
+    auto* inverse = dynamic_cast<HLInvColorTrafoCIESeparation*>(chain->GetFirst());
+    ASSERT_NE(inverse, nullptr);
+    const HLColorDifference e76(kDeltaE76);
+    const HLColorType type = model->GetSrcType();
+    for (const std::vector<double>& d : std::vector<std::vector<double>>{
+             {20, 40, 60, 0, 0, 0}, {0, 0, 0, 0, 0, 80}, {0, 20, 0, 0, 0, 60}, {0, 0, 0, 0, 70, 0}, {40, 30, 30, 20, 0, 0}}) {
+        const HLVector target = BuilderColorimetricTarget(*inverse, printer.GetPtr(), HLVector(6, type, d.data()));
+        const HLVector found = chain->DoTrafo(target);
+        ASSERT_EQ(found.GetDim(), 6);
+        EXPECT_LT(e76.Distance(target, printer->DoTrafo(found)), 1.0) << d[0] << " " << d[5];
+    }
 }
 
 TEST(HLInvColorTrafoBuilder, MultiColorRoadCalculatesTheGeneration)

@@ -138,7 +138,7 @@ TEST(HLInvColorTrafoChannels, ListedChannelsOnly)
     EXPECT_EQ(found.At(2), 40);
 }
 
-TEST(HLInvColorTrafoCIESeparation, ManyInkModelsStopAtTheColorimetricSeparation)
+TEST(HLInvColorTrafoCIESeparation, ManyInkModelsStartFromTheColorimetricSeparation)
 {
     HLObjectPtr<HLTestTypedTrafo> printer(new HLTestTypedTrafo(HLColorTypeForInks(6), HLColorTypes::kLab), true);
     auto inverse = ParametricOver(new HLInvColorTrafoCIESeparation, printer.GetPtr());
@@ -147,7 +147,13 @@ TEST(HLInvColorTrafoCIESeparation, ManyInkModelsStopAtTheColorimetricSeparation)
     inverse->Build();
     EXPECT_EQ(inverse->GetCMYKInverse(), nullptr);
     EXPECT_EQ(inverse->GetOwnCIESeparation().GetTrafo(), printer.GetPtr());
-    EXPECT_EQ(Raised([&] { inverse->DoTrafo(InvTestLab(50, 0, 0)); }).GetCode(), UndefProc);
+    // The model keeps its first three channels as Lab: the search finds them from the start the
+    // colorimetric separation gives.
+    for (const HLVector& target : {InvTestLab(50, 0, 0), InvTestLab(30, 60, 20)}) {
+        const HLVector found = inverse->DoTrafo(target);
+        ASSERT_EQ(found.GetDim(), 6);
+        EXPECT_LT(HLColorDifference(kDeltaE76).Distance(target, printer->DoTrafo(found)), 1.0);
+    }
 }
 
 TEST(HLParametricInvColorTrafo, DestructorReportsAnOverReleasedSeparation)

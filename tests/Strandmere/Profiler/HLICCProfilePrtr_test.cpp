@@ -843,17 +843,17 @@ private:
 
 }  // namespace
 
-TEST(HLICCProfilePrtr, FiveInkPerceptualTablesStopAtTheColourSeparation)
+TEST(HLICCProfilePrtr, FiveInkPerceptualTablesSearchThroughTheColourSeparation)
 {
-    // The perceptual table of a printer with a fifth ink searches its colours through the colour
-    // separation, which is not built yet: the table stops with UndefProc and adds nothing.
+    // The perceptual table of a printer with a fifth ink searches its colours from the start
+    // values of the colorimetric separation and gets a table of five outputs.
     HLObjectPtr<HLTrafo> model(new PrtrFiveInkPrinter(), true);
     HLICCProfilePrtr profile;
     PrtrSetMediaPoints(profile, model.Get());
     profile.GetHeader()->colorSpace = model->GetSrcType();
     profile.SetSeparation(PrtrSeparation().Get(), false);
-    const HLError fiveInkError = Raised([&] { profile.CalcB2ATag(model.Get(), HLICCSig("B2A0"), 21, 5, nullptr); });
-    EXPECT_EQ(fiveInkError.GetCode(), UndefProc);
-    EXPECT_NE(std::string(fiveInkError.GetFile()).find("CIESeparation"), std::string::npos) << fiveInkError.GetFile();
-    EXPECT_EQ(profile.FindTag(HLICCSig("B2A0"), false), nullptr);
+    EXPECT_NO_THROW(profile.CalcB2ATag(model.Get(), HLICCSig("B2A0"), 21, 5, nullptr));
+    auto* tag = dynamic_cast<HLICCLutTag*>(profile.FindTag(HLICCSig("B2A0"), false));
+    ASSERT_NE(tag, nullptr);
+    EXPECT_EQ(tag->GetOutputChannels(), 5);
 }

@@ -501,11 +501,10 @@ TEST(StrandProfilerPrinter, PrinterWithoutDataOrModelStopsWithoutAProfile)
     EXPECT_EQ(profiler.GetProfile()->FindTag(HLICCSig("A2B0"), false), nullptr);
 }
 
-TEST(StrandProfilerPrinter, FourInksWithoutSeparationStopAtASeparationNotBuiltYet)
+TEST(StrandProfilerPrinter, FourInksWithoutSeparationGetColorimetricB2ATables)
 {
     // Black switched off on a printer whose black is not the fourth channel: no separation, and
-    // the separations that would stand in for it (a substitute ink generation over a printer
-    // whose black is not its fourth ink, the colour separation) are not built yet.
+    // the inverse tables come from the colorimetric separation's road.
     StrandProfiler profiler;
     HLObjectPtr<HLTrafo> model(new StrandBlackFirstPrinter(), true);
     profiler.SetTrafo(model.Get());
@@ -513,9 +512,9 @@ TEST(StrandProfilerPrinter, FourInksWithoutSeparationStopAtASeparationNotBuiltYe
     for (const char* grid : {"GridA2B0", "GridA2B1", "GridA2B2", "GridB2A0", "GridB2A1", "GridB2A2", "GridGamut"})
         profiler.SetOption(grid, "5");
     HLICCProfilePrtr printer;
-    const HLError error = Raised([&] { profiler.CalcPrinterTables(&printer, nullptr); });
-    EXPECT_EQ(error.GetCode(), UndefProc) << error.GetText() << " " << error.GetFile();
-    EXPECT_EQ(printer.FindTag(HLICCSig("B2A1"), false), nullptr);
+    EXPECT_NO_THROW(profiler.CalcPrinterTables(&printer, nullptr));
+    for (const uint32_t tag : {HLICCSig("B2A0"), HLICCSig("B2A1"), HLICCSig("B2A2")})
+        EXPECT_NE(printer.FindTag(tag, false), nullptr) << tag;
 }
 
 TEST(StrandProfilerPrinter, FourInksWithOrangeForBlackGetNoCMYKSeparation)
@@ -523,7 +522,7 @@ TEST(StrandProfilerPrinter, FourInksWithOrangeForBlackGetNoCMYKSeparation)
     // Cyan, magenta, yellow and an orange on the fourth channel, measured on a 6-step grid. A
     // CMYK separation would drive the orange as black (74 % orange in the B2A1 grey of L* 20
     // with a locked ink maximum); without a black channel there is none, and the road, left
-    // with a four-ink printer and no separation, stops at the colour separation not built yet.
+    // with a four-ink printer and no separation, takes the colorimetric separation.
     HLObjectPtr<HLSubstractiveInkTrafo> model = MultiColorTestPrinter(false, {kMultiColorOrange});
     HLMatrix device = HLGenerateGridChart(model->GetSrcType(), 6);
     const HLMatrix lab = HLColorConvertMatrix(kLab, model->DoTrafoMatrix(device, nullptr));
@@ -552,9 +551,8 @@ TEST(StrandProfilerPrinter, FourInksWithOrangeForBlackGetNoCMYKSeparation)
         EXPECT_FALSE(separation.IsValid()) << c.inkMax << " " << c.dcsType;
         if (!c.road)
             continue;
-        const HLError error = Raised([&] { profiler.Calculate(nullptr); });
-        EXPECT_EQ(error.GetCode(), UndefProc) << c.inkMax << " " << c.dcsType << " " << error.GetText();
-        EXPECT_EQ(profiler.GetProfile()->FindTag(HLICCSig("B2A1"), false), nullptr);
+        EXPECT_NO_THROW(profiler.Calculate(nullptr)) << c.inkMax << " " << c.dcsType;
+        EXPECT_NE(profiler.GetProfile()->FindTag(HLICCSig("B2A1"), false), nullptr) << c.inkMax << " " << c.dcsType;
     }
     // Black on the fourth channel still gets its separation.
     HLObjectPtr<HLSubstractiveInkTrafo> cmyk = MultiColorTestPrinter(true, {});
