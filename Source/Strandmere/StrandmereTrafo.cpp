@@ -164,35 +164,38 @@ RuleText ReadRule(const HLString& text, int32_t colorCount, int32_t line)
     return rule;
 }
 
-// The handle's replacement transform; on first use one is put over the handle's transform,
-// which then lives inside it.
-HLReplaceColorTrafo* RequireReplaceTrafo(HLTrafoRef handle, HLTrafo* trafo)
+HLReplaceColorTrafo* AsReplaceTrafo(HLTrafo* trafo)
 {
-    if (auto* replace = static_cast<HLReplaceColorTrafo*>(trafo->DynamicCast("HLReplaceColorTrafo")))
-        return replace;
-    auto* replace = new HLReplaceColorTrafo(trafo, false);
-    static_cast<HLSMXTrafo*>(handle)->SetObject(replace, true);
-    return replace;
+    return static_cast<HLReplaceColorTrafo*>(trafo->DynamicCast("HLReplaceColorTrafo"));
 }
 
+// Fills the handle's replacement transform. On first use a new one over the handle's transform
+// takes the handle's place, and only once the option has been applied, so a rejected option
+// leaves the handle as it was.
 void SetReplacement(HLTrafoRef handle, HLTrafo* trafo, const HLString& key, const HLString& text)
 {
+    HLObjectPtr<HLReplaceColorTrafo> replace(AsReplaceTrafo(trafo), false);
+    if (!replace.GetPtr())
+        replace.Set(new HLReplaceColorTrafo(trafo, false), true);
     if (key.CompareNoCase("ReplaceMode") == 0) {
-        const int32_t mode = text.IsEmpty() ? HLReplaceColorTrafo::kAllModes : text.ToLong();
-        return RequireReplaceTrafo(handle, trafo)->SetReplaceMode(mode);
-    }
-    if (key.CompareNoCase("ReplaceSpot") == 0) {
+        replace->SetReplaceMode(text.IsEmpty() ? HLReplaceColorTrafo::kAllModes : text.ToLong());
+    } else if (key.CompareNoCase("ReplaceSpot") == 0) {
         const RuleText rule = ReadRule(text, 2, 730);
-        return RequireReplaceTrafo(handle, trafo)->AddReplaceColor(rule.colors[0], rule.colors[1], rule.mode,
-                                                                   rule.tolerance);
+        replace->AddReplaceColor(rule.colors[0], rule.colors[1], rule.mode, rule.tolerance);
+    } else {
+        const RuleText rule = ReadRule(text, 4, 740);
+        replace->AddReplaceGradient(rule.colors[0], rule.colors[1], rule.colors[2], rule.colors[3], rule.mode,
+                                    rule.tolerance);
     }
-    const RuleText rule = ReadRule(text, 4, 740);
-    RequireReplaceTrafo(handle, trafo)->AddReplaceGradient(rule.colors[0], rule.colors[1], rule.colors[2],
-                                                           rule.colors[3], rule.mode, rule.tolerance);
+    if (replace.GetPtr() != trafo)
+        static_cast<HLSMXTrafo*>(handle)->SetObject(replace.GetPtr(), false);
 }
 
+// The CIE transform of the handle, also when a replacement transform has been put over it.
 HLCIETrafo* RequireCIETrafo(HLTrafo* trafo, int32_t line)
 {
+    if (HLReplaceColorTrafo* replace = AsReplaceTrafo(trafo); replace && replace->GetRefTrafo())
+        trafo = replace->GetRefTrafo();
     auto* cie = static_cast<HLCIETrafo*>(trafo->DynamicCast("HLCIETrafo"));
     if (!cie)
         HLRaise(TrafoErr, "not a CIE transform", kSource, line);

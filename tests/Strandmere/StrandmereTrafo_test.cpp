@@ -201,6 +201,10 @@ TEST_F(StrandmereTrafo, ObserverAndWhiteOptionsOfCIETransforms)
         EXPECT_EQ(set(cie, c.key, c.value), c.onCIE) << c.key << " " << c.value;
         EXPECT_EQ(set(plain, c.key, c.value), c.onPlain) << c.key << " " << c.value;
     }
+    // A replacement transform put over the CIE transform leaves its options reachable.
+    EXPECT_EQ(set(cie, "ReplaceMode", "4"), 0);
+    EXPECT_EQ(set(cie, "Observer", "10"), 0);
+    EXPECT_EQ(set(cie, "WhiteBase", ""), 0);
     EXPECT_EQ(set(nullptr, "Observer", "2"), 3);
     EXPECT_EQ(set(nullptr, nullptr, "2"), 0);
     STRAND_BIND(HLFreeHLTrafoRef)(cie);
@@ -282,7 +286,11 @@ TEST_F(StrandmereTrafo, ReplacementOptionsFillOneReplacementTransformOverTheHand
                                                         StrandTrafoNearBlackCallback, &state);
     const double in[4] = {10, 20, 30, 40};
     double out[4] = {};
+    // A rejected rule leaves the handle's own transform in place.
+    HLTrafo* callback = HLHandleTrafo(trafo);
     EXPECT_EQ(set(trafo, "replacespot", "CMYK 0 0 0 100 CMYK 0 0 0 100 Tolerance 0.5"), ArgErr);
+    EXPECT_EQ(set(trafo, "ReplaceGradient", "CMYK 0 0 0 0 CMYK 0 0 0 0 CMYK 0 0 0 0 CMYK 0 0 0 0 Mode 3"), ArgErr);
+    EXPECT_EQ(HLHandleTrafo(trafo), callback);
     EXPECT_EQ(set(trafo, "replacespot", "CMYK 0 0 0 100 CMYK 0 0 0 100 Mode 4 Tolerance 0.5"), 0);
     EXPECT_EQ(STRAND_BIND(HLDoTrafo)(trafo, in, out), 0);
     EXPECT_EQ(out[0], 0);

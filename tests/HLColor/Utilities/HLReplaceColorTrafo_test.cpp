@@ -138,7 +138,8 @@ TEST_F(HLReplaceColorTrafoTest, WithoutReplacementsEveryPathGivesTheReferencedRe
     EXPECT_EQ(trafo_->GetDstType(kCMYK), kCMYK);
     const HLVector out = trafo_->DoTrafo(CMYK(10, 20.5, 0, 100));
     EXPECT_EQ(out, CMYK(90, 79.5, 100, 0));
-    EXPECT_EQ(Convert8({0, 1, 2, 255, 0, 1, 2, 255, 9, 9, 9, 9}), Bytes({255, 254, 253, 0, 255, 254, 253, 0, 246, 246, 246, 246}));
+    EXPECT_EQ(Convert8({0, 1, 2, 255, 0, 1, 2, 255, 9, 9, 9, 9}),
+              Bytes({255, 254, 253, 0, 255, 254, 253, 0, 246, 246, 246, 246}));
     EXPECT_EQ(Convert16({0, 0x1234, 65535, 7}), Words({65535, 0xEDCB, 0, 65528}));
     EXPECT_EQ(trafo_->TestConversion(CMYK(10, 20, 30, 40), CMYK(90, 80, 70, 60)), 0);
 }
@@ -201,7 +202,6 @@ TEST_F(HLReplaceColorTrafoTest, DirectionsAreScaledWithoutTheColourMinimum)
                                HLVector(3, HLColorTypes::kLab, 50, 0, 0), HLVector(3, HLColorTypes::kLab, 50, -20, 0),
                                kPost, 0.5);
     const HLColorReplacement& r = trafo_->GetReplacements(kPost).GetAt(0);
-    EXPECT_EQ(r.sourceDirectionBytes, r.sourceDirectionBytes);
     EXPECT_EQ(r.sourceDirectionBytes[0], 0);
     EXPECT_EQ(r.sourceDirectionBytes[1], 20);
     EXPECT_EQ(r.sourceDirectionBytes[2], 0);
