@@ -7,8 +7,9 @@
 #include "HLColor/Utilities/HLVectorTmpl.h"
 #include "HLCore/HLError.h"
 #include "HLMath/HLAllocationCount.h"
+#include "HLTestSupport.h"
 
-namespace {
+namespace HLVectorTmplTestLocal {
 
 template <typename T>
 HLVectorTmpl<T> Make(std::initializer_list<int> values)
@@ -20,17 +21,6 @@ HLVectorTmpl<T> Make(std::initializer_list<int> values)
     return v;
 }
 
-template <typename F>
-int32_t CodeOf(F&& f)
-{
-    try {
-        f();
-    } catch (const HLError& e) {
-        return e.GetCode();
-    }
-    return 0;
-}
-
 bool InsideObject(const void* object, size_t size, const void* data)
 {
     auto* begin = static_cast<const char*>(object);
@@ -38,7 +28,9 @@ bool InsideObject(const void* object, size_t size, const void* data)
     return p >= begin && p < begin + size;
 }
 
-}  // namespace
+}  // namespace HLVectorTmplTestLocal
+
+using namespace HLVectorTmplTestLocal;
 
 template <typename T>
 class HLVectorTmplWidths : public ::testing::Test
@@ -103,11 +95,11 @@ TYPED_TEST(HLVectorTmplWidths, AccessIsCheckedExceptThroughTheUncheckedForms)
 {
     HLVectorTmpl<TypeParam> v = Make<TypeParam>({7, 8});
     const auto& c = v;
-    EXPECT_EQ(CodeOf([&] { v[-1]; }), IndexError);
-    EXPECT_EQ(CodeOf([&] { v[2]; }), IndexError);
-    EXPECT_EQ(CodeOf([&] { c[2]; }), IndexError);
-    EXPECT_EQ(CodeOf([&] { v.At(2); }), IndexError);
-    EXPECT_EQ(CodeOf([&] { c.At(-1); }), IndexError);
+    EXPECT_EQ(Raised([&] { v[-1]; }).GetCode(), IndexError);
+    EXPECT_EQ(Raised([&] { v[2]; }).GetCode(), IndexError);
+    EXPECT_EQ(Raised([&] { c[2]; }).GetCode(), IndexError);
+    EXPECT_EQ(Raised([&] { v.At(2); }).GetCode(), IndexError);
+    EXPECT_EQ(Raised([&] { c.At(-1); }).GetCode(), IndexError);
     EXPECT_EQ(v.Get(1), 8);
     EXPECT_EQ(*v.GetPtr(0), 7);
     TypeParam values[3] = {1, 2, 3};
@@ -127,23 +119,23 @@ TYPED_TEST(HLVectorTmplWidths, NormsDistancesAndRanges)
     EXPECT_EQ(a.Distance(b, 1), 7);
     EXPECT_EQ(a.Distance(b, 2), 25);
     EXPECT_EQ(a.Distance(b, 0, 1, 1), 4);
-    EXPECT_EQ(CodeOf([&] { a.Distance(Make<TypeParam>({1}), 0); }), DimMismatch);
-    EXPECT_EQ(CodeOf([&] { a.Norm(3); }), ArgErr);
+    EXPECT_EQ(Raised([&] { a.Distance(Make<TypeParam>({1}), 0); }).GetCode(), DimMismatch);
+    EXPECT_EQ(Raised([&] { a.Norm(3); }).GetCode(), ArgErr);
     // The range test comes before the kind test.
-    EXPECT_EQ(CodeOf([&] { a.Norm(3, 0, 2); }), IndexError);
-    EXPECT_EQ(CodeOf([&] { a.Norm(0, 1, 0); }), IndexError);
+    EXPECT_EQ(Raised([&] { a.Norm(3, 0, 2); }).GetCode(), IndexError);
+    EXPECT_EQ(Raised([&] { a.Norm(0, 1, 0); }).GetCode(), IndexError);
     EXPECT_EQ(V().Norm(3), 0);
 
     EXPECT_EQ(V().Sum(), 0);
     EXPECT_EQ(a.Sum(), 6);
     EXPECT_EQ(a.Sum(1, 0), 0);
-    EXPECT_EQ(CodeOf([&] { a.Sum(0, 2); }), IndexError);
-    EXPECT_EQ(CodeOf([&] { V().Min(); }), DimMismatch);
-    EXPECT_EQ(CodeOf([&] { V().Max(); }), DimMismatch);
+    EXPECT_EQ(Raised([&] { a.Sum(0, 2); }).GetCode(), IndexError);
+    EXPECT_EQ(Raised([&] { V().Min(); }).GetCode(), DimMismatch);
+    EXPECT_EQ(Raised([&] { V().Max(); }).GetCode(), DimMismatch);
     EXPECT_EQ(a.Min(), 1);
     EXPECT_EQ(a.Max(), 5);
     EXPECT_EQ(b.Min(1, -1), 1);
-    EXPECT_EQ(CodeOf([&] { a.Max(2, -1); }), IndexError);
+    EXPECT_EQ(Raised([&] { a.Max(2, -1); }).GetCode(), IndexError);
 }
 
 TYPED_TEST(HLVectorTmplWidths, FillAndLimitsShareOneRangeRule)
@@ -152,9 +144,9 @@ TYPED_TEST(HLVectorTmplWidths, FillAndLimitsShareOneRangeRule)
     V empty;
     empty.Fill(7, -1, -1);
     EXPECT_EQ(empty.GetDim(), 0);
-    EXPECT_EQ(CodeOf([&] { empty.Fill(7, -1, 0); }), IndexError);
+    EXPECT_EQ(Raised([&] { empty.Fill(7, -1, 0); }).GetCode(), IndexError);
     V v = Make<TypeParam>({5, 50, 60});
-    EXPECT_EQ(CodeOf([&] { v.Fill(7, 0, 5); }), IndexError);
+    EXPECT_EQ(Raised([&] { v.Fill(7, 0, 5); }).GetCode(), IndexError);
     EXPECT_EQ(v, Make<TypeParam>({5, 50, 60}));
     v.LimitToVectors(Make<TypeParam>({10}), Make<TypeParam>({20, 30}));
     EXPECT_EQ(v, Make<TypeParam>({10, 30, 60}));
@@ -167,20 +159,20 @@ TYPED_TEST(HLVectorTmplWidths, FillAndLimitsShareOneRangeRule)
 TYPED_TEST(HLVectorTmplWidths, DivisionAndNeutralScalars)
 {
     using V = HLVectorTmpl<TypeParam>;
-    EXPECT_EQ(CodeOf([&] { V() / 0; }), DivZero);
-    EXPECT_EQ(CodeOf([&] {
+    EXPECT_EQ(Raised([&] { V() / 0; }).GetCode(), DivZero);
+    EXPECT_EQ(Raised([&] {
                   V e;
                   e /= 0;
-              }),
+              }).GetCode(),
               DivZero);
     V v = Make<TypeParam>({7, 9});
     EXPECT_EQ(v / 1, v);
     EXPECT_EQ(v / 2, Make<TypeParam>({3, 4}));
     v *= 0;
     EXPECT_EQ(v, Make<TypeParam>({0, 0}));
-    EXPECT_EQ(CodeOf([&] { v += Make<TypeParam>({1}); }), DimMismatch);
-    EXPECT_EQ(CodeOf([&] { v - Make<TypeParam>({1}); }), DimMismatch);
-    EXPECT_EQ(CodeOf([&] { v * Make<TypeParam>({1}); }), DimMismatch);
+    EXPECT_EQ(Raised([&] { v += Make<TypeParam>({1}); }).GetCode(), DimMismatch);
+    EXPECT_EQ(Raised([&] { v - Make<TypeParam>({1}); }).GetCode(), DimMismatch);
+    EXPECT_EQ(Raised([&] { v * Make<TypeParam>({1}); }).GetCode(), DimMismatch);
     EXPECT_TRUE(v != Make<TypeParam>({0}));
     EXPECT_FALSE(V() != V());
 }
