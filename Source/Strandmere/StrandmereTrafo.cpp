@@ -8,6 +8,7 @@
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColors.h"
 #include "HLColor/HLSpectra.h"
+#include "HLColor/Utilities/HLReplaceColorTrafo.h"
 #include "HLCore/HLError.h"
 #include "HLCore/HLString.h"
 #include "HLMath/HLTrafoList.h"
@@ -132,18 +133,69 @@ HLVector ReadOptionColor(const HLString& text, int32_t& position)
     return color;
 }
 
-// The colours of a replacement rule; ArgErr when one of them is empty.
-void ReadRuleColors(const HLString& text, int32_t colorCount, int32_t line)
+// The colours of a replacement rule, then up to two pairs "Mode" (default 0, which the add
+// operations reject) and "Tolerance" (default 1); ArgErr when a colour is missing.
+struct RuleText
 {
+    HLVector colors[4];
+    int32_t mode = 0;
+    double tolerance = 1.0;
+};
+
+RuleText ReadRule(const HLString& text, int32_t colorCount, int32_t line)
+{
+    RuleText rule;
     int32_t position = 0;
     for (int32_t i = 0; i < colorCount; ++i) {
-        if (ReadOptionColor(text, position).GetDim() == 0)
+        rule.colors[i] = ReadOptionColor(text, position);
+        if (rule.colors[i].GetDim() == 0)
             HLRaise(ArgErr, "a colour of the rule cannot be read", kSource, line);
     }
+    for (int32_t pair = 0; pair < 2; ++pair) {
+        const HLString key = text.GetToken(position, true);
+        const HLString value = text.GetToken(position, true);
+        if (key.IsEmpty())
+            break;
+        if (key.CompareNoCase("Mode") == 0)
+            rule.mode = value.ToLong();
+        else if (key.CompareNoCase("Tolerance") == 0)
+            rule.tolerance = value.ToDouble();
+    }
+    return rule;
 }
 
+HLReplaceColorTrafo* AsReplaceTrafo(HLTrafo* trafo)
+{
+    return static_cast<HLReplaceColorTrafo*>(trafo->DynamicCast("HLReplaceColorTrafo"));
+}
+
+// Fills the handle's replacement transform. On first use a new one over the handle's transform
+// takes the handle's place, and only once the option has been applied, so a rejected option
+// leaves the handle as it was.
+void SetReplacement(HLTrafoRef handle, HLTrafo* trafo, const HLString& key, const HLString& text)
+{
+    HLObjectPtr<HLReplaceColorTrafo> replace(AsReplaceTrafo(trafo), false);
+    if (!replace.GetPtr())
+        replace.Set(new HLReplaceColorTrafo(trafo, false), true);
+    if (key.CompareNoCase("ReplaceMode") == 0) {
+        replace->SetReplaceMode(text.IsEmpty() ? HLReplaceColorTrafo::kAllModes : text.ToLong());
+    } else if (key.CompareNoCase("ReplaceSpot") == 0) {
+        const RuleText rule = ReadRule(text, 2, 730);
+        replace->AddReplaceColor(rule.colors[0], rule.colors[1], rule.mode, rule.tolerance);
+    } else {
+        const RuleText rule = ReadRule(text, 4, 740);
+        replace->AddReplaceGradient(rule.colors[0], rule.colors[1], rule.colors[2], rule.colors[3], rule.mode,
+                                    rule.tolerance);
+    }
+    if (replace.GetPtr() != trafo)
+        static_cast<HLSMXTrafo*>(handle)->SetObject(replace.GetPtr(), false);
+}
+
+// The CIE transform of the handle, also when a replacement transform has been put over it.
 HLCIETrafo* RequireCIETrafo(HLTrafo* trafo, int32_t line)
 {
+    if (HLReplaceColorTrafo* replace = AsReplaceTrafo(trafo); replace && replace->GetRefTrafo())
+        trafo = replace->GetRefTrafo();
     auto* cie = static_cast<HLCIETrafo*>(trafo->DynamicCast("HLCIETrafo"));
     if (!cie)
         HLRaise(TrafoErr, "not a CIE transform", kSource, line);
@@ -215,11 +267,6 @@ HL_EXPORT int32_t HLSetTrafoOption(HLTrafoRef trafo, const char* key, const char
             return SetWhiteBase(t, text);
         if (observer)
             return SetObserver(t, text);
-        if (replaceSpot)
-            ReadRuleColors(text, 2, 730);
-        if (replaceGradient)
-            ReadRuleColors(text, 4, 740);
-        // The replacement transform is not part of the engine yet; the handle stays as it was.
-        HLRaise(UndefProc, "colour replacement", kSource, 750);
+        SetReplacement(trafo, t, name, text);
     });
 }

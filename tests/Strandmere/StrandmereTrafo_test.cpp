@@ -9,6 +9,7 @@
 #include "HLCore/HLError.h"
 #include "HLMath/HLAllocationCounter.h"
 #include "HLColor/HLColorTrafo.h"
+#include "HLColor/Utilities/HLReplaceColorTrafo.h"
 #include "HLTestSupport.h"
 #include "Strandmere/HLStrandmere.h"
 #include "Strandmere/Profiler/HLExportFrame.h"
@@ -200,13 +201,17 @@ TEST_F(StrandmereTrafo, ObserverAndWhiteOptionsOfCIETransforms)
         EXPECT_EQ(set(cie, c.key, c.value), c.onCIE) << c.key << " " << c.value;
         EXPECT_EQ(set(plain, c.key, c.value), c.onPlain) << c.key << " " << c.value;
     }
+    // A replacement transform put over the CIE transform leaves its options reachable.
+    EXPECT_EQ(set(cie, "ReplaceMode", "4"), 0);
+    EXPECT_EQ(set(cie, "Observer", "10"), 0);
+    EXPECT_EQ(set(cie, "WhiteBase", ""), 0);
     EXPECT_EQ(set(nullptr, "Observer", "2"), 3);
     EXPECT_EQ(set(nullptr, nullptr, "2"), 0);
     STRAND_BIND(HLFreeHLTrafoRef)(cie);
     STRAND_BIND(HLFreeHLTrafoRef)(plain);
 }
 
-TEST_F(StrandmereTrafo, ReplacementRulesCheckTheirColoursAndWaitForTheReplacementTransform)
+TEST_F(StrandmereTrafo, ReplacementRulesCheckTheirColoursAndPutTheReplacementTransformOverTheHandle)
 {
     auto* set = STRAND_BIND(HLSetTrafoOption);
     StrandTrafoCallbackState state;
@@ -215,13 +220,22 @@ TEST_F(StrandmereTrafo, ReplacementRulesCheckTheirColoursAndWaitForTheReplacemen
     EXPECT_EQ(set(trafo, "ReplaceSpot", "Unknown 1 2 3 4 CMYK 0 0 0 100 Mode 1"), 3);
     EXPECT_EQ(set(trafo, "ReplaceSpot", "CMYK 1 2 3 CMYK"), 3);
     EXPECT_EQ(set(trafo, "ReplaceGradient", "CMYK 0 0 0 0 CMYK 0 0 0 100"), 3);
-    EXPECT_EQ(set(trafo, "ReplaceSpot", "CMYK 100 0 0 0 CMYK 0 0 0 100 Mode 1 Tolerance 2"), 1);
-    EXPECT_EQ(set(trafo, "replacemode", ""), 1);
-    // The handle still converts through its own object.
+    EXPECT_EQ(set(trafo, "ReplaceSpot", "CMYK 100 0 0 0 CMYK 0 0 0 100 Mode 1 Tolerance 2"), 0);
+    EXPECT_EQ(set(trafo, "replacemode", ""), 0);
+    // A final CMYK colour never matches on a transform whose output is Lab: the callback answers.
     const double cmyk[4] = {1, 2, 3, 4};
+    const double cyan[4] = {100, 0, 0, 0};
     double lab[3] = {};
     EXPECT_EQ(STRAND_BIND(HLDoTrafo)(trafo, cmyk, lab), 0);
     EXPECT_EQ(lab[0], 10);
+    EXPECT_EQ(STRAND_BIND(HLDoTrafo)(trafo, cyan, lab), 0);
+    EXPECT_EQ(lab[2], 102);
+    EXPECT_EQ(state.calls, 2);
+    // A post-trafo Lab replacement on the callback's answer does.
+    EXPECT_EQ(set(trafo, "ReplaceSpot", "Lab 100 101 102 Lab 50 0 0 Mode 4 Tolerance 0.5"), 0);
+    EXPECT_EQ(STRAND_BIND(HLDoTrafo)(trafo, cyan, lab), 0);
+    EXPECT_EQ(lab[0], 50);
+    EXPECT_EQ(lab[1], 0);
     EXPECT_EQ(STRAND_BIND(HLNewExceptionTrafoRef)(trafo, 0, 1.0, ""), nullptr);
     EXPECT_EQ(STRAND_BIND(HLNewExceptionTrafoRef)(nullptr, 0, 1.0, ""), nullptr);
     STRAND_BIND(HLFreeHLTrafoRef)(trafo);
@@ -249,4 +263,58 @@ TEST(StrandmereTrafoConversion, OneColourThroughAHandleNeedsNoHeapUpToEightChann
     EXPECT_NEAR(xyz[1], 100, 1e-6);
     delete static_cast<HLSMXTrafo*>(wide);
     delete static_cast<HLSMXTrafo*>(lab);
+}
+
+namespace {
+
+// A CMYK transform that answers a colour just off solid black.
+int32_t StrandTrafoNearBlackCallback(const double*, double* output, void* user)
+{
+    ++static_cast<StrandTrafoCallbackState*>(user)->calls;
+    const double answer[4] = {0.3, 0.2, 0.1, 99.7};
+    std::memcpy(output, answer, sizeof(answer));
+    return 0;
+}
+
+}  // namespace
+
+TEST_F(StrandmereTrafo, ReplacementOptionsFillOneReplacementTransformOverTheHandle)
+{
+    auto* set = STRAND_BIND(HLSetTrafoOption);
+    StrandTrafoCallbackState state;
+    HLTrafoRef trafo = STRAND_BIND(HLNewCustomTrafoRef)(0, 0, kStrandTrafoCMYK, kStrandTrafoCMYK,
+                                                        StrandTrafoNearBlackCallback, &state);
+    const double in[4] = {10, 20, 30, 40};
+    double out[4] = {};
+    // A rejected rule leaves the handle's own transform in place.
+    HLTrafo* callback = HLHandleTrafo(trafo);
+    EXPECT_EQ(set(trafo, "replacespot", "CMYK 0 0 0 100 CMYK 0 0 0 100 Tolerance 0.5"), ArgErr);
+    EXPECT_EQ(set(trafo, "ReplaceGradient", "CMYK 0 0 0 0 CMYK 0 0 0 0 CMYK 0 0 0 0 CMYK 0 0 0 0 Mode 3"), ArgErr);
+    EXPECT_EQ(HLHandleTrafo(trafo), callback);
+    EXPECT_EQ(set(trafo, "replacespot", "CMYK 0 0 0 100 CMYK 0 0 0 100 Mode 4 Tolerance 0.5"), 0);
+    EXPECT_EQ(STRAND_BIND(HLDoTrafo)(trafo, in, out), 0);
+    EXPECT_EQ(out[0], 0);
+    EXPECT_EQ(out[1], 0);
+    EXPECT_EQ(out[2], 0);
+    EXPECT_EQ(out[3], 100);
+
+    // The options reach the same replacement transform, which holds the callback transform.
+    auto* replace = static_cast<HLReplaceColorTrafo*>(HLHandleTrafo(trafo)->DynamicCast("HLReplaceColorTrafo"));
+    ASSERT_NE(replace, nullptr);
+    EXPECT_EQ(replace->GetReplacements(HLReplaceColorTrafo::kPostTrafo).GetCount(), 1);
+    EXPECT_EQ(set(trafo, "ReplaceMode", "  3xyz"), 0);
+    EXPECT_EQ(replace->GetReplaceMode(), 3);
+    EXPECT_EQ(STRAND_BIND(HLDoTrafo)(trafo, in, out), 0);
+    EXPECT_EQ(out[3], 99.7);
+    EXPECT_EQ(set(trafo, "ReplaceMode", ""), 0);
+    EXPECT_EQ(replace->GetReplaceMode(), 255);
+    EXPECT_EQ(set(trafo, "ReplaceGradient", "CMYK 0 0 0 0 CMYK 0 0 0 50 CMYK 0 0 0 0 CMYK 0 0 0 40 Mode 1"), 0);
+    EXPECT_EQ(replace->GetReplacements(HLReplaceColorTrafo::kFinal).GetCount(), 1);
+    const int calls = state.calls;
+    const double quarter[4] = {0, 0, 0, 25};
+    EXPECT_EQ(STRAND_BIND(HLDoTrafo)(trafo, quarter, out), 0);
+    EXPECT_EQ(out[3], 20);
+    EXPECT_EQ(state.calls, calls);
+    EXPECT_EQ(HLHandleTrafo(trafo), replace);
+    STRAND_BIND(HLFreeHLTrafoRef)(trafo);
 }
