@@ -2,10 +2,15 @@
 
 #include <QApplication>
 #include <QDebug>
+#include <QFileInfo>
 #include <QLocale>
 #include <QSettings>
 #include <QTranslator>
+#include <QUrl>
 
+#include "AboutDialog.h"
+#include "SupportDialog.h"
+#include "VFDesktop.h"
 #include "VelmStyleFile.h"
 
 namespace VelmFrameworkLocal {
@@ -145,10 +150,46 @@ QString VelmFramework::getPrefsValue(const QString& key, bool frameworkScope)
 
 void VelmFramework::splashPanel() {}
 
-void VelmFramework::showHelp() {}
+void VelmFramework::showHelp()
+{
+    QString manual = contentPath + QStringLiteral("/Resources/") + QCoreApplication::translate("QObject", "manual") +
+                     QLatin1Char(' ') + vendorName + QLatin1Char(' ') + productName + QStringLiteral(".pdf");
+    if (!QFileInfo::exists(manual)) {
+        const QString named = findStyleElement(QStringLiteral("manual"));
+        if (named.isEmpty())
+            return;
+        manual = VelmStyleFile::executableFolder() + QLatin1Char('/') + named;
+        if (!QFileInfo::exists(manual))
+            return;
+    }
+    VFDesktop::openUrl(QUrl::fromLocalFile(manual));
+}
 
-void VelmFramework::aboutPanel(QWidget*, const QString&) {}
+void VelmFramework::aboutPanel(QWidget* parent, const QString& engineVersionText)
+{
+    const QString resources = contentPath + QStringLiteral("/Resources/");
+    QString logo = resources + QStringLiteral("about.png");
+    if (!QFileInfo::exists(logo))
+        logo = resources + QStringLiteral("pics_oem/about.png");
+    if (!QFileInfo::exists(logo))
+        logo = resources + QStringLiteral("Images/about.png");
+    AboutDialog dialog(parent, logo);
+    engineVersion = engineVersionText.isEmpty() ? findStyleElement(QStringLiteral("libversion")) : engineVersionText;
+    dialog.setTexts(vendorName, productName, findStyleElement(QStringLiteral("version")),
+                    findStyleElement(QStringLiteral("build")), engineVersion, findStyleElement(QStringLiteral("copyright")));
+    dialog.exec();
+}
 
 void VelmFramework::searchUpdate(QWidget*, bool) {}
 
-void VelmFramework::showSupport(QWidget*, const QString&) {}
+void VelmFramework::showSupport(QWidget* parent, const QString& engineVersionText)
+{
+    SupportDialog dialog(parent);
+    engineVersion = engineVersionText;
+    if (engineVersion.isEmpty())
+        engineVersion = findStyleElement(QStringLiteral("libversion"));
+    if (engineVersion.isEmpty())
+        engineVersion = QStringLiteral("N/A");
+    dialog.fillText(this);
+    dialog.exec();
+}
