@@ -71,6 +71,10 @@ public:
         environment_.insert(QStringLiteral("XDG_DATA_HOME"), path(QStringLiteral("data")));
         environment_.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral("run")));
         environment_.insert(QStringLiteral("LC_ALL"), QStringLiteral("de_DE.UTF-8"));
+        // The font library keeps its caches to the end of a process that draws text; under the
+        // leak checker that is no fault of the framework's.
+        const QString suppressions = write(QStringLiteral("lsan-suppressions.txt"), "leak:libfontconfig.so\n");
+        environment_.insert(QStringLiteral("LSAN_OPTIONS"), QStringLiteral("suppressions=") + suppressions);
         QDir().mkpath(path(QStringLiteral("run")));
         QFile::setPermissions(path(QStringLiteral("run")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
