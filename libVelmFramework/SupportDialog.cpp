@@ -1,12 +1,11 @@
 #include "SupportDialog.h"
 
-#include <QIcon>
 #include <QUrlQuery>
 
 #include "SystemInfo.h"
 #include "VFDesktop.h"
+#include "VelmDialogLook.h"
 #include "VelmFramework.h"
-#include "VelmStyleFile.h"
 
 namespace SupportDialogLocal {
 
@@ -31,12 +30,7 @@ QString richSystemText(const QString& description)
 SupportDialog::SupportDialog(QWidget* parent) : QDialog(parent, Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint)
 {
     setupUi(this);
-    const QString resources = VelmStyleFile::executableFolder() + QStringLiteral("/Resources/");
-    QString icon = resources + QStringLiteral("about.png");
-    if (!QFileInfo::exists(icon))
-        icon = resources + QStringLiteral("pics_oem/about.png");
-    setWindowIcon(QIcon(QPixmap(icon)));
-    back->setPixmap(QPixmap(resources + QStringLiteral("libVelmFramework/background.png")));
+    VelmDialogLook::apply(this, back);
     connect(label, &QLabel::linkActivated, this, &SupportDialog::linkClicked);
 }
 

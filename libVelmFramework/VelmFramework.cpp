@@ -9,7 +9,9 @@
 #include <QUrl>
 
 #include "AboutDialog.h"
+#include "SplashScreen.h"
 #include "SupportDialog.h"
+#include "UpdateDialog.h"
 #include "VFDesktop.h"
 #include "VelmStyleFile.h"
 
@@ -148,7 +150,20 @@ QString VelmFramework::getPrefsValue(const QString& key, bool frameworkScope)
     return prefsStore(frameworkScope)->value(key, QString()).toString();
 }
 
-void VelmFramework::splashPanel() {}
+void VelmFramework::splashPanel()
+{
+    const QString resources = contentPath + QStringLiteral("/Resources/");
+    QString picture = resources + QStringLiteral("splash.png");
+    if (!QFileInfo::exists(picture))
+        picture = resources + QStringLiteral("pics_oem/splash.png");
+    if (!QFileInfo::exists(picture))
+        picture = resources + QStringLiteral("Images/splash.png");
+    // The window deletes itself once closed; the framework keeps no pointer to it.
+    auto* splash = new SplashScreen(QPixmap(picture));
+    splash->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, splash, &QObject::deleteLater);
+    searchUpdate(nullptr, false);
+}
 
 void VelmFramework::showHelp()
 {
@@ -180,7 +195,17 @@ void VelmFramework::aboutPanel(QWidget* parent, const QString& engineVersionText
     dialog.exec();
 }
 
-void VelmFramework::searchUpdate(QWidget*, bool) {}
+void VelmFramework::searchUpdate(QWidget* parent, bool manual)
+{
+    QString installed = findStyleElement(QStringLiteral("pkgversion"));
+    if (installed.isEmpty())
+        installed = findStyleElement(QStringLiteral("version"));
+    // The dialog deletes itself once the check is over.
+    auto* dialog = new UpdateDialog(parent, this);
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, dialog, &QObject::deleteLater);
+    dialog->start(vendorName, findStyleElement(QStringLiteral("product")), installed,
+                  findStyleElement(QStringLiteral("productid")), manual);
+}
 
 void VelmFramework::showSupport(QWidget* parent, const QString& engineVersionText)
 {

@@ -27,9 +27,10 @@ public:
     void setPrefsValue(const QString& key, const QString& value, bool frameworkScope);
     QString getPrefsValue(const QString& key, bool frameworkScope);
 
-    // The splash screen and the update check are not part of this framework yet: they return
-    // at once.
+    // Shows the splash picture for a while and starts the automatic update check.
     void splashPanel();
+    // The online update check: manual runs its dialog modally, automatic stays hidden unless a
+    // newer version is found and automatic checks are switched on.
     void searchUpdate(QWidget* parent, bool manual);
     // Opens the manual found in Resources by its translated name, else the file the style key
     // "manual" names beside the executable; nothing when neither exists.

@@ -180,8 +180,6 @@ int main(int argc, char** argv)
         } else if (command == "contentpath") {
             print("contentpath", QString::fromUtf8(Velm_getAppContentPath()));
         } else if (command == "periphery") {
-            Velm_splashPanel();
-            Velm_searchUpdate();
             // Without a manual the help command finds nothing to open.
             Velm_showHelp();
             print("periphery", QStringLiteral("returned"));
