@@ -14,3 +14,14 @@ inline bool velmWritePicture(const QString& path, int width, int height, const Q
     image.fill(colour.isValid() ? colour : QColor(Qt::transparent));
     return image.save(path, "PNG");
 }
+
+// True when the picture has at least two different colours.
+inline bool velmHasContent(const QImage& image)
+{
+    const QRgb first = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != first)
+                return true;
+    return false;
+}

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "../../libVelmFramework/VelmPictures.h"
 #include "ApplicationPaths.h"
 #include "DropForm.h"
 #include "EngineBinding.h"
@@ -24,17 +25,6 @@ int fail(const QString& what)
 {
     std::fprintf(stderr, "window screenshots: %s\n", qPrintable(what));
     return 1;
-}
-
-// True when the picture has at least two different colours.
-bool hasContent(const QImage& image)
-{
-    const QRgb first = image.pixel(0, 0);
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (image.pixel(x, y) != first)
-                return true;
-    return false;
 }
 
 // Lets the display without a window manager map and paint what was shown.
@@ -58,7 +48,7 @@ QString save(QWidget* widget, const QString& output)
         return QStringLiteral("%1 does not read back").arg(output);
     if (written.size() != widget->size() * widget->devicePixelRatio())
         return QStringLiteral("%1 does not have the window's size").arg(output);
-    if (!hasContent(written))
+    if (!velmHasContent(written))
         return QStringLiteral("%1 is one flat colour").arg(output);
     std::printf("window screenshots: %s (%dx%d)\n", qPrintable(output), written.width(), written.height());
     return QString();
