@@ -21,6 +21,7 @@
 #include "InputOptions.h"
 #include "MacApp.h"
 #include "MyThread.h"
+#include "Preferences.h"
 #include "ProfSettings.h"
 #include "ProfileLocations.h"
 #include "PuzzleFrame.h"
@@ -115,7 +116,8 @@ void DropForm::fileExit()
 
 void DropForm::editPreferences()
 {
-    // The Preferences dialog is not part of the program yet.
+    Preferences dialog(settings);
+    dialog.exec();
 }
 
 void DropForm::helpAbout()

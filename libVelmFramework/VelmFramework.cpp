@@ -2,10 +2,17 @@
 
 #include <QApplication>
 #include <QDebug>
+#include <QFileInfo>
 #include <QLocale>
 #include <QSettings>
 #include <QTranslator>
+#include <QUrl>
 
+#include "AboutDialog.h"
+#include "SplashScreen.h"
+#include "SupportDialog.h"
+#include "UpdateDialog.h"
+#include "VFDesktop.h"
 #include "VelmStyleFile.h"
 
 namespace VelmFrameworkLocal {
@@ -143,12 +150,71 @@ QString VelmFramework::getPrefsValue(const QString& key, bool frameworkScope)
     return prefsStore(frameworkScope)->value(key, QString()).toString();
 }
 
-void VelmFramework::splashPanel() {}
+void VelmFramework::splashPanel()
+{
+    const QString resources = contentPath + QStringLiteral("/Resources/");
+    QString picture = resources + QStringLiteral("splash.png");
+    if (!QFileInfo::exists(picture))
+        picture = resources + QStringLiteral("pics_oem/splash.png");
+    if (!QFileInfo::exists(picture))
+        picture = resources + QStringLiteral("Images/splash.png");
+    // The window deletes itself once closed; the framework keeps no pointer to it.
+    auto* splash = new SplashScreen(QPixmap(picture));
+    splash->setAttribute(Qt::WA_DeleteOnClose);
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, splash, &QObject::deleteLater);
+    searchUpdate(nullptr, false);
+}
 
-void VelmFramework::showHelp() {}
+void VelmFramework::showHelp()
+{
+    QString manual = contentPath + QStringLiteral("/Resources/") + QCoreApplication::translate("QObject", "manual") +
+                     QLatin1Char(' ') + vendorName + QLatin1Char(' ') + productName + QStringLiteral(".pdf");
+    if (!QFileInfo::exists(manual)) {
+        const QString named = findStyleElement(QStringLiteral("manual"));
+        if (named.isEmpty())
+            return;
+        manual = VelmStyleFile::executableFolder() + QLatin1Char('/') + named;
+        if (!QFileInfo::exists(manual))
+            return;
+    }
+    VFDesktop::openUrl(QUrl::fromLocalFile(manual));
+}
 
-void VelmFramework::aboutPanel(QWidget*, const QString&) {}
+void VelmFramework::aboutPanel(QWidget* parent, const QString& engineVersionText)
+{
+    const QString resources = contentPath + QStringLiteral("/Resources/");
+    QString logo = resources + QStringLiteral("about.png");
+    if (!QFileInfo::exists(logo))
+        logo = resources + QStringLiteral("pics_oem/about.png");
+    if (!QFileInfo::exists(logo))
+        logo = resources + QStringLiteral("Images/about.png");
+    AboutDialog dialog(parent, logo);
+    engineVersion = engineVersionText.isEmpty() ? findStyleElement(QStringLiteral("libversion")) : engineVersionText;
+    dialog.setTexts(vendorName, productName, findStyleElement(QStringLiteral("version")),
+                    findStyleElement(QStringLiteral("build")), engineVersion, findStyleElement(QStringLiteral("copyright")));
+    dialog.exec();
+}
 
-void VelmFramework::searchUpdate(QWidget*, bool) {}
+void VelmFramework::searchUpdate(QWidget* parent, bool manual)
+{
+    QString installed = findStyleElement(QStringLiteral("pkgversion"));
+    if (installed.isEmpty())
+        installed = findStyleElement(QStringLiteral("version"));
+    // The dialog deletes itself once the check is over.
+    auto* dialog = new UpdateDialog(parent, this);
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, dialog, &QObject::deleteLater);
+    dialog->start(vendorName, findStyleElement(QStringLiteral("product")), installed,
+                  findStyleElement(QStringLiteral("productid")), manual);
+}
 
-void VelmFramework::showSupport(QWidget*, const QString&) {}
+void VelmFramework::showSupport(QWidget* parent, const QString& engineVersionText)
+{
+    SupportDialog dialog(parent);
+    engineVersion = engineVersionText;
+    if (engineVersion.isEmpty())
+        engineVersion = findStyleElement(QStringLiteral("libversion"));
+    if (engineVersion.isEmpty())
+        engineVersion = QStringLiteral("N/A");
+    dialog.fillText(this);
+    dialog.exec();
+}

@@ -27,12 +27,17 @@ public:
     void setPrefsValue(const QString& key, const QString& value, bool frameworkScope);
     QString getPrefsValue(const QString& key, bool frameworkScope);
 
-    // The splash screen, manual, About box, update check and support dialog are not part of
-    // this framework yet: they return at once.
+    // Shows the splash picture for a while and starts the automatic update check.
     void splashPanel();
-    void showHelp();
-    void aboutPanel(QWidget* parent, const QString& engineVersionText);
+    // The online update check: manual runs its dialog modally, automatic stays hidden unless a
+    // newer version is found and automatic checks are switched on.
     void searchUpdate(QWidget* parent, bool manual);
+    // Opens the manual found in Resources by its translated name, else the file the style key
+    // "manual" names beside the executable; nothing when neither exists.
+    void showHelp();
+    // The About box and the support dialog, run modally; an empty engine version text is taken
+    // from the style key "libversion" (the support dialog then says "N/A").
+    void aboutPanel(QWidget* parent, const QString& engineVersionText);
     void showSupport(QWidget* parent, const QString& engineVersionText);
 
     QString vendorName;

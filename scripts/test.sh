@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 BUILD_DIR=build scripts/build.sh -DCMAKE_BUILD_TYPE=Release
-# The main window's screenshot test draws on a virtual X display, ended when this script ends.
+# The window screenshot test draws on a virtual X display, ended when this script ends.
 display_file=$(mktemp)
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
 xvfb_pid=$!

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <QUrl>
 
 #include "VelmProbeRun.h"
 
@@ -175,6 +176,52 @@ TEST(VelmFrameworkStartUp, CustomerTextsWinOverProductQtAndFrameworkTexts)
     EXPECT_EQ(translated(), QStringLiteral("custom english"));
     install.write(QStringLiteral("app/Resources/custom_de.qm"), probeText("custom"));
     EXPECT_EQ(translated(), QStringLiteral("custom"));
+}
+
+}  // namespace
+
+namespace {
+
+QStringList openedByHelp(const VelmProbeInstall& install)
+{
+    const VelmProbeResult run = install.run({QStringLiteral("opener"), QStringLiteral("help")});
+    EXPECT_EQ(run.value(QStringLiteral("help")), QStringLiteral("returned")) << run.debug.toStdString();
+    return run.values(QStringLiteral("opened"));
+}
+
+QString fileUrl(const QString& path)
+{
+    return QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+}
+
+TEST(VelmFrameworkHelp, ManualIsFoundByTranslatedNameThenByTheStyleKey)
+{
+    VelmProbeInstall install;
+    install.write(QStringLiteral("app/Resources/style.xml"),
+                  VelmProbeInstall::style("<vendor>Velmora</vendor><product>Tonalyst</product><manual>docs/m.pdf</manual>"));
+    // Nothing at either place: nothing is opened.
+    EXPECT_EQ(openedByHelp(install), QStringList());
+
+    const QString byKey = install.write(QStringLiteral("app/docs/m.pdf"), "%PDF-1.4\n");
+    EXPECT_EQ(openedByHelp(install), QStringList(fileUrl(byKey)));
+
+    const QString shipped = install.write(QStringLiteral("app/Resources/manual Velmora Tonalyst.pdf"), "%PDF-1.4\n");
+    EXPECT_EQ(openedByHelp(install), QStringList(fileUrl(shipped)));
+
+    // A translation of "manual" renames the first candidate; the key's file serves without it.
+    install.write(QStringLiteral("app/Resources/custom_de.qm"), velmTranslationFile("QObject", "manual", QStringLiteral("Handbuch")));
+    EXPECT_EQ(openedByHelp(install), QStringList(fileUrl(byKey)));
+    const QString translated = install.write(QStringLiteral("app/Resources/Handbuch Velmora Tonalyst.pdf"), "%PDF-1.4\n");
+    EXPECT_EQ(openedByHelp(install), QStringList(fileUrl(translated)));
+}
+
+TEST(VelmFrameworkHelp, StyleKeyNamingAMissingFileOpensNothing)
+{
+    VelmProbeInstall install;
+    install.write(QStringLiteral("app/Resources/style.xml"),
+                  VelmProbeInstall::style("<vendor>Velmora</vendor><product>Tonalyst</product><manual>docs/none.pdf</manual>"));
+    install.write(QStringLiteral("app/Resources/manual Velmora Other.pdf"), "%PDF-1.4\n");
+    EXPECT_EQ(openedByHelp(install), QStringList());
 }
 
 }  // namespace

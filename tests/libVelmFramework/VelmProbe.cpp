@@ -2,12 +2,19 @@
 // application would and prints what it sees, one "name=value" line per answer.
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
+#include <QLabel>
 #include <QLocale>
+#include <QRegularExpression>
+#include <QTextDocumentFragment>
+#include <QTimer>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
 
+#include "SystemInfo.h"
+#include "VFDesktop.h"
 #include "VelmExports.h"
 #include "VelmFramework.h"
 #include "XMLController.h"
@@ -17,6 +24,88 @@ namespace VelmProbeLocal {
 void print(const char* name, const QString& value)
 {
     std::printf("%s=%s\n", name, value.toUtf8().constData());
+}
+
+// Line breaks and backslashes written as escapes, so that each answer stays on one line.
+QString escaped(QString text)
+{
+    return text.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
+        .replace(QLatin1Char('\n'), QLatin1String("\\n"))
+        .replace(QLatin1Char('\r'), QLatin1String("\\r"));
+}
+
+void printText(const char* name, const QString& value)
+{
+    print(name, escaped(value));
+}
+
+QString labelText(QWidget* dialog, const char* name)
+{
+    auto* label = dialog->findChild<QLabel*>(QString::fromLatin1(name));
+    return label ? label->text() : QStringLiteral("<no label>");
+}
+
+QString sizeText(const QSize& size)
+{
+    return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+}
+
+// Describes the About box that runs modally, then closes it.
+void reportAbout(QDialog* dialog)
+{
+    print("about title", dialog->windowTitle());
+    print("about name", dialog->objectName());
+    print("about size", sizeText(dialog->size()));
+    print("about fixed", dialog->minimumSize() == dialog->maximumSize() ? sizeText(dialog->minimumSize()) : QStringLiteral("no"));
+    print("about close only", dialog->windowFlags().testFlags(Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint) &&
+                                      !dialog->windowFlags().testFlag(Qt::WindowMinMaxButtonsHint)
+                                  ? QStringLiteral("yes")
+                                  : QStringLiteral("no"));
+    printText("label_2", labelText(dialog, "label_2"));
+    auto* name = dialog->findChild<QLabel*>(QStringLiteral("label_2"));
+    print("label_2 pixels", QString::number(name ? name->font().pixelSize() : -1));
+    printText("label_3", labelText(dialog, "label_3"));
+    printText("label_4", labelText(dialog, "label_4"));
+    auto* logo = dialog->findChild<QLabel*>(QStringLiteral("label"));
+    print("logo", logo ? sizeText(logo->pixmap().size()) : QStringLiteral("<no label>"));
+    auto* back = dialog->findChild<QLabel*>(QStringLiteral("back"));
+    print("back", back ? sizeText(back->pixmap().size()) : QStringLiteral("<no label>"));
+    print("icon", dialog->windowIcon().isNull() ? QStringLiteral("none") : QStringLiteral("set"));
+    dialog->reject();
+}
+
+// Describes the support dialog that runs modally, clicks its mail link, and closes it.
+void reportSupport(QDialog* dialog)
+{
+    print("support title", dialog->windowTitle());
+    print("support fixed", dialog->minimumSize() == dialog->maximumSize() ? sizeText(dialog->minimumSize()) : QStringLiteral("no"));
+    auto* label = dialog->findChild<QLabel*>(QStringLiteral("label"));
+    if (!label) {
+        dialog->reject();
+        return;
+    }
+    printText("support text", label->text());
+    printText("support plain", QTextDocumentFragment::fromHtml(label->text()).toPlainText());
+    const QRegularExpressionMatch href = QRegularExpression(QStringLiteral("href=\"([^\"]*)\"")).match(label->text());
+    const QString link = QTextDocumentFragment::fromHtml(href.captured(1)).toPlainText();
+    print("support link", link);
+    emit label->linkActivated(link);
+    print("support open after click", dialog->isVisible() ? QStringLiteral("yes") : QStringLiteral("no"));
+    dialog->reject();
+}
+
+// Reports the next dialog that runs modally with the given reporter.
+void watchModal(void (*report)(QDialog*))
+{
+    auto* timer = new QTimer(QCoreApplication::instance());
+    QObject::connect(timer, &QTimer::timeout, [timer, report] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            timer->stop();
+            timer->deleteLater();
+            report(dialog);
+        }
+    });
+    timer->start(20);
 }
 
 void printState()
@@ -48,6 +137,7 @@ void printState()
 int main(int argc, char** argv)
 {
     using VelmProbeLocal::print;
+    setvbuf(stdout, nullptr, _IOLBF, 0);
     int first = 1;
     std::unique_ptr<QApplication> host;
     if (argc > 1 && std::strcmp(argv[1], "--host") == 0) {
@@ -90,12 +180,32 @@ int main(int argc, char** argv)
         } else if (command == "contentpath") {
             print("contentpath", QString::fromUtf8(Velm_getAppContentPath()));
         } else if (command == "periphery") {
-            Velm_splashPanel();
-            Velm_aboutPanel(nullptr);
-            Velm_showSupport("1.0");
+            // Without a manual the help command finds nothing to open.
             Velm_showHelp();
-            Velm_searchUpdate();
             print("periphery", QStringLiteral("returned"));
+        } else if (command == "opener") {
+            // Every URL the framework would hand to the desktop is printed instead.
+            VFDesktop::setOpener([](const QUrl& url) {
+                print("opened", url.toString(QUrl::FullyEncoded));
+                return true;
+            });
+        } else if (command == "about" || command == "support") {
+            const std::string argument = next();
+            const char* engine = argument == "null" ? nullptr : argument.c_str();
+            Velm_findStyleElement("product");
+            if (command == "about") {
+                VelmProbeLocal::watchModal(&VelmProbeLocal::reportAbout);
+                Velm_aboutPanel(engine);
+            } else {
+                VelmProbeLocal::watchModal(&VelmProbeLocal::reportSupport);
+                Velm_showSupport(engine);
+            }
+            print("engineVersion", VelmFramework::object()->engineVersion);
+        } else if (command == "help") {
+            Velm_showHelp();
+            print("help", QStringLiteral("returned"));
+        } else if (command == "system") {
+            VelmProbeLocal::printText("system", osVersionText());
         } else if (command == "nulls") {
             print("nullkey", QString::fromUtf8(Velm_findStyleElement(nullptr)));
             Velm_setPrefsValue(nullptr, nullptr, false);

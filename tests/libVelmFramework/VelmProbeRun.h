@@ -25,6 +25,32 @@ struct VelmProbeResult {
                 return line.mid(name.size() + 1);
         return QStringLiteral("<missing>");
     }
+
+    // A value the host program printed with its line breaks and backslashes escaped.
+    QString text(const QString& name) const
+    {
+        const QString raw = value(name);
+        QString result;
+        for (qsizetype i = 0; i < raw.size(); ++i) {
+            if (raw[i] == QLatin1Char('\\') && i + 1 < raw.size()) {
+                const QChar next = raw[++i];
+                result += next == QLatin1Char('n') ? QChar(u'\n') : next == QLatin1Char('r') ? QChar(u'\r') : next;
+            } else {
+                result += raw[i];
+            }
+        }
+        return result;
+    }
+
+    // Every value printed under name, in order.
+    QStringList values(const QString& name) const
+    {
+        QStringList found;
+        for (const QString& line : lines)
+            if (line.startsWith(name + QLatin1Char('=')))
+                found << line.mid(name.size() + 1);
+        return found;
+    }
 };
 
 class VelmProbeInstall
@@ -45,6 +71,10 @@ public:
         environment_.insert(QStringLiteral("XDG_DATA_HOME"), path(QStringLiteral("data")));
         environment_.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral("run")));
         environment_.insert(QStringLiteral("LC_ALL"), QStringLiteral("de_DE.UTF-8"));
+        // The font library keeps its caches to the end of a process that draws text; under the
+        // leak checker that is no fault of the framework's.
+        const QString suppressions = write(QStringLiteral("lsan-suppressions.txt"), "leak:libfontconfig.so\n");
+        environment_.insert(QStringLiteral("LSAN_OPTIONS"), QStringLiteral("suppressions=") + suppressions);
         QDir().mkpath(path(QStringLiteral("run")));
         QFile::setPermissions(path(QStringLiteral("run")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }

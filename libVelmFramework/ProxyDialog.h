@@ -1,0 +1,24 @@
+// The proxy dialog: host, port, type and login of the proxy the update request goes through,
+// written to the framework-scope settings store on OK.
+#pragma once
+#include <QDialog>
+
+#include "ProxyDialogForm.h"
+
+class QSettings;
+
+class ProxyDialog : public QDialog, private Ui_ProxyDialog
+{
+    Q_OBJECT
+public:
+    ProxyDialog(QWidget* parent, QSettings* store);
+    ~ProxyDialog() override;
+
+public slots:
+    void pOK();
+    void pCancel();
+    void pNeedLogin();
+
+private:
+    QSettings* store_ = nullptr;
+};
