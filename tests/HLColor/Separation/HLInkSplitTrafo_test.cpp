@@ -20,13 +20,9 @@ using HLColorTypes::kCMYK;
 
 // The built-in CMYK printer with a light cyan (channel 4) and a light magenta (5): inks whose
 // solids are the printer's own cyan and magenta tints.
-HLObjectPtr<HLSubstractiveInkTrafo> LightInkPrinter(double cyanTint = 35, double magentaTint = 40)
+HLObjectPtr<HLSubstractiveInkTrafo> LightInkPrinter()
 {
-    HLObjectPtr<HLSubstractiveInkTrafo> cmyk = MultiColorTestPrinter(true, {});
-    HLObjectPtr<HLSubstractiveInkTrafo> printer = MultiColorTestPrinter(true, {});
-    printer->AddInk(HLColorConvert(HLColorTypes::kLab, cmyk->DoTrafo(HLVector(4, kCMYK, cyanTint, 0, 0, 0))));
-    printer->AddInk(HLColorConvert(HLColorTypes::kLab, cmyk->DoTrafo(HLVector(4, kCMYK, 0, magentaTint, 0, 0))));
-    return printer;
+    return MultiColorTestPrinter(true, {MultiColorTestTint(0, 35), MultiColorTestTint(1, 40)});
 }
 
 // CMYK onto six channels, cyan also driving channel 4, with the explicit pair curve of the
