@@ -162,6 +162,8 @@ TEST(HLInkSplitTrafo, CurveParametersAreCheckedFirst)
         {0, 6, 0, 100, 50, 30, IndexError, 2354},
         // L(w) B = w + 4w^2 reaches 1 near w = 0.39: the dark ink would divide by zero.
         {0, 4, 0, 100, 10, 100, ArgErr, 2375},
+        // The light ink is still paper at the start (u + start v / 100 < 0): no B exists.
+        {0, 4, 50, 100, 10, -100, ArgErr, 2371},
     };
     for (const Case& c : cases) {
         HLInkSplitTrafo split;
