@@ -262,8 +262,16 @@ TEST(HLMultiColorGeneration, InkSplittingSplitsTheLightInksLast)
             for (int32_t c = 0; c < 7; ++c)
                 EXPECT_NEAR(out.At(c), expected.At(c), 1e-9) << mode << " " << c;
         }
-        // A light cyan tint prints with the light ink.
-        EXPECT_GT(split.DoTrafo(HLVector(4, HLColorTypes::kCMYK, 20, 0, 0, 0)).At(4), 20) << mode;
+        // A light cyan tint prints with the light ink, without allocating.
+        const HLVector tint(4, HLColorTypes::kCMYK, 20, 0, 0, 0);
+        HLVector out = split.DoTrafo(tint);
+        gAllocations = 0;
+        gCountAllocations = true;
+        for (int32_t i = 0; i < 100; ++i)
+            out = split.DoTrafo(tint);
+        gCountAllocations = false;
+        EXPECT_EQ(gAllocations.load(), 0) << mode;
+        EXPECT_GT(out.At(4), 20) << mode;
     }
     // A new analysis without a printer releases the split.
     HLMultiColorGeneration split(HLMultiColorGeneration::kStandard | HLMultiColorGeneration::kInkSplitting);
