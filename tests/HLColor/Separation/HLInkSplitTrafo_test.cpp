@@ -287,12 +287,12 @@ TEST(HLInkSplitTrafo, NoAllocationPerColour)
     for (int32_t mode : {0, 1, 2}) {
         split->SetMode(mode);
         HLVector out = split->DoTrafo(colours[0]);
-        gAllocations = 0;
-        gCountAllocations = true;
-        for (int32_t i = 0; i < 100; ++i)
-            out = split->DoTrafo(colours[i % 3]);
-        gCountAllocations = false;
-        EXPECT_EQ(gAllocations.load(), 0) << mode;
+        EXPECT_EQ(HLAllocationsDuring([&] {
+                      for (int32_t i = 0; i < 100; ++i)
+                          out = split->DoTrafo(colours[i % 3]);
+                  }),
+                  0)
+            << mode;
         EXPECT_EQ(out.GetDim(), 6);
     }
 }

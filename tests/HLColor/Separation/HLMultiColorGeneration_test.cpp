@@ -101,12 +101,12 @@ TEST(HLMultiColorGeneration, NoAllocationPerColour)
                 generation.SetChannelInk(2, 6);
             const HLVector in(4, HLColorTypes::kCMYK, 70, 60, 10, 20);
             HLVector out = generation.DoTrafo(in);
-            gAllocations = 0;
-            gCountAllocations = true;
-            for (int32_t i = 0; i < 100; ++i)
-                out = generation.DoTrafo(in);
-            gCountAllocations = false;
-            EXPECT_EQ(gAllocations.load(), 0) << mode << calculated;
+            EXPECT_EQ(HLAllocationsDuring([&] {
+                          for (int32_t i = 0; i < 100; ++i)
+                              out = generation.DoTrafo(in);
+                      }),
+                      0)
+                << mode << calculated;
             EXPECT_GT(out.At(6), 0) << mode << calculated;
         }
     }
@@ -265,12 +265,12 @@ TEST(HLMultiColorGeneration, InkSplittingSplitsTheLightInksLast)
         // A light cyan tint prints with the light ink, without allocating.
         const HLVector tint(4, HLColorTypes::kCMYK, 20, 0, 0, 0);
         HLVector out = split.DoTrafo(tint);
-        gAllocations = 0;
-        gCountAllocations = true;
-        for (int32_t i = 0; i < 100; ++i)
-            out = split.DoTrafo(tint);
-        gCountAllocations = false;
-        EXPECT_EQ(gAllocations.load(), 0) << mode;
+        EXPECT_EQ(HLAllocationsDuring([&] {
+                      for (int32_t i = 0; i < 100; ++i)
+                          out = split.DoTrafo(tint);
+                  }),
+                  0)
+            << mode;
         EXPECT_GT(out.At(4), 20) << mode;
     }
     // A new analysis without a printer releases the split.
