@@ -10,6 +10,7 @@
 #include "HLColor/HLLinearization.h"
 #include "HLColor/Separation/HLGamut.h"
 #include "HLColor/Separation/HLGamutMeasures.h"
+#include "HLColor/Separation/HLInkSplitTrafo.h"
 #include "HLColor/HLToneChanges.h"
 #include "HLCore/HLError.h"
 #include "HLMath/HLMinimize.h"
@@ -135,6 +136,7 @@ void HLMultiColorGeneration::Reset()
     for (int32_t s = 0; s < 3; ++s)
         sectorInk_.SetAt(s, -1);
     linearization_.Set(nullptr);
+    inkSplit_.Set(nullptr);
     defaultStart_ = -1.0;
     defaultPreserve_ = -1.0;
     FillLimits();
@@ -200,6 +202,7 @@ void HLMultiColorGeneration::Calculate(HLTrafo* printer)
     SetDefaultChannels();
     for (int32_t s = 0; s < 3; ++s)
         sectorInk_.SetAt(s, -1);
+    inkSplit_.Set(nullptr);
     FillLimits();
     if (!printer)
         return;
@@ -215,9 +218,14 @@ void HLMultiColorGeneration::Calculate(HLTrafo* printer)
         channels_[2] = y;
     }
     channels_[3] = k;
-    // Splitting an ink over several channels needs the ink-split transform, not available yet.
-    if (IsInkSplitting())
-        HLRaise(UndefProc, "HLInkSplitTrafo", kSource, 170);
+    if (IsInkSplitting()) {
+        const int32_t n = printer->GetSrcDim();
+        HLObjectPtr<HLInkSplitTrafo> split(new HLInkSplitTrafo(), true);
+        split->SetSize(n, n, true);
+        split->SetMode(1);
+        if (split->CalcAuto(printer, 100, 100, 0) >= 1)
+            inkSplit_ = split;
+    }
     AssignInks(printer);
     const int32_t mode = GetMode();
     if (mode != kStandard && mode != kSubstitute && mode != kTest)
@@ -250,7 +258,7 @@ void HLMultiColorGeneration::AssignInks(HLTrafo* printer)
         primaries[p] = printer->DoTrafo(HLChannelPrimary(dstType_, channels_[p]));
     double chroma[3] = {0, 0, 0};
     for (int32_t i = 0; i < n; ++i) {
-        if (!IsExtraInk(i) || i == blackChannel_)
+        if (!IsExtraInk(i) || i == blackChannel_ || (inkSplit_.GetPtr() && inkSplit_->IsSplitOutput(i)))
             continue;
         const HLVector solid = HLColorConvert(kLCh, printer->DoTrafo(HLChannelPrimary(dstType_, i)));
         const int32_t s = HLHueSector(primaries[0], primaries[1], primaries[2], solid);
@@ -329,8 +337,15 @@ HLVector HLMultiColorGeneration::DoTrafo(const HLVector& in)
         return reference->DoTrafo(out);
     }
     WithoutBlack(out, in, dstType_, channels_);
-    if (GetMode() == kNone)
-        return out;
+    if (GetMode() != kNone)
+        ApplySectorRule(out);
+    if (inkSplit_.GetPtr())
+        out = inkSplit_->DoTrafo(out);
+    return out;
+}
+
+void HLMultiColorGeneration::ApplySectorRule(HLVector& out)
+{
     HLColorLinearization* curves = linearization_.GetPtr();
     const bool linear = curves && GetMode() != kExtreme && curves->GetSrcType() == out.GetColorType();
     if (linear)
@@ -346,7 +361,6 @@ HLVector HLMultiColorGeneration::DoTrafo(const HLVector& in)
     }
     if (linear)
         out = curves->ApplyCurves(out);
-    return out;
 }
 
 HLVector& HLMultiColorGeneration::ApplyMode(HLVector& out, const HLVector& in, int32_t ink, int32_t c1, int32_t c2,

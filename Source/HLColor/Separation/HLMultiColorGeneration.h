@@ -11,6 +11,7 @@
 #include "HLCore/HLArray.h"
 
 class HLColorLinearization;
+class HLInkSplitTrafo;
 
 // How much the ink's solid looks like a tint of the primary on the paper, 0..1: the tint t x primary
 // whose colour through the transform lies nearest to the ink's solid is searched from t = 0.5
@@ -52,7 +53,7 @@ public:
     HLColorType GetDstType(HLColorType type) const override;
     // The colour in the destination type (CMY gains a black of 0, further channels 0), its inks on
     // the channels the analysis found for them, through the linearisation, one sector's rule and
-    // back; "Custom" runs the reference transform.
+    // back; "Custom" runs the reference transform. The ink split, when there is one, comes last.
     HLVector DoTrafo(const HLVector& in) override;
 
     // With adopt the caller's reference passes to the generation.
@@ -64,7 +65,8 @@ public:
     // gives each sector the most chromatic extra ink that lies outside the gamut of cyan, magenta
     // and yellow and is no tint of a neighbouring primary; in "Standard", "Substitute" and "Test"
     // the automatic (negative) limits of inked sectors are then searched for the largest gamut
-    // volume. "Custom" does nothing; null only resets; ink splitting raises UndefProc.
+    // volume. "Custom" does nothing; null only resets. With ink splitting the inks that are
+    // tints of cyan, magenta or yellow are split off them first and serve no sector.
     virtual void Calculate(HLTrafo* printer);
     // The rule of the mode for sector s with ink channel ink and primaries on channels c1, c2 (ArgErr for a
     // mode without a rule); each returns v unchanged when its condition fails.
@@ -98,6 +100,8 @@ public:
     int32_t GetSectorInk(int32_t sector) const { return sectorInk_.GetAt(sector); }
     int32_t GetBlackChannel() const { return blackChannel_; }
     HLTrafo* GetRefTrafo() const { return refTrafo_.GetPtr(); }
+    // Null unless Calculate found a split.
+    HLInkSplitTrafo* GetInkSplit() const { return inkSplit_.GetPtr(); }
 
     // The name of a mode code, null outside 0-7.
     static const char* GetModeName(int32_t code);
@@ -108,6 +112,8 @@ private:
     void SetDefaultChannels();
     // A channel that serves as an extra ink: set and none of the three primaries' channels.
     bool IsExtraInk(int32_t ink) const;
+    // The first sector whose ink the colour reaches takes it by the mode's rule, in linear values.
+    void ApplySectorRule(HLVector& out);
     // The working values of a rule as fractions: the two primaries, the sector's own primary,
     // black, their smaller and larger primary, and the start limit, defaulted and raised away
     // from clean overprints.
@@ -136,6 +142,7 @@ private:
     HLArray<double> preserveLimit_;
     HLObjectPtr<HLTrafo> refTrafo_;
     HLObjectPtr<HLColorLinearization> linearization_;
+    HLObjectPtr<HLInkSplitTrafo> inkSplit_;
     // The test rule's curves: A per sector with the preserve fraction it was fitted for.
     HLCurveLinearization testA_[3];
     double testAPreserve_[3] = {-1.0, -1.0, -1.0};

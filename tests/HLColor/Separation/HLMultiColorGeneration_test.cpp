@@ -8,6 +8,7 @@
 #include "HLColor/HLCGATSDataBlock.h"
 #include "HLColor/HLColorTrafoTools.h"
 #include "HLColor/HLMixInkTrafo.h"
+#include "HLColor/Separation/HLInkSplitTrafo.h"
 #include "HLColor/Utilities/HLMultiColorTestSupport.h"
 #include "HLMath/HLAllocationCount.h"
 
@@ -100,12 +101,12 @@ TEST(HLMultiColorGeneration, NoAllocationPerColour)
                 generation.SetChannelInk(2, 6);
             const HLVector in(4, HLColorTypes::kCMYK, 70, 60, 10, 20);
             HLVector out = generation.DoTrafo(in);
-            gAllocations = 0;
-            gCountAllocations = true;
-            for (int32_t i = 0; i < 100; ++i)
-                out = generation.DoTrafo(in);
-            gCountAllocations = false;
-            EXPECT_EQ(gAllocations.load(), 0) << mode << calculated;
+            EXPECT_EQ(HLAllocationsDuring([&] {
+                          for (int32_t i = 0; i < 100; ++i)
+                              out = generation.DoTrafo(in);
+                      }),
+                      0)
+                << mode << calculated;
             EXPECT_GT(out.At(6), 0) << mode << calculated;
         }
     }
@@ -211,12 +212,72 @@ TEST(HLMultiColorGeneration, CalculateAgainReplacesTheAnalysis)
         EXPECT_EQ(generation.GetSectorInk(s), -1);
         EXPECT_EQ(generation.GetSectorStartLimit(s), 10);
     }
-    // Ink splitting is not available: the analysis stops after type and black.
+    // Orange, green and violet are no tints of a primary: splitting finds nothing to split and
+    // the analysis goes on as without it.
     HLMultiColorGeneration split(HLMultiColorGeneration::kSubstitute | HLMultiColorGeneration::kInkSplitting);
-    EXPECT_EQ(Raised([&] { split.Calculate(seven.GetPtr()); }).GetCode(), UndefProc);
+    split.Calculate(seven.GetPtr());
+    EXPECT_EQ(split.GetInkSplit(), nullptr);
     EXPECT_EQ(split.GetDstType(0), HLColorTypeForChannels(7));
     EXPECT_EQ(split.GetBlackChannel(), 3);
-    EXPECT_EQ(split.GetSectorInk(0), -1);
+    EXPECT_EQ(split.GetSectorInk(2), 6);
+}
+
+namespace {
+
+// The built-in CMYK printer with a light cyan (4), a light magenta (5) and an orange (6).
+HLObjectPtr<HLSubstractiveInkTrafo> LightInkMultiColorPrinter()
+{
+    return MultiColorTestPrinter(true, {MultiColorTestTint(0, 35), MultiColorTestTint(1, 40), kMultiColorOrange});
+}
+
+}  // namespace
+
+TEST(HLMultiColorGeneration, InkSplittingSplitsTheLightInksLast)
+{
+    HLObjectPtr<HLSubstractiveInkTrafo> printer = LightInkMultiColorPrinter();
+    for (int32_t mode : {HLMultiColorGeneration::kStandard, HLMultiColorGeneration::kNone}) {
+        HLMultiColorGeneration plain(mode), split(mode | HLMultiColorGeneration::kInkSplitting);
+        plain.Calculate(printer.GetPtr());
+        split.Calculate(printer.GetPtr());
+        ASSERT_NE(split.GetInkSplit(), nullptr) << mode;
+        EXPECT_EQ(plain.GetInkSplit(), nullptr);
+        HLInkSplitTrafo* inkSplit = split.GetInkSplit();
+        EXPECT_EQ(inkSplit->GetMode(), 1);
+        EXPECT_EQ(inkSplit->GetSrcDim(), 7);
+        for (int32_t o : {0, 1, 4, 5})
+            EXPECT_TRUE(inkSplit->IsSplitOutput(o)) << o;
+        EXPECT_FALSE(inkSplit->IsSplitOutput(6));
+        EXPECT_EQ(inkSplit->GetMatrix().Get(4, 0), 1);
+        EXPECT_EQ(inkSplit->GetMatrix().Get(5, 1), 1);
+        // The split inks serve no sector; orange still serves red where the mode has a rule.
+        if (mode == HLMultiColorGeneration::kStandard) {
+            EXPECT_EQ(split.GetSectorInk(0), 6);
+            EXPECT_EQ(plain.GetSectorInk(0), 6);
+        }
+        for (const HLVector& in : {HLVector(4, HLColorTypes::kCMYK, 30, 5, 0, 0), HLVector(4, HLColorTypes::kCMYK, 10, 80, 90, 0),
+                                   HLVector(4, HLColorTypes::kCMYK, 40, 40, 40, 20)}) {
+            const HLVector expected = inkSplit->DoTrafo(plain.DoTrafo(in));
+            const HLVector out = split.DoTrafo(in);
+            ASSERT_EQ(out.GetDim(), 7);
+            for (int32_t c = 0; c < 7; ++c)
+                EXPECT_NEAR(out.At(c), expected.At(c), 1e-9) << mode << " " << c;
+        }
+        // A light cyan tint prints with the light ink, without allocating.
+        const HLVector tint(4, HLColorTypes::kCMYK, 20, 0, 0, 0);
+        HLVector out = split.DoTrafo(tint);
+        EXPECT_EQ(HLAllocationsDuring([&] {
+                      for (int32_t i = 0; i < 100; ++i)
+                          out = split.DoTrafo(tint);
+                  }),
+                  0)
+            << mode;
+        EXPECT_GT(out.At(4), 20) << mode;
+    }
+    // A new analysis without a printer releases the split.
+    HLMultiColorGeneration split(HLMultiColorGeneration::kStandard | HLMultiColorGeneration::kInkSplitting);
+    split.Calculate(printer.GetPtr());
+    split.Calculate(nullptr);
+    EXPECT_EQ(split.GetInkSplit(), nullptr);
 }
 
 namespace {

@@ -32,6 +32,16 @@ inline HLObjectPtr<HLSubstractiveInkTrafo> MultiColorTestPrinter(bool black,
     return printer;
 }
 
+// A lighter ink of one of the built-in cyan, magenta, yellow and black: the solid of the CMYK
+// printer's tint of that channel at the percentage.
+inline MultiColorTestInk MultiColorTestTint(int32_t channel, double percent)
+{
+    HLVector device(4, HLColorTypes::kCMYK);
+    device[channel] = percent;
+    const HLVector lab = HLColorConvert(HLColorTypes::kLab, MultiColorTestPrinter(true, {})->DoTrafo(device));
+    return {lab.At(0), lab.At(1), lab.At(2)};
+}
+
 // The Lab of one channel's solid through the printer.
 inline HLVector MultiColorTestSolid(HLTrafo* printer, int32_t channel)
 {

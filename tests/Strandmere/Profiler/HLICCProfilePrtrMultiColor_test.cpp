@@ -180,12 +180,13 @@ TEST_F(PrtrMultiColorTest, FiveInksWithoutBlackTakeEveryInkFromTheGeneration)
 
 TEST(HLICCProfilePrtrMultiColor, NeutralRampsAreSearchedWithoutExtraInksButKeepInkSplitting)
 {
-    // A generation that splits inks cannot be calculated yet; its analysis stops with the device
-    // type and black set, so the tables accept it.
-    HLObjectPtr<HLSubstractiveInkTrafo> model = MultiColorTestPrinter(true, {kMultiColorOrange, kMultiColorGreen});
+    // A light cyan beside orange: the generation splits cyan onto it.
+    HLObjectPtr<HLSubstractiveInkTrafo> model =
+        MultiColorTestPrinter(true, {MultiColorTestTint(0, 35), kMultiColorOrange});
     HLObjectPtr<HLMultiColorGeneration> split(
         new HLMultiColorGeneration(HLMultiColorGeneration::kStandard | HLMultiColorGeneration::kInkSplitting), true);
-    EXPECT_EQ(Raised([&] { split->Calculate(model.Get()); }).GetCode(), UndefProc);
+    split->Calculate(model.Get());
+    ASSERT_NE(split->GetInkSplit(), nullptr);
     ASSERT_EQ(split->GetDstType(0), model->GetSrcType());
     for (bool separation : {false, true}) {
         HLICCProfilePrtr profile;
@@ -198,14 +199,13 @@ TEST(HLICCProfilePrtrMultiColor, NeutralRampsAreSearchedWithoutExtraInksButKeepI
         profile.CalcA2BTag(model.Get(), HLICCSig("A2B1"), 3, HLMatrix(), nullptr);
         HLObjectPtr<HLTrafo> a2b(profile.CreateLutTrafo(HLICCSig("A2B1")), true);
         // With a black generation the greys are searched through a new generation without
-        // extra inks, which carries the splitting on and so stops.
-        if (separation) {
-            ExpectError([&] { profile.CalcB2ATag(a2b.Get(), HLICCSig("B2A1"), 22, 5, nullptr); }, UndefProc, 170,
-                        "MCColorSeparation");
-            EXPECT_EQ(profile.FindTag(HLICCSig("B2A1"), false), nullptr);
-        } else {
-            profile.CalcB2ATag(a2b.Get(), HLICCSig("B2A1"), 22, 5, nullptr);
-            EXPECT_NE(profile.FindTag(HLICCSig("B2A1"), false), nullptr);
-        }
+        // extra inks, which carries the splitting on and so calculates too; either way light
+        // greys print with more light cyan than cyan.
+        profile.CalcB2ATag(a2b.Get(), HLICCSig("B2A1"), 22, 5, nullptr);
+        ASSERT_NE(profile.FindTag(HLICCSig("B2A1"), false), nullptr) << separation;
+        HLObjectPtr<HLTrafo> b2a(profile.CreateLutTrafo(HLICCSig("B2A1")), true);
+        const HLVector grey = b2a->DoTrafo(HLVector(3, HLColorTypes::kLab, 85, 0, 0));
+        ASSERT_EQ(grey.GetDim(), 6);
+        EXPECT_GT(grey.At(4), grey.At(0)) << separation;
     }
 }
