@@ -142,8 +142,8 @@ public:
     // CxF3 documents, read strictly: a document that is not CxF3 raises FormatErr. The chart
     // keeps the reader as its CxF3 source; TakeCxFData replaces the matrices by those of its
     // first colour specification and merges its mirror into the keywords (nothing without
-    // objects), SelectCxFColorSpec does the same for the named one. Writing: UndefProc until
-    // the CxF3 writer exists.
+    // objects), SelectCxFColorSpec does the same for the named one. Writing rebuilds the
+    // document from the matrices and keywords, the CxF3 keys among them.
     void ReadCxF(const HLFileSpec& spec);
     void ReadCxF(HLTinyXMLWriter* document);
     void WriteCxF(const HLFileSpec& spec) const;

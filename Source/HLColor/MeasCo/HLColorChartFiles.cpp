@@ -6,6 +6,7 @@
 #include "HLColor/HLColors.h"
 #include "HLColor/MeasCo/HLCSCFormat.h"
 #include "HLColor/MeasCo/HLCxFReader.h"
+#include "HLColor/MeasCo/HLCxFWriter.h"
 #include "HLColor/MeasCo/HLIT8Format.h"
 #include "HLCore/HLError.h"
 #include "HLIO/HLFile.h"
@@ -167,14 +168,18 @@ void HLColorChart::ReadCxF(HLTinyXMLWriter* document)
     TakeCxFData();
 }
 
-void HLColorChart::WriteCxF(const HLFileSpec&) const
+void HLColorChart::WriteCxF(const HLFileSpec& spec) const
 {
-    HLRaise(UndefProc, "CxF3 documents are not supported", kSource, 1620);
+    HLObjectPtr<HLCxFWriter> writer(new HLCxFWriter(data_, *keywords_), true);
+    writer->SaveToFile(spec);
 }
 
-void HLColorChart::WriteCxF(HLTinyXMLWriter*) const
+void HLColorChart::WriteCxF(HLTinyXMLWriter* document) const
 {
-    HLRaise(UndefProc, "CxF3 documents are not supported", kSource, 1630);
+    if (!document)
+        HLRaise(ArgErr, nullptr, kSource, 1630);
+    HLObjectPtr<HLCxFWriter> writer(new HLCxFWriter(data_, *keywords_), true);
+    writer->ToXMLWriter(*document);
 }
 
 void HLColorChart::TakeCxFData()
@@ -195,6 +200,14 @@ void HLColorChart::SelectCxFColorSpec(const HLString& name)
 
 void HLColorChart::TakeCxFSelection()
 {
+    // What the selection rebuilds goes first: keys of another condition must not stay.
+    for (const char* key : {"SAMPLE_ID", "SAMPLE_NAME", "SPOT_ID", ".CxF/Objects", ".CxF/ColorSpec/Current",
+                            "WEIGHTING_FUNCTION", "MEASUREMENT_GEOMETRY", "FILTER", "MEASUREMENT_SOURCE", "POLARIZATION",
+                            "INSTRUMENTATION"}) {
+        int32_t index = -1;
+        if (HLDataBase* level = keywords_->Find(key, index); level && index >= 0)
+            level->RemoveAt(index);
+    }
     data_ = cxfSource_->GetData();
     keywords_->Merge(&cxfSource_->GetDataBase(), false, false);
 }

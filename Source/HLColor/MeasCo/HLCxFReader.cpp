@@ -665,12 +665,15 @@ void HLCxFReader::ReadColorSpecification(TiXmlElement* element, int32_t index, i
                 mirror_.SetString("INSTRUMENTATION", instrument);
         }
     }
-    if (name.IsEmpty())
+    // A specification whose condition is named after its Id ("M1", as the writer names them) is
+    // still that condition; only a name taken from the Id stands alone.
+    const bool named = !name.IsEmpty();
+    if (!named)
         name = id;
 
     HLDataBase level;
     level.SetString("Name", name);
-    if (name != "Target" && name != id) {
+    if (name != "Target" && named) {
         if (!illuminant.IsEmpty())
             level.SetString("Illu", illuminant);
         if (!spec.IsEmpty())
@@ -686,6 +689,45 @@ void HLCxFReader::ReadColorSpecification(TiXmlElement* element, int32_t index, i
         known = known || t == type;
     if (!known)
         typeList_.push_back(type);
+}
+
+void HLCxFReader::SetChartKeywordsOf(const HLDataBase* spec)
+{
+    using namespace HLCxFReaderLocal;
+    if (!spec)
+        return;
+    // A keyword the specification does not give must not stay from another one.
+    auto set = [&](const char* keyword, const HLString& value) {
+        if (value.IsEmpty())
+            mirror_.Remove(keyword);
+        else
+            mirror_.SetString(keyword, value);
+    };
+    HLString weighting;
+    if (spec->Contains("TristimulusSpec/Illuminant"))
+        weighting = "ILLUMINANT, " + spec->GetString("TristimulusSpec/Illuminant");
+    if (spec->Contains("TristimulusSpec/Observer")) {
+        HLString part = "OBSERVER, " + spec->GetString("TristimulusSpec/Observer");
+        weighting = weighting.IsEmpty() ? part : weighting + "; " + part;
+    }
+    set("WEIGHTING_FUNCTION", weighting);
+    const HLString angles = "MeasurementSpec/GeometryChoice/SingleAngle/";
+    HLString geometry;
+    if (spec->Contains(angles + "IlluminationAngle") && spec->Contains(angles + "MeasurementAngle"))
+        geometry.Format("%.1f/%.1f", spec->GetString(angles + "IlluminationAngle").ToDouble(),
+                        spec->GetString(angles + "MeasurementAngle").ToDouble());
+    set("MEASUREMENT_GEOMETRY", geometry);
+    const HLString device = "MeasurementSpec/Device/";
+    set("FILTER", spec->Contains(device + "DeviceFilter") ? FilterKeyword(spec->GetString(device + "DeviceFilter")) : HLString());
+    set("MEASUREMENT_SOURCE", spec->Contains(device + "DeviceIllumination")
+                                  ? SourceKeyword(spec->GetString(device + "DeviceIllumination"))
+                                  : HLString());
+    HLString polarization;
+    if (spec->Contains(device + "DevicePolarization"))
+        polarization = spec->GetString(device + "DevicePolarization").CompareNoCase("true") == 0 ? "yes" : "none";
+    set("POLARIZATION", polarization);
+    set("INSTRUMENTATION", JoinNonEmpty({spec->GetString(device + "Manufacturer"), spec->GetString(device + "Model"),
+                                         spec->GetString(device + "SerialNumber")}));
 }
 
 HLString HLCxFReader::GetColorSpecType(int32_t index) const
@@ -898,7 +940,8 @@ void HLCxFReader::ReadCustomResources()
     HLString prefix = Prefix();
     TiXmlElement* resources = Child(document_.GetDocumentRoot(), prefix + "CustomResources");
     bool mirrored = false;
-    for (TiXmlElement* e = FirstChildIfElement(resources); e; e = e->NextSiblingElement()) {
+    int32_t position = 0;
+    for (TiXmlElement* e = FirstChildIfElement(resources); e; e = e->NextSiblingElement(), ++position) {
         if (Contains(Name(e), "SpotInkCharacterisation")) {
             ReadSpotInk(e);
         } else if (!mirrored) {
@@ -907,7 +950,7 @@ void HLCxFReader::ReadCustomResources()
             HLDataBase* level = cxf->GetSubDataBase("CustomResources", true);
             if (!level)
                 HLRaise(MemFullErr, "Unable to allocate memory for CxF custom resources database", kSource, 710);
-            MirrorCustomResources(e, level);
+            MirrorCustomResources(e, level, position);
         }
     }
 }
@@ -943,12 +986,12 @@ void HLCxFReader::ReadSpotInk(TiXmlElement* element)
     }
 }
 
-void HLCxFReader::MirrorCustomResources(TiXmlElement* element, HLDataBase* level)
+void HLCxFReader::MirrorCustomResources(TiXmlElement* element, HLDataBase* level, int32_t position)
 {
     using namespace HLCxFReaderLocal;
     if (!element || !level || Contains(Name(element), "SpotInkCharacterisation"))
         return;
-    int32_t i = 0;
+    int32_t i = position;
     for (TiXmlElement* e = element; e; e = e->NextSiblingElement(), ++i) {
         HLString name = Name(e);
         if (Contains(name, "SpotInkCharacterisation"))

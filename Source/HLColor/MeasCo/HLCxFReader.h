@@ -160,7 +160,8 @@ public:
 
     void ReadObjects();
     void ReadCustomResources();
-    void MirrorCustomResources(TiXmlElement* element, HLDataBase* level);
+    // Keys count the siblings in front of the element, spot-ink characterisations included.
+    void MirrorCustomResources(TiXmlElement* element, HLDataBase* level, int32_t position = 0);
     void CheckSpotInkReference(const HLString& objectRef, const HLString& spectrumName);
     int32_t PruneColorSpecTypes();
 
@@ -185,6 +186,9 @@ private:
     void ReadSpotInk(TiXmlElement* element);
     int32_t FindObjectById(const HLString& id);
     void BuildCurrentColorSpec(const HLString& type);
+    // The chart keywords of one specification level; a selection makes them describe the
+    // selected condition instead of the last one read, so that a written chart keeps it.
+    void SetChartKeywordsOf(const HLDataBase* spec);
     // The keys of one measurement sample; its level below ".CxF/Objects".
     HLDataBase* MirrorMeasurement(const HLCxFObject& object, const HLCxFColorValue& value, int32_t sample);
     HLCxFCensus& CensusOf(const HLString& type);

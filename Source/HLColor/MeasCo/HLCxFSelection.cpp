@@ -358,6 +358,7 @@ void HLCxFReader::BuildCurrentColorSpec(const HLString& type)
         return;
     HLObjectPtr<HLDataBase> current(new HLDataBase(), true);
     std::unordered_map<std::string, bool> removed;
+    bool keywordsSet = false;
     for (int32_t p = 0; p < typeDictionary_.GetCount(); ++p) {
         if (typeDictionary_.GetValueAt(p) != type)
             continue;
@@ -370,6 +371,10 @@ void HLCxFReader::BuildCurrentColorSpec(const HLString& type)
         }
         if (!q)
             continue;
+        if (!keywordsSet) {
+            keywordsSet = true;
+            SetChartKeywordsOf(q);
+        }
         if (q->Contains("TristimulusSpec") && q->Contains("TristimulusSpec/Illuminant") &&
             q->Contains("TristimulusSpec/Observer") && q->Contains("TristimulusSpec/Method")) {
             for (const char* key : {"TristimulusSpec/Illuminant", "TristimulusSpec/Observer", "TristimulusSpec/Method"})

@@ -209,6 +209,14 @@ TEST(HLCxFReader, FileInformationAndColorSpecificationsGoToTheMirror)
     EXPECT_EQ(typeOf("Target").GetString("Name"), "Target");
     EXPECT_EQ(m.GetString(".CxF/ColorSpec/6/Type"), reader.GetColorSpecTypeOf("Target"));
 
+    // A specification named after its condition is that condition all the same.
+    HLCxFReader writtenIds;
+    writtenIds.LoadFromText(ToHL(Document(Object("Id=\"P1\"", Lab("M1", 50, 0, 0)), Spec("M1", "D50", "M1_Daylight"))), true);
+    HLDataBase m1;
+    m1.FromText(writtenIds.GetColorSpecTypeOf("M1"));
+    EXPECT_EQ(m1.GetString("Spec"), "Daylight");
+    EXPECT_EQ(m1.GetString("Model"), "Spectro");
+
     // Two specifications of one condition: one type, two dictionary entries.
     HLCxFReader same;
     same.LoadFromText(ToHL(Document(Object("Id=\"P1\"", Lab("A", 50, 0, 0) + Lab("B", 51, 0, 0)),

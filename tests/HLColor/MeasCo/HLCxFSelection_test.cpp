@@ -70,8 +70,11 @@ TEST(HLCxFSelection, SelectionByIndexAndByText)
     EXPECT_EQ(reader.GetData().GetCount(), 0);
 
     // The second condition replaces the first one's matrices; device values come from Target.
+    // The chart keywords follow the selected condition, not the last one read.
+    EXPECT_EQ(reader.GetDataBase().GetString("MEASUREMENT_SOURCE"), "uvexcluded");
     reader.SelectColorSpecTypeAt(0);
     EXPECT_EQ(MatrixOfType(reader, kLab).Get(0, 1), 80);
+    EXPECT_EQ(reader.GetDataBase().GetString("MEASUREMENT_SOURCE"), "daylight");
     reader.SelectColorSpecType(reader.GetColorSpecType(1));
     HLMatrix lab = MatrixOfType(reader, kLab);
     ASSERT_EQ(lab.GetWidth(), 3);
