@@ -5,7 +5,8 @@ set -euo pipefail
 # (CCACHE_DIR, by default ~/.cache/ccache), so a fresh clone on a machine that built before hits it.
 packages=(build-essential cmake ninja-build pkg-config git ccache
           libgtest-dev libgmock-dev googletest libbenchmark-dev
-          qt6-base-dev libtinyxml-dev libssl-dev liblcms2-dev locales
+          qt6-base-dev libtinyxml-dev libssl-dev liblcms2-dev zlib1g-dev locales
+          libxml2-utils   # xmllint checks the XML files the tests write
           colord-data   # the spectral tests read its CIE tables
           poppler-utils qpdf  # independent readers of the PDF files the tests check
           libxml2-utils       # an independent reader of the XML the update request sends

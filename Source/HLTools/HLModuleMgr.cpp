@@ -2,6 +2,7 @@
 
 #include "HLCore/HLError.h"
 #include "HLIO/HLFileSpec.h"
+#include "HLIO/HLFlateFilter.h"
 #include "HLTools/HLLibrary.h"
 
 namespace HLModuleMgrLocal {
@@ -205,9 +206,17 @@ HLString HLModuleMgr::GetModuleDescription(int32_t index) const
 
 HLModuleMgr* HLGetModuleMgr()
 {
-    if (!HLModuleMgrLocal::gProcessModuleMgr)
-        new HLModuleMgr();
+    if (!HLModuleMgrLocal::gProcessModuleMgr) {
+        // The process-wide manager starts with the engine's own modules.
+        HLRegisterInternalModules(*new HLModuleMgr());
+    }
     return HLModuleMgrLocal::gProcessModuleMgr;
+}
+
+void HLRegisterInternalModules(HLModuleMgr& manager)
+{
+    manager.RegisterModule(HLCreateFlateDecodeModule, HLReleaseFlateDecodeModule, "FlateDecode",
+                           "zlib inflater (stream filter)");
 }
 
 void HLSetPluginHostCallback(HLPluginHostCallback callback)

@@ -102,6 +102,9 @@ private:
 
 // The process-wide manager, created on first use.
 HLModuleMgr* HLGetModuleMgr();
+// The engine's own modules ("FlateDecode"), which the process-wide manager registers when it is
+// created; a plug-in registering the same name replaces them.
+void HLRegisterInternalModules(HLModuleMgr& manager);
 // Affects only libraries loaded afterwards.
 void HLSetPluginHostCallback(HLPluginHostCallback callback);
 void* HLCreateModule(const HLString& name);

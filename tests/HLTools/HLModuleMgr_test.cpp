@@ -6,6 +6,7 @@
 #include "HLTools/HLLibrary.h"
 #include "HLTestSupport.h"
 #include "HLTools/HLModuleMgr.h"
+#include "HLIO/HLFilter.h"
 
 namespace HLModuleMgrTest {
 
@@ -200,4 +201,21 @@ TEST(HLModuleMgr, GetLibraryComparesBaseNamesWithoutTheLibrarySuffix)
     EXPECT_EQ(manager->GetLibrary("quorral"), nullptr);
     manager->UnloadLibrary(library);
     EXPECT_EQ(manager->GetLibrary("libquorralCMM"), nullptr);
+}
+
+TEST(HLModuleMgr, TheProcessWideManagerHoldsTheInflater)
+{
+    HLModuleMgr* manager = HLGetModuleMgr();
+    ASSERT_GE(manager->FindModule("FlateDecode"), 0);
+    void* instance = manager->CreateModule("FlateDecode");
+    ASSERT_NE(instance, nullptr);
+    EXPECT_NE(static_cast<HLFilter*>(instance)->DynamicCast("HLFlateDecode"), nullptr);
+    manager->ReleaseModule("FlateDecode", instance);
+
+    manager->UnregisterModule("FlateDecode");
+    HLError e = Raised([&] { manager->CreateModule("FlateDecode"); });
+    EXPECT_EQ(e.GetCode(), CreateObjectErr);
+    EXPECT_STREQ(e.GetDetail(), "FlateDecode");
+    HLRegisterInternalModules(*manager);
+    EXPECT_GE(manager->FindModule("FlateDecode"), 0);
 }

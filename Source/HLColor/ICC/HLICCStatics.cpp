@@ -1,6 +1,8 @@
 // The profile code's rows of the load-time table (its two lists and the holders of the built-in
 // profiles), and the connection of the charts to the profile code.
 #include "HLColor/ICC/HLICCChartProfiles.h"
+#include "HLColor/ICC/HLICCEmbeddedData.h"
+#include "HLColor/MeasCo/HLCxFReader.h"
 #include "HLColor/MeasCo/HLColorChart.h"
 #include "HLCore/HLArray.h"
 #include "HLCore/HLStatics.h"
@@ -43,6 +45,7 @@ constinit const HLStaticsRow kICCRows[] = {
 void ConnectICC()
 {
     HLConnectChartProfiles({HLReadChartProfile, HLWriteChartProfile});
+    HLConnectCxFProfiles(HLGetEmbeddedCxFFileText);
 }
 
 }  // namespace

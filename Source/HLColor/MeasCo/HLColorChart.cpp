@@ -10,6 +10,7 @@
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColors.h"
 #include "HLColor/MeasCo/HLCSCFormat.h"
+#include "HLColor/MeasCo/HLCxFReader.h"
 #include "HLColor/MeasCo/HLIT8Format.h"
 #include "HLColor/HLChannelNames.h"
 #include "HLCore/HLError.h"
@@ -444,7 +445,7 @@ HLColorChart::HLColorChart(const HLFileSpec& spec) : HLColorChart()
 
 HLColorChart::HLColorChart(const HLColorChart& other)
     : HLObject(), data_(other.data_), keywords_(new HLDataBase(*other.keywords_), true), spec_(other.spec_),
-      cxfSource_(other.cxfSource_)
+      cxfSource_(other.cxfSource_.IsValid() ? new HLCxFReader(*other.cxfSource_) : nullptr, true)
 {
 }
 
@@ -880,7 +881,7 @@ void HLColorChart::AppendChart(const HLColorChart& other, int32_t flags)
 
 void HLColorChart::ReadText(const HLString& source, int32_t kind)
 {
-    cxfSource_.Reset();
+    cxfSource_.Release();
     if (source.Find("<?xml") >= 0) {
         HLObjectPtr<HLTinyXMLWriter> document(new HLTinyXMLWriter(), true);
         // A text that breaks XML is read on as plain text, even when a root element began.

@@ -13,15 +13,8 @@
 #include "HLIO/HLFileSpec.h"
 #include "HLMath/HLMatrix.h"
 
-// The CxF3 source a chart holds. Until the CxF3 reader is built it holds nothing: copies copy it
-// and Reset empties it.
-class HLCxFReader
-{
-public:
-    void Reset() {}
-    bool HasObjects() const { return false; }
-};
-
+// The CxF3 source a chart holds (HLCxFReader.h); a chart without one holds null.
+class HLCxFReader;
 class HLTinyXMLWriter;
 
 // Per-sample key kinds.
@@ -146,16 +139,20 @@ public:
     // The ISO 28178 document (HLCGATSXML.cpp). Reading expects a chart without matrices.
     void ReadCGATSXML(HLTinyXMLWriter* document);
     void WriteCGATSXML(HLTinyXMLWriter* document) const;
-    // CxF3 documents: UndefProc until the CxF3 reader and writer exist; TakeCxFData then finds
-    // no objects and changes nothing.
+    // CxF3 documents, read strictly: a document that is not CxF3 raises FormatErr. The chart
+    // keeps the reader as its CxF3 source; TakeCxFData replaces the matrices by those of its
+    // first colour specification and merges its mirror into the keywords (nothing without
+    // objects), SelectCxFColorSpec does the same for the named one. Writing rebuilds the
+    // document from the matrices and keywords, the CxF3 keys among them.
     void ReadCxF(const HLFileSpec& spec);
     void ReadCxF(HLTinyXMLWriter* document);
     void WriteCxF(const HLFileSpec& spec) const;
     void WriteCxF(HLTinyXMLWriter* document) const;
     void TakeCxFData();
     void SelectCxFColorSpec(const HLString& name);
-    int32_t GetCxFColorSpecCount() const { return 0; }
-    HLString GetCxFColorSpecList() const { return HLString(); }
+    int32_t GetCxFColorSpecCount() const;
+    HLString GetCxFColorSpecList() const;
+    const HLCxFReader* GetCxFSource() const { return cxfSource_.GetPtr(); }
 
     // Profiles, swatch files and PDF files (HLColorChartSources.cpp).
     void ReadProfile(const HLFileSpec& spec);
@@ -170,7 +167,10 @@ private:
     HLArray<HLMatrix> data_;
     HLObjectPtr<HLDataBase> keywords_;
     HLFileSpec spec_;
-    HLCxFReader cxfSource_;
+    // Takes the source's matrices of the colour specification and merges its mirror.
+    void TakeCxFSelection();
+
+    HLObjectPtr<HLCxFReader> cxfSource_;
 };
 
 // One chart per colour specification of a PDF file's spectral output-intent data; UndefProc until

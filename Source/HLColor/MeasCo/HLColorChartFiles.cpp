@@ -5,6 +5,8 @@
 #include "HLColor/MeasCo/HLColorChart.h"
 #include "HLColor/HLColors.h"
 #include "HLColor/MeasCo/HLCSCFormat.h"
+#include "HLColor/MeasCo/HLCxFReader.h"
+#include "HLColor/MeasCo/HLCxFWriter.h"
 #include "HLColor/MeasCo/HLIT8Format.h"
 #include "HLCore/HLError.h"
 #include "HLIO/HLFile.h"
@@ -72,7 +74,7 @@ void HLColorChart::ReadFile(const HLFileSpec& spec)
     case 12: ReadPDF(spec); return;
     case 25: ReadCGATSXMLFile(spec); return;
     case 26: {
-        cxfSource_.Reset();
+        cxfSource_.Release();
         HLMatrix device, cie;
         PSNFormatMatrixReader reader(&device, &cie);
         reader.ReadFile(spec);
@@ -148,33 +150,74 @@ void HLColorChart::WriteCGATSXMLFile(const HLFileSpec& spec) const
     HLSafeReplaceFile(spec, [&text](HLStream* stream) { HLStreamWriteString(stream, text); });
 }
 
-void HLColorChart::ReadCxF(const HLFileSpec&)
+void HLColorChart::ReadCxF(const HLFileSpec& spec)
 {
-    HLRaise(UndefProc, "CxF3 documents are not supported", kSource, 1600);
+    HLObjectPtr<HLCxFReader> reader(new HLCxFReader(), true);
+    reader->LoadFromFile(spec, true);
+    cxfSource_ = reader;
+    TakeCxFData();
 }
 
-void HLColorChart::ReadCxF(HLTinyXMLWriter*)
+void HLColorChart::ReadCxF(HLTinyXMLWriter* document)
 {
-    HLRaise(UndefProc, "CxF3 documents are not supported", kSource, 1610);
+    if (!document)
+        HLRaise(ArgErr, nullptr, kSource, 1610);
+    HLObjectPtr<HLCxFReader> reader(new HLCxFReader(), true);
+    reader->LoadFromXML(*document, true);
+    cxfSource_ = reader;
+    TakeCxFData();
 }
 
-void HLColorChart::WriteCxF(const HLFileSpec&) const
+void HLColorChart::WriteCxF(const HLFileSpec& spec) const
 {
-    HLRaise(UndefProc, "CxF3 documents are not supported", kSource, 1620);
+    HLObjectPtr<HLCxFWriter> writer(new HLCxFWriter(data_, *keywords_), true);
+    writer->SaveToFile(spec);
 }
 
-void HLColorChart::WriteCxF(HLTinyXMLWriter*) const
+void HLColorChart::WriteCxF(HLTinyXMLWriter* document) const
 {
-    HLRaise(UndefProc, "CxF3 documents are not supported", kSource, 1630);
+    if (!document)
+        HLRaise(ArgErr, nullptr, kSource, 1630);
+    HLObjectPtr<HLCxFWriter> writer(new HLCxFWriter(data_, *keywords_), true);
+    writer->ToXMLWriter(*document);
 }
 
 void HLColorChart::TakeCxFData()
 {
-    // Until the CxF3 reader exists its source never holds objects, and a source without objects
-    // leaves the chart as it is.
+    if (!cxfSource_.IsValid() || !cxfSource_->HasObjects())
+        return;
+    cxfSource_->SelectColorSpecTypeAt(0);
+    TakeCxFSelection();
 }
 
-void HLColorChart::SelectCxFColorSpec(const HLString&)
+void HLColorChart::SelectCxFColorSpec(const HLString& name)
 {
-    HLRaise(UndefProc, "CxF3 documents are not supported", kSource, 1640);
+    if (!cxfSource_.IsValid())
+        HLRaise(ArgErr, "Color specification does not exist", HLCxFReader::kSource, 810);
+    cxfSource_->SelectColorSpecType(name);
+    TakeCxFSelection();
+}
+
+void HLColorChart::TakeCxFSelection()
+{
+    // What the selection rebuilds goes first: keys of another condition must not stay.
+    for (const char* key : {"SAMPLE_ID", "SAMPLE_NAME", "SPOT_ID", ".CxF/Objects", ".CxF/ColorSpec/Current",
+                            "WEIGHTING_FUNCTION", "MEASUREMENT_GEOMETRY", "FILTER", "MEASUREMENT_SOURCE", "POLARIZATION",
+                            "INSTRUMENTATION"}) {
+        int32_t index = -1;
+        if (HLDataBase* level = keywords_->Find(key, index); level && index >= 0)
+            level->RemoveAt(index);
+    }
+    data_ = cxfSource_->GetData();
+    keywords_->Merge(&cxfSource_->GetDataBase(), false, false);
+}
+
+int32_t HLColorChart::GetCxFColorSpecCount() const
+{
+    return cxfSource_.IsValid() ? cxfSource_->GetColorSpecTypeCount() : 0;
+}
+
+HLString HLColorChart::GetCxFColorSpecList() const
+{
+    return cxfSource_.IsValid() ? cxfSource_->GetColorSpecTypesText() : HLString();
 }

@@ -6,6 +6,7 @@
 #include "HLColor/MeasCo/HLColorChart.h"
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColors.h"
+#include "HLColor/MeasCo/HLCxFReader.h"
 #include "HLCore/HLError.h"
 #include "HLIO/HLBuffer.h"
 #include "HLIO/HLFile.h"
@@ -55,13 +56,21 @@ void HLConnectChartProfiles(const HLChartProfileHandlers& handlers)
 void HLColorChart::ReadProfile(const HLFileSpec& spec)
 {
     HLColorChartSourcesLocal::RequireProfiles(HLColorChartSourcesLocal::gProfileHandlers.read != nullptr);
-    cxfSource_.Reset();
+    cxfSource_.Release();
     HLMatrix device, measured;
     HLColorChartSourcesLocal::gProfileHandlers.read(*this, spec, device, measured);
-    // The CxF3 text a profile may carry would come next; the CxF3 source never yields objects
-    // yet, so the chart keeps what it has.
-    if (device.GetWidth() == 0 && measured.GetWidth() == 0)
-        TakeCxFData();
+    // Without text data the CxF3 document a profile may carry fills the chart; a document that
+    // does not load leaves the chart as it was.
+    if (device.GetWidth() == 0 && measured.GetWidth() == 0) {
+        try {
+            HLObjectPtr<HLCxFReader> reader(new HLCxFReader(), true);
+            reader->LoadFromFile(spec, true);
+            cxfSource_ = reader;
+            TakeCxFData();
+        } catch (const HLError&) {
+            cxfSource_.Release();
+        }
+    }
     if (device.GetWidth() > 0)
         AddData(HLNormalizeSpectralPercent(device), false);
     if (measured.GetWidth() > 0)
@@ -80,7 +89,7 @@ void HLColorChart::ReadSwatches(const HLFileSpec& spec)
 {
     using namespace HLColorChartSourcesLocal;
     using namespace HLColorTypes;
-    cxfSource_.Reset();
+    cxfSource_.Release();
     HLFile file(spec, 1);
     HLMatrix matrix;
     for (int32_t section = 0; section < 2; ++section) {

@@ -11,7 +11,9 @@
 #include "HLColor/HLColors.h"
 #include "HLIO/HLFileSpec.h"
 #include "HLTools/HLTinyXMLWriter.h"
+#include "HLColor/MeasCo/HLCxFReader.h"
 #include "HLTestSupport.h"
+#include "HLCxFTestSupport.h"
 
 namespace {
 
@@ -85,10 +87,13 @@ TEST(HLColorChartFiles, ReadTextRecognisesEachForm)
     EXPECT_ANY_THROW(nested.ReadText(HLString(deep.data(), static_cast<int32_t>(deep.size())), 0));
     EXPECT_EQ(nested.GetDataCount(), 0);
 
-    // CxF3 documents are not read yet.
+    // CxF3 documents go to the CxF3 reader: without objects they leave the chart as it is.
     HLColorChart cxf;
-    EXPECT_EQ(Raised([&] { cxf.ReadText("<?xml version=\"1.0\"?><cc:CxF/>", 0); }).GetCode(), UndefProc);
-    EXPECT_EQ(Raised([&] { cxf.ReadText("<?xml version=\"1.0\"?><CxF></CxF>", 0); }).GetCode(), UndefProc);
+    cxf.ReadText("<?xml version=\"1.0\"?><cc:CxF/>", 0);
+    cxf.ReadText("<?xml version=\"1.0\"?><CxF></CxF>", 0);
+    EXPECT_EQ(cxf.GetDataCount(), 0);
+    EXPECT_EQ(cxf.GetCxFColorSpecCount(), 0);
+    EXPECT_EQ(Raised([&] { cxf.ReadText("<?xml version=\"1.0\"?><CxF Version=\"2\"/>", 0); }).GetCode(), FormatErr);
 
     // Three matrices in data-format order, keywords from the first pass.
     HLString fields, row;
@@ -263,4 +268,57 @@ TEST(HLColorChartFiles, MutatedFilesRaiseOnlyEngineErrors)
             }
         }
     }
+}
+
+TEST(HLColorChartFiles, CxF3TextsAndFilesFillTheChartFromTheFirstSpecification)
+{
+    const std::string document = HLCxFTest::TwoConditionChart();
+    auto check = [](const HLColorChart& chart, double firstL) {
+        ASSERT_EQ(chart.GetDataCount(), 2);
+        EXPECT_EQ(chart.GetDataAt(0).GetColorType(), kLab);
+        EXPECT_EQ(chart.GetDataAt(0).Get(0, 1), firstL);
+        EXPECT_EQ(chart.GetDataAt(1).GetColorType(), kCMYK);
+        EXPECT_EQ(chart.GetSampleValue(HLColorChart::kSampleID, 2), "P3");
+        EXPECT_EQ(chart.GetKeyword("ORIGINATOR"), "Tester");
+        EXPECT_EQ(chart.GetKeyword("MEASUREMENT_GEOMETRY"), "45.0/0.0");
+    };
+    HLColorChart fromText;
+    fromText.ReadText(HLCxFTest::ToHL(document), 0);
+    check(fromText, 80);
+    EXPECT_EQ(fromText.GetCxFColorSpecCount(), 3);
+    HLDataBase list;
+    list.FromText(fromText.GetCxFColorSpecList());
+    EXPECT_EQ(list.GetSubDataBase("0", false)->GetCount(), 3);
+
+    for (const char* name : {"chart.cxf", "chart.xml"}) {
+        SCOPED_TRACE(name);
+        std::string path = ChartFilesPath(name);
+        ChartFilesWrite(path, document);
+        HLColorChart fromFile;
+        fromFile.ReadFile(HLFileSpec(path.c_str()));
+        check(fromFile, 80);
+    }
+
+    // Another specification replaces the matrices; a copy keeps its own source.
+    HLColorChart copy(fromText);
+    const HLCxFReader* source = fromText.GetCxFSource();
+    ASSERT_NE(source, nullptr);
+    fromText.SelectCxFColorSpec(source->GetColorSpecType(1));
+    check(fromText, 81);
+    check(copy, 80);
+    copy.SelectCxFColorSpec(copy.GetCxFSource()->GetColorSpecType(1));
+    check(copy, 81);
+    HLError unknown = Raised([&] { copy.SelectCxFColorSpec("nothing"); });
+    EXPECT_EQ(unknown.GetCode(), ArgErr);
+    EXPECT_STREQ(unknown.GetDetail(), "Color specification does not exist");
+    HLColorChart plain;
+    EXPECT_EQ(Raised([&] { plain.SelectCxFColorSpec("nothing"); }).GetCode(), ArgErr);
+
+    // A strict read: a file that is no CxF3 says why.
+    std::string bad = ChartFilesPath("bad.cxf");
+    ChartFilesWrite(bad, "<?xml version=\"1.0\"?><cxf/>");
+    HLColorChart refused;
+    HLError e = Raised([&] { refused.ReadFile(HLFileSpec(bad.c_str())); });
+    EXPECT_EQ(e.GetCode(), FormatErr);
+    EXPECT_STREQ(e.GetDetail(), "CxF: The file loaded is not a valid CxF file");
 }
