@@ -657,7 +657,10 @@ TEST_F(PrinterRoad, ReferenceProfileInputRemakesTheReference)
 // one or two colour inks too, for the automatic ink total (375 here) and for 300. Each profile is
 // computed once. Before the colorimetric table searched black beyond the separation's the
 // figures were mean 0.48 / 0.43, p95 1.39 / 1.36, max 2.96 / 3.31, below L* 40 0.75 / 0.73,
-// patches 0.36 / 0.31; the B2A0 ramp's largest ink step 1.64 / 0.49.
+// patches 0.36 / 0.31; with that search and even a*/b* nodes 0.37 / 0.34, 1.16 / 1.07,
+// 2.69 / 2.90, 0.63 / 0.59, 0.26 / 0.25; the B2A0 ramp's largest ink step 1.64 / 0.49. With the
+// a*/b* nodes spent where the gamut is and the black search's corner moves below the total
+// they are 0.20 / 0.18, 0.61 / 0.57, 1.61 / 1.52, 0.33 / 0.29, 0.17 / 0.16.
 TEST_F(PrinterRoad, ColorimetricInverseReachesThePrintedColoursWithinTheInkLimit)
 {
     struct Case
@@ -665,8 +668,8 @@ TEST_F(PrinterRoad, ColorimetricInverseReachesThePrintedColoursWithinTheInkLimit
         const char* inkTotal;
         double mean, p95, max, dark, patches, rampJump;
     };
-    std::vector<Case> cases = {{"Auto", 0.40, 1.25, 2.85, 0.70, 0.30, 1.64 + 1.0},
-                               {"300", 0.38, 1.20, 3.10, 0.68, 0.30, 0.49 + 1.0}};
+    std::vector<Case> cases = {{"Auto", 0.23, 0.70, 1.85, 0.37, 0.19, 1.64 + 1.0},
+                               {"300", 0.21, 0.65, 1.75, 0.33, 0.19, 0.49 + 1.0}};
     if (SanitizerBuild())
         cases.resize(1);
     std::vector<std::vector<double>> patches = PrinterRoadReadPatches().cmyk;

@@ -490,13 +490,18 @@ HLVector HLInvColorTrafoFreeBlack::DoTrafo(const HLVector& in)
     search_.SetMinStep(GetPrecision());
     search_.SetStepFactor(0.5);
     search_.SetErrorLimit(errorLimit_);
-    // Only along the total do single inks fail to keep the colour while another moves.
-    if (search_.Minimize(this, c) > errorLimit_ && c.Sum() >= inkTotal_ - 1) {
+    // Where single inks fail to keep the colour while another moves (along the total, and below
+    // it where colour inks near their maximum must trade with black) moves of several inks go on
+    // from the stall. Below the total such a valley is short, so that search is cut short, and a
+    // stall further than kInsideCornerReach from the colour is one no inks print.
+    const double stall = search_.Minimize(this, c);
+    const bool onTotal = c.Sum() >= inkTotal_ - 1;
+    if (stall > errorLimit_ && (onTotal || stall <= kInsideCornerReach)) {
         cornerSearch_.SetStartStep(0.1 * DeviceRange());
         cornerSearch_.SetMinStep(GetPrecision());
         cornerSearch_.SetStepFactor(GetRho());
         cornerSearch_.SetErrorLimit(errorLimit_);
-        cornerSearch_.SetMaxIterations(kCornerIterations);
+        cornerSearch_.SetMaxIterations(onTotal ? kCornerIterations : kInsideCornerIterations);
         cornerSearch_.Minimize(this, c);
     }
     LimitInks(c);

@@ -214,8 +214,12 @@ public:
     // of one percent of ink above the total during the search.
     static constexpr double kBlackPull = 0.005;
     static constexpr double kOverTotal = 0.3;
-    // The iterations of the corner search that follows a stalled pattern search.
+    // The iterations of the corner search that follows a stalled pattern search, at the ink
+    // total and below it, and the colour difference beyond which a stall below the total is
+    // left as it is.
     static constexpr int32_t kCornerIterations = 150;
+    static constexpr int32_t kInsideCornerIterations = 20;
+    static constexpr double kInsideCornerReach = 3.0;
 
     HLInvColorTrafoFreeBlack();
     // Searches of its own over the same transforms, for another thread (the separation inverse

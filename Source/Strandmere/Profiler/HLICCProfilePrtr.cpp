@@ -129,6 +129,18 @@ constexpr double kPrtrLabRange = 256.0;
 constexpr int32_t kPrtrCellFitSteps = 21;
 // The weight of the device cube's corners (paper, solids, overprints) in that fit.
 constexpr double kPrtrCellFitVertexWeight = 200.0;
+// Input table entries of the B2A tags.
+constexpr int32_t kPrtrLabTableEntries = 258;
+// The colorimetric grid's a*/b* input curves: the largest share of nodes the gamut's colours
+// draw beyond the even share, the density past the gamut's margin, how much wider than on the
+// even grid a cell within it may grow, and in table entries (about one a*/b* unit each) the
+// running sum of the colour counts, the margin and the inverse curve's entries.
+constexpr double kPrtrCurveGain = 2.0;
+constexpr double kPrtrCurveOutside = 0.3;
+constexpr double kPrtrCurveWidening = 1.06;
+constexpr int32_t kPrtrCurveSmoothing = 3;
+constexpr int32_t kPrtrCurveMargin = 16;
+constexpr int32_t kPrtrCurveInverseEntries = 4097;
 
 HLVector PrtrColumn(const HLMatrix& m, int32_t col)
 {
@@ -1056,6 +1068,85 @@ struct PrtrCellFit
     }
 };
 
+// Input curves of a colorimetric 'Lab ' B2A grid that spend its nodes where the gamut is: on a*
+// and b* the node density is an even share within the gamut's extent (and a margin past it) plus
+// a share that follows how many gamut colours lie at each value, so the darks, where the whole
+// gamut spans a few units around the neutral axis, get more nodes; past the margin, where only
+// clipped colours are read, the nodes lie kPrtrCurveOutside as densely. L* keeps even nodes.
+// Each curve is a straight line between the entries of the tag's input tables, as a reader
+// interpolates them; forward takes a normalised colour to grid coordinates, inverse back.
+struct PrtrGridCurves
+{
+    HLObjectPtr<HLVectorLinearization> forward;
+    HLObjectPtr<HLVectorLinearization> inverse;
+};
+
+PrtrGridCurves PrtrGamutGridCurves(const HLMatrix& labColors, int32_t entries)
+{
+    HLObjectPtr<HLColor2NormTrafo> toNorm(new HLColor2NormTrafo(kLab), true);
+    const HLMatrix norm = PrtrApply(toNorm.Get(), labColors, nullptr);
+    PrtrGridCurves curves{HLObjectPtr<HLVectorLinearization>(new HLVectorLinearization(), true),
+                          HLObjectPtr<HLVectorLinearization>(new HLVectorLinearization(), true)};
+    curves.forward->SetChannelCount(3);
+    curves.inverse->SetChannelCount(3);
+    const int32_t intervals = entries - 1;
+    for (int32_t channel = 1; channel < 3; ++channel) {
+        std::vector<double> count(intervals, 0.0);
+        int32_t first = intervals, last = -1;
+        for (int32_t s = 0; s < norm.GetWidth(); ++s) {
+            const double x = std::clamp(norm.Get(channel, s), 0.0, 1.0);
+            const int32_t i = std::min(static_cast<int32_t>(x * intervals), intervals - 1);
+            count[i] += 1;
+            first = std::min(first, i);
+            last = std::max(last, i);
+        }
+        std::vector<double> smoothed(intervals, 0.0);
+        double top = 0;
+        for (int32_t i = 0; i < intervals; ++i) {
+            for (int32_t j = std::max(0, i - kPrtrCurveSmoothing); j <= std::min(intervals - 1, i + kPrtrCurveSmoothing); ++j)
+                smoothed[i] += count[j];
+            top = std::max(top, smoothed[i]);
+        }
+        // The extra share is cut so that no cell within the extent grows more than
+        // kPrtrCurveWidening past its width on the even grid: a wide gamut keeps nearly even
+        // nodes, whose cells at its corners the solids are read from.
+        double even = 0, extra = 0;
+        for (int32_t i = 0; i < intervals; ++i) {
+            even += i < first - kPrtrCurveMargin || i > last + kPrtrCurveMargin ? kPrtrCurveOutside : 1.0;
+            extra += top > 0 ? smoothed[i] / top : 0.0;
+        }
+        const double gain =
+            extra > 0 ? std::clamp((kPrtrCurveWidening * intervals - even) / extra, 0.0, kPrtrCurveGain) : 0.0;
+        // The share of the nodes below each entry; the middle of a* and b* (the neutral colours)
+        // stays where the even grid has it.
+        std::vector<double> cumulative(entries, 0.0);
+        for (int32_t i = 0; i < intervals; ++i) {
+            const bool outside = i < first - kPrtrCurveMargin || i > last + kPrtrCurveMargin;
+            const double density = (outside ? kPrtrCurveOutside : 1.0) + (top > 0 ? gain * smoothed[i] / top : 0.0);
+            cumulative[i + 1] = cumulative[i] + density;
+        }
+        const int32_t middle = (intervals + 1) / 2;
+        const double x0 = static_cast<double>(middle) / intervals;
+        HLVector table(entries);
+        for (int32_t i = 0; i < entries; ++i)
+            table[i] = i <= middle ? x0 * cumulative[i] / cumulative[middle]
+                                   : x0 + (1 - x0) * (cumulative[i] - cumulative[middle]) /
+                                              (cumulative[intervals] - cumulative[middle]);
+        curves.forward->GetCurve(channel).SetValues(table);
+        HLVector back(kPrtrCurveInverseEntries);
+        int32_t at = 0;
+        for (int32_t j = 0; j < kPrtrCurveInverseEntries; ++j) {
+            const double y = static_cast<double>(j) / (kPrtrCurveInverseEntries - 1);
+            while (at < intervals - 1 && table.At(at + 1) < y)
+                ++at;
+            const double step = table.At(at + 1) - table.At(at);
+            back[j] = (at + (step > 0 ? std::clamp((y - table.At(at)) / step, 0.0, 1.0) : 0.0)) / intervals;
+        }
+        curves.inverse->GetCurve(channel).SetValues(back);
+    }
+    return curves;
+}
+
 // Every node of a CMYK table within the ink total: a node above it keeps its black and scales
 // its colour inks down. Nodes continued past the gamut surface or fitted for the interpolation
 // may have come out above.
@@ -1205,9 +1296,22 @@ void HLICCProfilePrtr::CalcB2ATag(HLTrafo* chain, uint32_t signature, int32_t oo
     l2->Prepend(new HLDefaultColorTrafo(pcs, 0), true);
     l2->Append(new HLDefaultColorTrafo(0, device), true);
 
+    // The gamut's colours for the grid's input curves and the cell fit: a dense grid through the
+    // separation and the colours only more or less black reaches.
+    HLMatrix cmy, fitDevices, fitColors;
+    PrtrGridCurves curves;
+    if (refined && freeBlack.GetPtr()) {
+        cmy = HLGenerateGridChart(kCMY, kPrtrCellFitSteps);
+        fitDevices = PrtrConvert(device, PrtrApply(separation_.GetPtr(), cmy, nullptr));
+        fitDevices = PrtrJoin(fitDevices, reachDevices);
+        fitColors = PrtrConvert(kLab, PrtrApply(chain, fitDevices, nullptr));
+        curves = PrtrGamutGridCurves(fitColors, kPrtrLabTableEntries);
+        l2->Prepend(curves.inverse.Get(), false);
+    }
+
     const int32_t outputs = HLColorTypeChannels(device);
     HLObjectPtr<HLICCLutTag> tag(new HLICCLutTag(signature, HLICCSig("mft2")), true);
-    tag->Allocate(HLColorTypeChannels(pcs), outputs, 258, 256, gridPoints);
+    tag->Allocate(HLColorTypeChannels(pcs), outputs, kPrtrLabTableEntries, 256, gridPoints);
     tag->FillDefault(pcs, device);
     if (v4Black) {
         HLObjectPtr<HLTrafoList> input(new HLTrafoList(), true);
@@ -1216,12 +1320,16 @@ void HLICCProfilePrtr::CalcB2ATag(HLTrafo* chain, uint32_t signature, int32_t oo
         input->Append(new HLColor2NormTrafo(kLab), true);
         tag->SetInputTables(input.Get(), pcs, device);
     }
+    if (curves.forward.GetPtr())
+        tag->SetInputTables(curves.forward.Get(), pcs, device);
     HLNormalizeTrafoList(l2.Get());
     step(3);
     tag->SetCLUT(l2.Get(), HLWorkerCopyMaker(l2.Get()), &sub);
     step(4);
     if (refined) {
         HLObjectPtr<HLTrafoList> own(new HLTrafoList(), true);
+        if (curves.inverse.GetPtr())
+            own->Append(curves.inverse.Get(), false);
         own->Append(new HLDefaultColorTrafo(pcs, 0), true);
         own->Append(toMedia.Get(), false);
         HLObjectPtr<HLTrafoList> mapping(new HLTrafoList(), true);
@@ -1238,6 +1346,8 @@ void HLICCProfilePrtr::CalcB2ATag(HLTrafo* chain, uint32_t signature, int32_t oo
         encode->Append(new HLColor2NormTrafo(device), true);
         // The grid's own chain without the gamut mapping.
         HLObjectPtr<HLTrafoList> unmapped(new HLTrafoList(), true);
+        if (curves.inverse.GetPtr())
+            unmapped->Append(curves.inverse.Get(), false);
         unmapped->Append(new HLDefaultColorTrafo(pcs, 0), true);
         if (clip.GetPtr())
             unmapped->Append(new HLSetRefVectorTrafo(clip.Get(), false), true);
@@ -1257,13 +1367,10 @@ void HLICCProfilePrtr::CalcB2ATag(HLTrafo* chain, uint32_t signature, int32_t oo
                                       inverse.Get(), decode.Get(),  encode.Get(), cell};
         refiner.Run();
         if (freeBlack.GetPtr()) {
-            // Samples of the whole gamut for the cell fit: a dense grid through the separation and
-            // the colours only more or less black reaches.
-            HLMatrix cmy = HLGenerateGridChart(kCMY, kPrtrCellFitSteps);
-            HLMatrix fitDevices = PrtrConvert(device, PrtrApply(separation_.GetPtr(), cmy, nullptr));
-            fitDevices = PrtrJoin(fitDevices, reachDevices);
-            const HLMatrix fitColors = PrtrConvert(kLab, PrtrApply(chain, fitDevices, nullptr));
-            HLObjectPtr<HLColor2NormTrafo> toGrid(new HLColor2NormTrafo(kLab), true);
+            HLObjectPtr<HLTrafoList> toGrid(new HLTrafoList(), true);
+            toGrid->Append(new HLColor2NormTrafo(kLab), true);
+            if (curves.forward.GetPtr())
+                toGrid->Append(curves.forward.Get(), false);
             const PrtrCellFit fit{tag.Get(), toGrid.Get(), encode.Get(), decode.Get(), chain};
             // The solids and their overprints weigh more: the table's corners are read there.
             std::vector<double> weights(fitColors.GetWidth(), 1.0);

@@ -401,3 +401,25 @@ TEST(HLInvColorTrafoFreeBlack, SearchesAddAtMostAFewAllocationsPerColour)
     EXPECT_LE(gAllocations.load(), separation + 3 * 3);
     EXPECT_GT(sum, 0);
 }
+
+// Well below the total, a strong colour ink with black: the separation misses by 3.6-8 ΔE76 and
+// a search moving one ink at a time stalls short of full colour ink (about 0.45-0.52, found
+// before the corner moves followed every stall); moves of several inks reach it.
+TEST(HLInvColorTrafoFreeBlack, BelowTheTotalMovesOfSeveralInksGoOnWhereSingleInksStall)
+{
+    FreeBlackFixture f;
+    f.inverse->SetInkLimits(InvTestCMYK(100, 100, 100, 100), 400);
+    const HLColorDifference e76(kDeltaE76);
+    for (const HLVector& cmyk : {InvTestCMYK(100, 0, 100, 60), InvTestCMYK(100, 50, 0, 60), InvTestCMYK(0, 100, 50, 60)}) {
+        const HLVector target = f.printer->DoTrafo(cmyk);
+        const HLVector found = f.inverse->DoTrafo(target);
+        ASSERT_EQ(found.GetDim(), 4);
+        EXPECT_GT(f.inverse->GetSeparationError(), 3.0) << cmyk.At(0) << " " << cmyk.At(1);
+        EXPECT_LT(e76.Distance(target, f.printer->DoTrafo(found)), 0.1) << cmyk.At(0) << " " << cmyk.At(1);
+        EXPECT_LT(found.Sum(), 350);
+        for (int32_t i = 0; i < 4; ++i) {
+            EXPECT_GE(found.At(i), 0);
+            EXPECT_LE(found.At(i), 100);
+        }
+    }
+}
