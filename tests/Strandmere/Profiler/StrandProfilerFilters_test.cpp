@@ -220,22 +220,6 @@ std::vector<double> GreyFilterLcmsCMYK(HLICCProfile& profile, double l, double a
     return out;
 }
 
-// Lab with a* raised, so that the perceptual table prints greys with unequal C, M and Y.
-class GreyFilterRedShift : public HLTrafo
-{
-public:
-    int32_t GetSrcDim() const override { return 3; }
-    int32_t GetDstDim(int32_t) const override { return 3; }
-    HLColorType GetSrcType() const override { return kLab; }
-    HLColorType GetDstType(HLColorType) const override { return kLab; }
-    HLVector DoTrafo(const HLVector& in) override
-    {
-        HLVector lab = HLColorConvert(kLab, in);
-        lab[1] += 12;
-        return lab;
-    }
-};
-
 }  // namespace
 
 TEST(HLFilterLabGrayToPureBlack, BlackestGreysBecomePureBlack)
@@ -267,7 +251,7 @@ TEST(HLFilterLabGrayToPureBlack, BlackestGreysBecomePureBlack)
 
 TEST(HLFilterLabGrayToPureBlack, BlackOnlyGreysWithoutALinkTakeEqualCMY)
 {
-    HLObjectPtr<GreyFilterRedShift> shift(new GreyFilterRedShift(), true);
+    HLObjectPtr<HLFixtureRedShiftTrafo> shift(new HLFixtureRedShiftTrafo(12), true);
     HLPrinterFixtureOptions options;
     options.perceptualB2A = shift.Get();
     HLObjectPtr<HLICCProfile> plain = HLMakePrinterFixture(options);

@@ -40,22 +40,6 @@ private:
     HLObjectPtr<HLICCProfile> given_;
 };
 
-// Lab with a* raised: greys leave the perceptual table with unequal C, M and Y.
-class PostRedShift : public HLTrafo
-{
-public:
-    int32_t GetSrcDim() const override { return 3; }
-    int32_t GetDstDim(int32_t) const override { return 3; }
-    HLColorType GetSrcType() const override { return HLColorTypes::kLab; }
-    HLColorType GetDstType(HLColorType) const override { return HLColorTypes::kLab; }
-    HLVector DoTrafo(const HLVector& in) override
-    {
-        HLVector lab = HLColorConvert(HLColorTypes::kLab, in);
-        lab[1] += 12;
-        return lab;
-    }
-};
-
 HLBytes PostTagBytes(HLICCProfile& profile, const char* signature)
 {
     HLICCTag* tag = profile.FindTag(HLString(signature).ToSignature(), true);
@@ -370,7 +354,7 @@ TEST(StrandProfilerPostProcess, PureBlackExceptionOnlyForPrinters)
     };
     const Case cases[] = {{"Printer", "1", true}, {"Printer", "4", true},   {"Printer", "5", true},
                           {"Printer", "2", false}, {"Printer", "", false}, {"DeviceLink", "1", false}};
-    HLObjectPtr<HLTrafo> shift(new PostRedShift(), true);
+    HLObjectPtr<HLTrafo> shift(new HLFixtureRedShiftTrafo(12), true);
     HLPrinterFixtureOptions options;
     options.perceptualB2A = shift.Get();
     HLObjectPtr<HLICCProfile> plain = HLMakePrinterFixture(options);
