@@ -211,7 +211,13 @@ void HLOptimizeDCSIntegrityTrafo::SetProfile(HLICCProfile& profile)
     using namespace HLRenderingIntents;
     toPCS_.Set(profile.CreateDeviceToPCSTrafo(kRelativeColorimetric, -3, nullptr), true);
     toDevice_.Set(profile.CreatePCSToDeviceTrafo(kRelativeColorimetric, -3, nullptr), true);
-    HLObjectPtr<HLTrafoList> roundTrip(new HLTrafoList(toDevice_.GetPtr(), toPCS_.GetPtr()), true);
+    // The profile's own transforms carry no colour types: the PCS ends give the table its sides.
+    const HLColorType pcs = profile.GetPCS();
+    HLObjectPtr<HLTrafoList> roundTrip(new HLTrafoList(), true);
+    roundTrip.GetPtr()->Append(new HLDefaultColorTrafo(pcs, pcs), true);
+    roundTrip.GetPtr()->Append(toDevice_.GetPtr(), false);
+    roundTrip.GetPtr()->Append(toPCS_.GetPtr(), false);
+    roundTrip.GetPtr()->Append(new HLDefaultColorTrafo(pcs, pcs), true);
     HLObjectPtr<HLLinkGenericTrafo> table(new HLLinkGenericTrafo(), true);
     table.GetPtr()->BuildFromTrafo(roundTrip.GetPtr(), -2, 0, nullptr);
     inversion_.Set(new HLInvColorTrafoDCSIntegrity(), true);

@@ -11,6 +11,7 @@
 #include "HLColor/HLColors.h"
 #include "HLColor/HLInkLimitTrafo.h"
 #include "HLColor/HLLinearization.h"
+#include "HLColor/ICC/HLICCPrinterFixture.h"
 #include "HLMath/HLAllocationCount.h"
 #include "HLMath/HLMatrix.h"
 
@@ -172,6 +173,26 @@ TEST(HLInvColorTrafoDCSIntegrity, ErrorWeighsTheRoundTripAndTheDistance)
     HLObjectPtr<HLOptimizeDCSIntegrityTrafo> integrity(new HLOptimizeDCSIntegrityTrafo(), true);
     ExpectError([&] { integrity->DoTrafo(AuxCMYK(10, 10, 10, 10)); }, PtrInvalid, 3021, kAuxSource);
     EXPECT_EQ(integrity->GetDstType(kCMYK), kCMYK);
+}
+
+TEST(HLOptimizeDCSIntegrityTrafo, DeviceValuesSurviveTheRoundTrip)
+{
+    HLObjectPtr<HLICCProfile> printer = HLMakePrinterFixture();
+    HLObjectPtr<HLOptimizeDCSIntegrityTrafo> integrity(new HLOptimizeDCSIntegrityTrafo(), true);
+    integrity->SetProfile(*printer);
+    EXPECT_EQ(integrity->GetSrcType(), HLObjectPtr<HLTrafo>(printer->CreateDeviceToPCSTrafo(1, -3, nullptr), true)->GetSrcType());
+    ASSERT_NE(integrity->GetInversion(), nullptr);
+    EXPECT_DOUBLE_EQ(integrity->GetInversion()->GetClipMargin(), 0.05);
+    EXPECT_DOUBLE_EQ(integrity->GetInversion()->GetTuningB(), 8);
+    EXPECT_DOUBLE_EQ(integrity->GetInversion()->GetTuningC(), 0.5);
+    // The device value comes back as one whose colour through the profile matches the original's.
+    HLObjectPtr<HLTrafo> toPCS(printer->CreateDeviceToPCSTrafo(1, -3, nullptr), true);
+    const HLVector device = AuxCMYK(30, 50, 20, 10);
+    const HLVector out = integrity->DoTrafo(device);
+    ASSERT_EQ(out.GetDim(), 4);
+    const HLVector before = HLColorConvert(kLab, toPCS->DoTrafo(device));
+    const HLVector after = HLColorConvert(kLab, toPCS->DoTrafo(out));
+    EXPECT_LT(before.Distance(after), 1.5);
 }
 
 TEST(HLMakeTVIException, ExceptionOfBothLinearisations)
