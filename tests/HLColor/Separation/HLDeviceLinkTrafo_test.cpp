@@ -227,6 +227,28 @@ TEST(HLDeviceLinkTrafo, AbstractProfileMustBeCIEOnBothSides)
     odd->GetHeader()->pcs = kCMYK;
     ExpectError([&] { link->SetAbstProfile(odd.Get(), nullptr, false); }, ArgErr, 1338, kLinkSource);
     EXPECT_EQ(link->GetAbstractTrafo(), abstract.Get());
+
+    // A Lab-to-Lab abstract profile gives its table; here the identity.
+    HLObjectPtr<HLICCProfile> lab(new HLICCProfile(), true);
+    lab->GetHeader()->deviceClass = HLICCSig("abst");
+    lab->GetHeader()->colorSpace = kLab;
+    lab->GetHeader()->pcs = kLab;
+    HLObjectPtr<HLTrafoList> identity(new HLTrafoList(), true);
+    identity->Append(new HLDefaultColorTrafo(kLab, kLab), true);
+    HLFixtureAddTable(*lab, HLICCSig("A2B0"), 3, 3, 9, kLab, kLab, identity.Get());
+    link->SetAbstProfile(lab.Get(), nullptr, false);
+    ASSERT_NE(link->GetAbstractTrafo(), nullptr);
+    EXPECT_NE(link->GetAbstractTrafo(), abstract.Get());
+    const HLVector colour(3, kLab, 60, 20, -30);
+    EXPECT_LT(HLColorConvert(kLab, link->GetAbstractTrafo()->DoTrafo(colour)).Distance(colour), 0.5);
+    link->SetAbstProfile(nullptr, nullptr, false);
+    EXPECT_EQ(link->GetAbstractTrafo(), nullptr);
+
+    // The merge link is the profile's device-to-PCS transform.
+    link->SetMergeProfile(printer.Get());
+    EXPECT_NE(link->GetMergeTrafo(), nullptr);
+    link->SetMergeProfile(nullptr);
+    EXPECT_EQ(link->GetMergeTrafo(), nullptr);
 }
 
 TEST(HLDeviceLinkTrafo, MergeLinkServesColoursWithoutTheExtraInks)
