@@ -583,6 +583,29 @@ TEST_F(HLICCProfileTestLinks, MergeLinksPassTheKeptChannels)
     EXPECT_EQ(same->GetInputColors().GetWidth(), 0);
 }
 
+TEST_F(HLICCProfileTestLinks, LinksWithoutATableEndTheirTestsInTheErrorRecord)
+{
+    const struct
+    {
+        int32_t index;
+        const char (&space)[5];
+        const char* record;
+    } cases[] = {{15, "CMYK", "Device Link Purity "}, {22, "6CLR", "MergeDeviceLinkPerceptual"}};
+    for (const auto& c : cases) {
+        HLObjectPtr<HLICCProfile> bare(new HLICCProfileLink(), true);
+        bare->GetHeader()->deviceClass = HLICCSig("link");
+        bare->GetHeader()->colorSpace = HLICCSig(c.space);
+        bare->GetHeader()->pcs = kCMYK;
+        auto test = Test(bare);
+        test->ExecuteTest(c.index);
+        HLTestResult results = Results(*test);
+        SCOPED_TRACE(c.record);
+        ASSERT_TRUE(results.HasTest(c.record));
+        EXPECT_FALSE(results.GetSuccess(c.record));
+        EXPECT_FALSE(results.GetErrorText(c.record).IsEmpty());
+    }
+}
+
 TEST(HLICCProfileTestLinkTexts, PreservationVerdict)
 {
     HLMatrix inputs(4, 4, kCMYK);
