@@ -172,8 +172,9 @@ bool HLICCProfileTest::LastTestSucceeded()
     return lastTest_ >= 0;
 }
 
-// The tests of the colour-accuracy, black and white point, save-ink and device-link groups come
-// with their groups; until then each reports that it did not run.
+// The tests of the colour-accuracy and black and white point groups come with their groups;
+// until then each reports that it did not run. The device-link tests are in
+// HLICCProfileTestLinks.cpp.
 bool HLICCProfileTest::TestIntegrityDCS(int32_t, double, double) { return false; }
 bool HLICCProfileTest::TestIntegrityPCS(int32_t, double, double) { return false; }
 bool HLICCProfileTest::TestHueConsistency(HLColorType, int32_t) { return false; }
@@ -188,11 +189,8 @@ bool HLICCProfileTest::TestBlackPointPCS2PCS(int32_t) { return false; }
 bool HLICCProfileTest::TestWhitePointPCS2DCS(int32_t) { return false; }
 bool HLICCProfileTest::TestWhitePointDCS2PCS(int32_t) { return false; }
 bool HLICCProfileTest::TestGamutVolume(int32_t) { return false; }
-bool HLICCProfileTest::TestMergeDeviceLink() { return false; }
 bool HLICCProfileTest::TestDeviceLinkIntegrityDCS(int32_t, double, double) { return false; }
 bool HLICCProfileTest::TestDeviceLinkIntegrityPCS(double, double) { return false; }
-bool HLICCProfileTest::TestSaveInk(int32_t) { return false; }
-bool HLICCProfileTest::TestDeviceLinkPurity(int32_t) { return false; }
 bool HLICCProfileTest::TestSlope(int32_t, bool) { return false; }
 bool HLICCProfileTest::TestICCConformance() { return false; }
 bool HLICCProfileTest::TestColorantsA2B() { return false; }
@@ -391,8 +389,15 @@ bool HLICCProfileTest::TestStandard()
             for (int32_t intent : {1, 3})
                 run(13, intent);
     }
-    // The save-ink test of a link needs its end profiles, which the end-profile lookup finds; it
-    // joins the selection with that lookup.
+    // Saving ink is judged through the link's end profile, so only a link whose two ends are one
+    // file gets the test.
+    if (on("TestSaveInk") && link && profile_->GetColorSpace() == profile_->GetPCS()) {
+        const HLString source = HLSameFileEndProfile(profile_.Get());
+        if (!source.IsEmpty()) {
+            SetReferenceProfile(HLFileSpec(source));
+            run(14, headerIntent);
+        }
+    }
     if (on("TestDeviceLinkPurity") && link)
         run(15, headerIntent);
     if (on("TestMergeDeviceLink", false) && link)

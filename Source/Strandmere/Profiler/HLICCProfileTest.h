@@ -29,6 +29,12 @@ HLString HLProfileTestKeyWithIntent(int32_t index, int32_t intent);
 int32_t HLIntentOfLutTag(uint32_t signature);
 // The value of the key in the profile's 'Info' options, read afresh; empty when missing.
 HLString HLGetStoredProfilerOption(const HLString& key, const HLICCProfile* profile);
+// The source profile file of a device link whose source and destination profiles are found and
+// have one file name; empty otherwise.
+HLString HLSameFileEndProfile(const HLICCProfile* link);
+// "YES" without a worst sample or below a deviation of 0.01, else "NO (maximum deviation: ..."
+// with the worst input colour's values.
+HLString FormatPreservationVerdict(double deviation, int32_t worstSample, const HLMatrix& inputs);
 
 class HLICCProfileTest : public HLObject
 {
@@ -49,7 +55,8 @@ public:
     virtual void GetResults(HLTestResult& out);
     virtual bool LastTestSucceeded();
 
-    // The tests of the table. Those not built yet answer false and record nothing.
+    // The tests of the table. Those not built yet answer false and record nothing. The save-ink
+    // and purity tests answer false too: their verdicts are in their records.
     virtual bool TestIntegrityDCS(int32_t intent, double averageLimit, double maxLimit);
     virtual bool TestIntegrityPCS(int32_t intent, double averageLimit, double maxLimit);
     virtual bool TestHueConsistency(HLColorType type, int32_t intent);

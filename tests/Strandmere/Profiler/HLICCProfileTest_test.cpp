@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <map>
@@ -11,7 +12,9 @@
 
 #include "HLColor/HLColors.h"
 #include "HLColor/MeasCo/HLPredefinedColorCharts.h"
+#include "HLColor/ICC/HLICCPrinterFixture.h"
 #include "HLColor/ICC/HLICCProfileInfo.h"
+#include "HLColor/ICC/HLICCProfileListSupport.h"
 #include "HLTestSupport.h"
 
 namespace {
@@ -36,6 +39,7 @@ public:
     using HLICCProfileTest::HLICCProfileTest;
 
     std::vector<std::pair<int32_t, int32_t>> calls;
+    std::string saveInkReference;
     std::map<int32_t, int32_t> Counts() const
     {
         std::map<int32_t, int32_t> counts;
@@ -53,6 +57,11 @@ public:
     bool TestWhitePointDCS2PCS(int32_t intent) override { return Log(13, intent); }
     bool TestDeviceLinkIntegrityDCS(int32_t intent, double, double) override { return Log(6, intent); }
     bool TestDeviceLinkIntegrityPCS(double, double) override { return Log(7, GetRenderingIntent()); }
+    bool TestSaveInk(int32_t intent) override
+    {
+        saveInkReference = referenceSpec_.GetPath().GetCString();
+        return Log(14, intent);
+    }
     bool TestDeviceLinkPurity(int32_t intent) override { return Log(15, intent); }
     bool TestMergeDeviceLink() override { return Log(22, GetRenderingIntent()); }
     bool TestICCConformance() override { return Log(18, GetRenderingIntent()); }
@@ -185,6 +194,52 @@ TEST(HLICCProfileTest, StandardSelectionOfADeviceLinkFollowsItsStoredType)
     other->RunTest(0);
     EXPECT_EQ(other->Counts().count(6), 0u);
     EXPECT_EQ(other->Counts().at(7), 1);
+}
+
+// A scratch colour folder and a fresh profile list for the end-profile lookup.
+class HLICCProfileTestEndProfiles : public HLProfileListTest
+{
+};
+
+// The save-ink test joins the selection of a link whose two end profiles are one file, which
+// becomes the reference.
+TEST_F(HLICCProfileTestEndProfiles, StandardSelectionOfALinkBetweenOneProfile)
+{
+    const std::string printer = HLWriteTestProfile(ColorFolder() + "/printer.icc", HLMakePrinterFixture().Get());
+    HLWriteTestProfile(ColorFolder() + "/other.icc", HLMakePrinterFixture().Get());
+    Manager();
+    const struct
+    {
+        const char* source;
+        const char* destination;
+        const char (&pcs)[5];
+        bool saveInk;
+    } cases[] = {
+        {"printer.icc", "/elsewhere/printer.icc", "CMYK", true},
+        {"printer.icc", "other.icc", "CMYK", false},
+        {"printer.icc", "missing.icc", "CMYK", false},
+        {"printer.icc", "printer.icc", "RGB ", false},
+    };
+    for (const auto& c : cases) {
+        HLDataBase stored;
+        stored.SetString("SrcProfile", c.source);
+        stored.SetString("DstProfile", c.destination);
+        HLICCProfile* profile = ProfileTestSubject("link", "CMYK", &stored);
+        profile->GetHeader()->pcs = HLICCSig(c.pcs);
+        profile->GetHeader()->intent = 2;
+        HLObjectPtr<ProfileTestLog> link(new ProfileTestLog(profile, true), true);
+        link->RunTest(0);
+        SCOPED_TRACE(c.destination);
+        EXPECT_EQ(link->Counts().count(14), c.saveInk ? 1u : 0u);
+        if (!c.saveInk)
+            continue;
+        EXPECT_EQ(link->saveInkReference, printer);
+        // Between the white point test and the purity test, with the header intent.
+        const auto at = std::find(link->calls.begin(), link->calls.end(), std::make_pair(14, 2));
+        ASSERT_NE(at, link->calls.end());
+        EXPECT_EQ((at - 1)->first, 13);
+        EXPECT_EQ((at + 1)->first, 15);
+    }
 }
 
 TEST(HLICCProfileTest, EvaluateDifferencesAgainstTheLimits)
