@@ -51,9 +51,10 @@ void HLChannelToneCurves::Calculate(const HLMatrix& device, const HLMatrix& meas
     bool any = false;
     for (int32_t j = 0; j < channels; ++j) {
         HLArray<int32_t> ramp = HLFindChannelRamp(d, j, true);
-        // A ramp that ran past the measured patches cannot be read.
-        while (ramp.GetCount() > 0 && ramp[ramp.GetCount() - 1] >= patches)
-            ramp.RemoveAt(ramp.GetCount() - 1);
+        // Steps beyond the measured patches cannot be read.
+        for (int32_t k = ramp.GetCount() - 1; k >= 0; --k)
+            if (ramp[k] >= patches)
+                ramp.RemoveAt(k);
         const int32_t n = ramp.GetCount();
         if (n < 2 || d.Get(j, ramp[0]) >= HLColorTypeMin(type, j) + 0.01 ||
             d.Get(j, ramp[n - 1]) <= HLColorTypeMax(type, j) - 0.01)

@@ -105,8 +105,18 @@ TEST(HLChannelToneCurves, OnlyRampsFromPaperToSolidCount)
     ExpectValues(short95.GetNominalValues(1), {0, 50, 100}, 0);
     ExpectValues(short95.GetNominalValues(3), {0, 50, 100}, 0);
 
-    // Without any complete ramp, and with no data on either side, the object has no curves.
+    // Patches without a measurement are not read: the black solid is the last patch.
     HLMatrix device, measured;
+    ToneCurvesData(ToneCurvesChart(100), device, measured);
+    HLMatrix unmeasured(4, 11, kDENS);
+    for (int32_t i = 0; i < 11; ++i)
+        unmeasured.SetCol(i, measured.GetCol(i));
+    HLChannelToneCurves partial;
+    partial.Calculate(device, unmeasured);
+    EXPECT_EQ(partial.GetNominalValues(3).GetDim(), 0);
+    ExpectValues(partial.GetNominalValues(2), {0, 50, 100}, 0);
+
+    // Without any complete ramp, and with no data on either side, the object has no curves.
     ToneCurvesData({{0, 0, 0, 0, 0.1, 0.1, 0.1, 0.1}, {50, 0, 0, 0, 0.6, 0.2, 0.1, 0.3}}, device, measured);
     HLChannelToneCurves none;
     none.Calculate(device, measured);
