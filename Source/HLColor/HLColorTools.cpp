@@ -9,7 +9,9 @@
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColorTrafoTools.h"
 #include "HLColor/HLColors.h"
+#include "HLColor/HLMixInkTrafo.h"
 #include "HLColor/HLWhitePointTools.h"
+#include "HLColor/HLWhiteXYZTrafo.h"
 #include "HLColor/HLPatchClasses.h"
 #include "HLCore/HLError.h"
 #include "HLCore/HLTemplates.h"
@@ -602,4 +604,112 @@ void HLColorDataPair::RemoveDuplicates(double deviceTolerance, double measuredTo
         HLColorToolsLocal::KeepColumns(device, none, kept, device.GetHeight(), device.GetColorType());
     }
     ticker.Done();
+}
+
+namespace HLColorToolsBlackOverprint {
+
+// XYZ of the model's colour for a device value.
+HLVector ModelXYZ(HLTrafo& model, const HLVector& device)
+{
+    return HLColorConvert(HLColorTypes::kXYZ, model.DoTrafo(device));
+}
+
+HLVector WithBlack(HLVector device, double black)
+{
+    device[3] = black;
+    return device;
+}
+
+// The colour scaled to the wanted X + Y + Z; a colour without sum stays as it is.
+HLVector WithSum(const HLVector& xyz, double sum)
+{
+    const double own = HLColorToolsLocal::Sum3(xyz);
+    return own != 0 ? xyz * (sum / own) : xyz;
+}
+
+// Every column through the white transform, as Lab.
+HLMatrix AdaptWhite(HLWhiteXYZTrafo& white, const HLMatrix& colors)
+{
+    return HLColorConvertMatrix(HLColorTypes::kLab,
+                                white.DoTrafoMatrix(HLColorConvertMatrix(HLColorTypes::kXYZ, colors), nullptr));
+}
+
+}  // namespace HLColorToolsBlackOverprint
+
+HLMatrix& HLCorrectBlackOverprint(HLMatrix& result, const HLMatrix& device, const HLMatrix& measured,
+                                  int32_t variant, HLProgress* progress)
+{
+    using namespace HLColorToolsBlackOverprint;
+    using HLColorToolsLocal::Sum3;
+    using HLColorTypes::kXYZ;
+    // Read before result is written: the caller may pass the measurements as the result.
+    const HLColorType measuredType = measured.GetColorType();
+    result = measured;
+    HLColorToolsLocal::Ticker ticker(progress);
+    if (progress)
+        progress->SetProgress(0);
+    if (device.GetHeight() < 4)
+        HLRaise(WrongDataType, nullptr, HLColorToolsLocal::kSource, 682);
+    const HLColorType type = device.GetColorType();
+    HLVector black, paper;
+    HLGetBlackAndWhitePoint(device, result, black, paper);
+    const HLVector paperXYZ = HLColorConvert(kXYZ, paper);
+    HLWhiteXYZTrafo white(paperXYZ, HLMakeD50White(), 0);
+    result = AdaptWhite(white, result);
+
+    HLObjectPtr<HLTrafo> model(HLMakeSampleTrafo(device, result, 1, 0, nullptr), true);
+    if (!model.GetPtr())
+        HLRaise(PtrInvalid, nullptr, HLColorToolsLocal::kSource, 690);
+    const HLVector deviceWhite = HLWhiteOfType(type);
+    const HLVector p = ModelXYZ(*model, deviceWhite);
+    const HLVector k = ModelXYZ(*model, HLBlackOfType(type, 2));
+    const HLVector c = ModelXYZ(*model, HLBlackOfType(type, 3));
+    const HLVector ck = ModelXYZ(*model, HLBlackOfType(type, 1));
+    const double opacity = HLCalcInkOpacity(k, p, c, ck);
+    const double sp = Sum3(p), sk = Sum3(k);
+    HLMixInkTrafo mixer;
+
+    const int32_t n = result.GetWidth();
+    for (int32_t i = 0; i < n; ++i) {
+        ticker.Step(i, n);
+        const HLVector d = device.GetCol(i);
+        const double amount = d.At(3);
+        const HLVector e = HLColorConvert(kXYZ, result.GetCol(i));
+        HLVector f = e;
+        if (variant >= 1 && variant <= 5) {
+            const HLVector g = ModelXYZ(*model, WithBlack(d, 0));
+            const double x = opacity * 0.01 * amount;
+            if (variant == 5) {
+                const HLVector u = ModelXYZ(*model, WithBlack(d, 100));
+                const double a = (e - g).PNorm(1), b = (e - u).PNorm(1);
+                if (a + b > 0)
+                    f = WithSum(f, Sum3(g) + (Sum3(u) - Sum3(g)) * a / (a + b));
+            } else {
+                const HLVector w = ModelXYZ(*model, WithBlack(deviceWhite, amount));
+                if (variant == 1) {
+                    f = mixer.MixInk(g, w, p, x, k, 0);
+                } else if (variant == 2) {
+                    // A paper as dark as the black solid leaves no neutral between them.
+                    if (sp != sk) {
+                        const double t = (Sum3(w) - sk) / (sp - sk);
+                        f = mixer.MixInk(g, k + (p - k) * t, p, x, k, 0);
+                    }
+                } else if (variant == 3) {
+                    if (sp != 0)
+                        f = mixer.MixInk(g, p * (Sum3(w) / sp), p, x, k, 0);
+                } else {
+                    f = g;
+                }
+                f = WithSum(f, Sum3(e));
+            }
+        }
+        f.SetColorType(kXYZ);
+        result.SetCol(i, HLColorConvert(HLColorTypes::kLab, f));
+    }
+    ticker.Done();
+    white.SetWhitePoints(HLMakeD50White(), paperXYZ, 0);
+    result = AdaptWhite(white, result);
+    if (!HLIsSpectralColorType(measuredType))
+        result = HLColorConvertMatrix(measuredType, result);
+    return result;
 }

@@ -91,3 +91,20 @@ public:
 private:
     void RemovePatch(int32_t index);
 };
+
+// Black overprint correction: the measured colours rewritten so that each patch follows a model
+// of black printed over its chromatic inks while keeping its measured X + Y + Z. A sample model
+// of the chart (relative to its paper) predicts each patch without black and its black alone;
+// variant 1 overprints that black, 2 a neutral of the black's sum between black solid and paper,
+// 3 the paper scaled to the black's sum, 4 keeps the black-free colour, 5 rescales the measured
+// colour between the patch without and with full black; any other variant keeps the
+// measurements. Needs four or more device channels with black fourth (else WrongDataType). The
+// result has the measurements' type, 'Lab ' for spectra.
+HLMatrix& HLCorrectBlackOverprint(HLMatrix& result, const HLMatrix& device, const HLMatrix& measured,
+                                  int32_t variant, HLProgress* progress);
+inline HLMatrix HLMergeBlackOverprint(const HLMatrix& device, const HLMatrix& measured, int32_t mode,
+                                      HLProgress* progress)
+{
+    HLMatrix result;
+    return HLCorrectBlackOverprint(result, device, measured, mode, progress);
+}

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 #include "../HLTestSupport.h"
@@ -515,4 +517,156 @@ TEST(HLBlendColors, CurvesTypesAndInkDarkness)
         EXPECT_LE(full.At(c), 100);
         EXPECT_GE(full.At(c), 0);
     }
+}
+
+namespace {
+
+// A CMYK print model in Lab on a paper of Lab 100 0 0 with a bluish black: chroma fades with
+// lightness, so the three-ink solids print Lab 0 0 0 (a colour without X + Y + Z). With
+// inertBlack the black ink prints nothing.
+HLVector OverprintTestPrint(const HLVector& d, bool inertBlack)
+{
+    const double c = d.At(0) / 100, m = d.At(1) / 100, y = d.At(2) / 100, k = inertBlack ? 0 : d.At(3) / 100;
+    const double l = 100 * std::max(0.0, 1 - 0.55 * c - 0.45 * m - 0.1 * y + 0.1 * c * m) * (1 - 0.85 * k);
+    const double a = (-30 * c + 60 * m - 8 * y + 5 * c * y) * l / 100;
+    const double b = (-45 * c - 10 * m + 80 * y - 10 * m * y - 12 * k) * l / 100;
+    return HLVector(3, kLab, l, a, b);
+}
+
+// Every CMYK combination of 0, 50 and 100 and the patch 50/40/30/60 (the last column).
+void OverprintTestChart(HLMatrix& device, HLMatrix& lab, bool inertBlack = false)
+{
+    device = HLMatrix(4, 82, kCMYK);
+    lab = HLMatrix(3, 82, kLab);
+    for (int32_t i = 0; i < 82; ++i) {
+        HLVector d(4, kCMYK, 50, 40, 30, 60);
+        if (i < 81)
+            d = HLVector(4, kCMYK, 50.0 * (i % 3), 50.0 * (i / 3 % 3), 50.0 * (i / 9 % 3), 50.0 * (i / 27));
+        device.SetCol(i, d);
+        lab.SetCol(i, OverprintTestPrint(d, inertBlack));
+    }
+}
+
+double OverprintTestSum(const HLVector& color)
+{
+    const HLVector xyz = HLColorConvert(HLColorTypes::kXYZ, color);
+    return xyz.At(0) + xyz.At(1) + xyz.At(2);
+}
+
+double OverprintTestDeltaE(const HLMatrix& a, const HLMatrix& b)
+{
+    double worst = 0;
+    for (int32_t i = 0; i < a.GetWidth(); ++i)
+        worst = std::max(worst, HLColorConvert(kLab, a.GetCol(i)).Distance(HLColorConvert(kLab, b.GetCol(i))));
+    return worst;
+}
+
+}  // namespace
+
+TEST(HLCorrectBlackOverprint, RefusesThreeInkChartsAndKeepsTheColourType)
+{
+    HLMatrix device, lab, result;
+    OverprintTestChart(device, lab);
+    HLMatrix cmy(3, 2, kCMY);
+    ExpectError([&] { HLCorrectBlackOverprint(result, cmy, lab, 1, nullptr); }, WrongDataType, 682);
+
+    const HLMatrix xyz = HLColorConvertMatrix(HLColorTypes::kXYZ, lab);
+    const HLMatrix spectra = HLColorConvertMatrix(HLColorTypes::kRefl, lab);
+    ASSERT_TRUE(HLIsSpectralColorType(spectra.GetColorType()));
+    const struct {
+        const HLMatrix* measured;
+        HLColorType type;
+    } cases[] = {{&lab, kLab}, {&xyz, HLColorTypes::kXYZ}, {&spectra, kLab}};
+    for (const auto& c : cases) {
+        HLCorrectBlackOverprint(result, device, *c.measured, 1, nullptr);
+        EXPECT_EQ(result.GetColorType(), c.type);
+        EXPECT_EQ(result.GetWidth(), 82);
+        EXPECT_EQ(result.GetHeight(), 3);
+    }
+    // Variants outside 1 .. 5 give the measurements back through the paper normalisation.
+    for (int32_t variant : {0, 6}) {
+        HLCorrectBlackOverprint(result, device, lab, variant, nullptr);
+        EXPECT_LT(OverprintTestDeltaE(result, lab), 1e-6) << variant;
+        HLCorrectBlackOverprint(result, device, xyz, variant, nullptr);
+        EXPECT_LT(OverprintTestDeltaE(result, lab), 1e-6) << variant;
+    }
+    // The measurements may be the result as well.
+    HLMatrix same = lab;
+    HLCorrectBlackOverprint(same, device, same, 4, nullptr);
+    HLCorrectBlackOverprint(result, device, lab, 4, nullptr);
+    EXPECT_LT(OverprintTestDeltaE(same, result), 1e-9);
+}
+
+TEST(HLCorrectBlackOverprint, VariantsFollowTheModelAndKeepTheMeasuredSum)
+{
+    HLMatrix device, lab, result;
+    OverprintTestChart(device, lab);
+    // The paper is Lab 100 0 0, so the model of the paper-relative data is the model of the chart.
+    HLObjectPtr<HLTrafo> model(HLMakeSampleTrafo(device, lab, 1, 0, nullptr), true);
+    ASSERT_NE(model.GetPtr(), nullptr);
+    const auto chromaticity = [](const HLVector& color) {
+        const HLVector xyz = HLColorConvert(HLColorTypes::kXYZ, color);
+        const double s = xyz.At(0) + xyz.At(1) + xyz.At(2);
+        return std::make_pair(xyz.At(0) / s, xyz.At(1) / s);
+    };
+    HLCorrectBlackOverprint(result, device, lab, 4, nullptr);
+    const auto want = chromaticity(model->DoTrafo(HLVector(4, kCMYK, 50, 40, 30, 0)));
+    const auto got = chromaticity(result.GetCol(81));
+    EXPECT_NEAR(got.first, want.first, 1e-6);
+    EXPECT_NEAR(got.second, want.second, 1e-6);
+    EXPECT_NEAR(OverprintTestSum(result.GetCol(81)), OverprintTestSum(lab.GetCol(81)), 1e-6);
+    EXPECT_EQ(OverprintTestDeltaE(HLMergeBlackOverprint(device, lab, 4, nullptr), result), 0);
+
+    // In every variant a patch without black keeps its own colour (and its sum); a patch with
+    // black keeps its measured sum in variants 1 to 4.
+    const int32_t cyanMagenta = 1 + 3;  // 50/50/0/0
+    for (int32_t variant = 1; variant <= 5; ++variant) {
+        HLCorrectBlackOverprint(result, device, lab, variant, nullptr);
+        const auto own = chromaticity(lab.GetCol(cyanMagenta));
+        const auto kept = chromaticity(result.GetCol(cyanMagenta));
+        EXPECT_NEAR(kept.first, own.first, 1e-6) << variant;
+        EXPECT_NEAR(kept.second, own.second, 1e-6) << variant;
+        EXPECT_NEAR(OverprintTestSum(result.GetCol(cyanMagenta)), OverprintTestSum(lab.GetCol(cyanMagenta)), 1e-6);
+        if (variant <= 4)
+            EXPECT_NEAR(OverprintTestSum(result.GetCol(81)), OverprintTestSum(lab.GetCol(81)), 1e-6) << variant;
+        // The three-ink solids measure no X + Y + Z: they stay black instead of dividing by 0.
+        for (int32_t i = 0; i < result.GetWidth(); ++i)
+            ASSERT_TRUE(std::isfinite(result.Get(0, i)) && std::isfinite(result.Get(1, i))) << variant << " " << i;
+        EXPECT_NEAR(result.Get(0, 80), 0, 1e-9) << variant;
+    }
+    // Variant 1 overprints the patch's bluish black on its black-free part; variant 4 drops the
+    // black's own colour.
+    HLMatrix merged, perfect;
+    HLCorrectBlackOverprint(merged, device, lab, 1, nullptr);
+    HLCorrectBlackOverprint(perfect, device, lab, 4, nullptr);
+    EXPECT_GT(HLColorConvert(kLab, merged.GetCol(81)).Distance(HLColorConvert(kLab, perfect.GetCol(81))), 0.1);
+}
+
+TEST(HLCorrectBlackOverprint, BlackAsLightAsPaperLeavesVariantTwoAlone)
+{
+    // The black solid measures as the paper: no neutral lies between them.
+    HLMatrix device, lab, result;
+    OverprintTestChart(device, lab, true);
+    HLCorrectBlackOverprint(result, device, lab, 2, nullptr);
+    for (int32_t i = 0; i < result.GetWidth(); ++i)
+        ASSERT_TRUE(std::isfinite(result.Get(0, i)) && std::isfinite(result.Get(2, i))) << i;
+    EXPECT_LT(OverprintTestDeltaE(result, lab), 1e-3);
+}
+
+TEST(HLCorrectBlackOverprint, ProgressRunsFromZeroToOne)
+{
+    class Recorder : public HLProgress
+    {
+    public:
+        void SetProgress(double fraction) override { seen.push_back(fraction); }
+        std::vector<double> seen;
+    } progress;
+    HLMatrix device, lab, result;
+    OverprintTestChart(device, lab);
+    HLCorrectBlackOverprint(result, device, lab, 3, &progress);
+    ASSERT_GE(progress.seen.size(), 2u);
+    EXPECT_EQ(progress.seen.front(), 0);
+    EXPECT_EQ(progress.seen.back(), 1);
+    for (double f : progress.seen)
+        EXPECT_TRUE(f >= 0 && f <= 1) << f;
 }
