@@ -174,13 +174,20 @@ TEST(HLSpotColorMeasurement, SavesOneColourAsColorAndMoreAsToneValues)
 
 TEST(HLSpotColorMeasurement, ReadsTheSpectralTintRamp)
 {
-    HLSpotColorMeasurement set;
-    set.ReadCGATS(SpotRamp({"100", "50", "0", "50"}).c_str());
-    EXPECT_EQ(SpotTones(set), (std::vector<double>{0, 50, 100}));
-    for (int32_t i = 0; i < 3; ++i) {
-        const HLVector c = set.GetColor(i);
-        EXPECT_EQ(c.GetColorType(), kRefl);
-        EXPECT_NEAR(c.At(5), SpotSpectrum(set.GetToneValue(i) / 100).At(5), 1e-6);
+    const std::string ramp = SpotRamp({"100", "50", "0", "50"});
+    for (bool german : {false, true}) {
+        std::unique_ptr<HLGermanLocaleScope> locale;
+        if (german)
+            locale = std::make_unique<HLGermanLocaleScope>();
+        SCOPED_TRACE(german ? "de_DE" : "C");
+        HLSpotColorMeasurement set;
+        set.ReadCGATS(ramp.c_str());
+        EXPECT_EQ(SpotTones(set), (std::vector<double>{0, 50, 100}));
+        for (int32_t i = 0; i < 3; ++i) {
+            const HLVector c = set.GetColor(i);
+            EXPECT_EQ(c.GetColorType(), kRefl);
+            EXPECT_NEAR(c.At(5), SpotSpectrum(set.GetToneValue(i) / 100).At(5), 1e-6);
+        }
     }
 
     // A repeated tone replaces the colour; rows whose tone is no finite number are skipped.
