@@ -56,6 +56,39 @@ double SpotSum(const HLVector& v)
     return s;
 }
 
+// Passes device values to the printer fixture's table and records them; when an optimiser is
+// watched, raises as soon as its channel mask differs from the one it had when watching began.
+class SpotForwardSpy : public HLSpotSpyTrafo
+{
+public:
+    void Watch(SpotColorOptimizer* optimizer)
+    {
+        watched = optimizer;
+        watchedMask = optimizer->GetChannelMask();
+    }
+    SpotColorOptimizer* watched = nullptr;
+    int32_t watchedMask = 0;
+    int32_t maskWhenRaised = 0;
+
+protected:
+    HLVector Answer(const HLVector& in) override
+    {
+        if (watched && watched->GetChannelMask() != watchedMask) {
+            maskWhenRaised = watched->GetChannelMask();
+            HLRaise(GeneralErr, nullptr, "SpotForwardSpy", 7);
+        }
+        return SpotOptimizerForward()->DoTrafo(in);
+    }
+};
+
+int32_t SpotInkCount(const HLVector& v)
+{
+    int32_t n = 0;
+    for (int32_t i = 0; i < v.GetDim(); ++i)
+        n += v.At(i) > 0 ? 1 : 0;
+    return n;
+}
+
 // A global setting for its scope.
 class SpotSetting
 {
@@ -281,4 +314,98 @@ TEST(SpotColorOptimizer, TraceGoesToTheResultsDatabase)
     EXPECT_TRUE(std::regex_search(trace, std::regex("\n  --> [0-9. ]+, dE76: [0-9]+\\.[0-9]{2}, dE2000: "
                                                     "[0-9]+\\.[0-9]{2}, dE\\(8\\): [0-9]+\\.[0-9]{2}\n")))
         << trace;
+}
+
+TEST(SpotColorOptimizer, ChannelMaskIsRestoredAfterAnError)
+{
+    HLObjectPtr<SpotColorOptimizer> optimizer(new SpotColorOptimizer(), true);
+    HLObjectPtr<SpotForwardSpy> spy(new SpotForwardSpy(), true);
+    optimizer->SetTrafo(spy.GetPtr(), false);
+    optimizer->SetInkLimits(SpotCMYK(100, 100, 100, 100), 400);
+    optimizer->SetOptions(0b0111, 2, 0, 0.1, 0, false, 5);
+    const HLVector start = SpotCMYK(3, 60, 40, 0);
+    const HLVector target = HLColorConvert(kLab, SpotOptimizerForward()->DoTrafo(start));
+    spy->Watch(optimizer.GetPtr());
+    // The minimum-value pass takes cyan out of the mask; the next search's first look-up raises.
+    ExpectSpotError(GeneralErr, 7, [&] { optimizer->Optimize(target, start); });
+    EXPECT_EQ(spy->maskWhenRaised, 0b0110);
+    EXPECT_EQ(optimizer->GetChannelMask(), 0b0111);
+}
+
+TEST(SpotColorOptimizer, EndsSnapAndTheMiddleStays)
+{
+    HLObjectPtr<SpotColorOptimizer> optimizer(new SpotColorOptimizer(), true);
+    optimizer->SetTrafo(SpotOptimizerForward(), false);
+    optimizer->SetInkLimits(SpotCMYK(100, 100, 100, 100), 400);
+    optimizer->SetOptions(-1, 2, 0, 0.1, 0, false, 0);
+    // A start that already prints the target is its own inverse; only the snapping changes it.
+    const HLVector start = SpotCMYK(99.95, 0.05, 99.8, 30);
+    const HLVector target = HLColorConvert(kLab, SpotOptimizerForward()->DoTrafo(start));
+    const HLVector result = optimizer->Search(target, start);
+    EXPECT_EQ(result.At(0), 100.0);
+    EXPECT_EQ(result.At(1), 0.0);
+    EXPECT_NEAR(result.At(2), 99.8, 0.05);
+    EXPECT_LT(result.At(2), 100.0);
+    EXPECT_NEAR(result.At(3), 30, 0.5);
+}
+
+TEST(SpotColorOptimizer, KeepFirstIfBetterKeepsTheFirstPhase)
+{
+    HLObjectPtr<SpotColorOptimizer> optimizer(new SpotColorOptimizer(), true);
+    optimizer->SetTrafo(SpotOptimizerForward(), false);
+    optimizer->SetInkLimits(SpotCMYK(100, 100, 100, 100), 400);
+    const HLVector target = HLColorConvert(kLab, SpotOptimizerForward()->DoTrafo(SpotCMYK(4, 80, 60, 0)));
+    HLColorDifference deltaE2000(8);
+    optimizer->SetOptions(0, 8, 2.0, 0.1, 0, false, 0);
+    const HLVector reduced = optimizer->Optimize(target, HLVector());
+    optimizer->SetOptions(0, 8, 2.0, 0.1, 0, true, 0);
+    const HLVector kept = optimizer->Optimize(target, HLVector());
+    // The reduction pass drops the trace of cyan at a cost; option 5 keeps the closer first result.
+    EXPECT_EQ(reduced.At(0), 0.0);
+    EXPECT_GT(kept.At(0), 0.0);
+    EXPECT_LT(deltaE2000.Distance(target, SpotOptimizerForward()->DoTrafo(kept)),
+              deltaE2000.Distance(target, SpotOptimizerForward()->DoTrafo(reduced)));
+}
+
+TEST(SpotColorOptimizer, OneChannelLooksAtSingleInksOnly)
+{
+    HLObjectPtr<SpotColorOptimizer> optimizer(new SpotColorOptimizer(), true);
+    HLObjectPtr<SpotForwardSpy> spy(new SpotForwardSpy(), true);
+    optimizer->SetTrafo(spy.GetPtr(), false);
+    optimizer->SetInkLimits(SpotCMYK(100, 100, 100, 100), 400);
+    optimizer->SetOptions(-1, 8, 1.3, 0.1, 1, false, 0);
+    const HLVector target = HLColorConvert(kLab, SpotOptimizerForward()->DoTrafo(SpotCMYK(0, 30, 70, 0)));
+    const HLVector result = optimizer->Optimize(target, SpotCMYK(0, 0, 0, 0));
+    ASSERT_FALSE(spy->asked.empty());
+    for (const HLVector& asked : spy->asked)
+        EXPECT_LE(SpotInkCount(asked), 1) << asked.ToString("%.1f ").GetCString();
+    EXPECT_EQ(SpotInkCount(result), 1);
+    EXPECT_GT(result.At(2), 0.0);  // yellow is the nearest single ink
+
+    // The single-ink ranking reads its own colour-difference key.
+    SpotSetting method("SpotColorOptimizerColorDifferenceSingleChannel", "-12345");
+    EXPECT_THROW(optimizer->Optimize(target, SpotCMYK(0, 0, 0, 0)), HLError);
+}
+
+TEST(SpotColorOptimizer, InkLimitsHoldTheTotalAndNotEachInk)
+{
+    HLObjectPtr<SpotColorOptimizer> optimizer(new SpotColorOptimizer(), true);
+    optimizer->SetTrafo(SpotOptimizerForward(), false);
+    HLColorDifference deltaE76(2);
+    // Total 0, as passed without limits, limits nothing.
+    optimizer->SetInkLimits(HLVector(), 0);
+    optimizer->SetOptions(-1, 2, 0, 0.1, 0, false, 0);
+    const HLVector printed = SpotCMYK(20, 70, 50, 10);
+    const HLVector target = HLColorConvert(kLab, SpotOptimizerForward()->DoTrafo(printed));
+    const HLVector result = optimizer->Search(target, SpotCMYK(10, 10, 10, 10));
+    EXPECT_GT(SpotSum(result), 100.0);
+    EXPECT_LT(deltaE76.Distance(target, SpotOptimizerForward()->DoTrafo(result)), 1.0);
+    // A total of 320 holds the sum; each ink still stops at 100.
+    optimizer->SetInkLimits(SpotCMYK(100, 100, 100, 100), 320);
+    for (const HLVector& dark : {SpotLab(5, 0, 0), SpotLab(12, 20, -20)}) {
+        const HLVector r = optimizer->Search(dark, SpotCMYK(90, 90, 90, 90));
+        EXPECT_LE(SpotSum(r), 320.01) << r.ToString("%.1f ").GetCString();
+        for (int32_t i = 0; i < 4; ++i)
+            EXPECT_LE(r.At(i), 100.0);
+    }
 }

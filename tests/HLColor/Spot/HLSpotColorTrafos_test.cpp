@@ -35,22 +35,6 @@ SpotPrinter& SpotFixture()
     return *printer;
 }
 
-// Records the device values it is asked for and answers the engine's CMYK to Lab.
-class HLSpotSpyTrafo : public HLTrafo
-{
-public:
-    int32_t GetSrcDim() const override { return 4; }
-    int32_t GetDstDim(int32_t) const override { return 3; }
-    HLColorType GetSrcType() const override { return kCMYK; }
-    HLColorType GetDstType(HLColorType) const override { return kLab; }
-    HLVector DoTrafo(const HLVector& in) override
-    {
-        asked.push_back(in);
-        return HLColorConvert(kLab, in);
-    }
-    std::vector<HLVector> asked;
-};
-
 HLSpotColor SpotDevice(double c, double m, double y, double k, int32_t option = 0)
 {
     HLSpotColor spot("Spot", SpotLab(50, 40, 20));

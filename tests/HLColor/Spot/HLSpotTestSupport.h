@@ -1,12 +1,16 @@
-// Helpers of the spot-colour tests: small colours and a check of the error an action raises.
+// Helpers of the spot-colour tests: small colours, a recording CMYK-to-Lab transform and a check of
+// the error an action raises.
 #pragma once
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
+#include <vector>
 
 #include "HLColor/HLColors.h"
 #include "HLCore/HLError.h"
+#include "HLColor/HLColorTrafo.h"
+#include "HLMath/HLTrafo.h"
 #include "HLMath/HLVector.h"
 
 inline HLVector SpotLab(double l, double a, double b)
@@ -36,3 +40,23 @@ inline void ExpectSpotError(int32_t code, int32_t line, const std::function<void
         }
     }
 }
+
+// Records the device values it is asked for; answers the engine's CMYK to Lab unless a test
+// answers otherwise.
+class HLSpotSpyTrafo : public HLTrafo
+{
+public:
+    int32_t GetSrcDim() const override { return 4; }
+    int32_t GetDstDim(int32_t) const override { return 3; }
+    HLColorType GetSrcType() const override { return HLColorTypes::kCMYK; }
+    HLColorType GetDstType(HLColorType) const override { return HLColorTypes::kLab; }
+    HLVector DoTrafo(const HLVector& in) override
+    {
+        asked.push_back(in);
+        return Answer(in);
+    }
+    std::vector<HLVector> asked;
+
+protected:
+    virtual HLVector Answer(const HLVector& in) { return HLColorConvert(HLColorTypes::kLab, in); }
+};
