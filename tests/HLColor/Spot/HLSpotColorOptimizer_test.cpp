@@ -161,6 +161,7 @@ TEST(SpotColorOptimizer, FreshOptimizerReturnsTheMaximumBlackInverse)
     const HLVector result = optimizer->Optimize(target, HLVector());
     ASSERT_NE(optimizer->GetInverseTrafo(), nullptr);
     EXPECT_EQ(result, optimizer->GetInverseTrafo()->DoTrafo(target));
+    EXPECT_EQ(optimizer->DoTrafo(target), result);
     // Rows without a start of their own get the same.
     HLMatrix targets(3, 2, kLab);
     targets.SetCol(0, SpotLab(70, -30, -30));
@@ -311,7 +312,7 @@ TEST(SpotColorOptimizer, TraceGoesToTheResultsDatabase)
     const std::string trace = HLDebugGetResultsDataBase()->GetString("SpotColorOptimizer").GetCString();
     EXPECT_EQ(trace, optimizer->GetInfo().GetCString());
     EXPECT_EQ(trace.rfind("start ", 0), 0u) << trace;
-    EXPECT_TRUE(std::regex_search(trace, std::regex("\n  --> [0-9. ]+, dE76: [0-9]+\\.[0-9]{2}, dE2000: "
+    EXPECT_TRUE(std::regex_search(trace, std::regex("\n  --> [0-9. ]*[0-9], dE76: [0-9]+\\.[0-9]{2}, dE2000: "
                                                     "[0-9]+\\.[0-9]{2}, dE\\(8\\): [0-9]+\\.[0-9]{2}\n")))
         << trace;
 }
@@ -408,4 +409,24 @@ TEST(SpotColorOptimizer, InkLimitsHoldTheTotalAndNotEachInk)
         for (int32_t i = 0; i < 4; ++i)
             EXPECT_LE(r.At(i), 100.0);
     }
+}
+
+TEST(SpotColorOptimizer, CandidateSearchTakesTheBestPairWithTwoChannels)
+{
+    HLObjectPtr<SpotColorOptimizer> optimizer(new SpotColorOptimizer(), true);
+    optimizer->SetTrafo(SpotOptimizerForward(), false);
+    optimizer->SetInkLimits(SpotCMYK(100, 100, 100, 100), 400);
+    // Three inks print the target; with at most two the best pair is taken even though it is worse.
+    const HLVector target = HLColorConvert(kLab, SpotOptimizerForward()->DoTrafo(SpotCMYK(40, 70, 50, 0)));
+    optimizer->SetOptions(-1, 2, 0, 0.1, 2, false, 0);
+    const HLVector result = optimizer->Optimize(target, SpotCMYK(0, 0, 0, 0));
+    EXPECT_LE(SpotInkCount(result), 2) << result.ToString("%.1f ").GetCString();
+    optimizer->SetOptions(-1, 2, 0, 0.1, 0, false, 0);
+    const HLVector all = optimizer->Optimize(target, SpotCMYK(0, 0, 0, 0));
+    HLColorDifference deltaE76(2);
+    EXPECT_LT(deltaE76.Distance(target, SpotOptimizerForward()->DoTrafo(all)),
+              deltaE76.Distance(target, SpotOptimizerForward()->DoTrafo(result)));
+    // No channel to choose from leaves no best candidate.
+    optimizer->SetOptions(0, 2, 0, 0.1, 1, false, 0);
+    ExpectSpotError(IndexError, 0, [&] { optimizer->Optimize(target, SpotCMYK(0, 0, 0, 0)); });
 }
