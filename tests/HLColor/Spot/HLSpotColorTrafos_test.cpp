@@ -256,6 +256,18 @@ TEST(HLSpotColorTrafos, OverprintOverABackgroundMatchesThePredictedColour)
     EXPECT_EQ(plain->DoTrafo(SpotLabX(100, 0, 0, 100)), spot.GetDstValueVector());
 }
 
+TEST(HLSpotColorTrafos, WorkflowOptionIsStoredWhenMissing)
+{
+    SpotPrinter& p = SpotFixture();
+    HLRemoveGlobal("SpotColorWorkflowOption");
+    HLObjectPtr<HLLabXToDCSOverprintTrafo> t(
+        new HLLabXToDCSOverprintTrafo(SpotDevice(0, 80, 100, 0), p.forward.GetPtr(), p.inverse.GetPtr(), nullptr, false),
+        true);
+    EXPECT_NE(t->GetOverprintTrafo(), nullptr);
+    EXPECT_STREQ(HLGetGlobalString("SpotColorWorkflowOption", "missing", false).GetCString(), "1");
+    HLRemoveGlobal("SpotColorWorkflowOption");
+}
+
 TEST(HLSpotColorTrafos, OverprintInksFollowTheFullTone)
 {
     SpotPrinter& p = SpotFixture();
