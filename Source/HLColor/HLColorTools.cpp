@@ -5,11 +5,14 @@
 #include <cmath>
 #include <vector>
 
+#include "HLColor/HLBlackPointTrafos.h"
 #include "HLColor/HLColorDifference.h"
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColorTrafoTools.h"
 #include "HLColor/HLColors.h"
 #include "HLColor/HLMixInkTrafo.h"
+#include "HLColor/HLSpectrumAdjust.h"
+#include "HLColor/HLToneChanges.h"
 #include "HLColor/HLWhitePointTools.h"
 #include "HLColor/HLWhiteXYZTrafo.h"
 #include "HLColor/HLPatchClasses.h"
@@ -712,4 +715,174 @@ HLMatrix& HLCorrectBlackOverprint(HLMatrix& result, const HLMatrix& device, cons
     if (!HLIsSpectralColorType(measuredType))
         result = HLColorConvertMatrix(measuredType, result);
     return result;
+}
+
+namespace HLTransferInksAndPaperLocal {
+
+// Two colours "differ" above this Delta-Auto difference.
+constexpr double kSameColor = 0.1;
+
+bool Differ(const HLVector& a, const HLVector& b)
+{
+    return HLColorDifference(kDeltaAuto).Distance(a, b) > kSameColor;
+}
+
+// The column of the patch nearest to the paper of the device type, -1 beyond a distance of 1.
+int32_t PaperPatch(const HLMatrix& device)
+{
+    double distance = 0;
+    const int32_t p = FindNearestColumn(device, HLWhiteOfType(device.GetColorType()), &distance);
+    return p >= 0 && distance * distance < 1 ? p : -1;
+}
+
+// The colours rescaled from one paper to another, in XYZ.
+HLMatrix ToPaper(const HLMatrix& colors, const HLVector& fromPaper, const HLVector& toPaper)
+{
+    HLPaperXYZTrafo trafo(0);
+    const HLVector black = HLMakeXYZBlack();
+    trafo.SetReferencePoints(black, fromPaper, black, toPaper);
+    return trafo.DoTrafoMatrix(HLColorConvertMatrix(HLColorTypes::kXYZ, colors), nullptr);
+}
+
+// Spectra bent to the rescaled colours, or the colours back in the type they came in.
+HLMatrix InType(const HLMatrix& spectra, const HLMatrix& colors, HLColorType type)
+{
+    if (HLIsSpectralColorType(spectra.GetColorType()))
+        return HLAdjustSpectraToColors(spectra, colors, nullptr);
+    return HLColorConvertMatrix(type, colors);
+}
+
+void KeepClasses(HLMatrix& device, HLMatrix& measured, int32_t keep)
+{
+    HLColorDataPair(device, measured).FilterByClass(keep, 0, 1e-8);
+}
+
+// A one-channel 'GRAY' chart of the patches carrying only the ink.
+void InkRamp(const HLMatrix& device, const HLMatrix& measured, int32_t ink, HLMatrix& ramp, HLMatrix& colors)
+{
+    HLMatrix d(device);
+    colors = measured;
+    HLColorDataPair(d, colors).KeepOtherChannelsInRange(ink, 0, 0);
+    ramp = HLMatrix(1, d.GetWidth(), HLColorTypes::kGray);
+    for (int32_t j = 0; j < d.GetWidth(); ++j)
+        ramp.GetRef(0, j) = d.Get(ink, j);
+}
+
+bool EveryPatchIs(const HLMatrix& device, int32_t classes)
+{
+    for (int32_t j = 0; j < device.GetWidth(); ++j) {
+        if (!(HLGetPatchClasses(device.GetCol(j), 1e-8) & classes))
+            return false;
+    }
+    return true;
+}
+
+// The first chart's colours with its paper replaced by the second's (or, without flag 256, the
+// second chart's colours brought onto the first chart's paper).
+void TransferPaper(const HLMatrix& device1, const HLMatrix& device2, const HLMatrix& measured2, int32_t flags,
+                   HLMatrix& h, HLMatrix& w)
+{
+    const int32_t p1 = PaperPatch(device1), p2 = PaperPatch(device2);
+    if (p1 < 0 || p2 < 0 || p1 >= h.GetWidth() || p2 >= w.GetWidth())
+        return;
+    const HLVector paper1 = h.GetCol(p1), paper2 = w.GetCol(p2);
+    if (!Differ(paper1, paper2))
+        return;
+    if (!(flags & kPatchWhite)) {
+        w = InType(measured2, ToPaper(w, paper2, paper1), w.GetColorType());
+        return;
+    }
+    HLMatrix o(h);
+    if (HLIsSpectralColorType(h.GetColorType()) && HLIsSpectralColorType(paper2.GetColorType())) {
+        // The spectra follow the paper as an ink model sees it, before they are bent to the
+        // rescaled colours.
+        HLMatrix a(device1), b(h);
+        KeepClasses(a, b, kPatchVertice);
+        HLSubstractiveInkTrafo m1;
+        m1.FitToChart(a, b);
+        HLSubstractiveInkTrafo m2(m1);
+        m2.SetSubstrate(paper2);
+        o += HLColorConvertMatrix(h.GetColorType(), m2.DoTrafoMatrix(device1, nullptr)) -
+             HLColorConvertMatrix(h.GetColorType(), m1.DoTrafoMatrix(device1, nullptr));
+    }
+    h = InType(o, ToPaper(h, paper1, paper2), h.GetColorType());
+}
+
+}  // namespace HLTransferInksAndPaperLocal
+
+void HLTransferInksAndPaper(HLMatrix& device1, HLMatrix& measured1, const HLMatrix& device2, const HLMatrix& measured2,
+                            int32_t flags, int32_t ink1, int32_t ink2)
+{
+    using namespace HLTransferInksAndPaperLocal;
+    constexpr int32_t kPaper = kPatchPrimary | kPatchWhite;
+    constexpr int32_t kInks = kPatchPrimary | kPatchFullPrimary;
+    if (!(flags & (kPaper | kInks)) || device1.GetWidth() == 0 || device2.GetWidth() == 0)
+        return;
+    if (ink1 < 0) {
+        if (HLSameColorsAtClasses(measured2, device1, device2, measured1, flags, kSameColor))
+            return;
+    } else {
+        HLMatrix ramp1, colors1, ramp2, colors2;
+        InkRamp(device1, measured1, ink1, ramp1, colors1);
+        InkRamp(device2, measured2, ink2, ramp2, colors2);
+        if (HLSameColorsAtClasses(colors2, ramp1, ramp2, colors1, flags, kSameColor))
+            return;
+    }
+    HLMatrix h(measured1), w(measured2);
+    if (flags & kPaper)
+        TransferPaper(device1, device2, measured2, flags, h, w);
+    if (flags & kInks) {
+        HLMatrix a(device1), b(h), c(device2), d(w);
+        if (HLIsSpectralColorType(b.GetColorType()) && !HLIsSpectralColorType(d.GetColorType()))
+            d = HLColorConvertMatrix(b.GetColorType(), d);
+        else if (HLIsSpectralColorType(d.GetColorType()) && !HLIsSpectralColorType(b.GetColorType()))
+            b = HLColorConvertMatrix(d.GetColorType(), b);
+        bool vertices = !(flags & kPatchPrimary);
+        if ((flags & kPatchPrimary) && ink2 >= 0) {
+            const HLColorType type = c.GetColorType();
+            const HLVector primary = HLChannelPrimary(type, ink2);
+            const HLVector start = HLWhiteOfType(type) * 0.99 + primary * 0.01;
+            vertices = HLPatchesOnSegment(c, start, primary).GetCount() <= 1;
+        }
+        if (vertices) {
+            KeepClasses(a, b, kPatchVertice);
+            KeepClasses(c, d, kPatchVertice);
+        }
+        if (EveryPatchIs(c, kPaper)) {
+            KeepClasses(a, b, kPaper);
+            KeepClasses(c, d, kPaper);
+        }
+        HLSubstractiveInkTrafo m1;
+        m1.FitToChart(a, b);
+        HLSubstractiveInkTrafo m2(m1);
+        HLSubstractiveInkTrafo m3;
+        m3.FitToChart(c, d);
+        if (ink1 < 0) {
+            const int32_t inks = std::min(m3.GetInkCount(), m2.GetInkCount());
+            for (int32_t i = 0; i < inks; ++i) {
+                if (Differ(m3.GetInkColor(i), m2.GetInkColor(i)))
+                    m2.CopyInk(i, &m3, i);
+            }
+        } else {
+            m2.CopyInk(ink1, &m3, ink2);
+        }
+        if (flags & kPatchWhite)
+            m2.SetSubstrate(m3.GetSubstrate());
+        const HLMatrix v = m1.DoTrafoMatrix(device1, nullptr), u = m2.DoTrafoMatrix(device1, nullptr);
+        const HLMatrix lab = HLColorConvertMatrix(HLColorTypes::kLab, h);
+        h = lab + (HLColorConvertMatrix(HLColorTypes::kLab, u) - HLColorConvertMatrix(HLColorTypes::kLab, v));
+        h.SetColorType(HLColorTypes::kLab);
+        HLMatrix s;
+        if (HLIsSpectralColorType(measured1.GetColorType())) {
+            s = measured1;
+            if (u.GetColorType() == s.GetColorType() && u.GetHeight() == s.GetHeight())
+                s += u - v;
+        } else if (HLIsSpectralColorType(measured2.GetColorType()) && HLIsSpectralColorType(u.GetColorType())) {
+            s = u;
+        }
+        if (!s.IsEmpty())
+            h = HLAdjustSpectraToColors(s, h, nullptr);
+    }
+    measured1 = h;
+    HLCheckInkOrder(device1, measured1);
 }

@@ -108,3 +108,12 @@ inline HLMatrix HLMergeBlackOverprint(const HLMatrix& device, const HLMatrix& me
     HLMatrix result;
     return HLCorrectBlackOverprint(result, device, measured, mode, progress);
 }
+// Changes the measurements of chart 1 so that they show the paper (flag 256) and/or the inks
+// (flags 1, 2048) of chart 2: the paper by a paper-relative XYZ rescaling, the inks by the change
+// that two subtractive ink models fitted to the charts predict when the first is given the second
+// chart's inks, added in Lab (and to the spectra of spectral data). ink1 < 0 transfers every ink
+// that differs, otherwise ink ink2 of chart 2 replaces ink ink1 of chart 1. Charts that already
+// agree are left alone; on an error measured1 keeps its value. The device type of chart 1 is set
+// again from its channels and ink order.
+void HLTransferInksAndPaper(HLMatrix& device1, HLMatrix& measured1, const HLMatrix& device2, const HLMatrix& measured2,
+                            int32_t flags, int32_t ink1, int32_t ink2);

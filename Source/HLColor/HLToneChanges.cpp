@@ -5,6 +5,7 @@
 
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColors.h"
+#include "HLCore/HLError.h"
 #include "HLMath/HLMatrix.h"
 #include "HLMath/HLSolvers.h"
 
@@ -122,4 +123,36 @@ HLArray<int32_t> HLFindChannelRamp(const HLMatrix& data, int32_t channel, bool u
             ramp.InsertAt(at, i);
     }
     return ramp;
+}
+
+HLArray<int32_t> HLPatchesOnSegment(const HLMatrix& data, const HLVector& a, const HLVector& b)
+{
+    constexpr double kTolerance = 0.01;
+    HLArray<int32_t> found;
+    const int32_t h = a.GetDim();
+    if (b.GetDim() != h || (data.GetWidth() > 0 && data.GetHeight() != h))
+        HLRaise(DimMismatch, nullptr, "Source/HLColor/Utilities/HLToneChanges", 4521);
+    double length2 = 0;
+    for (int32_t c = 0; c < h; ++c) {
+        const double d = b.GetUnchecked(c) - a.GetUnchecked(c);
+        length2 += d * d;
+    }
+    if (length2 == 0)
+        return found;
+    for (int32_t i = 0; i < data.GetWidth(); ++i) {
+        double dot = 0;
+        for (int32_t c = 0; c < h; ++c)
+            dot += (data.GetUnchecked(c, i) - a.GetUnchecked(c)) * (b.GetUnchecked(c) - a.GetUnchecked(c));
+        const double t = dot / length2;
+        if (t < 0 || t > 1)
+            continue;
+        double off2 = 0;
+        for (int32_t c = 0; c < h; ++c) {
+            const double d = data.GetUnchecked(c, i) - ((1 - t) * a.GetUnchecked(c) + t * b.GetUnchecked(c));
+            off2 += d * d;
+        }
+        if (off2 <= kTolerance * kTolerance)
+            found.Add(i);
+    }
+    return found;
 }

@@ -28,3 +28,8 @@ int32_t HLHueSector(const HLVector& p1, const HLVector& p2, const HLVector& p3, 
 // belongs to every ramp), ordered by the channel value ascending with equal values in patch
 // order; with unique only the first patch of each value.
 HLArray<int32_t> HLFindChannelRamp(const HLMatrix& data, int32_t channel, bool unique);
+
+// The patches whose projection onto the segment from a to b falls within it and lies within
+// 0.01 of the patch, in patch order; none when a and b coincide. DimMismatch when the patches,
+// a and b do not have one channel count.
+HLArray<int32_t> HLPatchesOnSegment(const HLMatrix& data, const HLVector& a, const HLVector& b);

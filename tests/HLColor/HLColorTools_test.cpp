@@ -6,6 +6,11 @@
 #include <vector>
 
 #include "../HLTestSupport.h"
+#include "HLColor/HLBlackPointTrafos.h"
+#include "HLColor/HLColorDifference.h"
+#include "HLColor/HLMixInkTrafo.h"
+#include "HLMath/HLColumnTools.h"
+#include "HLCore/HLError.h"
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColorTrafoTools.h"
 #include "HLColor/HLColors.h"
@@ -669,4 +674,207 @@ TEST(HLCorrectBlackOverprint, ProgressRunsFromZeroToOne)
     EXPECT_EQ(progress.seen.back(), 1);
     for (double f : progress.seen)
         EXPECT_TRUE(f >= 0 && f <= 1) << f;
+}
+
+namespace HLTransferInksAndPaperTest {
+
+HLVector CMYK(double c, double m, double y, double k)
+{
+    return HLVector(4, HLColorTypes::kCMYK, c, m, y, k);
+}
+
+// A CMYK chart of three levels per channel printed by the model, measured as spectra.
+void PrintChart(HLTrafo& model, HLMatrix& device, HLMatrix& spectra)
+{
+    const double levels[3] = {0, 50, 100};
+    device = HLMatrix(4, 81, HLColorTypes::kCMYK);
+    spectra = HLMatrix();
+    for (int32_t i = 0; i < 81; ++i) {
+        const HLVector d = CMYK(levels[i / 27], levels[(i / 9) % 3], levels[(i / 3) % 3], levels[i % 3]);
+        device.SetCol(i, d);
+        const HLVector s = model.DoTrafo(d);
+        if (i == 0)
+            spectra = HLMatrix(s.GetDim(), 81, s.GetColorType());
+        spectra.SetCol(i, s);
+    }
+}
+
+struct Charts
+{
+    HLMatrix device1, spectra1, device2, spectra2;
+    HLMatrix Lab1() const { return HLColorConvertMatrix(HLColorTypes::kLab, spectra1); }
+    HLMatrix Lab2() const { return HLColorConvertMatrix(HLColorTypes::kLab, spectra2); }
+};
+
+// Chart 2 printed like chart 1 but with its cyan and/or its paper changed.
+Charts MakeCharts(bool newCyan, bool newPaper)
+{
+    HLCMYKInkModelTrafo one, two;
+    HLVector cyan = one.GetInkColor(0), paper = one.GetSubstrate();
+    for (int32_t b = 0; b < cyan.GetDim(); ++b) {
+        if (newCyan)
+            cyan[b] = std::min(1.0, cyan[b] * (b < 18 ? 1.25 : 0.8));
+        if (newPaper)
+            paper[b] = paper[b] * (b < 10 ? 0.9 : 0.97);
+    }
+    two.SetInks(cyan, one.GetInkColor(1), one.GetInkColor(2), one.GetInkColor(3), paper);
+    Charts c;
+    PrintChart(one, c.device1, c.spectra1);
+    PrintChart(two, c.device2, c.spectra2);
+    return c;
+}
+
+double DeltaE76(const HLVector& a, const HLVector& b)
+{
+    return HLColorDifference(kDeltaE76).Distance(a, b);
+}
+
+void ExpectSameMatrix(const HLMatrix& a, const HLMatrix& b)
+{
+    ASSERT_EQ(a.GetWidth(), b.GetWidth());
+    ASSERT_EQ(a.GetHeight(), b.GetHeight());
+    EXPECT_EQ(a.GetColorType(), b.GetColorType());
+    for (int32_t j = 0; j < a.GetWidth(); ++j)
+        for (int32_t r = 0; r < a.GetHeight(); ++r)
+            ASSERT_EQ(a.Get(r, j), b.Get(r, j)) << r << " " << j;
+}
+
+}  // namespace HLTransferInksAndPaperTest
+
+TEST(HLTransferInksAndPaper, LeavesChartsAloneWithoutWork)
+{
+    using namespace HLTransferInksAndPaperTest;
+    const Charts changed = MakeCharts(true, true);
+    const Charts same = MakeCharts(false, false);
+    HLCMYKInkModelTrafo model;
+    HLVector nearPaper = model.GetSubstrate();
+    nearPaper[20] += 0.0002;
+    struct Case
+    {
+        const char* what;
+        HLMatrix device2, measured2;
+        int32_t flags;
+        bool emptyFirst;
+    };
+    HLMatrix nearDevice(4, 1, HLColorTypes::kCMYK), nearMeasured(1, 1);
+    nearDevice.SetCol(0, CMYK(0, 0, 0, 0));
+    nearMeasured = HLMatrix(HLColorConvert(HLColorTypes::kLab, nearPaper));
+    const Case cases[] = {
+        {"no transfer flag", changed.device2, changed.Lab2(), kPatchSecondary | kPatchVertice, false},
+        {"empty first chart", changed.device2, changed.Lab2(), 0x901, true},
+        {"empty second chart", HLMatrix(4, 0, HLColorTypes::kCMYK), HLMatrix(3, 0, HLColorTypes::kLab), 0x901, false},
+        {"charts agree", same.device2, same.Lab2(), 0x901, false},
+        {"papers within 0.1", nearDevice, nearMeasured, kPatchWhite, false},
+    };
+    for (const Case& c : cases) {
+        HLMatrix device1 = c.emptyFirst ? HLMatrix(4, 0, HLColorTypes::kCMYK) : changed.device1;
+        HLMatrix measured1 = c.emptyFirst ? HLMatrix(3, 0, HLColorTypes::kLab) : changed.Lab1();
+        const HLMatrix before = measured1;
+        HLTransferInksAndPaper(device1, measured1, c.device2, c.measured2, c.flags, -1, -1);
+        SCOPED_TRACE(c.what);
+        ExpectSameMatrix(measured1, before);
+        EXPECT_EQ(device1.GetColorType(), HLColorTypes::kCMYK);
+    }
+}
+
+TEST(HLTransferInksAndPaper, PaperAloneRescalesToTheSecondPaper)
+{
+    using namespace HLTransferInksAndPaperTest;
+    const Charts c = MakeCharts(false, true);
+    HLMatrix device1 = c.device1, measured1 = c.Lab1();
+    const HLMatrix lab2 = c.Lab2();
+    ASSERT_GT(DeltaE76(measured1.GetCol(0), lab2.GetCol(0)), 1.0);
+    HLTransferInksAndPaper(device1, measured1, c.device2, lab2, kPatchWhite, -1, -1);
+    ASSERT_EQ(measured1.GetColorType(), HLColorTypes::kLab);
+    EXPECT_LT(DeltaE76(measured1.GetCol(0), lab2.GetCol(0)), 0.01);
+    // Nothing but the paper-relative rescaling: no ink model has a say in the result.
+    HLPaperXYZTrafo paper(0);
+    paper.SetReferencePoints(HLMakeXYZBlack(), c.Lab1().GetCol(0), HLMakeXYZBlack(), lab2.GetCol(0));
+    const HLMatrix expected = HLColorConvertMatrix(
+        HLColorTypes::kLab, paper.DoTrafoMatrix(HLColorConvertMatrix(HLColorTypes::kXYZ, c.Lab1()), nullptr));
+    for (int32_t j = 0; j < measured1.GetWidth(); ++j)
+        EXPECT_LT(DeltaE76(measured1.GetCol(j), expected.GetCol(j)), 1e-9) << j;
+    EXPECT_EQ(device1.GetColorType(), HLColorTypes::kCMYK);
+}
+
+TEST(HLTransferInksAndPaper, OneChangedInkMovesOnlyItsPatches)
+{
+    using namespace HLTransferInksAndPaperTest;
+    const Charts c = MakeCharts(true, false);
+    HLMatrix device1 = c.device1, measured1 = c.Lab1();
+    const HLMatrix before = measured1, lab2 = c.Lab2();
+    const int32_t solid = FindNearestColumn(c.device1, CMYK(100, 0, 0, 0), nullptr);
+    ASSERT_GT(DeltaE76(before.GetCol(solid), lab2.GetCol(solid)), 5.0);
+    HLTransferInksAndPaper(device1, measured1, c.device2, lab2, kPatchFullPrimary, 0, 0);
+    ASSERT_EQ(measured1.GetColorType(), HLColorTypes::kLab);
+    ASSERT_EQ(measured1.GetWidth(), before.GetWidth());
+    for (int32_t j = 0; j < before.GetWidth(); ++j) {
+        if (c.device1.Get(0, j) == 0) {
+            for (int32_t r = 0; r < 3; ++r)
+                ASSERT_EQ(measured1.Get(r, j), before.Get(r, j)) << j;
+        }
+    }
+    EXPECT_LT(DeltaE76(measured1.GetCol(solid), lab2.GetCol(solid)), 1.0);
+    EXPECT_EQ(device1.GetColorType(), HLColorTypes::kCMYK);
+}
+
+TEST(HLTransferInksAndPaper, SpectraStaySpectral)
+{
+    using namespace HLTransferInksAndPaperTest;
+    const Charts c = MakeCharts(true, false);
+    HLMatrix device1 = c.device1, measured1 = c.spectra1;
+    HLTransferInksAndPaper(device1, measured1, c.device2, c.spectra2, kPatchFullPrimary, -1, -1);
+    EXPECT_EQ(measured1.GetColorType(), c.spectra1.GetColorType());
+    ASSERT_EQ(measured1.GetWidth(), c.spectra1.GetWidth());
+    const int32_t solid = FindNearestColumn(c.device1, CMYK(100, 0, 0, 0), nullptr);
+    EXPECT_LT(DeltaE76(measured1.GetCol(solid), c.spectra2.GetCol(solid)), 1.0);
+}
+
+TEST(HLTransferInksAndPaper, DeviceTypesAfterTheTransfer)
+{
+    using namespace HLTransferInksAndPaperTest;
+    const Charts c = MakeCharts(false, true);
+    // The same chart with its channels listed as K, C, M, Y becomes a neutral four-colour set.
+    HLMatrix kcmy(4, c.device1.GetWidth(), HLColorTypes::kCMYK), kcmy2 = kcmy;
+    for (int32_t j = 0; j < kcmy.GetWidth(); ++j)
+        for (int32_t r = 0; r < 4; ++r) {
+            kcmy.GetRef(r, j) = c.device1.Get((r + 3) % 4, j);
+            kcmy2.GetRef(r, j) = c.device2.Get((r + 3) % 4, j);
+        }
+    HLMatrix measured1 = c.Lab1();
+    HLTransferInksAndPaper(kcmy, measured1, kcmy2, c.Lab2(), kPatchWhite, -1, -1);
+    EXPECT_EQ(kcmy.GetColorType(), HLMakeColorTypeCode('4', 'C', 'L', 'R'));
+    // RGB data keep their type: the CMY patches without black, as RGB values.
+    HLMatrix rgb1, lab1, rgb2, lab2;
+    std::vector<int32_t> cmy;
+    for (int32_t j = 0; j < c.device1.GetWidth(); ++j)
+        if (c.device1.Get(3, j) == 0)
+            cmy.push_back(j);
+    rgb1 = HLMatrix(3, static_cast<int32_t>(cmy.size()), HLColorTypes::kRGB);
+    lab1 = HLMatrix(3, rgb1.GetWidth(), HLColorTypes::kLab);
+    lab2 = lab1;
+    const HLMatrix all1 = c.Lab1(), all2 = c.Lab2();
+    for (size_t k = 0; k < cmy.size(); ++k) {
+        for (int32_t r = 0; r < 3; ++r)
+            rgb1.GetRef(r, static_cast<int32_t>(k)) = 255 - 2.55 * c.device1.Get(r, cmy[k]);
+        lab1.SetCol(static_cast<int32_t>(k), all1.GetCol(cmy[k]));
+        lab2.SetCol(static_cast<int32_t>(k), all2.GetCol(cmy[k]));
+    }
+    rgb2 = rgb1;
+    HLTransferInksAndPaper(rgb1, lab1, rgb2, lab2, kPatchWhite, -1, -1);
+    EXPECT_EQ(rgb1.GetColorType(), HLColorTypes::kRGB);
+    const int32_t white = FindNearestColumn(rgb1, HLWhiteOfType(HLColorTypes::kRGB), nullptr);
+    EXPECT_LT(DeltaE76(lab1.GetCol(white), lab2.GetCol(white)), 0.01);
+}
+
+TEST(HLTransferInksAndPaper, ErrorsKeepTheMeasurements)
+{
+    using namespace HLTransferInksAndPaperTest;
+    const Charts c = MakeCharts(true, false);
+    HLMatrix device1 = c.device1, measured1 = c.Lab1();
+    const HLMatrix before = measured1;
+    // Fewer measurements than patches in the second chart.
+    const HLMatrix short2 = c.Lab2().GetSubMatrix(0, 0, 3, 10);
+    EXPECT_THROW(HLTransferInksAndPaper(device1, measured1, c.device2, short2, kPatchFullPrimary, -1, -1), HLError);
+    ExpectSameMatrix(measured1, before);
 }

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "HLColor/HLColors.h"
+#include "HLCore/HLError.h"
+#include "HLTestSupport.h"
 
 TEST(HLToneChanges, CombineAndSplit)
 {
@@ -79,4 +81,24 @@ TEST(HLToneChanges, CombinePercentChangesWorksChannelByChannelAndRGBAsCMY)
     EXPECT_NEAR(overCMY.At(0), 20, 1e-6);
     EXPECT_NEAR(overCMY.At(1), 50, 1e-6);
     EXPECT_NEAR(overCMY.At(2), 0, 1e-6);
+}
+
+TEST(HLPatchesOnSegment, FindsPatchesWithinTheSegment)
+{
+    HLMatrix data(4, 4, HLColorTypes::kCMYK);
+    data.Fill(0);
+    const double c[4] = {0, 50, 100, 50};
+    for (int32_t j = 0; j < 4; ++j)
+        data.GetRef(0, j) = c[j];
+    data.GetRef(1, 3) = 0.02;
+    const HLVector from(4, HLColorTypes::kCMYK, 1, 0, 0, 0), to(4, HLColorTypes::kCMYK, 100, 0, 0, 0);
+    const HLArray<int32_t> on = HLPatchesOnSegment(data, from, to);
+    ASSERT_EQ(on.GetCount(), 2);
+    EXPECT_EQ(on[0], 1);
+    EXPECT_EQ(on[1], 2);
+    // Within 0.01 of the segment still counts; the reversed segment finds the same patches.
+    data.GetRef(1, 3) = 0.009;
+    EXPECT_EQ(HLPatchesOnSegment(data, to, from).GetCount(), 3);
+    EXPECT_EQ(HLPatchesOnSegment(data, from, from).GetCount(), 0);
+    EXPECT_EQ(Raised([&] { HLPatchesOnSegment(data, HLVector(3, 0), HLVector(3, 0, 1.0)); }).GetCode(), DimMismatch);
 }
