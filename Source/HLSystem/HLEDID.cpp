@@ -37,13 +37,17 @@ bool HLEDIDHasValidChecksum(const HLEDIDBlock& block, int32_t offset)
 void HLEDIDSetFromBytes(HLEDIDBlock& block, const uint8_t* bytes, int32_t count)
 {
     HLString detail;
-    if (!bytes || count < kHLEDIDBaseSize || count % kHLEDIDBaseSize != 0)
-        HLRaise(FormatErr, detail.Format("EDID of %d bytes is not a whole number of 128-byte blocks", count).GetCString(), kHLEDIDSource, 110);
+    if (!bytes || count < kHLEDIDBaseSize || count % kHLEDIDBaseSize != 0) {
+        detail.Format("EDID of %d bytes is not a whole number of 128-byte blocks", count);
+        HLRaise(FormatErr, detail.GetCString(), kHLEDIDSource, 110);
+    }
     HLEDIDBlock checked = {};
     std::memcpy(checked, bytes, count < kHLEDIDSize ? count : kHLEDIDSize);
     for (int32_t offset = 0; offset < kHLEDIDSize && offset < count; offset += kHLEDIDBaseSize) {
-        if (!HLEDIDHasValidChecksum(checked, offset))
-            HLRaise(FormatErr, detail.Format("EDID block %d has a wrong checksum", offset / kHLEDIDBaseSize).GetCString(), kHLEDIDSource, 120);
+        if (!HLEDIDHasValidChecksum(checked, offset)) {
+            detail.Format("EDID block %d has a wrong checksum", offset / kHLEDIDBaseSize);
+            HLRaise(FormatErr, detail.GetCString(), kHLEDIDSource, 120);
+        }
     }
     HLEDIDCopy(block, checked);
 }

@@ -41,7 +41,9 @@ TEST(HLPrimariesFromChromaticities, SRGBPrimariesGiveTheStandardLuminances)
 TEST(HLPrimariesFromChromaticities, SingularSetRaisesTheInversesError)
 {
     HLVector r, g, b;
-    const HLError e = Raised([&] { HLPrimariesFromChromaticities(r, g, b, 0.3, 0.3, 0.3, 0.3, 0.15, 0.06, 0.31, 0.33); });
+    // Red and green on one point: the two difference rows are equal.
+    const HLError e =
+        Raised([&] { HLPrimariesFromChromaticities(r, g, b, 0.3, 0.3, 0.3, 0.3, 0.15, 0.06, 0.31, 0.33); });
     HLMatrix singular(2, 2);
     const HLError expected = Raised([&] { Inverse(singular); });
     EXPECT_EQ(e.GetCode(), expected.GetCode());

@@ -19,7 +19,10 @@ class HLMonitorSimulationTest : public ::testing::Test
 {
 protected:
     std::string Folder() const { return scratch.Path(std::string("home/config/") + HL_VENDOR_NAME + "/"); }
-    void WriteDescriptions(const std::string& text) { scratch.Write(Folder().substr(scratch.Path().size() + 1) + "MonitorSimulation.txt", text); }
+    void WriteDescriptions(const std::string& text)
+    {
+        scratch.Write(Folder().substr(scratch.Path().size() + 1) + "MonitorSimulation.txt", text);
+    }
     std::string ReadControls() const { return HLScratchFolder::Read(Folder() + "MonitorSimulationControls.txt"); }
 
     HLScratchFolder scratch;

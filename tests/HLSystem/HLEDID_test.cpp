@@ -236,6 +236,7 @@ TEST(HLEDIDSetFromBytes, ChecksLengthAndChecksumsBeforeCopying)
         const HLError e = Raised([&] { HLEDIDSetFromBytes(block, input.data(), c.count); });
         EXPECT_EQ(e.GetCode(), FormatErr) << c.count;
         EXPECT_EQ(e.GetLine(), c.line) << c.count;
+        EXPECT_NE(std::string(e.GetDetail()).find(c.line == 110 ? "128-byte blocks" : "checksum"), std::string::npos);
         EXPECT_EQ(std::memcmp(block, before, kHLEDIDSize), 0) << c.count;
     }
     EXPECT_EQ(Raised([&] { HLEDIDSetFromBytes(block, nullptr, 128); }).GetCode(), FormatErr);
