@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -39,6 +40,10 @@ struct PrinterRoadRun
     // Seconds from the start of the save to each progress report, and to its end.
     std::vector<double> seconds;
     double elapsed = 0;
+    // The same in the process's processor time (every thread's), which follows the work done
+    // whatever else the machine is running.
+    std::vector<double> cpuSeconds;
+    double cpuElapsed = 0;
     double inkTotal = 0;
     std::string inkTotalText;
     PrinterRoadBytes bytes;
@@ -48,7 +53,9 @@ struct PrinterRoadRun
 std::vector<int32_t>* printerRoadDone = nullptr;
 std::vector<int32_t>* printerRoadTotals = nullptr;
 std::vector<double>* printerRoadSeconds = nullptr;
+std::vector<double>* printerRoadCpuSeconds = nullptr;
 std::chrono::steady_clock::time_point printerRoadStart;
+std::clock_t printerRoadCpuStart = 0;
 int32_t printerRoadAbortAt = 0;
 
 double PrinterRoadSecondsSinceStart()
@@ -56,11 +63,17 @@ double PrinterRoadSecondsSinceStart()
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - printerRoadStart).count();
 }
 
+double PrinterRoadCpuSecondsSinceStart()
+{
+    return double(std::clock() - printerRoadCpuStart) / CLOCKS_PER_SEC;
+}
+
 int32_t PrinterRoadProgress(int32_t done, int32_t total, int32_t)
 {
     printerRoadDone->push_back(done);
     printerRoadTotals->push_back(total);
     printerRoadSeconds->push_back(PrinterRoadSecondsSinceStart());
+    printerRoadCpuSeconds->push_back(PrinterRoadCpuSecondsSinceStart());
     return printerRoadAbortAt > 0 && done >= printerRoadAbortAt ? kPrinterRoadAbort : 0;
 }
 
@@ -373,10 +386,13 @@ protected:
         printerRoadDone = &run.done;
         printerRoadTotals = &run.totals;
         printerRoadSeconds = &run.seconds;
+        printerRoadCpuSeconds = &run.cpuSeconds;
         printerRoadAbortAt = abortAt;
         printerRoadStart = std::chrono::steady_clock::now();
+        printerRoadCpuStart = std::clock();
         run.result = STRAND_BIND(HLSaveProfile)(profiler, spec, PrinterRoadProgress, 0);
         run.elapsed = PrinterRoadSecondsSinceStart();
+        run.cpuElapsed = PrinterRoadCpuSecondsSinceStart();
         printerRoadAbortAt = 0;
         char buffer[200] = "";
         EXPECT_EQ(STRAND_BIND(HLGetProfilerOptionEx)(profiler, ".LastInkTotal", buffer, sizeof buffer), 0);
@@ -413,22 +429,25 @@ protected:
         EXPECT_LE(run.inkTotal, 400.0) << run.inkTotalText;
     }
 
-    // The progress follows the work: the report nearest half the save's time lies between 30 and
-    // 70 %, and a fifth of the way through it has not passed 40 % (unweighed phases passed 50 %
-    // there).
+    // The progress follows the work: the report nearest half the save's processor time lies
+    // between 30 and 70 %, and a fifth of the way through it has not passed 40 % (unweighed phases
+    // passed 50 % there). Processor time, not the clock: on a busy machine the parallel phases get
+    // less of the clock than the serial ones, though they do the same work.
     void ExpectProgressFollowsTheTime(const PrinterRoadRun& run)
     {
         if (SanitizerBuild())
             return;  // the sanitizers slow the phases unevenly
-        ASSERT_FALSE(run.seconds.empty());
+        const std::vector<double>& seconds = run.cpuSeconds;
+        const double elapsed = run.cpuElapsed;
+        ASSERT_FALSE(seconds.empty());
         size_t nearest = 0;
-        for (size_t i = 0; i < run.seconds.size(); ++i)
-            if (std::fabs(run.seconds[i] - run.elapsed / 2) < std::fabs(run.seconds[nearest] - run.elapsed / 2))
+        for (size_t i = 0; i < seconds.size(); ++i)
+            if (std::fabs(seconds[i] - elapsed / 2) < std::fabs(seconds[nearest] - elapsed / 2))
                 nearest = i;
         // The last report at or before that share of the time.
         auto reachedBy = [&](double share) {
             size_t at = 0;
-            while (at + 1 < run.seconds.size() && run.seconds[at + 1] <= run.elapsed * share)
+            while (at + 1 < seconds.size() && seconds[at + 1] <= elapsed * share)
                 ++at;
             return run.done[at];
         };
