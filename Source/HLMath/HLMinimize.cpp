@@ -195,11 +195,14 @@ double HLMinimizeHookePlus::Explore(HLVector& residuals, HLVector& params)
     if (n > kMaxParams)
         HLRaise(DimMismatch, nullptr, kSource, 216);
     const int32_t corners = int32_t(1) << n;
-    cornerParams_.SetSize(n, corners + 1);
-    cornerParams_.SetColorType(type);
-    cornerResiduals_.SetSize(residuals.GetDim(), corners + 1);
-    cornerParams_.SetCol(0, params);
-    cornerResiduals_.SetCol(0, residuals);
+    cornerSet_ = 1 - cornerSet_;
+    HLMatrix& cornerParams = cornerParams_[cornerSet_];
+    HLMatrix& cornerResiduals = cornerResiduals_[cornerSet_];
+    cornerParams.SetSize(n, corners + 1);
+    cornerParams.SetColorType(type);
+    cornerResiduals.SetSize(residuals.GetDim(), corners + 1);
+    cornerParams.SetCol(0, params);
+    cornerResiduals.SetCol(0, residuals);
     HLVector trial;
     HLVector rT;
     for (int32_t k = 0; k < corners; ++k) {
@@ -207,15 +210,15 @@ double HLMinimizeHookePlus::Explore(HLVector& residuals, HLVector& params)
         for (int32_t i = 0; i < n; ++i)
             trial[i] += ((k >> i) & 1) ? step_ : -step_;
         const double e = Evaluate(rT, trial);
-        cornerParams_.SetCol(k + 1, trial);
-        cornerResiduals_.SetCol(k + 1, rT);
+        cornerParams.SetCol(k + 1, trial);
+        cornerResiduals.SetCol(k + 1, rT);
         if (e < best) {
             best = e;
             residuals = rT;
             params = trial;
         }
     }
-    const double m = ModelStep(rT, trial, cornerParams_, cornerResiduals_);
+    const double m = ModelStep(rT, trial, cornerParams, cornerResiduals);
     if (m < best) {
         best = m;
         residuals = rT;

@@ -107,8 +107,11 @@ public:
 
 protected:
     HLObjectPtr<HLInterpolationPointSet> pointSet_;
-    HLMatrix cornerParams_;
-    HLMatrix cornerResiduals_;
+    // Two sets of corner samples taken in turn: the point set keeps the last set it was given,
+    // so the other one is free to be refilled in place without a heap request.
+    HLMatrix cornerParams_[2];
+    HLMatrix cornerResiduals_[2];
+    int32_t cornerSet_ = 0;
 };
 
 // The distance of a transform's output from a target.

@@ -331,6 +331,14 @@ void HLGeneralInterpolation::InitialWeights(HLVector& out, const HLMatrix& point
     HLShepardInterpolation::PointWeights(out, points, input, 2, 0);
 }
 
+HLMatrix& HLGeneralInterpolation::Scratch(HLMatrix& matrix, int32_t height, int32_t width)
+{
+    matrix.SetSize(height, width);
+    matrix.Detach();
+    matrix.SetColorType(0);
+    return matrix;
+}
+
 void HLGeneralInterpolation::FitWeights(HLVector& weights, const HLMatrix& source, const HLVector& input)
 {
     iterations_ = 0;
@@ -370,7 +378,7 @@ void HLGeneralInterpolation::FitWeights(HLVector& weights, const HLMatrix& sourc
         std::fill(w, w + m, 1.0 / m);
         return;
     }
-    HLMatrix s(t, m);
+    HLMatrix& s = Scratch(fitPoints_, t, m);
     HLVector h(t, 0, HLVector::Uninitialized());
     for (int32_t r = 0; r < t; ++r) {
         std::copy_n(source.GetUncheckedPtr(kept[r], 0), m, s.GetUncheckedPtr(r, 0));
@@ -399,7 +407,7 @@ void HLGeneralInterpolation::FitWeights(HLVector& weights, const HLMatrix& sourc
             weights = d;
             return;
         }
-        HLMatrix offsets(t, m);
+        HLMatrix& offsets = Scratch(fitOffsets_, t, m);
         for (int32_t row = 0; row < t; ++row)
             for (int32_t i = 0; i < m; ++i)
                 offsets.GetRef(row, i) = s.GetUnchecked(row, i) - h.GetUnchecked(row);
@@ -457,7 +465,7 @@ void HLGeneralInterpolation::FitWeights(HLVector& weights, const HLMatrix& sourc
 void HLGeneralInterpolation::RefineWeights(const HLMatrix& points, const HLVector& input, HLVector& weights)
 {
     int32_t t = points.GetHeight(), m = points.GetWidth();
-    HLMatrix offsets(t, m);
+    HLMatrix& offsets = Scratch(refineOffsets_, t, m);
     for (int32_t row = 0; row < t; ++row)
         for (int32_t i = 0; i < m; ++i)
             offsets.GetRef(row, i) = points.Get(row, i) - input.Get(row);

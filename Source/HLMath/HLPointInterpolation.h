@@ -128,11 +128,18 @@ public:
 
 private:
     void FitWeights(HLVector& weights, const HLMatrix& points, const HLVector& input);
+    // Sized to the request and given a block of its own: refilled on every call, so repeated
+    // fits of the same size make no heap request.
+    static HLMatrix& Scratch(HLMatrix& matrix, int32_t height, int32_t width);
 
     int32_t iterations_ = 0;
     int32_t maxIterations_;
     double residual_ = 0;
     double tolerance_;
+    // The fit's working matrices (the kept channels of the points, their offsets from the input).
+    HLMatrix fitPoints_;
+    HLMatrix fitOffsets_;
+    HLMatrix refineOffsets_;
 };
 
 // The same fit with weights that are only normalised, so they may leave [0, 1].

@@ -92,7 +92,7 @@ TEST(HLInvColorTrafoBuilder, SearchesOnTheSampledLinkDoNotAllocate)
 // their colours into the gamut first): after the first colour (which builds the start finder)
 // the search itself makes no heap request. Requests are left only in colours whose search falls
 // back to the corner model when its probes stop improving (the point-set interpolation's
-// matrices), a small share of them.
+// selection, pseudo-inverse and SVD), fewer than one colour in twenty.
 TEST(HLInvColorTrafoBuilder, WholeInversionsMakeNoHeapRequestPerColour)
 {
     HLObjectPtr<HLGCRSeparation> gcr(new HLGCRSeparation(HLVector(), 2, 0, 100, 400), true);
@@ -122,7 +122,7 @@ TEST(HLInvColorTrafoBuilder, WholeInversionsMakeNoHeapRequestPerColour)
             gCountAllocations = false;
             withoutRequest += gAllocations.load() == 0 ? 1 : 0;
         }
-        EXPECT_GE(withoutRequest, targets.size() * 3 / 4)
+        EXPECT_GE(withoutRequest, targets.size() * 19 / 20)
             << targets.size() << " colours, device channels " << HLColorTypeChannels(c.device);
         EXPECT_GT(sum, 0);
     }
