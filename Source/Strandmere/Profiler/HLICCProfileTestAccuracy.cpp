@@ -116,6 +116,14 @@ HLVector PaperWhite(HLColorType type)
     return HLWhiteOfType(type);
 }
 
+// The embedded device values and measured colours; true when both have the same samples.
+bool EmbeddedData(HLICCProfile* profile, HLMatrix& device, HLMatrix& measured)
+{
+    device = HLGetProfileMeasurementData(profile, kHLMeasurementCxFFallback, nullptr);
+    measured = HLGetProfileMeasurementData(profile, kHLMeasurementCxFFallback | kHLMeasurementMeasured, nullptr);
+    return device.GetWidth() >= 1 && device.GetWidth() == measured.GetWidth();
+}
+
 struct EndProfiles
 {
     HLString source, destination;
@@ -136,13 +144,25 @@ EndProfiles FindEndProfiles(const HLICCProfile* link, int32_t intent)
     return ends;
 }
 
+// The body's outcome; an engine error ends the record with the error's text and the outcome given.
+template <class Body>
+bool Guarded(HLTestResult& results, const HLString& key, bool onError, Body&& body)
+{
+    try {
+        return body();
+    } catch (const HLError& error) {
+        RecordError(results, key, error);
+        return onError;
+    }
+}
+
 }  // namespace HLICCProfileTestAccuracyLocal
 
 bool HLICCProfileTest::TestIntegrityDCS(int32_t intent, double averageLimit, double maxLimit)
 {
     using namespace HLICCProfileTestAccuracyLocal;
     const HLString key = BeginTest(2, intent);
-    try {
+    return Guarded(results_, key, false, [&] {
         ClearResultColors();
         HLMatrix colors = MakeTestColors();
         const TrafoPtr forward = Forward(*profile_, intent), inverse = Inverse(*profile_, intent);
@@ -153,17 +173,14 @@ bool HLICCProfileTest::TestIntegrityDCS(int32_t intent, double averageLimit, dou
         const bool outcome = EvaluateDifferences(colors, roundtrip, averageLimit, maxLimit, key);
         SetResultColors(colors, roundtrip);
         return outcome;
-    } catch (const HLError& error) {
-        RecordError(results_, key, error);
-        return false;
-    }
+    });
 }
 
 bool HLICCProfileTest::TestIntegrityPCS(int32_t intent, double averageLimit, double maxLimit)
 {
     using namespace HLICCProfileTestAccuracyLocal;
     const HLString key = BeginTest(1, intent);
-    try {
+    return Guarded(results_, key, false, [&] {
         ClearResultColors();
         const TrafoPtr forward = Forward(*profile_, intent), inverse = Inverse(*profile_, intent);
         const HLMatrix reference = ToLab(Apply(forward, MakeTestColors()));
@@ -171,10 +188,7 @@ bool HLICCProfileTest::TestIntegrityPCS(int32_t intent, double averageLimit, dou
         const bool outcome = EvaluateDifferences(reference, roundtrip, averageLimit, maxLimit, key);
         SetResultColors(reference, roundtrip);
         return outcome;
-    } catch (const HLError& error) {
-        RecordError(results_, key, error);
-        return false;
-    }
+    });
 }
 
 bool HLICCProfileTest::TestHueConsistency(HLColorType, int32_t)
@@ -185,10 +199,8 @@ bool HLICCProfileTest::TestHueConsistency(HLColorType, int32_t)
 
 bool HLICCProfileTest::TestPrecisionDCS2PCS(double averageLimit, double maxLimit)
 {
-    const HLMatrix device = HLGetProfileMeasurementData(profile_.Get(), kHLMeasurementCxFFallback, nullptr);
-    const HLMatrix measured = HLGetProfileMeasurementData(
-        profile_.Get(), kHLMeasurementCxFFallback | kHLMeasurementMeasured, nullptr);
-    if (device.GetWidth() < 1 || device.GetWidth() != measured.GetWidth())
+    HLMatrix device, measured;
+    if (!HLICCProfileTestAccuracyLocal::EmbeddedData(profile_.Get(), device, measured))
         return true;
     return CompareWithMeasurements(device, measured, 3, averageLimit, maxLimit);
 }
@@ -198,7 +210,7 @@ bool HLICCProfileTest::CompareWithMeasurements(const HLMatrix& device, const HLM
 {
     using namespace HLICCProfileTestAccuracyLocal;
     const HLString key = BeginTest(4, intent);
-    try {
+    return Guarded(results_, key, false, [&] {
         ClearResultColors();
         const HLMatrix reference = ToLab(measured);
         const HLMatrix predicted =
@@ -206,10 +218,7 @@ bool HLICCProfileTest::CompareWithMeasurements(const HLMatrix& device, const HLM
         const bool outcome = EvaluateDifferences(reference, predicted, averageLimit, maxLimit, key);
         SetResultColors(reference, predicted);
         return outcome;
-    } catch (const HLError& error) {
-        RecordError(results_, key, error);
-        return false;
-    }
+    });
 }
 
 bool HLICCProfileTest::TestPrecisionPCS2DCS(double averageLimit, double maxLimit)
@@ -217,10 +226,8 @@ bool HLICCProfileTest::TestPrecisionPCS2DCS(double averageLimit, double maxLimit
     using namespace HLICCProfileTestAccuracyLocal;
     const HLString key = BeginTest(5, kAbsolute);
     ClearResultColors();
-    const HLMatrix device = HLGetProfileMeasurementData(profile_.Get(), kHLMeasurementCxFFallback, nullptr);
-    HLMatrix measured = HLGetProfileMeasurementData(profile_.Get(), kHLMeasurementCxFFallback | kHLMeasurementMeasured,
-                                                    nullptr);
-    if (device.GetWidth() < 1 || device.GetWidth() != measured.GetWidth()) {
+    HLMatrix device, measured;
+    if (!EmbeddedData(profile_.Get(), device, measured)) {
         results_.SetSuccess(key, false);
         results_.SetErrorText(key, "No measurement data found.");
         return false;
@@ -241,7 +248,7 @@ bool HLICCProfileTest::TestCompareProfiles(int32_t index, int32_t intent)
     const HLString key = BeginTest(index, intent);
     const double averageLimit = options_.GetDouble("CompareProfilesAverageLimit", kNoLimit);
     const double maxLimit = options_.GetDouble("CompareProfilesMaxLimit", kNoLimit);
-    try {
+    return Guarded(results_, key, false, [&] {
         ClearResultColors();
         const bool toPCS = index == 8;
         const TrafoPtr own = toPCS ? Forward(*profile_, intent) : Inverse(*profile_, intent);
@@ -256,10 +263,7 @@ bool HLICCProfileTest::TestCompareProfiles(int32_t index, int32_t intent)
         const bool outcome = EvaluateDifferences(out2, out1, averageLimit, maxLimit, key);
         SetResultColors(out2, out1);
         return outcome;
-    } catch (const HLError& error) {
-        RecordError(results_, key, error);
-        return false;
-    }
+    });
 }
 
 bool HLICCProfileTest::TestCompareAllIntents()
@@ -286,7 +290,7 @@ bool HLICCProfileTest::TestDeviceLinkIntegrityDCS(int32_t intent, double average
     if (!ends.applies)
         return false;
     const HLString key = BeginTest(6, intent);
-    try {
+    return Guarded(results_, key, false, [&] {
         HLICCProfile source, destination;
         source.ReadFromFile(HLFileSpec(ends.source), 2);
         destination.ReadFromFile(HLFileSpec(ends.destination), 2);
@@ -299,10 +303,7 @@ bool HLICCProfileTest::TestDeviceLinkIntegrityDCS(int32_t intent, double average
         const bool outcome = EvaluateDifferences(reference, linkOut, averageLimit, maxLimit, key);
         SetResultColors(reference, linkOut);
         return outcome;
-    } catch (const HLError& error) {
-        RecordError(results_, key, error);
-        return false;
-    }
+    });
 }
 
 bool HLICCProfileTest::TestDeviceLinkIntegrityPCS(double averageLimit, double maxLimit)
@@ -316,7 +317,7 @@ bool HLICCProfileTest::TestDeviceLinkIntegrityPCS(double averageLimit, double ma
         return false;
     const HLString key = BeginTest(7, -1);
     const int32_t destinationIntent = ends.sameFile ? kAbsolute : 1;
-    try {
+    return Guarded(results_, key, false, [&] {
         HLICCProfile source, destination;
         source.ReadFromFile(HLFileSpec(ends.source), 2);
         destination.ReadFromFile(HLFileSpec(ends.destination), 2);
@@ -335,17 +336,14 @@ bool HLICCProfileTest::TestDeviceLinkIntegrityPCS(double averageLimit, double ma
         const bool outcome = EvaluateDifferences(reference, linkPCS, averageLimit, maxLimit, key);
         SetResultColors(reference, linkPCS);
         return outcome;
-    } catch (const HLError& error) {
-        RecordError(results_, key, error);
-        return false;
-    }
+    });
 }
 
 bool HLICCProfileTest::TestGamutVolume(int32_t intent)
 {
     using namespace HLICCProfileTestAccuracyLocal;
     const HLString key = BeginTest(21, intent);
-    try {
+    return Guarded(results_, key, true, [&] {
         ClearResultColors();
         const HLColorType space = HLNormalizeColorSpaceSignature(profile_->GetColorSpace());
         if (HLColorTypeChannels(space) > 2 && HLIsCIEColorType(profile_->GetPCS())) {
@@ -356,17 +354,15 @@ bool HLICCProfileTest::TestGamutVolume(int32_t intent)
             list->Append(Required(forward), false);
             results_.SetResultText(key, Text("%.0f", HLCalcGamutVolume(list.Get(), 0)));
         }
-    } catch (const HLError& error) {
-        RecordError(results_, key, error);
-    }
-    return true;
+        return true;
+    });
 }
 
 bool HLICCProfileTest::TestSlope(int32_t intent, bool deviceToPCS)
 {
     using namespace HLICCProfileTestAccuracyLocal;
     const HLString key = BeginTest(deviceToPCS ? 16 : 17, intent);
-    try {
+    return Guarded(results_, key, true, [&] {
         ClearResultColors();
         const TrafoPtr trafo = deviceToPCS ? Forward(*profile_, intent) : Inverse(*profile_, intent);
         const int32_t n = Required(trafo)->GetSrcDim();
@@ -409,17 +405,15 @@ bool HLICCProfileTest::TestSlope(int32_t intent, bool deviceToPCS)
         results_.SetResultText(key + " (Max)", Text("%f", statistic.GetMax()));
         results_.SetResultText(key + " (MaxId)", Text("%.0f", statistic.GetMaxIndex()));
         results_.SetResultText(key + " (Average)", Text("%f", statistic.GetMean()));
-    } catch (const HLError& error) {
-        RecordError(results_, key, error);
-    }
-    return true;
+        return true;
+    });
 }
 
 bool HLICCProfileTest::TestBlackPointPCS2DCS(int32_t intent)
 {
     using namespace HLICCProfileTestAccuracyLocal;
     const HLString key = BeginTest(10, intent);
-    try {
+    return Guarded(results_, key, true, [&] {
         ClearResultColors();
         const HLColorType pcs = profile_->GetPCS();
         const HLVector device = ApplyOne(Inverse(*profile_, intent), HLBlackOfType(pcs, 0));
@@ -431,32 +425,28 @@ bool HLICCProfileTest::TestBlackPointPCS2DCS(int32_t intent)
         const bool ink = HLIsInkColorType(device.GetColorType());
         record.SetString(ink ? "ColorValues/TAC" : "ColorValues/Sum", Text("%.2f", sum));
         record.SetString("ResultText", text + (ink ? Text(" TAC=%.1f%%", sum) : Text(" Sum=%.1f", sum)));
-    } catch (const HLError& error) {
-        RecordError(results_, key, error);
-    }
-    return true;
+        return true;
+    });
 }
 
 bool HLICCProfileTest::TestBlackPointPCS2PCS(int32_t intent)
 {
     using namespace HLICCProfileTestAccuracyLocal;
     const HLString key = BeginTest(11, intent);
-    try {
+    return Guarded(results_, key, true, [&] {
         ClearResultColors();
         const HLVector device = ApplyOne(Inverse(*profile_, intent), HLBlackOfType(profile_->GetPCS(), 0));
         const HLVector v = LabIfCIE(ApplyOne(Forward(*profile_, kAbsolute), device));
         SetPointValues(*results_.FindTest(key, true), v);
-    } catch (const HLError& error) {
-        RecordError(results_, key, error);
-    }
-    return true;
+        return true;
+    });
 }
 
 bool HLICCProfileTest::TestWhitePointPCS2DCS(int32_t intent)
 {
     using namespace HLICCProfileTestAccuracyLocal;
     const HLString key = BeginTest(12, intent);
-    try {
+    return Guarded(results_, key, true, [&] {
         ClearResultColors();
         const HLVector device = ApplyOne(Inverse(*profile_, intent), HLWhiteOfType(profile_->GetPCS()));
         const HLVector paper = PaperWhite(device.GetColorType());
@@ -464,10 +454,8 @@ bool HLICCProfileTest::TestWhitePointPCS2DCS(int32_t intent)
         SetPointValues(record, device);
         if (intent != kAbsolute && !fix_)
             record.SetBool("Success", paper.MaxDistance(device) < kWhiteTolerance);
-    } catch (const HLError& error) {
-        RecordError(results_, key, error);
-    }
-    return true;
+        return true;
+    });
 }
 
 bool HLICCProfileTest::TestWhitePointDCS2PCS(int32_t intent)
@@ -475,7 +463,7 @@ bool HLICCProfileTest::TestWhitePointDCS2PCS(int32_t intent)
     using namespace HLICCProfileTestAccuracyLocal;
     const bool link = profile_->GetDeviceClass() == HLICCSig("link");
     const HLString key = BeginTest(13, link ? -1 : intent);
-    try {
+    return Guarded(results_, key, true, [&] {
         ClearResultColors();
         const HLColorType space = HLNormalizeColorSpaceSignature(profile_->GetColorSpace());
         const HLVector v = LabIfCIE(ApplyOne(Forward(*profile_, intent), PaperWhite(space)));
@@ -484,19 +472,15 @@ bool HLICCProfileTest::TestWhitePointDCS2PCS(int32_t intent)
         SetPointValues(record, v);
         if (intent != kAbsolute && !fix_)
             record.SetBool("Success", target.MaxDistance(v) < kWhiteTolerance);
-    } catch (const HLError& error) {
-        RecordError(results_, key, error);
-    }
-    return true;
+        return true;
+    });
 }
 
 bool HLICCProfileTest::TestColorantsA2B()
 {
     using namespace HLICCProfileTestAccuracyLocal;
-    HLMatrix device = HLGetProfileMeasurementData(profile_.Get(), kHLMeasurementCxFFallback, nullptr);
-    HLMatrix measured =
-        HLGetProfileMeasurementData(profile_.Get(), kHLMeasurementCxFFallback | kHLMeasurementMeasured, nullptr);
-    if (device.GetWidth() < 1 || device.GetWidth() != measured.GetWidth())
+    HLMatrix device, measured;
+    if (!EmbeddedData(profile_.Get(), device, measured))
         return true;
     const HLString key = "Colorants A2B";
     try {
