@@ -2,6 +2,7 @@
 // agreement with embedded measurements and with a reference profile, a link against the profiles
 // it was made from, gamut volume and slope; and the tests of the tone range's ends, the corner
 // colours and the stored profile type.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -9,8 +10,11 @@
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColorTrafoTools.h"
 #include "HLColor/HLColors.h"
+#include "HLColor/HLLinearization.h"
 #include "HLColor/HLPatchClasses.h"
 #include "HLColor/ICC/HLICCEmbeddedData.h"
+#include "HLColor/ICC/HLICCLutTags.h"
+#include "HLColor/ICC/HLICCLutTrafos.h"
 #include "HLColor/ICC/HLICCProfileInfo.h"
 #include "HLColor/MeasCo/HLPredefinedColorCharts.h"
 #include "HLColor/Separation/HLGamutMeasures.h"
@@ -28,6 +32,15 @@ constexpr double kWhiteTolerance = 0.1;
 constexpr double kCornerTolerance = 0.1;
 constexpr double kDuplicateTolerance = 0.1;
 constexpr int32_t kAbsolute = 3;
+// A 16-bit legacy Lab table encodes L* 100 as 0xFF00: normalised white reads this, and its
+// L* of 0xFFFF is the legacy white.
+constexpr double kLegacyLabScale = 65280.0 / 65535.0;
+constexpr double kLegacyScaleTolerance = 0.001;
+constexpr double kLegacyWhiteL = 100.0 * 65535.0 / 65280.0;
+constexpr double kLegacyWhiteTolerance = 0.1;
+constexpr int32_t kRampSamples = 256;
+constexpr int32_t kRepairedCurveSamples = 4096;
+constexpr const char* kRepaired = " REPAIRED";
 
 using TrafoPtr = HLObjectPtr<HLTrafo>;
 
@@ -43,7 +56,7 @@ TrafoPtr Inverse(HLICCProfile& profile, int32_t intent)
 
 HLTrafo* Required(const TrafoPtr& trafo)
 {
-    if (!trafo.Get())
+    if (!trafo.IsValid())
         HLRaise(PtrInvalid, nullptr, HLICCProfileTest::kSource, 301);
     return trafo.Get();
 }
@@ -154,6 +167,38 @@ bool Guarded(HLTestResult& results, const HLString& key, bool onError, Body&& bo
         RecordError(results, key, error);
         return onError;
     }
+}
+
+// The 16-bit lut tag of the signature, null for a missing tag or another type.
+HLICCLutTag* Mft2Tag(HLICCProfile& profile, uint32_t signature)
+{
+    HLICCTag* tag = profile.FindTag(signature, false);
+    if (!tag || tag->GetType() != HLICCSig("mft2") || !tag->DynamicCast("HLICCLutTag"))
+        return nullptr;
+    return static_cast<HLICCLutTag*>(tag->DynamicCast("HLICCLutTag"));
+}
+
+// Curve 0 of the set followed by the ramp from (0, 0) to (1, factor), held within 0..1.
+void ScaleLightnessCurve(HLVectorLinearization& curves, double factor)
+{
+    HLCurveLinearization ramp;
+    ramp.SetFromVectors(HLVector(2, 0, 0.0, 1.0), HLVector(2, 0, 0.0, factor), kRampSamples);
+    HLVector values = ramp.GetValues();
+    for (int32_t i = 0; i < values.GetDim(); ++i)
+        values[i] = std::min(1.0, std::max(0.0, values.At(i)));
+    ramp.SetValues(values);
+    curves.GetCurve(0).SetFromCurve(ramp, kRepairedCurveSamples);
+}
+
+HLVector NormalizedLabWhite()
+{
+    HLColor2NormTrafo normalize(HLColorTypes::kLab);
+    return normalize.DoTrafo(HLWhiteOfType(HLColorTypes::kLab));
+}
+
+void MarkRepaired(HLTestResult& results, const HLString& key)
+{
+    results.SetResultText(key, results.GetResultText(key) + kRepaired);
 }
 
 }  // namespace HLICCProfileTestAccuracyLocal
@@ -446,7 +491,7 @@ bool HLICCProfileTest::TestWhitePointPCS2DCS(int32_t intent)
 {
     using namespace HLICCProfileTestAccuracyLocal;
     const HLString key = BeginTest(12, intent);
-    return Guarded(results_, key, true, [&] {
+    Guarded(results_, key, true, [&] {
         ClearResultColors();
         const HLVector device = ApplyOne(Inverse(*profile_, intent), HLWhiteOfType(profile_->GetPCS()));
         const HLVector paper = PaperWhite(device.GetColorType());
@@ -456,6 +501,22 @@ bool HLICCProfileTest::TestWhitePointPCS2DCS(int32_t intent)
             record.SetBool("Success", paper.MaxDistance(device) < kWhiteTolerance);
         return true;
     });
+    if (!fix_ || profile_->GetPCS() != HLColorTypes::kLab)
+        return true;
+    // White read through legacy-encoded input curves lands below L* 100: the L curve is stretched.
+    return Guarded(results_, key, true, [&] {
+        HLICCLutTag* tag = Mft2Tag(*profile_, profile_->GetB2ASignature(intent));
+        HLObjectPtr<HLICCLutLinTrafo> curves(tag ? tag->CreateInputTrafo(HLColorTypes::kLab) : nullptr, true);
+        if (!curves.IsValid() || curves->GetChannelCount() < 1)
+            return true;
+        const double a = curves->DoTrafo(NormalizedLabWhite()).At(0);
+        if (std::fabs(a - kLegacyLabScale) < kLegacyScaleTolerance) {
+            ScaleLightnessCurve(*curves, 1 / a);
+            tag->SetInputTables(curves.Get(), profile_->GetPCS(), profile_->GetColorSpace());
+            MarkRepaired(results_, key);
+        }
+        return true;
+    });
 }
 
 bool HLICCProfileTest::TestWhitePointDCS2PCS(int32_t intent)
@@ -463,7 +524,7 @@ bool HLICCProfileTest::TestWhitePointDCS2PCS(int32_t intent)
     using namespace HLICCProfileTestAccuracyLocal;
     const bool link = profile_->GetDeviceClass() == HLICCSig("link");
     const HLString key = BeginTest(13, link ? -1 : intent);
-    return Guarded(results_, key, true, [&] {
+    Guarded(results_, key, true, [&] {
         ClearResultColors();
         const HLColorType space = HLNormalizeColorSpaceSignature(profile_->GetColorSpace());
         const HLVector v = LabIfCIE(ApplyOne(Forward(*profile_, intent), PaperWhite(space)));
@@ -472,6 +533,26 @@ bool HLICCProfileTest::TestWhitePointDCS2PCS(int32_t intent)
         SetPointValues(record, v);
         if (intent != kAbsolute && !fix_)
             record.SetBool("Success", target.MaxDistance(v) < kWhiteTolerance);
+        return true;
+    });
+    if (!fix_ || profile_->GetPCS() != HLColorTypes::kLab)
+        return true;
+    // Paper printing at the legacy white because of the output curves: the L curve is scaled.
+    return Guarded(results_, key, true, [&] {
+        HLICCLutTag* tag = Mft2Tag(*profile_, profile_->GetA2BSignature(intent));
+        HLObjectPtr<HLICCLutLinTrafo> curves(tag ? tag->CreateOutputTrafo(HLColorTypes::kLab) : nullptr, true);
+        if (!curves.IsValid() || curves->GetChannelCount() < 1)
+            return true;
+        const HLColorType space = HLNormalizeColorSpaceSignature(profile_->GetColorSpace());
+        const double l =
+            HLColorConvert(HLColorTypes::kLab, ApplyOne(Forward(*profile_, intent), PaperWhite(space))).At(0);
+        HLNorm2ColorTrafo denormalize(HLColorTypes::kLab);
+        const double o = denormalize.DoTrafo(curves->DoTrafo(NormalizedLabWhite())).At(0);
+        if (std::fabs(l - kLegacyWhiteL) < kLegacyWhiteTolerance && std::fabs(l - o) < kLegacyWhiteTolerance) {
+            ScaleLightnessCurve(*curves, 100 / l);
+            tag->SetOutputTables(curves.Get(), profile_->GetColorSpace(), profile_->GetPCS());
+            MarkRepaired(results_, key);
+        }
         return true;
     });
 }

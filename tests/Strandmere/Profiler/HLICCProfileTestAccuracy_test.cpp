@@ -10,6 +10,8 @@
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColorTrafoTools.h"
 #include "HLColor/HLColors.h"
+#include "HLColor/HLLinearization.h"
+#include "HLColor/ICC/HLICCLutTrafos.h"
 #include "HLColor/ICC/HLICCPrinterFixture.h"
 #include "HLColor/ICC/HLICCProfileInfo.h"
 #include "HLColor/ICC/HLICCProfileListSupport.h"
@@ -422,4 +424,54 @@ TEST_F(HLICCProfileTestAccuracy, PrecisionAndColorantsAgainstTheEmbeddedData)
     forwardOnly->AddTag(profile->FindTag(HLICCSig("targ"), false), false);
     HLICCProfileTest test(forwardOnly.Get(), false);
     EXPECT_NE(Raised([&] { test.TestPrecisionPCS2DCS(kNoLimit, kNoLimit); }).GetCode(), NoErr);
+}
+
+namespace {
+
+// The L value the 'B2A1' input curves give normalised white.
+double InputLightnessOfWhite(HLICCProfile& profile)
+{
+    auto* tag = static_cast<HLICCLutTag*>(profile.FindTag(HLICCSig("B2A1"), false)->DynamicCast("HLICCLutTag"));
+    HLObjectPtr<HLICCLutLinTrafo> curves(tag->CreateInputTrafo(kLab), true);
+    HLColor2NormTrafo normalize(kLab);
+    return curves.IsValid() ? curves->DoTrafo(normalize.DoTrafo(HLWhiteOfType(kLab))).At(0) : 1.0;
+}
+
+}  // namespace
+
+TEST_F(HLICCProfileTestAccuracy, WhitePointRepairOfLegacyEncodedInputCurves)
+{
+    HLObjectPtr<HLICCProfile> profile = Printer();
+    auto* tag = static_cast<HLICCLutTag*>(profile->FindTag(HLICCSig("B2A1"), false)->DynamicCast("HLICCLutTag"));
+    HLVectorLinearization legacy;
+    legacy.SetChannelCount(3);
+    legacy.GetCurve(0).SetFromVectors(HLVector(2, 0, 0.0, 1.0), HLVector(2, 0, 0.0, 0.99611), 256);
+    tag->SetInputTables(&legacy, kLab, kCMYK);
+    ASSERT_NEAR(InputLightnessOfWhite(*profile), 0.99611, 0.0003);
+    const HLString key = HLProfileTestKeyWithIntent(12, 1);
+
+    HLICCProfileTest testOnly(profile.Get(), false);
+    testOnly.TestWhitePointPCS2DCS(1);
+    HLTestResult results = Results(testOnly);
+    EXPECT_EQ(Entry(results, key, "ResultText").find("REPAIRED"), std::string::npos);
+    EXPECT_NEAR(InputLightnessOfWhite(*profile), 0.99611, 0.0003);
+
+    for (bool repairs : {true, false}) {
+        HLICCProfileTest test(profile.Get(), false);
+        test.SetFix(true);
+        test.TestWhitePointPCS2DCS(1);
+        results = Results(test);
+        const std::string text = Entry(results, key, "ResultText");
+        EXPECT_EQ(text.size() > 9 && text.compare(text.size() - 9, 9, " REPAIRED") == 0, repairs) << text << " / " << Entry(results, key, "ErrorText");
+        EXPECT_NEAR(InputLightnessOfWhite(*profile), 1.0, 0.0005);
+        EXPECT_FALSE(results.GetTest(key)->Contains("Success"));
+    }
+
+    // A profile whose PCS is XYZ keeps its tables.
+    profile->GetHeader()->pcs = kXYZ;
+    tag->SetInputTables(&legacy, kLab, kCMYK);
+    HLICCProfileTest xyz(profile.Get(), false);
+    xyz.SetFix(true);
+    xyz.TestWhitePointPCS2DCS(1);
+    EXPECT_NEAR(InputLightnessOfWhite(*profile), 0.99611, 0.0003);
 }
