@@ -338,8 +338,9 @@ TEST_F(HLICCProfileTestAccuracy, ConformanceOfTheStoredProfileType)
         EXPECT_EQ(test.TestICCConformance(), c.ok) << c.type << " " << c.deviceClass;
         HLTestResult results = Results(test);
         EXPECT_EQ(results.GetTestCount(), c.ok ? 0 : 1) << c.type;
-        if (!c.ok)
+        if (!c.ok) {
             EXPECT_FALSE(results.GetSuccess("ICC Conformance ProfileType"));
+        }
     }
 }
 
