@@ -172,30 +172,8 @@ bool HLICCProfileTest::LastTestSucceeded()
     return lastTest_ >= 0;
 }
 
-// The tests of the colour-accuracy and black and white point groups come with their groups;
-// until then each reports that it did not run. The device-link tests are in
-// HLICCProfileTestLinks.cpp.
-bool HLICCProfileTest::TestIntegrityDCS(int32_t, double, double) { return false; }
-bool HLICCProfileTest::TestIntegrityPCS(int32_t, double, double) { return false; }
-bool HLICCProfileTest::TestHueConsistency(HLColorType, int32_t) { return false; }
-bool HLICCProfileTest::TestPrecisionDCS2PCS(double, double) { return false; }
-bool HLICCProfileTest::CompareWithMeasurements(const HLMatrix&, const HLMatrix&, int32_t, double, double)
-{
-    return false;
-}
-bool HLICCProfileTest::TestPrecisionPCS2DCS(double, double) { return false; }
-bool HLICCProfileTest::TestBlackPointPCS2DCS(int32_t) { return false; }
-bool HLICCProfileTest::TestBlackPointPCS2PCS(int32_t) { return false; }
-bool HLICCProfileTest::TestWhitePointPCS2DCS(int32_t) { return false; }
-bool HLICCProfileTest::TestWhitePointDCS2PCS(int32_t) { return false; }
-bool HLICCProfileTest::TestGamutVolume(int32_t) { return false; }
-bool HLICCProfileTest::TestDeviceLinkIntegrityDCS(int32_t, double, double) { return false; }
-bool HLICCProfileTest::TestDeviceLinkIntegrityPCS(double, double) { return false; }
-bool HLICCProfileTest::TestSlope(int32_t, bool) { return false; }
-bool HLICCProfileTest::TestICCConformance() { return false; }
-bool HLICCProfileTest::TestColorantsA2B() { return false; }
-bool HLICCProfileTest::TestCompareAllIntents() { return false; }
-bool HLICCProfileTest::TestCompareProfiles(int32_t, int32_t) { return false; }
+// The colour-accuracy, point, colorant and conformance tests are in HLICCProfileTestAccuracy.cpp,
+// the device-link tests in HLICCProfileTestLinks.cpp.
 
 void HLICCProfileTest::SetLimit(const HLString& key, double value)
 {

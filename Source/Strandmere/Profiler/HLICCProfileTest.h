@@ -55,8 +55,8 @@ public:
     virtual void GetResults(HLTestResult& out);
     virtual bool LastTestSucceeded();
 
-    // The tests of the table. Those not built yet answer false and record nothing. The save-ink
-    // and purity tests answer false too: their verdicts are in their records.
+    // The tests of the table. The save-ink and purity tests answer false: their verdicts are in
+    // their records.
     virtual bool TestIntegrityDCS(int32_t intent, double averageLimit, double maxLimit);
     virtual bool TestIntegrityPCS(int32_t intent, double averageLimit, double maxLimit);
     virtual bool TestHueConsistency(HLColorType type, int32_t intent);
