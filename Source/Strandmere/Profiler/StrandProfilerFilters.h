@@ -7,6 +7,7 @@
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/ICC/HLICCLinkProfiles.h"
 #include "HLColor/ICC/HLICCProfileFilters.h"
+#include "HLColor/Separation/HLDeviceLinkTrafo.h"
 #include "HLCore/HLObject.h"
 #include "HLCore/HLTemplates.h"
 #include "HLMath/HLVector.h"
@@ -31,22 +32,36 @@ private:
     int32_t mode_ = 0;
 };
 
-// Makes grey PCS colours of a printer profile print with black ink alone. Its filter operations
-// are not built yet: FilterProfile raises UndefProc.
+// Makes grey PCS colours of a printer profile print with black ink alone: every node of the B2A
+// tables whose PCS colour has a chroma of at most 1 is rewritten. Flag 1 gives the blackest greys
+// (|L*| <= 1) the pure black; flag 4 gives the other greys the black-only separation of a device
+// link from the profile to itself, or without one the device value with equal C, M and Y.
 class HLFilterLabGrayToPureBlack : public HLFilterICCProfile
 {
 public:
     static constexpr const char* kSource = "Source/HLColor/Separation/HLFilterLabGrayToPureBlack";
+    static constexpr int32_t kPureBlackFlag = 1;
+    static constexpr int32_t kBlackOnlyFlag = 4;
 
     HLFilterLabGrayToPureBlack() = default;
     ~HLFilterLabGrayToPureBlack() override;
 
-    // The exception bits of the option "Exceptions" select what the filter does.
-    virtual void FilterProfile(int32_t exceptions, int32_t flags);
+    // The pure black: black ink alone, for RGB the device black made neutral.
+    void SetProfile(HLICCProfile* profile, bool adopt) override;
+    // The exception bits of the option "Exceptions" select what the filter does; PtrInvalid
+    // without a profile.
+    virtual void FilterTags(int32_t flags, HLProgress* progress);
+    // Empty (the entry stays) unless the PCS colour is a grey the flags rewrite.
+    virtual HLVector& FilterEntry(HLVector& out, const HLVector& pcs, const HLVector& device);
+    HLVector FilterNode(const HLVector& coordinates, const HLVector& value) override;
+
+    const HLVector& GetPureBlack() const { return pureBlack_; }
+    HLDeviceLinkTrafo* GetDeviceLink() const { return link_.GetPtr(); }
 
 private:
-    HLVector grayLimits_;
-    HLObjectPtr<HLObject> helper_;
+    int32_t flags_ = 0;
+    HLObjectPtr<HLDeviceLinkTrafo> link_;
+    HLVector pureBlack_;
 };
 
 // CMY(K) to the complementary values on 0-100: channels 0-2 become 100 - value when there are

@@ -143,7 +143,7 @@ void StrandProfiler::PostProcess()
     if (GetOption("ProfileType", "Printer", true) == "Printer" && (exceptions & 5)) {
         HLFilterLabGrayToPureBlack black;
         black.SetProfile(profile, false);
-        black.FilterProfile(exceptions, 0);
+        black.FilterTags(exceptions, nullptr);
     }
 }
 

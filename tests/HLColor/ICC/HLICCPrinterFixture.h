@@ -47,6 +47,27 @@ private:
     HLVector out_;
 };
 
+// Lab with a* raised by a shift: as the perceptual conversion of the fixture, it prints greys with
+// unequal C, M and Y.
+class HLFixtureRedShiftTrafo : public HLTrafo
+{
+public:
+    explicit HLFixtureRedShiftTrafo(double shift) : shift_(shift) {}
+    int32_t GetSrcDim() const override { return 3; }
+    int32_t GetDstDim(int32_t) const override { return 3; }
+    HLColorType GetSrcType() const override { return HLColorTypes::kLab; }
+    HLColorType GetDstType(HLColorType) const override { return HLColorTypes::kLab; }
+    HLVector DoTrafo(const HLVector& in) override
+    {
+        HLVector lab = HLColorConvert(HLColorTypes::kLab, in);
+        lab[1] += shift_;
+        return lab;
+    }
+
+private:
+    double shift_;
+};
+
 struct HLPrinterFixtureOptions
 {
     int32_t a2bGrid = 9;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <lcms2.h>
 
+#include <cmath>
 #include <vector>
 
 #include "HLColor/HLColors.h"
@@ -198,11 +199,91 @@ TEST(HLICCDeviceProfileLink, IsALinkThatLittleCMSOpens)
     cmsDeleteTransform(t);
 }
 
-TEST(HLFilterLabGrayToPureBlack, FilteringIsNotBuiltYet)
+namespace {
+
+// The CMYK that LittleCMS finds for a Lab colour through the profile's colorimetric B2A table.
+std::vector<double> GreyFilterLcmsCMYK(HLICCProfile& profile, double l, double a, double b,
+                                       int intent = INTENT_RELATIVE_COLORIMETRIC)
 {
+    HLLcmsProfile lcms(HLWriteProfileBytes(profile));
+    EXPECT_TRUE(lcms);
+    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+    cmsHTRANSFORM t =
+        cmsCreateTransform(lab, TYPE_Lab_DBL, lcms.Get(), TYPE_CMYK_DBL, intent, cmsFLAGS_NOOPTIMIZE);
+    EXPECT_NE(t, nullptr);
+    cmsCIELab in{l, a, b};
+    std::vector<double> out(4, -1);
+    if (t)
+        cmsDoTransform(t, &in, out.data(), 1);
+    cmsDeleteTransform(t);
+    cmsCloseProfile(lab);
+    return out;
+}
+
+}  // namespace
+
+TEST(HLFilterLabGrayToPureBlack, BlackestGreysBecomePureBlack)
+{
+    HLObjectPtr<HLICCProfile> plain = HLMakePrinterFixture();
     HLObjectPtr<HLICCProfile> profile = HLMakePrinterFixture();
     HLFilterLabGrayToPureBlack filter;
     filter.SetProfile(profile.Get(), false);
-    EXPECT_EQ(filter.GetProfile(), profile.Get());
-    EXPECT_EQ(Raised([&] { filter.FilterProfile(1, 0); }).GetCode(), UndefProc);
+    EXPECT_EQ(filter.GetPureBlack().GetDim(), 4);
+    EXPECT_EQ(filter.GetPureBlack().At(3), 100);
+    EXPECT_EQ(filter.GetPureBlack().At(0), 0);
+    filter.FilterTags(HLFilterLabGrayToPureBlack::kPureBlackFlag, nullptr);
+
+    // The black node of the table prints black ink alone, as LittleCMS reads the written profile.
+    const std::vector<double> black = GreyFilterLcmsCMYK(*profile, 0, 0, 0);
+    const std::vector<double> expected = {0, 0, 0, 100};
+    for (int32_t i = 0; i < 4; ++i)
+        EXPECT_NEAR(black[i], expected[i], 0.05) << i;
+    const std::vector<double> before = GreyFilterLcmsCMYK(*plain, 0, 0, 0);
+    EXPECT_GT(before[0], 1);
+    // Chromatic colours and lighter greys keep their separation.
+    for (const auto& lab : std::vector<std::vector<double>>{{50, 40, 30}, {25, -20, 10}, {50, 0, 0}}) {
+        const std::vector<double> kept = GreyFilterLcmsCMYK(*profile, lab[0], lab[1], lab[2]);
+        const std::vector<double> was = GreyFilterLcmsCMYK(*plain, lab[0], lab[1], lab[2]);
+        for (int32_t i = 0; i < 4; ++i)
+            EXPECT_NEAR(kept[i], was[i], 1e-3) << lab[0] << " channel " << i;
+    }
+}
+
+TEST(HLFilterLabGrayToPureBlack, BlackOnlyGreysWithoutALinkTakeEqualCMY)
+{
+    HLObjectPtr<HLFixtureRedShiftTrafo> shift(new HLFixtureRedShiftTrafo(12), true);
+    HLPrinterFixtureOptions options;
+    options.perceptualB2A = shift.Get();
+    HLObjectPtr<HLICCProfile> plain = HLMakePrinterFixture(options);
+    HLObjectPtr<HLICCProfile> profile = HLMakePrinterFixture(options);
+    HLFilterLabGrayToPureBlack filter;
+    filter.SetProfile(profile.Get(), false);
+    filter.FilterTags(HLFilterLabGrayToPureBlack::kBlackOnlyFlag, nullptr);
+    // The link's build does not give a chain yet, so no link is kept.
+    EXPECT_EQ(filter.GetDeviceLink(), nullptr);
+    const std::vector<double> was = GreyFilterLcmsCMYK(*plain, 50, 0, 0, INTENT_PERCEPTUAL);
+    ASSERT_GT(std::fabs(was[0] - was[1]), 1);
+    const std::vector<double> grey = GreyFilterLcmsCMYK(*profile, 50, 0, 0, INTENT_PERCEPTUAL);
+    EXPECT_NEAR(grey[0], grey[1], 0.05);
+    EXPECT_NEAR(grey[1], grey[2], 0.05);
+    EXPECT_NEAR(grey[0], (was[0] + was[1] + was[2]) / 3, 0.5);
+    EXPECT_NEAR(grey[3], was[3], 0.05);
+    // A chromatic colour keeps its separation.
+    const std::vector<double> red = GreyFilterLcmsCMYK(*profile, 50, 40, 20, INTENT_PERCEPTUAL);
+    const std::vector<double> redWas = GreyFilterLcmsCMYK(*plain, 50, 40, 20, INTENT_PERCEPTUAL);
+    for (int32_t i = 0; i < 4; ++i)
+        EXPECT_NEAR(red[i], redWas[i], 1e-3) << i;
+
+    // Entry by entry: chromatic entries stay, the blackest grey follows flag 1 only.
+    HLVector out;
+    const HLVector device(4, kCMYK, 10, 20, 30, 40);
+    EXPECT_EQ(filter.FilterEntry(out, HLVector(3, kLab, 50, 1.5, 0), device).GetDim(), 0);
+    EXPECT_EQ(filter.FilterEntry(out, HLVector(4, kCMYK, 0, 0, 0, 0), device).GetDim(), 0);
+    EXPECT_EQ(filter.FilterEntry(out, HLVector(3, kLab, 0.5, 0.5, 0.5), device).At(0), 20);
+    filter.FilterTags(HLFilterLabGrayToPureBlack::kPureBlackFlag | HLFilterLabGrayToPureBlack::kBlackOnlyFlag, nullptr);
+    EXPECT_EQ(filter.FilterEntry(out, HLVector(3, kLab, 0.5, 0.5, 0.5), device).At(3), 100);
+    EXPECT_EQ(filter.FilterEntry(out, HLVector(3, kLab, 30, 0.5, 0.5), device).At(1), 20);
+
+    HLFilterLabGrayToPureBlack empty;
+    EXPECT_EQ(Raised([&] { empty.FilterTags(1, nullptr); }).GetCode(), PtrInvalid);
 }

@@ -344,22 +344,29 @@ TEST(StrandProfilerPostProcess, BlackPointCorrectionBitsChooseTheIntent)
 
 TEST(StrandProfilerPostProcess, PureBlackExceptionOnlyForPrinters)
 {
+    // Exception bits 1 and 4 make the greys of a printer profile's B2A tables black (the fixture's
+    // perceptual table prints its greys with unequal C, M and Y, which bit 4 evens out); other
+    // bits and other profile types leave the tables as they were.
     struct Case {
         const char* type;
         const char* exceptions;
-        int32_t code;
+        bool filtered;
     };
-    const Case cases[] = {{"Printer", "1", UndefProc}, {"Printer", "4", UndefProc}, {"Printer", "5", UndefProc},
-                          {"Printer", "2", NoErr},     {"Printer", "", NoErr},      {"DeviceLink", "1", NoErr}};
+    const Case cases[] = {{"Printer", "1", true}, {"Printer", "4", true},   {"Printer", "5", true},
+                          {"Printer", "2", false}, {"Printer", "", false}, {"DeviceLink", "1", false}};
+    HLObjectPtr<HLTrafo> shift(new HLFixtureRedShiftTrafo(12), true);
+    HLPrinterFixtureOptions options;
+    options.perceptualB2A = shift.Get();
+    HLObjectPtr<HLICCProfile> plain = HLMakePrinterFixture(options);
     for (const Case& c : cases) {
-        HLObjectPtr<HLICCProfile> profile = HLMakePrinterFixture();
+        HLObjectPtr<HLICCProfile> profile = HLMakePrinterFixture(options);
         StrandPostProcessProbe probe(profile.Get());
         probe.SetOption("ProfileType", c.type);
         probe.SetOption("Exceptions", c.exceptions);
-        if (c.code == NoErr)
-            EXPECT_NO_THROW(probe.Calculate(nullptr)) << c.type << " " << c.exceptions;
-        else
-            EXPECT_EQ(Raised([&] { probe.Calculate(nullptr); }).GetCode(), c.code) << c.type << " " << c.exceptions;
+        EXPECT_NO_THROW(probe.Calculate(nullptr)) << c.type << " " << c.exceptions;
+        const bool same = PostTagBytes(*probe.GetProfile(), "B2A0") == PostTagBytes(*plain, "B2A0");
+        EXPECT_EQ(same, !c.filtered) << c.type << " " << c.exceptions;
+        EXPECT_EQ(PostTagBytes(*probe.GetProfile(), "A2B1") == PostTagBytes(*plain, "A2B1"), true);
     }
 }
 
