@@ -29,7 +29,7 @@ void AddTable(HLICCProfile& profile, uint32_t signature, HLColorType src, HLColo
 HLObjectPtr<HLICCProfile> BenchPrinter()
 {
     using namespace HLColorTypes;
-    HLObjectPtr<HLICCProfile> profile = BenchPrinter();
+    HLObjectPtr<HLICCProfile> profile = HLBenchPrinterProfile();
     for (uint32_t sig : {HLICCSig("A2B0"), HLICCSig("A2B2")})
         AddTable(*profile, sig, kCMYK, kLab, 9);
     for (uint32_t sig : {HLICCSig("B2A0"), HLICCSig("B2A1"), HLICCSig("B2A2")})
@@ -58,7 +58,7 @@ void BuildQuality1(benchmark::State& state)
         benchmark::DoNotOptimize(link->GetChain());
     }
 }
-BENCHMARK(BuildQuality1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BuildQuality1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void ConvertQualityMinus1(benchmark::State& state)
 {
