@@ -96,8 +96,8 @@ TEST_F(DeviceLinkBuild, FailuresKeepTheEarlierChain)
     ExpectError([&] { empty->Build(nullptr); }, ArgErr, 1706);
     empty->SetSrcProfile(src_.Get(), nullptr, false);
     ExpectError([&] { empty->Build(nullptr); }, UnexpectedErr, 1717);
-    ExpectError([&] { empty->CalcLinearizations(nullptr, src_->CreateDeviceToPCSTrafo(0, -3, nullptr)); }, ArgErr,
-                1516);
+    HLObjectPtr<HLTrafo> model(src_->CreateDeviceToPCSTrafo(0, -3, nullptr), true);
+    ExpectError([&] { empty->CalcLinearizations(nullptr, model.Get()); }, ArgErr, 1516);
 
     HLObjectPtr<HLDeviceLinkTrafo> link = MakeLink(HLDeviceLinkMethod::kKeepSeparation, 0);
     link->Build(nullptr);
@@ -109,8 +109,8 @@ TEST_F(DeviceLinkBuild, FailuresKeepTheEarlierChain)
 
     // Destination as a transform only: method 5 has no PCS-to-device transform to steer, method 0
     // none to use.
-    HLObjectPtr<HLTrafo> model(new HLDefaultColorTrafo(kCMYK, kLab), true);
-    link->SetDstProfile(nullptr, model.Get(), false);
+    HLObjectPtr<HLTrafo> typed(new HLDefaultColorTrafo(kCMYK, kLab), true);
+    link->SetDstProfile(nullptr, typed.Get(), false);
     link->SetMethod(HLDeviceLinkMethod::kOptimizeICCTrafo);
     ExpectError([&] { link->Build(nullptr); }, UnexpectedErr, 1911);
     link->SetMethod(HLDeviceLinkMethod::kICCTrafo);
