@@ -17,12 +17,35 @@ namespace HLExceptionFlags {
 constexpr int32_t kPureBlack = 0x1;
 constexpr int32_t kBlackOverprint = 0x2;
 constexpr int32_t kLinearizeGray = 0x4;
+constexpr int32_t kIgnoreGray = 0x8;
+constexpr int32_t kFullCMY = 0x10;
 constexpr int32_t kPurePrimaries = 0x20;
+constexpr int32_t kFullRGB = 0x40;
+constexpr int32_t kPureWhite = 0x80;
+constexpr int32_t kDuplex = 0x100;
+constexpr int32_t kTriplex = 0x200;
 constexpr int32_t kFullBlack = 0x400;
 constexpr int32_t kPurify = 0x800;
+constexpr int32_t kPureSecondaries = 0x1000;
+constexpr int32_t kLimitPrimaries = 0x2000;
 constexpr int32_t kPreserveZeroBlack = 0x4000;
+constexpr int32_t kTriplexBelowTAC = 0x8000;
+constexpr int32_t kClipToEdge = 0x10000;
 constexpr int32_t kPreserve100Black = 0x20000;
+constexpr int32_t kFullBlackToBlack = 0x40000;
 constexpr int32_t kFilterExceptions = 0x80000;
+constexpr int32_t kPureC = 0x100000;
+constexpr int32_t kPureM = 0x200000;
+constexpr int32_t kPureY = 0x400000;
+constexpr int32_t kPureMY = 0x800000;
+constexpr int32_t kPureCY = 0x1000000;
+constexpr int32_t kPureCM = 0x2000000;
+constexpr int32_t kMaxCMY = 0x4000000;
+constexpr int32_t kMaxRGB = 0x8000000;
+constexpr int32_t kAutoOn = 0x10000000;
+constexpr int32_t kAutoOff = 0x20000000;
+constexpr int32_t kPreserveTVI = 0x40000000;
+constexpr int32_t kNoLinearization = static_cast<int32_t>(0x80000000u);
 }  // namespace HLExceptionFlags
 
 class HLColorException : public HLRefTrafo

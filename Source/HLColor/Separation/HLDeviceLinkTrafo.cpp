@@ -84,6 +84,8 @@ HLDeviceLinkTrafo& HLDeviceLinkTrafo::operator=(const HLDeviceLinkTrafo& other)
     for (int32_t i = 0; i < kChannelInfoCount; ++i)
         SetChannelInfo(i, source.HLTrafo::GetChannelInfo(i));
     chain_ = other.chain_;
+    srcDeviceType_ = other.srcDeviceType_;
+    dstDeviceType_ = other.dstDeviceType_;
     method_ = other.method_;
     intent1_ = other.intent1_;
     intent2_ = other.intent2_;
@@ -152,10 +154,6 @@ HLVector HLDeviceLinkTrafo::DoTrafo(const HLVector& in)
             return out;
     }
     return merge->DoTrafo(HLVector(n, merge->GetSrcType(), in.GetData()));
-}
-
-void HLDeviceLinkTrafo::Build(HLProgress*)
-{
 }
 
 HLVector& HLDeviceLinkTrafo::SeparatedInkMaximum(HLVector& out, HLTrafo* trafo, const HLVector& inks)
@@ -264,6 +262,7 @@ void HLDeviceLinkTrafo::SetMultiColorGeneration(HLMultiColorGeneration* generati
 void HLDeviceLinkTrafo::SetSrcTrafo(HLTrafo* trafo, bool adopt)
 {
     srcBlackPoint_ = HLVector();
+    srcDeviceType_ = 0;
     srcTrafo_.Set(trafo, adopt);
     DropLinearizations();
 }
@@ -271,6 +270,7 @@ void HLDeviceLinkTrafo::SetSrcTrafo(HLTrafo* trafo, bool adopt)
 void HLDeviceLinkTrafo::SetDstTrafo(HLTrafo* trafo, bool adopt)
 {
     dstBlackPoint_ = HLVector();
+    dstDeviceType_ = 0;
     dstTrafo_.Set(trafo, adopt);
     DropLinearizations();
 }
@@ -333,6 +333,7 @@ void HLDeviceLinkTrafo::SetSrcProfile(HLICCProfile* profile, HLTrafo* trafo, boo
     // A reference handed over with a profile is not used.
     const HLObjectPtr<HLTrafo> unused(trafo, adopt);
     SetSrcTrafo(profile->CreateDeviceToPCSTrafo(ProfileIntent(), kTagsAsTheyAre, nullptr), true);
+    srcDeviceType_ = profile->GetColorSpace();
     if (IsBlackCompensation() && method_ == HLDeviceLinkMethod::kICCTrafo)
         profile->DetectBlackPoint(srcBlackPoint_, kRelativeColorimetric, nullptr, false);
     srcInkMaximum_ = profile->GetDeviceBlack(kPerceptual, nullptr);
@@ -357,6 +358,7 @@ void HLDeviceLinkTrafo::SetDstProfile(HLICCProfile* profile, HLTrafo* trafo, boo
     const HLRenderingIntent intent = ProfileIntent();
     SetDstTrafo(profile->CreateDeviceToPCSTrafo(intent, kTagsAsTheyAre, nullptr), true);
     SetDstInverseTrafo(profile->CreatePCSToDeviceTrafo(intent, kTagsAsTheyAre, nullptr), true);
+    dstDeviceType_ = profile->GetColorSpace();
     if (IsBlackCompensation() && method_ == HLDeviceLinkMethod::kICCTrafo)
         profile->DetectDestinationBlackPoint(dstBlackPoint_, kRelativeColorimetric, nullptr, false);
     double total = kDefaultTotalInk;

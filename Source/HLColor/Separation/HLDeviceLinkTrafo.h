@@ -63,9 +63,11 @@ public:
     // Through the chain (built first when there is none); colours of a multicolour source that
     // use only the merge link's inks go through the merge link. PtrInvalid without a chain.
     HLVector DoTrafo(const HLVector& in) override;
-    // Builds the chain from the settings. The build itself comes with the chain's own code; until
-    // then a link keeps the chain it has, and converting without one raises PtrInvalid.
+    // Builds the chain from the settings; a failure before the chain is assembled keeps the
+    // chain the link had. The progress may be null.
     virtual void Build(HLProgress* progress);
+    // Fills the linearisation caches from the two device lists; ArgErr for a null list.
+    virtual void CalcLinearizations(HLTrafo* srcList, HLTrafo* dstList);
     // The darkest device colour of the trafo's source type that inks stands for (empty without trafo).
     virtual HLVector& SeparatedInkMaximum(HLVector& out, HLTrafo* trafo, const HLVector& inks);
 
@@ -156,6 +158,10 @@ private:
     bool IsBlackCompensation() const;
 
     HLObjectPtr<HLTrafoList> chain_;
+    // The device colour spaces of the two profiles (0 for transforms): profile tables do not
+    // type their ends.
+    HLColorType srcDeviceType_ = 0;
+    HLColorType dstDeviceType_ = 0;
     int32_t method_ = HLDeviceLinkMethod::kICCTrafo;
     HLRenderingIntent intent1_ = 0;
     HLRenderingIntent intent2_ = 0;

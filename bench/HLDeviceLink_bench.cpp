@@ -1,0 +1,77 @@
+// The device link's build and conversion: Build of a CMYK to CMYK link at quality 1 between two
+// engine-written printer profiles (the final table dominates), and colours through a link built at
+// quality -1 (every colour inverted through the destination model).
+// Usage: HLDeviceLink_bench [Google Benchmark options]
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "HLBenchProfiles.h"
+#include "HLColor/Separation/HLDeviceLinkBuild.h"
+#include "HLColor/Separation/HLDeviceLinkTrafo.h"
+
+namespace {
+
+void AddTable(HLICCProfile& profile, uint32_t signature, HLColorType src, HLColorType dst, int32_t grid)
+{
+    HLObjectPtr<HLICCLutTag> table(new HLICCLutTag(signature, HLICCSig("mft2")), true);
+    table->Allocate(HLColorTypeChannels(src), HLColorTypeChannels(dst), 256, 256, grid);
+    table->FillDefault(src, dst);
+    HLObjectPtr<HLTrafoList> model(new HLTrafoList(), true);
+    model->Append(new HLDefaultColorTrafo(src, dst), true);
+    HLNormalizeTrafoList(model.Get());
+    table->SetCLUT(model.Get(), nullptr);
+    profile.AddTag(table.Get(), false);
+}
+
+// A printer profile with both directions for every intent, its tables sampled from the engine's
+// own CMYK/Lab conversions.
+HLObjectPtr<HLICCProfile> BenchPrinter()
+{
+    using namespace HLColorTypes;
+    HLObjectPtr<HLICCProfile> profile = HLBenchPrinterProfile();
+    for (uint32_t sig : {HLICCSig("A2B0"), HLICCSig("A2B2")})
+        AddTable(*profile, sig, kCMYK, kLab, 9);
+    for (uint32_t sig : {HLICCSig("B2A0"), HLICCSig("B2A1"), HLICCSig("B2A2")})
+        AddTable(*profile, sig, kLab, kCMYK, 17);
+    return profile;
+}
+
+HLObjectPtr<HLDeviceLinkTrafo> BenchLink(HLICCProfile* profile, int32_t quality)
+{
+    HLObjectPtr<HLDeviceLinkTrafo> link(new HLDeviceLinkTrafo(), true);
+    link->SetMethod(HLDeviceLinkMethod::kKeepSeparation);
+    link->SetRendering(1, 1, 0);
+    link->SetSrcProfile(profile, nullptr, false);
+    link->SetDstProfile(profile, nullptr, false);
+    link->SetQuality(quality, 0);
+    link->SetExceptions(0, HLDeviceLinkFlags::kNoLinearization, 0, 100, HLString());
+    return link;
+}
+
+void BuildQuality1(benchmark::State& state)
+{
+    HLObjectPtr<HLICCProfile> profile = BenchPrinter();
+    for (auto _ : state) {
+        HLObjectPtr<HLDeviceLinkTrafo> link = BenchLink(profile.Get(), 1);
+        link->Build(nullptr);
+        benchmark::DoNotOptimize(link->GetChain());
+    }
+}
+BENCHMARK(BuildQuality1)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void ConvertQualityMinus1(benchmark::State& state)
+{
+    HLObjectPtr<HLICCProfile> profile = BenchPrinter();
+    HLObjectPtr<HLDeviceLinkTrafo> link = BenchLink(profile.Get(), -1);
+    link->Build(nullptr);
+    std::vector<HLVector> colours;
+    for (int32_t i = 0; i < 256; ++i)
+        colours.emplace_back(4, HLColorTypes::kCMYK, (i * 37) % 101, (i * 53) % 101, (i * 71) % 101, (i * 13) % 101);
+    HLBenchDoTrafoLoop(state, link.Get(), colours);
+}
+BENCHMARK(ConvertQualityMinus1);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,304 @@
+#include "HLColor/Separation/HLDeviceLinkBuild.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "HLColor/HLColorExceptions.h"
+#include "HLColor/HLColorTrafo.h"
+#include "HLColor/HLColors.h"
+#include "HLColor/HLLinkGenericTrafo.h"
+#include "HLColor/HLMergeColorTrafo.h"
+#include "HLColor/HLScaleChroma.h"
+#include "HLColor/ICC/HLICCPrinterFixture.h"
+#include "HLColor/Separation/HLCompressionTrafo.h"
+#include "HLColor/Separation/HLDeviceLinkAuxTrafos.h"
+#include "HLColor/Separation/HLDeviceLinkTrafo.h"
+#include "HLColor/Separation/HLOOGMappingTrafo.h"
+#include "HLColor/Separation/HLParametricInvColorTrafo.h"
+#include "HLColor/Separation/HLReferenceColorTrafos.h"
+#include "HLCore/HLError.h"
+#include "HLMath/HLAllocationCount.h"
+#include "HLMath/HLTrafoList.h"
+
+using namespace HLColorTypes;
+namespace F = HLDeviceLinkFlags;
+
+namespace {
+
+// Every member of the chain, lists and reference setters opened, in order.
+void Walk(HLTrafo* t, const std::function<void(HLTrafo*)>& visit)
+{
+    if (!t)
+        return;
+    visit(t);
+    if (auto* list = dynamic_cast<HLTrafoList*>(t)) {
+        for (int32_t i = 0; i < list->GetCount(); ++i)
+            Walk(list->Get(i), visit);
+    }
+}
+
+template <typename T>
+int32_t CountOf(HLTrafo* chain)
+{
+    int32_t n = 0;
+    Walk(chain, [&](HLTrafo* t) { n += dynamic_cast<T*>(t) != nullptr; });
+    return n;
+}
+
+// The index among the chain's top-level members of the first member that is (or holds) a T.
+template <typename T>
+int32_t IndexOf(HLTrafoList* chain)
+{
+    for (int32_t i = 0; i < chain->GetCount(); ++i) {
+        if (CountOf<T>(chain->Get(i)) > 0)
+            return i;
+    }
+    return -1;
+}
+
+class DeviceLinkBuild : public ::testing::Test
+{
+protected:
+    // A CMYK to CMYK link between two printer fixtures, nothing sampled unless the test says so.
+    HLObjectPtr<HLDeviceLinkTrafo> MakeLink(int32_t method, HLRenderingIntent intent, int32_t quality = -1)
+    {
+        HLObjectPtr<HLDeviceLinkTrafo> link(new HLDeviceLinkTrafo(), true);
+        link->SetMethod(method);
+        link->SetRendering(intent, intent, 0);
+        link->SetSrcProfile(src_.Get(), nullptr, false);
+        link->SetDstProfile(dst_.Get(), nullptr, false);
+        link->SetQuality(quality, 0);
+        link->SetExceptions(0, F::kNoLinearization, 0, 100, HLString());
+        return link;
+    }
+
+    static void ExpectError(const std::function<void()>& call, int32_t code, int32_t line)
+    {
+        try {
+            call();
+            ADD_FAILURE() << "no error";
+        } catch (const HLError& e) {
+            EXPECT_EQ(e.GetCode(), code);
+            EXPECT_EQ(e.GetLine(), line);
+        }
+    }
+
+    HLObjectPtr<HLICCProfile> src_ = HLMakePrinterFixture();
+    HLObjectPtr<HLICCProfile> dst_ = HLMakePrinterFixture();
+};
+
+}  // namespace
+
+TEST_F(DeviceLinkBuild, FailuresKeepTheEarlierChain)
+{
+    HLObjectPtr<HLDeviceLinkTrafo> empty(new HLDeviceLinkTrafo(), true);
+    ExpectError([&] { empty->Build(nullptr); }, ArgErr, 1706);
+    empty->SetSrcProfile(src_.Get(), nullptr, false);
+    ExpectError([&] { empty->Build(nullptr); }, UnexpectedErr, 1717);
+    HLObjectPtr<HLTrafo> model(src_->CreateDeviceToPCSTrafo(0, -3, nullptr), true);
+    ExpectError([&] { empty->CalcLinearizations(nullptr, model.Get()); }, ArgErr, 1516);
+
+    HLObjectPtr<HLDeviceLinkTrafo> link = MakeLink(HLDeviceLinkMethod::kKeepSeparation, 0);
+    link->Build(nullptr);
+    HLTrafoList* before = link->GetChain();
+    ASSERT_NE(before, nullptr);
+    link->SetMethod(HLDeviceLinkMethod::kCount);
+    ExpectError([&] { link->Build(nullptr); }, UndefProc, 2046);
+    EXPECT_EQ(link->GetChain(), before);
+
+    // Destination as a transform only: method 5 has no PCS-to-device transform to steer, method 0
+    // none to use.
+    HLObjectPtr<HLTrafo> typed(new HLDefaultColorTrafo(kCMYK, kLab), true);
+    link->SetDstProfile(nullptr, typed.Get(), false);
+    link->SetMethod(HLDeviceLinkMethod::kOptimizeICCTrafo);
+    ExpectError([&] { link->Build(nullptr); }, UnexpectedErr, 1911);
+    link->SetMethod(HLDeviceLinkMethod::kICCTrafo);
+    ExpectError([&] { link->Build(nullptr); }, UnexpectedErr, 2169);
+    EXPECT_EQ(link->GetChain(), before);
+}
+
+TEST_F(DeviceLinkBuild, GamutMappingShapeByIntent)
+{
+    struct Case {
+        HLRenderingIntent intent1, intent2;
+        double mix, chroma;
+        int32_t compressions, merges, oog, scalers;
+    };
+    const Case cases[] = {
+        {1, 1, 0, 1.0, 0, 0, 0, 0},
+        {3, 3, 0, 1.2, 0, 0, 0, 1},
+        {14, 14, 0, 1.0, 1, 0, 1, 0},
+        // The two compressions of a mixed rendering sit inside the merge.
+        {14, 15, 0.3, 1.0, 0, 1, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.intent1);
+        HLObjectPtr<HLDeviceLinkTrafo> link = MakeLink(HLDeviceLinkMethod::kICCTrafo, 0);
+        link->SetRendering(c.intent1, c.intent2, c.mix);
+        link->SetChromaFactor(c.chroma);
+        link->Build(nullptr);
+        HLTrafoList* chain = link->GetChain();
+        ASSERT_NE(chain, nullptr);
+        EXPECT_EQ(CountOf<HLCompressionTrafo>(chain), c.compressions);
+        EXPECT_EQ(CountOf<HLMergeColorTrafo>(chain), c.merges);
+        EXPECT_EQ(CountOf<HLOOGMappingTrafo>(chain), c.oog);
+        EXPECT_EQ(CountOf<HLScaleChroma>(chain), c.scalers);
+        // Method 0 ends in the destination's own PCS-to-device transform.
+        bool found = false;
+        Walk(chain, [&](HLTrafo* t) { found |= t == link->GetDstInverseTrafo(); });
+        EXPECT_TRUE(found);
+        EXPECT_EQ(CountOf<HLInvColorTrafo>(chain), 0);
+    }
+}
+
+TEST_F(DeviceLinkBuild, MethodsChooseInverseAndReference)
+{
+    using namespace HLDeviceLinkMethod;
+    struct Case {
+        int32_t method;
+        std::function<bool(HLTrafo*)> isInverse, isReference;
+    };
+    auto is = [](auto* p) { return [](HLTrafo* t) { return dynamic_cast<std::remove_pointer_t<decltype(p)>*>(t) != nullptr; }; };
+    const Case cases[] = {
+        {kKeepSeparation, is((HLInvColorTrafoKeepSeparation*)nullptr), is((HLSetRefColorTrafo*)nullptr)},
+        {kReduceBlackBy20, is((HLInvColorTrafoPreferBlack*)nullptr), is((HLBlackMinus20SetRefColorTrafo*)nullptr)},
+        {kBlackOnly, is((HLInvColorTrafoOptimizeBlack*)nullptr), is((HLSetBlackOnlyRefColorTrafo*)nullptr)},
+        {kKeepSeparationShadows, is((HLInvColorTrafoKeepSeparation*)nullptr),
+         is((HLCompensateTACSetRefColorTrafo*)nullptr)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.method);
+        HLObjectPtr<HLDeviceLinkTrafo> link = MakeLink(c.method, 1);
+        link->Build(nullptr);
+        HLTrafoList* chain = link->GetChain();
+        int32_t inverses = 0, refs = 0;
+        Walk(chain, [&](HLTrafo* t) {
+            inverses += c.isInverse(t);
+            refs += c.isReference(t);
+        });
+        EXPECT_EQ(inverses, 1);
+        EXPECT_GE(refs, 1);
+        // Step order: reference, source model, inverse.
+        const int32_t ref = IndexOf<HLSetRefColorTrafo>(chain);
+        const int32_t inv = IndexOf<HLInvColorTrafo>(chain);
+        EXPECT_GT(ref, 0);
+        EXPECT_LT(ref, inv);
+        if (c.method == kBlackOnly)
+            continue;
+        // The link converts: a mid colour stays near itself between two equal printers.
+        const HLVector out = link->DoTrafo(HLVector(4, kCMYK, 40.0, 30.0, 20.0, 10.0));
+        ASSERT_EQ(out.GetDim(), 4);
+        EXPECT_LT(HLColorConvert(kLab, out).Distance(HLColorConvert(kLab, HLVector(4, kCMYK, 40.0, 30.0, 20.0, 10.0))),
+                  1.0);
+    }
+    // Maximum and minimum black: a fixed PCS-to-device transform through the separation.
+    for (int32_t method : {kMaximizeBlack, kMinimizeBlack}) {
+        HLObjectPtr<HLDeviceLinkTrafo> link = MakeLink(method, 1);
+        link->Build(nullptr);
+        EXPECT_EQ(CountOf<HLSetRefColorTrafo>(link->GetChain()), 0);
+        const HLVector grey = link->DoTrafo(HLVector(4, kCMYK, 50.0, 40.0, 40.0, 20.0));
+        if (method == kMaximizeBlack)
+            EXPECT_GT(grey.At(3), 20.0);
+        else
+            EXPECT_LT(grey.At(3), 20.0);
+    }
+}
+
+TEST_F(DeviceLinkBuild, QualityDecidesWhatIsSampled)
+{
+    struct Case {
+        int32_t quality, tables, inverses, topCount;
+        bool sampledModel;
+    };
+    // -1: nothing sampled; 0: both device lists as tables (the destination's is the inverse's
+    // model), the chain not; 2: the whole chain.
+    const Case cases[] = {{-1, 0, 1, -1, false}, {0, 1, 1, -1, true}, {2, 1, 0, 6, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.quality);
+        HLObjectPtr<HLDeviceLinkTrafo> link = MakeLink(HLDeviceLinkMethod::kKeepSeparation, 1, c.quality);
+        link->Build(nullptr);
+        HLTrafoList* chain = link->GetChain();
+        EXPECT_EQ(CountOf<HLLinkGenericTrafo>(chain), c.tables);
+        EXPECT_EQ(CountOf<HLInvColorTrafo>(chain), c.inverses);
+        HLInvColorTrafo* inverse = nullptr;
+        Walk(chain, [&](HLTrafo* t) { if (!inverse) inverse = dynamic_cast<HLInvColorTrafo*>(t); });
+        if (inverse)
+            EXPECT_EQ(CountOf<HLLinkGenericTrafo>(inverse->GetRefTrafo()), c.sampledModel ? 1 : 0);
+        if (c.topCount > 0) {
+            // [to any, exception setter, table, exception] inside the outer ink limit and types.
+            EXPECT_EQ(CountOf<HLColorException>(chain), 1);
+            EXPECT_EQ(CountOf<HLSetRefVectorTrafo>(chain), 1);
+        }
+    }
+}
+
+TEST_F(DeviceLinkBuild, BlackBypassAndFlags)
+{
+    // Bypass 100 with "BlackOverprint" still brackets the chain with pre- and post-processing.
+    HLObjectPtr<HLDeviceLinkTrafo> link = MakeLink(HLDeviceLinkMethod::kKeepSeparation, 1);
+    link->SetExceptions(F::kBlackOverprint, F::kNoLinearization, 0, 100, HLString());
+    link->Build(nullptr);
+    HLTrafoList* chain = link->GetChain();
+    EXPECT_EQ(CountOf<HLPreProcessColorTrafo>(chain), 1);
+    EXPECT_EQ(CountOf<HLPostProcessColorTrafo>(chain), 1);
+    EXPECT_LT(IndexOf<HLPreProcessColorTrafo>(chain), IndexOf<HLPostProcessColorTrafo>(chain));
+    // "NoLinearization" leaves the caches empty.
+    EXPECT_EQ(link->GetSrcLinearization(), nullptr);
+    EXPECT_EQ(link->GetBlackCurve(), nullptr);
+    // Without either, no bypass.
+    link->SetExceptions(0, F::kNoLinearization, 0, 100, HLString());
+    link->Build(nullptr);
+    EXPECT_EQ(CountOf<HLPreProcessColorTrafo>(link->GetChain()), 0);
+    // "FullBlack" brackets the chain with the full-black guard.
+    link->SetExceptions(F::kFullBlack, F::kNoLinearization, 0, 100, HLString());
+    link->Build(nullptr);
+    EXPECT_EQ(CountOf<HLFullBlackColorTrafo>(link->GetChain()), 1);
+
+    // The tone-value mask drops PurePrimaries, PureC-PureY and the four upper flags.
+    const int32_t o = F::kPurify | F::kPurePrimaries | F::kPureC | F::kPureM | F::kPureY | F::kPureMY | F::kPreserveTVI;
+    EXPECT_EQ(HLDeviceLinkOptimisationPart(o), F::kPurify | F::kPureMY);
+    EXPECT_EQ(HLDeviceLinkOptimisationPart(o & ~F::kPreserveTVI), o & ~F::kPreserveTVI & F::kOptimisationMask);
+    EXPECT_EQ(HLDeviceLinkOptimisationPart(F::kPurePrimaries | F::kPreserveZeroBlack), F::kPreserveZeroBlack);
+}
+
+TEST_F(DeviceLinkBuild, AutoBypassBlack)
+{
+    HLObjectPtr<HLDeviceLinkTrafo> link = MakeLink(HLDeviceLinkMethod::kKeepSeparation, 1);
+    link->Build(nullptr);
+    HLObjectPtr<HLTrafo> model(dst_->CreateDeviceToPCSTrafo(1, -3, nullptr), true);
+    for (int32_t method : {0, 2, 3, 5, 6})
+        EXPECT_EQ(HLCalcAutoBypassBlack(link->GetChain(), model.Get(), method, 1), 100);
+    EXPECT_EQ(HLCalcAutoBypassBlack(nullptr, model.Get(), 1, 1), 100);
+    // Between equal printers the bypass changes little, so the search goes below its start.
+    const double b = HLCalcAutoBypassBlack(link->GetChain(), model.Get(), 1, 14);
+    EXPECT_LT(b, 90);
+    EXPECT_GE(b, 0);
+}
+
+TEST_F(DeviceLinkBuild, ShadowSearchNeedsAGainOfMoreThanOne)
+{
+    HLObjectPtr<HLDeviceLinkTrafo> link = MakeLink(HLDeviceLinkMethod::kKeepSeparation, 1);
+    link->Build(nullptr);
+    HLInvColorTrafo* inverse = nullptr;
+    Walk(link->GetChain(), [&](HLTrafo* t) { if (!inverse) inverse = dynamic_cast<HLInvColorTrafo*>(t); });
+    ASSERT_NE(inverse, nullptr);
+    HLObjectPtr<HLCompensateTACSetRefColorTrafo> tac(new HLCompensateTACSetRefColorTrafo(30, inverse), true);
+    ExpectError([&] { HLOptimizeShadowCompensation(nullptr, inverse, tac.Get()); }, ArgErr, 2591);
+    // The chain's reference is not tac: the error does not depend on the amount, so 0 stays.
+    HLOptimizeShadowCompensation(link->GetChain(), inverse, tac.Get());
+    EXPECT_EQ(tac->GetAmount(), 0);
+}
+
+TEST_F(DeviceLinkBuild, ConvertsWithoutHeapRequestsOutsideTheInversion)
+{
+    HLObjectPtr<HLDeviceLinkTrafo> link = MakeLink(HLDeviceLinkMethod::kICCTrafo, 1);
+    link->Build(nullptr);
+    const HLVector in(4, kCMYK, 30.0, 20.0, 10.0, 5.0);
+    HLVector out = link->DoTrafo(in);
+    const int32_t n = HLAllocationsDuring([&] {
+        for (int32_t i = 0; i < 100; ++i)
+            out = link->DoTrafo(in);
+    });
+    EXPECT_EQ(n, 0);
+}
