@@ -12,23 +12,24 @@ namespace HLSpotColorLocal {
 
 constexpr int32_t kGrowthStep = 10000;
 
-HLVector ParseDeviceValue(const HLString& text)
+}  // namespace HLSpotColorLocal
+
+HLVector HLSpotColorKeys::ParseDeviceValue(const HLString& text)
 {
     return HLParseColor(HLColorTypes::kDeviceClass, text, false);
 }
 
-HLString FormatDeviceValue(const HLVector& value)
+HLString HLSpotColorKeys::FormatDeviceValue(const HLVector& value)
 {
     return HLFormatColor(value, "%.1f ", kHLFormatColorAppendName);
 }
 
-HLVector ParseCIEColor(const HLString& text)
+HLVector HLSpotColorKeys::ParseCIEColor(const HLString& text)
 {
     return HLParseColor(0, text, false);
 }
 
-// Removes the key when the value is the default, else writes the text.
-void SetOrRemove(HLDataBase& db, const char* key, bool isDefault, const HLString& text)
+void HLSpotColorKeys::SetOrRemove(HLDataBase& db, const char* key, bool isDefault, const HLString& text)
 {
     if (isDefault)
         db.Remove(key);
@@ -36,13 +37,33 @@ void SetOrRemove(HLDataBase& db, const char* key, bool isDefault, const HLString
         db.SetString(key, text);
 }
 
-HLString IntText(int32_t value)
+HLString HLSpotColorKeys::IntText(int32_t value)
 {
     HLString text;
     return text.Format("%d", static_cast<int>(value));
 }
 
-}  // namespace HLSpotColorLocal
+void HLSpotColorKeys::SaveOption(HLDataBase& db, int32_t option)
+{
+    if (option == 0) {
+        db.Remove("Option");
+        db.Remove("Option2");
+    } else if (option >= 5) {
+        db.SetString("Option", "1");
+        db.SetString("Option2", IntText(option));
+    } else {
+        db.SetString("Option", IntText(option));
+        db.Remove("Option2");
+    }
+}
+
+void HLSpotColorKeys::SaveClipLimit(HLDataBase& db, double clipLimit)
+{
+    if (clipLimit == -1.0)
+        db.Remove("ClipLimit");
+    else
+        db.SetDouble("ClipLimit", clipLimit, nullptr);
+}
 
 // ---- HLSpotColor -----------------------------------------------------------------------------
 
@@ -89,32 +110,32 @@ const HLString& HLSpotColor::SetName(const HLString& name)
 
 HLVector HLSpotColor::GetDstValueVector() const
 {
-    return HLSpotColorLocal::ParseDeviceValue(dstValue_);
+    return HLSpotColorKeys::ParseDeviceValue(dstValue_);
 }
 
 void HLSpotColor::SetDstValueVector(const HLVector& value)
 {
-    dstValue_ = HLSpotColorLocal::FormatDeviceValue(value);
+    dstValue_ = HLSpotColorKeys::FormatDeviceValue(value);
 }
 
 void HLSpotColor::SetDstValueText(const HLString& text)
 {
-    dstValue_ = HLFormatColor(HLSpotColorLocal::ParseDeviceValue(text), "%.1f ", 0);
+    dstValue_ = HLFormatColor(HLSpotColorKeys::ParseDeviceValue(text), "%.1f ", 0);
 }
 
 HLVector HLSpotColor::GetOptimizedDstValueVector() const
 {
-    return HLSpotColorLocal::ParseDeviceValue(optimizedDstValue_);
+    return HLSpotColorKeys::ParseDeviceValue(optimizedDstValue_);
 }
 
 void HLSpotColor::SetOptimizedDstValueVector(const HLVector& value)
 {
-    optimizedDstValue_ = HLSpotColorLocal::FormatDeviceValue(value);
+    optimizedDstValue_ = HLSpotColorKeys::FormatDeviceValue(value);
 }
 
 HLVector HLSpotColor::GetLoadedDstValueVector() const
 {
-    return HLSpotColorLocal::ParseDeviceValue(loadedDstValue_);
+    return HLSpotColorKeys::ParseDeviceValue(loadedDstValue_);
 }
 
 void HLSpotColor::SetDeltaE2000(double deltaE)
@@ -254,21 +275,12 @@ int32_t HLSpotColor::GetHash() const
 
 void HLSpotColor::Save(HLDataBase& db) const
 {
-    using namespace HLSpotColorLocal;
+    using namespace HLSpotColorKeys;
     HLString text;
     db.SetString("Name", name_);
     SetOrRemove(db, "Conversion", conversion_ == 1, IntText(conversion_));
     SetOrRemove(db, "Opacity", opacity_ == 0.0, text.Format("%.2f", opacity_));
-    if (option_ == 0) {
-        db.Remove("Option");
-        db.Remove("Option2");
-    } else if (option_ >= 5) {
-        db.SetString("Option", "1");
-        db.SetString("Option2", IntText(option_));
-    } else {
-        db.SetString("Option", IntText(option_));
-        db.Remove("Option2");
-    }
+    SaveOption(db, option_);
     SetOrRemove(db, "Library", library_.IsEmpty(), library_);
     SetOrRemove(db, "Alias", alias_.IsEmpty(), alias_);
     SetOrRemove(db, "DstValue", dstValue_.IsEmpty(), dstValue_);
@@ -282,10 +294,7 @@ void HLSpotColor::Save(HLDataBase& db) const
     SetOrRemove(db, "ActiveChannels", activeChannels_ == -1, IntText(activeChannels_));
     SetOrRemove(db, "DeltaE2000", deltaE2000_.IsEmpty(), deltaE2000_);
     SetOrRemove(db, "PrintingOrder", printingOrder_ == -1, IntText(printingOrder_));
-    if (clipLimit_ == -1.0)
-        db.Remove("ClipLimit");
-    else
-        db.SetDouble("ClipLimit", clipLimit_, nullptr);
+    SaveClipLimit(db, clipLimit_);
     // Only a set flag is written; a key the level holds already stays as it is.
     if (isOutputColorant_)
         db.SetString("IsOutputColorant", "true");
@@ -342,9 +351,9 @@ void HLSpotColor::Load(const HLDataBase& db)
         } else if (key == "OptimizedDstValue") {
             optimizedDstValue_ = value;
         } else if (key == "OptimizedCIEColor") {
-            optimizedCIEColor_ = HLSpotColorLocal::ParseCIEColor(value);
+            optimizedCIEColor_ = HLSpotColorKeys::ParseCIEColor(value);
         } else if (key == "TargetCIEColor") {
-            targetCIEColor_ = HLSpotColorLocal::ParseCIEColor(value);
+            targetCIEColor_ = HLSpotColorKeys::ParseCIEColor(value);
         } else if (key == "IsMarker") {
             isMarker_ = value.ToBool();
         } else if (key == "Type") {

@@ -25,6 +25,21 @@ constexpr const char* kHLSpotColorSource = "Source/HLColor/HLSpotColorsMgr";
 HLString HLFormatMeasuredColor(const HLVector& color);
 HLVector HLParseMeasuredColor(const HLString& text);
 
+// The key/value forms that spot colours and spot-colour rules share.
+namespace HLSpotColorKeys {
+// Device values: "%.1f " per value and the type's name; read as a device colour.
+HLVector ParseDeviceValue(const HLString& text);
+HLString FormatDeviceValue(const HLVector& value);
+HLVector ParseCIEColor(const HLString& text);
+// Removes the key when the value is the default, else writes the text.
+void SetOrRemove(HLDataBase& db, const char* key, bool isDefault, const HLString& text);
+HLString IntText(int32_t value);
+// 0 removes both keys; 5 or more is "Option" 1 with the value under "Option2".
+void SaveOption(HLDataBase& db, int32_t option);
+// -1 removes the key.
+void SaveClipLimit(HLDataBase& db, double clipLimit);
+}  // namespace HLSpotColorKeys
+
 // One measurement set: tone values in percent (tone 100 the solid, tone 0 the unprinted
 // background), each with the colour measured there, on one named background.
 class HLSpotColorMeasurement
