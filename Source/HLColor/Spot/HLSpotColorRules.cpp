@@ -1,10 +1,8 @@
 #include "HLColor/Spot/HLSpotColorRules.h"
 
 #include "HLColor/HLChannelNames.h"
-#include "HLColor/HLColorText.h"
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColors.h"
-#include "HLColor/Spot/HLSpotColor.h"
 #include "HLCore/HLEncryption.h"
 #include "HLCore/HLError.h"
 #include "HLData/HLDataBase.h"
@@ -24,69 +22,13 @@ HLSpotColorRule::~HLSpotColorRule() = default;
 
 const HLString& HLSpotColorRule::SetName(const HLString& name)
 {
-    name_ = name;
-    return name_;
-}
-
-HLVector HLSpotColorRule::GetDstValueVector() const
-{
-    return HLSpotColorKeys::ParseDeviceValue(dstValue_);
-}
-
-void HLSpotColorRule::SetDstValueVector(const HLVector& value)
-{
-    dstValue_ = HLSpotColorKeys::FormatDeviceValue(value);
-}
-
-void HLSpotColorRule::SetDstValueText(const HLString& text)
-{
-    dstValue_ = HLFormatColor(HLSpotColorKeys::ParseDeviceValue(text), "%.1f ", 0);
-}
-
-HLVector HLSpotColorRule::GetOptimizedDstValueVector() const
-{
-    return HLSpotColorKeys::ParseDeviceValue(optimizedDstValue_);
-}
-
-void HLSpotColorRule::SetOptimizedDstValueVector(const HLVector& value)
-{
-    optimizedDstValue_ = HLSpotColorKeys::FormatDeviceValue(value);
-}
-
-HLVector HLSpotColorRule::GetLoadedDstValueVector() const
-{
-    return HLSpotColorKeys::ParseDeviceValue(loadedDstValue_);
-}
-
-void HLSpotColorRule::SetDeltaE2000(double deltaE)
-{
-    if (deltaE < 0)
-        deltaE2000_ = HLString();
-    else
-        deltaE2000_.Format("%.2f", deltaE);
-}
-
-double HLSpotColorRule::GetDeltaE2000() const
-{
-    return deltaE2000_.IsEmpty() ? -1.0 : deltaE2000_.ToDouble();
-}
-
-void HLSpotColorRule::RevertModification()
-{
-    dstValue_ = loadedDstValue_;
-    name_ = loadedName_;
-}
-
-bool HLSpotColorRule::EqualSettings(const HLSpotColorRule& other) const
-{
-    return conversion_ == other.conversion_ && option_ == other.option_ &&
-           activeChannels_ == other.activeChannels_ && printingOrder_ == other.printingOrder_ &&
-           alias_ == other.alias_ && library_ == other.library_ && dstValue_ == other.dstValue_;
+    spotName_ = name;
+    return spotName_;
 }
 
 bool HLSpotColorRule::IsEqual(const HLSpotColorRule& other) const
 {
-    return HLEqualChannelNames(name_, other.name_) && EqualSettings(other);
+    return HLEqualChannelNames(spotName_, other.spotName_) && EqualSettings(other);
 }
 
 int32_t HLSpotColorRule::GetDstValueHash() const
@@ -99,79 +41,19 @@ int32_t HLSpotColorRule::GetHash() const
     HLString settings;
     settings.Format("%d %d %d %d", static_cast<int>(activeChannels_), static_cast<int>(option_),
                     static_cast<int>(conversion_), static_cast<int>(printingOrder_));
-    const uint32_t sum = HLStringHash37(dstValue_) + HLStringHash37(name_ + dstValue_ + alias_ + library_ + settings);
+    const uint32_t sum = HLStringHash37(dstValue_) + HLStringHash37(spotName_ + dstValue_ + alias_ + library_ + settings);
     return static_cast<int32_t>(sum);
 }
 
 void HLSpotColorRule::Save(HLDataBase& db) const
 {
-    using namespace HLSpotColorKeys;
-    db.SetString("Name", name_);
-    SetOrRemove(db, "Conversion", conversion_ == 1, IntText(conversion_));
-    SaveOption(db, option_);
-    SetOrRemove(db, "Library", library_.IsEmpty(), library_);
-    SetOrRemove(db, "Alias", alias_.IsEmpty(), alias_);
-    SetOrRemove(db, "DstValue", dstValue_.IsEmpty(), dstValue_);
-    SetOrRemove(db, "OptimizedDstValue", optimizedDstValue_.IsEmpty(), optimizedDstValue_);
-    SetOrRemove(db, "OptimizedCIEColor", optimizedCIEColor_.GetDim() < 1,
-                HLFormatColor(optimizedCIEColor_, nullptr, kHLFormatColorAppendName));
-    SetOrRemove(db, "TargetCIEColor", targetCIEColor_.GetDim() < 1,
-                HLFormatColor(targetCIEColor_, nullptr, kHLFormatColorAppendName));
-    SetOrRemove(db, "Type", type_ == -1, IntText(type_));
-    SetOrRemove(db, "ActiveChannels", activeChannels_ == -1, IntText(activeChannels_));
-    SetOrRemove(db, "DeltaE2000", deltaE2000_.IsEmpty(), deltaE2000_);
-    SetOrRemove(db, "PrintingOrder", printingOrder_ == -1, IntText(printingOrder_));
-    SaveClipLimit(db, clipLimit_);
-    // Only a set flag is written; a key the level holds already stays as it is.
-    if (isOutputColorant_)
-        db.SetString("IsOutputColorant", "true");
+    SaveSettings(db, nullptr, nullptr);
 }
 
 void HLSpotColorRule::Load(const HLDataBase& db)
 {
     *this = HLSpotColorRule();
-    bool hasOption2 = false;
-    int32_t option2 = 0;
-    for (int32_t i = 0; i < db.GetCount(); ++i) {
-        const HLString& key = db.EntryAt(i).GetKey();
-        const HLString& value = db.EntryAt(i).GetValue();
-        if (key == "Name") {
-            name_ = loadedName_ = value;
-        } else if (key == "Conversion") {
-            conversion_ = value.ToLong();
-        } else if (key == "Option") {
-            option_ = value.ToLong();
-        } else if (key == "Option2") {
-            hasOption2 = true;
-            option2 = value.ToLong();
-        } else if (key == "Library") {
-            library_ = value;
-        } else if (key == "Alias") {
-            alias_ = value;
-        } else if (key == "DstValue") {
-            dstValue_ = loadedDstValue_ = value;
-        } else if (key == "OptimizedDstValue") {
-            optimizedDstValue_ = value;
-        } else if (key == "OptimizedCIEColor") {
-            optimizedCIEColor_ = HLSpotColorKeys::ParseCIEColor(value);
-        } else if (key == "TargetCIEColor") {
-            targetCIEColor_ = HLSpotColorKeys::ParseCIEColor(value);
-        } else if (key == "Type") {
-            type_ = value.ToLong();
-        } else if (key == "ActiveChannels") {
-            activeChannels_ = value.ToLong();
-        } else if (key == "DeltaE2000") {
-            deltaE2000_ = value;
-        } else if (key == "PrintingOrder") {
-            printingOrder_ = value.ToLong();
-        } else if (key == "ClipLimit") {
-            clipLimit_ = value.ToDouble();
-        } else if (key == "IsOutputColorant") {
-            isOutputColorant_ = value.ToBool();
-        }
-    }
-    if (hasOption2)
-        option_ = option2;
+    LoadSettings(db);
 }
 
 // ---- HLSpotColorRulesLib ---------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "HLColor/Spot/HLSpotColorSettings.h"
 #include "HLColor/Spot/HLSpotReferenceProfile.h"
 #include "HLCore/HLArray.h"
 #include "HLCore/HLObject.h"
@@ -15,70 +16,21 @@ class HLDataBase;
 class HLProgress;
 class HLStream;
 
-class HLSpotColorRule : public HLObject
+class HLSpotColorRule : public HLObject, public HLSpotColorSettings
 {
 public:
     HLSpotColorRule() = default;
     // The loaded name stays empty, so a new rule counts as modified.
-    explicit HLSpotColorRule(const HLString& name) : name_(name) {}
+    explicit HLSpotColorRule(const HLString& name) { spotName_ = name; }
     HLSpotColorRule(const HLSpotColorRule& other) = default;
     HLSpotColorRule& operator=(const HLSpotColorRule& other) = default;
     ~HLSpotColorRule() override;
 
     const HLString& SetName(const HLString& name) override;
-    HLString GetName() const override { return name_; }
+    HLString GetName() const override { return spotName_; }
 
-    int32_t GetConversion() const { return conversion_; }
-    void SetConversion(int32_t conversion) { conversion_ = conversion; }
-    int32_t GetType() const { return type_; }
-    void SetType(int32_t type) { type_ = type; }
-    int32_t GetOption() const { return option_; }
-    void SetOption(int32_t option) { option_ = option; }
-    int32_t GetActiveChannels() const { return activeChannels_; }
-    void SetActiveChannels(int32_t channels) { activeChannels_ = channels; }
-    int32_t GetPrintingOrder() const { return printingOrder_; }
-    void SetPrintingOrder(int32_t order) { printingOrder_ = order; }
-    double GetClipLimit() const { return clipLimit_; }
-    void SetClipLimit(double limit) { clipLimit_ = limit; }
-    HLString GetAlias() const { return alias_; }
-    void SetAlias(const HLString& alias) { alias_ = alias; }
-    HLString GetLibrary() const { return library_; }
-    void SetLibrary(const HLString& library) { library_ = library; }
-    HLString GetDstValue() const { return dstValue_; }
-    void SetDstValue(const HLString& value) { dstValue_ = value; }
-    HLString GetOptimizedDstValue() const { return optimizedDstValue_; }
-    void SetOptimizedDstValue(const HLString& value) { optimizedDstValue_ = value; }
-    HLVector GetOptimizedCIEColor() const { return optimizedCIEColor_; }
-    void SetOptimizedCIEColor(const HLVector& color) { optimizedCIEColor_ = color; }
-    HLVector GetTargetCIEColor() const { return targetCIEColor_; }
-    void SetTargetCIEColor(const HLVector& color) { targetCIEColor_ = color; }
-    bool GetIsOutputColorant() const { return isOutputColorant_; }
-    void SetIsOutputColorant(bool colorant) { isOutputColorant_ = colorant; }
-    HLString GetLoadedDstValue() const { return loadedDstValue_; }
-    void SetLoadedDstValue(const HLString& value) { loadedDstValue_ = value; }
-    HLString GetLoadedName() const { return loadedName_; }
-    void SetLoadedName(const HLString& name) { loadedName_ = name; }
+    bool TypeMatches(int32_t type) const { return HLSpotColorSettings::TypeMatches(type_, type); }
 
-    // The alias when there is one, else the name.
-    HLString GetDisplayName() const { return alias_.IsEmpty() ? name_ : alias_; }
-    // Device values in the text form of the spot colours.
-    HLVector GetDstValueVector() const;
-    void SetDstValueVector(const HLVector& value);
-    void SetDstValueText(const HLString& text);
-    HLVector GetOptimizedDstValueVector() const;
-    void SetOptimizedDstValueVector(const HLVector& value);
-    HLVector GetLoadedDstValueVector() const;
-    // "%.2f", or empty for a negative difference; -1 when empty.
-    void SetDeltaE2000(double deltaE);
-    double GetDeltaE2000() const;
-    bool HasDeltaE2000() const { return !deltaE2000_.IsEmpty(); }
-    bool IsModified() const { return dstValue_ != loadedDstValue_ || name_ != loadedName_; }
-    void RevertModification();
-    static bool TypeMatches(int32_t a, int32_t b) { return a == -1 || b == -1 || a == b; }
-    bool TypeMatches(int32_t type) const { return TypeMatches(type_, type); }
-
-    // Conversion, option, channels, printing order, alias, library and device value are equal.
-    bool EqualSettings(const HLSpotColorRule& other) const;
     // Names equal as channel names, and equal settings.
     bool IsEqual(const HLSpotColorRule& other) const;
     int32_t GetHash() const;
@@ -88,24 +40,6 @@ public:
     void Save(HLDataBase& db) const;
     void Load(const HLDataBase& db);
 
-private:
-    HLString name_;
-    int32_t conversion_ = 1;
-    int32_t type_ = -1;
-    int32_t option_ = 0;
-    int32_t activeChannels_ = -1;
-    int32_t printingOrder_ = -1;
-    double clipLimit_ = -1.0;
-    HLString alias_;
-    HLString library_;
-    HLString dstValue_;
-    HLString optimizedDstValue_;
-    HLString deltaE2000_;
-    HLVector optimizedCIEColor_;
-    HLVector targetCIEColor_;
-    bool isOutputColorant_ = false;
-    HLString loadedDstValue_;
-    HLString loadedName_;
 };
 
 // Positions outside the rules raise IndexError. The object name is the library's name.

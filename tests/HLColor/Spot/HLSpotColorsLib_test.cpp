@@ -303,16 +303,15 @@ TEST_F(HLSpotColorsLibTest, DamagedFileRaisesAndKeepsTheLibrary)
     const std::string path = SpotTestPath("damaged.txt");
     {
         std::ofstream out(path, std::ios::binary);
-        out << "0 {\n Name \"A\"\n";
+        out << "RefProfile \"x.icc\"\n0 {\n Name \"A\"\n";
     }
     HLSpotColorsLib lib;
     lib.AddColor(Named("Kept"));
-    try {
-        lib.LoadFile(HLFileSpec(HLString(path.c_str())), 0, nullptr, nullptr);
-    } catch (const HLError&) {
-    }
-    EXPECT_GE(lib.GetCount(), 1);
+    EXPECT_THROW(lib.LoadFile(HLFileSpec(HLString(path.c_str())), 0, nullptr, nullptr), HLError);
+    ASSERT_EQ(lib.GetCount(), 1);
     EXPECT_EQ(lib.GetColorName(0), "Kept");
+    EXPECT_EQ(lib.GetRefProfileSpec().GetPath(), "");
+    EXPECT_EQ(lib.GetFileSpec().GetPath(), "");
 }
 
 TEST_F(HLSpotColorsLibTest, ReferenceProfileIsReadOnceAndOnlyOnSuccess)
