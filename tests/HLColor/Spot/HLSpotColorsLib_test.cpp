@@ -1,6 +1,7 @@
 #include "HLColor/Spot/HLSpotColorsLib.h"
 
 #include <gtest/gtest.h>
+#include <lcms2.h>
 
 #include <fstream>
 #include <vector>
@@ -312,6 +313,18 @@ TEST_F(HLSpotColorsLibTest, DamagedFileRaisesAndKeepsTheLibrary)
     EXPECT_EQ(lib.GetColorName(0), "Kept");
     EXPECT_EQ(lib.GetRefProfileSpec().GetPath(), "");
     EXPECT_EQ(lib.GetFileSpec().GetPath(), "");
+
+    // A damaged profile raises from the reader and leaves the reference as it was.
+    const std::string profilePath = SpotTestPath("damaged.icc");
+    {
+        std::ofstream out(profilePath, std::ios::binary);
+        out << std::string(200, '\x7f');
+    }
+    const HLFileSpec cmyk = SpotWriteCMYKProfile();
+    lib.SetRefProfile(cmyk);
+    EXPECT_THROW(lib.SetRefProfile(HLFileSpec(HLString(profilePath.c_str()))), HLError);
+    EXPECT_EQ(lib.GetRefProfileSpec(), cmyk);
+    EXPECT_EQ(lib.GetRefColorSpace(), HLColorTypes::kCMYK);
 }
 
 TEST_F(HLSpotColorsLibTest, ReferenceProfileIsReadOnceAndOnlyOnSuccess)
@@ -498,4 +511,34 @@ TEST_F(HLSpotColorsLibTest, PredictedColours)
     rgb.SetDstValue("10 20 30");
     const HLVector unconverted = lib.PredictColor(&rgb, false);
     EXPECT_EQ(unconverted, rgb.GetDstValueVector());
+}
+
+TEST_F(HLSpotColorsLibTest, PredictedColoursAgreeWithLittleCMS)
+{
+    const HLFileSpec spec = SpotWritePaperProfile();
+    HLSpotColorsLib lib;
+    lib.SetRefProfile(spec);
+    cmsHPROFILE printer = cmsOpenProfileFromFile(spec.GetPath().GetCString(), "r");
+    ASSERT_NE(printer, nullptr);
+    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+    for (const cmsUInt32Number intent : {INTENT_ABSOLUTE_COLORIMETRIC, INTENT_RELATIVE_COLORIMETRIC}) {
+        cmsHTRANSFORM toLab =
+            cmsCreateTransform(printer, TYPE_CMYK_DBL, lab, TYPE_Lab_DBL, intent, cmsFLAGS_NOCACHE | cmsFLAGS_NOOPTIMIZE);
+        ASSERT_NE(toLab, nullptr);
+        for (const auto& cmyk : std::vector<std::vector<double>>{{0, 0, 0, 0}, {100, 0, 0, 0}, {20, 70, 10, 5}, {40, 40, 40, 40}}) {
+            double in[4] = {cmyk[0], cmyk[1], cmyk[2], cmyk[3]};
+            cmsCIELab out;
+            cmsDoTransform(toLab, in, &out, 1);
+            HLSpotColor color;
+            color.SetConversion(0);
+            color.SetDstValueVector(HLVector(4, HLColorTypes::kCMYK, in));
+            const HLVector ours = lib.PredictColor(&color, intent == INTENT_ABSOLUTE_COLORIMETRIC);
+            EXPECT_NEAR(ours.At(0), out.L, 0.5) << intent << " " << in[0] << " " << in[1];
+            EXPECT_NEAR(ours.At(1), out.a, 0.5) << intent << " " << in[0] << " " << in[1];
+            EXPECT_NEAR(ours.At(2), out.b, 0.5) << intent << " " << in[0] << " " << in[1];
+        }
+        cmsDeleteTransform(toLab);
+    }
+    cmsCloseProfile(lab);
+    cmsCloseProfile(printer);
 }
