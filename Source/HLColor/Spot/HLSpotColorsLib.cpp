@@ -220,7 +220,9 @@ void HLSpotColorsLib::MergeColor(const HLSpotColorEntry& entry, int32_t flags, i
             AddEntry(entry);
         return;
     }
-    const int32_t found = FindColor(entry.GetName(), entry.GetType(), 0, false);
+    // The Type is asked first, so an entry without a colour is reported as such.
+    const int32_t type = entry.GetType();
+    const int32_t found = FindColor(entry.GetName(), type, 0, false);
     if (found < 0) {
         if (!countOnly)
             AddEntry(entry);

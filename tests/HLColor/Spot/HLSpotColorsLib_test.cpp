@@ -151,6 +151,18 @@ TEST_F(HLSpotColorsLibTest, MergeRuleUnderEachFlag)
     }
 }
 
+TEST_F(HLSpotColorsLibTest, EntryWithoutAColourIsRefused)
+{
+    HLSpotColorsLib lib;
+    lib.AddColor(Named("A"));
+    ExpectSpotError(PtrInvalid, 1790, [&] { lib.MergeColor(HLSpotColorEntry(), 0, -1, nullptr); });
+    EXPECT_EQ(lib.GetCount(), 1);
+    lib.AddEntry(HLSpotColorEntry());
+    ExpectSpotError(PtrInvalid, 1790, [&] { lib.FindColor("B", -1, 0, false); });
+    HLDataBase db;
+    ExpectSpotError(PtrInvalid, 1834, [&] { lib.Save(db); });
+}
+
 TEST_F(HLSpotColorsLibTest, LoadAtAPositionKeepsTheFileOrderAndCountOnlyKeepsTheProfile)
 {
     HLSpotColorsLib lib;
