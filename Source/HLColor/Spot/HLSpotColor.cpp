@@ -12,36 +12,6 @@ namespace HLSpotColorLocal {
 
 constexpr int32_t kGrowthStep = 10000;
 
-HLVector ParseDeviceValue(const HLString& text)
-{
-    return HLParseColor(HLColorTypes::kDeviceClass, text, false);
-}
-
-HLString FormatDeviceValue(const HLVector& value)
-{
-    return HLFormatColor(value, "%.1f ", kHLFormatColorAppendName);
-}
-
-HLVector ParseCIEColor(const HLString& text)
-{
-    return HLParseColor(0, text, false);
-}
-
-// Removes the key when the value is the default, else writes the text.
-void SetOrRemove(HLDataBase& db, const char* key, bool isDefault, const HLString& text)
-{
-    if (isDefault)
-        db.Remove(key);
-    else
-        db.SetString(key, text);
-}
-
-HLString IntText(int32_t value)
-{
-    HLString text;
-    return text.Format("%d", static_cast<int>(value));
-}
-
 }  // namespace HLSpotColorLocal
 
 // ---- HLSpotColor -----------------------------------------------------------------------------
@@ -54,7 +24,7 @@ HLSpotColor::HLSpotColor()
 HLSpotColor::HLSpotColor(const HLString& name, const HLVector& solidColor)
 {
     ResetFields();
-    name_ = name;
+    spotName_ = name;
     measurements_.ElementAt(0).SetSolidColor(solidColor, false);
 }
 
@@ -62,90 +32,24 @@ HLSpotColor::~HLSpotColor() = default;
 
 void HLSpotColor::ResetFields()
 {
-    name_ = HLString();
+    static_cast<HLSpotColorSettings&>(*this) = HLSpotColorSettings();
     measurements_.RemoveAll();
     measurements_.SetGrowthStep(HLSpotColorLocal::kGrowthStep);
     measurements_.Add(HLSpotColorMeasurement());
     opacity_ = 0.0;
     isMarker_ = false;
-    conversion_ = 1;
-    type_ = -1;
-    option_ = 0;
-    activeChannels_ = -1;
-    printingOrder_ = -1;
-    clipLimit_ = -1.0;
-    alias_ = library_ = dstValue_ = optimizedDstValue_ = deltaE2000_ = HLString();
-    optimizedCIEColor_ = targetCIEColor_ = HLVector();
-    isOutputColorant_ = false;
-    loadedDstValue_ = loadedName_ = HLString();
     currentMeasurement_ = 0;
 }
 
 const HLString& HLSpotColor::SetName(const HLString& name)
 {
-    name_ = name;
-    return name_;
-}
-
-HLVector HLSpotColor::GetDstValueVector() const
-{
-    return HLSpotColorLocal::ParseDeviceValue(dstValue_);
-}
-
-void HLSpotColor::SetDstValueVector(const HLVector& value)
-{
-    dstValue_ = HLSpotColorLocal::FormatDeviceValue(value);
-}
-
-void HLSpotColor::SetDstValueText(const HLString& text)
-{
-    dstValue_ = HLFormatColor(HLSpotColorLocal::ParseDeviceValue(text), "%.1f ", 0);
-}
-
-HLVector HLSpotColor::GetOptimizedDstValueVector() const
-{
-    return HLSpotColorLocal::ParseDeviceValue(optimizedDstValue_);
-}
-
-void HLSpotColor::SetOptimizedDstValueVector(const HLVector& value)
-{
-    optimizedDstValue_ = HLSpotColorLocal::FormatDeviceValue(value);
-}
-
-HLVector HLSpotColor::GetLoadedDstValueVector() const
-{
-    return HLSpotColorLocal::ParseDeviceValue(loadedDstValue_);
-}
-
-void HLSpotColor::SetDeltaE2000(double deltaE)
-{
-    if (deltaE < 0)
-        deltaE2000_ = HLString();
-    else
-        deltaE2000_.Format("%.2f", deltaE);
-}
-
-double HLSpotColor::GetDeltaE2000() const
-{
-    return deltaE2000_.IsEmpty() ? -1.0 : deltaE2000_.ToDouble();
-}
-
-void HLSpotColor::RevertModification()
-{
-    dstValue_ = loadedDstValue_;
-    name_ = loadedName_;
-}
-
-bool HLSpotColor::EqualSettings(const HLSpotColor& other) const
-{
-    return conversion_ == other.conversion_ && option_ == other.option_ &&
-           activeChannels_ == other.activeChannels_ && printingOrder_ == other.printingOrder_ &&
-           alias_ == other.alias_ && library_ == other.library_ && dstValue_ == other.dstValue_;
+    spotName_ = name;
+    return spotName_;
 }
 
 bool HLSpotColor::IsEqual(const HLSpotColor& other) const
 {
-    if (!HLEqualChannelNames(name_, other.name_) || !(opacity_ == other.opacity_) ||
+    if (!HLEqualChannelNames(spotName_, other.spotName_) || !(opacity_ == other.opacity_) ||
         isMarker_ != other.isMarker_)
         return false;
     if (measurements_.GetCount() != other.measurements_.GetCount())
@@ -248,47 +152,16 @@ int32_t HLSpotColor::GetHash() const
     settings.Format("%d %d %d %d %d", isMarker_ ? 1 : 0, static_cast<int>(activeChannels_),
                     static_cast<int>(option_), static_cast<int>(conversion_), static_cast<int>(printingOrder_));
     const uint32_t sum = static_cast<uint32_t>(GetDataHash()) +
-                         HLStringHash37(name_ + dstValue_ + alias_ + library_ + settings);
+                         HLStringHash37(spotName_ + dstValue_ + alias_ + library_ + settings);
     return static_cast<int32_t>(sum);
 }
 
 void HLSpotColor::Save(HLDataBase& db) const
 {
-    using namespace HLSpotColorLocal;
-    HLString text;
-    db.SetString("Name", name_);
-    SetOrRemove(db, "Conversion", conversion_ == 1, IntText(conversion_));
-    SetOrRemove(db, "Opacity", opacity_ == 0.0, text.Format("%.2f", opacity_));
-    if (option_ == 0) {
-        db.Remove("Option");
-        db.Remove("Option2");
-    } else if (option_ >= 5) {
-        db.SetString("Option", "1");
-        db.SetString("Option2", IntText(option_));
-    } else {
-        db.SetString("Option", IntText(option_));
-        db.Remove("Option2");
-    }
-    SetOrRemove(db, "Library", library_.IsEmpty(), library_);
-    SetOrRemove(db, "Alias", alias_.IsEmpty(), alias_);
-    SetOrRemove(db, "DstValue", dstValue_.IsEmpty(), dstValue_);
-    SetOrRemove(db, "OptimizedDstValue", optimizedDstValue_.IsEmpty(), optimizedDstValue_);
-    SetOrRemove(db, "OptimizedCIEColor", optimizedCIEColor_.GetDim() < 1,
-                HLFormatColor(optimizedCIEColor_, nullptr, kHLFormatColorAppendName));
-    SetOrRemove(db, "TargetCIEColor", targetCIEColor_.GetDim() < 1,
-                HLFormatColor(targetCIEColor_, nullptr, kHLFormatColorAppendName));
-    SetOrRemove(db, "IsMarker", !isMarker_, "true");
-    SetOrRemove(db, "Type", type_ == -1, IntText(type_));
-    SetOrRemove(db, "ActiveChannels", activeChannels_ == -1, IntText(activeChannels_));
-    SetOrRemove(db, "DeltaE2000", deltaE2000_.IsEmpty(), deltaE2000_);
-    SetOrRemove(db, "PrintingOrder", printingOrder_ == -1, IntText(printingOrder_));
-    if (clipLimit_ == -1.0)
-        db.Remove("ClipLimit");
-    else
-        db.SetDouble("ClipLimit", clipLimit_, nullptr);
-    // Only a set flag is written; a key the level holds already stays as it is.
-    if (isOutputColorant_)
-        db.SetString("IsOutputColorant", "true");
+    HLString opacity;
+    if (opacity_ != 0.0)
+        opacity.Format("%.2f", opacity_);
+    SaveSettings(db, &opacity, &isMarker_);
     measurements_.GetAt(0).Save(db);
     // Removed for a single set, so a level saved over keeps no sets of an earlier colour.
     if (measurements_.GetCount() < 2) {
@@ -315,54 +188,18 @@ void HLSpotColor::Load(const HLDataBase& db)
             }
         }
     }
-    bool hasOption2 = false;
-    int32_t option2 = 0;
+    LoadSettings(db);
     for (int32_t i = 0; i < db.GetCount(); ++i) {
         const HLString& key = db.EntryAt(i).GetKey();
         const HLString& value = db.EntryAt(i).GetValue();
-        if (key == "Name") {
-            name_ = loadedName_ = value;
-        } else if (key == "Conversion") {
-            conversion_ = value.ToLong();
-        } else if (key == "Opacity") {
+        if (key == "Opacity") {
             opacity_ = value.ToDouble();
             if (opacity_ > 1.0)
                 opacity_ = 0.0;
-        } else if (key == "Option") {
-            option_ = value.ToLong();
-        } else if (key == "Option2") {
-            hasOption2 = true;
-            option2 = value.ToLong();
-        } else if (key == "Library") {
-            library_ = value;
-        } else if (key == "Alias") {
-            alias_ = value;
-        } else if (key == "DstValue") {
-            dstValue_ = loadedDstValue_ = value;
-        } else if (key == "OptimizedDstValue") {
-            optimizedDstValue_ = value;
-        } else if (key == "OptimizedCIEColor") {
-            optimizedCIEColor_ = HLSpotColorLocal::ParseCIEColor(value);
-        } else if (key == "TargetCIEColor") {
-            targetCIEColor_ = HLSpotColorLocal::ParseCIEColor(value);
         } else if (key == "IsMarker") {
             isMarker_ = value.ToBool();
-        } else if (key == "Type") {
-            type_ = value.ToLong();
-        } else if (key == "ActiveChannels") {
-            activeChannels_ = value.ToLong();
-        } else if (key == "DeltaE2000") {
-            deltaE2000_ = value;
-        } else if (key == "PrintingOrder") {
-            printingOrder_ = value.ToLong();
-        } else if (key == "ClipLimit") {
-            clipLimit_ = value.ToDouble();
-        } else if (key == "IsOutputColorant") {
-            isOutputColorant_ = value.ToBool();
         }
     }
-    if (hasOption2)
-        option_ = option2;
 }
 
 // ---- HLSpotColorEntry ------------------------------------------------------------------------

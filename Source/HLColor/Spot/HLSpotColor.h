@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "HLColor/Spot/HLSpotColorSettings.h"
 #include "HLCore/HLArray.h"
 #include "HLCore/HLObject.h"
 #include "HLCore/HLString.h"
@@ -86,7 +87,7 @@ private:
     HLString templateName_;
 };
 
-class HLSpotColor : public HLObject
+class HLSpotColor : public HLObject, public HLSpotColorSettings
 {
 public:
     // Every field at its default and one empty measurement set.
@@ -100,67 +101,15 @@ public:
 
     // The colour's own name, apart from the object name that HLObject keeps.
     const HLString& SetName(const HLString& name) override;
-    HLString GetName() const override { return name_; }
+    HLString GetName() const override { return spotName_; }
 
     double GetOpacity() const { return opacity_; }
     void SetOpacity(double opacity) { opacity_ = opacity; }
     bool GetIsMarker() const { return isMarker_; }
     void SetIsMarker(bool marker) { isMarker_ = marker; }
-    int32_t GetConversion() const { return conversion_; }
-    void SetConversion(int32_t conversion) { conversion_ = conversion; }
-    int32_t GetType() const { return type_; }
-    void SetType(int32_t type) { type_ = type; }
-    int32_t GetOption() const { return option_; }
-    void SetOption(int32_t option) { option_ = option; }
-    int32_t GetActiveChannels() const { return activeChannels_; }
-    void SetActiveChannels(int32_t channels) { activeChannels_ = channels; }
-    int32_t GetPrintingOrder() const { return printingOrder_; }
-    void SetPrintingOrder(int32_t order) { printingOrder_ = order; }
-    double GetClipLimit() const { return clipLimit_; }
-    void SetClipLimit(double limit) { clipLimit_ = limit; }
-    HLString GetAlias() const { return alias_; }
-    void SetAlias(const HLString& alias) { alias_ = alias; }
-    HLString GetLibrary() const { return library_; }
-    void SetLibrary(const HLString& library) { library_ = library; }
-    HLString GetDstValue() const { return dstValue_; }
-    void SetDstValue(const HLString& value) { dstValue_ = value; }
-    HLString GetOptimizedDstValue() const { return optimizedDstValue_; }
-    void SetOptimizedDstValue(const HLString& value) { optimizedDstValue_ = value; }
-    HLVector GetOptimizedCIEColor() const { return optimizedCIEColor_; }
-    void SetOptimizedCIEColor(const HLVector& color) { optimizedCIEColor_ = color; }
-    HLVector GetTargetCIEColor() const { return targetCIEColor_; }
-    void SetTargetCIEColor(const HLVector& color) { targetCIEColor_ = color; }
-    bool GetIsOutputColorant() const { return isOutputColorant_; }
-    void SetIsOutputColorant(bool colorant) { isOutputColorant_ = colorant; }
     int32_t GetCurrentMeasurement() const { return currentMeasurement_; }
     void SetCurrentMeasurement(int32_t index) { currentMeasurement_ = index; }
-    HLString GetLoadedDstValue() const { return loadedDstValue_; }
-    void SetLoadedDstValue(const HLString& value) { loadedDstValue_ = value; }
-    HLString GetLoadedName() const { return loadedName_; }
-    void SetLoadedName(const HLString& name) { loadedName_ = name; }
 
-    // The alias when there is one, else the name.
-    HLString GetDisplayName() const { return alias_.IsEmpty() ? name_ : alias_; }
-    // Device values as text: "%.1f " per value and the type's name ("100.0 0.0 0.0 0.0 CMYK");
-    // read as a device colour, whose type a type name in the text or else the count decides.
-    HLVector GetDstValueVector() const;
-    void SetDstValueVector(const HLVector& value);
-    // The text read as a device colour and written again without the type name.
-    void SetDstValueText(const HLString& text);
-    HLVector GetOptimizedDstValueVector() const;
-    void SetOptimizedDstValueVector(const HLVector& value);
-    HLVector GetLoadedDstValueVector() const;
-    // "%.2f", or empty for a negative difference; -1 when empty.
-    void SetDeltaE2000(double deltaE);
-    double GetDeltaE2000() const;
-    bool HasDeltaE2000() const { return !deltaE2000_.IsEmpty(); }
-    // The name or the device value differs from what was last loaded.
-    bool IsModified() const { return dstValue_ != loadedDstValue_ || name_ != loadedName_; }
-    void RevertModification();
-    // Conversion, option, channels, printing order, alias, library and device value are equal.
-    bool EqualSettings(const HLSpotColor& other) const;
-    // Type -1 matches every type.
-    static bool TypeMatches(int32_t a, int32_t b) { return a == -1 || b == -1 || a == b; }
     // Names equal as channel names; opacity, marker flag, every set and the settings equal.
     bool IsEqual(const HLSpotColor& other) const;
 
@@ -208,26 +157,9 @@ private:
 
     // Shared by copies; nothing sets it, it stays for the copies' reference semantics.
     HLObjectPtr<HLObject> reserved_;
-    HLString name_;
     HLArray<HLSpotColorMeasurement> measurements_;
     double opacity_ = 0.0;
     bool isMarker_ = false;
-    int32_t conversion_ = 1;
-    int32_t type_ = -1;
-    int32_t option_ = 0;
-    int32_t activeChannels_ = -1;
-    int32_t printingOrder_ = -1;
-    double clipLimit_ = -1.0;
-    HLString alias_;
-    HLString library_;
-    HLString dstValue_;
-    HLString optimizedDstValue_;
-    HLString deltaE2000_;
-    HLVector optimizedCIEColor_;
-    HLVector targetCIEColor_;
-    bool isOutputColorant_ = false;
-    HLString loadedDstValue_;
-    HLString loadedName_;
     int32_t currentMeasurement_ = 0;
 };
 
