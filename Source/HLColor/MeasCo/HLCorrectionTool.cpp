@@ -2,6 +2,18 @@
 
 #include "HLCore/HLError.h"
 
+static MeasCoRepairHandlers gHLMeasCoRepairs = {nullptr};
+
+void HLConnectMeasCoRepairs(const MeasCoRepairHandlers& handlers)
+{
+    gHLMeasCoRepairs = handlers;
+}
+
+const MeasCoRepairHandlers& HLGetMeasCoRepairs()
+{
+    return gHLMeasCoRepairs;
+}
+
 void MeasCoTool::SetParameters(const MeasCoToolParams&)
 {
     HLRaise(ArgErr, nullptr, kSource, 90);

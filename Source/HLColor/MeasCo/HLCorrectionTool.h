@@ -10,6 +10,16 @@
 #include "HLData/HLDataBase.h"
 #include "HLIO/HLProgress.h"
 
+// Chart repairs of the colour utilities, which sit above the measurement data: the utilities
+// connect them at load. Each takes device values and measured colours of the same samples and
+// returns new measured colours; a tool that needs one raises UndefProc while it is missing.
+struct MeasCoRepairHandlers
+{
+    HLMatrix (*correctChannelRamps)(const HLMatrix& device, const HLMatrix& measured);
+};
+void HLConnectMeasCoRepairs(const MeasCoRepairHandlers& handlers);
+const MeasCoRepairHandlers& HLGetMeasCoRepairs();
+
 // Options of a tool in one call; a tool's own setter says which fields it reads.
 struct MeasCoToolParams {
     int32_t reserved1 = 0;
