@@ -2,7 +2,7 @@
 
 #include "HLCore/HLError.h"
 
-static MeasCoRepairHandlers gHLMeasCoRepairs = {nullptr};
+static MeasCoRepairHandlers gHLMeasCoRepairs = {nullptr, nullptr};
 
 void HLConnectMeasCoRepairs(const MeasCoRepairHandlers& handlers)
 {

@@ -16,6 +16,8 @@
 struct MeasCoRepairHandlers
 {
     HLMatrix (*correctChannelRamps)(const HLMatrix& device, const HLMatrix& measured);
+    // The measurements smoothed by the method over the device values.
+    HLMatrix (*smooth)(int32_t method, const HLMatrix& measured, const HLMatrix& device, HLProgress* progress);
 };
 void HLConnectMeasCoRepairs(const MeasCoRepairHandlers& handlers);
 const MeasCoRepairHandlers& HLGetMeasCoRepairs();

@@ -2,13 +2,19 @@
 // repairs that the measurement-correction tools below them call.
 #include "HLColor/MeasCo/HLCorrectionTool.h"
 #include "HLColor/Utilities/HLChartRepair.h"
+#include "HLColor/Utilities/HLSmoothing.h"
 #include "HLCore/HLStatics.h"
 
 namespace {
 
+HLMatrix SmoothMeasurements(int32_t method, const HLMatrix& measured, const HLMatrix& device, HLProgress* progress)
+{
+    return HLSmoothing(method).Smooth(measured, device, progress);
+}
+
 void ConnectUtilities()
 {
-    HLConnectMeasCoRepairs({HLCorrectChannelRamps});
+    HLConnectMeasCoRepairs({HLCorrectChannelRamps, SmoothMeasurements});
 }
 
 }  // namespace

@@ -36,6 +36,8 @@ TEST(MeasCoRemoveTest, PatchesWithinTheDeviceToleranceShareOneMeasurement)
                                     {50, 52, 70, 90});
     MeasCoRemove tool;
     tool.SetOption("RedundancyMode", "1");
+    // dE76, so that the engine-wide default method other tests may set does not decide.
+    tool.SetOption("DeltaEMethod", "2");
     HLDataBase info;
     HLColorChart result = tool.ProcessChart(chart, &info, nullptr);
     HLMatrix lab = result.GetData(kLab);
@@ -46,8 +48,8 @@ TEST(MeasCoRemoveTest, PatchesWithinTheDeviceToleranceShareOneMeasurement)
     EXPECT_DOUBLE_EQ(lab.Get(0, 3), 90);
     EXPECT_EQ(info.GetInt("_RedundancyCount"), 2);
     EXPECT_EQ(info.GetInt("_RedundancyGroupCount"), 1);
-    EXPECT_NEAR(info.GetDouble("_RedundancyMaxDelta"), 1, 0.01);
-    EXPECT_NEAR(info.GetDouble("_RedundancyAverageDelta"), 0.5, 0.01);
+    EXPECT_DOUBLE_EQ(info.GetDouble("_RedundancyMaxDelta"), 1);
+    EXPECT_DOUBLE_EQ(info.GetDouble("_RedundancyAverageDelta"), 0.5);
     EXPECT_NEAR(info.GetDouble("_RedundancyQuality"), MeasCoRemove::Quality(info.GetDouble("_RedundancyMaxDelta")),
                 1e-6);
     EXPECT_EQ(result.GetKeyword(".RedundanciesRemoved"), HLString("true"));
