@@ -7,12 +7,13 @@ extern const HLStaticsArea kHLToolsStatics;
 extern const HLStaticsArea kHLMathStatics;
 extern const HLStaticsArea kHLMeasCoStatics;
 extern const HLStaticsArea kHLICCStatics;
+extern const HLStaticsArea kHLUtilitiesStatics;
 extern const HLStaticsArea kHLPDFStatics;
 
 namespace {
 
 constinit const HLStaticsArea* const kEngineAreas[] = {
-    &kHLCoreStatics, &kHLIOStatics, &kHLToolsStatics, &kHLMathStatics, &kHLMeasCoStatics, &kHLICCStatics, &kHLPDFStatics,
+    &kHLCoreStatics, &kHLIOStatics, &kHLToolsStatics, &kHLMathStatics, &kHLMeasCoStatics, &kHLICCStatics, &kHLUtilitiesStatics, &kHLPDFStatics,
 };
 
 }  // namespace

@@ -1,0 +1,69 @@
+// The base of the measurement-correction tools: options by string key, whether a tool can work on
+// a list, and the loop that runs a tool's one-chart processing over the considered entries.
+#pragma once
+#include <cstdint>
+
+#include "HLColor/MeasCo/HLColorChart.h"
+#include "HLColor/MeasCo/HLMeasurementDataList.h"
+#include "HLCore/HLObject.h"
+#include "HLCore/HLString.h"
+#include "HLData/HLDataBase.h"
+#include "HLIO/HLProgress.h"
+
+// Chart repairs of the colour utilities, which sit above the measurement data: the utilities
+// connect them at load. Each takes device values and measured colours of the same samples and
+// returns new measured colours; a tool that needs one raises UndefProc while it is missing.
+struct MeasCoRepairHandlers
+{
+    HLMatrix (*correctChannelRamps)(const HLMatrix& device, const HLMatrix& measured);
+    // The measurements smoothed by the method over the device values.
+    HLMatrix (*smooth)(int32_t method, const HLMatrix& measured, const HLMatrix& device, HLProgress* progress);
+};
+void HLConnectMeasCoRepairs(const MeasCoRepairHandlers& handlers);
+const MeasCoRepairHandlers& HLGetMeasCoRepairs();
+
+// Options of a tool in one call; a tool's own setter says which fields it reads.
+struct MeasCoToolParams {
+    int32_t reserved1 = 0;
+    int32_t reserved2 = 0;
+    int32_t value = 0;
+    int32_t value2 = 0;
+    HLString text;
+};
+
+class MeasCoTool : public HLObject
+{
+public:
+    static constexpr const char* kSource = "Source/HLColor/MeasCoTool";
+
+    MeasCoTool() = default;
+    ~MeasCoTool() override = default;
+    HL_DECLARE_CLASS(MeasCoTool, HLObject)
+
+    // The display name, which also names the charts a tool makes out of several.
+    HLString GetName() const override = 0;
+    // Keys are case-sensitive; an unknown key raises ArgErr.
+    virtual void SetOption(const HLString& key, const HLString& value) = 0;
+    virtual void SetParameters(const MeasCoToolParams& params);
+    virtual HLString GetInfo(const HLString& key) const;
+    virtual bool IsReady() const = 0;
+    virtual HLString GetMessage() const = 0;
+    // True when some considered chart can be processed.
+    virtual bool CanApply(const MeasCoData& data) const;
+    // True when every considered chart can be processed and they share one device colour type.
+    virtual bool CanApplyAll(const MeasCoData& data) const;
+    virtual bool CanProcess(const HLColorChart& chart) const;
+    // Processes every considered chart that CanProcess accepts, each over an equal share of the
+    // progress; the other charts come back unchanged and unselected. The input is not changed.
+    virtual MeasCoData Apply(const MeasCoData& data, HLProgress* progress);
+    // One chart; result values go into the info database when one is given. UndefProc here.
+    virtual HLColorChart ProcessChart(const HLColorChart& chart, HLDataBase* info, HLProgress* progress);
+
+    // The file spec of a chart a tool made from one chart: the input's base name and the suffix.
+    static HLFileSpec DerivedFileSpec(const HLColorChart& chart, const char* suffix);
+
+protected:
+    [[noreturn]] static void RaiseUnknownOption(int32_t line);
+
+    HLString message_;
+};
