@@ -23,6 +23,7 @@ HLColor/MeasCo
 HLColor/ICC
 HLColor/Separation
 HLColor/Utilities
+HLColor/Spot
 HLDevices
 HLPixMap
 HLPDF

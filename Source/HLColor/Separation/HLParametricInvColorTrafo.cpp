@@ -4,6 +4,7 @@
 
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColors.h"
+#include "HLColor/HLToneChanges.h"
 #include "HLColor/Separation/HLFixedSeparations.h"
 #include "HLColor/Separation/HLInvColorTrafoBuilder.h"
 #include "HLCore/HLError.h"
@@ -522,4 +523,19 @@ HLVector HLInvColorTrafoChannels::DeviceToParams(const HLVector& device)
     for (int32_t i = 0; i < channels_.GetCount(); ++i)
         p[i] = device.At(channels_.GetAt(i));
     return p;
+}
+
+// ---- HLOptimizeOverprintInvColorTrafo
+
+HLOptimizeOverprintInvColorTrafo::HLOptimizeOverprintInvColorTrafo() = default;
+
+HLOptimizeOverprintInvColorTrafo::~HLOptimizeOverprintInvColorTrafo() = default;
+
+HLVector HLOptimizeOverprintInvColorTrafo::Forward(const HLVector& device)
+{
+    if (overprintColor_.GetDim() < 1)
+        return HLInvColorTrafoChannels::Forward(device);
+    HLTrafo* forward = ref_.Get();
+    const HLVector printed = forward->DoTrafo(HLCombinePercentChanges(device, overprintColor_));
+    return HLColorConvert(forward->GetDstType(0), printed);
 }

@@ -227,3 +227,21 @@ public:
 private:
     HLArray<int32_t> channels_;
 };
+
+// The listed channels varied so that the device colour, printed over the overprint colour (what
+// is already on the sheet), gives the target; the result holds the printed inks alone. It answers
+// to the class name of its base.
+class HLOptimizeOverprintInvColorTrafo : public HLInvColorTrafoChannels
+{
+public:
+    HLOptimizeOverprintInvColorTrafo();
+    ~HLOptimizeOverprintInvColorTrafo() override;
+    // Without an overprint colour the forward transform as it stands; PtrInvalid without one.
+    HLVector Forward(const HLVector& device) override;
+    // Empty: nothing printed below.
+    void SetOverprintColor(const HLVector& color) { overprintColor_ = color; }
+    const HLVector& GetOverprintColor() const { return overprintColor_; }
+
+private:
+    HLVector overprintColor_;
+};
