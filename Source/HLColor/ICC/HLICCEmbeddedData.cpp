@@ -1,10 +1,14 @@
 #include "HLColor/ICC/HLICCEmbeddedData.h"
 
+#include <cstring>
+
 #include "HLColor/MeasCo/HLColorChart.h"
 #include "HLColor/HLColors.h"
 #include "HLColor/ICC/HLICCProfile.h"
 #include "HLColor/MeasCo/HLIT8Format.h"
 #include "HLColor/MeasCo/HLCxFReader.h"
+#include "HLColor/HLOutputConditions.h"
+#include "HLColor/ICC/HLICCTextTags.h"
 #include "HLCore/HLError.h"
 #include "HLIO/HLBuffer.h"
 #include "HLIO/HLFilter.h"
@@ -80,6 +84,106 @@ HLMatrix EmbeddedCxFData(HLICCProfileBasic* profile, bool measured, HLDataBase* 
         // An embedded document that does not read gives what was taken until then.
     }
     return result;
+}
+
+// The names that published characterisation data sets use besides the FOGRA series, in the
+// order they are searched.
+constexpr const char* kRegisteredCharacterizations[] = {
+    "CGATS21-2-CRPC7", "JCS2011",         "CGATS TR 006",    "JC200103",     "EUROSB104",
+    "CGATS21-2-CRPC6", "CGATS21-2-CRPC5", "CGATS TR 001",    "CGATS TR 003", "CGATS TR 005",
+    "JCW2003",         "EUROSB204",       "CGATS21-2-CRPC3", "JC200104",     "CGATS21-2-CRPC4",
+    "CGATS21-2-CRPC2", "CGATS21-2-CRPC1", "IFRA26",          "JCN2002",      "CGATS TR 002"};
+
+bool BeginsWith(const HLString& text, const char* prefix)
+{
+    const int32_t n = static_cast<int32_t>(std::strlen(prefix));
+    return text.GetLength() >= n && std::strncmp(text.GetCString(), prefix, static_cast<size_t>(n)) == 0;
+}
+
+bool AllDigits(const HLString& text)
+{
+    for (int32_t i = 0; i < text.GetLength(); ++i)
+        if (text.GetCString()[i] < '0' || text.GetCString()[i] > '9')
+            return false;
+    return true;
+}
+
+// The value of a keyword line: what follows the keyword, without blanks, tabs and quotes.
+HLString KeywordValue(const HLString& line, int32_t keywordLength)
+{
+    return line.Mid(keywordLength).Trim(" \t\"");
+}
+
+// The scan of the 'targ' keyword lines up to the data block. The descriptor keywords name a
+// condition only when the name is registered; the CGATS standard spells one of them
+// "FILE_DESCRIPTOR", which published data sets use, so both spellings are read.
+HLString ReferenceFromTarget(const HLString& block)
+{
+    const HLString text(block.GetCString());  // a zero byte ends the text
+    struct Keyword {
+        const char* name;
+        bool registeredOnly;
+    };
+    static constexpr Keyword kKeywords[] = {
+        {"ICCHDAT", false}, {"DESCRIPTOR", true}, {"FILEDESCRIPTOR", true}, {"FILE_DESCRIPTOR", true}};
+    int32_t position = 0;
+    HLString line;
+    while (position < text.GetLength()) {
+        text.GetToken(line, position, true, "\n\r");
+        if (line.IsEmpty())
+            break;
+        line = line.Trim(" \t");
+        if (BeginsWith(line, "BEGIN_DATA"))
+            break;
+        for (const Keyword& keyword : kKeywords) {
+            if (!BeginsWith(line, keyword.name))
+                continue;
+            HLString value = KeywordValue(line, static_cast<int32_t>(std::strlen(keyword.name)));
+            if (keyword.registeredOnly && !HLIsRegisteredCharacterization(value))
+                value = HLString();
+            return value;
+        }
+    }
+    return HLString();
+}
+
+// Both tags' data in the first tag's current byte order, equal in length and bytes.
+bool SameTagData(HLICCTag* a, HLICCTag* b)
+{
+    if (!a || !b)
+        return false;
+    const int32_t order = a->GetByteOrder();
+    uint32_t lengthA = 0, lengthB = 0;
+    const uint8_t* dataA = a->GetData(&lengthA, order);
+    const uint8_t* dataB = b->GetData(&lengthB, order);
+    if (lengthA != lengthB)
+        return false;
+    return lengthA == 0 || (dataA && dataB && std::memcmp(dataA, dataB, lengthA) == 0);
+}
+
+// The early answers of the printing-condition mode: 1 same, 0 different, -1 undecided.
+int32_t SameCondition(HLICCProfileBasic* first, HLICCProfileBasic* second)
+{
+    const HLOutputConditionList* list = HLGetOutputConditionList();
+    const HLOutputCondition* a = list->FindByProfileDescription(first->GetText(HLICCSig("desc")));
+    const HLOutputCondition* b = list->FindByProfileDescription(second->GetText(HLICCSig("desc")));
+    if (a && b)
+        return a->GetOutputConditionIdentifier() == b->GetOutputConditionIdentifier() ? 1 : 0;
+    const HLString reference = HLGetCharacterizationReference(first);
+    if (!reference.IsEmpty()) {
+        const HLString other = HLGetCharacterizationReference(second);
+        if (other == reference)
+            return 1;
+        if (!other.IsEmpty())
+            return 0;
+    }
+    for (uint32_t signature : {HLICCSig("A2B1"), HLICCSig("targ")}) {
+        HLICCTag* tagA = first->FindTag(signature, false);
+        HLICCTag* tagB = second->FindTag(signature, false);
+        if (tagA && tagB && SameTagData(tagA, tagB))
+            return 1;
+    }
+    return -1;
 }
 
 }  // namespace HLICCEmbeddedDataLocal
@@ -171,4 +275,72 @@ HLMatrix HLGetProfileMeasurementData(HLICCProfileBasic* profile, int32_t flags, 
             }
     }
     return HLNormalizeSpectralPercent(result);
+}
+
+HLString HLGetCharacterizationReference(HLICCProfileBasic* profile)
+{
+    if (!profile)
+        HLRaise(ArgErr, nullptr, HLICCProfileBasic::kSource, 2700);
+    HLICCTag* tag = profile->FindTag(HLICCSig("targ"), false);
+    HLString result;
+    if (tag && std::strcmp(tag->GetClassName(), "HLICCTextTag") == 0)
+        result = HLICCEmbeddedDataLocal::ReferenceFromTarget(static_cast<HLICCTextTag*>(tag)->GetText());
+    if (HLICCEmbeddedDataLocal::BeginsWith(result, "FOGRA") && result.GetLength() > 5 &&
+        result.GetCString()[result.GetLength() - 1] == 'L')
+        result = result.Left(result.GetLength() - 1);
+    return result;
+}
+
+bool HLIsRegisteredCharacterization(const HLString& name)
+{
+    using namespace HLICCEmbeddedDataLocal;
+    if (BeginsWith(name, "FOGRA")) {
+        HLString rest = name.Mid(5);
+        if (rest.GetLength() > 0 && rest.GetCString()[rest.GetLength() - 1] == 'L')
+            rest = rest.Left(rest.GetLength() - 1);
+        // A dash stands before a number only: "FOGRA-" names nothing.
+        if (BeginsWith(rest, "-"))
+            rest = rest.GetLength() > 1 ? rest.Mid(1) : HLString("-");
+        if (AllDigits(rest))
+            return true;
+    }
+    for (const char* registered : kRegisteredCharacterizations)
+        if (name == registered)
+            return true;
+    return false;
+}
+
+bool HLCompareProfiles(HLICCProfileBasic* first, HLICCProfileBasic* second, int32_t mode)
+{
+    using namespace HLICCEmbeddedDataLocal;
+    if (!first || !second)
+        HLRaise(ArgErr, nullptr, HLICCProfileBasic::kSource, 2750);
+    if (mode != kHLCompareExact && mode != kHLCompareContent && mode != kHLCompareCondition)
+        HLRaise(ArgErr, nullptr, HLICCProfileBasic::kSource, 2752);
+    if (first == second)
+        return true;
+    const HLICCHeader* a = first->GetHeader();
+    const HLICCHeader* b = second->GetHeader();
+    if (mode == kHLCompareExact) {
+        if (std::memcmp(a, b, sizeof(HLICCHeader)) != 0)
+            return false;
+    } else if (a->deviceClass != b->deviceClass || a->colorSpace != b->colorSpace || a->pcs != b->pcs) {
+        return false;
+    }
+    if (mode == kHLCompareCondition) {
+        const int32_t decided = SameCondition(first, second);
+        if (decided >= 0)
+            return decided == 1;
+    }
+    if (first->GetTagCount() != second->GetTagCount() ||
+        first->GetText(HLICCSig("desc")) != second->GetText(HLICCSig("desc")))
+        return false;
+    for (int32_t i = 0; i < first->GetTagCount(); ++i) {
+        HLICCTag* tag = first->GetTagAt(i);
+        if (mode == kHLCompareContent && tag->GetSignature() == HLICCSig("desc"))
+            continue;
+        if (!SameTagData(tag, second->FindTag(tag->GetSignature(), false)))
+            return false;
+    }
+    return true;
 }

@@ -23,3 +23,18 @@ HLMatrix HLGetProfileMeasurementData(HLICCProfileBasic* profile, int32_t flags, 
 HLString HLGetEmbeddedCxFText(HLICCProfileBasic* profile);
 // The same for a profile file (read mode 2); what the CxF3 reader loads from a profile.
 HLString HLGetEmbeddedCxFFileText(const HLFileSpec& spec);
+
+// The printing condition the profile was characterised for, named by the keyword lines of its
+// 'targ' text ("FOGRA39L" is given as "FOGRA39"); empty when none is found.
+HLString HLGetCharacterizationReference(HLICCProfileBasic* profile);
+// A FOGRA name with optional digits ("FOGRA", "FOGRA39L", "FOGRA-51") or one of the registered
+// characterisation names, exactly as written.
+bool HLIsRegisteredCharacterization(const HLString& name);
+
+// Comparison modes of HLCompareProfiles.
+constexpr int32_t kHLCompareExact = 0;      // headers equal byte for byte, then all tags
+constexpr int32_t kHLCompareContent = 1;    // class and colour spaces, then all tags but 'desc' by content
+constexpr int32_t kHLCompareCondition = 2;  // as 1, decided early by the printing condition when known
+// Whether the two profiles are the same by the mode's measure; ArgErr for a null profile or
+// another mode.
+bool HLCompareProfiles(HLICCProfileBasic* first, HLICCProfileBasic* second, int32_t mode);

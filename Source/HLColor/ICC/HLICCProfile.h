@@ -16,6 +16,7 @@
 class HLColorLinearization;
 class HLCurveLinearization;
 class HLGrayTRCTrafo;
+class HLProgress;
 class HLRGBXYZBaseTrafo;
 class HLStream;
 class HLTrafo;
@@ -197,6 +198,11 @@ public:
     // marks colours outside the gamut.
     virtual HLTrafo* CreateDeviceToPCSTrafo(int32_t intent, int32_t gridPoints, int32_t* usedGridPoints);
     virtual HLTrafo* CreatePCSToDeviceTrafo(int32_t intent, int32_t gridPoints, int32_t* usedGridPoints);
+    // The device-to-PCS transform fitted to the measurement data the profile carries (method 1
+    // the many-ink model, any other the sample model); the exact transform of the intent when the
+    // data are missing or unusable or the fit fails. A progress, when given, ends at 1.0, and its
+    // abort is raised, not replaced by the exact transform.
+    virtual HLTrafo* CreateSampledDeviceToPCSTrafo(int32_t intent, int32_t method, HLProgress* progress);
     // The tag of the ICC intent, or its fall-back: A2B1/A2B2 and B2A1/B2A2 fall back to the
     // perceptual tables, those to the matrix/TRC or gray chains.
     virtual HLTrafo* GetA2B0Trafo(int32_t intent);

@@ -3,15 +3,20 @@
 #include <cstdint>
 
 #include "HLColor/HLColorTrafo.h"
+#include "HLColor/HLColorTrafoTools.h"
 #include "HLColor/HLColors.h"
+#include "HLColor/HLFastInkTrafo.h"
 #include "HLColor/HLMarkOOGTrafo.h"
 #include "HLColor/HLWhiteXYZTrafo.h"
 #include "HLColor/HLXYZRendering.h"
 #include "HLColor/HLXYZTrafoBase.h"
 #include "HLColor/ICC/HLICC4LutTrafos.h"
+#include "HLColor/ICC/HLICCEmbeddedData.h"
 #include "HLColor/ICC/HLICCProfile.h"
 #include "HLColor/HLLinkGenericTrafo.h"
 #include "HLCore/HLError.h"
+#include "HLIO/HLProgress.h"
+#include "HLMath/HLColumnTools.h"
 #include "HLMath/HLLink.h"
 #include "HLMath/HLTrafoList.h"
 
@@ -155,6 +160,64 @@ HLTrafo* FinishTrafo(HLICCProfile& profile, HLTrafo* t, int32_t intent, int32_t 
     return grid == kHLLinkNoTable ? t : SampleChain(t, side, grid);
 }
 
+// Passes reports on and remembers whether the receiver stopped the work by raising, so that a
+// host's abort is told apart from a failing fit.
+class AbortWatch : public HLProgress
+{
+public:
+    explicit AbortWatch(HLProgress* target) : target_(target) {}
+    void SetProgress(double fraction) override { Pass([&] { target_->SetProgress(fraction); }); }
+    void SetStatus(int32_t status) override { Pass([&] { target_->SetStatus(status); }); }
+    bool Aborted() const { return aborted_; }
+
+private:
+    template <class Call>
+    void Pass(const Call& call)
+    {
+        try {
+            call();
+        } catch (...) {
+            aborted_ = true;
+            throw;
+        }
+    }
+
+    HLProgress* target_;
+    bool aborted_ = false;
+};
+
+// The device-to-Lab model of the embedded samples; null when the profile carries no usable pairs.
+// Intents other than absolute colorimetry first map the measured paper to D50 and the profile's
+// black to zero through the intent's XYZ rendering.
+HLTrafo* FitEmbeddedData(HLICCProfile& profile, int32_t intent, int32_t method, HLProgress* progress)
+{
+    const HLMatrix device = HLGetProfileMeasurementData(&profile, kHLMeasurementCxFFallback, nullptr);
+    HLMatrix measured =
+        HLGetProfileMeasurementData(&profile, kHLMeasurementCxFFallback | kHLMeasurementMeasured, nullptr);
+    if (device.GetWidth() < 1 || device.GetWidth() != measured.GetWidth())
+        return nullptr;
+    if (intent != 3) {
+        HLObjectPtr<HLXYZTrafoBase> r(HLMakeXYZRenderingTrafo(intent, 1), true);
+        if (!r.IsValid())
+            HLRaise(TrafoCreationErr, nullptr, kSource, 1310);
+        double distance = 0;
+        const int32_t paper = FindNearestColumn(device, HLWhiteOfType(device.GetColorType()), &distance);
+        if (paper < 0)
+            HLRaise(TrafoCreationErr, nullptr, kSource, 1312);
+        measured = HLColorConvertMatrix(HLColorTypes::kXYZ, measured);
+        const HLVector zero(3, HLColorTypes::kXYZ, 0.0, 0.0, 0.0);
+        r->SetReferencePoints(ToXYZ(profile.GetBlackPoint(false)), measured.GetCol(paper), zero, HLMakeD50White());
+        measured = r->DoTrafoMatrix(measured, nullptr);
+    }
+    const HLMatrix lab = HLColorConvertMatrix(HLColorTypes::kLab, measured);
+    if (method != 1)
+        return HLMakeSampleTrafo(device, lab, 0, 0, progress);
+    HLObjectPtr<HLFastInkTrafo> model(new HLFastInkTrafo(), true);
+    model->Build(device, lab, progress);
+    model->AddRef();
+    return model.GetPtr();
+}
+
 }  // namespace HLICCProfileTrafosLocal
 
 HLTrafo* HLICCProfile::GetA2B0Trafo(int32_t intent)
@@ -274,4 +337,25 @@ HLTrafo* HLICCProfile::CreatePCSToDeviceTrafo(int32_t intent, int32_t gridPoints
         t = new HLMarkOOGTrafo(forward.GetPtr(), back, true);
     }
     return FinishTrafo(*this, t, intent, gridPoints, usedGridPoints, GetPCS());
+}
+
+HLTrafo* HLICCProfile::CreateSampledDeviceToPCSTrafo(int32_t intent, int32_t method, HLProgress* progress)
+{
+    using namespace HLICCProfileTrafosLocal;
+    intent = ResolveIntent(*this, intent);
+    AbortWatch watch(progress);
+    HLObjectPtr<HLTrafo> result;
+    try {
+        result.Set(FitEmbeddedData(*this, intent, method, progress ? &watch : nullptr), true);
+    } catch (const HLError&) {
+        // Unusable data or a failing fit leave the exact transform; a cancelled fit stays cancelled.
+        if (watch.Aborted())
+            throw;
+    }
+    if (!result.IsValid())
+        result.Set(CreateDeviceToPCSTrafo(intent, kHLLinkNoTable, nullptr), true);
+    if (progress)
+        progress->SetProgress(1.0);
+    result->AddRef();
+    return result.GetPtr();
 }

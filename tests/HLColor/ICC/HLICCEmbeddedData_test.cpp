@@ -3,6 +3,10 @@
 #include "HLColor/HLColors.h"
 #include "HLColor/ICC/HLICCEmbeddedData.h"
 #include "HLColor/ICC/HLICCProfile.h"
+#include "HLColor/ICC/HLICCTextTags.h"
+#include "HLColor/ICC/HLICCPrinterFixture.h"
+#include "HLColor/HLOutputConditions.h"
+#include <lcms2.h>
 #include "HLData/HLDataBase.h"
 #include "HLColor/MeasCo/HLColorChart.h"
 #include "HLColor/MeasCo/HLCxFReader.h"
@@ -13,6 +17,7 @@
 
 #include <zlib.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -191,4 +196,201 @@ TEST(HLICCEmbeddedData, CxFReaderAndChartsLoadProfileFiles)
     CxFProfile("<?xml version=\"1.0\"?><cxf/>", false)->WriteToFile(HLFileSpec(other.c_str()), 0, true, true);
     empty.LoadFromFile(HLFileSpec(other.c_str()), true);
     EXPECT_EQ(empty.GetErrorCode(), 2);
+}
+
+namespace {
+
+HLObjectPtr<HLICCProfile> TargetProfile(const char* text)
+{
+    HLObjectPtr<HLICCProfile> profile = EmbeddedProfile(kCMYK);
+    profile->AddTextTag(HLICCSig("targ"), text);
+    return profile;
+}
+
+}  // namespace
+
+TEST(HLICCEmbeddedData, CharacterizationReferenceFromTargetKeywords)
+{
+    struct Case {
+        const char* text;
+        const char* reference;
+    };
+    const Case cases[] = {
+        {"CGATS.17\nICCHDAT \"FOGRA39L\"\nDESCRIPTOR \"MyPress\"\n", "FOGRA39"},
+        // The header keyword is taken as it stands, registered or not.
+        {"ICCHDAT \"MyPress\"\n", "MyPress"},
+        {"CGATS.17\nDESCRIPTOR \"FOGRA39L\"\n", "FOGRA39"},
+        {"CGATS.17\nDESCRIPTOR \"CGATS21-2-CRPC6\"\n", "CGATS21-2-CRPC6"},
+        {"CGATS.17\nDESCRIPTOR \"FOGRA27L.txt\"\nICCHDAT \"FOGRA27\"\n", ""},
+        {"CGATS.17\nDESCRIPTOR \"MyPress\"\n", ""},
+        {"CGATS.17\nDESCRIPTOR FOGRA\n", "FOGRA"},
+        {"CGATS.17\nFILEDESCRIPTOR \"FOGRA47L\"\n", "FOGRA47"},
+        {"CGATS.17\nFILE_DESCRIPTOR \"FOGRA51\"\n", "FOGRA51"},
+        {"CGATS.17\nFILE_DESCRIPTOR \"Press 3\"\n", ""},
+        {"CGATS.17\nBEGIN_DATA_FORMAT\nCMYK_C\nEND_DATA_FORMAT\nBEGIN_DATA\nICCHDAT \"FOGRA39\"\nEND_DATA\n", ""},
+        {"CGATS.17\r\n\r\n\tORIGINATOR \"x\"\r\n \t ICCHDAT\t\"FOGRA39L\" \t\r\n", "FOGRA39"},
+        {"", ""},
+        // Keywords are case-sensitive and must start the line.
+        {"icchdat \"FOGRA39\"\nORIGINATOR ICCHDAT\n", ""},
+    };
+    for (const Case& c : cases) {
+        HLObjectPtr<HLICCProfile> profile = TargetProfile(c.text);
+        EXPECT_EQ(HLGetCharacterizationReference(profile.Get()), c.reference) << c.text;
+    }
+
+    HLString zeroText("CGATS.17\n\0ICCHDAT \"FOGRA39\"\n", 29);
+    HLObjectPtr<HLICCProfile> zero = EmbeddedProfile(kCMYK);
+    zero->AddTextTag(HLICCSig("targ"), zeroText);
+    ASSERT_GE(zero->FindTag(HLICCSig("targ"), false)->GetDataLength(), 29u);
+    EXPECT_EQ(HLGetCharacterizationReference(zero.Get()), "");
+
+    // Only a text tag is read: a 'targ' of another type, or none, names nothing.
+    HLObjectPtr<HLICCProfile> other = EmbeddedProfile(kCMYK);
+    EXPECT_EQ(HLGetCharacterizationReference(other.Get()), "");
+    HLObjectPtr<HLICCTag> description(new HLICCMLUCTag(HLICCSig("targ")), true);
+    description->SetText("ICCHDAT \"FOGRA39\"\n");
+    other->AddTag(description.Get(), false);
+    ASSERT_NE(other->FindTag(HLICCSig("targ"), false), nullptr);
+    EXPECT_EQ(HLGetCharacterizationReference(other.Get()), "");
+    EXPECT_EQ(Raised([] { HLGetCharacterizationReference(nullptr); }).GetCode(), ArgErr);
+}
+
+TEST(HLICCEmbeddedData, RegisteredCharacterizationNames)
+{
+    for (const char* name : {"FOGRA", "FOGRA39", "FOGRA39L", "FOGRA-51", "FOGRA-51L", "FOGRAL", "JCS2011", "CGATS TR 006",
+                             "CGATS TR 002", "CGATS21-2-CRPC7", "IFRA26"})
+        EXPECT_TRUE(HLIsRegisteredCharacterization(name)) << name;
+    for (const char* name : {"FOGRA39X", "FOGRA-", "FOGRA-L", "FOGRA--5", "FOGRA39LL", "FOGRA 39", "fogra39", "jcs2011",
+                             "CGATS TR 006 ", " JCS2011", "", "CGATS TR 004", "XFOGRA39"})
+        EXPECT_FALSE(HLIsRegisteredCharacterization(name)) << name;
+}
+
+namespace {
+
+// Two printer profiles alike in every byte, header included, unless the grid of the device-to-PCS
+// tables differs.
+HLObjectPtr<HLICCProfile> ComparedPrinter(int32_t a2bGrid = 9)
+{
+    HLPrinterFixtureOptions options;
+    options.a2bGrid = a2bGrid;
+    options.b2aGrid = 5;
+    HLObjectPtr<HLICCProfile> profile = HLMakePrinterFixture(options);
+    profile->SetDate(HLDateTime(2024, 5, 6, 7, 8, 9));
+    return profile;
+}
+
+bool ComparedInAllModes(HLICCProfile* a, HLICCProfile* b, bool m0, bool m1, bool m2)
+{
+    return HLCompareProfiles(a, b, 0) == m0 && HLCompareProfiles(a, b, 1) == m1 && HLCompareProfiles(a, b, 2) == m2;
+}
+
+}  // namespace
+
+TEST(HLICCEmbeddedData, CompareProfilesByMode)
+{
+    HLObjectPtr<HLICCProfile> a = ComparedPrinter(), b = ComparedPrinter();
+    EXPECT_TRUE(ComparedInAllModes(a.Get(), b.Get(), true, true, true));
+    EXPECT_EQ(Raised([&] { HLCompareProfiles(a.Get(), nullptr, 1); }).GetCode(), ArgErr);
+    EXPECT_EQ(Raised([&] { HLCompareProfiles(nullptr, a.Get(), 0); }).GetCode(), ArgErr);
+    EXPECT_EQ(Raised([&] { HLCompareProfiles(a.Get(), b.Get(), 3); }).GetCode(), ArgErr);
+    EXPECT_EQ(Raised([&] { HLCompareProfiles(a.Get(), b.Get(), -1); }).GetCode(), ArgErr);
+
+    // Only the creation date differs: the header decides in mode 0 alone.
+    b->SetDate(HLDateTime(2025, 1, 1, 0, 0, 0));
+    EXPECT_TRUE(ComparedInAllModes(a.Get(), b.Get(), false, true, true));
+
+    // 'desc' of the version-2 type against 'mluc' with the same text.
+    HLObjectPtr<HLICCProfile> c = ComparedPrinter();
+    c->ConvertTextTags(kHLICCWriteVersion2);
+    ASSERT_EQ(c->FindTag(HLICCSig("desc"), false)->GetType(), HLICCSig("desc"));
+    ASSERT_EQ(a->FindTag(HLICCSig("desc"), false)->GetType(), HLICCSig("mluc"));
+    EXPECT_TRUE(ComparedInAllModes(a.Get(), c.Get(), false, true, true));
+    // Another description text fails the content modes.
+    c->SetDescription("another printer");
+    EXPECT_FALSE(HLCompareProfiles(a.Get(), c.Get(), 1));
+
+    // One tag more.
+    HLObjectPtr<HLICCProfile> d = ComparedPrinter();
+    d->AddTextTag(HLICCSig("cprt"), "extra");
+    EXPECT_FALSE(HLCompareProfiles(a.Get(), d.Get(), 0));
+    EXPECT_FALSE(HLCompareProfiles(d.Get(), a.Get(), 1));
+    // Another table: only mode 2 finds the identical 'A2B1' enough.
+    HLObjectPtr<HLICCProfile> e = ComparedPrinter();
+    HLObjectPtr<HLTrafoList> coarse(new HLTrafoList(), true);
+    coarse->Append(new HLDefaultColorTrafo(kCMYK, kLab), true);
+    HLFixtureAddTable(*e, HLICCSig("A2B0"), 4, 3, 5, kCMYK, kLab, coarse.Get());
+    EXPECT_TRUE(ComparedInAllModes(a.Get(), e.Get(), false, false, true));
+
+    // Another device class.
+    HLObjectPtr<HLICCProfile> f = ComparedPrinter();
+    f->GetHeader()->deviceClass = HLICCSig("scnr");
+    EXPECT_TRUE(ComparedInAllModes(a.Get(), f.Get(), false, false, false));
+    // A profile with itself, however broken.
+    f->GetHeader()->pcs = 0;
+    EXPECT_TRUE(ComparedInAllModes(f.Get(), f.Get(), true, true, true));
+}
+
+TEST(HLICCEmbeddedData, CompareProfilesByPrintingCondition)
+{
+    HLObjectPtr<HLICCProfile> a = ComparedPrinter(9), b = ComparedPrinter(5);
+    b->SetDescription("second press");
+    EXPECT_TRUE(ComparedInAllModes(a.Get(), b.Get(), false, false, false));
+
+    // The same characterisation reference decides, a different one too.
+    a->AddTextTag(HLICCSig("targ"), "CGATS.17\nICCHDAT \"FOGRA39L\"\n");
+    b->AddTextTag(HLICCSig("targ"), "CGATS.17\nDESCRIPTOR \"FOGRA39\"\nORIGINATOR \"b\"\n");
+    EXPECT_TRUE(HLCompareProfiles(a.Get(), b.Get(), 2));
+    EXPECT_FALSE(HLCompareProfiles(a.Get(), b.Get(), 1));
+    b->SetText(HLICCSig("targ"), "CGATS.17\nDESCRIPTOR \"FOGRA51\"\n");
+    EXPECT_FALSE(HLCompareProfiles(a.Get(), b.Get(), 2));
+    // The second without a reference goes on to the tables; identical 'targ' texts are enough.
+    b->SetText(HLICCSig("targ"), "CGATS.17\nDESCRIPTOR \"MyPress\"\n");
+    EXPECT_FALSE(HLCompareProfiles(a.Get(), b.Get(), 2));
+    a->SetText(HLICCSig("targ"), "CGATS.17\nDESCRIPTOR \"MyPress\"\n");
+    EXPECT_TRUE(HLCompareProfiles(a.Get(), b.Get(), 2));
+    a->SetText(HLICCSig("targ"), "CGATS.17\nDESCRIPTOR \"FOGRA39\"\n");
+
+    // Records of both descriptions decide before the references.
+    HLDeleteOutputConditionList();
+    HLOutputConditionList* list = HLGetOutputConditionList();
+    for (const char* description : {"printer fixture", "second press"}) {
+        HLOutputCondition* condition = new HLOutputCondition();
+        condition->SetProfileDescription(description);
+        condition->SetOutputConditionIdentifier("FOGRA39");
+        list->Add(condition, true);
+    }
+    EXPECT_TRUE(HLCompareProfiles(a.Get(), b.Get(), 2));
+    EXPECT_FALSE(HLCompareProfiles(a.Get(), b.Get(), 1));
+    list->GetAt(1)->SetOutputConditionIdentifier("FOGRA51");
+    b->SetText(HLICCSig("targ"), "CGATS.17\nDESCRIPTOR \"FOGRA39\"\n");
+    EXPECT_FALSE(HLCompareProfiles(a.Get(), b.Get(), 2));
+    // One description without a record: the references decide again.
+    list->GetAt(1)->SetProfileDescription("unlisted");
+    EXPECT_TRUE(HLCompareProfiles(a.Get(), b.Get(), 2));
+    HLDeleteOutputConditionList();
+}
+
+TEST(HLICCEmbeddedData, CompareProfileFilesReadTwice)
+{
+    const std::string path = testing::TempDir() + "hlcompareprinter.icc";
+    HLObjectPtr<HLICCProfile> written = ComparedPrinter();
+    written->AddTextTag(HLICCSig("targ"), "CGATS.17\nICCHDAT \"FOGRA39L\"\n");
+    written->WriteToFile(HLFileSpec(path.c_str()), kHLICCWriteVersion4, true, true);
+    cmsHPROFILE lcms = cmsOpenProfileFromFile(path.c_str(), "r");
+    ASSERT_NE(lcms, nullptr);
+    EXPECT_EQ(cmsGetColorSpace(lcms), cmsSigCmykData);
+    EXPECT_TRUE(cmsIsTag(lcms, cmsSigCharTargetTag));
+    cmsCloseProfile(lcms);
+
+    HLObjectPtr<HLICCProfile> first(new HLICCProfile(), true), second(new HLICCProfile(), true);
+    first->ReadFromFile(HLFileSpec(path.c_str()), 2);
+    second->ReadFromFile(HLFileSpec(path.c_str()), 2);
+    EXPECT_TRUE(ComparedInAllModes(first.Get(), second.Get(), true, true, true));
+    EXPECT_EQ(HLGetCharacterizationReference(first.Get()), "FOGRA39");
+    // One copy's tags turned to host order are compared in that order.
+    HLICCTag* a2b1 = first->FindTag(HLICCSig("A2B1"), false);
+    uint32_t length = 0;
+    a2b1->GetData(&length, kHLICCHostOrder == a2b1->GetByteOrder() ? kHLICCFileOrder : kHLICCHostOrder);
+    EXPECT_TRUE(ComparedInAllModes(first.Get(), second.Get(), true, true, true));
+    std::remove(path.c_str());
 }

@@ -15,6 +15,13 @@
 #include "HLMath/HLLink.h"
 #include "HLMath/HLMathTools.h"
 #include "HLTestSupport.h"
+#include "HLColor/HLFastInkTrafo.h"
+#include "HLColor/ICC/HLICCEmbeddedData.h"
+#include "HLIO/HLProgress.h"
+#include "HLMath/HLColumnTools.h"
+
+#include <fstream>
+#include <sstream>
 
 namespace {
 
@@ -276,4 +283,159 @@ TEST(HLICCProfileTrafos, PerceptualTableStandsInForMissingIntentTables)
         ProfileTrafosExpectSame(ProfileTrafosApply(printer->CreateDeviceToPCSTrafo(intent, kHLLinkNoTable, nullptr), black),
                                 perceptual, 1e-12);
     EXPECT_EQ(printer->GetA2BSignature(1), HLICCSig("A2B0"));
+}
+
+namespace {
+
+HLString SampledFixtureText()
+{
+    std::ifstream in(TestDataFolder() + "/PSO_Uncoated_ECI2002.txt", std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return HLString(text.str().c_str());
+}
+
+// The printer fixture carrying the measured chart as its characterisation target.
+HLObjectPtr<HLICCProfile> SampledFixture()
+{
+    HLPrinterFixtureOptions options;
+    options.a2bGrid = 5;
+    options.b2aGrid = 5;
+    HLObjectPtr<HLICCProfile> profile = HLMakePrinterFixture(options);
+    profile->AddTextTag(HLICCSig("targ"), SampledFixtureText());
+    return profile;
+}
+
+// Mean and largest CIE76 difference of the transform's Lab to the measured Lab over the samples.
+void SampledDifferences(HLTrafo* trafo, const HLMatrix& device, const HLMatrix& lab, double& mean, double& largest)
+{
+    mean = largest = 0;
+    for (int32_t i = 0; i < device.GetWidth(); ++i) {
+        const HLVector out = HLColorConvert(HLColorTypes::kLab, trafo->DoTrafo(device.GetCol(i)));
+        const HLVector want = lab.GetCol(i);
+        double sum = 0;
+        for (int32_t k = 0; k < 3; ++k)
+            sum += (out.At(k) - want.At(k)) * (out.At(k) - want.At(k));
+        mean += std::sqrt(sum);
+        largest = std::max(largest, std::sqrt(sum));
+    }
+    mean /= device.GetWidth();
+}
+
+// The same answers as the exact transform of the intent at a few device colours.
+void SampledExpectExact(HLICCProfile& profile, HLTrafo* trafo, int32_t intent)
+{
+    HLObjectPtr<HLTrafo> exact(profile.CreateDeviceToPCSTrafo(intent, kHLLinkNoTable, nullptr), true);
+    EXPECT_STREQ(trafo->GetClassName(), exact->GetClassName());
+    for (const HLVector& c : {HLVector(4, HLColorTypes::kCMYK, 0.0, 0.0, 0.0, 0.0),
+                              HLVector(4, HLColorTypes::kCMYK, 30.0, 60.0, 10.0, 5.0),
+                              HLVector(4, HLColorTypes::kCMYK, 100.0, 100.0, 100.0, 100.0)}) {
+        const HLVector a = trafo->DoTrafo(c), b = exact->DoTrafo(c);
+        ASSERT_EQ(a.GetDim(), b.GetDim());
+        for (int32_t k = 0; k < a.GetDim(); ++k)
+            EXPECT_EQ(a.At(k), b.At(k));
+    }
+}
+
+// Stops the work at its first report with the code a host would answer, then lets reports pass.
+class SampledAbortingProgress : public HLProgressEx
+{
+public:
+    void SetProgress(double fraction) override
+    {
+        ++calls;
+        if (calls == 1)
+            throw HLError(1234);
+        HLProgressEx::SetProgress(fraction);
+    }
+    int32_t calls = 0;
+};
+
+}  // namespace
+
+TEST(HLICCProfileTrafos, SampledTransformReproducesEmbeddedMeasurements)
+{
+    HLObjectPtr<HLICCProfile> profile = SampledFixture();
+    const HLMatrix device = HLGetProfileMeasurementData(profile.Get(), kHLMeasurementCxFFallback, nullptr);
+    const HLMatrix lab = HLGetProfileMeasurementData(profile.Get(), 6, nullptr);
+    ASSERT_EQ(device.GetWidth(), 1485);
+    ASSERT_EQ(lab.GetColorType(), HLColorTypes::kLab);
+
+    HLProgressEx progress;
+    HLObjectPtr<HLTrafo> absolute(profile->CreateSampledDeviceToPCSTrafo(3, 0, &progress), true);
+    EXPECT_EQ(progress.GetProgress(), 1.0);
+    double mean = 0, largest = 0;
+    SampledDifferences(absolute.Get(), device, lab, mean, largest);
+    RecordProperty("MeanDeltaE76", std::to_string(mean));
+    RecordProperty("LargestDeltaE76", std::to_string(largest));
+    EXPECT_LT(mean, 1.0);
+    EXPECT_LT(largest, 1.0);
+    // The fixture's own tables are far from the measured press: the fit is not the exact transform.
+    HLObjectPtr<HLTrafo> exact(profile->CreateDeviceToPCSTrafo(3, kHLLinkNoTable, nullptr), true);
+    SampledDifferences(exact.Get(), device, lab, mean, largest);
+    EXPECT_GT(mean, 3.0);
+
+    // Relative colorimetry takes the paper to the D50 white; the header intent is resolved.
+    const HLVector paper(4, HLColorTypes::kCMYK, 0.0, 0.0, 0.0, 0.0);
+    profile->GetHeader()->intent = 1;
+    for (int32_t intent : {1, 20}) {
+        HLObjectPtr<HLTrafo> relative(profile->CreateSampledDeviceToPCSTrafo(intent, 0, nullptr), true);
+        const HLVector white = HLColorConvert(HLColorTypes::kLab, relative->DoTrafo(paper));
+        EXPECT_NEAR(white.At(0), 100.0, 0.05) << intent;
+        EXPECT_NEAR(white.At(1), 0.0, 0.05) << intent;
+        EXPECT_NEAR(white.At(2), 0.0, 0.05) << intent;
+    }
+}
+
+TEST(HLICCProfileTrafos, SampledTransformManyInkModel)
+{
+    HLObjectPtr<HLICCProfile> profile = SampledFixture();
+    const HLMatrix device = HLGetProfileMeasurementData(profile.Get(), kHLMeasurementCxFFallback, nullptr);
+    const HLMatrix lab = HLGetProfileMeasurementData(profile.Get(), 6, nullptr);
+    HLProgressEx progress;
+    HLObjectPtr<HLTrafo> model(profile->CreateSampledDeviceToPCSTrafo(3, 1, &progress), true);
+    EXPECT_STREQ(model->GetClassName(), "HLFastInkTrafo");
+    EXPECT_EQ(progress.GetProgress(), 1.0);
+    double mean = 0, largest = 0;
+    SampledDifferences(model.Get(), device, lab, mean, largest);
+    RecordProperty("MeanDeltaE76", std::to_string(mean));
+    EXPECT_LT(mean, 1.5);
+
+    // A cancelled fit is raised with the host's code, and no exact transform is built in its place.
+    SampledAbortingProgress abort;
+    EXPECT_EQ(Raised([&] { HLObjectPtr<HLTrafo>(profile->CreateSampledDeviceToPCSTrafo(3, 1, &abort), true); }).GetCode(),
+              1234);
+    EXPECT_EQ(abort.calls, 1);
+}
+
+TEST(HLICCProfileTrafos, SampledTransformFallsBackToTheExactOne)
+{
+    HLObjectPtr<HLICCProfile> profile = SampledFixture();
+    profile->RemoveTag(HLICCSig("targ"));
+    // No data.
+    for (int32_t intent : {0, 1, 3}) {
+        HLProgressEx progress;
+        HLObjectPtr<HLTrafo> t(profile->CreateSampledDeviceToPCSTrafo(intent, 0, &progress), true);
+        SampledExpectExact(*profile, t.Get(), intent);
+        EXPECT_EQ(progress.GetProgress(), 1.0);
+    }
+    // Unequal sample counts.
+    profile->AddTextTag(HLICCSig("DevD"), "CGATS.17\nBEGIN_DATA_FORMAT\nCMYK_C CMYK_M CMYK_Y CMYK_K\nEND_DATA_FORMAT\n"
+                                          "BEGIN_DATA\n0 0 0 0\n100 0 0 0\nEND_DATA\n");
+    profile->AddTextTag(HLICCSig("CIED"), "CGATS.17\nBEGIN_DATA_FORMAT\nLAB_L LAB_A LAB_B\nEND_DATA_FORMAT\n"
+                                          "BEGIN_DATA\n95 0 -2\n55 -37 -50\n20 0 0\nEND_DATA\n");
+    HLObjectPtr<HLTrafo> unequal(profile->CreateSampledDeviceToPCSTrafo(1, 1, nullptr), true);
+    SampledExpectExact(*profile, unequal.Get(), 1);
+    // A target that does not read.
+    profile->AddTextTag(HLICCSig("targ"), "CGATS.17\nBEGIN_DATA_FORMAT\nCMYK_C CMYK_M CMYK_Y CMYK_K LAB_L LAB_A LAB_B\n"
+                                          "END_DATA_FORMAT\nBEGIN_DATA\n0 0 0 0 95 x 0\nEND_DATA\n");
+    EXPECT_THROW(HLGetProfileMeasurementData(profile.Get(), 6, nullptr), HLError);
+    HLObjectPtr<HLTrafo> broken(profile->CreateSampledDeviceToPCSTrafo(0, 0, nullptr), true);
+    SampledExpectExact(*profile, broken.Get(), 0);
+    // Without any transform in the profile the exact transform's error is the answer.
+    HLObjectPtr<HLICCProfile> empty(new HLICCProfile(), true);
+    empty->GetHeader()->deviceClass = HLICCSig("prtr");
+    empty->GetHeader()->colorSpace = HLColorTypes::kCMYK;
+    empty->GetHeader()->pcs = HLColorTypes::kLab;
+    EXPECT_THROW(HLObjectPtr<HLTrafo>(empty->CreateSampledDeviceToPCSTrafo(3, 0, nullptr), true), HLError);
 }
