@@ -329,4 +329,3 @@ TEST(HLFilterLabGrayToPureBlack, BlackOnlyGreysPrintNeutralWithBlackInkThroughTh
     HLFilterLabGrayToPureBlack empty;
     EXPECT_EQ(Raised([&] { empty.FilterTags(1, nullptr); }).GetCode(), PtrInvalid);
 }
-
