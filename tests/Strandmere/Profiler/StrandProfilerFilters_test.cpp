@@ -1,9 +1,10 @@
 // The profiler's small filters and transforms: the minimum-value node rule on its own and on the
 // grid of a printer profile that LittleCMS reads back, the CMY channel transforms, the link
-// object and the pure-black filter that is not built yet.
+// object and the filter that prints the greys of a printer profile with black ink.
 #include <gtest/gtest.h>
 #include <lcms2.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -220,6 +221,23 @@ std::vector<double> GreyFilterLcmsCMYK(HLICCProfile& profile, double l, double a
     return out;
 }
 
+// The Lab colour that LittleCMS prints a CMYK colour at through the profile's colorimetric A2B table.
+std::vector<double> GreyFilterLcmsLab(HLICCProfile& profile, const std::vector<double>& cmyk)
+{
+    HLLcmsProfile lcms(HLWriteProfileBytes(profile));
+    EXPECT_TRUE(lcms);
+    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+    cmsHTRANSFORM t = cmsCreateTransform(lcms.Get(), TYPE_CMYK_DBL, lab, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC,
+                                         cmsFLAGS_NOOPTIMIZE);
+    EXPECT_NE(t, nullptr);
+    cmsCIELab out{-1, 0, 0};
+    if (t)
+        cmsDoTransform(t, cmyk.data(), &out, 1);
+    cmsDeleteTransform(t);
+    cmsCloseProfile(lab);
+    return {out.L, out.a, out.b};
+}
+
 }  // namespace
 
 TEST(HLFilterLabGrayToPureBlack, BlackestGreysBecomePureBlack)
@@ -249,7 +267,7 @@ TEST(HLFilterLabGrayToPureBlack, BlackestGreysBecomePureBlack)
     }
 }
 
-TEST(HLFilterLabGrayToPureBlack, BlackOnlyGreysWithoutALinkTakeEqualCMY)
+TEST(HLFilterLabGrayToPureBlack, BlackOnlyGreysPrintNeutralWithBlackInkThroughTheLink)
 {
     HLObjectPtr<HLFixtureRedShiftTrafo> shift(new HLFixtureRedShiftTrafo(12), true);
     HLPrinterFixtureOptions options;
@@ -259,13 +277,34 @@ TEST(HLFilterLabGrayToPureBlack, BlackOnlyGreysWithoutALinkTakeEqualCMY)
     HLFilterLabGrayToPureBlack filter;
     filter.SetProfile(profile.Get(), false);
     filter.FilterTags(HLFilterLabGrayToPureBlack::kBlackOnlyFlag, nullptr);
-    // The link's build gives a chain, so the link is kept for the greys.
-    EXPECT_NE(filter.GetDeviceLink(), nullptr);
-    const std::vector<double> was = GreyFilterLcmsCMYK(*plain, 50, 0, 0, INTENT_PERCEPTUAL);
-    ASSERT_GT(std::fabs(was[0] - was[1]), 1);
-    const std::vector<double> grey = GreyFilterLcmsCMYK(*profile, 50, 0, 0, INTENT_PERCEPTUAL);
-    EXPECT_NEAR(grey[0], grey[1], 0.05);
-    EXPECT_NEAR(grey[1], grey[2], 0.05);
+    ASSERT_NE(filter.GetDeviceLink(), nullptr);
+
+    // The perceptual table printed its greys red; through the black-only link each grey node is
+    // black ink alone that prints the grey it stands for, neutral, as LittleCMS reads both tables.
+    const std::vector<double> darkest = GreyFilterLcmsLab(*plain, {0, 0, 0, 100});
+    double lighter = -1;
+    for (double l : {0.0, 6.25, 12.5, 25.0, 37.5, 50.0, 62.5, 75.0, 87.5, 93.75}) {
+        const std::vector<double> was = GreyFilterLcmsCMYK(*plain, l, 0, 0, INTENT_PERCEPTUAL);
+        ASSERT_GT(GreyFilterLcmsLab(*plain, was)[1], 5) << l;
+        const std::vector<double> grey = GreyFilterLcmsCMYK(*profile, l, 0, 0, INTENT_PERCEPTUAL);
+        for (int32_t i = 0; i < 3; ++i)
+            EXPECT_LT(grey[i], 0.1) << l << " channel " << i;
+        const std::vector<double> printed = GreyFilterLcmsLab(*profile, grey);
+        EXPECT_NEAR(printed[1], 0, 0.1) << l;
+        EXPECT_NEAR(printed[2], 0, 0.1) << l;
+        EXPECT_GT(printed[0], lighter) << l;
+        lighter = printed[0];
+        // Black ink alone reaches no darker than its solid: the dark greys are compressed into its
+        // range, no lighter than a straight scale onto it.
+        if (l >= 37.5) {
+            EXPECT_NEAR(printed[0], l, 0.6) << l;
+        } else {
+            EXPECT_GT(printed[0], std::max(l, darkest[0]) - 0.1) << l;
+            EXPECT_LT(printed[0], darkest[0] + l * (100 - darkest[0]) / 100 + 2.5) << l;
+        }
+    }
+    EXPECT_NEAR(GreyFilterLcmsLab(*profile, GreyFilterLcmsCMYK(*profile, 0, 0, 0, INTENT_PERCEPTUAL))[0], darkest[0],
+                2);
     // A chromatic colour keeps its separation.
     const std::vector<double> red = GreyFilterLcmsCMYK(*profile, 50, 40, 20, INTENT_PERCEPTUAL);
     const std::vector<double> redWas = GreyFilterLcmsCMYK(*plain, 50, 40, 20, INTENT_PERCEPTUAL);
@@ -277,6 +316,13 @@ TEST(HLFilterLabGrayToPureBlack, BlackOnlyGreysWithoutALinkTakeEqualCMY)
     const HLVector device(4, kCMYK, 10, 20, 30, 40);
     EXPECT_EQ(filter.FilterEntry(out, HLVector(3, kLab, 50, 1.5, 0), device).GetDim(), 0);
     EXPECT_EQ(filter.FilterEntry(out, HLVector(4, kCMYK, 0, 0, 0, 0), device).GetDim(), 0);
+    // A grey entry takes the link's black that prints at the lightness of the entry's own CMYK.
+    filter.FilterEntry(out, HLVector(3, kLab, 50, 0.5, 0.5), device);
+    ASSERT_EQ(out.GetDim(), 4);
+    EXPECT_EQ(out.GetColorType(), kCMYK);
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_LT(out.At(i), 0.1) << i;
+    EXPECT_NEAR(GreyFilterLcmsLab(*plain, {0, 0, 0, out.At(3)})[0], GreyFilterLcmsLab(*plain, {10, 20, 30, 40})[0], 0.5);
     filter.FilterTags(HLFilterLabGrayToPureBlack::kPureBlackFlag | HLFilterLabGrayToPureBlack::kBlackOnlyFlag, nullptr);
     EXPECT_EQ(filter.FilterEntry(out, HLVector(3, kLab, 0.5, 0.5, 0.5), device).At(3), 100);
 
