@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -382,6 +383,42 @@ TEST_F(StrandmereICCProfile, CheckReportsFailedAndRepairedRecords)
             const std::string line = report.substr(start, end - start);
             EXPECT_NE(line.find(": "), std::string::npos) << line;
             start = end + 1;
+        }
+    }
+}
+
+TEST_F(StrandmereICCProfile, CheckRunsAPointTestAndReportsItsFailure)
+{
+    // 'B2A1' prints Lab white with the yellow given: 0.1 is beyond the white tolerance, 0.05 within.
+    struct Case
+    {
+        double yellow;
+        bool fails;
+    };
+    for (const Case c : {Case{0.1, true}, Case{0.05, false}}) {
+        HLObjectPtr<HLICCProfile> printer = HLMakePrinterFixture();
+        HLFixtureConstantTrafo constant(HLColorTypes::kLab, HLVector(4, HLColorTypes::kCMYK, 0.0, 0.0, c.yellow, 0.0));
+        HLObjectPtr<HLTrafoList> chain(new HLTrafoList(), true);
+        chain->Append(&constant, false);
+        HLFixtureAddTable(*printer, HLICCSig("B2A1"), 3, 4, 9, HLColorTypes::kLab, HLColorTypes::kCMYK, chain.Get());
+        const std::string path = scratch_.Path("white.icc");
+        printer->WriteToFile(HLFileSpec(path.c_str()), kHLICCWriteVersion2, true, true);
+
+        HLDataBase options;
+        options.SetString("Test", "WhitePoint (PCS-to-DCS)");
+        options.SetString("Fix", "false");
+        options.SetString("Rendering", "1");
+        const std::string reportPath = scratch_.Path("white.txt");
+        int32_t repaired = 7;
+        EXPECT_EQ(STRAND_BIND(HLCheckProfile)(Read(path), options.ToText().GetCString(), &repaired, Spec(reportPath)), 0);
+        EXPECT_EQ(repaired, 0);
+        const std::vector<unsigned char> bytes = StrandProfileFileBytes(reportPath);
+        const std::string report(bytes.begin(), bytes.end());
+        if (c.fails) {
+            EXPECT_TRUE(std::regex_match(report, std::regex(R"(^WhitePoint[^:]*: .+ \(CMYK\)\n$)")))
+                << report;
+        } else {
+            EXPECT_EQ(report, "No problems found.\n");
         }
     }
 }

@@ -476,3 +476,69 @@ TEST_F(HLICCProfileTestAccuracy, WhitePointRepairOfLegacyEncodedInputCurves)
     xyz.TestWhitePointPCS2DCS(1);
     EXPECT_NEAR(InputLightnessOfWhite(*profile), 0.99611, 0.0003);
 }
+
+namespace {
+
+// A transform that counts the colour sets it converts.
+class CountingTrafo : public HLTrafo
+{
+public:
+    CountingTrafo(HLTrafo* inner, int32_t& count) : inner_(inner, true), count_(count) {}
+    int32_t GetSrcDim() const override { return inner_->GetSrcDim(); }
+    int32_t GetDstDim(int32_t n) const override { return inner_->GetDstDim(n); }
+    HLColorType GetSrcType() const override { return inner_->GetSrcType(); }
+    HLColorType GetDstType(HLColorType type) const override { return inner_->GetDstType(type); }
+    HLVector DoTrafo(const HLVector& in) override
+    {
+        ++count_;
+        return inner_->DoTrafo(in);
+    }
+    HLMatrix DoTrafoMatrix(const HLMatrix& in, HLProgress* progress) override
+    {
+        ++count_;
+        return inner_->DoTrafoMatrix(in, progress);
+    }
+
+private:
+    HLObjectPtr<HLTrafo> inner_;
+    int32_t& count_;
+};
+
+// A profile whose transforms count what they convert.
+class CountingProfile : public HLICCProfile
+{
+public:
+    int32_t created = 0, forwardCalls = 0, inverseCalls = 0;
+    HLTrafo* CreateDeviceToPCSTrafo(int32_t intent, int32_t grid, int32_t* used) override
+    {
+        ++created;
+        return new CountingTrafo(HLICCProfile::CreateDeviceToPCSTrafo(intent, grid, used), forwardCalls);
+    }
+    HLTrafo* CreatePCSToDeviceTrafo(int32_t intent, int32_t grid, int32_t* used) override
+    {
+        ++created;
+        return new CountingTrafo(HLICCProfile::CreatePCSToDeviceTrafo(intent, grid, used), inverseCalls);
+    }
+};
+
+}  // namespace
+
+TEST_F(HLICCProfileTestAccuracy, IntegrityDCSMakesAPreliminaryRoundTripForFourChannelsOnly)
+{
+    // Each direction converts twice for CMYK, once for RGB.
+    Printer("cmyk.icc");
+    const std::string cmykPath = path_;
+    const std::string rgbPath = HLWriteTestProfile(Path("rgb.icc"), HLMakeMatrixFixture(HLICCSig("mntr")).Get(),
+                                                   kHLICCWriteVersion2);
+    for (const auto& [path, conversions] : {std::pair{cmykPath, 2}, std::pair{rgbPath, 1}}) {
+        HLObjectPtr<CountingProfile> profile(new CountingProfile(), true);
+        profile->ReadFromFile(HLFileSpec(path.c_str()), 2);
+        HLICCProfileTest test(profile.Get(), false);
+        EXPECT_TRUE(test.TestIntegrityDCS(1, kNoLimit, kNoLimit)) << path;
+        EXPECT_EQ(profile->created, 2) << path;
+        EXPECT_EQ(profile->forwardCalls, conversions) << path;
+        EXPECT_EQ(profile->inverseCalls, conversions) << path;
+        // What is compared is the last round trip: the reference is the first one's result.
+        EXPECT_EQ(test.GetInputColors().GetWidth(), test.MakeTestColors().GetWidth()) << path;
+    }
+}
