@@ -20,6 +20,7 @@ HLColorChart PatchChart(const std::vector<std::vector<double>>& device, const st
     const int32_t n = static_cast<int32_t>(device.size());
     HLMatrix dcs(4, n, kCMYK);
     HLMatrix lab(3, n, kLab);
+    lab.Fill(0);  // a new matrix's values are not set
     for (int32_t s = 0; s < n; ++s) {
         for (int32_t c = 0; c < 4; ++c)
             dcs.GetRef(c, s) = device[s][c];

@@ -24,6 +24,10 @@ TEST(MeasCoSmoothTest, ProtectedLightsKeepTheirColourAndBlendAcrossTheBand)
     const LightsCase cases[] = {{0, 90}, {5, 90}, {10, 90}, {12.5, 70}, {15, 50}, {40, 50}};
     const int32_t n = static_cast<int32_t>(std::size(cases));
     HLMatrix dcs(4, n, kCMYK), before(3, n, kLab), smoothed(3, n, kLab);
+    // A new matrix's values are not set.
+    dcs.Fill(0);
+    before.Fill(0);
+    smoothed.Fill(0);
     for (int32_t i = 0; i < n; ++i) {
         dcs.GetRef(0, i) = cases[i].cyan;
         before.GetRef(0, i) = 90;
