@@ -2,10 +2,17 @@
 
 #include <cstring>
 
+#include "HLColor/HLColorTrafo.h"
+#include "HLColor/HLColors.h"
+#include "HLColor/ICC/HLICCColorants.h"
+#include "HLColor/ICC/HLICCProfile.h"
 #include "HLCore/HLError.h"
 #include "HLDevices/HLMonitorSimulation.h"
+#include "HLIO/HLFileServices.h"
 #include "HLIO/HLGlobalData.h"
+#include "HLSystem/Platform/HLPlatformDisplayProfiles.h"
 #include "HLSystem/Platform/HLPlatformDisplays.h"
+#include "HLSystem/Platform/HLPlatformFiles.h"
 #include "HLTools/HLDebug.h"
 
 namespace {
@@ -37,7 +44,7 @@ void MonitorInfo::GetInfoText(HLString& text) const
     text += line.Format(" Monitor ID    : %ld\n", static_cast<long>(id));
     text += line.Format(" Monitor Name  : %s\n", name.GetCString());
     text += line.Format(" Primary       : %s\n", TrueFalse(primary));
-    text += line.Format(" ICC profile   : %s\n", "");
+    text += line.Format(" ICC profile   : %s\n", profile.GetSystemPath().GetCString());
     text += line.Format(" Monitor Rect  : x=%d, y=%d, w=%d, h=%d\n", rect.GetLeft(), rect.GetTop(), rect.GetWidth(),
                         rect.GetHeight());
     text += line.Format(" EDID is valid : %s\n", TrueFalse(edidValid));
@@ -49,7 +56,21 @@ void MonitorInfo::GetInfoText(HLString& text) const
 }
 
 MonitorMgr::MonitorMgr() = default;
-MonitorMgr::~MonitorMgr() = default;
+MonitorMgr::~MonitorMgr()
+{
+    for (MonitorInfo& info : monitors_)
+        ReleaseTrafos(info);
+}
+
+void MonitorMgr::ReleaseTrafos(MonitorInfo& info)
+{
+    if (info.deviceToPCS)
+        info.deviceToPCS->Release();
+    if (info.pcsToDevice)
+        info.pcsToDevice->Release();
+    info.deviceToPCS = nullptr;
+    info.pcsToDevice = nullptr;
+}
 
 MonitorInfo* MonitorMgr::Find(int32_t index)
 {
@@ -228,6 +249,8 @@ void MonitorMgr::AddMonitor(const HLString& name, const HLRect& rect, uint32_t i
 
 void MonitorMgr::Rebuild()
 {
+    for (MonitorInfo& info : monitors_)
+        ReleaseTrafos(info);
     monitors_.clear();
     if (simulation_) {
         // Simulated displays have no EDID: they keep the zero block.
@@ -253,6 +276,118 @@ void MonitorMgr::Rebuild()
         HLEDIDBlock edid = {};
         SetEDID(index, edid);
     }
+}
+
+void* MonitorMgr::GetMonitorHandle(int32_t index) const
+{
+    if (simulation_)
+        HLRaise(UndefProc, nullptr, kSource, __LINE__);
+    At(index);
+    return nullptr;
+}
+
+void MonitorMgr::GetProfileSpec(int32_t index, HLFileSpec& spec, bool required) const
+{
+    if (simulation_) {
+        HLString path;
+        simulation_->GetValue(path, "ICCProfile", "", index);
+        spec.SetPath(path);
+        return;
+    }
+    const MonitorInfo& info = At(index);
+    if (info.profileSet) {
+        spec = info.profile;
+        return;
+    }
+    std::string path;
+    if (HLPlatform::GetDisplayProfile(info.name.GetCString(), path) && !path.empty())
+        spec.SetPath(HLStringFromStd(path));
+    else if (required)
+        HLRaise(NoSystemProfile, nullptr, kSource, __LINE__);
+}
+
+void MonitorMgr::SetProfile(int32_t index, const HLFileSpec& profile)
+{
+    if (simulation_) {
+        simulation_->SetValue("ICCProfile", profile.GetPath().ReplaceChar('\\', '/'), index);
+        return;
+    }
+    HLFileSpec installed;
+    installed.SetPathIn(HLStringFromStd(HLPlatform::ColorProfileFolder()), profile.GetFileName());
+    MonitorInfo& info = At(index);
+    // A profile that is not in the colour folder cannot be associated, so a failed install
+    // stops here, before the record names the copy.
+    HLString source = profile.GetSystemPath();
+    int32_t error = HLPlatform::CopyIntoColorFolder(source.GetCString());
+    if (error != 0) {
+        HLDebugPrintf(0, "InstallColorProfile failed with %d", error);
+        HLThrowSystemError(error, ("InstallColorProfile \"" + source + "\"").GetCString());
+    }
+    info.profile = installed;
+    info.profileSet = true;
+    ReleaseTrafos(info);
+    HLPlatform::DisplayInfo display;
+    if (!HLPlatform::GetDisplayInfo(index, display) || display.name != info.name.GetCString())
+        HLThrowSystemError(2, ("EnumDisplayDevices failed for \"" + info.name + "\"").GetCString());
+    HLDebugPrintf(0, "DeviceID: %s", display.deviceID.c_str());
+    // The association is one entry per display, so setting it replaces the old one and no
+    // separate disassociation is needed.
+    error = HLPlatform::SetDisplayProfile(info.name.GetCString(), installed.GetSystemPath().GetCString());
+    if (error != 0) {
+        HLDebugPrintf(0, "AssociateColorProfileFromDevice failed with %d", error);
+        HLThrowSystemError(error, ("AssociateColorProfileWithDevice failed for \"" + profile.GetFileName() + "\"")
+                                      .GetCString());
+    }
+}
+
+HLTrafo* MonitorMgr::GetTrafo(int32_t index, bool pcsToDevice)
+{
+    MonitorInfo& info = At(index);
+    HLTrafo*& cached = pcsToDevice ? info.pcsToDevice : info.deviceToPCS;
+    if (cached)
+        return cached;
+    HLFileSpec spec;
+    HLGetMonitorProfileSpec(spec, index, false);
+    HLTrafo* trafo = nullptr;
+    if (!spec.GetFileName().IsEmpty()) {
+        HLObjectPtr<HLICCProfile> profile(new HLICCProfile(), true);
+        profile->ReadFromFile(spec, 2);
+        trafo = pcsToDevice ? profile->CreatePCSToDeviceTrafo(1, -3, nullptr)
+                            : profile->CreateDeviceToPCSTrafo(1, -3, nullptr);
+    } else {
+        using namespace HLColorTypes;
+        trafo = pcsToDevice ? new HLDefaultColorTrafo(kLab, kRGB) : new HLDefaultColorTrafo(kRGB, kLab);
+    }
+    // The list may have been rebuilt while the profile was read; the record is looked up again.
+    MonitorInfo& record = At(index);
+    (pcsToDevice ? record.pcsToDevice : record.deviceToPCS) = trafo;
+    return trafo;
+}
+
+HLString MonitorMgr::UpdateGammaTables()
+{
+    HLString report = "Updating video card graphic tables.\n";
+    for (int32_t i = 0; i < HLGetMonitorMgr()->GetCount(); ++i) {
+        try {
+            HLSetDisplayGammaFromProfile(nullptr, i);
+        } catch (const HLError&) {
+            HLString line;
+            report += line.Format("\t%d: failed\n", i);
+        }
+    }
+    return report;
+}
+
+HLFileSpec& HLGetMonitorProfileSpec(HLFileSpec& spec, int32_t index, bool required)
+{
+    spec = HLFileSpec();
+    HLGetMonitorMgr()->GetProfileSpec(index, spec, required);
+    return spec;
+}
+
+void HLSetMonitorProfile(const HLFileSpec& profile, int32_t index)
+{
+    HLGetMonitorMgr()->SetProfile(index, profile);
 }
 
 MonitorMgr* HLGetMonitorMgr()

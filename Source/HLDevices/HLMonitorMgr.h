@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "HLCore/HLString.h"
+#include "HLIO/HLFileSpec.h"
 #include "HLSystem/HLEDID.h"
 #include "HLSystem/HLScreenGeometry.h"
 
 class HLMonitorSimulation;
+class HLTrafo;
 
 class MonitorInfo
 {
@@ -24,6 +26,11 @@ public:
     HLRect rect;
     HLString name;
     bool primary = false;
+    bool profileSet = false;
+    HLFileSpec profile;
+    // References held by the record; SetProfile releases them.
+    HLTrafo* deviceToPCS = nullptr;
+    HLTrafo* pcsToDevice = nullptr;
     HLEDIDBlock edid = {};
     bool edidValid = false;
     int32_t ddc2Port = kNoPort;
@@ -72,6 +79,18 @@ public:
     int32_t GetIndexOfPoint(const HLPoint& point) const;
     int32_t GetIndexOfWindow(int64_t window) const;
 
+    // Raises UndefProc with simulation; otherwise the layer has no monitor handles: null.
+    void* GetMonitorHandle(int32_t index) const;
+    // The profile set in this process, else the one associated with the display.
+    void GetProfileSpec(int32_t index, HLFileSpec& spec, bool required) const;
+    // Installs the profile into the colour folder and associates the copy with the display.
+    void SetProfile(int32_t index, const HLFileSpec& profile);
+    // The display profile's intent-1 transform (or a plain RGB/Lab one without a profile), cached
+    // in the record.
+    HLTrafo* GetTrafo(int32_t index, bool pcsToDevice);
+    // Reloads every display's ramp from its profile; the report names the displays that failed.
+    HLString UpdateGammaTables();
+
     // 0 with the count, or -1.
     int32_t GetRegistryMonitorCount(int32_t* count) const;
 
@@ -87,6 +106,8 @@ private:
     MonitorInfo& At(int32_t index);
     MonitorInfo* Find(int32_t index);
     const MonitorInfo* Find(int32_t index) const;
+
+    static void ReleaseTrafos(MonitorInfo& info);
 
     std::vector<MonitorInfo> monitors_;
     std::unique_ptr<HLMonitorSimulation> simulation_;

@@ -5,9 +5,13 @@
 #include <cstring>
 #include <string>
 
+#include "HLColor/HLColorTrafo.h"
+#include "HLColor/HLColors.h"
 #include "HLCore/HLError.h"
+#include "HLIO/HLFileServices.h"
 #include "HLIO/HLGlobalData.h"
 #include "HLIO/HLScratchFolder.h"
+#include "HLSystem/Platform/HLPlatformDisplayProfiles.h"
 #include "HLSystem/Platform/HLPlatformDisplays.h"
 #include "HLTestSupport.h"
 
@@ -237,6 +241,76 @@ TEST_F(HLMonitorMgrTest, SimulationSwitchListsTheSimulatedDisplays)
     EXPECT_FALSE(mgr->IsSimulating());
     mgr->GetName(1, name);
     EXPECT_EQ(MonitorText(name), "DISPLAY2");
+}
+
+TEST_F(HLMonitorMgrTest, SetProfileNamesTheInstalledCopyWithoutAskingTheLayer)
+{
+    AddTwoDisplays();
+    MonitorMgr* mgr = HLGetMonitorMgr();
+    HLFileSpec spec;
+    mgr->GetProfileSpec(0, spec, false);
+    EXPECT_TRUE(spec.GetPath().IsEmpty());
+    EXPECT_EQ(Raised([&] { mgr->GetProfileSpec(0, spec, true); }).GetCode(), NoSystemProfile);
+    EXPECT_EQ(Raised([&] { mgr->GetProfileSpec(2, spec, false); }).GetCode(), IndexError);
+
+    std::string source = scratch.Write("elsewhere/Mine.icc", "profile");
+    mgr->SetProfile(1, HLFileSpec(source.c_str()));
+    std::string installed = scratch.Path("home/data/icc/Mine.icc");
+    std::string associated;
+    ASSERT_TRUE(HLPlatform::GetDisplayProfile("DISPLAY2", associated));
+    EXPECT_EQ(associated, installed);
+    // The layer's association changes behind the manager's back: the record still answers.
+    HLPlatform::SetDisplayProfile("DISPLAY2", "/other.icc");
+    mgr->GetProfileSpec(1, spec, true);
+    EXPECT_EQ(MonitorText(spec.GetSystemPath()), installed);
+    HLString info;
+    EXPECT_NE(MonitorText(mgr->GetInfoText(info, 1)).find(" ICC profile   : " + installed + "\n"), std::string::npos);
+    EXPECT_EQ(MonitorText(HLGetMonitorProfileSpec(spec, 1, true).GetPath()), installed);
+
+    // A rebuild forgets the profiles set in this process.
+    HLSetGlobalBool("MonitorSimulation", true);
+    HLGetMonitorMgr();
+    HLSetGlobalBool("MonitorSimulation", false);
+    mgr = HLGetMonitorMgr();
+    mgr->GetProfileSpec(1, spec, true);
+    EXPECT_EQ(MonitorText(spec.GetPath()), "/other.icc");
+}
+
+TEST_F(HLMonitorMgrTest, TrafoWithoutProfileIsThePlainConverterAndIsCached)
+{
+    AddTwoDisplays();
+    MonitorMgr* mgr = HLGetMonitorMgr();
+    HLTrafo* toPCS = mgr->GetTrafo(0, false);
+    ASSERT_NE(toPCS, nullptr);
+    auto* plain = dynamic_cast<HLDefaultColorTrafo*>(toPCS);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->GetSrcType(), HLColorTypes::kRGB);
+    EXPECT_EQ(mgr->GetTrafo(0, false), toPCS) << "cached";
+    HLTrafo* toDevice = mgr->GetTrafo(0, true);
+    EXPECT_NE(toDevice, toPCS);
+    EXPECT_EQ(dynamic_cast<HLDefaultColorTrafo*>(toDevice)->GetSrcType(), HLColorTypes::kLab);
+    EXPECT_EQ(Raised([&] { mgr->GetTrafo(2, false); }).GetCode(), IndexError);
+
+    // A profile that cannot be read passes its error on and nothing is cached.
+    HLPlatform::SetDisplayProfile("DISPLAY2", scratch.Path("missing.icc"));
+    EXPECT_NE(Raised([&] { mgr->GetTrafo(1, false); }).GetCode(), NoErr);
+    EXPECT_NE(Raised([&] { mgr->GetTrafo(1, false); }).GetCode(), NoErr) << "the failure was not cached";
+}
+
+TEST_F(HLMonitorMgrTest, SimulatedDisplaysKeepTheirProfilesInTheControls)
+{
+    WriteSimulation("Display0 = A\nA = 1\n{\n\tKind = 1\n}\n");
+    HLSetGlobalBool("MonitorSimulation", true);
+    MonitorMgr* mgr = HLGetMonitorMgr();
+    ASSERT_EQ(mgr->GetCount(), 1);
+    mgr->SetProfile(0, HLFileSpec("/profiles/sim.icc"));
+    HLFileSpec spec;
+    mgr->GetProfileSpec(0, spec, true);
+    EXPECT_EQ(MonitorText(spec.GetPath()), "/profiles/sim.icc");
+    EXPECT_EQ(Raised([&] { mgr->GetProfileSpec(3, spec, false); }).GetCode(), IOErr);
+    EXPECT_EQ(Raised([&] { mgr->GetMonitorHandle(0); }).GetCode(), UndefProc);
+    EXPECT_EQ(Raised([&] { mgr->GetMonitorHandle(5); }).GetCode(), UndefProc);
+    EXPECT_EQ(MonitorText(mgr->UpdateGammaTables()), "Updating video card graphic tables.\n\t0: failed\n");
 }
 
 }  // namespace
