@@ -1,5 +1,7 @@
 #include "HLDevices/HLMonitorMgr.h"
 
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "HLColor/HLColorTrafo.h"
@@ -10,6 +12,7 @@
 #include "HLDevices/HLMonitorSimulation.h"
 #include "HLIO/HLFileServices.h"
 #include "HLIO/HLGlobalData.h"
+#include "HLSystem/HLSystem.h"
 #include "HLSystem/Platform/HLPlatformDisplayProfiles.h"
 #include "HLSystem/Platform/HLPlatformDisplays.h"
 #include "HLSystem/Platform/HLPlatformFiles.h"
@@ -225,7 +228,16 @@ int32_t MonitorMgr::GetRegistryMonitorCount(int32_t* count) const
         *count = simulation_->GetDisplayCount();
         return 0;
     }
-    return -1;
+    // The registry stand-in marks a 32-bit value by "dword:" and its decimal digits.
+    HLString value = HLGetRegistryString("SYSTEM\\CurrentControlSet\\Services\\monitor\\Enum", "Count");
+    if (value.Left(6) != "dword:" || value.GetLength() == 6)
+        return -1;
+    char* end = nullptr;
+    long number = std::strtol(value.GetCString() + 6, &end, 10);
+    if (*end != '\0' || number < INT32_MIN || number > INT32_MAX)
+        return -1;
+    *count = static_cast<int32_t>(number);
+    return 0;
 }
 
 void MonitorMgr::SetSimulation(bool on)

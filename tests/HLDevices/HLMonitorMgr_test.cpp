@@ -243,6 +243,28 @@ TEST_F(HLMonitorMgrTest, SimulationSwitchListsTheSimulatedDisplays)
     EXPECT_EQ(MonitorText(name), "DISPLAY2");
 }
 
+TEST_F(HLMonitorMgrTest, RegistryMonitorCountIsAThirtyTwoBitValue)
+{
+    MonitorMgr* mgr = HLGetMonitorMgr();
+    int32_t count = -5;
+    EXPECT_EQ(mgr->GetRegistryMonitorCount(&count), -1) << "no registry file";
+    struct Case
+    {
+        const char* value;
+        int32_t result;
+        int32_t count;
+    } cases[] = {{"dword:2", 0, 2}, {"2", -1, -5}, {"dword:", -1, -5}, {"dword:2x", -1, -5}, {"hex:02", -1, -5}};
+    std::string folder = std::string("home/config/") + HL_VENDOR_NAME + "/";
+    for (const Case& c : cases) {
+        scratch.Write(folder + "registry.txt", std::string("SYSTEM = \n{\n CurrentControlSet = \n {\n Services = \n {\n"
+                                                           " monitor = \n {\n Enum = \n {\n Count = ") +
+                                                   c.value + "\n }\n }\n }\n }\n}\n");
+        count = -5;
+        EXPECT_EQ(mgr->GetRegistryMonitorCount(&count), c.result) << c.value;
+        EXPECT_EQ(count, c.count) << c.value;
+    }
+}
+
 TEST_F(HLMonitorMgrTest, SetProfileNamesTheInstalledCopyWithoutAskingTheLayer)
 {
     AddTwoDisplays();
