@@ -272,33 +272,6 @@ void HLUninstallColorProfilePath(const HLString&)
 {
 }
 
-HLFileSpec& HLGetMonitorProfileSpec(HLFileSpec& spec, int32_t index, bool required)
-{
-    spec = HLFileSpec();
-    std::string name;
-    if (!HLPlatform::GetDisplayDeviceName(index, name))
-        HLRaise(IndexError, nullptr, kHLFileServicesSource, 1720);
-    std::string path;
-    if (HLPlatform::GetDisplayProfile(name.c_str(), path) && !path.empty())
-        spec.SetPath(HLStringFromStd(path));
-    else if (required)
-        HLRaise(NoSystemProfile, nullptr, kHLFileServicesSource, 1735);
-    return spec;
-}
-
-void HLSetMonitorProfile(const HLFileSpec& profile, int32_t index)
-{
-    std::string name;
-    if (!HLPlatform::GetDisplayDeviceName(index, name))
-        HLRaise(IndexError, nullptr, kHLFileServicesSource, 1760);
-    HLFileSpec installed;
-    installed.SetPathIn(HLStringFromStd(HLPlatform::ColorProfileFolder()), profile.GetFileName());
-    HLInstallColorProfile(profile);
-    int32_t error = HLPlatform::SetDisplayProfile(name.c_str(), installed.GetSystemPath().GetCString());
-    if (error != 0)
-        RaiseSystemError(error, "AssociateColorProfileWithDevice failed for " + Quoted(profile.GetFileName()));
-}
-
 HLFileSpec HLGetExecutableFileSpec()
 {
     return HLFileSpec(HLGetExecutablePath());

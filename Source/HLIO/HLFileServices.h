@@ -58,9 +58,10 @@ void HLInstallColorProfilePath(const HLString& systemPath);
 // Installed profiles are the files of the colour folder, and uninstalling keeps the file, so
 // nothing changes.
 void HLUninstallColorProfilePath(const HLString& systemPath);
-// The profile associated with a display of the platform's list, into the file spec (which is returned);
-// no association gives an empty path, or NoSystemProfile when one is required. IndexError for an
-// index outside the list.
+// The profile of a display of the monitor manager's list, into the file spec (which is returned);
+// no profile gives an empty path, or NoSystemProfile when one is required. IndexError for an
+// index outside the list. Both functions are the monitor manager's (HLDevices/HLMonitorMgr),
+// declared here so that the profile code below it can reach a display's profile.
 HLFileSpec& HLGetMonitorProfileSpec(HLFileSpec& spec, int32_t index, bool required);
 // Installs the profile into the colour folder and associates the installed copy with the display.
 void HLSetMonitorProfile(const HLFileSpec& profile, int32_t index);

@@ -1,6 +1,8 @@
 #include "HLSystem/Platform/HLPlatformDisplays.h"
 
+#include <cstdio>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -15,7 +17,22 @@ struct SimulatedDisplay
     bool hasRamp = false;
     bool refusesRamps = false;
     uint16_t ramp[kGammaRampEntries] = {};
+    DisplayRect rect;
+    bool primary = false;
+    std::string deviceID;
 };
+
+struct SimulatedWindow
+{
+    int32_t display = 0;
+    DisplayRect rect;
+};
+
+std::map<int64_t, SimulatedWindow>& Windows()
+{
+    static std::map<int64_t, SimulatedWindow> windows;
+    return windows;
+}
 
 std::mutex& DisplayLock()
 {
@@ -49,14 +66,87 @@ int32_t AddSimulatedDisplay(const char* deviceName, bool hasRamp, bool refusesRa
         for (int32_t i = 0; i < 256; ++i)
             display.ramp[256 * c + i] = static_cast<uint16_t>(257 * i);
     std::lock_guard<std::mutex> guard(HLPlatformDisplaysLocal::DisplayLock());
+    int32_t index = static_cast<int32_t>(HLPlatformDisplaysLocal::Displays().size());
+    display.rect = DisplayRect{1280 * index, 0, 1280 * index + 960, 1024};
+    display.primary = index == 0;
+    char deviceID[128];
+    std::snprintf(deviceID, sizeof deviceID, kDefaultDeviceIDFormat, index);
+    display.deviceID = deviceID;
     HLPlatformDisplaysLocal::Displays().push_back(display);
-    return static_cast<int32_t>(HLPlatformDisplaysLocal::Displays().size() - 1);
+    return index;
 }
 
 void RemoveAllSimulatedDisplays()
 {
     std::lock_guard<std::mutex> guard(HLPlatformDisplaysLocal::DisplayLock());
     HLPlatformDisplaysLocal::Displays().clear();
+    HLPlatformDisplaysLocal::Windows().clear();
+}
+
+bool GetDisplayInfo(int32_t index, DisplayInfo& info)
+{
+    std::lock_guard<std::mutex> guard(HLPlatformDisplaysLocal::DisplayLock());
+    HLPlatformDisplaysLocal::SimulatedDisplay* display = HLPlatformDisplaysLocal::DisplayAt(index);
+    if (!display)
+        return false;
+    info.name = display->name;
+    info.rect = display->rect;
+    info.primary = display->primary;
+    info.deviceID = display->deviceID;
+    return true;
+}
+
+bool SetDisplayGeometry(int32_t index, const DisplayRect& rect, bool primary)
+{
+    std::lock_guard<std::mutex> guard(HLPlatformDisplaysLocal::DisplayLock());
+    HLPlatformDisplaysLocal::SimulatedDisplay* display = HLPlatformDisplaysLocal::DisplayAt(index);
+    if (!display)
+        return false;
+    display->rect = rect;
+    display->primary = primary;
+    return true;
+}
+
+bool SetDisplayDeviceID(int32_t index, const std::string& deviceID)
+{
+    std::lock_guard<std::mutex> guard(HLPlatformDisplaysLocal::DisplayLock());
+    HLPlatformDisplaysLocal::SimulatedDisplay* display = HLPlatformDisplaysLocal::DisplayAt(index);
+    if (!display)
+        return false;
+    display->deviceID = deviceID;
+    return true;
+}
+
+bool AddSimulatedWindow(int32_t displayIndex, int64_t windowID, const DisplayRect& rect)
+{
+    std::lock_guard<std::mutex> guard(HLPlatformDisplaysLocal::DisplayLock());
+    if (!HLPlatformDisplaysLocal::DisplayAt(displayIndex))
+        return false;
+    HLPlatformDisplaysLocal::Windows()[windowID] = HLPlatformDisplaysLocal::SimulatedWindow{displayIndex, rect};
+    return true;
+}
+
+bool GetSimulatedWindowRect(int64_t windowID, DisplayRect& rect)
+{
+    std::lock_guard<std::mutex> guard(HLPlatformDisplaysLocal::DisplayLock());
+    auto found = HLPlatformDisplaysLocal::Windows().find(windowID);
+    if (found == HLPlatformDisplaysLocal::Windows().end())
+        return false;
+    rect = found->second.rect;
+    return true;
+}
+
+bool GetWindowDisplayRect(int64_t windowID, DisplayRect& rect)
+{
+    std::lock_guard<std::mutex> guard(HLPlatformDisplaysLocal::DisplayLock());
+    auto found = HLPlatformDisplaysLocal::Windows().find(windowID);
+    if (found == HLPlatformDisplaysLocal::Windows().end())
+        return false;
+    HLPlatformDisplaysLocal::SimulatedDisplay* display = HLPlatformDisplaysLocal::DisplayAt(found->second.display);
+    if (!display)
+        return false;
+    rect = display->rect;
+    return true;
 }
 
 int32_t GetDisplayCount()

@@ -27,4 +27,38 @@ bool GetDisplayDeviceName(int32_t index, std::string& name);
 int32_t ReadGammaRamp(int32_t index, uint16_t ramp[kGammaRampEntries]);
 int32_t WriteGammaRamp(int32_t index, const uint16_t ramp[kGammaRampEntries]);
 
+// Desktop rectangle in virtual-screen pixels; right and bottom are the far edges.
+struct DisplayRect
+{
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t right = 0;
+    int32_t bottom = 0;
+    bool operator==(const DisplayRect& other) const = default;
+};
+
+// What the system's monitor information tells of a display. A new display lies at
+// (index x 1280, 0) with size 960 x 1024, the first one is primary, and its monitor device has the
+// identifier kDefaultDeviceIDFormat filled with its index.
+struct DisplayInfo
+{
+    std::string name;
+    DisplayRect rect;
+    bool primary = false;
+    std::string deviceID;
+};
+
+constexpr const char* kDefaultDeviceIDFormat = "MONITOR\\Default_Monitor\\{4d36e96e-e325-11ce-bfc1-08002be10318}\\%04d";
+
+// False for an index outside the list.
+bool GetDisplayInfo(int32_t index, DisplayInfo& info);
+bool SetDisplayGeometry(int32_t index, const DisplayRect& rect, bool primary);
+bool SetDisplayDeviceID(int32_t index, const std::string& deviceID);
+// A window shown on the display; a window id used again moves the window.
+bool AddSimulatedWindow(int32_t displayIndex, int64_t windowID, const DisplayRect& rect);
+// The window's own rectangle; false for an unknown window.
+bool GetSimulatedWindowRect(int64_t windowID, DisplayRect& rect);
+// The rectangle of the display that shows the window; false for an unknown window.
+bool GetWindowDisplayRect(int64_t windowID, DisplayRect& rect);
+
 }  // namespace HLPlatform
