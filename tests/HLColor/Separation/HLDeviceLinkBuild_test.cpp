@@ -7,6 +7,7 @@
 #include "HLColor/HLColorExceptions.h"
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColors.h"
+#include "HLColor/HLLinearization.h"
 #include "HLColor/HLLinkGenericTrafo.h"
 #include "HLColor/HLMergeColorTrafo.h"
 #include "HLColor/HLScaleChroma.h"
@@ -82,6 +83,16 @@ protected:
             EXPECT_EQ(e.GetCode(), code);
             EXPECT_EQ(e.GetLine(), line);
         }
+    }
+
+    // A device list as the build makes it: device values typed, then the profile's model.
+    static HLObjectPtr<HLTrafo> DeviceList(HLICCProfile* profile, HLColorType type)
+    {
+        HLObjectPtr<HLTrafo> model(profile->CreateDeviceToPCSTrafo(0, -3, nullptr), true);
+        HLObjectPtr<HLTrafoList> list(new HLTrafoList(), true);
+        list->Append(new HLDefaultColorTrafo(type, type), true);
+        list->Append(model.Get(), false);
+        return HLObjectPtr<HLTrafo>(list.Get());
     }
 
     HLObjectPtr<HLICCProfile> src_ = HLMakePrinterFixture();
@@ -301,4 +312,72 @@ TEST_F(DeviceLinkBuild, ConvertsWithoutHeapRequestsOutsideTheInversion)
             out = link->DoTrafo(in);
     });
     EXPECT_EQ(n, 0);
+}
+
+TEST_F(DeviceLinkBuild, LinearizationsOfEqualPrintersAreNeutral)
+{
+    HLObjectPtr<HLTrafo> srcModel = DeviceList(src_.Get(), kCMYK);
+    HLObjectPtr<HLTrafo> dstModel = DeviceList(dst_.Get(), kCMYK);
+    // The perceptual intent fits each side on its own; the colorimetric one fits the destination
+    // to the source's tone values: both must find nothing to change between equal printers.
+    for (HLRenderingIntent intent : {HLRenderingIntent(0), HLRenderingIntent(1)}) {
+        SCOPED_TRACE(intent);
+        HLObjectPtr<HLDeviceLinkTrafo> link = MakeLink(HLDeviceLinkMethod::kICCTrafo, intent);
+        link->CalcLinearizations(srcModel.Get(), dstModel.Get());
+        ASSERT_NE(link->GetSrcLinearization(), nullptr);
+        ASSERT_NE(link->GetDstLinearization(), nullptr);
+        ASSERT_NE(link->GetTransferLinearization(), nullptr);
+        ASSERT_NE(link->GetBlackCurve(), nullptr);
+        EXPECT_EQ(link->GetTransferLinearization()->GetChannelCount(), 4);
+        for (double x : {0.0, 0.25, 0.5, 0.75, 1.0}) {
+            for (int32_t c = 0; c < 4; ++c)
+                EXPECT_NEAR(link->GetTransferLinearization()->GetCurve(c).Apply(x), x, 0.03) << c << " at " << x;
+            EXPECT_NEAR(link->GetBlackCurve()->Apply(x), x, 0.03) << x;
+        }
+        // A real tone curve, not the identity the set starts as.
+        EXPECT_FALSE(link->GetSrcLinearization()->IsIdentity(0.01));
+    }
+}
+
+TEST_F(DeviceLinkBuild, ThreeChannelSideHasAverageCurvesAndNoTransfer)
+{
+    HLObjectPtr<HLICCProfile> display = HLMakeMatrixFixture(HLICCSig("mntr"));
+    HLObjectPtr<HLTrafo> rgbModel = DeviceList(display.Get(), kRGB);
+    HLObjectPtr<HLTrafo> cmykModel = DeviceList(dst_.Get(), kCMYK);
+    HLObjectPtr<HLDeviceLinkTrafo> link = MakeLink(HLDeviceLinkMethod::kICCTrafo, 0);
+    link->CalcLinearizations(rgbModel.Get(), cmykModel.Get());
+    const HLColorLinearization* rgb = link->GetSrcLinearization();
+    ASSERT_NE(rgb, nullptr);
+    ASSERT_EQ(rgb->GetChannelCount(), 3);
+    for (double x : {0.2, 0.5, 0.8}) {
+        EXPECT_DOUBLE_EQ(rgb->GetCurve(1).Apply(x), rgb->GetCurve(0).Apply(x));
+        EXPECT_DOUBLE_EQ(rgb->GetCurve(2).Apply(x), rgb->GetCurve(0).Apply(x));
+    }
+    // Different ink types have no per-channel correspondence.
+    EXPECT_EQ(link->GetTransferLinearization(), nullptr);
+    // The black curve from the lightness ways: it runs from white to black and rises.
+    const HLCurveLinearization* black = link->GetBlackCurve();
+    ASSERT_NE(black, nullptr);
+    EXPECT_NEAR(black->Apply(0), 0, 0.05);
+    EXPECT_NEAR(black->Apply(1), 1, 0.05);
+    for (double x = 0.1; x <= 1.0; x += 0.1)
+        EXPECT_GE(black->Apply(x), black->Apply(x - 0.1) - 1e-6) << x;
+}
+
+TEST_F(DeviceLinkBuild, OptimizeCMYClipGetsTheBlackCurveUnlessNoLinearization)
+{
+    for (bool linearize : {true, false}) {
+        SCOPED_TRACE(linearize);
+        HLObjectPtr<HLDeviceLinkTrafo> link = MakeLink(10, 0);
+        link->SetExceptions(0, linearize ? 0 : F::kNoLinearization, 0, 100, HLString());
+        link->Build(nullptr);
+        HLInvColorTrafo* inverse = nullptr;
+        Walk(link->GetChain(), [&](HLTrafo* t) { if (!inverse) inverse = dynamic_cast<HLInvColorTrafo*>(t); });
+        ASSERT_NE(inverse, nullptr);
+        auto* clip = dynamic_cast<HLDLClipColorTrafo*>(inverse->GetClipTrafo());
+        ASSERT_NE(clip, nullptr);
+        EXPECT_EQ(link->GetBlackCurve() != nullptr, linearize);
+        EXPECT_EQ(clip->GetBlackCurve(), link->GetBlackCurve());
+        EXPECT_EQ(link->GetSrcLinearization() != nullptr, linearize);
+    }
 }
