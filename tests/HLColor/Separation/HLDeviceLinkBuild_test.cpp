@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "HLColor/HLColorDifference.h"
 #include "HLColor/HLColorExceptions.h"
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColors.h"
@@ -379,5 +380,29 @@ TEST_F(DeviceLinkBuild, OptimizeCMYClipGetsTheBlackCurveUnlessNoLinearization)
         EXPECT_EQ(link->GetBlackCurve() != nullptr, linearize);
         EXPECT_EQ(clip->GetBlackCurve(), link->GetBlackCurve());
         EXPECT_EQ(link->GetSrcLinearization() != nullptr, linearize);
+    }
+}
+
+TEST_F(DeviceLinkBuild, InvertingMethodsReproduceTheSourceColour)
+{
+    HLObjectPtr<HLTrafoList> srcLab(new HLTrafoList(DeviceList(src_.Get(), kCMYK).Get()), true);
+    srcLab->Append(new HLDefaultColorTrafo(0, kLab), true);
+    HLObjectPtr<HLTrafoList> dstLab(new HLTrafoList(DeviceList(dst_.Get(), kCMYK).Get()), true);
+    dstLab->Append(new HLDefaultColorTrafo(0, kLab), true);
+    const HLColorDifference e76(kDeltaE76);
+    const HLVector colors[] = {HLVector(4, kCMYK, 30.0, 20.0, 10.0, 5.0), HLVector(4, kCMYK, 60.0, 10.0, 40.0, 20.0),
+                               HLVector(4, kCMYK, 5.0, 50.0, 70.0, 0.0), HLVector(4, kCMYK, 40.0, 40.0, 40.0, 40.0)};
+    for (int32_t method = HLDeviceLinkMethod::kInkControl; method <= HLDeviceLinkMethod::kOptimizeCMYSeparation;
+         ++method) {
+        SCOPED_TRACE(method);
+        HLObjectPtr<HLDeviceLinkTrafo> link = MakeLink(method, 1);
+        link->Build(nullptr);
+        ASSERT_NE(link->GetChain(), nullptr);
+        EXPECT_EQ(CountOf<HLInvColorTrafo>(link->GetChain()), 1);
+        for (const HLVector& c : colors) {
+            const HLVector out = link->DoTrafo(c);
+            ASSERT_EQ(out.GetColorType(), kCMYK);
+            EXPECT_LT(e76.Distance(dstLab->DoTrafo(out), srcLab->DoTrafo(c)), 3.0) << c.ToString().GetCString() << " -> " << out.ToString().GetCString();
+        }
     }
 }
