@@ -406,3 +406,31 @@ TEST_F(DeviceLinkBuild, InvertingMethodsReproduceTheSourceColour)
         }
     }
 }
+
+TEST_F(DeviceLinkBuild, InvertingChainAddsNoHeapRequestsToTheInversions)
+{
+    HLObjectPtr<HLDeviceLinkTrafo> link = MakeLink(HLDeviceLinkMethod::kKeepSeparation, 1);
+    link->Build(nullptr);
+    auto* chain = dynamic_cast<HLTrafoList*>(link->GetChain());
+    ASSERT_NE(chain, nullptr);
+    const int32_t k = IndexOf<HLInvColorTrafo>(chain);
+    ASSERT_GE(k, 0);
+    ASSERT_NE(dynamic_cast<HLInvColorTrafo*>(chain->Get(k)), nullptr);
+    const HLVector in(4, kCMYK, 30.0, 20.0, 10.0, 5.0);
+    HLVector out = link->DoTrafo(in);
+    // The colour as it reaches the inversion, with the reference the chain's pass just set.
+    HLVector target = in;
+    for (int32_t i = 0; i < k; ++i)
+        target = chain->Get(i)->DoTrafo(target);
+    constexpr int32_t kColours = 20;
+    const int32_t own = HLAllocationsDuring([&] {
+        for (int32_t i = 0; i < kColours; ++i)
+            out = chain->Get(k)->DoTrafo(target);
+    });
+    const int32_t whole = HLAllocationsDuring([&] {
+        for (int32_t i = 0; i < kColours; ++i)
+            out = link->DoTrafo(in);
+    });
+    EXPECT_LE(whole, own) << own;
+    EXPECT_EQ(out.GetColorType(), kCMYK);
+}
