@@ -12,7 +12,9 @@
 #include "HLColor/HLLinkGenericTrafo.h"
 #include "HLColor/HLMergeColorTrafo.h"
 #include "HLColor/HLScaleChroma.h"
+#include "HLColor/ICC/HLICCLinkProfiles.h"
 #include "HLColor/ICC/HLICCPrinterFixture.h"
+#include "HLColor/ICC/HLICCTestSupport.h"
 #include "HLColor/Separation/HLCompressionTrafo.h"
 #include "HLColor/Separation/HLDeviceLinkAuxTrafos.h"
 #include "HLColor/Separation/HLDeviceLinkTrafo.h"
@@ -433,4 +435,30 @@ TEST_F(DeviceLinkBuild, InvertingChainAddsNoHeapRequestsToTheInversions)
     });
     EXPECT_LE(whole, own) << own;
     EXPECT_EQ(out.GetColorType(), kCMYK);
+}
+
+TEST_F(DeviceLinkBuild, WrittenLinkProfileConvertsAsTheLinkInLittleCMS)
+{
+    HLObjectPtr<HLDeviceLinkTrafo> link = MakeLink(HLDeviceLinkMethod::kKeepSeparation, 1);
+    link->Build(nullptr);
+    HLObjectPtr<HLICCProfileLink> profile(new HLICCProfileLink(), true);
+    profile->SetA2B0FromTrafo(link.Get(), 256, 256, 17, nullptr);
+    HLLcmsProfile lcms(HLWriteProfileBytes(*profile, kHLICCWriteVersion2));
+    ASSERT_TRUE(lcms);
+    EXPECT_EQ(cmsGetDeviceClass(lcms.Get()), cmsSigLinkClass);
+    cmsHTRANSFORM t =
+        cmsCreateTransform(lcms.Get(), TYPE_CMYK_DBL, nullptr, TYPE_CMYK_DBL, INTENT_PERCEPTUAL, cmsFLAGS_NOOPTIMIZE);
+    ASSERT_NE(t, nullptr);
+    const HLVector colors[] = {HLVector(4, kCMYK, 30.0, 20.0, 10.0, 5.0), HLVector(4, kCMYK, 60.0, 10.0, 40.0, 20.0),
+                               HLVector(4, kCMYK, 0.0, 0.0, 0.0, 0.0), HLVector(4, kCMYK, 90.0, 80.0, 70.0, 60.0)};
+    for (const HLVector& c : colors) {
+        double in[4], out[4];
+        for (int32_t i = 0; i < 4; ++i)
+            in[i] = c.At(i);
+        cmsDoTransform(t, in, out, 1);
+        const HLVector expected = link->DoTrafo(c);
+        for (int32_t i = 0; i < 4; ++i)
+            EXPECT_NEAR(out[i], expected.At(i), 2.0) << c.ToString().GetCString() << " channel " << i;
+    }
+    cmsDeleteTransform(t);
 }
