@@ -442,7 +442,8 @@ TEST_F(DeviceLinkBuild, WrittenLinkProfileConvertsAsTheLinkInLittleCMS)
     HLObjectPtr<HLDeviceLinkTrafo> link = MakeLink(HLDeviceLinkMethod::kKeepSeparation, 1);
     link->Build(nullptr);
     HLObjectPtr<HLICCProfileLink> profile(new HLICCProfileLink(), true);
-    profile->SetA2B0FromTrafo(link.Get(), 256, 256, 17, nullptr);
+    // A coarse grid keeps the sampling of the inverting link short.
+    profile->SetA2B0FromTrafo(link.Get(), 256, 256, 9, nullptr);
     HLLcmsProfile lcms(HLWriteProfileBytes(*profile, kHLICCWriteVersion2));
     ASSERT_TRUE(lcms);
     EXPECT_EQ(cmsGetDeviceClass(lcms.Get()), cmsSigLinkClass);
