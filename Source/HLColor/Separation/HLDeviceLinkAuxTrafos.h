@@ -34,6 +34,7 @@ public:
 
     void SetInkLimit(HLInkLimitTrafo* trafo, bool adopt);
     void SetBlackCurve(HLCurveLinearization* curve, bool adopt);
+    HLCurveLinearization* GetBlackCurve() const { return blackCurve_.GetPtr(); }
     void SetException(HLColorException* exception, bool adopt);
     HLColorException* GetException() const { return exception_.GetPtr(); }
     double GetBlackLimit() const { return blackLimit_; }

@@ -6,6 +6,7 @@
 #include "HLColor/HLColorDifference.h"
 #include "HLColor/HLColorExceptions.h"
 #include "HLColor/HLColorTrafo.h"
+#include "HLColor/HLCalcLinearization.h"
 #include "HLColor/HLColorTrafoTools.h"
 #include "HLColor/HLColors.h"
 #include "HLColor/HLInkLimitTrafo.h"
@@ -18,6 +19,7 @@
 #include "HLColor/Separation/HLDeviceLinkAuxTrafos.h"
 #include "HLColor/Separation/HLDeviceLinkBuild.h"
 #include "HLColor/Separation/HLDeviceLinkTrafo.h"
+#include "HLColor/Separation/HLGrayBalance.h"
 #include "HLColor/Separation/HLInvColorTrafoBuilder.h"
 #include "HLColor/Separation/HLInverseLink.h"
 #include "HLColor/Separation/HLMultiColorGeneration.h"
@@ -537,8 +539,81 @@ void HLDeviceLinkTrafo::Build(HLProgress* progress)
 
 void HLDeviceLinkTrafo::CalcLinearizations(HLTrafo* srcList, HLTrafo* dstList)
 {
+    using namespace HLColorTypes;
+    using namespace HLRenderingIntents;
     if (!srcList || !dstList)
         HLRaise(ArgErr, "linearisations need both device lists", kSource, 1516);
+    constexpr int32_t kBlackEntries = 256;
+    constexpr int32_t kBlackPoints = 11;
+    const HLColorType s = srcList->GetSrcType();
+    const HLColorType d = dstList->GetSrcType();
+    const HLVector srcWhite = HLWhiteOfType(s);
+    const HLVector dstWhite = HLWhiteOfType(d);
+    const HLVector srcBlack = HLBlackOfType(s, 2);
+    const HLVector dstBlack = HLBlackOfType(d, 2);
+    const bool colorimetric = !HLIsNotAbsoluteIntent(intent1_) || !HLIsNonColorimetricIntent(intent1_);
+
+    // Each side's tone curves from its own chart.
+    auto sideCurves = [](HLColorLinearization* set, const HLMatrix& chart, const HLMatrix& colors) {
+        if (chart.GetHeight() == 3) {
+            HLCIEGrayBalance(chart, colors, 0).Calculate(set);
+        } else {
+            HLCalcColorLinearization(chart, colors).Calculate(set);
+        }
+    };
+    const HLMatrix srcChart = HLCalcColorLinearization::MakeChart(s, 0);
+    const HLMatrix srcColors = srcList->DoTrafoMatrix(srcChart, nullptr);
+    const HLMatrix dstChart = HLCalcColorLinearization::MakeChart(d, 0);
+    const HLMatrix dstColors = dstList->DoTrafoMatrix(dstChart, nullptr);
+    srcLinearization_.Set(new HLColorLinearization(s), true);
+    sideCurves(srcLinearization_.GetPtr(), srcChart, srcColors);
+    if (colorimetric && s == d && s != kRGB) {
+        // A colorimetric link reproduces the source's tone values on the destination.
+        dstLinearization_.Set(new HLColorLinearization(*srcLinearization_), true);
+        HLColorLinearization reference(d);
+        HLCalcRefColorLinearization(dstChart, dstColors, srcChart, srcColors).Calculate(&reference);
+        dstLinearization_->ComposeWith(&reference);
+    } else {
+        dstLinearization_.Set(new HLColorLinearization(d), true);
+        sideCurves(dstLinearization_.GetPtr(), dstChart, dstColors);
+    }
+    for (HLColorLinearization* set : {srcLinearization_.GetPtr(), dstLinearization_.GetPtr()}) {
+        if (set->GetChannelCount() == 3)
+            HLColorLinearization::AverageCurves(set, 0, 2);
+        HLColorLinearization::Smooth(set, 0.5);
+    }
+
+    // The black curve maps a source black tone to the destination black tone of the same look.
+    blackCurve_.Set(new HLCurveLinearization(), true);
+    if (srcLinearization_->GetChannelCount() >= 4 && dstLinearization_->GetChannelCount() >= 4) {
+        HLVector x(kBlackPoints), y(kBlackPoints);
+        for (int32_t i = 0; i < kBlackPoints; ++i) {
+            x[i] = i / double(kBlackPoints - 1);
+            y[i] = dstLinearization_->GetCurve(3).Apply(srcLinearization_->GetCurve(3).ApplyInverse(x.At(i)));
+        }
+        blackCurve_->Fit(x, y, 0, kBlackEntries);
+    } else {
+        HLObjectPtr<HLCompressionTrafo> c(new HLCompressionTrafo(), true);
+        c->SetTrafos(srcList, dstList, colorimetric ? kMinimumCompression : intent1_, HLVector(), HLVector());
+        HLTrafoList srcPath(srcList, c.GetPtr());
+        srcPath.Append(new HLDefaultColorTrafo(0, kLab), true);
+        blackCurve_->SetFromTrafo(&srcPath, srcWhite, srcBlack, 0, kBlackEntries);
+        HLTrafoList dstPath(dstList);
+        dstPath.Append(new HLDefaultColorTrafo(0, kLab), true);
+        HLCurveLinearization dstCurve;
+        dstCurve.SetFromTrafo(&dstPath, dstWhite, dstBlack, 0, kBlackEntries);
+        dstCurve.Invert();
+        blackCurve_->SetFromCurve(dstCurve, 0);
+    }
+
+    // Transfer curves: the destination curve after the inverse source curve, per channel.
+    transferLinearization_.Set(nullptr);
+    if (s == d && HLIsInkColorType(s)) {
+        transferLinearization_.Set(new HLColorLinearization(srcLinearization_->GetSrcType()), true);
+        transferLinearization_->ComposeWith(srcLinearization_.GetPtr());
+        transferLinearization_->Invert();
+        transferLinearization_->ComposeWith(dstLinearization_.GetPtr());
+    }
 }
 
 void HLOptimizeShadowCompensation(HLTrafo* chain, HLInvColorTrafo* inverse, HLCompensateTACSetRefColorTrafo* tac)

@@ -4,13 +4,17 @@
 
 #include <functional>
 
+#include "HLColor/HLColorDifference.h"
 #include "HLColor/HLColorExceptions.h"
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColors.h"
+#include "HLColor/HLLinearization.h"
 #include "HLColor/HLLinkGenericTrafo.h"
 #include "HLColor/HLMergeColorTrafo.h"
 #include "HLColor/HLScaleChroma.h"
+#include "HLColor/ICC/HLICCLinkProfiles.h"
 #include "HLColor/ICC/HLICCPrinterFixture.h"
+#include "HLColor/ICC/HLICCTestSupport.h"
 #include "HLColor/Separation/HLCompressionTrafo.h"
 #include "HLColor/Separation/HLDeviceLinkAuxTrafos.h"
 #include "HLColor/Separation/HLDeviceLinkTrafo.h"
@@ -82,6 +86,16 @@ protected:
             EXPECT_EQ(e.GetCode(), code);
             EXPECT_EQ(e.GetLine(), line);
         }
+    }
+
+    // A device list as the build makes it: device values typed, then the profile's model.
+    static HLObjectPtr<HLTrafo> DeviceList(HLICCProfile* profile, HLColorType type)
+    {
+        HLObjectPtr<HLTrafo> model(profile->CreateDeviceToPCSTrafo(0, -3, nullptr), true);
+        HLObjectPtr<HLTrafoList> list(new HLTrafoList(), true);
+        list->Append(new HLDefaultColorTrafo(type, type), true);
+        list->Append(model.Get(), false);
+        return HLObjectPtr<HLTrafo>(list.Get());
     }
 
     HLObjectPtr<HLICCProfile> src_ = HLMakePrinterFixture();
@@ -301,4 +315,151 @@ TEST_F(DeviceLinkBuild, ConvertsWithoutHeapRequestsOutsideTheInversion)
             out = link->DoTrafo(in);
     });
     EXPECT_EQ(n, 0);
+}
+
+TEST_F(DeviceLinkBuild, LinearizationsOfEqualPrintersAreNeutral)
+{
+    HLObjectPtr<HLTrafo> srcModel = DeviceList(src_.Get(), kCMYK);
+    HLObjectPtr<HLTrafo> dstModel = DeviceList(dst_.Get(), kCMYK);
+    // The perceptual intent fits each side on its own; the colorimetric one fits the destination
+    // to the source's tone values: both must find nothing to change between equal printers.
+    for (HLRenderingIntent intent : {HLRenderingIntent(0), HLRenderingIntent(1)}) {
+        SCOPED_TRACE(intent);
+        HLObjectPtr<HLDeviceLinkTrafo> link = MakeLink(HLDeviceLinkMethod::kICCTrafo, intent);
+        link->CalcLinearizations(srcModel.Get(), dstModel.Get());
+        ASSERT_NE(link->GetSrcLinearization(), nullptr);
+        ASSERT_NE(link->GetDstLinearization(), nullptr);
+        ASSERT_NE(link->GetTransferLinearization(), nullptr);
+        ASSERT_NE(link->GetBlackCurve(), nullptr);
+        EXPECT_EQ(link->GetTransferLinearization()->GetChannelCount(), 4);
+        for (double x : {0.0, 0.25, 0.5, 0.75, 1.0}) {
+            for (int32_t c = 0; c < 4; ++c)
+                EXPECT_NEAR(link->GetTransferLinearization()->GetCurve(c).Apply(x), x, 0.03) << c << " at " << x;
+            EXPECT_NEAR(link->GetBlackCurve()->Apply(x), x, 0.03) << x;
+        }
+        // A real tone curve, not the identity the set starts as.
+        EXPECT_FALSE(link->GetSrcLinearization()->IsIdentity(0.01));
+    }
+}
+
+TEST_F(DeviceLinkBuild, ThreeChannelSideHasAverageCurvesAndNoTransfer)
+{
+    HLObjectPtr<HLICCProfile> display = HLMakeMatrixFixture(HLICCSig("mntr"));
+    HLObjectPtr<HLTrafo> rgbModel = DeviceList(display.Get(), kRGB);
+    HLObjectPtr<HLTrafo> cmykModel = DeviceList(dst_.Get(), kCMYK);
+    HLObjectPtr<HLDeviceLinkTrafo> link = MakeLink(HLDeviceLinkMethod::kICCTrafo, 0);
+    link->CalcLinearizations(rgbModel.Get(), cmykModel.Get());
+    const HLColorLinearization* rgb = link->GetSrcLinearization();
+    ASSERT_NE(rgb, nullptr);
+    ASSERT_EQ(rgb->GetChannelCount(), 3);
+    for (double x : {0.2, 0.5, 0.8}) {
+        EXPECT_DOUBLE_EQ(rgb->GetCurve(1).Apply(x), rgb->GetCurve(0).Apply(x));
+        EXPECT_DOUBLE_EQ(rgb->GetCurve(2).Apply(x), rgb->GetCurve(0).Apply(x));
+    }
+    // Different ink types have no per-channel correspondence.
+    EXPECT_EQ(link->GetTransferLinearization(), nullptr);
+    // The black curve from the lightness ways: it runs from white to black and rises.
+    const HLCurveLinearization* black = link->GetBlackCurve();
+    ASSERT_NE(black, nullptr);
+    EXPECT_NEAR(black->Apply(0), 0, 0.05);
+    EXPECT_NEAR(black->Apply(1), 1, 0.05);
+    for (double x = 0.1; x <= 1.0; x += 0.1)
+        EXPECT_GE(black->Apply(x), black->Apply(x - 0.1) - 1e-6) << x;
+}
+
+TEST_F(DeviceLinkBuild, OptimizeCMYClipGetsTheBlackCurveUnlessNoLinearization)
+{
+    for (bool linearize : {true, false}) {
+        SCOPED_TRACE(linearize);
+        HLObjectPtr<HLDeviceLinkTrafo> link = MakeLink(10, 0);
+        link->SetExceptions(0, linearize ? 0 : F::kNoLinearization, 0, 100, HLString());
+        link->Build(nullptr);
+        HLInvColorTrafo* inverse = nullptr;
+        Walk(link->GetChain(), [&](HLTrafo* t) { if (!inverse) inverse = dynamic_cast<HLInvColorTrafo*>(t); });
+        ASSERT_NE(inverse, nullptr);
+        auto* clip = dynamic_cast<HLDLClipColorTrafo*>(inverse->GetClipTrafo());
+        ASSERT_NE(clip, nullptr);
+        EXPECT_EQ(link->GetBlackCurve() != nullptr, linearize);
+        EXPECT_EQ(clip->GetBlackCurve(), link->GetBlackCurve());
+        EXPECT_EQ(link->GetSrcLinearization() != nullptr, linearize);
+    }
+}
+
+TEST_F(DeviceLinkBuild, InvertingMethodsReproduceTheSourceColour)
+{
+    HLObjectPtr<HLTrafoList> srcLab(new HLTrafoList(DeviceList(src_.Get(), kCMYK).Get()), true);
+    srcLab->Append(new HLDefaultColorTrafo(0, kLab), true);
+    HLObjectPtr<HLTrafoList> dstLab(new HLTrafoList(DeviceList(dst_.Get(), kCMYK).Get()), true);
+    dstLab->Append(new HLDefaultColorTrafo(0, kLab), true);
+    const HLColorDifference e76(kDeltaE76);
+    const HLVector colors[] = {HLVector(4, kCMYK, 30.0, 20.0, 10.0, 5.0), HLVector(4, kCMYK, 60.0, 10.0, 40.0, 20.0),
+                               HLVector(4, kCMYK, 5.0, 50.0, 70.0, 0.0), HLVector(4, kCMYK, 40.0, 40.0, 40.0, 40.0)};
+    for (int32_t method = HLDeviceLinkMethod::kInkControl; method <= HLDeviceLinkMethod::kOptimizeCMYSeparation;
+         ++method) {
+        SCOPED_TRACE(method);
+        HLObjectPtr<HLDeviceLinkTrafo> link = MakeLink(method, 1);
+        link->Build(nullptr);
+        ASSERT_NE(link->GetChain(), nullptr);
+        EXPECT_EQ(CountOf<HLInvColorTrafo>(link->GetChain()), 1);
+        for (const HLVector& c : colors) {
+            const HLVector out = link->DoTrafo(c);
+            ASSERT_EQ(out.GetColorType(), kCMYK);
+            EXPECT_LT(e76.Distance(dstLab->DoTrafo(out), srcLab->DoTrafo(c)), 3.0) << c.ToString().GetCString() << " -> " << out.ToString().GetCString();
+        }
+    }
+}
+
+TEST_F(DeviceLinkBuild, InvertingChainAddsNoHeapRequestsToTheInversions)
+{
+    HLObjectPtr<HLDeviceLinkTrafo> link = MakeLink(HLDeviceLinkMethod::kKeepSeparation, 1);
+    link->Build(nullptr);
+    auto* chain = dynamic_cast<HLTrafoList*>(link->GetChain());
+    ASSERT_NE(chain, nullptr);
+    const int32_t k = IndexOf<HLInvColorTrafo>(chain);
+    ASSERT_GE(k, 0);
+    ASSERT_NE(dynamic_cast<HLInvColorTrafo*>(chain->Get(k)), nullptr);
+    const HLVector in(4, kCMYK, 30.0, 20.0, 10.0, 5.0);
+    HLVector out = link->DoTrafo(in);
+    // The colour as it reaches the inversion, with the reference the chain's pass just set.
+    HLVector target = in;
+    for (int32_t i = 0; i < k; ++i)
+        target = chain->Get(i)->DoTrafo(target);
+    constexpr int32_t kColours = 20;
+    const int32_t own = HLAllocationsDuring([&] {
+        for (int32_t i = 0; i < kColours; ++i)
+            out = chain->Get(k)->DoTrafo(target);
+    });
+    const int32_t whole = HLAllocationsDuring([&] {
+        for (int32_t i = 0; i < kColours; ++i)
+            out = link->DoTrafo(in);
+    });
+    EXPECT_LE(whole, own) << own;
+    EXPECT_EQ(out.GetColorType(), kCMYK);
+}
+
+TEST_F(DeviceLinkBuild, WrittenLinkProfileConvertsAsTheLinkInLittleCMS)
+{
+    HLObjectPtr<HLDeviceLinkTrafo> link = MakeLink(HLDeviceLinkMethod::kKeepSeparation, 1);
+    link->Build(nullptr);
+    HLObjectPtr<HLICCProfileLink> profile(new HLICCProfileLink(), true);
+    // A coarse grid keeps the sampling of the inverting link short.
+    profile->SetA2B0FromTrafo(link.Get(), 256, 256, 9, nullptr);
+    HLLcmsProfile lcms(HLWriteProfileBytes(*profile, kHLICCWriteVersion2));
+    ASSERT_TRUE(lcms);
+    EXPECT_EQ(cmsGetDeviceClass(lcms.Get()), cmsSigLinkClass);
+    cmsHTRANSFORM t =
+        cmsCreateTransform(lcms.Get(), TYPE_CMYK_DBL, nullptr, TYPE_CMYK_DBL, INTENT_PERCEPTUAL, cmsFLAGS_NOOPTIMIZE);
+    ASSERT_NE(t, nullptr);
+    const HLVector colors[] = {HLVector(4, kCMYK, 30.0, 20.0, 10.0, 5.0), HLVector(4, kCMYK, 60.0, 10.0, 40.0, 20.0),
+                               HLVector(4, kCMYK, 0.0, 0.0, 0.0, 0.0), HLVector(4, kCMYK, 90.0, 80.0, 70.0, 60.0)};
+    for (const HLVector& c : colors) {
+        double in[4], out[4];
+        for (int32_t i = 0; i < 4; ++i)
+            in[i] = c.At(i);
+        cmsDoTransform(t, in, out, 1);
+        const HLVector expected = link->DoTrafo(c);
+        for (int32_t i = 0; i < 4; ++i)
+            EXPECT_NEAR(out[i], expected.At(i), 2.0) << c.ToString().GetCString() << " channel " << i;
+    }
+    cmsDeleteTransform(t);
 }
