@@ -48,6 +48,12 @@ HLMatrix HLMakeMonotonic(const HLMatrix& device, const HLMatrix& measured, int32
 // matches once, an exact repeat of an earlier new value takes that one's measurement; anything
 // else raises ArgErr.
 void HLReorderToDeviceValues(HLMatrix& device, HLMatrix& measured, const HLMatrix& newDevice, double tolerance);
+// The name the chart tools use: colours brought into the order of the target device values,
+// and device set to the target.
+inline void HLReorderToMatch(HLMatrix& device, HLMatrix& colours, const HLMatrix& target, double tolerance)
+{
+    HLReorderToDeviceValues(device, colours, target, tolerance);
+}
 // Drops one channel (with the patches that use it) and checks the ink order of the rest; a
 // channel outside the data changes nothing.
 void HLRemoveChannel(HLMatrix& device, HLMatrix& measured, int32_t channel);

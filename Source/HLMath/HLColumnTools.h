@@ -19,6 +19,16 @@ HLStatistic ColumnDistanceStatistic(const HLMatrix& a, const HLMatrix& b);
 bool ColumnsWithinTolerance(const HLMatrix& a, const HLMatrix& b, double tolerance);
 // Every column of b lies within the tolerance (Euclidean) of some column of a.
 bool AllColumnsMatched(const HLMatrix& a, const HLMatrix& b, double tolerance);
+// The names the chart tools use for the two comparisons: the same samples in the same order, and
+// every sample of b found in a.
+inline bool HLMatricesEqual(const HLMatrix& a, const HLMatrix& b, double tolerance)
+{
+    return ColumnsWithinTolerance(a, b, tolerance);
+}
+inline bool HLMatrixContains(const HLMatrix& a, const HLMatrix& b, double tolerance)
+{
+    return AllColumnsMatched(a, b, tolerance);
+}
 // The columns of a followed by those of b (a shared copy when either has none).
 HLMatrix ConcatColumns(const HLMatrix& a, const HLMatrix& b);
 void ClearMatrix(HLMatrix& m);

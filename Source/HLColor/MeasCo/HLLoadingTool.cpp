@@ -1,0 +1,211 @@
+#include "HLColor/MeasCo/HLLoadingTool.h"
+
+#include <algorithm>
+
+#include "HLColor/HLColorTools.h"
+#include "HLColor/HLColorTrafo.h"
+#include "HLColor/HLColors.h"
+#include "HLColor/MeasCo/HLPredefinedColorCharts.h"
+#include "HLCore/HLError.h"
+#include "HLIO/HLFile.h"
+#include "HLIO/HLFileSpecBuilder.h"
+#include "HLMath/HLColumnTools.h"
+#include "HLSystem/HLSystem.h"
+
+namespace {
+
+constexpr int32_t kAltKey = 6;
+constexpr double kReorderTolerance = 0.2;
+
+bool IsReadableType(int32_t type)
+{
+    static const int32_t kTypes[] = {0, 1, 2, 4, 21, 23, 25, 26, 27, 28};
+    return std::find(std::begin(kTypes), std::end(kTypes), type) != std::end(kTypes);
+}
+
+// The layouts a loaded chart is compared with, in the order they are tried.
+const int32_t kReorderCandidates[] = {
+    kHLChartIT874,       kHLChartECI2002,
+    kHLChartMediaWedgeV3, kHLChartMediaWedgeV2,
+    kHLChartRGB756,      kHLChartRGBLarge,
+    kHLChartCMYKLarge,
+};
+
+// Puts the measurements into the order of the first candidate chart holding the same patches;
+// returns the candidate's row length, or 0 when nothing was reordered.
+int32_t ReorderToKnownChart(HLMatrix& dcs, HLMatrix& cie)
+{
+    for (int32_t code : kReorderCandidates) {
+        int32_t rowLength = 0;
+        const HLMatrix ref = HLGetPredefinedColorChart(code, &rowLength);
+        if (ref.GetWidth() < 1)
+            return 0;
+        if (HLMatricesEqual(dcs, ref, kReorderTolerance))
+            return 0;
+        if (ref.GetWidth() >= dcs.GetWidth() && HLMatrixContains(dcs, ref, kReorderTolerance) &&
+            HLMatrixContains(ref, dcs, kReorderTolerance)) {
+            HLReorderToMatch(dcs, cie, ref, kReorderTolerance);
+            // The generators report no row length for these charts: the default layout of the
+            // patch count is the one their printed forms use.
+            return rowLength > 0 ? rowLength : HLDefaultChartLayout(ref.GetWidth());
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+void MeasCoLoad::SetOption(const HLString& key, const HLString& value)
+{
+    if (key == "AddData")
+        addData_ = value;
+    else if (key == "AddFile")
+        addFile_ = HLFileSpec(value);
+    else if (key == "AutoReorder")
+        autoReorder_ = value.ToLong() != 0;
+    else if (key == "ColorSpec")
+        colorSpec_ = value;
+    else if (key == "MarkFile")
+        markFile_ = value == "1";
+    else
+        RaiseUnknownOption(40);
+}
+
+bool MeasCoLoad::IsReady() const
+{
+    return !addFile_.GetFileName().IsEmpty() && IsReadableType(addFile_.GetFileType());
+}
+
+HLString MeasCoLoad::SafeChartName(const HLString& text)
+{
+    const HLString named = HLMakeFileNameSafe(text);
+    HLString safe;
+    for (int32_t i = 0, n = named.GetLength(); i < n; ++i) {
+        const auto c = static_cast<unsigned char>(named[i]);
+        safe += c < 0x20 || c == 0x7f || c == '/' || c == '\\' ? '_' : named[i];
+    }
+    return safe;
+}
+
+MeasCoData MeasCoLoad::Apply(const MeasCoData& data, HLProgress* progress)
+{
+    MeasCoData list(data);
+    if (addFile_.GetFileType() == 27 && !addFile_.GetFileName().IsEmpty()) {
+        list = ReadContainer(list, progress);
+    } else {
+        HLColorChart chart;
+        if (!addData_.IsEmpty())
+            chart.ReadText(addData_, 0);
+        else if (!addFile_.GetFileName().IsEmpty())
+            chart.ReadFile(addFile_);
+        else
+            HLRaise(ArgErr, nullptr, kSource, 120);
+        list = AddChartToList(list, chart);
+    }
+    addFile_.SetPath(HLString());
+    if (list.Count() > 0)
+        list.Select(list.Count() - 1, markFile_);
+    return list;
+}
+
+MeasCoData MeasCoLoad::AddChartToList(const MeasCoData& list, const HLColorChart& chart)
+{
+    if (chart.GetDataCount() < 1) {
+        const bool profile = addFile_.GetFileType() == 2;
+        HLString text(profile ? "Missing ICC Tag Error: %PATH%=" : "Missing Data: %PATH%=");
+        text += chart.GetFileSpec().GetPath().Quote();
+        HLRaise(profile ? MissingICCTag : FormatErr, text.GetCString(), kSource, 200);
+    }
+    HLColorChart work(chart);
+    HLMatrix dcs = chart.GetData(HLColorTypes::kDeviceClass);
+    HLMatrix cie = chart.FindColorType(HLColorTypes::kRefl) ? chart.GetData(HLColorTypes::kRefl)
+                   : chart.FindColorType(HLColorTypes::kLab) ? chart.GetData(HLColorTypes::kLab)
+                                                             : chart.GetData(HLColorTypes::kCIEClass);
+    if (chart.GetFileSpec().GetFileType() == 4 && cie.GetWidth() < 1) {
+        HLString text("Photoshop palette does not contain Lab or spectral data: %PATH%=");
+        text += chart.GetFileSpec().GetPath().Quote();
+        HLRaise(FormatErr, text.GetCString(), kSource, 210);
+    }
+    if (autoReorder_ && dcs.GetWidth() > 0 && cie.GetWidth() > 0 && !HLIsKeyDown(kAltKey)) {
+        const int32_t rowLength = ReorderToKnownChart(dcs, cie);
+        if (rowLength > 0) {
+            const HLString text = HLString().SetLong(rowLength);
+            work.SetKeyword("LGOROWLENGTH", text);
+            // An orientation read from the file would win over the new row length.
+            if (!work.GetKeyword("HLORIENTATION").IsEmpty())
+                work.SetKeyword("HLORIENTATION", text);
+        }
+    }
+    if (cie.GetColorType() == HLColorTypes::kXYZ && cie.GetWidth() > 0) {
+        double largestY = cie.Get(1, 0);
+        for (int32_t i = 1, n = cie.GetWidth(); i < n; ++i)
+            largestY = std::max(largestY, cie.Get(1, i));
+        if (largestY <= 105)
+            cie = HLColorConvertMatrix(HLColorTypes::kLab, cie);
+    }
+    if (dcs.GetWidth() > 0)
+        work.AddData(dcs, true);
+    if (cie.GetWidth() > 0)
+        work.AddData(cie, true);
+    MeasCoData result(list);
+    if (work.GetDataCount() > 0)
+        result.AddChart(work, false);
+    return result;
+}
+
+MeasCoData MeasCoLoad::ReadContainer(const MeasCoData& list, HLProgress*)
+{
+    static const char kNameOpen[] = "<source_longname>";
+    static const char kNameClose[] = "</source_longname>";
+    static const char kBodyOpen[] = "<vorta_IS12642>";
+    static const char kBodyClose[] = "</vorta_IS12642>";
+    HLFile file(addFile_, 1);
+    const HLString text = file.ReadString();
+    file.Close();
+
+    MeasCoData result(list);
+    HLString skipped;
+    int32_t f = 0;
+    for (;;) {
+        // The first block may start at the very first character.
+        const int32_t g = text.Find(kNameOpen, f);
+        if (g < 0)
+            break;
+        const int32_t h = text.Find(kNameClose, g);
+        if (h <= g)
+            break;
+        const int32_t l = text.Find(kBodyOpen, h);
+        if (l <= h)
+            break;
+        const int32_t end = text.Find(kBodyClose, l);
+        if (end <= l)
+            break;
+        f = end;
+        const int32_t nameStart = g + static_cast<int32_t>(sizeof(kNameOpen) - 1);
+        const int32_t bodyStart = l + static_cast<int32_t>(sizeof(kBodyOpen) - 1);
+        const HLString name = SafeChartName(text.Mid(nameStart, h - nameStart));
+        try {
+            HLColorChart chart;
+            chart.ReadText(text.Mid(bodyStart, end - bodyStart), 1);
+            HLFileSpec spec(addFile_);
+            HLString fileName = spec.GetBaseName();
+            fileName += " (";
+            fileName += name;
+            fileName += ")";
+            spec.SetFileName(fileName);
+            spec.SetFileType(1);
+            chart.SetFileSpec(spec);
+            result = AddChartToList(result, chart);
+        } catch (const HLError&) {
+            if (!skipped.IsEmpty())
+                skipped += ", ";
+            skipped += name.Quote();
+        }
+    }
+    message_ = HLString();
+    if (!skipped.IsEmpty()) {
+        message_ = "Skipped unreadable blocks: ";
+        message_ += skipped;
+    }
+    return result;
+}
