@@ -6,10 +6,9 @@ set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config git ccache
           libgtest-dev libgmock-dev googletest libbenchmark-dev
           qt6-base-dev libtinyxml-dev libssl-dev liblcms2-dev zlib1g-dev locales
-          libxml2-utils   # xmllint checks the XML files the tests write
+          libxml2-utils   # xmllint checks the XML files the tests write and the update request
           colord-data   # the spectral tests read its CIE tables
           poppler-utils qpdf  # independent readers of the PDF files the tests check
-          libxml2-utils       # an independent reader of the XML the update request sends
           xvfb fonts-dejavu-core qt6-l10n-tools)  # the window screenshot and translation tests
 missing=()
 for p in "${packages[@]}"; do
