@@ -82,7 +82,7 @@ public:
 
     HLFileSpec GetRefProfileSpec() const { return reference_.GetSpec(); }
     // Takes the profile of the file as reference and brings the colours' device values into its
-    // space. Nothing changes on a reading error; a missing file changes only the spec.
+    // space. Nothing changes on a reading error; a missing file changes only the file spec.
     void SetRefProfile(const HLFileSpec& spec);
     HLICCProfile* GetRefProfile() const { return reference_.GetProfile(); }
     HLTrafo* GetDeviceToPCS() const { return reference_.GetDeviceToPCS(); }

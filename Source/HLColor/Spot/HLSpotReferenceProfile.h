@@ -20,7 +20,7 @@ class HLDataBase;
 class HLSpotReferenceProfile
 {
 public:
-    // What Set did: nothing (same spec), dropped the profile (empty name), only stored the spec
+    // What Set did: nothing (same spec), dropped the profile (empty name), only stored the file spec
     // (missing file) or took a new profile.
     enum class Change { None, Cleared, Missing, Loaded };
 
@@ -28,7 +28,7 @@ public:
     ~HLSpotReferenceProfile();
 
     // The profile is read into a local object first: on a reading or building error nothing
-    // changes, not even the spec, so a retry reads again.
+    // changes, not even the file spec, so a retry reads again.
     Change Set(const HLFileSpec& spec);
 
     const HLFileSpec& GetSpec() const { return spec_; }
@@ -58,7 +58,7 @@ private:
     HLColorType colorSpace_ = 0;
 };
 
-// The spec under which a library finds the profile stored as "RefProfile": only the last path
+// The file spec under which a library finds the profile stored as "RefProfile": only the last path
 // component counts; it is looked for in the folder of the library's own file first (when one is
 // given), else taken as it stands, relative to the current folder. Empty text gives an empty spec.
 HLFileSpec HLSpotStoredRefProfileSpec(const HLString& stored, const HLString& libraryFolder);
@@ -74,12 +74,12 @@ constexpr int32_t kCountOnly = 8;
 // The progress of entry i of n: i / (n - 1), and 1 for a single entry.
 double HLSpotLoadProgress(int32_t i, int32_t n);
 
-// The file forms both libraries share. Saving: nothing when the library is unmodified and the spec
+// The file forms both libraries share. Saving: nothing when the library is unmodified and the file spec
 // has no file name; a spec with a name becomes the library's file; without a file name nothing is
 // written and the flag stays; a failed write leaves the old file and sets the flag again.
 void HLSpotSaveLibraryFile(const HLFileSpec& spec, HLFileSpec& fileSpec, bool& modified,
                            const std::function<void(HLDataBase&)>& save);
-// Loading reads the file (when the spec has a name) and hands the database and the file's folder
-// on; the spec becomes the library's file in any case.
+// Loading reads the file (when the file spec has a name) and hands the database and the file's folder
+// on; the file spec becomes the library's file in any case.
 void HLSpotLoadLibraryFile(const HLFileSpec& spec, HLFileSpec& fileSpec,
                            const std::function<void(const HLDataBase&, const HLString&)>& load);

@@ -262,7 +262,7 @@ TEST_F(HLSpotColorRulesTest, ReferenceProfileConvertsTheRulesOrNone)
     EXPECT_EQ(lib.GetRule(0).GetDstValue(), expected.GetDstValue());
     EXPECT_EQ(lib.GetRule(0).GetLoadedDstValue(), "10 20 30 40");
 
-    // A reading error changes nothing; a missing file only the spec.
+    // A reading error changes nothing; a missing file only the file spec.
     reader.fail = true;
     ExpectSpotError(IOErr, 0, [&] { lib.SetRefProfile(cmyk); });
     EXPECT_EQ(lib.GetRefProfileSpec(), rgb);

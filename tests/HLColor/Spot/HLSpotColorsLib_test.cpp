@@ -369,7 +369,7 @@ TEST_F(HLSpotColorsLibTest, ReferenceProfileIsReadOnceAndOnlyOnSuccess)
     EXPECT_EQ(lib.GetRefColorSpace(), HLColorTypes::kRGB);
     lib.SetRefProfile(cmyk);
 
-    // A missing file changes only the spec, which a save writes back.
+    // A missing file changes only the file spec, which a save writes back.
     const HLFileSpec missing = SpotTestSpec("missing.icc");
     lib.SetRefProfile(missing);
     EXPECT_EQ(reader.reads, 4);
