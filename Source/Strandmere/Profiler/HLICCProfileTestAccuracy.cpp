@@ -38,7 +38,6 @@ constexpr double kLegacyLabScale = 65280.0 / 65535.0;
 constexpr double kLegacyScaleTolerance = 0.001;
 constexpr double kLegacyWhiteL = 100.0 * 65535.0 / 65280.0;
 constexpr double kLegacyWhiteTolerance = 0.1;
-constexpr int32_t kRampSamples = 256;
 constexpr int32_t kRepairedCurveSamples = 4096;
 constexpr const char* kRepaired = " REPAIRED";
 
@@ -178,16 +177,17 @@ HLICCLutTag* Mft2Tag(HLICCProfile& profile, uint32_t signature)
     return static_cast<HLICCLutTag*>(tag->DynamicCast("HLICCLutTag"));
 }
 
-// Curve 0 of the set followed by the ramp from (0, 0) to (1, factor), held within 0..1.
+// Curve 0 of the set scaled by the factor and held within 0..1, sampled afresh. Scaling the
+// curve's own values keeps what lies above 1: legacy output curves give white at 1.0039.
 void ScaleLightnessCurve(HLVectorLinearization& curves, double factor)
 {
-    HLCurveLinearization ramp;
-    ramp.SetFromVectors(HLVector(2, 0, 0.0, 1.0), HLVector(2, 0, 0.0, factor), kRampSamples);
-    HLVector values = ramp.GetValues();
-    for (int32_t i = 0; i < values.GetDim(); ++i)
-        values[i] = std::min(1.0, std::max(0.0, values.At(i)));
-    ramp.SetValues(values);
-    curves.GetCurve(0).SetFromCurve(ramp, kRepairedCurveSamples);
+    HLCurveLinearization& curve = curves.GetCurve(0);
+    HLVector values(kRepairedCurveSamples);
+    for (int32_t i = 0; i < kRepairedCurveSamples; ++i) {
+        const double x = static_cast<double>(i) / (kRepairedCurveSamples - 1);
+        values[i] = std::min(1.0, std::max(0.0, curve.Evaluate(x) * factor));
+    }
+    curve.SetValues(values);
 }
 
 HLVector NormalizedLabWhite()

@@ -479,6 +479,55 @@ TEST_F(HLICCProfileTestAccuracy, WhitePointRepairOfLegacyEncodedInputCurves)
 
 namespace {
 
+// L* of the paper through the profile's 'A2B1' as LittleCMS reads the profile written to path.
+double LcmsPaperLightness(const std::string& path)
+{
+    HLLcmsProfile profile(path);
+    HLLcmsTransform toLab(profile, TYPE_CMYK_DBL, true, INTENT_RELATIVE_COLORIMETRIC, true);
+    HLVector paper(4, kCMYK);
+    paper.Fill(0);
+    return toLab.Apply(paper, kLab).At(0);
+}
+
+}  // namespace
+
+TEST_F(HLICCProfileTestAccuracy, WhitePointRepairOfLegacyEncodedOutputCurves)
+{
+    // A writer that stretched L* over the whole 16-bit range: the paper's 0xFF00 became 0xFFFF,
+    // which the legacy encoding reads as L* 100.39.
+    HLObjectPtr<HLICCProfile> profile = Printer();
+    auto* tag = static_cast<HLICCLutTag*>(profile->FindTag(HLICCSig("A2B1"), false)->DynamicCast("HLICCLutTag"));
+    for (int32_t j = 0; j < tag->GetOutputEntries(); ++j) {
+        uint16_t words[16];
+        tag->RawOutputEntry16(j, words, false);
+        words[0] = static_cast<uint16_t>(std::min(65535.0, std::round(words[0] * 65535.0 / 65280.0)));
+        tag->RawOutputEntry16(j, words, true);
+    }
+    ASSERT_NEAR(LcmsPaperLightness(HLWriteTestProfile(Path("stretched.icc"), profile.Get(), kHLICCWriteVersion2)),
+                100.39, 0.005);
+    const HLString key = HLProfileTestKeyWithIntent(13, 1);
+
+    HLICCProfileTest testOnly(profile.Get(), false);
+    testOnly.TestWhitePointDCS2PCS(1);
+    HLTestResult results = Results(testOnly);
+    EXPECT_EQ(Entry(results, key, "ResultText").find("REPAIRED"), std::string::npos);
+    EXPECT_FALSE(results.GetSuccess(key));
+
+    for (bool repairs : {true, false}) {
+        HLICCProfileTest test(profile.Get(), false);
+        test.SetFix(true);
+        test.TestWhitePointDCS2PCS(1);
+        results = Results(test);
+        const std::string text = Entry(results, key, "ResultText");
+        EXPECT_EQ(text.size() > 9 && text.compare(text.size() - 9, 9, " REPAIRED") == 0, repairs) << text;
+        EXPECT_FALSE(results.GetTest(key)->Contains("Success"));
+        EXPECT_NEAR(LcmsPaperLightness(HLWriteTestProfile(Path("repaired.icc"), profile.Get(), kHLICCWriteVersion2)),
+                    100.0, 0.05);
+    }
+}
+
+namespace {
+
 // A transform that counts the colour sets it converts.
 class CountingTrafo : public HLTrafo
 {

@@ -606,6 +606,133 @@ TEST_F(HLICCProfileTestLinks, LinksWithoutATableEndTheirTestsInTheErrorRecord)
     }
 }
 
+namespace {
+
+// LittleCMS's relative colorimetric chain between two CMYK printer files, with black raised by
+// blackOffset (clipped at 100): the link a simple concatenation of the two ends would give.
+class LcmsChain
+{
+public:
+    LcmsChain(const std::string& source, const std::string& destination) : source_(source), destination_(destination)
+    {
+        handle_ = cmsCreateTransform(source_.Get(), TYPE_CMYK_DBL, destination_.Get(), TYPE_CMYK_DBL,
+                                     INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE);
+    }
+    ~LcmsChain()
+    {
+        if (handle_)
+            cmsDeleteTransform(handle_);
+    }
+    LcmsChain(const LcmsChain&) = delete;
+    LcmsChain& operator=(const LcmsChain&) = delete;
+    explicit operator bool() const { return handle_ != nullptr; }
+    ColorFunction Function(double blackOffset) const
+    {
+        return [this, blackOffset](const HLVector& x) {
+            double a[4] = {x.At(0), x.At(1), x.At(2), x.At(3)}, b[4] = {};
+            cmsDoTransform(handle_, a, b, 1);
+            HLVector out(4, kCMYK);
+            for (int32_t i = 0; i < 4; ++i)
+                out[i] = b[i];
+            out[3] = std::min(100.0, out[3] + blackOffset);
+            return out;
+        };
+    }
+
+private:
+    HLLcmsProfile source_, destination_;
+    cmsHTRANSFORM handle_ = nullptr;
+};
+
+double RecordedAverage(HLTestResult& results, const std::string& key)
+{
+    HLDataBase* record = results.GetTest(key.c_str());
+    return record ? std::atof(record->GetString("ResultText").GetCString()) : -1;
+}
+
+}  // namespace
+
+// Test 6 runs for colorimetric intents of a link between two files and compares the link with
+// the chain of its ends; a link that adds black is caught.
+TEST_F(HLICCProfileTestLinks, DCSIntegrityComparesTheLinkWithTheChainOfItsEnds)
+{
+    HLWriteTestProfile(ColorFolder() + "/printer2.icc", HLMakePrinterFixture().Get());
+    const LcmsChain chain(ColorFolder() + "/printer.icc", ColorFolder() + "/printer2.icc");
+    ASSERT_TRUE(chain);
+    const char* key = "DeviceLinkIntegrityDCSRelativeColorimetric";
+    auto run = [&](double blackOffset, int32_t intent, bool* outcome) {
+        auto test = Test(Link(kCMYK, kCMYK, chain.Function(blackOffset), 11, EndProfiles("printer.icc", "printer2.icc")));
+        test->SetRenderingIntent(intent);
+        test->SetLimit("DLOutputDCSIntegrityAverageLimit", 2);
+        test->SetLimit("DLOutputDCSIntegrityMaxLimit", 1000);
+        *outcome = test->ExecuteTest(6);
+        return Results(*test);
+    };
+    bool outcome = true;
+    HLTestResult perceptual = run(0, 0, &outcome);
+    EXPECT_FALSE(outcome);
+    EXPECT_TRUE(Keys(perceptual).empty());
+
+    HLTestResult exact = run(0, 1, &outcome);
+    ASSERT_TRUE(exact.HasTest(key));
+    EXPECT_TRUE(outcome) << Text(exact, key, "ResultText");
+    const double exactAverage = RecordedAverage(exact, key);
+    EXPECT_GE(exactAverage, 0);
+    EXPECT_LT(exactAverage, 1);
+
+    HLTestResult blacker = run(10, 1, &outcome);
+    EXPECT_FALSE(outcome);
+    EXPECT_GT(RecordedAverage(blacker, key), exactAverage + 3) << Text(blacker, key, "ResultText");
+}
+
+// Test 7 takes the intent the link stores; without one it runs only when both ends are one file.
+// It compares in the destination's PCS with the source's colours, or, for a link type "0", with
+// their round trip through the destination.
+TEST_F(HLICCProfileTestLinks, PCSIntegrityFollowsTheStoredIntentAndLinkType)
+{
+    HLWriteTestProfile(ColorFolder() + "/printer2.icc", HLMakePrinterFixture().Get());
+    const char* key = "DeviceLinkIntegrityPCS-1";
+    struct Case
+    {
+        const char* destination;
+        const char* rendering;
+        const char* linkType;
+        bool runs;
+    };
+    const Case cases[] = {{"printer2.icc", nullptr, nullptr, false},
+                          {"printer2.icc", "1", nullptr, true},
+                          {"printer.icc", nullptr, nullptr, true},
+                          {"printer.icc", nullptr, "0", true}};
+    double averages[4] = {};
+    for (int32_t i = 0; i < 4; ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(i);
+        HLDataBase stored = EndProfiles("printer.icc", c.destination);
+        if (c.rendering)
+            stored.SetString("Rendering", c.rendering);
+        if (c.linkType)
+            stored.SetString("DLType", c.linkType);
+        // The identity: the source colours printed unchanged on the same printer or its twin.
+        auto test = Test(CMYKLink(Same, stored));
+        test->SetLimit("DLOutputPCSIntegrityAverageLimit", 2);
+        test->SetLimit("DLOutputPCSIntegrityMaxLimit", 1000);
+        const bool outcome = test->ExecuteTest(7);
+        HLTestResult results = Results(*test);
+        EXPECT_EQ(results.HasTest(key), c.runs);
+        if (!c.runs) {
+            EXPECT_FALSE(outcome);
+            continue;
+        }
+        EXPECT_TRUE(outcome) << Text(results, key, "ResultText");
+        averages[i] = RecordedAverage(results, key);
+    }
+    // Through the link's table alone the identity reproduces the source colours closely; the
+    // destination's round trip adds its own error.
+    EXPECT_LT(averages[1], 0.1);
+    EXPECT_LT(averages[2], 0.1);
+    EXPECT_GT(averages[3], averages[2] + 0.5);
+}
+
 TEST(HLICCProfileTestLinkTexts, PreservationVerdict)
 {
     HLMatrix inputs(4, 4, kCMYK);
