@@ -55,6 +55,15 @@ public:
     void SetColorAtTone(double tone, const HLVector& color, bool adjust);
     void SetSolidColor(const HLVector& color, bool adjust) { SetColorAtTone(100.0, color, adjust); }
     void RemoveTone(int32_t toneIndex);
+    // The tones ascending, each rounded half up to an integer, one blank between; empty without
+    // tones.
+    HLString GetToneValuesText() const;
+    // The tones become the distinct values of the list text that lie within 0..100: tones not
+    // listed go with their colours, new ones get a neighbour's colour. Tokens end at a blank,
+    // line end, tab, ";" or ","; an empty token (a ";" or "," where a value should start) ends
+    // the list, "%" signs are ignored and a token that is no number reads as 0. An empty text
+    // changes nothing.
+    void SetToneValuesText(const HLString& text);
 
     const HLString& GetBackgroundName() const { return backgroundName_; }
     void SetBackgroundName(const HLString& name) { backgroundName_ = name; }
@@ -138,6 +147,8 @@ public:
     HLVector GetSolidColor(int32_t index) const { return GetMeasurement(index).GetSolidColor(); }
     bool HasSolid(int32_t index) const { return GetMeasurement(index).HasSolid(); }
     void RemoveTone(int32_t toneIndex, int32_t index);
+    HLString GetToneValuesText(int32_t index) const { return GetMeasurement(index).GetToneValuesText(); }
+    void SetToneValuesText(const HLString& text, int32_t index) { GetMeasurement(index).SetToneValuesText(text); }
 
     // Set 0 is the ink on the substrate, set 1 the ink on a dark background with that background
     // at tone 0; ArgErr without them. The result is not stored.

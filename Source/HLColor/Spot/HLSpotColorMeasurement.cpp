@@ -131,6 +131,40 @@ void HLSpotColorMeasurement::RemoveTone(int32_t toneIndex)
     colors_.RemoveAt(toneIndex);
 }
 
+HLString HLSpotColorMeasurement::GetToneValuesText() const
+{
+    HLString text, number;
+    for (int32_t i = 0; i < toneValues_.GetCount(); ++i) {
+        if (i > 0)
+            text += " ";
+        text += number.Format("%d", static_cast<int32_t>(toneValues_.GetAt(i) + 0.5));
+    }
+    return text;
+}
+
+void HLSpotColorMeasurement::SetToneValuesText(const HLString& text)
+{
+    if (text.IsEmpty())
+        return;
+    HLArray<double> accepted;
+    int32_t position = 0;
+    HLString token;
+    while (!text.GetToken(token, position, false, " \n\r\t;,").IsEmpty()) {
+        const double value = token.Replace("%", "").ToDouble();
+        if (value >= 0 && value <= 100)
+            accepted.Add(value);
+    }
+    for (int32_t i = toneValues_.GetCount() - 1; i >= 0; --i) {
+        bool listed = false;
+        for (int32_t k = 0; k < accepted.GetCount() && !listed; ++k)
+            listed = accepted.GetAt(k) == toneValues_.GetAt(i);
+        if (!listed)
+            RemoveTone(i);
+    }
+    for (int32_t k = 0; k < accepted.GetCount(); ++k)
+        FindOrInsertTone(accepted.GetAt(k));
+}
+
 bool HLSpotColorMeasurement::IsEqual(const HLSpotColorMeasurement& other) const
 {
     using HLSpotColorMeasurementLocal::SameVector;

@@ -4,6 +4,8 @@
 #include <mutex>
 #include <string>
 
+#include "HLColor/HLColorTrafo.h"
+#include "HLColor/HLColors.h"
 #include "HLCore/HLError.h"
 #include "HLIO/HLFileServices.h"
 #include "HLIO/HLProgress.h"
@@ -420,6 +422,46 @@ void HLSpotColorsMgr::SetTemplate(const HLString& name, const HLString& value, b
     modified_ = true;
     if (save)
         Save(HLFileSpec(), false);
+}
+
+HLString HLSpotColorsMgr::NormalizeToneValues(const HLString& text) const
+{
+    HLMutexLock guard(lock_);
+    HLSpotColorMeasurement set;
+    set.SetToneValuesText(text);
+    return set.GetToneValuesText();
+}
+
+void HLSpotColorsMgr::UpdateTemplateName(HLSpotColor& color) const
+{
+    HLMutexLock guard(lock_);
+    HLSpotColorMeasurement& set = color.GetMeasurement(-1);
+    const HLString tones = NormalizeToneValues(set.GetToneValuesText());
+    const int32_t current = templates_.IndexOf(set.GetTemplateName());
+    if ((current >= 0 ? templates_.GetValueAt(current) : HLString()) == tones)
+        return;
+    HLString name;
+    for (int32_t i = 0; i < templates_.GetCount(); ++i)
+        if (NormalizeToneValues(templates_.GetValueAt(i)) == tones) {
+            name = templates_.GetKeyAt(i);
+            break;
+        }
+    set.SetTemplateName(name);
+}
+
+void HLSpotColorsMgr::SetSpectralTrafo(HLTrafo* trafo, bool adopt)
+{
+    HLMutexLock guard(lock_);
+    spectralTrafo_ = HLObjectPtr<HLTrafo>(trafo, adopt);
+}
+
+HLVector HLSpotColorsMgr::ToLab(const HLVector& color) const
+{
+    HLMutexLock guard(lock_);
+    HLVector result = color;
+    if (result.GetColorType() == HLColorTypes::kRefl && spectralTrafo_.IsValid())
+        result = spectralTrafo_->DoTrafo(result);
+    return HLColorConvert(HLColorTypes::kLab, result);
 }
 
 void HLSpotColorsMgr::InstallDefaultTemplates()

@@ -11,6 +11,7 @@
 #include "HLCore/HLObject.h"
 #include "HLData/HLDataBase.h"
 #include "HLIO/HLFileSpec.h"
+#include "HLMath/HLTrafo.h"
 #include "HLTools/HLThreads.h"
 
 class HLProgress;
@@ -72,6 +73,18 @@ public:
     HLString GetTemplate(const HLString& name) const;
     bool HasTemplate(const HLString& name) const;
     void SetTemplate(const HLString& name, const HLString& value, bool save);
+    // The canonical form of a tone-list text: distinct values within 0..100, ascending, rounded to
+    // integers, one blank between.
+    HLString NormalizeToneValues(const HLString& text) const;
+    // Names the colour's current set after the first template whose tone list matches its tones
+    // (empty when none does); a current name whose stored list already matches stays.
+    void UpdateTemplateName(HLSpotColor& color) const;
+
+    // The transform from spectral reflectance to a CIE colour used for spectral measurements.
+    void SetSpectralTrafo(HLTrafo* trafo, bool adopt);
+    HLTrafo* GetSpectralTrafo() const { return spectralTrafo_.GetPtr(); }
+    // The colour in 'Lab ', a reflectance spectrum through the spectral transform when one is set.
+    HLVector ToLab(const HLVector& color) const;
 
     void ToDataBase(HLDataBase& db, bool embedded);
     void ToDataBaseEmbedded(HLDataBase& db) { ToDataBase(db, true); }
@@ -100,6 +113,7 @@ private:
     bool modified_ = false;
     HLFileSpec settingsFile_;
     HLDataBase templates_;
+    HLObjectPtr<HLTrafo> spectralTrafo_;
     HLHandle lock_ = nullptr;
 };
 

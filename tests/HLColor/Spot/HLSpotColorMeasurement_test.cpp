@@ -286,3 +286,53 @@ TEST(HLSpotColorMeasurement, EqualityLooksAtEveryPart)
     EXPECT_NE(otherBackground.GetHash(), base.GetHash());
     EXPECT_EQ(HLSpotColorMeasurement().GetHash(), 0);
 }
+
+namespace {
+
+HLSpotColorMeasurement SetWithTones(std::initializer_list<double> tones)
+{
+    HLSpotColorMeasurement set;
+    for (double tone : tones)
+        set.SetColorAtTone(tone, HLVector(3, kLab, tone, tone / 10, -tone / 10), false);
+    return set;
+}
+
+}  // namespace
+
+TEST(HLSpotColorMeasurement, ToneValuesFromListTexts)
+{
+    struct Case
+    {
+        std::initializer_list<double> before;
+        const char* text;
+        std::vector<double> after;
+    };
+    const Case cases[] = {
+        {{}, "100, 50%; 0", {0, 50, 100}},
+        {{}, "150 -5", {}},
+        {{0, 50, 100}, "150 -5", {}},
+        {{}, "100 , 50", {100}},
+        {{}, ";100", {}},
+        {{}, "abc", {0}},
+        {{}, "100\t90\r\n100 0", {0, 90, 100}},
+        {{0, 50}, "", {0, 50}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        HLSpotColorMeasurement set = SetWithTones(c.before);
+        set.SetToneValuesText(c.text);
+        EXPECT_EQ(SpotTones(set), c.after);
+    }
+
+    // Kept tones keep their colours; a new one copies its larger neighbour's.
+    HLSpotColorMeasurement set = SetWithTones({0, 50, 100});
+    set.SetToneValuesText("100 25");
+    ASSERT_EQ(SpotTones(set), (std::vector<double>{25, 100}));
+    EXPECT_DOUBLE_EQ(set.GetColor(1).At(0), 100);
+    EXPECT_DOUBLE_EQ(set.GetColor(0).At(1), 10);
+    EXPECT_EQ(set.GetColor(0).GetColorType(), kLab);
+
+    EXPECT_EQ(SetWithTones({}).GetToneValuesText(), HLString());
+    EXPECT_EQ(SetWithTones({49.6, 50.4}).GetToneValuesText(), HLString("50 50"));
+    EXPECT_EQ(SetWithTones({0, 0.5, 12.49, 100}).GetToneValuesText(), HLString("0 1 12 100"));
+}

@@ -63,31 +63,6 @@ public:
     ~SpotWorkflowOption() { HLRemoveGlobal("SpotColorWorkflowOption"); }
 };
 
-// Debug channel 0 into memory for its scope.
-class SpotDebugCapture
-{
-public:
-    SpotDebugCapture() : wasOn_(HLDebugIsChannelOn(0))
-    {
-        HLDebugSetChannelStream(0, buffer_.GetPtr(), false);
-        HLDebugSetChannelOn(0, true);
-    }
-    ~SpotDebugCapture()
-    {
-        HLDebugSetChannelStream(0, nullptr, false);
-        HLDebugSetChannelOn(0, wasOn_);
-    }
-    std::string Text()
-    {
-        uint32_t size = 0;
-        const uint8_t* bytes = buffer_->GetData(&size);
-        return std::string(reinterpret_cast<const char*>(bytes), size);
-    }
-
-private:
-    HLObjectPtr<HLBuffer> buffer_{new HLBuffer(), true};
-    bool wasOn_;
-};
 
 std::vector<int32_t> SpotChannels(HLOptimizeOverprintInvColorTrafo* trafo)
 {

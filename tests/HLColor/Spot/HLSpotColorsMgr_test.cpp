@@ -10,10 +10,12 @@
 #include <thread>
 #include <vector>
 
+#include "HLColor/HLSpectra.h"
 #include "HLCore/HLError.h"
 #include "HLIO/HLBuffer.h"
 #include "HLIO/HLFileServices.h"
 #include "HLTestSupport.h"
+#include "HLColor/Spot/HLSpotTestSupport.h"
 
 namespace {
 
@@ -248,8 +250,20 @@ TEST_F(SpotColorsMgrTest, MigrationMovesOnlyWhenEveryCopySucceeded)
     settings.SetString("1/File", "Gone.txt");
     settings.SetString("2/Name", "NoFile");
     settings.WriteFile(fromSpec);
-    const HLFileSpec toSpec(HLString((root_ / "new" / "Mgr.txt").c_str()));
-    MigrateSpotColors(fromSpec, toSpec, true);
+    const fs::path to = root_ / "new";
+    const HLFileSpec toSpec(HLString((to / "Mgr.txt").c_str()));
+    std::string text;
+    {
+        SpotDebugCapture capture;
+        MigrateSpotColors(fromSpec, toSpec, true);
+        text = capture.Text();
+    }
+    // Channel 0 names each copy; templates and entries without a file are skipped.
+    const std::string expected = "MIGRATE SPOTCOLORS: MOVE " + (from / "Mgr.txt").string() + " --> " +
+                                 (to / "Mgr.txt").string() + "\nCREATE DIR: " + to.string() + "/\n" +
+                                 (from / "A.txt").string() + " --> " + (to / "A.txt").string() + "\n" +
+                                 (from / "Gone.txt").string() + " --> " + (to / "Gone.txt").string() + "\n";
+    EXPECT_EQ(text, expected);
     EXPECT_TRUE(fs::exists(root_ / "new" / "A.txt"));
     EXPECT_TRUE(fs::exists(root_ / "new" / "Mgr.txt"));
     EXPECT_TRUE(fs::exists(from / "A.txt"));
@@ -260,6 +274,36 @@ TEST_F(SpotColorsMgrTest, MigrationMovesOnlyWhenEveryCopySucceeded)
     MigrateSpotColors(fromSpec, toSpec, true);
     EXPECT_FALSE(fs::exists(from / "A.txt"));
     EXPECT_FALSE(fs::exists(from / "Mgr.txt"));
+}
+
+TEST_F(SpotColorsMgrTest, ImportMergesWithoutReloadAndSaves)
+{
+    HLSpotColorsMgr* mgr = HLSpotColorsMgr::GetInstance();
+    mgr->Load(HLFileSpec(), "Spot", nullptr);
+    mgr->AddColor(Named("Kept"), "Spot");
+    mgr->Save(HLFileSpec(), false);
+
+    // Another manager's settings: a second library and a template.
+    HLSpotColorsMgr other;
+    other.NewLibrary("Imported", false, false);
+    other.AddColor(Named("New"), "Imported");
+    other.SetTemplate("Two", "100 0", false);
+    HLDataBase db;
+    other.ToDataBaseEmbedded(db);
+
+    mgr->Import(db, 0, nullptr);
+    EXPECT_TRUE(mgr->HasSpotColor("Kept", "Spot", -1, 0, false));
+    EXPECT_TRUE(mgr->HasSpotColor("New", "Imported", -1, 0, false));
+    EXPECT_EQ(mgr->GetTemplate("Two"), HLString("100 0"));
+    EXPECT_FALSE(mgr->IsModified());
+
+    // What was saved loads back in a fresh instance.
+    HLSpotColorsMgr::DeleteInstance();
+    mgr = HLSpotColorsMgr::GetInstance();
+    mgr->Load(HLFileSpec(), "", nullptr);
+    EXPECT_TRUE(mgr->HasSpotColor("Kept", "Spot", -1, 0, false));
+    EXPECT_TRUE(mgr->HasSpotColor("New", "Imported", -1, 0, false));
+    EXPECT_EQ(mgr->GetTemplate("Two"), HLString("100 0"));
 }
 
 TEST_F(SpotColorsMgrTest, InstanceIsSharedSafelyBetweenThreads)
@@ -296,3 +340,82 @@ TEST_F(SpotColorsMgrTest, InstanceIsSharedSafelyBetweenThreads)
 }
 
 } // namespace
+
+TEST_F(SpotColorsMgrTest, ToneListsAreNormalisedAndMatchedToTemplates)
+{
+    HLSpotColorsMgr mgr;
+    EXPECT_EQ(mgr.NormalizeToneValues("100 90 80 70 60 50 40 30 20 10 0"), HLString("0 10 20 30 40 50 60 70 80 90 100"));
+    EXPECT_EQ(mgr.NormalizeToneValues("50%, 50 120 0.4"), HLString("0 50"));
+    EXPECT_EQ(mgr.NormalizeToneValues(""), HLString());
+    EXPECT_EQ(mgr.NormalizeToneValues("x;"), HLString("0"));
+
+    mgr.SetTemplate("Fulltone", "100", false);
+    mgr.SetTemplate("Halves", "100 50 0", false);
+    mgr.SetTemplate("Three", "0 50 100", false);
+    HLSpotColor color = Named("Orange");
+    color.SetToneValuesText("0 50 100", -1);
+    ASSERT_EQ(color.GetToneValuesText(-1), HLString("0 50 100"));
+    // Stored in another order, "Halves" is found by the search, before "Three".
+    mgr.UpdateTemplateName(color);
+    EXPECT_EQ(color.GetTemplateName(-1), HLString("Halves"));
+    // A current name whose stored list is already canonical and equal stays.
+    color.SetTemplateName("Three", -1);
+    mgr.UpdateTemplateName(color);
+    EXPECT_EQ(color.GetTemplateName(-1), HLString("Three"));
+    // Only the current set is named.
+    color.AddMeasurement();
+    color.SetCurrentMeasurement(1);
+    color.SetToneValuesText("100", -1);
+    mgr.UpdateTemplateName(color);
+    EXPECT_EQ(color.GetTemplateName(1), HLString("Fulltone"));
+    EXPECT_EQ(color.GetTemplateName(0), HLString("Three"));
+    color.SetToneValuesText("100 75", -1);
+    mgr.UpdateTemplateName(color);
+    EXPECT_EQ(color.GetTemplateName(1), HLString());
+    EXPECT_EQ(Raised([&] { color.GetToneValuesText(2); }).GetCode(), IndexError);
+}
+
+namespace {
+
+// Any reflectance spectrum to one fixed XYZ colour, counting its calls.
+class FixedSpectrumTrafo : public HLTrafo
+{
+public:
+    int32_t GetSrcDim() const override { return kHLSpectralBands; }
+    int32_t GetDstDim(int32_t) const override { return 3; }
+    HLColorType GetSrcType() const override { return HLColorTypes::kRefl; }
+    HLColorType GetDstType(HLColorType) const override { return HLColorTypes::kXYZ; }
+    HLVector DoTrafo(const HLVector&) override
+    {
+        ++calls;
+        return HLVector(3, HLColorTypes::kXYZ, 96.42, 100.0, 82.49);
+    }
+    int32_t calls = 0;
+};
+
+}  // namespace
+
+TEST_F(SpotColorsMgrTest, ToLabTakesSpectraThroughTheSpectralTrafo)
+{
+    HLSpotColorsMgr mgr;
+    EXPECT_EQ(mgr.GetSpectralTrafo(), nullptr);
+    const HLVector xyz(3, HLColorTypes::kXYZ, 96.42, 100.0, 82.49);
+    HLVector lab = mgr.ToLab(xyz);
+    EXPECT_EQ(lab.GetColorType(), HLColorTypes::kLab);
+    EXPECT_NEAR(lab.At(0), 100, 0.01);
+    EXPECT_NEAR(lab.At(1), 0, 0.01);
+
+    HLObjectPtr<FixedSpectrumTrafo> trafo(new FixedSpectrumTrafo(), true);
+    mgr.SetSpectralTrafo(trafo.Get(), false);
+    EXPECT_EQ(mgr.GetSpectralTrafo(), trafo.Get());
+    HLVector spectrum(kHLSpectralBands, HLColorTypes::kRefl);
+    spectrum.Fill(0.5);
+    lab = mgr.ToLab(spectrum);
+    EXPECT_EQ(trafo->calls, 1);
+    EXPECT_NEAR(lab.At(0), 100, 0.01);
+    // Other colours do not go through it.
+    mgr.ToLab(HLVector(3, HLColorTypes::kLab, 50.0, 0.0, 0.0));
+    EXPECT_EQ(trafo->calls, 1);
+    mgr.SetSpectralTrafo(nullptr, false);
+    EXPECT_EQ(mgr.GetSpectralTrafo(), nullptr);
+}

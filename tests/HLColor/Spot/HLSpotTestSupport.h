@@ -5,10 +5,13 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "HLColor/HLColors.h"
 #include "HLCore/HLError.h"
+#include "HLIO/HLBuffer.h"
+#include "HLTools/HLDebug.h"
 #include "HLColor/HLColorTrafo.h"
 #include "HLMath/HLTrafo.h"
 #include "HLMath/HLVector.h"
@@ -59,4 +62,30 @@ public:
 
 protected:
     virtual HLVector Answer(const HLVector& in) { return HLColorConvert(HLColorTypes::kLab, in); }
+};
+
+// Debug channel 0 into memory for its scope.
+class SpotDebugCapture
+{
+public:
+    SpotDebugCapture() : wasOn_(HLDebugIsChannelOn(0))
+    {
+        HLDebugSetChannelStream(0, buffer_.GetPtr(), false);
+        HLDebugSetChannelOn(0, true);
+    }
+    ~SpotDebugCapture()
+    {
+        HLDebugSetChannelStream(0, nullptr, false);
+        HLDebugSetChannelOn(0, wasOn_);
+    }
+    std::string Text()
+    {
+        uint32_t size = 0;
+        const uint8_t* bytes = buffer_->GetData(&size);
+        return std::string(reinterpret_cast<const char*>(bytes), size);
+    }
+
+private:
+    HLObjectPtr<HLBuffer> buffer_{new HLBuffer(), true};
+    bool wasOn_;
 };
