@@ -45,6 +45,7 @@ TEST(HLPrimariesFromChromaticities, SingularSetRaisesTheInversesError)
     const HLError e =
         Raised([&] { HLPrimariesFromChromaticities(r, g, b, 0.3, 0.3, 0.3, 0.3, 0.15, 0.06, 0.31, 0.33); });
     HLMatrix singular(2, 2);
+    singular.Fill(0);
     const HLError expected = Raised([&] { Inverse(singular); });
     EXPECT_EQ(e.GetCode(), expected.GetCode());
     EXPECT_NE(e.GetCode(), 0);
