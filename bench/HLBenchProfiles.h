@@ -29,6 +29,31 @@ inline HLObjectPtr<HLICCProfile> HLBenchPrinterProfile()
     return profile;
 }
 
+inline void HLBenchAddTable(HLICCProfile& profile, uint32_t signature, HLColorType src, HLColorType dst, int32_t grid)
+{
+    HLObjectPtr<HLICCLutTag> table(new HLICCLutTag(signature, HLICCSig("mft2")), true);
+    table->Allocate(HLColorTypeChannels(src), HLColorTypeChannels(dst), 256, 256, grid);
+    table->FillDefault(src, dst);
+    HLObjectPtr<HLTrafoList> model(new HLTrafoList(), true);
+    model->Append(new HLDefaultColorTrafo(src, dst), true);
+    HLNormalizeTrafoList(model.Get());
+    table->SetCLUT(model.Get(), nullptr);
+    profile.AddTag(table.Get(), false);
+}
+
+// A printer profile with both directions for every intent, its tables sampled from the engine's
+// own CMYK/Lab conversions.
+inline HLObjectPtr<HLICCProfile> HLBenchFullPrinterProfile()
+{
+    using namespace HLColorTypes;
+    HLObjectPtr<HLICCProfile> profile = HLBenchPrinterProfile();
+    for (uint32_t sig : {HLICCSig("A2B0"), HLICCSig("A2B2")})
+        HLBenchAddTable(*profile, sig, kCMYK, kLab, 9);
+    for (uint32_t sig : {HLICCSig("B2A0"), HLICCSig("B2A1"), HLICCSig("B2A2")})
+        HLBenchAddTable(*profile, sig, kLab, kCMYK, 17);
+    return profile;
+}
+
 // One colour per iteration, taken in turn from the inputs.
 inline void HLBenchDoTrafoLoop(benchmark::State& state, HLTrafo* trafo, const std::vector<HLVector>& inputs)
 {

@@ -12,31 +12,6 @@
 
 namespace {
 
-void AddTable(HLICCProfile& profile, uint32_t signature, HLColorType src, HLColorType dst, int32_t grid)
-{
-    HLObjectPtr<HLICCLutTag> table(new HLICCLutTag(signature, HLICCSig("mft2")), true);
-    table->Allocate(HLColorTypeChannels(src), HLColorTypeChannels(dst), 256, 256, grid);
-    table->FillDefault(src, dst);
-    HLObjectPtr<HLTrafoList> model(new HLTrafoList(), true);
-    model->Append(new HLDefaultColorTrafo(src, dst), true);
-    HLNormalizeTrafoList(model.Get());
-    table->SetCLUT(model.Get(), nullptr);
-    profile.AddTag(table.Get(), false);
-}
-
-// A printer profile with both directions for every intent, its tables sampled from the engine's
-// own CMYK/Lab conversions.
-HLObjectPtr<HLICCProfile> BenchPrinter()
-{
-    using namespace HLColorTypes;
-    HLObjectPtr<HLICCProfile> profile = HLBenchPrinterProfile();
-    for (uint32_t sig : {HLICCSig("A2B0"), HLICCSig("A2B2")})
-        AddTable(*profile, sig, kCMYK, kLab, 9);
-    for (uint32_t sig : {HLICCSig("B2A0"), HLICCSig("B2A1"), HLICCSig("B2A2")})
-        AddTable(*profile, sig, kLab, kCMYK, 17);
-    return profile;
-}
-
 HLObjectPtr<HLDeviceLinkTrafo> BenchLink(HLICCProfile* profile, int32_t quality)
 {
     HLObjectPtr<HLDeviceLinkTrafo> link(new HLDeviceLinkTrafo(), true);
@@ -51,7 +26,7 @@ HLObjectPtr<HLDeviceLinkTrafo> BenchLink(HLICCProfile* profile, int32_t quality)
 
 void BuildQuality1(benchmark::State& state)
 {
-    HLObjectPtr<HLICCProfile> profile = BenchPrinter();
+    HLObjectPtr<HLICCProfile> profile = HLBenchFullPrinterProfile();
     for (auto _ : state) {
         HLObjectPtr<HLDeviceLinkTrafo> link = BenchLink(profile.Get(), 1);
         link->Build(nullptr);
@@ -62,7 +37,7 @@ BENCHMARK(BuildQuality1)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void ConvertQualityMinus1(benchmark::State& state)
 {
-    HLObjectPtr<HLICCProfile> profile = BenchPrinter();
+    HLObjectPtr<HLICCProfile> profile = HLBenchFullPrinterProfile();
     HLObjectPtr<HLDeviceLinkTrafo> link = BenchLink(profile.Get(), -1);
     link->Build(nullptr);
     std::vector<HLVector> colours;
