@@ -13,6 +13,10 @@
 #include "HLCore/HLObject.h"
 #include "HLTools/HLThreads.h"
 
+class HLColorChart;
+class HLSpotColorRule;
+class HLSpotColorsMgr;
+class HLTrafo;
 class HLDataBase;
 class HLProgress;
 class HLStream;
@@ -97,7 +101,39 @@ public:
     // The Lab colour the colour's device value prints, paper-relative unless absolute.
     HLVector PredictColor(const HLSpotColor* color, bool absolute) const;
 
+    // Chart imports (count, when given, grows by one per colour). Mode 0: the channels beyond the
+    // process inks of a multi-channel chart; 1: tint ramps named by "SAMPLE_NAME"; 2: the CxF spot
+    // inks; 3: one colour per sample; -1 chooses by the chart's data.
+    void ImportChart(const HLString& baseName, const HLColorChart& chart, int32_t* count, bool withDevice,
+                     int32_t mode);
+    void ImportChartFile(const HLFileSpec& spec, int32_t* count, bool withDevice);
+    // The library's solids and device values as a chart; an empty library leaves it alone.
+    void ToChart(HLColorChart& chart, bool withCIE, bool withDevice);
+
+    // The measured solid, in Lab, of the same-named colour of the manager's libraries (colours of
+    // type -1 or 0), paper-relative through this library's reference unless absolute; empty when
+    // there is none.
+    HLVector GetReferenceColor(const HLSpotColor& color, bool absolute, HLSpotColorsMgr* manager,
+                               HLTrafo* spectralTrafo);
+    // The same for the colour a rule names in the rule's library.
+    HLVector GetRuleReferenceColor(const HLSpotColorRule& rule, bool absolute, HLSpotColorsMgr* manager,
+                                   HLTrafo* trafo);
+    // Refreshes the colour's target, predicted colour and CIEDE2000 difference; without a
+    // reference transform the colour is left as it is (NotFound with mustSucceed).
+    void UpdateColor(HLSpotColor* color, HLSpotColorsMgr* manager, bool fromMeasurement, HLTrafo* spectralTrafo,
+                     bool mustSucceed);
+    // Optimises the colour's device value for its target through the reference profile. Mode 0
+    // stores it as both device values, 3 as the optimised one only, others as the device value.
+    void OptimizeColor(HLSpotColor* color, int32_t mode, int32_t option, double clipLimit, HLSpotColorsMgr* manager,
+                       bool fromMeasurement, HLTrafo* spectralTrafo, bool mustSucceed);
+
 private:
+    // The solid of the manager's colour of that name (type -1 or 0) in Lab.
+    HLVector NamedReferenceColor(const HLString& name, const HLString& library, bool absolute,
+                                 HLSpotColorsMgr* manager, HLTrafo* spectralTrafo);
+    // The target of an update: the measured solid or the reference colour, absolute.
+    HLVector UpdateTarget(const HLSpotColor& color, HLSpotColorsMgr* manager, bool fromMeasurement,
+                          HLTrafo* spectralTrafo);
     void Load(const HLDataBase& db, int32_t flags, int32_t position, int32_t* conflicts, HLProgress* progress,
               const HLString& folder);
     HLSpotColor& Resolve(int32_t position);
@@ -112,3 +148,7 @@ private:
     HLHandle lock_ = nullptr;
     int32_t version_ = -1;
 };
+
+// The installed output profile that a chart's "REFERENCE_PROFILE" names (".icc" appended when
+// missing); an empty spec when none is installed.
+HLFileSpec HLSpotChartReferenceProfile(const HLColorChart& chart);

@@ -66,6 +66,13 @@ public:
                       bool mustExist);
     // Marks the library modified: the caller may change the colour.
     HLSpotColor& GetSpotColor(const HLString& name, const HLString& libraryName, int32_t type, int32_t matchMode);
+    // Copies the colour of the colour's display name (in its library when it names one) into out;
+    // a private manager looks in its own libraries from index 1 on first, then the instance.
+    bool LookupSpotColor(const HLSpotColor& color, bool mustExist, HLSpotColor& out);
+    // Resolves a colour along the ";"-separated library rules into the private manager's working
+    // library (index 0, "Rules" when the manager has none); nothing on the instance.
+    void ResolveSpotColor(const HLString& name, int32_t type, int32_t missingPolicy, const HLString& rules,
+                          bool searchAll, int32_t option, double clipLimit);
 
     int32_t GetTemplateCount() const;
     HLString GetTemplateName(int32_t index) const;
@@ -94,6 +101,11 @@ public:
     void FromDataBase(const HLDataBase& db, const HLFileSpec& settingsFile, bool reload, int32_t flags,
                       bool createDefault, int32_t* conflicts, HLProgress* progress);
     void Import(const HLDataBase& db, int32_t flags, int32_t* conflicts);
+    // Every sample as a named colour with its device value (the chart's, or else the library's
+    // reference profile's) in the library of that name, made when missing.
+    void ImportChartToLibrary(const HLString& libraryName, const HLColorChart& chart);
+    // The library's colours into the chart when the library exists.
+    void LibraryToChart(const HLString& libraryName, HLColorChart& chart, bool withCIE, bool withDevice);
     void Load(const HLFileSpec& fileSpec, const HLString& defaultLibraryName, HLProgress* progress);
     HLFileSpec GetSettingsFile() const { return settingsFile_; }
 

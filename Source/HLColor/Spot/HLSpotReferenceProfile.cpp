@@ -94,17 +94,22 @@ HLVector HLSpotReferenceProfile::Predict(const HLVector& value, bool absolute) c
         return HLColorConvert(kLab, value);
     if (!deviceToPCS_.IsValid() || deviceToPCS_->GetSrcType() != type)
         return value;
-    HLVector printed = deviceToPCS_->DoTrafo(value);
-    if (!absolute) {
-        const HLVector paper = HLColorConvert(kLab, deviceToPCS_->DoTrafo(HLWhiteOfType(type)));
-        HLObjectPtr<HLXYZTrafoBase> toRelative(HLMakeXYZRenderingTrafo(1, 0), true);
-        if (!toRelative.IsValid())
-            HLRaise(MemFullErr, nullptr, kHLSpotReferenceSource, 101);
-        toRelative->SetSrcWhite(paper);
-        toRelative->SetDstWhite(HLMakeLabWhite());
-        printed = toRelative->DoTrafo(printed);
-    }
-    return HLColorConvert(kLab, printed);
+    const HLVector printed = deviceToPCS_->DoTrafo(value);
+    return absolute ? HLColorConvert(kLab, printed) : RelativeToPaper(printed);
+}
+
+HLVector HLSpotReferenceProfile::RelativeToPaper(const HLVector& color) const
+{
+    using namespace HLColorTypes;
+    if (!deviceToPCS_.IsValid())
+        return HLColorConvert(kLab, color);
+    const HLVector paper = HLColorConvert(kLab, deviceToPCS_->DoTrafo(HLWhiteOfType(deviceToPCS_->GetSrcType())));
+    HLObjectPtr<HLXYZTrafoBase> toRelative(HLMakeXYZRenderingTrafo(1, 0), true);
+    if (!toRelative.IsValid())
+        HLRaise(MemFullErr, nullptr, kHLSpotReferenceSource, 101);
+    toRelative->SetSrcWhite(paper);
+    toRelative->SetDstWhite(HLMakeLabWhite());
+    return HLColorConvert(kLab, toRelative->DoTrafo(color));
 }
 
 HLFileSpec HLSpotStoredRefProfileSpec(const HLString& stored, const HLString& libraryFolder)

@@ -42,6 +42,9 @@ public:
     // The colour a device value prints, in Lab: a CIE value converted; a value of the device-to-PCS
     // transform's source type through it (paper-relative unless absolute); any other unchanged.
     HLVector Predict(const HLVector& value, bool absolute) const;
+    // A CIE colour made relative to the paper the device-to-PCS transform prints, in Lab; the
+    // colour as Lab without a transform.
+    HLVector RelativeToPaper(const HLVector& color) const;
 
     // Reads every reference profile; tests replace it to count or fail reads. Null restores the
     // ordinary reader. The result carries one reference for the caller.
