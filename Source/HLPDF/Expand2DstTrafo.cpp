@@ -1,6 +1,7 @@
 #include "HLPDF/Expand2DstTrafo.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <limits>
 #include <vector>
 
@@ -144,45 +145,6 @@ void Expand2DstTrafo::ConvertPixels16(int32_t count, const uint16_t* const* in, 
     ConvertPixels<uint16_t>(count, in, out, inSteps, outSteps, progress);
 }
 
-namespace {
-
-template <typename T>
-void ExpandConvertImage(HLTrafo* trafo, int32_t width, const T* in, T* out, int32_t inExtra, int32_t outExtra,
-                        HLProgress* progress);
-
-template <>
-void ExpandConvertImage<uint8_t>(HLTrafo* trafo, int32_t width, const uint8_t* in, uint8_t* out, int32_t inExtra,
-                                 int32_t outExtra, HLProgress* progress)
-{
-    trafo->ConvertImage8(width, 1, in, out, inExtra, outExtra, progress);
-}
-
-template <>
-void ExpandConvertImage<uint16_t>(HLTrafo* trafo, int32_t width, const uint16_t* in, uint16_t* out,
-                                  int32_t inExtra, int32_t outExtra, HLProgress* progress)
-{
-    trafo->ConvertImage16(width, 1, in, out, inExtra, outExtra, progress);
-}
-
-template <typename T>
-void ExpandConvertPlanes(HLTrafo* trafo, int32_t count, const T* const* in, T* const* out, const int32_t* inSteps,
-                         const int32_t* outSteps);
-
-template <>
-void ExpandConvertPlanes<uint8_t>(HLTrafo* trafo, int32_t count, const uint8_t* const* in, uint8_t* const* out,
-                                  const int32_t* inSteps, const int32_t* outSteps)
-{
-    trafo->ConvertPixels8(count, in, out, inSteps, outSteps, nullptr);
-}
-
-template <>
-void ExpandConvertPlanes<uint16_t>(HLTrafo* trafo, int32_t count, const uint16_t* const* in, uint16_t* const* out,
-                                   const int32_t* inSteps, const int32_t* outSteps)
-{
-    trafo->ConvertPixels16(count, in, out, inSteps, outSteps, nullptr);
-}
-
-}  // namespace
 
 template <typename T>
 void Expand2DstTrafo::ConvertPixels(int32_t count, const T* const* in, T* const* out, const int32_t* inSteps,
@@ -214,7 +176,7 @@ void Expand2DstTrafo::ConvertPixels(int32_t count, const T* const* in, T* const*
         T* column = inBuffer.data() + j;
         if (map[j] >= 0) {
             const T* plane = in[map[j]];
-            const size_t step = static_cast<size_t>(inSteps[map[j]]);
+            const ptrdiff_t step = static_cast<ptrdiff_t>(inSteps[map[j]]);
             for (int32_t k = 0; k < count; ++k)
                 column[static_cast<size_t>(k) * inStride] = plane[k * step];
         } else if (fill[j]) {
@@ -222,8 +184,12 @@ void Expand2DstTrafo::ConvertPixels(int32_t count, const T* const* in, T* const*
                 column[static_cast<size_t>(k) * inStride] = full;
         }
     }
-    ExpandConvertImage<T>(trafo_.GetPtr(), count, inBuffer.data(), outBuffer.data(), inStride - trafoIn,
-                          outStride - trafoOut, progress);
+    if constexpr (sizeof(T) == 1)
+        trafo_->ConvertImage8(count, 1, inBuffer.data(), outBuffer.data(), inStride - trafoIn, outStride - trafoOut,
+                              progress);
+    else
+        trafo_->ConvertImage16(count, 1, inBuffer.data(), outBuffer.data(), inStride - trafoIn, outStride - trafoOut,
+                               progress);
 
     int32_t plane = 0;
     const int32_t* kept = keptOutputs_.GetConstData();
@@ -232,7 +198,7 @@ void Expand2DstTrafo::ConvertPixels(int32_t count, const T* const* in, T* const*
             continue;
         const T* column = outBuffer.data() + j;
         T* dst = out[plane];
-        const size_t step = static_cast<size_t>(outSteps[plane]);
+        const ptrdiff_t step = static_cast<ptrdiff_t>(outSteps[plane]);
         for (int32_t k = 0; k < count; ++k)
             dst[k * step] = column[static_cast<size_t>(k) * outStride];
         ++plane;
@@ -243,15 +209,19 @@ void Expand2DstTrafo::ConvertPixels(int32_t count, const T* const* in, T* const*
         if (!passed[m])
             continue;
         const T* src = in[m];
-        const size_t srcStep = static_cast<size_t>(inSteps[m]);
+        const ptrdiff_t srcStep = static_cast<ptrdiff_t>(inSteps[m]);
         T* dst = out[plane];
-        const size_t dstStep = static_cast<size_t>(outSteps[plane]);
+        const ptrdiff_t dstStep = static_cast<ptrdiff_t>(outSteps[plane]);
         for (int32_t k = 0; k < count; ++k)
             dst[k * dstStep] = src[k * srcStep];
         ++plane;
     }
-    if (post_.IsValid())
-        ExpandConvertPlanes<T>(post_.GetPtr(), count, out, out, outSteps, outSteps);
+    if (post_.IsValid()) {
+        if constexpr (sizeof(T) == 1)
+            post_->ConvertPixels8(count, out, out, outSteps, outSteps, nullptr);
+        else
+            post_->ConvertPixels16(count, out, out, outSteps, outSteps, nullptr);
+    }
 }
 
 bool HLCheckExpand2DstTrafo()

@@ -1,5 +1,7 @@
 #include "HLPDF/HLInkAmount.h"
 
+#include <cstddef>
+
 #include "HLColor/HLColors.h"
 #include "HLColor/HLLinkGenericTrafo.h"
 #include "HLColor/HLTrafoChecks.h"
@@ -15,7 +17,7 @@ void InkAmountAddPlanes(std::vector<uint64_t>& sums, const T* const* planes, con
 {
     for (size_t c = 0; c < sums.size(); ++c) {
         const T* p = planes[c];
-        const size_t step = static_cast<size_t>(steps[c]);
+        const ptrdiff_t step = static_cast<ptrdiff_t>(steps[c]);
         uint64_t sum = 0;
         for (int32_t k = 0; k < count; ++k)
             sum += static_cast<uint32_t>(p[k * step]) >> Shift;
@@ -31,7 +33,7 @@ void InkAmountAddPixels(std::vector<uint64_t>& sums, const T* samples, int32_t c
         const T* p = samples + c;
         uint64_t sum = 0;
         for (int32_t k = 0; k < count; ++k)
-            sum += static_cast<uint32_t>(p[k * n]) >> Shift;
+            sum += static_cast<uint32_t>(p[static_cast<size_t>(k) * n]) >> Shift;
         sums[c] += sum;
     }
 }
