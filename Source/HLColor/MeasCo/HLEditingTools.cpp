@@ -115,10 +115,12 @@ HLColorChart MeasCoEdit::ProcessChart(const HLColorChart& chart, HLDataBase*, HL
         m = result.GetData(kDeviceClass);
     if (sample_ < 0 || sample_ >= m.GetWidth())
         return result;
-    HLVector v = HLParseColor(m.GetColorType(), value_, true);
+    // Three numbers for a spectral sample are a colour to bend its spectrum to, not a spectrum.
+    const bool spectral = HLIsSpectralColorType(m.GetColorType());
+    HLVector v = HLParseColor(spectral ? HLColorType(kCIEClass) : m.GetColorType(), value_, true);
     if (HLIsDeviceColorType(v.GetColorType()) && !HLIsDeviceColorType(m.GetColorType())) {
         m = result.GetData(kDeviceClass);
-    } else if (HLIsSpectralColorType(m.GetColorType()) && v.GetDim() == 3) {
+    } else if (spectral && v.GetDim() == 3) {
         if (HLIsCIEColorType(v.GetColorType()))
             v = HLColorConvert(kLab, v);
         else

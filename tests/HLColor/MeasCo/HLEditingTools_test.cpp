@@ -112,15 +112,17 @@ TEST(MeasCoEditTest, ColoursGoWhereTheirTypeBelongs)
         EXPECT_NEAR(edited.Get(c), expected.Get(c), 1e-9);
 
     // A Lab text on a spectral chart bends that sample's spectrum to the colour.
-    tool.SetOption("Val", "Lab 40 30 10");
     const HLColorChart spectral = MakePaperChart(kRefl);
-    const HLMatrix spectra = tool.ProcessChart(spectral, nullptr, nullptr).GetData(kCIEClass);
-    ASSERT_TRUE(HLIsSpectralColorType(spectra.GetColorType()));
-    const HLVector bent = HLColorConvert(kLab, spectra.GetCol(2));
-    EXPECT_NEAR(bent.Get(0), 40, 0.5);
-    EXPECT_NEAR(bent.Get(1), 30, 0.5);
-    EXPECT_NEAR(bent.Get(2), 10, 0.5);
-    EXPECT_EQ(spectra.GetCol(3), spectral.GetData(kCIEClass).GetCol(3));
+    for (const char* text : {"40 30 10", "Lab 40 30 10"}) {
+        tool.SetOption("Val", text);
+        const HLMatrix spectra = tool.ProcessChart(spectral, nullptr, nullptr).GetData(kCIEClass);
+        ASSERT_TRUE(HLIsSpectralColorType(spectra.GetColorType()));
+        const HLVector bent = HLColorConvert(kLab, spectra.GetCol(2));
+        EXPECT_NEAR(bent.Get(0), 40, 0.5) << text;
+        EXPECT_NEAR(bent.Get(1), 30, 0.5) << text;
+        EXPECT_NEAR(bent.Get(2), 10, 0.5) << text;
+        EXPECT_EQ(spectra.GetCol(3), spectral.GetData(kCIEClass).GetCol(3));
+    }
 
     // Text that is not a whole colour, or a colour of another channel count, raises.
     tool.SetOption("Val", "50 10");
