@@ -1,11 +1,13 @@
 // The colour utilities' part of the load-time table: no rows of their own, only the chart
 // repairs and the profile models that the measurement-correction tools below them call.
+#include "HLColor/HLColorTrafo.h"
 #include "HLColor/ICC/HLICCProfile.h"
 #include "HLColor/ICC/HLICCProfileList.h"
 #include "HLColor/MeasCo/HLCorrectionTool.h"
 #include "HLColor/Utilities/HLChartRepair.h"
 #include "HLColor/Utilities/HLSmoothing.h"
 #include "HLCore/HLStatics.h"
+#include "HLMath/HLTrafoList.h"
 
 namespace {
 
@@ -22,7 +24,19 @@ HLTrafo* ProfileDeviceToPCS(const HLString& profile)
         spec = list->ResolveFileSpec(spec);
     HLObjectPtr<HLICCProfile> read(new HLICCProfile(), true);
     read.GetPtr()->ReadFromFile(spec, 2);
-    return read.GetPtr()->CreateDeviceToPCSTrafo(3, -3, nullptr);
+    HLObjectPtr<HLTrafo> toPCS(read.GetPtr()->CreateDeviceToPCSTrafo(3, -3, nullptr), true);
+    const HLColorType space = read.GetPtr()->GetColorSpace();
+    // The profile's tables do not name their device colour type; the profile's colour space is
+    // put in front, so that the model can be compared with and corrected towards measurements.
+    if (toPCS.IsValid() && toPCS->GetSrcType() == 0 && space != 0) {
+        HLTrafoList* typed = new HLTrafoList();
+        typed->Append(new HLDefaultColorTrafo(space, space), true);
+        typed->Append(toPCS.Get(), false);
+        return typed;
+    }
+    if (toPCS.IsValid())
+        toPCS->AddRef();
+    return toPCS.Get();
 }
 
 void ConnectUtilities()

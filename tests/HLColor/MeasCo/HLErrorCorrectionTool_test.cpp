@@ -53,7 +53,7 @@ TEST(MeasCoCorrectTest, QualityFallsWithTheLargestAndTheAverageChange)
 }
 
 // Lab colours of the simple printer of the test support.
-HLMatrix PrinterLab(const HLMatrix& dcs)
+HLMatrix CorrectPrinterLab(const HLMatrix& dcs)
 {
     return HLColorConvertMatrix(kLab, MakePrinterSpectra(dcs));
 }
@@ -61,7 +61,7 @@ HLMatrix PrinterLab(const HLMatrix& dcs)
 TEST(MeasCoCorrectTest, ModeZeroOnlyMergesRepeatsAndKeepsPaperWhite)
 {
     HLMatrix dcs = MakeCMYKGrid(2);
-    HLMatrix lab = PrinterLab(dcs);
+    HLMatrix lab = CorrectPrinterLab(dcs);
     // Patch 16 repeats patch 5 and was measured 2 L* lighter.
     HLMatrix dcsMore(4, 17, kCMYK), labMore(3, 17, kLab);
     for (int32_t s = 0; s < 16; ++s) {
@@ -105,7 +105,7 @@ TEST(MeasCoCorrectTest, ErrorsAreMendedAndSpectraKept)
     HLColorChart chart(dcs, spectra, nullptr);
     chart.SetFileSpec(HLFileSpec("spectral.txt"));
     const HLMatrix labIn = HLColorConvertMatrix(kLab, spectra);
-    const HLMatrix labTrue = PrinterLab(dcs);
+    const HLMatrix labTrue = CorrectPrinterLab(dcs);
 
     MeasCoCorrect tool;
     tool.SetOption("CorrectOverprint", "0");
@@ -128,7 +128,7 @@ TEST(MeasCoCorrectTest, ErrorsAreMendedAndSpectraKept)
 TEST(MeasCoCorrectTest, OverprintThatMeasuresLighterThanItsPartIsDarkened)
 {
     const HLMatrix dcs = MakeCMYKGrid(3);
-    HLMatrix lab = PrinterLab(dcs);
+    HLMatrix lab = CorrectPrinterLab(dcs);
     // Patch 4 is cyan 50 over magenta 50, patch 1 cyan 50 alone.
     ASSERT_EQ(dcs.Get(0, 4), 50);
     ASSERT_EQ(dcs.Get(1, 4), 50);
@@ -145,7 +145,7 @@ TEST(MeasCoCorrectTest, OverprintThatMeasuresLighterThanItsPartIsDarkened)
 TEST(MeasCoCorrectTest, ApplyCorrectsTheConsideredChartsOnly)
 {
     const HLMatrix dcs = MakeCMYKGrid(2);
-    HLColorChart press(dcs, PrinterLab(dcs), nullptr);
+    HLColorChart press(dcs, CorrectPrinterLab(dcs), nullptr);
     press.SetFileSpec(HLFileSpec("press.txt"));
     MeasCoData data;
     data.AddChart(press, true);

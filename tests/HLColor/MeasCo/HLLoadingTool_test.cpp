@@ -43,7 +43,7 @@ HLColorChart ReversedIT874(int32_t count)
     return chart;
 }
 
-void WriteFile(const std::string& path, const std::string& text)
+void WriteLoadFile(const std::string& path, const std::string& text)
 {
     std::ofstream out(path, std::ios::binary);
     out << text;
@@ -61,28 +61,6 @@ std::string TwoSpecificationDocument(const char* model)
     }
     return Document(objects, Spec("CS1", "D50", "M1_Daylight", model) + Spec("CS2", "D50", "M2_UVExcluded", ""));
 }
-
-// Points the application resource folder at a scratch folder below the test program for the
-// scope, and removes it afterwards.
-class ResourceFolderScope
-{
-public:
-    ResourceFolderScope()
-    {
-        HLFileSpec::SetFolderOverride(HLApplicationResourceFolder, "hlloadingtool_resources");
-        folder_ = HLFileSpec("x", HLApplicationResourceFolder).GetFolder().GetCString();
-        std::filesystem::create_directories(folder_ + "Testcharts");
-    }
-    ~ResourceFolderScope()
-    {
-        std::filesystem::remove_all(folder_);
-        HLFileSpec::SetFolderOverride(HLApplicationResourceFolder, HLString());
-    }
-    std::string Path(const char* name) const { return folder_ + name; }
-
-private:
-    std::string folder_;
-};
 
 class AltKeyScope
 {
@@ -209,7 +187,7 @@ TEST(MeasCoLoadTest, ContainerGivesEveryReadableBlockAndNamesTheOthers)
 TEST(MeasCoLoadTest, CxFFileWaitsForAChoiceThenGivesOneChartPerSpecification)
 {
     const std::string path = LoadTempPath("two.cxf");
-    WriteFile(path, TwoSpecificationDocument("Spec/tro"));
+    WriteLoadFile(path, TwoSpecificationDocument("Spec/tro"));
     MeasCoLoad tool;
     tool.SetOption("AddFile", HLString(path.c_str()));
     MeasCoData before;
@@ -260,14 +238,14 @@ TEST(MeasCoLoadTest, CxFFileWaitsForAChoiceThenGivesOneChartPerSpecification)
 TEST(MeasCoLoadTest, CxFFileOfAnotherKindWaitsButBrokenOneFailsAtOnce)
 {
     const std::string other = LoadTempPath("other.cxf");
-    WriteFile(other, "<?xml version=\"1.0\"?><Something><Else/></Something>");
+    WriteLoadFile(other, "<?xml version=\"1.0\"?><Something><Else/></Something>");
     MeasCoLoad tool;
     tool.SetOption("AddFile", HLString(other.c_str()));
     EXPECT_TRUE(tool.GetInfo("ColorSpecs").IsEmpty());
     ExpectError([&] { tool.Apply(MeasCoData(), nullptr); }, Cancel, 300);
 
     const std::string broken = LoadTempPath("broken.cxf");
-    WriteFile(broken, "not a document");
+    WriteLoadFile(broken, "not a document");
     EXPECT_NE(Raised([&] { tool.SetOption("AddFile", HLString(broken.c_str())); }).GetCode(), NoErr);
     std::remove(other.c_str());
     std::remove(broken.c_str());
@@ -289,8 +267,8 @@ TEST(MeasCoLoadTest, OrderedRGBChartOfTheApplicationIsTheLastCandidate)
     const HLColorChart measured(rgb, lab, nullptr);
     MeasCoLoad tool;
     {
-        ResourceFolderScope resources;
-        WriteFile(resources.Path("Testcharts/TC288-ordered-rgb.txt"), chartText);
+        HLResourceFolderScope resources("hlloadingtool_resources");
+        WriteLoadFile(resources.Path("Testcharts/TC288-ordered-rgb.txt"), chartText);
         const HLColorChart loaded = tool.AddChartToList(MeasCoData(), measured).GetChart(0);
         EXPECT_TRUE(ColumnsWithinTolerance(loaded.GetData(HLColorTypes::kDeviceClass), ordered, 0));
         EXPECT_EQ(loaded.GetData(kLab).Get(0, 4), 4);

@@ -1,6 +1,8 @@
 // Charts and progress recorders of the measurement-correction tool tests.
 #pragma once
 #include <cstdint>
+#include <filesystem>
+#include <string>
 #include <initializer_list>
 #include <vector>
 
@@ -65,6 +67,30 @@ inline HLMatrix MakePrinterSpectra(const HLMatrix& dcs)
         }
     return spectra;
 }
+
+// Points the application resource folder at a scratch folder of the name below the test
+// program for the scope (with its "Testcharts" folder), and removes it afterwards.
+class HLResourceFolderScope
+{
+public:
+    explicit HLResourceFolderScope(const char* name)
+    {
+        HLFileSpec::SetFolderOverride(HLApplicationResourceFolder, name);
+        folder_ = HLFileSpec("x", HLApplicationResourceFolder).GetFolder().GetCString();
+        std::filesystem::create_directories(folder_ + "Testcharts");
+    }
+    ~HLResourceFolderScope()
+    {
+        std::filesystem::remove_all(folder_);
+        HLFileSpec::SetFolderOverride(HLApplicationResourceFolder, HLString());
+    }
+    HLResourceFolderScope(const HLResourceFolderScope&) = delete;
+    HLResourceFolderScope& operator=(const HLResourceFolderScope&) = delete;
+    std::string Path(const char* name) const { return folder_ + name; }
+
+private:
+    std::string folder_;
+};
 
 // Records every fraction it is given.
 class HLRecordingProgress : public HLProgress
