@@ -251,6 +251,31 @@ TEST(MeasCoLoadTest, CxFFileOfAnotherKindWaitsButBrokenOneFailsAtOnce)
     std::remove(broken.c_str());
 }
 
+TEST(MeasCoLoadTest, XMLFileIsReadAsCxFWhenItIsOneElseAsAChartFile)
+{
+    const std::string cxf = LoadTempPath("cxf.xml");
+    WriteLoadFile(cxf, TwoSpecificationDocument("Spectro"));
+    MeasCoLoad tool;
+    tool.SetOption("AddFile", HLString(cxf.c_str()));
+    EXPECT_FALSE(tool.GetInfo("MeasConds").IsEmpty());
+    tool.SetOption("ColorSpec", "all");
+    const MeasCoData both = tool.Apply(MeasCoData(), nullptr);
+    ASSERT_EQ(both.Count(), 2);
+    EXPECT_EQ(both.GetChart(0).GetFileSpec().GetFileName(), "hlloadingtool_cxf-M1-Spectro.xml");
+
+    // A CGATS XML document is no CxF3 document: it is read as a chart file.
+    const std::string cgats = LoadTempPath("cgats.xml");
+    MakeToolChart(4).WriteCGATSXMLFile(HLFileSpec(cgats.c_str()));
+    tool.SetOption("AddFile", HLString(cgats.c_str()));
+    EXPECT_TRUE(tool.GetInfo("ColorSpecs").IsEmpty());
+    const MeasCoData one = tool.Apply(MeasCoData(), nullptr);
+    ASSERT_EQ(one.Count(), 1);
+    EXPECT_EQ(one.GetChart(0).GetData(kLab).GetWidth(), 4);
+    EXPECT_EQ(one.GetChart(0).GetData(kCMYK).GetWidth(), 4);
+    std::remove(cxf.c_str());
+    std::remove(cgats.c_str());
+}
+
 TEST(MeasCoLoadTest, OrderedRGBChartOfTheApplicationIsTheLastCandidate)
 {
     const std::string chartText = "CGATS.17\nLGOROWLENGTH 3\nNUMBER_OF_FIELDS 4\nBEGIN_DATA_FORMAT\nSAMPLE_ID RGB_R "
