@@ -22,7 +22,7 @@ struct MeasCoRepairHandlers
     HLMatrix (*smooth)(int32_t method, const HLMatrix& measured, const HLMatrix& device, HLProgress* progress);
 
     // Error correction (MeasCoCorrect) and rescaling (MeasCoRescale).
-    // The measurements refitted so that no sample lies above the measured paper white.
+    // The measurements refitted when a sample lies outside L* 0 .. the measured paper's L* + 0.5.
     HLMatrix (*adjustToPaperWhite)(const HLMatrix& device, const HLMatrix& measured, HLProgress* progress);
     // The absolute colorimetric device-to-PCS transform of a profile, given by path or as the
     // file name of an installed profile; one reference for the caller, null when the profile has
@@ -79,6 +79,8 @@ protected:
     // between the measured samples of the two charts, and those two (0 without samples).
     static void WriteChanges(HLDataBase& info, const char* name, const HLColorChart& before, const HLColorChart& after,
                              int32_t method, double (*quality)(double mean, double largest));
+    // New colours of a chart that had spectra: the spectra bent to the colours, so that the
+    // chart stays spectral. Other colours come back as they are.
     static HLMatrix KeepSpectra(const HLMatrix& spectra, const HLMatrix& colours, HLProgress* progress);
     // The last step of a tool that made new colours for a chart: the spectra kept as above over
     // the last range of the progress, which then moves to its end over half a second (at once

@@ -108,8 +108,9 @@ void MeasCoLoad::SetAddFile(const HLString& path)
     } catch (const HLError&) {
         const int32_t status = reader_.GetErrorCode();
         reader_.Reset();
-        // A profile or an XML file without a CxF3 document is read as a chart file; so is a
-        // ".cxf" file that is XML of another kind, which then waits for a colour specification.
+        // A profile or an XML file without a CxF3 document is then read as a chart file. A ".cxf"
+        // file that is XML of another kind leaves the reader empty: its run waits for a colour
+        // specification that no choice can give.
         if (type == 28 && status != kHLCxFWrongRoot)
             throw;
     }
