@@ -45,7 +45,7 @@ HLMatrix RescaleWedgeDCS()
 }
 
 // The largest CIEDE2000 difference between two sets of colours.
-double LargestDifference(const HLMatrix& a, const HLMatrix& b)
+double RescaleLargestDifference(const HLMatrix& a, const HLMatrix& b)
 {
     HLVector d;
     HLColorDifference(0).Distances(d, HLColorConvertMatrix(kLab, a), HLColorConvertMatrix(kLab, b));
@@ -202,7 +202,7 @@ TEST(MeasCoRescaleTest, OtherLayoutIsModelledAndKeepsSpectra)
     const HLMatrix out = result.GetData(HLColorTypes::kCIEClass);
     EXPECT_EQ(out.GetColorType(), HLColorTypes::kRefl);
     ASSERT_EQ(out.GetWidth(), 6);
-    EXPECT_LT(LargestDifference(out, MakePrinterSpectra(wedge)), 5);
+    EXPECT_LT(RescaleLargestDifference(out, MakePrinterSpectra(wedge)), 5);
     EXPECT_EQ(result.GetKeyword("LGOROWLENGTH"), "3");
     EXPECT_EQ(result.GetFileSpec().GetPath(), "grid-Rescaled.txt");
     EXPECT_DOUBLE_EQ(progress.fractions.back(), 1);
@@ -225,9 +225,9 @@ TEST(MeasCoRescaleTest, ProfileCorrectedTowardsTheMeasurementsIsThePrinterModel)
     const HLMatrix expected = absolute->DoTrafoMatrix(wedge, nullptr);
     MeasCoRescale tool;
     tool.SetOption("RescaleData", kRescaleWedge);
-    const double fromSamples = LargestDifference(tool.ProcessChart(chart, nullptr, nullptr).GetData(kLab), expected);
+    const double fromSamples = RescaleLargestDifference(tool.ProcessChart(chart, nullptr, nullptr).GetData(kLab), expected);
     tool.SetOption("RescaleProfile", HLString(path.c_str()));
-    const double fromProfile = LargestDifference(tool.ProcessChart(chart, nullptr, nullptr).GetData(kLab), expected);
+    const double fromProfile = RescaleLargestDifference(tool.ProcessChart(chart, nullptr, nullptr).GetData(kLab), expected);
     EXPECT_LT(fromProfile, 0.5);
     EXPECT_LT(fromProfile, fromSamples);
     std::remove(path.c_str());
