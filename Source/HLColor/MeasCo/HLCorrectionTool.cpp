@@ -1,8 +1,12 @@
 #include "HLColor/MeasCo/HLCorrectionTool.h"
 
+#include "HLColor/HLColorDifference.h"
+#include "HLColor/HLColors.h"
+#include "HLColor/HLSpectrumAdjust.h"
 #include "HLCore/HLError.h"
+#include "HLMath/HLStatistic.h"
 
-static MeasCoRepairHandlers gHLMeasCoRepairs = {nullptr, nullptr};
+static MeasCoRepairHandlers gHLMeasCoRepairs = {};
 
 void HLConnectMeasCoRepairs(const MeasCoRepairHandlers& handlers)
 {
@@ -92,4 +96,40 @@ HLFileSpec MeasCoTool::DerivedFileSpec(const HLColorChart& chart, const char* su
 void MeasCoTool::RaiseUnknownOption(int32_t line)
 {
     HLRaise(ArgErr, nullptr, kSource, line);
+}
+
+void MeasCoTool::WriteChanges(HLDataBase& info, const char* name, const HLColorChart& before,
+                              const HLColorChart& after, int32_t method, double (*quality)(double, double))
+{
+    HLVector distances;
+    HLColorDifference(method).Distances(distances, before.GetData(HLColorTypes::kCIEClass),
+                                        after.GetData(HLColorTypes::kCIEClass));
+    HLStatistic changes;
+    for (int32_t i = 0, n = distances.GetDim(); i < n; ++i)
+        changes.Add(distances.Get(i));
+    const double mean = changes.GetCount() > 0 ? changes.GetMean() : 0;
+    const double largest = changes.GetCount() > 0 ? changes.GetMax() : 0;
+    const HLString prefix = HLString("_") + name;
+    info.SetDouble(prefix + "Quality", quality(mean, largest));
+    info.SetDouble(prefix + "AverageDelta", mean);
+    info.SetDouble(prefix + "MaxDelta", largest);
+}
+
+HLMatrix MeasCoTool::KeepSpectra(const HLMatrix& spectra, const HLMatrix& colours, HLProgress* progress)
+{
+    if (HLIsSpectralColorType(spectra.GetColorType()) && !HLIsSpectralColorType(colours.GetColorType()) &&
+        spectra.GetWidth() == colours.GetWidth())
+        return HLAdjustSpectraToColors(spectra, colours, progress);
+    return colours;
+}
+
+void MeasCoTool::StoreColours(HLColorChart& result, const HLMatrix& spectra, const HLMatrix& colours,
+                              HLSubProgress& sub, HLProgress* progress)
+{
+    const HLMatrix stored = KeepSpectra(spectra, colours, &sub);
+    if (progress)
+        sub.SetProgressTimed(1, 500);
+    else
+        sub.SetProgress(1);
+    result.AddData(stored, true);
 }

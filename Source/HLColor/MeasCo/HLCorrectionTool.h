@@ -10,6 +10,8 @@
 #include "HLData/HLDataBase.h"
 #include "HLIO/HLProgress.h"
 
+class HLTrafo;
+
 // Chart repairs of the colour utilities, which sit above the measurement data: the utilities
 // connect them at load. Each takes device values and measured colours of the same samples and
 // returns new measured colours; a tool that needs one raises UndefProc while it is missing.
@@ -18,6 +20,14 @@ struct MeasCoRepairHandlers
     HLMatrix (*correctChannelRamps)(const HLMatrix& device, const HLMatrix& measured);
     // The measurements smoothed by the method over the device values.
     HLMatrix (*smooth)(int32_t method, const HLMatrix& measured, const HLMatrix& device, HLProgress* progress);
+
+    // Error correction (MeasCoCorrect) and rescaling (MeasCoRescale).
+    // The measurements refitted when a sample lies outside L* 0 .. the measured paper's L* + 0.5.
+    HLMatrix (*adjustToPaperWhite)(const HLMatrix& device, const HLMatrix& measured, HLProgress* progress);
+    // The absolute colorimetric device-to-PCS transform of a profile, given by path or as the
+    // file name of an installed profile; one reference for the caller, null when the profile has
+    // none.
+    HLTrafo* (*profileDeviceToPCS)(const HLString& profile);
 };
 void HLConnectMeasCoRepairs(const MeasCoRepairHandlers& handlers);
 const MeasCoRepairHandlers& HLGetMeasCoRepairs();
@@ -64,6 +74,19 @@ public:
 
 protected:
     [[noreturn]] static void RaiseUnknownOption(int32_t line);
+    // "_<name>Quality", "_<name>AverageDelta" and "_<name>MaxDelta" into the info database: the
+    // quality the function gives for the mean and the largest colour difference by the method
+    // between the measured samples of the two charts, and those two (0 without samples).
+    static void WriteChanges(HLDataBase& info, const char* name, const HLColorChart& before, const HLColorChart& after,
+                             int32_t method, double (*quality)(double mean, double largest));
+    // New colours of a chart that had spectra: the spectra bent to the colours, so that the
+    // chart stays spectral. Other colours come back as they are.
+    static HLMatrix KeepSpectra(const HLMatrix& spectra, const HLMatrix& colours, HLProgress* progress);
+    // The last step of a tool that made new colours for a chart: the spectra kept as above over
+    // the last range of the progress, which then moves to its end over half a second (at once
+    // without a progress to show), and the colours stored in the result as its only measurements.
+    static void StoreColours(HLColorChart& result, const HLMatrix& spectra, const HLMatrix& colours,
+                             HLSubProgress& sub, HLProgress* progress);
 
     HLString message_;
 };

@@ -8,6 +8,7 @@
 #include "HLColor/MeasCo/HLPredefinedColorCharts.h"
 #include "HLCore/HLError.h"
 #include "HLIO/HLFile.h"
+#include "HLIO/HLFileServices.h"
 #include "HLIO/HLFileSpecBuilder.h"
 #include "HLMath/HLColumnTools.h"
 #include "HLSystem/HLSystem.h"
@@ -23,21 +24,38 @@ bool IsReadableType(int32_t type)
     return std::find(std::begin(kTypes), std::end(kTypes), type) != std::end(kTypes);
 }
 
-// The layouts a loaded chart is compared with, in the order they are tried.
+// The layouts a loaded chart is compared with, in the order they are tried; the chart file of
+// the application's test charts comes last.
 const int32_t kReorderCandidates[] = {
     kHLChartIT874,       kHLChartECI2002,
     kHLChartMediaWedgeV3, kHLChartMediaWedgeV2,
     kHLChartRGB756,      kHLChartRGBLarge,
     kHLChartCMYKLarge,
 };
+constexpr int32_t kCandidateCount = static_cast<int32_t>(std::size(kReorderCandidates)) + 1;
+const char kOrderedRGBChart[] = "Testcharts/TC288-ordered-rgb.txt";
+
+// The device values of candidate i with its row length; empty when there is no such candidate.
+HLMatrix ReorderCandidate(int32_t i, int32_t& rowLength)
+{
+    rowLength = 0;
+    if (i < kCandidateCount - 1)
+        return HLGetPredefinedColorChart(kReorderCandidates[i], &rowLength);
+    const HLFileSpec spec(kOrderedRGBChart, HLApplicationResourceFolder);
+    if (!HLFileExists(spec))
+        return HLMatrix();
+    const HLColorChart chart(spec);
+    rowLength = chart.GetKeyword("LGOROWLENGTH").ToLong();
+    return chart.GetData(HLColorTypes::kDeviceClass);
+}
 
 // Puts the measurements into the order of the first candidate chart holding the same patches;
 // returns the candidate's row length, or 0 when nothing was reordered.
 int32_t ReorderToKnownChart(HLMatrix& dcs, HLMatrix& cie)
 {
-    for (int32_t code : kReorderCandidates) {
+    for (int32_t i = 0; i < kCandidateCount; ++i) {
         int32_t rowLength = 0;
-        const HLMatrix ref = HLGetPredefinedColorChart(code, &rowLength);
+        const HLMatrix ref = ReorderCandidate(i, rowLength);
         if (ref.GetWidth() < 1)
             return 0;
         if (HLMatricesEqual(dcs, ref, kReorderTolerance))
@@ -53,6 +71,12 @@ int32_t ReorderToKnownChart(HLMatrix& dcs, HLMatrix& cie)
     return 0;
 }
 
+// File kinds whose files may hold a CxF3 document: CxF3, ICC profiles and XML.
+bool MayHoldCxF(int32_t type)
+{
+    return type == 28 || type == 2 || type == 25;
+}
+
 }  // namespace
 
 void MeasCoLoad::SetOption(const HLString& key, const HLString& value)
@@ -60,7 +84,7 @@ void MeasCoLoad::SetOption(const HLString& key, const HLString& value)
     if (key == "AddData")
         addData_ = value;
     else if (key == "AddFile")
-        addFile_ = HLFileSpec(value);
+        SetAddFile(value);
     else if (key == "AutoReorder")
         autoReorder_ = value.ToLong() != 0;
     else if (key == "ColorSpec")
@@ -69,6 +93,34 @@ void MeasCoLoad::SetOption(const HLString& key, const HLString& value)
         markFile_ = value == "1";
     else
         RaiseUnknownOption(40);
+}
+
+void MeasCoLoad::SetAddFile(const HLString& path)
+{
+    addFile_ = HLFileSpec(path);
+    const int32_t type = addFile_.GetFileType();
+    reader_.Reset();
+    reader_.ClearError();
+    if (!MayHoldCxF(type))
+        return;
+    try {
+        reader_.LoadFromFile(addFile_, true);
+    } catch (const HLError&) {
+        const int32_t status = reader_.GetErrorCode();
+        reader_.Reset();
+        // A profile or an XML file without a CxF3 document is then read as a chart file. A ".cxf"
+        // file that is XML of another kind leaves the reader empty: its run waits for a colour
+        // specification that no choice can give.
+        if (type == 28 && status != kHLCxFWrongRoot)
+            throw;
+    }
+}
+
+HLString MeasCoLoad::GetInfo(const HLString& key) const
+{
+    if (reader_.HasObjects() && (key == "ColorSpecs" || key == "MeasConds"))
+        return reader_.GetColorSpecTypesText();
+    return HLString();
 }
 
 bool MeasCoLoad::IsReady() const
@@ -90,8 +142,11 @@ HLString MeasCoLoad::SafeChartName(const HLString& text)
 MeasCoData MeasCoLoad::Apply(const MeasCoData& data, HLProgress* progress)
 {
     MeasCoData list(data);
-    if (addFile_.GetFileType() == 27 && !addFile_.GetFileName().IsEmpty()) {
+    const int32_t type = addFile_.HasFileName() ? addFile_.GetFileType() : 0;
+    if (type == 27) {
         list = ReadContainer(list, progress);
+    } else if (type == 28 || (MayHoldCxF(type) && reader_.HasObjects())) {
+        list = ReadColorSpecs(list, progress);
     } else {
         HLColorChart chart;
         if (!addData_.IsEmpty())
@@ -106,6 +161,54 @@ MeasCoData MeasCoLoad::Apply(const MeasCoData& data, HLProgress* progress)
     if (list.Count() > 0)
         list.Select(list.Count() - 1, markFile_);
     return list;
+}
+
+MeasCoData MeasCoLoad::ReadColorSpecs(const MeasCoData& list, HLProgress*)
+{
+    if (colorSpec_.IsEmpty())
+        HLRaise(Cancel, nullptr, kSource, 300);
+    HLArray<HLString> chosen;
+    if (colorSpec_ == "all") {
+        HLDataBase specs;
+        specs.FromText(reader_.GetColorSpecTypesText());
+        if (const HLDataBase* first = specs.GetCount() > 0 ? specs.GetSubDataBaseAt(0) : nullptr)
+            for (int32_t i = 0, n = first->GetCount(); i < n; ++i)
+                chosen.Add(first->GetValueAt(i));
+    } else {
+        chosen.Add(colorSpec_);
+    }
+    MeasCoData result(list);
+    for (int32_t i = 0, n = chosen.GetCount(); i < n; ++i) {
+        HLColorChart chart;
+        ChartFromColorSpec(chart, chosen.GetAt(i));
+        HLDataBase spec;
+        spec.FromText(chosen.GetAt(i));
+        HLString name = addFile_.GetBaseName();
+        name += "-";
+        name += SafeChartName(spec.GetString("Name", HLString()));
+        const HLString model = spec.GetString("Model", HLString());
+        if (!model.IsEmpty()) {
+            name += "-";
+            name += SafeChartName(model);
+        }
+        HLFileSpec named(addFile_);
+        named.SetBaseName(name);
+        chart.SetFileSpec(named);
+        result = AddChartToList(result, chart);
+    }
+    reader_.Reset();
+    colorSpec_ = HLString();
+    return result;
+}
+
+void MeasCoLoad::ChartFromColorSpec(HLColorChart& chart, const HLString& specText)
+{
+    reader_.SelectColorSpecType(specText);
+    chart.Clear();
+    const HLArray<HLMatrix> matrices = reader_.GetData();
+    for (int32_t i = 0, n = matrices.GetCount(); i < n; ++i)
+        chart.AddData(matrices.GetAt(i), false);
+    chart.MergeKeywords(&reader_.GetDataBase());
 }
 
 MeasCoData MeasCoLoad::AddChartToList(const MeasCoData& list, const HLColorChart& chart)

@@ -3,14 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "HLColor/HLColorDifference.h"
 #include "HLColor/HLColorTools.h"
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColors.h"
-#include "HLColor/HLSpectrumAdjust.h"
 #include "HLCore/HLError.h"
 #include "HLMath/HLColumnTools.h"
-#include "HLMath/HLStatistic.h"
 
 void MeasCoSmooth::SetOption(const HLString& key, const HLString& value)
 {
@@ -101,25 +98,9 @@ HLColorChart MeasCoSmooth::ProcessChart(const HLColorChart& chart, HLDataBase* i
             blend.GetRef(r, c) = (1 - amount_) * before.Get(r, c) + amount_ * smoothed.Get(r, c);
     cie = ProtectLights(dcs, blend, before);
     sub.NextRange(1);
-    // The chart keeps its spectra, bent to the smoothed colours.
-    if (HLIsSpectralColorType(kept.GetColorType()) && !HLIsSpectralColorType(cie.GetColorType()) &&
-        kept.GetWidth() == cie.GetWidth())
-        cie = HLAdjustSpectraToColors(kept, cie, &sub);
-    sub.SetProgressTimed(1, 500);
-    result.AddData(cie, true);
-
-    if (info) {
-        HLVector distances;
-        HLColorDifference(deltaEMethod_)
-            .Distances(distances, chart.GetData(HLColorTypes::kCIEClass), result.GetData(HLColorTypes::kCIEClass));
-        HLStatistic changes;
-        for (int32_t i = 0, n = distances.GetDim(); i < n; ++i)
-            changes.Add(distances.Get(i));
-        const double mean = changes.GetCount() > 0 ? changes.GetMean() : 0;
-        const double largest = changes.GetCount() > 0 ? changes.GetMax() : 0;
-        info->SetDouble("_SmoothQuality", Quality(mean, largest));
-        info->SetDouble("_SmoothAverageDelta", mean);
-        info->SetDouble("_SmoothMaxDelta", largest);
-    }
+    // The chart keeps its spectra, bent to the new colours.
+    StoreColours(result, kept, cie, sub, progress);
+    if (info)
+        WriteChanges(*info, "Smooth", chart, result, deltaEMethod_, Quality);
     return result;
 }

@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "HLColor/HLColors.h"
 #include "HLColor/MeasCo/HLPredefinedColorCharts.h"
 #include "HLCore/HLError.h"
+#include "HLCxFTestSupport.h"
+#include "HLIO/HLFileSpec.h"
 #include "HLMath/HLColumnTools.h"
 #include "HLMeasCoToolTestSupport.h"
 #include "HLSystem/Platform/HLPlatformSystem.h"
@@ -38,6 +41,25 @@ HLColorChart ReversedIT874(int32_t count)
     HLColorChart chart(dcs, lab, nullptr);
     chart.SetFileSpec(HLFileSpec("shuffled.txt"));
     return chart;
+}
+
+void WriteLoadFile(const std::string& path, const std::string& text)
+{
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+// Three objects measured under two conditions, the second by an instrument without a model.
+std::string TwoSpecificationDocument(const char* model)
+{
+    using namespace HLCxFTest;
+    std::string objects;
+    for (int i = 0; i < 3; ++i) {
+        char attributes[80];
+        std::snprintf(attributes, sizeof attributes, "ObjectType=\"Target\" Name=\"Patch %d\" Id=\"P%d\"", i, i);
+        objects += Object(attributes, Lab("CS1", 90 - 10 * i, 1, -2) + Lab("CS2", 91 - 10 * i, 0, -3));
+    }
+    return Document(objects, Spec("CS1", "D50", "M1_Daylight", model) + Spec("CS2", "D50", "M2_UVExcluded", ""));
 }
 
 class AltKeyScope
@@ -160,6 +182,127 @@ TEST(MeasCoLoadTest, ContainerGivesEveryReadableBlockAndNamesTheOthers)
     // The file is forgotten: the next run needs a new one.
     EXPECT_FALSE(tool.IsReady());
     std::remove(path.c_str());
+}
+
+TEST(MeasCoLoadTest, CxFFileWaitsForAChoiceThenGivesOneChartPerSpecification)
+{
+    const std::string path = LoadTempPath("two.cxf");
+    WriteLoadFile(path, TwoSpecificationDocument("Spec/tro"));
+    MeasCoLoad tool;
+    tool.SetOption("AddFile", HLString(path.c_str()));
+    MeasCoData before;
+    before.AddChart(MakeToolChart(3), true);
+    ExpectError([&] { tool.Apply(before, nullptr); }, Cancel, 300);
+    // The choice is offered under both keys; the file stays for the next run.
+    const HLString offered = tool.GetInfo("ColorSpecs");
+    EXPECT_EQ(tool.GetInfo("MeasConds"), offered);
+    EXPECT_TRUE(tool.GetInfo("Other").IsEmpty());
+    EXPECT_TRUE(tool.IsReady());
+    HLDataBase list;
+    list.FromText(offered);
+    ASSERT_EQ(list.GetCount(), 1);
+    EXPECT_EQ(list.GetKeyAt(0), "hlloadingtool_two.cxf");
+    const HLDataBase* specs = list.GetSubDataBaseAt(0);
+    ASSERT_NE(specs, nullptr);
+    ASSERT_EQ(specs->GetCount(), 2);
+
+    tool.SetOption("ColorSpec", "all");
+    tool.SetOption("MarkFile", "1");
+    const MeasCoData loaded = tool.Apply(before, nullptr);
+    ASSERT_EQ(loaded.Count(), 3);
+    EXPECT_EQ(loaded.GetChart(1).GetFileSpec().GetFileName(), "hlloadingtool_two-M1-Spec_tro.cxf");
+    EXPECT_EQ(loaded.GetChart(2).GetFileSpec().GetFileName(), "hlloadingtool_two-M2.cxf");
+    EXPECT_EQ(loaded.GetChart(1).GetFileSpec().GetFolder(), HLFileSpec(path.c_str()).GetFolder());
+    EXPECT_EQ(loaded.GetChart(1).GetData(kLab).Get(0, 1), 80);
+    EXPECT_EQ(loaded.GetChart(2).GetData(kLab).Get(0, 1), 81);
+    EXPECT_EQ(loaded.GetChart(2).GetKeyword("SAMPLE_ID/2"), "P2");
+    EXPECT_FALSE(loaded.IsSelected(1));
+    EXPECT_TRUE(loaded.IsSelected(2));
+    // A successful run forgets the document and the choice.
+    EXPECT_TRUE(tool.GetInfo("ColorSpecs").IsEmpty());
+    EXPECT_FALSE(tool.IsReady());
+
+    // One chosen specification gives its chart alone; an unknown one is refused.
+    tool.SetOption("AddFile", HLString(path.c_str()));
+    tool.SetOption("ColorSpec", specs->GetValueAt(1));
+    const MeasCoData one = tool.Apply(MeasCoData(), nullptr);
+    ASSERT_EQ(one.Count(), 1);
+    EXPECT_EQ(one.GetChart(0).GetFileSpec().GetFileName(), "hlloadingtool_two-M2.cxf");
+    EXPECT_EQ(one.GetChart(0).GetData(kLab).Get(0, 0), 91);
+    tool.SetOption("AddFile", HLString(path.c_str()));
+    tool.SetOption("ColorSpec", "Name=nothing");
+    EXPECT_EQ(Raised([&] { tool.Apply(MeasCoData(), nullptr); }).GetCode(), ArgErr);
+    std::remove(path.c_str());
+}
+
+TEST(MeasCoLoadTest, CxFFileOfAnotherKindWaitsButBrokenOneFailsAtOnce)
+{
+    const std::string other = LoadTempPath("other.cxf");
+    WriteLoadFile(other, "<?xml version=\"1.0\"?><Something><Else/></Something>");
+    MeasCoLoad tool;
+    tool.SetOption("AddFile", HLString(other.c_str()));
+    EXPECT_TRUE(tool.GetInfo("ColorSpecs").IsEmpty());
+    ExpectError([&] { tool.Apply(MeasCoData(), nullptr); }, Cancel, 300);
+
+    const std::string broken = LoadTempPath("broken.cxf");
+    WriteLoadFile(broken, "not a document");
+    EXPECT_NE(Raised([&] { tool.SetOption("AddFile", HLString(broken.c_str())); }).GetCode(), NoErr);
+    std::remove(other.c_str());
+    std::remove(broken.c_str());
+}
+
+TEST(MeasCoLoadTest, XMLFileIsReadAsCxFWhenItIsOneElseAsAChartFile)
+{
+    const std::string cxf = LoadTempPath("cxf.xml");
+    WriteLoadFile(cxf, TwoSpecificationDocument("Spectro"));
+    MeasCoLoad tool;
+    tool.SetOption("AddFile", HLString(cxf.c_str()));
+    EXPECT_FALSE(tool.GetInfo("MeasConds").IsEmpty());
+    tool.SetOption("ColorSpec", "all");
+    const MeasCoData both = tool.Apply(MeasCoData(), nullptr);
+    ASSERT_EQ(both.Count(), 2);
+    EXPECT_EQ(both.GetChart(0).GetFileSpec().GetFileName(), "hlloadingtool_cxf-M1-Spectro.xml");
+
+    // A CGATS XML document is no CxF3 document: it is read as a chart file.
+    const std::string cgats = LoadTempPath("cgats.xml");
+    MakeToolChart(4).WriteCGATSXMLFile(HLFileSpec(cgats.c_str()));
+    tool.SetOption("AddFile", HLString(cgats.c_str()));
+    EXPECT_TRUE(tool.GetInfo("ColorSpecs").IsEmpty());
+    const MeasCoData one = tool.Apply(MeasCoData(), nullptr);
+    ASSERT_EQ(one.Count(), 1);
+    EXPECT_EQ(one.GetChart(0).GetData(kLab).GetWidth(), 4);
+    EXPECT_EQ(one.GetChart(0).GetData(kCMYK).GetWidth(), 4);
+    std::remove(cxf.c_str());
+    std::remove(cgats.c_str());
+}
+
+TEST(MeasCoLoadTest, OrderedRGBChartOfTheApplicationIsTheLastCandidate)
+{
+    const std::string chartText = "CGATS.17\nLGOROWLENGTH 3\nNUMBER_OF_FIELDS 4\nBEGIN_DATA_FORMAT\nSAMPLE_ID RGB_R "
+                                  "RGB_G RGB_B\nEND_DATA_FORMAT\nNUMBER_OF_SETS 6\nBEGIN_DATA\n1 13 27 41\n2 200 17 "
+                                  "3\n3 5 190 77\n4 99 98 97\n5 250 1 250\n6 33 66 99\nEND_DATA\n";
+    const HLMatrix ordered = HLColorChart(HLString(chartText.c_str())).GetData(HLColorTypes::kDeviceClass);
+    ASSERT_EQ(ordered.GetWidth(), 6);
+    HLMatrix rgb(3, 6, HLColorTypes::kRGB), lab(3, 6, kLab);
+    lab.Fill(0);
+    for (int32_t i = 0; i < 6; ++i) {
+        rgb.SetCol(i, ordered.GetCol(5 - i));
+        lab.GetRef(0, i) = 5 - i;
+    }
+    const HLColorChart measured(rgb, lab, nullptr);
+    MeasCoLoad tool;
+    {
+        HLResourceFolderScope resources("hlloadingtool_resources");
+        WriteLoadFile(resources.Path("Testcharts/TC288-ordered-rgb.txt"), chartText);
+        const HLColorChart loaded = tool.AddChartToList(MeasCoData(), measured).GetChart(0);
+        EXPECT_TRUE(ColumnsWithinTolerance(loaded.GetData(HLColorTypes::kDeviceClass), ordered, 0));
+        EXPECT_EQ(loaded.GetData(kLab).Get(0, 4), 4);
+        EXPECT_EQ(loaded.GetKeyword("LGOROWLENGTH"), "3");
+    }
+    // Without the file the chart keeps its order.
+    const HLColorChart kept = tool.AddChartToList(MeasCoData(), measured).GetChart(0);
+    EXPECT_EQ(kept.GetData(kLab).Get(0, 0), 5);
+    EXPECT_TRUE(kept.GetKeyword("LGOROWLENGTH").IsEmpty());
 }
 
 }  // namespace
