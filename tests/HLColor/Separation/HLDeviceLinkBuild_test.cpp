@@ -240,9 +240,11 @@ TEST_F(DeviceLinkBuild, QualityDecidesWhatIsSampled)
         if (inverse)
             EXPECT_EQ(CountOf<HLLinkGenericTrafo>(inverse->GetRefTrafo()), c.sampledModel ? 1 : 0);
         if (c.topCount > 0) {
-            // [to any, exception setter, table, exception] inside the outer ink limit and types.
-            EXPECT_EQ(CountOf<HLColorException>(chain), 1);
-            EXPECT_EQ(CountOf<HLSetRefVectorTrafo>(chain), 1);
+            // [to any, exception setter, table, exception] inside the outer ink limit and types,
+            // bracketed once more by the link's own exception, which keeps the white of a
+            // relative intent.
+            EXPECT_EQ(CountOf<HLColorException>(chain), 2);
+            EXPECT_EQ(CountOf<HLSetRefVectorTrafo>(chain), 2);
         }
     }
 }
