@@ -5,6 +5,7 @@
 
 #include "HLColor/HLCIETrafo.h"
 #include "HLColor/HLColorText.h"
+#include "HLColor/HLColorExceptions.h"
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColors.h"
 #include "HLColor/HLSpectra.h"
@@ -232,15 +233,28 @@ void SetObserver(HLTrafo* trafo, const HLString& value)
 
 }  // namespace StrandmereTrafoLocal
 
-// The colour exception transforms are not part of the engine yet: no chain can be made.
-HL_EXPORT HLTrafoRef HLNewExceptionTrafoRef(HLTrafoRef trafo, int32_t, double, const char*)
+// The handle's transform wrapped so that the exceptions correct its results: the chain's first
+// member hands the source colour to the exception transform at its end.
+HL_EXPORT HLTrafoRef HLNewExceptionTrafoRef(HLTrafoRef trafo, int32_t flags, double tolerance, const char* options)
 {
     using namespace StrandmereTrafoLocal;
+    HLTrafoRef result = nullptr;
     HLExportResult([&] {
-        if (HeldTrafo(trafo))
-            HLRaise(UndefProc, "colour exceptions", kSource, 650);
+        HLTrafo* held = HeldTrafo(trafo);
+        if (!held)
+            return;
+        const HLColorType srcType = held->GetSrcType();
+        HLObjectPtr<HLColorException> exception(new HLColorException(srcType, held->GetDstType(srcType)), true);
+        exception->SetFlags(flags);
+        exception->SetTolerance(tolerance * 0.01);
+        exception->SetOptions(HLString(options ? options : ""));
+        HLObjectPtr<HLTrafoList> chain(new HLTrafoList(), true);
+        chain->Append(new HLSetRefVectorTrafo(exception.GetPtr(), false), true);
+        chain->Append(held, false);
+        chain->Append(exception.GetPtr(), false);
+        result = HLNewSMXTrafo(chain.GetPtr(), false);
     });
-    return nullptr;
+    return result;
 }
 
 HL_EXPORT int32_t HLSetTrafoOption(HLTrafoRef trafo, const char* key, const char* value)

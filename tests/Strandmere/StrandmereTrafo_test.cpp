@@ -236,9 +236,49 @@ TEST_F(StrandmereTrafo, ReplacementRulesCheckTheirColoursAndPutTheReplacementTra
     EXPECT_EQ(STRAND_BIND(HLDoTrafo)(trafo, cyan, lab), 0);
     EXPECT_EQ(lab[0], 50);
     EXPECT_EQ(lab[1], 0);
-    EXPECT_EQ(STRAND_BIND(HLNewExceptionTrafoRef)(trafo, 0, 1.0, ""), nullptr);
-    EXPECT_EQ(STRAND_BIND(HLNewExceptionTrafoRef)(nullptr, 0, 1.0, ""), nullptr);
+    // Without flags the exception chain answers what the replacement transform answers.
+    HLTrafoRef exceptions = STRAND_BIND(HLNewExceptionTrafoRef)(trafo, 0, 1.0, "");
+    ASSERT_NE(exceptions, nullptr);
+    lab[0] = 0;
+    EXPECT_EQ(STRAND_BIND(HLDoTrafo)(exceptions, cyan, lab), 0);
+    EXPECT_EQ(lab[0], 50);
+    STRAND_BIND(HLFreeHLTrafoRef)(exceptions);
     STRAND_BIND(HLFreeHLTrafoRef)(trafo);
+}
+
+namespace {
+
+// A CMYK transform that contaminates every colour a little.
+int32_t StrandTrafoContaminatingCallback(const double*, double* output, void*)
+{
+    const double answer[4] = {98, 3, 1, 0};
+    std::memcpy(output, answer, sizeof(answer));
+    return 0;
+}
+
+}  // namespace
+
+TEST_F(StrandmereTrafo, ExceptionTransformsKeepPureInksPureAndOutliveTheClientsHandle)
+{
+    HLTrafoRef trafo = STRAND_BIND(HLNewCustomTrafoRef)(0, 0, kStrandTrafoCMYK, kStrandTrafoCMYK,
+                                                        StrandTrafoContaminatingCallback, nullptr);
+    ASSERT_NE(trafo, nullptr);
+    HLTrafoRef pure = STRAND_BIND(HLNewExceptionTrafoRef)(trafo, 32, 1.0, nullptr);
+    ASSERT_NE(pure, nullptr);
+    EXPECT_EQ(STRAND_BIND(HLGetTrafoSrcType)(pure), kStrandTrafoCMYK);
+    EXPECT_EQ(STRAND_BIND(HLGetTrafoDstType)(pure), kStrandTrafoCMYK);
+    STRAND_BIND(HLFreeHLTrafoRef)(trafo);
+    const double cyan[4] = {100, 0, 0, 0};
+    const double grey[4] = {50, 50, 50, 0};
+    double out[4] = {};
+    EXPECT_EQ(STRAND_BIND(HLDoTrafo)(pure, cyan, out), 0);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(out[i], cyan[i], 0.01) << i;
+    // A colour that no flag claims keeps the transform's answer.
+    EXPECT_EQ(STRAND_BIND(HLDoTrafo)(pure, grey, out), 0);
+    EXPECT_EQ(out[1], 3);
+    STRAND_BIND(HLFreeHLTrafoRef)(pure);
+    EXPECT_EQ(STRAND_BIND(HLNewExceptionTrafoRef)(nullptr, 32, 1.0, ""), nullptr);
 }
 
 TEST(StrandmereTrafoConversion, OneColourThroughAHandleNeedsNoHeapUpToEightChannels)

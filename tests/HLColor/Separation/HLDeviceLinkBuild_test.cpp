@@ -14,13 +14,17 @@
 #include "HLColor/HLScaleChroma.h"
 #include "HLColor/ICC/HLICCLinkProfiles.h"
 #include "HLColor/ICC/HLICCPrinterFixture.h"
+#include "HLColor/HLColorTestSupport.h"
 #include "HLColor/ICC/HLICCTestSupport.h"
 #include "HLColor/Separation/HLCompressionTrafo.h"
+#include "HLColor/HLMixInkTrafo.h"
 #include "HLColor/Separation/HLDeviceLinkAuxTrafos.h"
 #include "HLColor/Separation/HLDeviceLinkTrafo.h"
+#include "HLColor/Separation/HLMultiColorGeneration.h"
 #include "HLColor/Separation/HLOOGMappingTrafo.h"
 #include "HLColor/Separation/HLParametricInvColorTrafo.h"
 #include "HLColor/Separation/HLReferenceColorTrafos.h"
+#include "HLColor/Utilities/HLMultiColorTestSupport.h"
 #include "HLCore/HLError.h"
 #include "HLMath/HLAllocationCount.h"
 #include "HLMath/HLTrafoList.h"
@@ -59,6 +63,18 @@ int32_t IndexOf(HLTrafoList* chain)
             return i;
     }
     return -1;
+}
+
+// The first colour exception of the chain that the test accepts; null when none does.
+const HLColorException* ExceptionWith(HLTrafo* chain, const std::function<bool(const HLColorException*)>& test)
+{
+    const HLColorException* found = nullptr;
+    Walk(chain, [&](HLTrafo* t) {
+        auto* e = dynamic_cast<HLColorException*>(t);
+        if (!found && e && test(e))
+            found = e;
+    });
+    return found;
 }
 
 class DeviceLinkBuild : public ::testing::Test
@@ -240,9 +256,18 @@ TEST_F(DeviceLinkBuild, QualityDecidesWhatIsSampled)
         if (inverse)
             EXPECT_EQ(CountOf<HLLinkGenericTrafo>(inverse->GetRefTrafo()), c.sampledModel ? 1 : 0);
         if (c.topCount > 0) {
-            // [to any, exception setter, table, exception] inside the outer ink limit and types.
-            EXPECT_EQ(CountOf<HLColorException>(chain), 1);
-            EXPECT_EQ(CountOf<HLSetRefVectorTrafo>(chain), 1);
+            // [to any, exception setter, table, exception] inside the outer ink limit and types,
+            // bracketed once more by the link's own exception, which keeps the white of a
+            // relative intent.
+            EXPECT_EQ(CountOf<HLColorException>(chain), 2);
+            EXPECT_EQ(CountOf<HLSetRefVectorTrafo>(chain), 2);
+            // The table's exception only purifies what the optimisation flags ask for, here nothing.
+            const HLColorException* final = ExceptionWith(chain, [](const HLColorException* e) {
+                return e->GetTolerance() == 0.001;
+            });
+            ASSERT_NE(final, nullptr);
+            EXPECT_EQ(final->GetFlags(), HLExceptionFlags::kPurify);
+            EXPECT_FALSE(final->IsActive());
         }
     }
 }
@@ -462,4 +487,73 @@ TEST_F(DeviceLinkBuild, WrittenLinkProfileConvertsAsTheLinkInLittleCMS)
             EXPECT_NEAR(out[i], expected.At(i), 2.0) << c.ToString().GetCString() << " channel " << i;
     }
     cmsDeleteTransform(t);
+}
+
+
+TEST_F(DeviceLinkBuild, ExceptionsKeepPureInksAndTheListsAreasInTheLink)
+{
+    namespace E = HLExceptionFlags;
+    const HLVector cyan(4, kCMYK, 100.0, 0.0, 0.0, 0.0);
+    const HLVector black(4, kCMYK, 0.0, 0.0, 0.0, 100.0);
+    // Through the perceptual tables the plain link contaminates the solid cyan and the black.
+    HLObjectPtr<HLDeviceLinkTrafo> link = MakeLink(HLDeviceLinkMethod::kICCTrafo, 0);
+    link->SetExceptions(0, F::kNoLinearization, 0.01, 100, HLString());
+    link->Build(nullptr);
+    const HLVector plainCyan = link->DoTrafo(cyan);
+    const HLVector plainBlack = link->DoTrafo(black);
+    EXPECT_GT(plainCyan.At(1) + plainCyan.At(2) + plainCyan.At(3), 1.0);
+    EXPECT_GT(plainBlack.At(0), 1.0);
+
+    // The link exception (steps 12 and 25) with its flags, tolerance and option areas: the cyan
+    // keeps magenta, yellow and black at 0, the area claims the black-only black.
+    link->SetExceptions(E::kPurePrimaries, F::kNoLinearization, 0.01, 100, HLString("Spot CMYK 0 0 0 100"));
+    link->Build(nullptr);
+    const HLColorException* own = ExceptionWith(link->GetChain(), [](const HLColorException*) { return true; });
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->GetFlags(), E::kPurePrimaries | E::kPureWhite | E::kNoLinearization);
+    EXPECT_DOUBLE_EQ(own->GetTolerance(), 0.01);
+    EXPECT_EQ(own->GetAreas().GetCount(), 1);
+    ExpectColor(link->DoTrafo(black), kCMYK, {0, 0, 0, 100}, 0.01);
+    const HLVector pureCyan = link->DoTrafo(cyan);
+    ExpectColor(pureCyan, kCMYK, {pureCyan.At(0), 0, 0, 0}, 0.01);
+    EXPECT_GE(pureCyan.At(0), plainCyan.At(0));
+
+    // The optimisation exception (steps 13 and 24), held by the build when no inverse takes it,
+    // runs per channel: the result's cyan stays, the traces go.
+    for (int32_t request : {E::kFilterExceptions, E::kPurify}) {
+        SCOPED_TRACE(request);
+        link->SetExceptions(0, F::kNoLinearization | request | E::kPurePrimaries, 0.01, 100, HLString());
+        link->Build(nullptr);
+        const HLColorException* optimised = ExceptionWith(link->GetChain(), [](const HLColorException* e) {
+            return (e->GetFlags() & E::kFilterExceptions) != 0;
+        });
+        ASSERT_NE(optimised, nullptr);
+        EXPECT_EQ(optimised->GetFlags(), E::kFilterExceptions | E::kPurePrimaries);
+        EXPECT_EQ(CountOf<HLColorException>(link->GetChain()), 2);
+        ExpectColor(link->DoTrafo(cyan), kCMYK, {plainCyan.At(0), 0, 0, 0}, 0.01);
+    }
+}
+
+TEST_F(DeviceLinkBuild, MulticolourLinksKeepFullScalePrimariesAfterTheGeneration)
+{
+    namespace E = HLExceptionFlags;
+    HLObjectPtr<HLSubstractiveInkTrafo> six = MultiColorTestPrinter(true, {kMultiColorOrange, kMultiColorGreen});
+    HLObjectPtr<HLDeviceLinkTrafo> link = MakeLink(HLDeviceLinkMethod::kKeepSeparation, 1);
+    link->SetDstProfile(nullptr, six.Get(), false);
+    link->SetMultiColorGeneration(new HLMultiColorGeneration(HLMultiColorGeneration::kStandard), true);
+    link->SetExceptions(E::kMaxCMY, F::kNoLinearization, 0.02, 100, HLString());
+    link->Build(nullptr);
+    const HLColorType t = six->GetSrcType();
+    // Step 29: after the generation a per-channel exception from the source to the six inks.
+    const HLColorException* after = ExceptionWith(link->GetChain(), [&](const HLColorException* e) {
+        return e->GetDstType(0) == t;
+    });
+    ASSERT_NE(after, nullptr);
+    EXPECT_EQ(after->GetSrcType(), kCMYK);
+    EXPECT_EQ(after->GetFlags(), E::kMaxCMY | E::kFilterExceptions);
+    EXPECT_DOUBLE_EQ(after->GetTolerance(), 0.02);
+    // Without the flag the generation prints the solid cyan at well below full strength.
+    const HLVector out = link->DoTrafo(HLVector(4, kCMYK, 100.0, 0.0, 0.0, 0.0));
+    EXPECT_EQ(out.GetColorType(), t);
+    EXPECT_NEAR(out.Max(0, 2), 100, 0.01);
 }

@@ -64,8 +64,9 @@ TEST(HLDeviceLinkExceptions, RGBToCMYKSkipsTheBlackCandidates)
         EXPECT_NE(at, std::string::npos);
     }
     EXPECT_TRUE(rejected & kPureBlack);
-    EXPECT_TRUE(rejected & kDuplex);
-    // The stand-in exceptions pass colours through, so the plain candidates agree and pass.
+    // Duplex makes no sense for a three-channel source, so the normalisation never tries it.
+    EXPECT_FALSE(rejected & kDuplex);
+    EXPECT_FALSE(accepted & kDuplex);
     EXPECT_TRUE(accepted & kPureC);
     EXPECT_FALSE(accepted & kPureBlack);
     EXPECT_EQ(accepted & rejected, 0);

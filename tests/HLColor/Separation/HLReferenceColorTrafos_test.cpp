@@ -256,7 +256,8 @@ TEST(HLCMYKPlusKSetRefColorTrafo, KeepsTheSourceBlackAboveTheSeparation)
 
 TEST(HLPCSSetRefColorTrafo, DeviceOfThePCSColourWithoutPurifying)
 {
-    // The stand-in exception answers the colour unchanged; the flags come back as they were.
+    // Solid black alone is what PureBlack claims, so a half black comes through unchanged; the
+    // flags come back as they were.
     HLObjectPtr<HLTrafo> toDevice(new HLDefaultColorTrafo(kLab, kCMYK), true);
     HLObjectPtr<HLColorException> exception(new HLColorException(kCMYK, kCMYK), true);
     exception->SetFlags(HLExceptionFlags::kPurify | HLExceptionFlags::kPureBlack);
