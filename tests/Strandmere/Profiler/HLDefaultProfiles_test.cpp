@@ -1,0 +1,207 @@
+// The built-in, placeholder, Gray and simulation profiles, each written and read back by
+// LittleCMS.
+#include <gtest/gtest.h>
+#include <lcms2.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "HLColor/HLColorTrafo.h"
+#include "HLColor/HLColors.h"
+#include "HLColor/HLStandardRGBTrafo.h"
+#include "HLColor/HLWhiteXYZTrafo.h"
+#include "HLColor/ICC/HLICCLinkProfiles.h"
+#include "HLColor/ICC/HLICCPrinterFixture.h"
+#include "HLColor/ICC/HLICCProfileInfo.h"
+#include "HLColor/ICC/HLICCProfileListSupport.h"
+#include "HLColor/ICC/HLICCTestSupport.h"
+#include "HLData/HLDataBase.h"
+#include "HLIO/HLGlobalData.h"
+#include "HLIO/HLProgress.h"
+#include "HLTestSupport.h"
+#include "Strandmere/Profiler/HLDefaultProfiles.h"
+#include "Strandmere/Profiler/HLICCProfilePrtr.h"
+
+namespace {
+
+using HLColorTypes::kCMYK;
+using HLColorTypes::kGray;
+using HLColorTypes::kLab;
+using HLColorTypes::kRGB;
+using HLColorTypes::kXYZ;
+
+HLObjectPtr<HLICCProfile> Builtin(const char* name)
+{
+    return HLObjectPtr<HLICCProfile>(HLGetDefaultProfile(name), true);
+}
+
+// The profile as the engine writes it, read back as the engine's reader sees it.
+HLObjectPtr<HLICCProfile> ReadBack(const HLBytes& bytes)
+{
+    HLObjectPtr<HLBuffer> buffer(new HLBuffer(), true);
+    uint32_t written = 0;
+    buffer->Write(bytes.data(), static_cast<uint32_t>(bytes.size()), &written);
+    buffer->Seek(0, kHLSeekStart);
+    HLObjectPtr<HLICCProfile> read(new HLICCProfile(), true);
+    read->Read(buffer.Get(), 2);
+    return read;
+}
+
+double DeltaE(const HLVector& a, const HLVector& b)
+{
+    return std::sqrt((a.At(0) - b.At(0)) * (a.At(0) - b.At(0)) + (a.At(1) - b.At(1)) * (a.At(1) - b.At(1)) +
+                     (a.At(2) - b.At(2)) * (a.At(2) - b.At(2)));
+}
+
+// A LittleCMS transform through a chain of profiles, doubles in and out.
+class LcmsChain
+{
+public:
+    LcmsChain(std::vector<cmsHPROFILE> profiles, cmsUInt32Number in, cmsUInt32Number out, int intent)
+        : out_(T_CHANNELS(out))
+    {
+        handle_ = cmsCreateMultiprofileTransform(profiles.data(), static_cast<cmsUInt32Number>(profiles.size()), in,
+                                                 out, intent, cmsFLAGS_NOOPTIMIZE);
+    }
+    ~LcmsChain()
+    {
+        if (handle_)
+            cmsDeleteTransform(handle_);
+    }
+    explicit operator bool() const { return handle_ != nullptr; }
+    HLVector Apply(std::vector<double> in) const
+    {
+        double a[cmsMAXCHANNELS] = {}, b[cmsMAXCHANNELS] = {};
+        for (size_t i = 0; i < in.size(); ++i)
+            a[i] = in[i];
+        cmsDoTransform(handle_, a, b, 1);
+        HLVector v(static_cast<int32_t>(out_));
+        for (uint32_t i = 0; i < out_; ++i)
+            v[static_cast<int32_t>(i)] = b[i];
+        return v;
+    }
+
+private:
+    uint32_t out_;
+    cmsHTRANSFORM handle_ = nullptr;
+};
+
+// ICC gray runs from black (0) to white (1); engine gray is an ink amount, 0 the paper.
+double IccGray(double engineGray)
+{
+    return 1 - engineGray / 100;
+}
+
+// Remembers every fraction reported to it.
+class RecordingProgress : public HLProgress
+{
+public:
+    void SetProgress(double fraction) override { fractions.push_back(fraction); }
+    std::vector<double> fractions;
+};
+
+bool Reached(const std::vector<double>& fractions, double value)
+{
+    for (double f : fractions)
+        if (std::fabs(f - value) < 1e-6)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+TEST(HLDefaultProfiles, BuiltInsAreMadeOnceAndNamedExactly)
+{
+    HLObjectPtr<HLICCProfile> srgb = Builtin("sRGB");
+    ASSERT_TRUE(srgb.IsValid());
+    EXPECT_EQ(Builtin("sRGB").Get(), srgb.Get());
+    EXPECT_FALSE(Builtin("srgb").IsValid());
+    EXPECT_FALSE(Builtin("").IsValid());
+    EXPECT_FALSE(Builtin("sRGB ").IsValid());
+    for (const char* name : {"Default Lab Profile", "Adobe RGB", "sRGB", "InkAmountCMYK.icc"}) {
+        HLObjectPtr<HLICCProfile> profile = Builtin(name);
+        ASSERT_TRUE(profile.IsValid()) << name;
+        HLLcmsProfile lcms(HLWriteProfileBytes(*profile));
+        ASSERT_TRUE(lcms) << name;
+        EXPECT_EQ(lcms.Text(cmsSigProfileDescriptionTag), name);
+        EXPECT_EQ(lcms.Text(cmsSigCopyrightTag), HLGetDefaultCopyrightText().GetCString()) << name;
+        EXPECT_EQ(profile->GetHeader()->creator, HLICCSig("Hrln")) << name;
+    }
+}
+
+TEST(HLDefaultProfiles, LabAndInkAmountProfilesAreTwoPointTables)
+{
+    HLObjectPtr<HLICCProfile> lab = Builtin("Default Lab Profile");
+    EXPECT_EQ(lab->GetDeviceClass(), HLICCSig("abst"));
+    EXPECT_EQ(lab->GetColorSpace(), kLab);
+    EXPECT_EQ(lab->GetPCS(), kLab);
+    EXPECT_EQ(lab->GetGridPoints(HLICCSig("A2B0")), 2);
+    HLLcmsProfile abstract(HLWriteProfileBytes(*lab));
+    ASSERT_TRUE(abstract);
+    cmsHPROFILE pcs = cmsCreateLab4Profile(nullptr);
+    {
+        LcmsChain identity({pcs, abstract.Get(), pcs}, TYPE_Lab_DBL, TYPE_Lab_DBL, INTENT_PERCEPTUAL);
+        ASSERT_TRUE(identity);
+        const HLVector out = identity.Apply({50, 20, -30});
+        EXPECT_NEAR(out.At(0), 50, 0.01);
+        EXPECT_NEAR(out.At(1), 20, 0.01);
+        EXPECT_NEAR(out.At(2), -30, 0.01);
+    }
+    cmsCloseProfile(pcs);
+
+    HLObjectPtr<HLICCProfile> ink = Builtin("InkAmountCMYK.icc");
+    EXPECT_EQ(ink->GetDeviceClass(), HLICCSig("link"));
+    EXPECT_EQ(ink->GetColorSpace(), kCMYK);
+    EXPECT_EQ(ink->GetPCS(), kGray);
+    EXPECT_EQ(ink->GetGridPoints(HLICCSig("A2B0")), 2);
+    HLLcmsProfile link(HLWriteProfileBytes(*ink));
+    ASSERT_TRUE(link);
+    LcmsChain amount({link.Get()}, TYPE_CMYK_DBL, TYPE_GRAY_DBL, INTENT_PERCEPTUAL);
+    ASSERT_TRUE(amount);
+    HLObjectPtr<HLTrafo> engine(ink->CreateDeviceToPCSTrafo(0, -3, nullptr), true);
+    const struct
+    {
+        std::vector<double> cmyk;
+        double gray;
+    } kCases[] = {{{0, 0, 0, 0}, 0}, {{100, 100, 100, 100}, 100}, {{100, 0, 0, 0}, 25}, {{20, 40, 0, 60}, 30}};
+    for (const auto& c : kCases) {
+        EXPECT_NEAR(amount.Apply(c.cmyk).At(0), IccGray(c.gray), 1e-4) << c.gray;
+        const HLVector cmyk(4, kCMYK, c.cmyk[0], c.cmyk[1], c.cmyk[2], c.cmyk[3]);
+        EXPECT_NEAR(engine->DoTrafo(cmyk).At(0), c.gray, 0.01) << c.gray;
+    }
+}
+
+TEST(HLDefaultProfiles, DisplayBuiltInsAreTheStandardSpacesAtD50)
+{
+    for (const auto& [name, number] : {std::pair<const char*, int32_t>{"Adobe RGB", 2}, {"sRGB", 3}}) {
+        HLObjectPtr<HLICCProfile> profile = Builtin(name);
+        EXPECT_EQ(profile->GetDeviceClass(), HLICCSig("mntr")) << name;
+        for (uint32_t tag : {HLICCSig("rXYZ"), HLICCSig("gXYZ"), HLICCSig("bXYZ"), HLICCSig("bkpt"), HLICCSig("wtpt"),
+                             HLICCSig("rTRC"), HLICCSig("gTRC"), HLICCSig("bTRC")})
+            EXPECT_NE(profile->FindTag(tag, true), nullptr) << name << " " << std::hex << tag;
+        for (uint32_t tag : {HLICCSig("lumi"), HLICCSig("chad")})
+            EXPECT_EQ(profile->FindTag(tag, false), nullptr) << name << " " << std::hex << tag;
+        HLLcmsProfile lcms(HLWriteProfileBytes(*profile));
+        ASSERT_TRUE(lcms) << name;
+        HLLcmsTransform toXYZ(lcms, TYPE_RGB_DBL, false, INTENT_RELATIVE_COLORIMETRIC, true);
+        ASSERT_TRUE(toXYZ) << name;
+        HLObjectPtr<HLStandardRGBTrafo> space(new HLStandardRGBTrafo(0, 0, number), true);
+        for (const HLVector& rgb : {HLVector(3, kRGB, 255, 255, 255), HLVector(3, kRGB, 255, 0, 0),
+                                    HLVector(3, kRGB, 30, 200, 90), HLVector(3, kRGB, 128, 128, 128),
+                                    HLVector(3, kRGB, 10, 5, 250)}) {
+            const HLVector expected = HLColorConvert(kXYZ, space->DoTrafo(rgb));
+            const HLVector got = toXYZ.Apply(rgb * (1.0 / 255), kXYZ) * 100;
+            for (int32_t i = 0; i < 3; ++i)
+                EXPECT_NEAR(got.At(i), expected.At(i), 0.05) << name << " " << rgb.ToString().GetCString();
+        }
+    }
+    // Adobe RGB's pure gamma is one 8.8 fixed-point value.
+    HLLcmsProfile adobe(HLWriteProfileBytes(*Builtin("Adobe RGB")));
+    const cmsToneCurve* trc = static_cast<const cmsToneCurve*>(cmsReadTag(adobe.Get(), cmsSigRedTRCTag));
+    ASSERT_NE(trc, nullptr);
+    EXPECT_NEAR(cmsEstimateGamma(trc, 0.001), 563 / 256.0, 1e-3);
+}
+
