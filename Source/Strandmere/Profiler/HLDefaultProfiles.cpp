@@ -280,7 +280,13 @@ void HLSetGrayTRCFromTrafo(HLICCProfile* profile, HLTrafo* trafo)
         HLRaise(PtrInvalid, nullptr, kSource, 4410);
     HLObjectPtr<HLTrafo> owned;
     if (!trafo) {
-        owned = Owned(profile->CreateDeviceToPCSTrafo(14, kExactChain, nullptr));
+        // A profile without a table for the intent has no grey curve to give.
+        try {
+            owned = Owned(profile->CreateDeviceToPCSTrafo(14, kExactChain, nullptr));
+        } catch (const HLError& error) {
+            if (error.GetCode() != MissingICCTag)
+                throw;
+        }
         trafo = owned.GetPtr();
         if (!trafo)
             return;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <lcms2.h>
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include "HLColor/ICC/HLICCPrinterFixture.h"
 #include "HLColor/ICC/HLICCProfileInfo.h"
 #include "HLColor/ICC/HLICCProfileListSupport.h"
+#include "HLIO/HLScratchFolder.h"
 #include "HLColor/ICC/HLICCTestSupport.h"
 #include "HLData/HLDataBase.h"
 #include "HLIO/HLGlobalData.h"
@@ -205,3 +207,101 @@ TEST(HLDefaultProfiles, DisplayBuiltInsAreTheStandardSpacesAtD50)
     EXPECT_NEAR(cmsEstimateGamma(trc, 0.001), 563 / 256.0, 1e-3);
 }
 
+
+TEST(HLDefaultProfiles, PlaceholderProfileReplacesWhatLiesAtItsPathInTheTemporaryFolder)
+{
+    HLScratchFolder scratch;
+    std::filesystem::create_directories(scratch.Path("tmp"));
+    const std::string target = scratch.Path("elsewhere.txt");
+    std::ofstream(target) << "keep me";
+    const std::string expected = scratch.Path("tmp/HLDefault-CMYK.icc");
+    std::filesystem::create_symlink(target, expected);
+
+    const HLFileSpec spec = HLWriteDefaultProfile(kCMYK);
+    EXPECT_EQ(std::filesystem::weakly_canonical(spec.GetPath().GetCString()),
+              std::filesystem::weakly_canonical(expected));
+    EXPECT_FALSE(std::filesystem::is_symlink(expected));
+    std::ifstream planted(target);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(planted), {}), "keep me");
+
+    HLLcmsProfile lcms(expected);
+    ASSERT_TRUE(lcms);
+    EXPECT_EQ(lcms.Text(cmsSigProfileDescriptionTag), "DefaultProfile");
+    HLLcmsTransform toLab(lcms, TYPE_CMYK_DBL, true, INTENT_PERCEPTUAL, true);
+    HLLcmsTransform fromLab(lcms, TYPE_CMYK_DBL, true, INTENT_PERCEPTUAL, false);
+    ASSERT_TRUE(toLab);
+    ASSERT_TRUE(fromLab);
+    HLObjectPtr<HLTrafo> conversion(new HLDefaultColorTrafo(kCMYK, kLab), true);
+    for (const HLVector& corner : {HLVector(4, kCMYK, 0, 0, 0, 0), HLVector(4, kCMYK, 100, 0, 0, 0),
+                                   HLVector(4, kCMYK, 0, 0, 0, 100)})
+        EXPECT_LT(DeltaE(toLab.Apply(corner, kLab), conversion->DoTrafo(corner)), 0.5)
+            << corner.ToString().GetCString();
+    EXPECT_NEAR(fromLab.Apply(HLVector(3, kLab, 100, 0, 0), kCMYK).At(0), 0, 0.5);
+
+    HLObjectPtr<HLICCProfile> read(new HLICCProfile(), true);
+    read->ReadFromFile(spec, 2);
+    EXPECT_EQ(read->GetDeviceClass(), HLICCSig("prtr"));
+    EXPECT_EQ(read->GetColorSpace(), kCMYK);
+    EXPECT_EQ(read->GetPCS(), kLab);
+    EXPECT_EQ(read->GetGridPoints(HLICCSig("A2B0")), 2);
+    EXPECT_EQ(read->GetGridPoints(HLICCSig("B2A0")), 3);
+
+    // A second call replaces the file it wrote.
+    std::filesystem::last_write_time(expected, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    const auto before = std::filesystem::last_write_time(expected);
+    HLWriteDefaultProfile(kCMYK);
+    EXPECT_GT(std::filesystem::last_write_time(expected), before);
+    EXPECT_TRUE(HLLcmsProfile(expected));
+}
+
+TEST(HLDefaultProfiles, GrayCurveRunsFromTheBlackToThePaper)
+{
+    HLObjectPtr<HLICCProfilePrtr> profile(new HLICCProfilePrtr(), true);
+    // Without a transform of its own, a profile gets no curve.
+    HLSetGrayTRCFromTrafo(profile.Get(), nullptr);
+    EXPECT_EQ(profile->FindTag(HLICCSig("kTRC"), false), nullptr);
+
+    HLObjectPtr<HLTrafo> printer(new HLDefaultColorTrafo(kCMYK, kLab), true);
+    HLSetGrayTRCFromTrafo(profile.Get(), printer.Get());
+    HLObjectPtr<HLICCProfile> fixture = ReadBack(HLWriteProfileBytes(*HLMakePrinterFixture()));
+    HLSetGrayTRCFromTrafo(fixture.Get(), nullptr);
+    for (HLICCProfile* p : {static_cast<HLICCProfile*>(profile.Get()), fixture.Get()}) {
+        HLLcmsProfile lcms(HLWriteProfileBytes(*p));
+        ASSERT_TRUE(lcms);
+        const cmsToneCurve* curve = static_cast<const cmsToneCurve*>(cmsReadTag(lcms.Get(), cmsSigGrayTRCTag));
+        ASSERT_NE(curve, nullptr);
+        EXPECT_EQ(cmsGetToneCurveEstimatedTableEntries(curve), 256u);
+        EXPECT_NEAR(cmsEvalToneCurveFloat(curve, 0), 0, 1e-4);
+        EXPECT_NEAR(cmsEvalToneCurveFloat(curve, 1), 1, 1e-4);
+        EXPECT_TRUE(cmsIsToneCurveMonotonic(curve));
+    }
+}
+
+TEST(HLDefaultProfiles, GrayProfilePrintsGreyAsBlackInkOfTheProfile)
+{
+    HLObjectPtr<HLICCProfile> cmyk = ReadBack(HLWriteProfileBytes(*HLMakePrinterFixture()));
+    HLLcmsProfile original(HLWriteProfileBytes(*cmyk));
+    ASSERT_TRUE(original);
+    HLICCProfile* const identity = cmyk.Get();
+    HLMakeGrayProfile(cmyk.Get());
+    EXPECT_EQ(cmyk.Get(), identity);
+    EXPECT_EQ(cmyk->GetDeviceClass(), HLICCSig("prtr"));
+    EXPECT_EQ(cmyk->GetColorSpace(), kGray);
+    EXPECT_EQ(cmyk->GetDescription(), HLString("printer fixture (Gray)"));
+    EXPECT_EQ(cmyk->GetHeader()->creator, HLICCSig("Hrln"));
+    for (uint32_t tag : {HLICCSig("A2B0"), HLICCSig("A2B1"), HLICCSig("A2B2"), HLICCSig("B2A0"), HLICCSig("B2A1"),
+                         HLICCSig("B2A2"), HLICCSig("gamt")})
+        EXPECT_EQ(cmyk->GetGridPoints(tag), 17) << std::hex << tag;
+
+    HLLcmsProfile gray(HLWriteProfileBytes(*cmyk));
+    ASSERT_TRUE(gray);
+    HLLcmsTransform grayToLab(gray, TYPE_GRAY_DBL, true, INTENT_ABSOLUTE_COLORIMETRIC, true);
+    HLLcmsTransform cmykToLab(original, TYPE_CMYK_DBL, true, INTENT_ABSOLUTE_COLORIMETRIC, true);
+    ASSERT_TRUE(grayToLab);
+    ASSERT_TRUE(cmykToLab);
+    for (double g : {0.0, 35.0, 100.0}) {
+        const HLVector printed = grayToLab.Apply(HLVector(1, 0, IccGray(g)), kLab);
+        const HLVector expected = cmykToLab.Apply(HLVector(4, kCMYK, 0, 0, 0, g), kLab);
+        EXPECT_LT(DeltaE(printed, expected), 1.0) << g;
+    }
+}
