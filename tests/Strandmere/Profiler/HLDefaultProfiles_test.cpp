@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <lcms2.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -304,4 +306,92 @@ TEST(HLDefaultProfiles, GrayProfilePrintsGreyAsBlackInkOfTheProfile)
         const HLVector expected = cmykToLab.Apply(HLVector(4, kCMYK, 0, 0, 0, g), kLab);
         EXPECT_LT(DeltaE(printed, expected), 1.0) << g;
     }
+}
+
+namespace {
+
+const uint32_t kSimulationTables[] = {HLICCSig("A2B0"), HLICCSig("A2B1"), HLICCSig("A2B2"),
+                                      HLICCSig("B2A0"), HLICCSig("B2A1"), HLICCSig("B2A2")};
+
+void ExpectGrids(HLICCProfile& profile, std::vector<int32_t> grids)
+{
+    for (size_t k = 0; k < grids.size(); ++k)
+        EXPECT_EQ(profile.GetGridPoints(kSimulationTables[k]), grids[k]) << std::hex << kSimulationTables[k];
+}
+
+// A profile's colorimetric round trip, B2A then A2B, as LittleCMS evaluates it.
+class LcmsRoundTrip
+{
+public:
+    LcmsRoundTrip(const HLBytes& bytes, cmsUInt32Number deviceFormat)
+        : lcms_(bytes), fromLab_(lcms_, deviceFormat, true, INTENT_RELATIVE_COLORIMETRIC, false),
+          toLab_(lcms_, deviceFormat, true, INTENT_RELATIVE_COLORIMETRIC, true)
+    {
+    }
+    explicit operator bool() const { return fromLab_ && toLab_; }
+    HLVector Apply(const HLVector& lab) const { return toLab_.Apply(fromLab_.Apply(lab, 0), kLab); }
+
+private:
+    HLLcmsProfile lcms_;
+    HLLcmsTransform fromLab_;
+    HLLcmsTransform toLab_;
+};
+
+// The worst colour difference between the colours' round trip through the profile and the
+// colours themselves, or their round trip through the printer profile when one is given.
+double WorstRoundTrip(const HLBytes& bytes, cmsUInt32Number deviceFormat, const std::vector<HLVector>& colors,
+                      const HLBytes* printer = nullptr)
+{
+    LcmsRoundTrip trip(bytes, deviceFormat);
+    if (!trip)
+        return HUGE_VAL;
+    std::unique_ptr<LcmsRoundTrip> reference;
+    if (printer) {
+        reference = std::make_unique<LcmsRoundTrip>(*printer, TYPE_CMYK_DBL);
+        if (!*reference)
+            return HUGE_VAL;
+    }
+    double worst = 0;
+    for (const HLVector& lab : colors)
+        worst = std::max(worst, DeltaE(trip.Apply(lab), reference ? reference->Apply(lab) : lab));
+    return worst;
+}
+
+const std::vector<HLVector> kInGamut = {HLVector(3, kLab, 50, 10, 10), HLVector(3, kLab, 70, -10, 20),
+                                        HLVector(3, kLab, 40, 0, -20), HLVector(3, kLab, 80, 5, 5),
+                                        HLVector(3, kLab, 30, 5, 0)};
+
+}  // namespace
+
+TEST(HLDefaultProfiles, ProofProfileOfAPrinterShowsItsPrintInRGB)
+{
+    HLObjectPtr<HLICCProfile> printer = ReadBack(HLWriteProfileBytes(*HLMakePrinterFixture()));
+    RecordingProgress progress;
+    HLObjectPtr<HLICCProfilePrtr> proof(HLMakeProofProfile(printer.Get(), &progress), true);
+    EXPECT_EQ(proof->GetDeviceClass(), HLICCSig("prtr"));
+    EXPECT_EQ(proof->GetColorSpace(), kRGB);
+    EXPECT_EQ(proof->GetPCS(), kLab);
+    EXPECT_NE(proof->FindTag(HLICCSig("bkpt"), true), nullptr);
+    EXPECT_NE(proof->FindTag(HLICCSig("wtpt"), true), nullptr);
+    ExpectGrids(*proof, {17, 17, 17, 33, 33, 17});
+    for (int32_t k = 0; k < 6; ++k)
+        EXPECT_TRUE(Reached(progress.fractions, (k + 2) / 7.0)) << k;
+    EXPECT_TRUE(std::is_sorted(progress.fractions.begin(), progress.fractions.end()));
+    EXPECT_LT(WorstRoundTrip(HLWriteProfileBytes(*proof), TYPE_RGB_DBL, kInGamut), 2.0);
+    // Colours the printer cannot print come back as the printer's own round trip gives them.
+    const HLBytes printerBytes = HLWriteProfileBytes(*printer);
+    std::vector<HLVector> colors = kInGamut;
+    colors.insert(colors.end(), {HLVector(3, kLab, 50, 90, 0), HLVector(3, kLab, 60, -80, 60),
+                                 HLVector(3, kLab, 90, 0, 100), HLVector(3, kLab, 5, 0, 0)});
+    EXPECT_LT(WorstRoundTrip(HLWriteProfileBytes(*proof), TYPE_RGB_DBL, colors, &printerBytes), 1.0);
+
+}
+
+TEST(HLDefaultProfiles, SimulationInCMYKHasElevenPointA2BTables)
+{
+    HLObjectPtr<HLICCProfile> printer = ReadBack(HLWriteProfileBytes(*HLMakePrinterFixture()));
+    HLObjectPtr<HLICCProfilePrtr> proof(HLMakeSimulationProfile(printer.Get(), kCMYK, nullptr), true);
+    EXPECT_EQ(proof->GetColorSpace(), kCMYK);
+    ExpectGrids(*proof, {11, 11, 11, 33, 33, 17});
+    EXPECT_LT(WorstRoundTrip(HLWriteProfileBytes(*proof), TYPE_CMYK_DBL, kInGamut), 2.0);
 }
