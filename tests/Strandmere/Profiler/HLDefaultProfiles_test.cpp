@@ -395,3 +395,93 @@ TEST(HLDefaultProfiles, SimulationInCMYKHasElevenPointA2BTables)
     ExpectGrids(*proof, {11, 11, 11, 33, 33, 17});
     EXPECT_LT(WorstRoundTrip(HLWriteProfileBytes(*proof), TYPE_CMYK_DBL, kInGamut), 2.0);
 }
+
+namespace {
+
+// A CMYK link that prints half the cyan.
+class HalfCyanTrafo : public HLColorTypeTrafo
+{
+public:
+    HLColorType GetSrcType() const override { return kCMYK; }
+    HLColorType GetDstType(HLColorType) const override { return kCMYK; }
+    HLVector DoTrafo(const HLVector& in) override
+    {
+        HLVector out = HLColorConvert(kCMYK, in);
+        out[0] *= 0.5;
+        return out;
+    }
+};
+
+class HLDefaultProfilesLink : public HLProfileListTest
+{
+protected:
+    HLObjectPtr<HLICCProfile> Link(bool namesEnds)
+    {
+        HLObjectPtr<HLICCProfileLink> link(new HLICCProfileLink(), true);
+        HalfCyanTrafo trafo;
+        link->SetA2B0FromTrafo(&trafo, 256, 256, 5, nullptr);
+        link->SetDescription("Half cyan");
+        if (namesEnds) {
+            HLDataBase stored;
+            stored.SetString("SrcProfile", "printer.icc");
+            stored.SetString("DstProfile", "printer.icc");
+            HLWriteProfileInfoTag(link.Get(), stored, false);
+        }
+        return ReadBack(HLWriteProfileBytes(*link));
+    }
+};
+
+}  // namespace
+
+TEST_F(HLDefaultProfilesLink, LinkSimulationShowsTheLinkPrintedOnItsDestination)
+{
+    const std::string printerPath =
+        HLWriteTestProfile(ColorFolder() + "/printer.icc", HLMakePrinterFixture().Get());
+    Manager();
+    HLObjectPtr<HLICCProfile> link = Link(true);
+    RecordingProgress progress;
+    HLObjectPtr<HLICCProfilePrtr> proof(HLMakeProofProfile(link.Get(), &progress), true);
+    EXPECT_EQ(proof->GetColorSpace(), kCMYK);
+    EXPECT_EQ(proof->GetPCS(), kLab);
+    ExpectGrids(*proof, {11, 11, 11, 33, 33, 17});
+    for (int32_t k = 0; k < 6; ++k)
+        EXPECT_TRUE(Reached(progress.fractions, (k + 1) / 6.0)) << k;
+
+    HLLcmsProfile simulation(HLWriteProfileBytes(*proof));
+    HLLcmsProfile printer(printerPath);
+    ASSERT_TRUE(simulation);
+    ASSERT_TRUE(printer);
+    HLLcmsTransform shown(simulation, TYPE_CMYK_DBL, true, INTENT_RELATIVE_COLORIMETRIC, true);
+    HLLcmsTransform printed(printer, TYPE_CMYK_DBL, true, INTENT_RELATIVE_COLORIMETRIC, true);
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(printed);
+    for (const HLVector& cmyk : {HLVector(4, kCMYK, 100, 0, 0, 0), HLVector(4, kCMYK, 60, 30, 10, 0),
+                                 HLVector(4, kCMYK, 20, 70, 40, 20)}) {
+        HLVector halved = cmyk;
+        halved[0] *= 0.5;
+        EXPECT_LT(DeltaE(shown.Apply(cmyk, kLab), printed.Apply(halved, kLab)), 1.0)
+            << cmyk.ToString().GetCString();
+    }
+    // The B2A tables separate as the source profile does.
+    HLLcmsTransform separated(simulation, TYPE_CMYK_DBL, true, INTENT_RELATIVE_COLORIMETRIC, false);
+    HLLcmsTransform source(printer, TYPE_CMYK_DBL, true, INTENT_RELATIVE_COLORIMETRIC, false);
+    ASSERT_TRUE(separated);
+    ASSERT_TRUE(source);
+    for (const HLVector& lab : kInGamut) {
+        const HLVector a = separated.Apply(lab, kCMYK), b = source.Apply(lab, kCMYK);
+        for (int32_t i = 0; i < 4; ++i)
+            EXPECT_NEAR(a.At(i), b.At(i), 1.0) << lab.ToString().GetCString() << " channel " << i;
+    }
+}
+
+TEST_F(HLDefaultProfilesLink, LinkWithoutListedEndProfilesIsNotFound)
+{
+    Manager();
+    // Neither named nor, when named, listed.
+    for (bool namesEnds : {false, true}) {
+        HLObjectPtr<HLICCProfile> link = Link(namesEnds);
+        EXPECT_TRUE(HLLcmsProfile(HLWriteProfileBytes(*link)));
+        ExpectError([&] { HLObjectPtr<HLICCProfilePrtr>(HLMakeProofProfile(link.Get(), nullptr), true); },
+                    NotFound, 3230);
+    }
+}
