@@ -16,6 +16,7 @@
 #include "HLColor/HLColors.h"
 #include "HLColor/HLStandardRGBTrafo.h"
 #include "HLColor/HLWhiteXYZTrafo.h"
+#include "HLColor/ICC/HLICCBuiltInProfiles.h"
 #include "HLColor/ICC/HLICCLinkProfiles.h"
 #include "HLColor/ICC/HLICCPrinterFixture.h"
 #include "HLColor/ICC/HLICCProfileInfo.h"
@@ -125,6 +126,9 @@ TEST(HLDefaultProfiles, BuiltInsAreMadeOnceAndNamedExactly)
     EXPECT_FALSE(Builtin("srgb").IsValid());
     EXPECT_FALSE(Builtin("").IsValid());
     EXPECT_FALSE(Builtin("sRGB ").IsValid());
+    // The areas below the profiler reach the same objects.
+    EXPECT_EQ(HLObjectPtr<HLICCProfile>(HLRequestBuiltInProfile("sRGB"), true).Get(), srgb.Get());
+    EXPECT_EQ(HLRequestBuiltInProfile("Lab"), nullptr);
     for (const char* name : {"Default Lab Profile", "Adobe RGB", "sRGB", "InkAmountCMYK.icc"}) {
         HLObjectPtr<HLICCProfile> profile = Builtin(name);
         ASSERT_TRUE(profile.IsValid()) << name;
