@@ -283,6 +283,49 @@ TEST(HLDefaultProfiles, GrayCurveRunsFromTheBlackToThePaper)
     }
 }
 
+namespace {
+
+// A transform that fails at its first colour and tells when it is destroyed.
+class FailingTrafo : public HLColorTypeTrafo
+{
+public:
+    explicit FailingTrafo(bool* destroyed) : destroyed_(destroyed) {}
+    ~FailingTrafo() override { *destroyed_ = true; }
+    HLColorType GetSrcType() const override { return kCMYK; }
+    HLColorType GetDstType(HLColorType) const override { return kLab; }
+    HLVector DoTrafo(const HLVector&) override { HLRaise(DivZero, nullptr, "test", 1); }
+
+private:
+    bool* destroyed_;
+};
+
+// A profile whose device-to-PCS transforms fail; it records what it was asked for.
+class FailingProfile : public HLICCProfile
+{
+public:
+    HLTrafo* CreateDeviceToPCSTrafo(int32_t intent, int32_t gridPoints, int32_t*) override
+    {
+        askedIntent = intent;
+        askedGrid = gridPoints;
+        return new FailingTrafo(&destroyed);
+    }
+    int32_t askedIntent = 0;
+    int32_t askedGrid = 0;
+    bool destroyed = false;
+};
+
+}  // namespace
+
+TEST(HLDefaultProfiles, GrayCurveReleasesItsOwnTransformWhenItFails)
+{
+    HLObjectPtr<FailingProfile> profile(new FailingProfile(), true);
+    ExpectError([&] { HLSetGrayTRCFromTrafo(profile.Get(), nullptr); }, DivZero, 1);
+    EXPECT_EQ(profile->askedIntent, 14);
+    EXPECT_EQ(profile->askedGrid, -3);
+    EXPECT_TRUE(profile->destroyed);
+    EXPECT_EQ(profile->FindTag(HLICCSig("kTRC"), false), nullptr);
+}
+
 TEST(HLDefaultProfiles, GrayProfilePrintsGreyAsBlackInkOfTheProfile)
 {
     HLObjectPtr<HLICCProfile> cmyk = ReadBack(HLWriteProfileBytes(*HLMakePrinterFixture()));
@@ -361,6 +404,33 @@ double WorstRoundTrip(const HLBytes& bytes, cmsUInt32Number deviceFormat, const 
     return worst;
 }
 
+// The printer fixture with its black raised to L* 12 in every table, so that its black differs
+// from that of the RGB space the simulation shows.
+HLObjectPtr<HLICCProfile> RaisedBlackPrinter()
+{
+    HLObjectPtr<HLICCProfile> profile = HLMakePrinterFixture();
+    const HLVector deviceBlack =
+        HLColorConvert(kXYZ, HLColorConvert(kLab, HLColorConvert(kCMYK, HLVector(3, kLab, 0.0, 0.0, 0.0))));
+    const HLVector raised = HLColorConvert(kXYZ, HLVector(3, kLab, 12.0, 0.0, 0.0));
+    for (int32_t intent = 0; intent < 3; ++intent) {
+        for (bool toPCS : {true, false}) {
+            auto* black = new HLXYZLinearBlackWhiteTrafo();
+            black->SetReferencePoints(toPCS ? deviceBlack : raised, HLMakeD50White(), toPCS ? raised : deviceBlack,
+                                      HLMakeD50White());
+            HLObjectPtr<HLTrafoList> chain(new HLTrafoList(), true);
+            chain->Append(new HLDefaultColorTrafo(toPCS ? kCMYK : kLab, kXYZ), true);
+            chain->Append(black, true);
+            chain->Append(new HLDefaultColorTrafo(kXYZ, toPCS ? kLab : kCMYK), true);
+            const uint32_t signature = HLICCSig(toPCS ? "A2B0" : "B2A0") + static_cast<uint32_t>(intent);
+            if (toPCS)
+                HLFixtureAddTable(*profile, signature, 4, 3, 9, kCMYK, kLab, chain.Get());
+            else
+                HLFixtureAddTable(*profile, signature, 3, 4, 17, kLab, kCMYK, chain.Get());
+        }
+    }
+    return ReadBack(HLWriteProfileBytes(*profile));
+}
+
 const std::vector<HLVector> kInGamut = {HLVector(3, kLab, 50, 10, 10), HLVector(3, kLab, 70, -10, 20),
                                         HLVector(3, kLab, 40, 0, -20), HLVector(3, kLab, 80, 5, 5),
                                         HLVector(3, kLab, 30, 5, 0)};
@@ -369,7 +439,7 @@ const std::vector<HLVector> kInGamut = {HLVector(3, kLab, 50, 10, 10), HLVector(
 
 TEST(HLDefaultProfiles, ProofProfileOfAPrinterShowsItsPrintInRGB)
 {
-    HLObjectPtr<HLICCProfile> printer = ReadBack(HLWriteProfileBytes(*HLMakePrinterFixture()));
+    HLObjectPtr<HLICCProfile> printer = RaisedBlackPrinter();
     RecordingProgress progress;
     HLObjectPtr<HLICCProfilePrtr> proof(HLMakeProofProfile(printer.Get(), &progress), true);
     EXPECT_EQ(proof->GetDeviceClass(), HLICCSig("prtr"));
