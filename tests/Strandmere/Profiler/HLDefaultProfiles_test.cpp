@@ -38,13 +38,13 @@ using HLColorTypes::kLab;
 using HLColorTypes::kRGB;
 using HLColorTypes::kXYZ;
 
-HLObjectPtr<HLICCProfile> Builtin(const char* name)
+HLObjectPtr<HLICCProfile> DfltBuiltin(const char* name)
 {
     return HLObjectPtr<HLICCProfile>(HLGetDefaultProfile(name), true);
 }
 
 // The profile as the engine writes it, read back as the engine's reader sees it.
-HLObjectPtr<HLICCProfile> ReadBack(const HLBytes& bytes)
+HLObjectPtr<HLICCProfile> DfltReadBack(const HLBytes& bytes)
 {
     HLObjectPtr<HLBuffer> buffer(new HLBuffer(), true);
     uint32_t written = 0;
@@ -55,23 +55,23 @@ HLObjectPtr<HLICCProfile> ReadBack(const HLBytes& bytes)
     return read;
 }
 
-double DeltaE(const HLVector& a, const HLVector& b)
+double DfltDeltaE(const HLVector& a, const HLVector& b)
 {
     return std::sqrt((a.At(0) - b.At(0)) * (a.At(0) - b.At(0)) + (a.At(1) - b.At(1)) * (a.At(1) - b.At(1)) +
                      (a.At(2) - b.At(2)) * (a.At(2) - b.At(2)));
 }
 
 // A LittleCMS transform through a chain of profiles, doubles in and out.
-class LcmsChain
+class DfltLcmsChain
 {
 public:
-    LcmsChain(std::vector<cmsHPROFILE> profiles, cmsUInt32Number in, cmsUInt32Number out, int intent)
+    DfltLcmsChain(std::vector<cmsHPROFILE> profiles, cmsUInt32Number in, cmsUInt32Number out, int intent)
         : out_(T_CHANNELS(out))
     {
         handle_ = cmsCreateMultiprofileTransform(profiles.data(), static_cast<cmsUInt32Number>(profiles.size()), in,
                                                  out, intent, cmsFLAGS_NOOPTIMIZE);
     }
-    ~LcmsChain()
+    ~DfltLcmsChain()
     {
         if (handle_)
             cmsDeleteTransform(handle_);
@@ -95,20 +95,20 @@ private:
 };
 
 // ICC gray runs from black (0) to white (1); engine gray is an ink amount, 0 the paper.
-double IccGray(double engineGray)
+double DfltIccGray(double engineGray)
 {
     return 1 - engineGray / 100;
 }
 
 // Remembers every fraction reported to it.
-class RecordingProgress : public HLProgress
+class DfltRecordingProgress : public HLProgress
 {
 public:
     void SetProgress(double fraction) override { fractions.push_back(fraction); }
     std::vector<double> fractions;
 };
 
-bool Reached(const std::vector<double>& fractions, double value)
+bool DfltReached(const std::vector<double>& fractions, double value)
 {
     for (double f : fractions)
         if (std::fabs(f - value) < 1e-6)
@@ -120,17 +120,17 @@ bool Reached(const std::vector<double>& fractions, double value)
 
 TEST(HLDefaultProfiles, BuiltInsAreMadeOnceAndNamedExactly)
 {
-    HLObjectPtr<HLICCProfile> srgb = Builtin("sRGB");
+    HLObjectPtr<HLICCProfile> srgb = DfltBuiltin("sRGB");
     ASSERT_TRUE(srgb.IsValid());
-    EXPECT_EQ(Builtin("sRGB").Get(), srgb.Get());
-    EXPECT_FALSE(Builtin("srgb").IsValid());
-    EXPECT_FALSE(Builtin("").IsValid());
-    EXPECT_FALSE(Builtin("sRGB ").IsValid());
+    EXPECT_EQ(DfltBuiltin("sRGB").Get(), srgb.Get());
+    EXPECT_FALSE(DfltBuiltin("srgb").IsValid());
+    EXPECT_FALSE(DfltBuiltin("").IsValid());
+    EXPECT_FALSE(DfltBuiltin("sRGB ").IsValid());
     // The areas below the profiler reach the same objects.
     EXPECT_EQ(HLObjectPtr<HLICCProfile>(HLRequestBuiltInProfile("sRGB"), true).Get(), srgb.Get());
     EXPECT_EQ(HLRequestBuiltInProfile("Lab"), nullptr);
     for (const char* name : {"Default Lab Profile", "Adobe RGB", "sRGB", "InkAmountCMYK.icc"}) {
-        HLObjectPtr<HLICCProfile> profile = Builtin(name);
+        HLObjectPtr<HLICCProfile> profile = DfltBuiltin(name);
         ASSERT_TRUE(profile.IsValid()) << name;
         HLLcmsProfile lcms(HLWriteProfileBytes(*profile));
         ASSERT_TRUE(lcms) << name;
@@ -142,7 +142,7 @@ TEST(HLDefaultProfiles, BuiltInsAreMadeOnceAndNamedExactly)
 
 TEST(HLDefaultProfiles, LabAndInkAmountProfilesAreTwoPointTables)
 {
-    HLObjectPtr<HLICCProfile> lab = Builtin("Default Lab Profile");
+    HLObjectPtr<HLICCProfile> lab = DfltBuiltin("Default Lab Profile");
     EXPECT_EQ(lab->GetDeviceClass(), HLICCSig("abst"));
     EXPECT_EQ(lab->GetColorSpace(), kLab);
     EXPECT_EQ(lab->GetPCS(), kLab);
@@ -151,7 +151,7 @@ TEST(HLDefaultProfiles, LabAndInkAmountProfilesAreTwoPointTables)
     ASSERT_TRUE(abstract);
     cmsHPROFILE pcs = cmsCreateLab4Profile(nullptr);
     {
-        LcmsChain identity({pcs, abstract.Get(), pcs}, TYPE_Lab_DBL, TYPE_Lab_DBL, INTENT_PERCEPTUAL);
+        DfltLcmsChain identity({pcs, abstract.Get(), pcs}, TYPE_Lab_DBL, TYPE_Lab_DBL, INTENT_PERCEPTUAL);
         ASSERT_TRUE(identity);
         const HLVector out = identity.Apply({50, 20, -30});
         EXPECT_NEAR(out.At(0), 50, 0.01);
@@ -160,14 +160,14 @@ TEST(HLDefaultProfiles, LabAndInkAmountProfilesAreTwoPointTables)
     }
     cmsCloseProfile(pcs);
 
-    HLObjectPtr<HLICCProfile> ink = Builtin("InkAmountCMYK.icc");
+    HLObjectPtr<HLICCProfile> ink = DfltBuiltin("InkAmountCMYK.icc");
     EXPECT_EQ(ink->GetDeviceClass(), HLICCSig("link"));
     EXPECT_EQ(ink->GetColorSpace(), kCMYK);
     EXPECT_EQ(ink->GetPCS(), kGray);
     EXPECT_EQ(ink->GetGridPoints(HLICCSig("A2B0")), 2);
     HLLcmsProfile link(HLWriteProfileBytes(*ink));
     ASSERT_TRUE(link);
-    LcmsChain amount({link.Get()}, TYPE_CMYK_DBL, TYPE_GRAY_DBL, INTENT_PERCEPTUAL);
+    DfltLcmsChain amount({link.Get()}, TYPE_CMYK_DBL, TYPE_GRAY_DBL, INTENT_PERCEPTUAL);
     ASSERT_TRUE(amount);
     HLObjectPtr<HLTrafo> engine(ink->CreateDeviceToPCSTrafo(0, -3, nullptr), true);
     const struct
@@ -176,7 +176,7 @@ TEST(HLDefaultProfiles, LabAndInkAmountProfilesAreTwoPointTables)
         double gray;
     } kCases[] = {{{0, 0, 0, 0}, 0}, {{100, 100, 100, 100}, 100}, {{100, 0, 0, 0}, 25}, {{20, 40, 0, 60}, 30}};
     for (const auto& c : kCases) {
-        EXPECT_NEAR(amount.Apply(c.cmyk).At(0), IccGray(c.gray), 1e-4) << c.gray;
+        EXPECT_NEAR(amount.Apply(c.cmyk).At(0), DfltIccGray(c.gray), 1e-4) << c.gray;
         const HLVector cmyk(4, kCMYK, c.cmyk[0], c.cmyk[1], c.cmyk[2], c.cmyk[3]);
         EXPECT_NEAR(engine->DoTrafo(cmyk).At(0), c.gray, 0.01) << c.gray;
     }
@@ -185,7 +185,7 @@ TEST(HLDefaultProfiles, LabAndInkAmountProfilesAreTwoPointTables)
 TEST(HLDefaultProfiles, DisplayBuiltInsAreTheStandardSpacesAtD50)
 {
     for (const auto& [name, number] : {std::pair<const char*, int32_t>{"Adobe RGB", 2}, {"sRGB", 3}}) {
-        HLObjectPtr<HLICCProfile> profile = Builtin(name);
+        HLObjectPtr<HLICCProfile> profile = DfltBuiltin(name);
         EXPECT_EQ(profile->GetDeviceClass(), HLICCSig("mntr")) << name;
         for (uint32_t tag : {HLICCSig("rXYZ"), HLICCSig("gXYZ"), HLICCSig("bXYZ"), HLICCSig("bkpt"), HLICCSig("wtpt"),
                              HLICCSig("rTRC"), HLICCSig("gTRC"), HLICCSig("bTRC")})
@@ -207,7 +207,7 @@ TEST(HLDefaultProfiles, DisplayBuiltInsAreTheStandardSpacesAtD50)
         }
     }
     // Adobe RGB's pure gamma is one 8.8 fixed-point value.
-    HLLcmsProfile adobe(HLWriteProfileBytes(*Builtin("Adobe RGB")));
+    HLLcmsProfile adobe(HLWriteProfileBytes(*DfltBuiltin("Adobe RGB")));
     const cmsToneCurve* trc = static_cast<const cmsToneCurve*>(cmsReadTag(adobe.Get(), cmsSigRedTRCTag));
     ASSERT_NE(trc, nullptr);
     EXPECT_NEAR(cmsEstimateGamma(trc, 0.001), 563 / 256.0, 1e-3);
@@ -240,7 +240,7 @@ TEST(HLDefaultProfiles, PlaceholderProfileReplacesWhatLiesAtItsPathInTheTemporar
     HLObjectPtr<HLTrafo> conversion(new HLDefaultColorTrafo(kCMYK, kLab), true);
     for (const HLVector& corner : {HLVector(4, kCMYK, 0, 0, 0, 0), HLVector(4, kCMYK, 100, 0, 0, 0),
                                    HLVector(4, kCMYK, 0, 0, 0, 100)})
-        EXPECT_LT(DeltaE(toLab.Apply(corner, kLab), conversion->DoTrafo(corner)), 0.5)
+        EXPECT_LT(DfltDeltaE(toLab.Apply(corner, kLab), conversion->DoTrafo(corner)), 0.5)
             << corner.ToString().GetCString();
     EXPECT_NEAR(fromLab.Apply(HLVector(3, kLab, 100, 0, 0), kCMYK).At(0), 0, 0.5);
 
@@ -269,7 +269,7 @@ TEST(HLDefaultProfiles, GrayCurveRunsFromTheBlackToThePaper)
 
     HLObjectPtr<HLTrafo> printer(new HLDefaultColorTrafo(kCMYK, kLab), true);
     HLSetGrayTRCFromTrafo(profile.Get(), printer.Get());
-    HLObjectPtr<HLICCProfile> fixture = ReadBack(HLWriteProfileBytes(*HLMakePrinterFixture()));
+    HLObjectPtr<HLICCProfile> fixture = DfltReadBack(HLWriteProfileBytes(*HLMakePrinterFixture()));
     HLSetGrayTRCFromTrafo(fixture.Get(), nullptr);
     for (HLICCProfile* p : {static_cast<HLICCProfile*>(profile.Get()), fixture.Get()}) {
         HLLcmsProfile lcms(HLWriteProfileBytes(*p));
@@ -286,11 +286,11 @@ TEST(HLDefaultProfiles, GrayCurveRunsFromTheBlackToThePaper)
 namespace {
 
 // A transform that fails at its first colour and tells when it is destroyed.
-class FailingTrafo : public HLColorTypeTrafo
+class DfltFailingTrafo : public HLColorTypeTrafo
 {
 public:
-    explicit FailingTrafo(bool* destroyed) : destroyed_(destroyed) {}
-    ~FailingTrafo() override { *destroyed_ = true; }
+    explicit DfltFailingTrafo(bool* destroyed) : destroyed_(destroyed) {}
+    ~DfltFailingTrafo() override { *destroyed_ = true; }
     HLColorType GetSrcType() const override { return kCMYK; }
     HLColorType GetDstType(HLColorType) const override { return kLab; }
     HLVector DoTrafo(const HLVector&) override { HLRaise(DivZero, nullptr, "test", 1); }
@@ -300,14 +300,14 @@ private:
 };
 
 // A profile whose device-to-PCS transforms fail; it records what it was asked for.
-class FailingProfile : public HLICCProfile
+class DfltFailingProfile : public HLICCProfile
 {
 public:
     HLTrafo* CreateDeviceToPCSTrafo(int32_t intent, int32_t gridPoints, int32_t*) override
     {
         askedIntent = intent;
         askedGrid = gridPoints;
-        return new FailingTrafo(&destroyed);
+        return new DfltFailingTrafo(&destroyed);
     }
     int32_t askedIntent = 0;
     int32_t askedGrid = 0;
@@ -318,7 +318,7 @@ public:
 
 TEST(HLDefaultProfiles, GrayCurveReleasesItsOwnTransformWhenItFails)
 {
-    HLObjectPtr<FailingProfile> profile(new FailingProfile(), true);
+    HLObjectPtr<DfltFailingProfile> profile(new DfltFailingProfile(), true);
     ExpectError([&] { HLSetGrayTRCFromTrafo(profile.Get(), nullptr); }, DivZero, 1);
     EXPECT_EQ(profile->askedIntent, 14);
     EXPECT_EQ(profile->askedGrid, -3);
@@ -328,7 +328,7 @@ TEST(HLDefaultProfiles, GrayCurveReleasesItsOwnTransformWhenItFails)
 
 TEST(HLDefaultProfiles, GrayProfilePrintsGreyAsBlackInkOfTheProfile)
 {
-    HLObjectPtr<HLICCProfile> cmyk = ReadBack(HLWriteProfileBytes(*HLMakePrinterFixture()));
+    HLObjectPtr<HLICCProfile> cmyk = DfltReadBack(HLWriteProfileBytes(*HLMakePrinterFixture()));
     HLLcmsProfile original(HLWriteProfileBytes(*cmyk));
     ASSERT_TRUE(original);
     HLICCProfile* const identity = cmyk.Get();
@@ -349,28 +349,28 @@ TEST(HLDefaultProfiles, GrayProfilePrintsGreyAsBlackInkOfTheProfile)
     ASSERT_TRUE(grayToLab);
     ASSERT_TRUE(cmykToLab);
     for (double g : {0.0, 35.0, 100.0}) {
-        const HLVector printed = grayToLab.Apply(HLVector(1, 0, IccGray(g)), kLab);
+        const HLVector printed = grayToLab.Apply(HLVector(1, 0, DfltIccGray(g)), kLab);
         const HLVector expected = cmykToLab.Apply(HLVector(4, kCMYK, 0, 0, 0, g), kLab);
-        EXPECT_LT(DeltaE(printed, expected), 1.0) << g;
+        EXPECT_LT(DfltDeltaE(printed, expected), 1.0) << g;
     }
 }
 
 namespace {
 
-const uint32_t kSimulationTables[] = {HLICCSig("A2B0"), HLICCSig("A2B1"), HLICCSig("A2B2"),
+const uint32_t kDfltSimulationTables[] = {HLICCSig("A2B0"), HLICCSig("A2B1"), HLICCSig("A2B2"),
                                       HLICCSig("B2A0"), HLICCSig("B2A1"), HLICCSig("B2A2")};
 
-void ExpectGrids(HLICCProfile& profile, std::vector<int32_t> grids)
+void DfltExpectGrids(HLICCProfile& profile, std::vector<int32_t> grids)
 {
     for (size_t k = 0; k < grids.size(); ++k)
-        EXPECT_EQ(profile.GetGridPoints(kSimulationTables[k]), grids[k]) << std::hex << kSimulationTables[k];
+        EXPECT_EQ(profile.GetGridPoints(kDfltSimulationTables[k]), grids[k]) << std::hex << kDfltSimulationTables[k];
 }
 
 // A profile's colorimetric round trip, B2A then A2B, as LittleCMS evaluates it.
-class LcmsRoundTrip
+class DfltLcmsRoundTrip
 {
 public:
-    LcmsRoundTrip(const HLBytes& bytes, cmsUInt32Number deviceFormat)
+    DfltLcmsRoundTrip(const HLBytes& bytes, cmsUInt32Number deviceFormat)
         : lcms_(bytes), fromLab_(lcms_, deviceFormat, true, INTENT_RELATIVE_COLORIMETRIC, false),
           toLab_(lcms_, deviceFormat, true, INTENT_RELATIVE_COLORIMETRIC, true)
     {
@@ -386,27 +386,27 @@ private:
 
 // The worst colour difference between the colours' round trip through the profile and the
 // colours themselves, or their round trip through the printer profile when one is given.
-double WorstRoundTrip(const HLBytes& bytes, cmsUInt32Number deviceFormat, const std::vector<HLVector>& colors,
+double DfltWorstRoundTrip(const HLBytes& bytes, cmsUInt32Number deviceFormat, const std::vector<HLVector>& colors,
                       const HLBytes* printer = nullptr)
 {
-    LcmsRoundTrip trip(bytes, deviceFormat);
+    DfltLcmsRoundTrip trip(bytes, deviceFormat);
     if (!trip)
         return HUGE_VAL;
-    std::unique_ptr<LcmsRoundTrip> reference;
+    std::unique_ptr<DfltLcmsRoundTrip> reference;
     if (printer) {
-        reference = std::make_unique<LcmsRoundTrip>(*printer, TYPE_CMYK_DBL);
+        reference = std::make_unique<DfltLcmsRoundTrip>(*printer, TYPE_CMYK_DBL);
         if (!*reference)
             return HUGE_VAL;
     }
     double worst = 0;
     for (const HLVector& lab : colors)
-        worst = std::max(worst, DeltaE(trip.Apply(lab), reference ? reference->Apply(lab) : lab));
+        worst = std::max(worst, DfltDeltaE(trip.Apply(lab), reference ? reference->Apply(lab) : lab));
     return worst;
 }
 
 // The printer fixture with its black raised to L* 12 in every table, so that its black differs
 // from that of the RGB space the simulation shows.
-HLObjectPtr<HLICCProfile> RaisedBlackPrinter()
+HLObjectPtr<HLICCProfile> DfltRaisedBlackPrinter()
 {
     HLObjectPtr<HLICCProfile> profile = HLMakePrinterFixture();
     const HLVector deviceBlack =
@@ -428,10 +428,10 @@ HLObjectPtr<HLICCProfile> RaisedBlackPrinter()
                 HLFixtureAddTable(*profile, signature, 3, 4, 17, kLab, kCMYK, chain.Get());
         }
     }
-    return ReadBack(HLWriteProfileBytes(*profile));
+    return DfltReadBack(HLWriteProfileBytes(*profile));
 }
 
-const std::vector<HLVector> kInGamut = {HLVector(3, kLab, 50, 10, 10), HLVector(3, kLab, 70, -10, 20),
+const std::vector<HLVector> kDfltInGamut = {HLVector(3, kLab, 50, 10, 10), HLVector(3, kLab, 70, -10, 20),
                                         HLVector(3, kLab, 40, 0, -20), HLVector(3, kLab, 80, 5, 5),
                                         HLVector(3, kLab, 30, 5, 0)};
 
@@ -439,41 +439,41 @@ const std::vector<HLVector> kInGamut = {HLVector(3, kLab, 50, 10, 10), HLVector(
 
 TEST(HLDefaultProfiles, ProofProfileOfAPrinterShowsItsPrintInRGB)
 {
-    HLObjectPtr<HLICCProfile> printer = RaisedBlackPrinter();
-    RecordingProgress progress;
+    HLObjectPtr<HLICCProfile> printer = DfltRaisedBlackPrinter();
+    DfltRecordingProgress progress;
     HLObjectPtr<HLICCProfilePrtr> proof(HLMakeProofProfile(printer.Get(), &progress), true);
     EXPECT_EQ(proof->GetDeviceClass(), HLICCSig("prtr"));
     EXPECT_EQ(proof->GetColorSpace(), kRGB);
     EXPECT_EQ(proof->GetPCS(), kLab);
     EXPECT_NE(proof->FindTag(HLICCSig("bkpt"), true), nullptr);
     EXPECT_NE(proof->FindTag(HLICCSig("wtpt"), true), nullptr);
-    ExpectGrids(*proof, {17, 17, 17, 33, 33, 17});
+    DfltExpectGrids(*proof, {17, 17, 17, 33, 33, 17});
     for (int32_t k = 0; k < 6; ++k)
-        EXPECT_TRUE(Reached(progress.fractions, (k + 2) / 7.0)) << k;
+        EXPECT_TRUE(DfltReached(progress.fractions, (k + 2) / 7.0)) << k;
     EXPECT_TRUE(std::is_sorted(progress.fractions.begin(), progress.fractions.end()));
-    EXPECT_LT(WorstRoundTrip(HLWriteProfileBytes(*proof), TYPE_RGB_DBL, kInGamut), 2.0);
+    EXPECT_LT(DfltWorstRoundTrip(HLWriteProfileBytes(*proof), TYPE_RGB_DBL, kDfltInGamut), 2.0);
     // Colours the printer cannot print come back as the printer's own round trip gives them.
     const HLBytes printerBytes = HLWriteProfileBytes(*printer);
-    std::vector<HLVector> colors = kInGamut;
+    std::vector<HLVector> colors = kDfltInGamut;
     colors.insert(colors.end(), {HLVector(3, kLab, 50, 90, 0), HLVector(3, kLab, 60, -80, 60),
                                  HLVector(3, kLab, 90, 0, 100), HLVector(3, kLab, 5, 0, 0)});
-    EXPECT_LT(WorstRoundTrip(HLWriteProfileBytes(*proof), TYPE_RGB_DBL, colors, &printerBytes), 1.0);
+    EXPECT_LT(DfltWorstRoundTrip(HLWriteProfileBytes(*proof), TYPE_RGB_DBL, colors, &printerBytes), 1.0);
 
 }
 
 TEST(HLDefaultProfiles, SimulationInCMYKHasElevenPointA2BTables)
 {
-    HLObjectPtr<HLICCProfile> printer = ReadBack(HLWriteProfileBytes(*HLMakePrinterFixture()));
+    HLObjectPtr<HLICCProfile> printer = DfltReadBack(HLWriteProfileBytes(*HLMakePrinterFixture()));
     HLObjectPtr<HLICCProfilePrtr> proof(HLMakeSimulationProfile(printer.Get(), kCMYK, nullptr), true);
     EXPECT_EQ(proof->GetColorSpace(), kCMYK);
-    ExpectGrids(*proof, {11, 11, 11, 33, 33, 17});
-    EXPECT_LT(WorstRoundTrip(HLWriteProfileBytes(*proof), TYPE_CMYK_DBL, kInGamut), 2.0);
+    DfltExpectGrids(*proof, {11, 11, 11, 33, 33, 17});
+    EXPECT_LT(DfltWorstRoundTrip(HLWriteProfileBytes(*proof), TYPE_CMYK_DBL, kDfltInGamut), 2.0);
 }
 
 namespace {
 
 // A CMYK link that prints half the cyan.
-class HalfCyanTrafo : public HLColorTypeTrafo
+class DfltHalfCyanTrafo : public HLColorTypeTrafo
 {
 public:
     HLColorType GetSrcType() const override { return kCMYK; }
@@ -492,7 +492,7 @@ protected:
     HLObjectPtr<HLICCProfile> Link(bool namesEnds)
     {
         HLObjectPtr<HLICCProfileLink> link(new HLICCProfileLink(), true);
-        HalfCyanTrafo trafo;
+        DfltHalfCyanTrafo trafo;
         link->SetA2B0FromTrafo(&trafo, 256, 256, 5, nullptr);
         link->SetDescription("Half cyan");
         if (namesEnds) {
@@ -501,7 +501,7 @@ protected:
             stored.SetString("DstProfile", "printer.icc");
             HLWriteProfileInfoTag(link.Get(), stored, false);
         }
-        return ReadBack(HLWriteProfileBytes(*link));
+        return DfltReadBack(HLWriteProfileBytes(*link));
     }
 };
 
@@ -513,13 +513,13 @@ TEST_F(HLDefaultProfilesLink, LinkSimulationShowsTheLinkPrintedOnItsDestination)
         HLWriteTestProfile(ColorFolder() + "/printer.icc", HLMakePrinterFixture().Get());
     Manager();
     HLObjectPtr<HLICCProfile> link = Link(true);
-    RecordingProgress progress;
+    DfltRecordingProgress progress;
     HLObjectPtr<HLICCProfilePrtr> proof(HLMakeProofProfile(link.Get(), &progress), true);
     EXPECT_EQ(proof->GetColorSpace(), kCMYK);
     EXPECT_EQ(proof->GetPCS(), kLab);
-    ExpectGrids(*proof, {11, 11, 11, 33, 33, 17});
+    DfltExpectGrids(*proof, {11, 11, 11, 33, 33, 17});
     for (int32_t k = 0; k < 6; ++k)
-        EXPECT_TRUE(Reached(progress.fractions, (k + 1) / 6.0)) << k;
+        EXPECT_TRUE(DfltReached(progress.fractions, (k + 1) / 6.0)) << k;
 
     HLLcmsProfile simulation(HLWriteProfileBytes(*proof));
     HLLcmsProfile printer(printerPath);
@@ -533,7 +533,7 @@ TEST_F(HLDefaultProfilesLink, LinkSimulationShowsTheLinkPrintedOnItsDestination)
                                  HLVector(4, kCMYK, 20, 70, 40, 20)}) {
         HLVector halved = cmyk;
         halved[0] *= 0.5;
-        EXPECT_LT(DeltaE(shown.Apply(cmyk, kLab), printed.Apply(halved, kLab)), 1.0)
+        EXPECT_LT(DfltDeltaE(shown.Apply(cmyk, kLab), printed.Apply(halved, kLab)), 1.0)
             << cmyk.ToString().GetCString();
     }
     // The B2A tables separate as the source profile does.
@@ -541,7 +541,7 @@ TEST_F(HLDefaultProfilesLink, LinkSimulationShowsTheLinkPrintedOnItsDestination)
     HLLcmsTransform source(printer, TYPE_CMYK_DBL, true, INTENT_RELATIVE_COLORIMETRIC, false);
     ASSERT_TRUE(separated);
     ASSERT_TRUE(source);
-    for (const HLVector& lab : kInGamut) {
+    for (const HLVector& lab : kDfltInGamut) {
         const HLVector a = separated.Apply(lab, kCMYK), b = source.Apply(lab, kCMYK);
         for (int32_t i = 0; i < 4; ++i)
             EXPECT_NEAR(a.At(i), b.At(i), 1.0) << lab.ToString().GetCString() << " channel " << i;
