@@ -8,6 +8,7 @@
 #include "HLColor/HLColors.h"
 #include "HLColor/HLLinearization.h"
 #include "HLColor/HLRGBXYZTrafo.h"
+#include "HLColor/HLStandardRGBTrafo.h"
 #include "HLColor/HLWhitePointTools.h"
 #include "HLColor/HLWhiteXYZTrafo.h"
 #include "HLColor/ICC/HLICCLutTags.h"
@@ -336,20 +337,31 @@ void HLICCProfileMntr::GetVCGT(HLGamma* gamma)
     tag->ApplyToGamma(gamma);
 }
 
-void HLICCProfileMntr::SetMatrixTags(HLMonitorTrafo& model, int32_t method, bool d50White)
+void HLICCProfileMntr::SetAdaptedColorants(HLVector red, HLVector green, HLVector blue, HLVector black,
+                                           const HLVector& white, int32_t method, bool d50White)
 {
-    using namespace HLICCProfileMntrLocal;
-    HLVector red = model.RGBToXYZ(MntrRGB(255, 0, 0));
-    HLVector green = model.RGBToXYZ(MntrRGB(0, 255, 0));
-    HLVector blue = model.RGBToXYZ(MntrRGB(0, 0, 255));
-    HLVector black = model.RGBToXYZ(MntrRGB(0, 0, 0));
-    const HLVector white = model.RGBToXYZ(MntrRGB(255, 255, 255));
-    SetLuminance(white);
     HLAdaptPrimariesToD50(white, red, green, blue, black, method);
     SetColorants(red, green, blue);
     SetBlackPoint(black);
     SetMediaWhitePoint(d50White ? HLMakeD50White() : white, true);
+}
+
+void HLICCProfileMntr::SetMatrixTags(HLMonitorTrafo& model, int32_t method, bool d50White)
+{
+    using namespace HLICCProfileMntrLocal;
+    const HLVector white = model.RGBToXYZ(MntrRGB(255, 255, 255));
+    SetLuminance(white);
+    SetAdaptedColorants(model.RGBToXYZ(MntrRGB(255, 0, 0)), model.RGBToXYZ(MntrRGB(0, 255, 0)),
+                        model.RGBToXYZ(MntrRGB(0, 0, 255)), model.RGBToXYZ(MntrRGB(0, 0, 0)), white, method, d50White);
     SetChromaticAdaptation(white, method);
+}
+
+void HLICCProfileMntr::SetColorantsFromTrafo(HLTrafo& trafo, int32_t method, bool d50White)
+{
+    using namespace HLICCProfileMntrLocal;
+    auto xyz = [&trafo](double r, double g, double b) { return MntrToXYZ(trafo.DoTrafo(MntrRGB(r, g, b))); };
+    SetAdaptedColorants(xyz(255, 0, 0), xyz(0, 255, 0), xyz(0, 0, 255), xyz(0, 0, 0), xyz(255, 255, 255), method,
+                        d50White);
 }
 
 void HLICCProfileMntr::SetLutTags(HLMonitorTrafo& model, int32_t gridPoints, int32_t method)
@@ -485,5 +497,50 @@ void HLICCProfileMntr::SetLutTagsFromTransform(HLTrafo* trafo)
 {
     if (!trafo)
         return;
-    HLRaise(UndefProc, nullptr, kSource, 600);
+    HLRGBXYZCurveTrafo* rgb = dynamic_cast<HLRGBXYZCurveTrafo*>(trafo);
+    if (!rgb)
+        HLRaise(InvalidTrafo, "an RGB transform with tone curves is needed", kSource, 600);
+    for (uint32_t signature : {HLICCSig("A2B0"), HLICCSig("A2B1"), HLICCSig("A2B2"), HLICCSig("B2A0"),
+                               HLICCSig("B2A1"), HLICCSig("B2A2")})
+        AddTag(HLMakeRGBMatrixLutTag(rgb, signature), true);
+    GetHeader()->colorSpace = HLICCSig("RGB ");
+    GetHeader()->pcs = HLICCSig("XYZ ");
+}
+
+HLICCLutTag* HLMakeRGBMatrixLutTag(HLRGBXYZCurveTrafo* trafo, uint32_t signature)
+{
+    using namespace HLICCProfileMntrLocal;
+    constexpr int32_t kTableEntries = 256;
+    constexpr int32_t kInverseEntries = 1024;
+    constexpr int32_t kGridPoints = 2;
+    if (!trafo)
+        HLRaise(PtrInvalid, nullptr, kSource, 610);
+    const HLColorLinearization curves = trafo->GetLinearization();
+    HLObjectPtr<HLVectorLinearization> tone = MntrPlainCurves(&curves, 1.0);
+    const bool toPCS =
+        signature == HLICCSig("A2B0") || signature == HLICCSig("A2B1") || signature == HLICCSig("A2B2");
+    if (toPCS) {
+        HLObjectPtr<HLICCLutTag> tag =
+            MntrNewLutTag(signature, kTableEntries, kTableEntries, kGridPoints, kRGB, kXYZ);
+        tag->SetInputTables(tone.Get(), kRGB, kXYZ);
+        // The grid takes what the input tables gave, so it first undoes them: it then holds the
+        // matrix alone, which two points per input reproduce exactly.
+        HLObjectPtr<HLTrafoList> grid(new HLTrafoList(), true);
+        grid->Append(new HLDefaultColorTrafo(kRGB, kRGB), true);
+        grid->Append(new MntrInverseCurvesTrafo(MntrRGBCurves(*tone).Get()), true);
+        grid->Append(trafo, false);
+        grid->Append(new HLDefaultColorTrafo(0, kXYZ), true);
+        HLNormalizeTrafoList(grid.Get());
+        tag->SetCLUT(grid.Get(), nullptr);
+        tag->AddRef();
+        return tag.GetPtr();
+    }
+    HLVector red, green, blue;
+    trafo->GetPrimaries(red, green, blue);
+    tone->Invert();
+    HLObjectPtr<HLICCLutTag> tag = MntrNewLutTag(signature, kInverseEntries, kTableEntries, kGridPoints, kXYZ, kRGB);
+    tag->SetMatrix(Inverse(MntrColumns(red, green, blue) * (1.0 / 200)));
+    tag->SetInputTables(tone.Get(), kXYZ, kRGB);
+    tag->AddRef();
+    return tag.GetPtr();
 }

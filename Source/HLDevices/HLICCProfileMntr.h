@@ -11,7 +11,9 @@
 class HLColorLinearization;
 class HLCurveLinearization;
 class HLGamma;
+class HLICCLutTag;
 class HLMonitorTrafo;
+class HLRGBXYZCurveTrafo;
 class HLTrafo;
 
 class HLICCProfileMntr : public HLICCProfile
@@ -47,13 +49,16 @@ public:
     // Luminance, D50-adapted colorants and black, white point (D50 or the display's, Y = 100)
     // and 'chad' from the whole model.
     void SetMatrixTags(HLMonitorTrafo& model, int32_t method, bool d50White);
+    // The colorants adapted to D50 by the method, 'bkpt' and 'wtpt' (D50 or the transform's
+    // white, Y = 100) of an RGB-to-XYZ transform; no 'lumi' and no 'chad'.
+    void SetColorantsFromTrafo(HLTrafo& trafo, int32_t method, bool d50White);
     // 'A2B1', 'B2A1', 'A2B0', 'B2A0' in this order, gridPoints per input.
     void SetLutTags(HLMonitorTrafo& model, int32_t gridPoints, int32_t method);
     // An 'mft2' tag sampled from a 3-to-3 transform (DimMismatch otherwise); null does nothing.
     void SetLutTag(HLTrafo* trafo, uint32_t signature, int32_t inputEntries, int32_t outputEntries,
                    int32_t gridPoints);
-    // The six LUT tags of a general transform need a LUT-tag builder the engine does not have
-    // yet: UndefProc for any transform; null does nothing.
+    // The six LUT tags of HLMakeRGBMatrixLutTag for an RGB transform with tone curves, and the
+    // profile made 'RGB ' over 'XYZ '; InvalidTrafo for any other transform, null does nothing.
     void SetLutTagsFromTransform(HLTrafo* trafo);
 
     // The four tags of SetLutTags one by one. The A2B tags take the calibration and tone curves
@@ -68,7 +73,17 @@ public:
 
 private:
     bool IsVersion4() const;
+    // The adapted colorants, 'bkpt' and 'wtpt' of the five device corners' colours.
+    void SetAdaptedColorants(HLVector red, HLVector green, HLVector blue, HLVector black, const HLVector& white,
+                             int32_t method, bool d50White);
 };
+
+// The 'mft2' LUT tag of the signature for a matrix/TRC display, one reference for the caller.
+// 'A2B0'-'A2B2': 256-entry tables, the tone curves as input tables and a 2-point grid holding
+// the rest of the transform. Any other signature: the inverse of the primaries (over 200) as
+// the matrix, the inverted tone curves as 1024-entry input tables, an identity 2-point grid and
+// 256-entry output ramps. A null transform raises PtrInvalid.
+HLICCLutTag* HLMakeRGBMatrixLutTag(HLRGBXYZCurveTrafo* trafo, uint32_t signature);
 
 // The colours adapted from the white to D50 by the method in place, and the primaries then
 // scaled together so that they add up to the D50 white.

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "HLColor/HLColors.h"
+#include "HLColor/HLStandardRGBTrafo.h"
 #include "HLColor/HLWhiteXYZTrafo.h"
 #include "HLColor/ICC/HLICCTestSupport.h"
 #include "HLDevices/HLGamma.h"
@@ -278,7 +279,10 @@ TEST(HLICCProfileMntr, SingleLutTagsAndTheirErrors)
     HLObjectPtr<HLMatrixTrafo> four(new HLMatrixTrafo(fourInputs), true);
     ExpectError([&] { profile->SetLutTag(four.Get(), HLICCSig("A2B0"), 256, 256, 5); }, DimMismatch, 560);
     profile->SetLutTagsFromTransform(nullptr);
-    ExpectError([&] { profile->SetLutTagsFromTransform(model.Get()); }, UndefProc, 600);
+    // A display model has no tone curves of its own to put into the tables.
+    ExpectError([&] { profile->SetLutTagsFromTransform(model.Get()); }, InvalidTrafo, 600);
+    ExpectError([&] { HLObjectPtr<HLICCLutTag>(HLMakeRGBMatrixLutTag(nullptr, HLICCSig("A2B0")), true); },
+                PtrInvalid, 610);
     EXPECT_EQ(profile->GetTagCount(), 0);
 
     // A linear display sampled on a small grid is exact.
@@ -289,6 +293,48 @@ TEST(HLICCProfileMntr, SingleLutTagsAndTheirErrors)
     ASSERT_TRUE(forward);
     for (const HLVector& rgb : kMntrSamples)
         ExpectMntrNear(forward.Apply(rgb * (1.0 / 255)), model->DoTrafo(rgb) * 0.01, 1e-3, "A2B0");
+}
+
+TEST(HLICCProfileMntr, MatrixLutTagsOfAStandardSpaceRoundTripTheGreyRamp)
+{
+    HLObjectPtr<HLStandardRGBTrafo> srgb(new HLStandardRGBTrafo(0, 0, 3), true);
+    HLObjectPtr<HLICCLutTag> a2b1(HLMakeRGBMatrixLutTag(srgb.Get(), HLICCSig("A2B1")), true);
+    HLObjectPtr<HLICCLutTag> b2a1(HLMakeRGBMatrixLutTag(srgb.Get(), HLICCSig("B2A1")), true);
+    EXPECT_EQ(a2b1->GetType(), HLICCSig("mft2"));
+    EXPECT_EQ(a2b1->GetInputEntries(), 256);
+    EXPECT_EQ(a2b1->GetOutputEntries(), 256);
+    EXPECT_EQ(a2b1->GetGridPoints(), 2);
+    EXPECT_EQ(b2a1->GetInputEntries(), 1024);
+    EXPECT_EQ(b2a1->GetOutputEntries(), 256);
+    EXPECT_EQ(b2a1->GetGridPoints(), 2);
+
+    HLObjectPtr<HLICCProfileMntr> profile(new HLICCProfileMntr(), true);
+    profile->GetHeader()->colorSpace = HLICCSig("GRAY");
+    profile->GetHeader()->pcs = HLICCSig("Lab ");
+    profile->SetLutTagsFromTransform(srgb.Get());
+    EXPECT_EQ(profile->GetColorSpace(), HLICCSig("RGB "));
+    EXPECT_EQ(profile->GetPCS(), HLICCSig("XYZ "));
+    EXPECT_EQ(HLTagSignatures(*profile),
+              (std::vector<uint32_t>{HLICCSig("A2B0"), HLICCSig("A2B1"), HLICCSig("A2B2"), HLICCSig("B2A0"),
+                                     HLICCSig("B2A1"), HLICCSig("B2A2")}));
+
+    HLLcmsProfile lcms(HLWriteProfileBytes(*profile, kHLICCWriteVersion2));
+    ASSERT_TRUE(lcms);
+    MntrLcmsTransform forward(lcms, INTENT_RELATIVE_COLORIMETRIC, true);
+    MntrLcmsTransform backward(lcms, INTENT_RELATIVE_COLORIMETRIC, false);
+    ASSERT_TRUE(forward);
+    ASSERT_TRUE(backward);
+    ExpectMntrNear(forward.Apply(HLVector(3, 0, 1.0, 1.0, 1.0)), HLMakeD50White() * 0.01, 2e-3, "white");
+    for (const HLVector& rgb : kMntrSamples) {
+        const HLVector xyz = srgb->DoTrafo(rgb) * 0.01;
+        ExpectMntrNear(forward.Apply(rgb * (1.0 / 255)), xyz, 3e-3, "A2B1");
+        // The backward table alone, fed the exact colour.
+        ExpectMntrNear(backward.Apply(xyz), rgb * (1.0 / 255), 2.0 / 255, "B2A1");
+    }
+    for (int32_t v = 0; v < 256; v += 5) {
+        const HLVector grey(3, 0, v / 255.0, v / 255.0, v / 255.0);
+        ExpectMntrNear(backward.Apply(forward.Apply(grey)), grey, 2.0 / 255, "grey round trip");
+    }
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include "HLColor/HLMixInkTrafo.h"
 #include "HLColor/Separation/HLMultiColorGeneration.h"
 #include "HLCore/HLTemplates.h"
+#include "HLMath/HLEvaluateTrafo.h"
 #include "HLMath/HLTrafo.h"
 #include "HLMath/HLTrafoList.h"
 
@@ -76,11 +77,12 @@ private:
             return copy;
         }
         // The other searches, the members that set a search's reference, the multicolour
-        // generation and the ink-mixing models (their spectral scratch buffer) keep state of
-        // their own while converting.
+        // generation, the ink-mixing models (their spectral scratch buffer) and the formula
+        // transforms (their parser's position and variables) keep state of their own while
+        // converting.
         if (dynamic_cast<HLInvTrafo*>(trafo) || dynamic_cast<HLMultiColorGeneration*>(trafo) ||
-            dynamic_cast<HLMixInkTrafo*>(trafo) || type == typeid(HLSetLabXRefColorTrafo) ||
-            type == typeid(HLOptimizeWithInvColorTrafo))
+            dynamic_cast<HLMixInkTrafo*>(trafo) || dynamic_cast<HLEvaluateTrafo*>(trafo) ||
+            type == typeid(HLSetLabXRefColorTrafo) || type == typeid(HLOptimizeWithInvColorTrafo))
             throw NotCopyable();
         trafo->AddRef();
         return trafo;

@@ -12,7 +12,7 @@ class HLTrafo;
 // A transform that converts as the given one does, for another thread; one reference for the
 // caller. Null for a null transform and for a chain holding a member that changes while
 // converting and has no such copy (another kind of search, the multicolour generation, an
-// ink-mixing model): that chain converts on one thread.
+// ink-mixing model, a formula transform): that chain converts on one thread.
 HLTrafo* HLCopyForWorker(HLTrafo* trafo);
 
 // The maker that gives every worker such a copy of the transform; the transform must outlive it.

@@ -19,7 +19,7 @@
 #include "HLColor/HLScaleChroma.h"
 #include "HLColor/HLStandardRGBTrafo.h"
 #include "HLColor/HLXYZRendering.h"
-#include "HLColor/ICC/HLICCGrayTRCTag.h"
+#include "Strandmere/Profiler/HLDefaultProfiles.h"
 #include "HLColor/ICC/HLICCLutTags.h"
 #include "HLColor/HLLinkFromTrafoList.h"
 #include "HLColor/Separation/HLColorLutExTrafo.h"
@@ -555,7 +555,7 @@ void HLICCProfilePrtr::CalcTags(HLTrafo* model, int32_t gridA2B0, int32_t gridA2
     CalcGamutTag(gridGamut, &sub);
     sub.SetProgress(1.0);
     try {
-        HLAddGrayTRCTag(this, nullptr);
+        HLSetGrayTRCFromTrafo(this, nullptr);
     } catch (const HLError&) {
         // The grey curve is an extra; a profile without it is still complete.
     }

@@ -9,11 +9,13 @@ extern const HLStaticsArea kHLMeasCoStatics;
 extern const HLStaticsArea kHLICCStatics;
 extern const HLStaticsArea kHLUtilitiesStatics;
 extern const HLStaticsArea kHLPDFStatics;
+extern const HLStaticsArea kHLProfilerStatics;
 
 namespace {
 
 constinit const HLStaticsArea* const kEngineAreas[] = {
     &kHLCoreStatics, &kHLIOStatics, &kHLToolsStatics, &kHLMathStatics, &kHLMeasCoStatics, &kHLICCStatics, &kHLUtilitiesStatics, &kHLPDFStatics,
+    &kHLProfilerStatics,
 };
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "HLColor/Separation/HLInvColorTrafoBuilder.h"
 #include "HLColor/Separation/HLInvTestSupport.h"
 #include "HLColor/Separation/HLMultiColorGeneration.h"
+#include "HLMath/HLEvaluateTrafo.h"
 #include "HLMath/HLTrafoList.h"
 #include "HLTestSupport.h"
 
@@ -79,6 +80,10 @@ TEST(HLWorkerCopy, ChainsWithASearchThatHasNoCopyStayOnOneThread)
     HLObjectPtr<HLMultiColorGeneration> generation(new HLMultiColorGeneration(HLMultiColorGeneration::kExtreme), true);
     HLObjectPtr<HLTrafoList> withGeneration(new HLTrafoList(printer.GetPtr(), generation.GetPtr()), true);
     EXPECT_EQ(HLWorkerCopyMaker(withGeneration.GetPtr())(), nullptr);
+    // A formula parses its text anew at every colour, in the one parser it has.
+    HLObjectPtr<HLTrafoList> withFormula(new HLTrafoList(printer.GetPtr()), true);
+    withFormula->Append(new HLEvaluateTrafo("x1=0;x2=0;"), true);
+    EXPECT_EQ(HLCopyForWorker(withFormula.GetPtr()), nullptr);
 }
 
 TEST(HLWorkerCopy, ACopiedSearchFindsWhatTheOriginalFindsInAnyOrderOnAnotherThread)

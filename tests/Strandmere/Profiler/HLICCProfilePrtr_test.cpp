@@ -14,7 +14,6 @@
 #include "HLColor/HLMergeColorTrafo.h"
 #include "HLColor/HLScaleChroma.h"
 #include "HLColor/HLXYZRendering.h"
-#include "HLColor/ICC/HLICCGrayTRCTag.h"
 #include "HLColor/ICC/HLICCLutTags.h"
 #include "HLColor/ICC/HLICCTestSupport.h"
 #include "HLColor/Separation/HLColorLutExTrafo.h"
