@@ -878,3 +878,94 @@ TEST(HLTransferInksAndPaper, ErrorsKeepTheMeasurements)
     EXPECT_THROW(HLTransferInksAndPaper(device1, measured1, c.device2, short2, kPatchFullPrimary, -1, -1), HLError);
     ExpectSameMatrix(measured1, before);
 }
+
+using HLColorTypes::kXYZ;
+
+TEST(HLFindNearestByDifference, NearestAndStatistic)
+{
+    double distance = 0;
+    EXPECT_EQ(HLFindNearestByDifference(HLMatrix(3, 0, kLab), HLVector(3, kLab, 50.0, 0.0, 0.0), &distance, 2), 0);
+    EXPECT_EQ(distance, 1000000);
+
+    HLMatrix lab(3, 4, kLab);
+    const double values[4][3] = {{50, 10, 0}, {60, 0, 0}, {52, 0, 0}, {52, 0, 0}};
+    for (int32_t j = 0; j < 4; ++j)
+        lab.SetCol(j, HLVector(3, kLab, values[j]));
+    EXPECT_EQ(HLFindNearestByDifference(lab, HLVector(3, kLab, 50.0, 0.0, 0.0), &distance, 2), 2);
+    EXPECT_NEAR(distance, 2, 1e-12);
+    // L* alone: the first patch has no difference.
+    EXPECT_EQ(HLFindNearestByDifference(lab, HLVector(3, kLab, 50.0, 0.0, 0.0), nullptr, 16), 0);
+
+    HLMatrix shifted = lab;
+    shifted.GetRef(0, 1) += 3;
+    const HLStatistic statistic = HLDifferenceStatistic(lab, shifted, 2);
+    EXPECT_EQ(statistic.GetCount(), 4);
+    EXPECT_NEAR(statistic.GetMax(), 3, 1e-12);
+    EXPECT_NEAR(statistic.GetMin(), 0, 1e-12);
+}
+
+TEST(HLIsBlackDarkest, RichBlacksAgainstBlackAlone)
+{
+    // Black alone, then rich blacks measured as XYZ of the given Y, then an unexamined last patch.
+    auto data = [](std::initializer_list<double> richY, bool withSolid) {
+        const int32_t n = static_cast<int32_t>(richY.size()) + 2;
+        HLMatrix device(4, n, kCMYK), measured(3, n, kXYZ);
+        device.Fill(0);
+        device.SetCol(0, HLVector(4, kCMYK, 0.0, 0.0, 0.0, withSolid ? 100.0 : 90.0));
+        measured.SetCol(0, HLVector(3, kXYZ, 3.0, 3.0, 3.0));
+        int32_t j = 1;
+        for (double y : richY) {
+            device.SetCol(j, HLVector(4, kCMYK, 60.0, 50.0, 50.0, 100.0));
+            measured.SetCol(j++, HLVector(3, kXYZ, y, y, y));
+        }
+        device.SetCol(j, HLVector(4, kCMYK, 100.0, 100.0, 100.0, 100.0));
+        measured.SetCol(j, HLVector(3, kXYZ, 9.0, 9.0, 9.0));
+        return std::pair{device, measured};
+    };
+    const std::pair<std::initializer_list<double>, bool> cases[] = {
+        {{2, 2, 2, 2, 2}, true}, {{2, 2, 2, 2, 2, 4}, true}, {{2, 2, 2, 2, 4}, false}, {{2, 4}, true}};
+    const bool expected[] = {true, true, true, false};
+    for (size_t k = 0; k < 4; ++k) {
+        const auto [device, measured] = data(cases[k].first, cases[k].second);
+        EXPECT_EQ(HLIsBlackDarkest(device, measured), expected[k]) << k;
+    }
+    EXPECT_TRUE(HLIsBlackDarkest(HLMatrix(3, 1, HLColorTypes::kCMY), HLMatrix(3, 1, kXYZ)));
+}
+
+TEST(HLAppendGamutFaceNormals, CubeFaces)
+{
+    HLMatrix device(3, 8, HLColorTypes::kCMY), measured(3, 8, 0);
+    for (int32_t j = 0; j < 8; ++j)
+        for (int32_t c = 0; c < 3; ++c) {
+            device.GetRef(c, j) = (j >> c) & 1 ? 100 : 0;
+            measured.GetRef(c, j) = 100 - device.Get(c, j);
+        }
+    HLArray<HLVector> normals;
+    normals.Add(HLVector(3, 0, 9.0, 9.0, 9.0));
+    HLAppendGamutFaceNormals(normals, device, measured);
+    ASSERT_EQ(normals.GetCount(), 7);
+    const double expected[6][3] = {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, -1, 0}, {0, 0, -1}};
+    for (int32_t k = 0; k < 6; ++k)
+        for (int32_t c = 0; c < 3; ++c)
+            EXPECT_NEAR(normals[k + 1].At(c), expected[k][c], 1e-12) << k << " " << c;
+}
+
+TEST(HLIntPower, IntegerHelpersWrap)
+{
+    const int32_t powers[][3] = {{2, 10, 1024}, {5, 0, 1}, {0, 0, 0}, {-3, 3, -27}, {7, -2, 1}, {2, 31, INT32_MIN},
+                                 {3, 1, 3}, {2, 32, 0}};
+    for (const auto& p : powers)
+        EXPECT_EQ(HLIntPower(p[0], p[1]), p[2]) << p[0] << "^" << p[1];
+    EXPECT_EQ(HLIntPower(1, INT32_MAX), 1);
+    EXPECT_EQ(HLIntAbs(-5), 5);
+    EXPECT_EQ(HLIntAbs(INT32_MIN), INT32_MIN);
+    EXPECT_EQ(HLIntCopySign(-3, -1), 3);
+    EXPECT_EQ(HLIntCopySign(-3, 0), -3);
+    EXPECT_EQ(HLIntCopySign(4, -2), -4);
+    HLArray<int32_t> values;
+    for (int32_t v : {1, -2, 3})
+        values.Add(v);
+    EXPECT_EQ(HLSumOfCubes(values), 1 - 8 + 27);
+    values.Add(2000);  // 8e9 wraps
+    EXPECT_EQ(HLSumOfCubes(values), static_cast<int32_t>(static_cast<uint32_t>(20) + 8000000000ull % 4294967296ull));
+}
