@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "HLColor/HLBlackPointTrafos.h"
@@ -10,7 +11,9 @@
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColorTrafoTools.h"
 #include "HLColor/HLColors.h"
+#include "HLColor/HLGenerateStrips.h"
 #include "HLColor/HLMixInkTrafo.h"
+#include "HLColor/HLSortColors.h"
 #include "HLColor/HLSpectrumAdjust.h"
 #include "HLColor/HLToneChanges.h"
 #include "HLColor/HLWhitePointTools.h"
@@ -887,6 +890,7 @@ void HLTransferInksAndPaper(HLMatrix& device1, HLMatrix& measured1, const HLMatr
     HLCheckInkOrder(device1, measured1);
 }
 
+<<<<<<< HEAD
 int32_t HLFindNearestByDifference(const HLMatrix& colors, const HLVector& color, double* distance, int32_t method)
 {
     const HLColorDifference difference(method);
@@ -961,10 +965,46 @@ HLVector FaceNormal(const HLVector& a, const HLVector& b, const HLVector& o, boo
         for (int32_t i = 0; i < 3; ++i)
             n[i] = n.At(i) / length;
     return n;
+=======
+namespace HLColorToolsLocal {
+
+// Where the layout mode moves the patch at old position o of n patches in rows of l, r rows.
+int32_t LayoutPosition(int32_t mode, int32_t o, int32_t n, int32_t l, int32_t r)
+{
+    const int32_t row = o / l, column = o % l;
+    switch (mode) {
+    case 1: return n - 1 - o;
+    case 2: return row + column * r;
+    case 3: return (column + 1) * r - row - 1;
+    case 4: return (r - row) * l - column - 1;
+    case 5: return row + (l - column - 1) * r;
+    case 6: return l * (row + 1) - column - 1;
+    case 7: return column + (r - row - 1) * l;
+    default: return o;
+    }
+}
+
+// The per-sample levels present get an entry for every one of count positions, and the
+// positions that no patch reaches lose the record left there, so that no key names a patch
+// that is not at its place.
+void PrepareSampleLevels(HLDataBase* records, int32_t count, const std::vector<char>& reached)
+{
+    for (const char* name : {"SAMPLE_ID", "SAMPLE_NAME", "SAMPLE_LOC"}) {
+        HLDataBase* level = records->FindSubDataBase(name);
+        if (!level)
+            continue;
+        for (int32_t k = level->GetCount(); k < count; ++k)
+            level->SetString(HLString().Format("%d", static_cast<int>(k)), HLString());
+        for (int32_t u = 0; u < count; ++u)
+            if (!reached[u])
+                level->SetValueAt(u, HLString());
+    }
+>>>>>>> main
 }
 
 }  // namespace HLColorToolsLocal
 
+<<<<<<< HEAD
 void HLAppendGamutFaceNormals(HLArray<HLVector>& normals, const HLMatrix& device, const HLMatrix& measured)
 {
     using HLColorToolsLocal::FaceNormal;
@@ -1021,4 +1061,73 @@ int32_t HLSumOfCubes(const HLArray<int32_t>& values)
         sum += v * v * v;
     }
     return static_cast<int32_t>(sum);
+=======
+HLMatrix& HLReorderChart(HLMatrix& result, const HLMatrix& patches, int32_t& stripLength, int32_t mode,
+                         HLDataBase* records)
+{
+    using namespace HLColorToolsLocal;
+    if (patches.GetHeight() < 1 || patches.GetWidth() < 1) {
+        result = patches;
+        return result;
+    }
+    const int32_t length0 = stripLength;
+    if (length0 < 0) {
+        if (mode == 3 || mode == 5)
+            mode = 8 - mode;
+        else if (mode == 6 || mode == 7)
+            mode = 13 - mode;
+    }
+    const int32_t n = patches.GetWidth(), h = patches.GetHeight();
+    const int32_t l = length0 != 0 ? std::abs(length0) : static_cast<int32_t>(std::sqrt(static_cast<double>(n) + 1));
+    const int32_t r = (n + l - 1) / l;
+    int32_t returned = l;
+    HLMatrix out;
+    if (mode == 0) {
+        out = patches;
+    } else if (mode >= 1 && mode <= 7) {
+        const int32_t width = mode == 1 ? n : l * r;
+        out = HLMatrix(h, width, patches.GetColorType());
+        out.Fill(0);
+        std::vector<char> reached(static_cast<size_t>(width), 0);
+        for (int32_t o = 0; o < n; ++o) {
+            const int32_t u = LayoutPosition(mode, o, n, l, r);
+            reached[u] = 1;
+            for (int32_t c = 0; c < h; ++c)
+                *out.GetUncheckedPtr(c, u) = patches.GetUnchecked(c, o);
+        }
+        if (records) {
+            const HLDataBase before(*records);
+            PrepareSampleLevels(records, width, reached);
+            for (int32_t o = 0; o < n; ++o)
+                HLCopySampleKeywords(&before, records, o, LayoutPosition(mode, o, n, l, r));
+        }
+        if (mode == 2 || mode == 3 || mode == 5)
+            returned = r;
+    } else if (mode == 12) {
+        out = patches;
+        RemoveDuplicateColumns(out, out, 1e-5);
+    } else if (mode == 11) {
+        HLGenerateStrips strips;
+        strips.SetData(patches, l);
+        strips.Generate();
+        out = strips.GetData();
+    } else if (mode == 8 || mode == 9 || mode == 10 || (mode >= 13 && mode <= 15)) {
+        out = patches;
+        std::unique_ptr<HLSortColors> sorter;
+        if (mode == 8 || mode == 9 || mode == 13)
+            sorter = std::make_unique<HLSortColorsByChannel>(&out, &out, records, mode == 8 ? -1 : (mode == 9 ? -2 : -3));
+        else if (mode == 10)
+            sorter = std::make_unique<HLRandomizeColors>(&out, &out, records, -1);
+        else if (mode == 14)
+            sorter = std::make_unique<HLSortForOptimization>(&out, &out, records);
+        else
+            sorter = std::make_unique<HLSortColorsByPriority>(&out, &out, records);
+        sorter->Sort(false);
+    } else {
+        HLRaise(UndefProc, nullptr, kSource, 1947);
+    }
+    stripLength = length0 < 0 ? -returned : returned;
+    result = out;
+    return result;
+>>>>>>> main
 }

@@ -89,6 +89,15 @@ bool HLSameColorsAtClasses(const HLMatrix& measuredA, const HLMatrix& deviceB, c
 // of a chart's keyword database to a sample of another; creates nothing.
 void HLCopySampleKeywords(const HLDataBase* source, HLDataBase* destination, int32_t sourceIndex,
                           int32_t destinationIndex);
+// The patches (one per column) rearranged as a chart printed in rows of stripLength patches
+// (0: about a square) would be by a layout change: 0 unchanged, 1 reversed, 2 transposed, 3
+// rotated by 90 degrees, 4 by 180, 5 by 270, 6 each row mirrored, 7 the rows in reverse order; a
+// negative length exchanges 3 with 5 and 6 with 7. Modes 2-7 give whole rows, with 0 where no
+// patch lands. Mode 12 drops repeated patches. The sorting and strip modes 8-11 and 13-15 raise
+// UndefProc, as does any other mode. stripLength receives the new row length, its sign kept, and
+// the records' per-sample keywords move with their patches. An empty matrix comes back as it is.
+HLMatrix& HLReorderChart(HLMatrix& result, const HLMatrix& patches, int32_t& stripLength, int32_t mode,
+                         HLDataBase* records);
 // A colour moved towards another (converted to its type) by the weight shaped by the curve code:
 // 1 smooth step, 2 ease-in t^2, 3 ease-out, else linear. Ink colours of four or more channels
 // keep their combined darkness blending linearly.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -968,4 +969,158 @@ TEST(HLIntPower, IntegerHelpersWrap)
     EXPECT_EQ(HLSumOfCubes(values), 1 - 8 + 27);
     values.Add(2000);  // 8e9 wraps
     EXPECT_EQ(HLSumOfCubes(values), static_cast<int32_t>(static_cast<uint32_t>(20) + 8000000000ull % 4294967296ull));
+}
+
+namespace {
+
+// n one-channel patches whose value is their old index, with ids "p<index>" in the records.
+HLMatrix IndexPatches(int32_t n, HLDataBase* records)
+{
+    HLMatrix m(1, n, HLColorTypes::kGray);
+    for (int32_t i = 0; i < n; ++i) {
+        m.GetRef(0, i) = i;
+        if (records)
+            records->SetString(HLString().Format("SAMPLE_ID/%d", i), HLString().Format("p%d", i));
+    }
+    return m;
+}
+
+struct LayoutCase {
+    int32_t mode;
+    int32_t length;
+    int32_t n;
+    std::vector<double> order;  // old index at each new position, -1 where no patch lands
+    int32_t returned;
+};
+
+TEST(HLReorderChart, LayoutModesMovePatchesAndRecords)
+{
+    const LayoutCase cases[] = {
+        {0, 2, 5, {0, 1, 2, 3, 4}, 2},
+        {1, 2, 5, {4, 3, 2, 1, 0}, 2},
+        // Row length 2, three rows: 0 1 / 2 3 / 4 _.
+        {2, 2, 5, {0, 2, 4, 1, 3, -1}, 3},
+        {2, -2, 5, {0, 2, 4, 1, 3, -1}, -3},
+        {3, 2, 5, {4, 2, 0, -1, 3, 1}, 3},
+        {4, 2, 5, {-1, 4, 3, 2, 1, 0}, 2},
+        {5, 2, 5, {1, 3, -1, 0, 2, 4}, 3},
+        {6, 2, 5, {1, 0, 3, 2, -1, 4}, 2},
+        {7, 2, 5, {4, -1, 2, 3, 0, 1}, 2},
+        // A negative length exchanges 3 with 5 and 6 with 7.
+        {3, -2, 5, {1, 3, -1, 0, 2, 4}, -3},
+        {6, -2, 5, {4, -1, 2, 3, 0, 1}, -2},
+        // 12 patches in rows of 4, transposed: k goes to k / 4 + (k mod 4) * 3.
+        {2, 4, 12, {0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11}, 3},
+    };
+    for (const LayoutCase& c : cases) {
+        HLDataBase records;
+        const HLMatrix patches = IndexPatches(c.n, &records);
+        int32_t length = c.length;
+        HLMatrix result;
+        HLReorderChart(result, patches, length, c.mode, &records);
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " length " << c.length);
+        EXPECT_EQ(length, c.returned);
+        ASSERT_EQ(result.GetWidth(), static_cast<int32_t>(c.order.size()));
+        for (int32_t u = 0; u < result.GetWidth(); ++u) {
+            const double old = c.order[u];
+            EXPECT_EQ(result.Get(0, u), old < 0 ? 0 : old) << u;
+            EXPECT_EQ(records.GetString(HLString().Format("SAMPLE_ID/%d", u)),
+                      old < 0 ? HLString() : HLString().Format("p%d", static_cast<int>(old)))
+                << u;
+        }
+    }
+}
+
+TEST(HLReorderChart, DefaultLengthDuplicatesEmptyAndUnknownModes)
+{
+    // Length 0 takes the integer square root of n + 1 as the row length.
+    for (const auto& [n, expectedLength, expectedWidth] : {std::tuple{99, 10, 100}, std::tuple{98, 9, 99}}) {
+        int32_t length = 0;
+        HLMatrix result;
+        HLReorderChart(result, IndexPatches(n, nullptr), length, 4, nullptr);
+        EXPECT_EQ(length, expectedLength);
+        EXPECT_EQ(result.GetWidth(), expectedWidth);
+        int32_t transposed = 0;
+        HLReorderChart(result, IndexPatches(n, nullptr), transposed, 2, nullptr);
+        EXPECT_EQ(transposed, (n + expectedLength - 1) / expectedLength);
+    }
+    // Mode 12 drops repeats within 1e-5 and leaves the records.
+    HLMatrix repeated(1, 4, HLColorTypes::kGray);
+    repeated.GetRef(0, 0) = 1;
+    repeated.GetRef(0, 1) = 1.000001;
+    repeated.GetRef(0, 2) = 2;
+    repeated.GetRef(0, 3) = 1.001;
+    HLDataBase records;
+    records.SetString("SAMPLE_ID/1", "kept");
+    int32_t length = 3;
+    HLMatrix result;
+    HLReorderChart(result, repeated, length, 12, &records);
+    ASSERT_EQ(result.GetWidth(), 3);
+    EXPECT_EQ(result.Get(0, 1), 2);
+    EXPECT_EQ(length, 3);
+    EXPECT_EQ(records.GetString("SAMPLE_ID/1"), HLString("kept"));
+    // An empty matrix comes back as it is, whatever the mode, and the length stays.
+    length = -7;
+    HLReorderChart(result, HLMatrix(), length, 16, nullptr);
+    EXPECT_EQ(result.GetWidth(), 0);
+    EXPECT_EQ(length, -7);
+    // Unknown modes raise and keep the length.
+    for (int32_t mode : {16, -1}) {
+        length = 2;
+        ExpectError([&] { HLReorderChart(result, IndexPatches(5, nullptr), length, mode, nullptr); }, UndefProc,
+                    1947, "ColorTools");
+        EXPECT_EQ(length, 2);
+    }
+}
+
+}  // namespace
+
+TEST(HLReorderChart, SortingAndStripModes)
+{
+    // CMYK blacks 0 .. 90 with ids; strips of three as the strip generator makes them.
+    HLMatrix blacks(4, 10, kCMYK);
+    blacks.Fill(0);
+    HLDataBase records;
+    HLDataBase* ids = records.GetSubDataBase("SAMPLE_ID", true);
+    for (int32_t i = 0; i < 10; ++i) {
+        blacks.GetRef(3, i) = 10.0 * i;
+        ids->InsertAt(i, HLString().Format("%d", i), HLString().Format("k%d", 10 * i));
+    }
+    auto blackRow = [](const HLMatrix& m) {
+        std::vector<double> v;
+        for (int32_t j = 0; j < m.GetWidth(); ++j)
+            v.push_back(m.Get(3, j));
+        return v;
+    };
+    HLMatrix result;
+    int32_t length = 3;
+    HLReorderChart(result, blacks, length, 11, &records);
+    EXPECT_EQ(blackRow(result), (std::vector<double>{50, 10, 90, 40, 0, 80, 30, 70, 20, 60}));
+    EXPECT_EQ(length, 3);
+    EXPECT_EQ(ids->GetValueAt(0), HLString("k0"));  // strips leave the records alone
+
+    // Priority: paper and the black solid before the midtones; the records move along.
+    length = -3;
+    HLReorderChart(result, blacks, length, 15, &records);
+    EXPECT_EQ(blackRow(result), (std::vector<double>{0, 90, 10, 80, 20, 70, 30, 60, 40, 50}));
+    EXPECT_EQ(length, -3);
+    EXPECT_EQ(ids->GetValueAt(1), HLString("k90"));
+
+    // Channel orders: -2 (mode 9) by black here; mode 8 and 13 agree on single-ink data; the
+    // random order (mode 10) and the optimisation order (14) are permutations.
+    const HLMatrix shuffled = result;
+    for (int32_t mode : {8, 9, 13, 10, 14}) {
+        length = 3;
+        HLReorderChart(result, shuffled, length, mode, nullptr);
+        std::vector<double> row = blackRow(result);
+        if (mode != 10 && mode != 14)
+            EXPECT_TRUE(std::is_sorted(row.begin(), row.end())) << mode;
+        std::sort(row.begin(), row.end());
+        EXPECT_EQ(row, blackRow(blacks)) << mode;
+        EXPECT_EQ(length, 3);
+    }
+    length = 3;
+    HLReorderChart(result, shuffled, length, 14, nullptr);
+    EXPECT_EQ(result.Get(3, 0), 0);
+    EXPECT_EQ(result.Get(3, 1), 90);
 }
