@@ -890,7 +890,6 @@ void HLTransferInksAndPaper(HLMatrix& device1, HLMatrix& measured1, const HLMatr
     HLCheckInkOrder(device1, measured1);
 }
 
-<<<<<<< HEAD
 int32_t HLFindNearestByDifference(const HLMatrix& colors, const HLVector& color, double* distance, int32_t method)
 {
     const HLColorDifference difference(method);
@@ -965,8 +964,7 @@ HLVector FaceNormal(const HLVector& a, const HLVector& b, const HLVector& o, boo
         for (int32_t i = 0; i < 3; ++i)
             n[i] = n.At(i) / length;
     return n;
-=======
-namespace HLColorToolsLocal {
+}
 
 // Where the layout mode moves the patch at old position o of n patches in rows of l, r rows.
 int32_t LayoutPosition(int32_t mode, int32_t o, int32_t n, int32_t l, int32_t r)
@@ -999,12 +997,10 @@ void PrepareSampleLevels(HLDataBase* records, int32_t count, const std::vector<c
             if (!reached[u])
                 level->SetValueAt(u, HLString());
     }
->>>>>>> main
 }
 
 }  // namespace HLColorToolsLocal
 
-<<<<<<< HEAD
 void HLAppendGamutFaceNormals(HLArray<HLVector>& normals, const HLMatrix& device, const HLMatrix& measured)
 {
     using HLColorToolsLocal::FaceNormal;
@@ -1061,7 +1057,7 @@ int32_t HLSumOfCubes(const HLArray<int32_t>& values)
         sum += v * v * v;
     }
     return static_cast<int32_t>(sum);
-=======
+
 HLMatrix& HLReorderChart(HLMatrix& result, const HLMatrix& patches, int32_t& stripLength, int32_t mode,
                          HLDataBase* records)
 {
@@ -1129,5 +1125,4 @@ HLMatrix& HLReorderChart(HLMatrix& result, const HLMatrix& patches, int32_t& str
     stripLength = length0 < 0 ? -returned : returned;
     result = out;
     return result;
->>>>>>> main
 }

@@ -1102,9 +1102,10 @@ TEST(HLReorderChart, SortingAndStripModes)
     // Priority: paper and the black solid before the midtones; the records move along.
     length = -3;
     HLReorderChart(result, blacks, length, 15, &records);
-    EXPECT_EQ(blackRow(result), (std::vector<double>{0, 90, 10, 80, 20, 70, 30, 60, 40, 50}));
+    // (equal distances: the smaller channel sum first).
+    EXPECT_EQ(blackRow(result), (std::vector<double>{0, 10, 90, 20, 80, 30, 70, 40, 60, 50}));
     EXPECT_EQ(length, -3);
-    EXPECT_EQ(ids->GetValueAt(1), HLString("k90"));
+    EXPECT_EQ(ids->GetValueAt(1), HLString("k10"));
 
     // Channel orders: -2 (mode 9) by black here; mode 8 and 13 agree on single-ink data; the
     // random order (mode 10) and the optimisation order (14) are permutations.
@@ -1121,6 +1122,7 @@ TEST(HLReorderChart, SortingAndStripModes)
     }
     length = 3;
     HLReorderChart(result, shuffled, length, 14, nullptr);
+    // Every patch is 50 from the middle in C, M and Y; the paper has the most channels at a corner.
     EXPECT_EQ(result.Get(3, 0), 0);
-    EXPECT_EQ(result.Get(3, 1), 90);
+    EXPECT_EQ(result.Get(3, 9), 50);
 }
