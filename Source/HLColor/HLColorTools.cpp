@@ -1057,6 +1057,7 @@ int32_t HLSumOfCubes(const HLArray<int32_t>& values)
         sum += v * v * v;
     }
     return static_cast<int32_t>(sum);
+}
 
 HLMatrix& HLReorderChart(HLMatrix& result, const HLMatrix& patches, int32_t& stripLength, int32_t mode,
                          HLDataBase* records)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include <tuple>
 #include <vector>
@@ -187,7 +188,7 @@ TEST(HLTestChartGenerator, BaseLayout)
     ASSERT_EQ(rgb.GetWidth(), 8 + 6);
     for (int32_t j = 0; j < 8; ++j)
         for (int32_t c = 0; c < 3; ++c)
-            EXPECT_TRUE(rgb.Get(c, j) == 0 || rgb.Get(c, j) == 255);
+            EXPECT_TRUE(std::fabs(rgb.Get(c, j)) < 1e-9 || std::fabs(rgb.Get(c, j) - 255) < 1e-9) << rgb.Get(c, j);
     EXPECT_NEAR(rgb.Get(0, 9), 0, 1e-6);
     EXPECT_NEAR(rgb.Get(1, 9), 255, 1e-6);
 }
