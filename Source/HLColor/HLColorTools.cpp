@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "HLColor/HLBlackPointTrafos.h"
@@ -10,7 +11,9 @@
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColorTrafoTools.h"
 #include "HLColor/HLColors.h"
+#include "HLColor/HLGenerateStrips.h"
 #include "HLColor/HLMixInkTrafo.h"
+#include "HLColor/HLSortColors.h"
 #include "HLColor/HLSpectrumAdjust.h"
 #include "HLColor/HLToneChanges.h"
 #include "HLColor/HLWhitePointTools.h"
@@ -887,7 +890,81 @@ void HLTransferInksAndPaper(HLMatrix& device1, HLMatrix& measured1, const HLMatr
     HLCheckInkOrder(device1, measured1);
 }
 
+int32_t HLFindNearestByDifference(const HLMatrix& colors, const HLVector& color, double* distance, int32_t method)
+{
+    const HLColorDifference difference(method);
+    const HLVector x = HLColorConvert(difference.GetColorType(color.GetColorType()), color);
+    int32_t best = 0;
+    double smallest = 1000000;
+    for (int32_t i = 0; i < colors.GetWidth(); ++i) {
+        const double d = difference.Distance(colors.GetCol(i), x);
+        if (i == 0 || d < smallest) {
+            smallest = d;
+            best = i;
+        }
+        if (d <= 0)
+            break;
+    }
+    if (distance)
+        *distance = smallest;
+    return best;
+}
+
+HLStatistic HLDifferenceStatistic(const HLMatrix& a, const HLMatrix& b, int32_t method)
+{
+    const HLColorDifference difference(method);
+    HLStatistic statistic;
+    for (int32_t i = 0; i < a.GetWidth(); ++i)
+        statistic.Add(difference.Distance(a.GetCol(i), b.GetCol(i)));
+    return statistic;
+}
+
+bool HLIsBlackDarkest(const HLMatrix& device, const HLMatrix& measured)
+{
+    using namespace HLColorTypes;
+    if (device.GetColorType() != kCMYK)
+        return true;
+    double distance = 0;
+    const int32_t k = FindNearestColumn(device, HLVector(4, kCMYK, 0.0, 0.0, 0.0, 100.0), &distance);
+    if (k < 0 || distance >= 0.1)
+        return true;
+    auto brightness = [&](int32_t i) {
+        const HLVector xyz = HLColorConvert(kXYZ, measured.GetCol(i));
+        return xyz.At(0) + xyz.At(1) + xyz.At(2);
+    };
+    const double b = brightness(k);
+    int32_t darker = 0, lighter = 0;
+    for (int32_t i = 0; i + 1 < device.GetWidth(); ++i) {
+        const double sum = device.Get(0, i) + device.Get(1, i) + device.Get(2, i) + device.Get(3, i);
+        if (device.Get(3, i) <= 99.99 || sum <= 200)
+            continue;
+        const double x = brightness(i);
+        if (x < b)
+            ++darker;
+        else if (x > b)
+            ++lighter;
+    }
+    return 0.2 * darker >= lighter;
+}
+
 namespace HLColorToolsLocal {
+
+// The unit normal of the face spanned by a - o and b - o, turned so that its first value has the
+// sign asked for (positive: not negative).
+HLVector FaceNormal(const HLVector& a, const HLVector& b, const HLVector& o, bool positive)
+{
+    const double u[3] = {a.At(0) - o.At(0), a.At(1) - o.At(1), a.At(2) - o.At(2)};
+    const double v[3] = {b.At(0) - o.At(0), b.At(1) - o.At(1), b.At(2) - o.At(2)};
+    HLVector n(3, 0, u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]);
+    if ((positive && n.At(0) < 0) || (!positive && n.At(0) > 0))
+        for (int32_t i = 0; i < 3; ++i)
+            n[i] = -n.At(i);
+    const double length = std::sqrt(n.At(0) * n.At(0) + n.At(1) * n.At(1) + n.At(2) * n.At(2));
+    if (length > 0)
+        for (int32_t i = 0; i < 3; ++i)
+            n[i] = n.At(i) / length;
+    return n;
+}
 
 // Where the layout mode moves the patch at old position o of n patches in rows of l, r rows.
 int32_t LayoutPosition(int32_t mode, int32_t o, int32_t n, int32_t l, int32_t r)
@@ -923,6 +1000,64 @@ void PrepareSampleLevels(HLDataBase* records, int32_t count, const std::vector<c
 }
 
 }  // namespace HLColorToolsLocal
+
+void HLAppendGamutFaceNormals(HLArray<HLVector>& normals, const HLMatrix& device, const HLMatrix& measured)
+{
+    using HLColorToolsLocal::FaceNormal;
+    const HLColorType type = device.GetColorType();
+    auto nearest = [&](const HLVector& target) { return measured.GetCol(FindNearestColumn(device, target, nullptr)); };
+    auto secondary = [&](int32_t p, int32_t q) {
+        HLVector sum = HLChannelPrimary(type, p);
+        const HLVector other = HLChannelPrimary(type, q);
+        for (int32_t i = 0; i < sum.GetDim(); ++i)
+            sum[i] = sum.At(i) + other.At(i);
+        return nearest(sum);
+    };
+    const HLVector white = nearest(HLWhiteOfType(type));
+    const HLVector black = nearest(HLBlackOfType(type, 0));
+    HLVector primaries[3];
+    for (int32_t p = 0; p < 3; ++p)
+        primaries[p] = nearest(HLChannelPrimary(type, p));
+    for (int32_t p = 0; p < 3; ++p)
+        normals.Add(FaceNormal(primaries[p], primaries[(p + 1) % 3], white, true));
+    for (int32_t p = 0; p < 3; ++p)
+        normals.Add(FaceNormal(secondary(p, (p + 1) % 3), secondary(p, (p + 2) % 3), black, false));
+}
+
+int32_t HLIntPower(int32_t a, int32_t n)
+{
+    if (a == 0 || n == 1)
+        return a;
+    if (n < 1)
+        return 1;
+    uint32_t r = 1, base = static_cast<uint32_t>(a);
+    for (uint32_t e = static_cast<uint32_t>(n); e; e >>= 1) {
+        if (e & 1)
+            r *= base;
+        base *= base;
+    }
+    return static_cast<int32_t>(r);
+}
+
+int32_t HLIntAbs(int32_t a)
+{
+    return a < 0 ? static_cast<int32_t>(0u - static_cast<uint32_t>(a)) : a;
+}
+
+int32_t HLIntCopySign(int32_t a, int32_t b)
+{
+    return b < 0 ? static_cast<int32_t>(0u - static_cast<uint32_t>(a)) : a;
+}
+
+int32_t HLSumOfCubes(const HLArray<int32_t>& values)
+{
+    uint32_t sum = 0;
+    for (int32_t i = 0; i < values.GetCount(); ++i) {
+        const uint32_t v = static_cast<uint32_t>(values.GetAt(i));
+        sum += v * v * v;
+    }
+    return static_cast<int32_t>(sum);
+}
 
 HLMatrix& HLReorderChart(HLMatrix& result, const HLMatrix& patches, int32_t& stripLength, int32_t mode,
                          HLDataBase* records)
@@ -968,8 +1103,24 @@ HLMatrix& HLReorderChart(HLMatrix& result, const HLMatrix& patches, int32_t& str
     } else if (mode == 12) {
         out = patches;
         RemoveDuplicateColumns(out, out, 1e-5);
+    } else if (mode == 11) {
+        HLGenerateStrips strips;
+        strips.SetData(patches, l);
+        strips.Generate();
+        out = strips.GetData();
+    } else if (mode == 8 || mode == 9 || mode == 10 || (mode >= 13 && mode <= 15)) {
+        out = patches;
+        std::unique_ptr<HLSortColors> sorter;
+        if (mode == 8 || mode == 9 || mode == 13)
+            sorter = std::make_unique<HLSortColorsByChannel>(&out, &out, records, mode == 8 ? -1 : (mode == 9 ? -2 : -3));
+        else if (mode == 10)
+            sorter = std::make_unique<HLRandomizeColors>(&out, &out, records, -1);
+        else if (mode == 14)
+            sorter = std::make_unique<HLSortForOptimization>(&out, &out, records);
+        else
+            sorter = std::make_unique<HLSortColorsByPriority>(&out, &out, records);
+        sorter->Sort(false);
     } else {
-        // The channel sorters and strips (8-11, 13-15) are not part of the engine yet.
         HLRaise(UndefProc, nullptr, kSource, 1947);
     }
     stripLength = length0 < 0 ? -returned : returned;

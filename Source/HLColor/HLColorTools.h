@@ -3,7 +3,9 @@
 #pragma once
 #include <cstdint>
 
+#include "HLCore/HLArray.h"
 #include "HLMath/HLMatrix.h"
+#include "HLMath/HLStatistic.h"
 #include "HLMath/HLVector.h"
 
 class HLDataBase;
@@ -34,6 +36,24 @@ void HLCountPatchKinds(const HLMatrix& device, int32_t& single, int32_t& border,
 // Per channel, how many values fall into each of the bins over the type's range (the row's own
 // range for unknown types).
 HLMatrix HLChannelHistogram(const HLMatrix& device, int32_t bins);
+
+// The first patch with the smallest difference to the colour by the method (the search stops at
+// 0); an empty set gives 0 and a distance of 1000000.
+int32_t HLFindNearestByDifference(const HLMatrix& colors, const HLVector& color, double* distance, int32_t method);
+// The statistic of the differences of the patches of A and B by the method.
+HLStatistic HLDifferenceStatistic(const HLMatrix& a, const HLMatrix& b, int32_t method);
+// For CMYK data with a black-only solid: whether the rich blacks (black full, more than 200 % ink)
+// that differ from it print lighter at most a fifth as often as darker (X + Y + Z compared); the
+// last patch is not examined. True for other data.
+bool HLIsBlackDarkest(const HLMatrix& device, const HLMatrix& measured);
+// Appends the unit normals of the gamut's faces at white (primary pairs) and at black (secondary
+// pairs) of three-value measurements.
+void HLAppendGamutFaceNormals(HLArray<HLVector>& normals, const HLMatrix& device, const HLMatrix& measured);
+// Integer helpers that wrap in 32 bits without signed overflow.
+int32_t HLIntPower(int32_t a, int32_t n);
+int32_t HLIntAbs(int32_t a);
+int32_t HLIntCopySign(int32_t a, int32_t b);
+int32_t HLSumOfCubes(const HLArray<int32_t>& values);
 
 // Device and measured data of A extended by those of B; measurements of different colour types
 // are joined as Lab (an empty side takes the other's).

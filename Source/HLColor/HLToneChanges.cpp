@@ -7,7 +7,9 @@
 #include "HLColor/HLColors.h"
 #include "HLCore/HLError.h"
 #include "HLMath/HLMatrix.h"
+#include "HLMath/HLColumnTools.h"
 #include "HLMath/HLSolvers.h"
+#include "HLMath/HLTrafo.h"
 
 double HLCombinePercentChange(double a, double b)
 {
@@ -155,4 +157,169 @@ HLArray<int32_t> HLPatchesOnSegment(const HLMatrix& data, const HLVector& a, con
             found.Add(i);
     }
     return found;
+}
+
+int32_t HLHueSectorOfColor(const HLMatrix& device, const HLMatrix& measured, const HLVector& q)
+{
+    HLVector primaries[3];
+    for (int32_t c = 0; c < 3; ++c)
+        primaries[c] = measured.GetCol(FindNearestColumn(device, HLChannelPrimary(device.GetColorType(), c), nullptr));
+    return HLHueSector(primaries[0], primaries[1], primaries[2], q);
+}
+
+HLVector HLPushFromCenter(const HLVector& color, double distance)
+{
+    if (distance == 0)
+        return color;
+    const HLColorType type = color.GetColorType();
+    const HLVector low = HLMinColorOfType(type), high = HLMaxColorOfType(type);
+    HLVector center(color.GetDim(), type);
+    double largest = 0;
+    for (int32_t i = 0; i < color.GetDim(); ++i) {
+        center[i] = (low.At(i) + high.At(i)) / 2;
+        largest = std::max(largest, std::fabs(color.At(i) - center.At(i)));
+    }
+    HLVector d(color.GetDim(), type);
+    double factor = distance;
+    if (largest == 0) {
+        const HLVector white = HLWhiteOfType(type);
+        for (int32_t i = 0; i < d.GetDim(); ++i)
+            d[i] = white.At(i) - center.At(i);
+    } else {
+        for (int32_t i = 0; i < d.GetDim(); ++i)
+            d[i] = color.At(i) - center.At(i);
+        factor = distance / largest;
+    }
+    HLVector result(color.GetDim(), type);
+    for (int32_t i = 0; i < result.GetDim(); ++i)
+        result[i] = color.At(i) + factor * d.At(i);
+    HLLimitColor(result, 0);
+    return result;
+}
+
+namespace HLToneChangesLocal {
+
+constexpr double kDefaultGamma = 2.0;
+
+// A grey of RGB data: every channel between 10 and 245 and within 1 of the others.
+bool IsGrey(const HLVector& rgb)
+{
+    double lo = rgb.At(0), hi = rgb.At(0);
+    for (int32_t i = 0; i < 3; ++i) {
+        if (rgb.At(i) < 10 || rgb.At(i) > 245)
+            return false;
+        lo = std::min(lo, rgb.At(i));
+        hi = std::max(hi, rgb.At(i));
+    }
+    return hi - lo <= 1;
+}
+
+// Gamma terms of greys between the black k and white w (XYZ): ln of the relative XYZ over ln of
+// the relative device value, per channel. Terms whose ratio is not in (0, 1) have no logarithm
+// and are left out; a channel without terms keeps the default.
+class GammaTerms
+{
+public:
+    GammaTerms(const HLVector& black, const HLVector& white) : k_(black), w_(white) {}
+    bool Usable() const
+    {
+        for (int32_t j = 0; j < 3; ++j)
+            if (!(w_.At(j) > k_.At(j)))
+                return false;
+        return true;
+    }
+    void Add(const HLVector& rgb, const HLVector& xyz)
+    {
+        for (int32_t j = 0; j < 3; ++j) {
+            const double e = (xyz.At(j) - k_.At(j)) / (w_.At(j) - k_.At(j));
+            const double g = rgb.At(j) / 255;
+            if (e > 0 && e < 1 && g > 0 && g < 1) {
+                sums_[j] += std::log(e) / std::log(g);
+                ++counts_[j];
+            }
+        }
+    }
+    HLVector Gammas() const
+    {
+        HLVector gammas(3, 0);
+        for (int32_t j = 0; j < 3; ++j)
+            gammas[j] = counts_[j] > 0 ? sums_[j] / counts_[j] : kDefaultGamma;
+        return gammas;
+    }
+
+private:
+    HLVector k_, w_;
+    double sums_[3] = {};
+    int32_t counts_[3] = {};
+};
+
+HLVector DefaultGammas()
+{
+    return HLVector(3, 0, kDefaultGamma, kDefaultGamma, kDefaultGamma);
+}
+
+}  // namespace HLToneChangesLocal
+
+HLVector HLEstimateModelGamma(HLTrafo* trafo)
+{
+    using namespace HLToneChangesLocal;
+    using namespace HLColorTypes;
+    const HLVector black = HLColorConvert(kXYZ, trafo->DoTrafo(HLVector(3, kRGB, 0.0, 0.0, 0.0)));
+    const HLVector white = HLColorConvert(kXYZ, trafo->DoTrafo(HLVector(3, kRGB, 255.0, 255.0, 255.0)));
+    GammaTerms terms(black, white);
+    if (!terms.Usable())
+        return DefaultGammas();
+    for (int32_t u = 1; u <= 9; ++u) {
+        const double g = 25.5 * u;
+        const HLVector grey(3, kRGB, g, g, g);
+        if (IsGrey(grey))
+            terms.Add(grey, HLColorConvert(kXYZ, trafo->DoTrafo(grey)));
+    }
+    return terms.Gammas();
+}
+
+HLVector HLEstimateDataGamma(const HLMatrix& device, const HLMatrix& measured)
+{
+    using namespace HLToneChangesLocal;
+    using namespace HLColorTypes;
+    const int32_t n = std::min(device.GetWidth(), measured.GetWidth());
+    if (n < 1)
+        return DefaultGammas();
+    HLVector black(3, kXYZ), white(3, kXYZ);
+    for (int32_t i = 0; i < n; ++i) {
+        const HLVector xyz = HLColorConvert(kXYZ, measured.GetCol(i));
+        for (int32_t j = 0; j < 3; ++j) {
+            black[j] = i == 0 ? xyz.At(j) : std::min(black.At(j), xyz.At(j));
+            white[j] = i == 0 ? xyz.At(j) : std::max(white.At(j), xyz.At(j));
+        }
+    }
+    GammaTerms terms(black, white);
+    if (!terms.Usable())
+        return DefaultGammas();
+    for (int32_t i = 0; i < n; ++i) {
+        const HLVector rgb = HLColorConvert(kRGB, device.GetCol(i));
+        if (IsGrey(rgb))
+            terms.Add(rgb, HLColorConvert(kXYZ, measured.GetCol(i)));
+    }
+    return terms.Gammas();
+}
+
+int32_t HLRoundAxisRange(const HLVector& values, double& low, double& high)
+{
+    double step = high < 50 && low > -50 ? 5 : 10;
+    for (int32_t i = 0; i < values.GetDim(); ++i) {
+        const double c = values.At(i);
+        step = step < 10 && std::fabs(c) <= 45 ? 5 : 10;
+        if (low < 0 && static_cast<int64_t>(low) % static_cast<int64_t>(step) != 0)
+            low -= 5;
+        if (high > 0 && static_cast<int64_t>(high) % static_cast<int64_t>(step) != 0)
+            high += 5;
+        const double g = std::ceil(c / step - 0.25);
+        const double f = std::floor(c / step + 0.25);
+        if (step * (g + 1) > high)
+            high = step * (g + 1);
+        else if (c < 0 && step * f - step < low)
+            low = c < -step / 2 ? step * f - step : -step;
+    }
+    return values.GetDim();
 }

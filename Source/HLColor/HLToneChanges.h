@@ -23,6 +23,22 @@ void HLSplitPercentChange(double total, double b, double c, double& partB, doubl
 // Which hue sector of three primaries q lies in, on the a*b* plane around their mean: 0 between
 // p2 and p3 (opposite p1), 1 between p1 and p3, 2 between p1 and p2.
 int32_t HLHueSector(const HLVector& p1, const HLVector& p2, const HLVector& p3, const HLVector& q);
+// The same with the measured primaries of the first three channels of the data (the patches
+// nearest to each channel's full strength).
+int32_t HLHueSectorOfColor(const HLMatrix& device, const HLMatrix& measured, const HLVector& q);
+// The colour moved away from the middle of its type's range by the distance (its largest channel
+// step; from white when the colour is the middle), held within the range.
+HLVector HLPushFromCenter(const HLVector& color, double distance);
+
+class HLTrafo;
+// The per-channel gammas of an RGB transform's greys (XYZ relative between its black and white),
+// 2 for a transform whose white is not above its black.
+HLVector HLEstimateModelGamma(HLTrafo* trafo);
+// The same from measured greys of RGB data.
+HLVector HLEstimateDataGamma(const HLMatrix& device, const HLMatrix& measured);
+// Widens a plot range so that its ends fall on steps of 5 or 10 around the values; the length of
+// the values is returned.
+int32_t HLRoundAxisRange(const HLVector& values, double& low, double& high);
 
 // The patches of one channel's tone ramp (every other channel within 0.01 of 0, so the paper
 // belongs to every ramp), ordered by the channel value ascending with equal values in patch

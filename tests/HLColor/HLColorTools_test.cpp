@@ -880,6 +880,97 @@ TEST(HLTransferInksAndPaper, ErrorsKeepTheMeasurements)
     ExpectSameMatrix(measured1, before);
 }
 
+using HLColorTypes::kXYZ;
+
+TEST(HLFindNearestByDifference, NearestAndStatistic)
+{
+    double distance = 0;
+    EXPECT_EQ(HLFindNearestByDifference(HLMatrix(3, 0, kLab), HLVector(3, kLab, 50.0, 0.0, 0.0), &distance, 2), 0);
+    EXPECT_EQ(distance, 1000000);
+
+    HLMatrix lab(3, 4, kLab);
+    const double values[4][3] = {{50, 10, 0}, {60, 0, 0}, {52, 0, 0}, {52, 0, 0}};
+    for (int32_t j = 0; j < 4; ++j)
+        lab.SetCol(j, HLVector(3, kLab, values[j]));
+    EXPECT_EQ(HLFindNearestByDifference(lab, HLVector(3, kLab, 50.0, 0.0, 0.0), &distance, 2), 2);
+    EXPECT_NEAR(distance, 2, 1e-12);
+    // L* alone: the first patch has no difference.
+    EXPECT_EQ(HLFindNearestByDifference(lab, HLVector(3, kLab, 50.0, 0.0, 0.0), nullptr, 16), 0);
+
+    HLMatrix shifted = lab;
+    shifted.GetRef(0, 1) += 3;
+    const HLStatistic statistic = HLDifferenceStatistic(lab, shifted, 2);
+    EXPECT_EQ(statistic.GetCount(), 4);
+    EXPECT_NEAR(statistic.GetMax(), 3, 1e-12);
+    EXPECT_NEAR(statistic.GetMin(), 0, 1e-12);
+}
+
+TEST(HLIsBlackDarkest, RichBlacksAgainstBlackAlone)
+{
+    // Black alone, then rich blacks measured as XYZ of the given Y, then an unexamined last patch.
+    auto data = [](std::initializer_list<double> richY, bool withSolid) {
+        const int32_t n = static_cast<int32_t>(richY.size()) + 2;
+        HLMatrix device(4, n, kCMYK), measured(3, n, kXYZ);
+        device.Fill(0);
+        device.SetCol(0, HLVector(4, kCMYK, 0.0, 0.0, 0.0, withSolid ? 100.0 : 90.0));
+        measured.SetCol(0, HLVector(3, kXYZ, 3.0, 3.0, 3.0));
+        int32_t j = 1;
+        for (double y : richY) {
+            device.SetCol(j, HLVector(4, kCMYK, 60.0, 50.0, 50.0, 100.0));
+            measured.SetCol(j++, HLVector(3, kXYZ, y, y, y));
+        }
+        device.SetCol(j, HLVector(4, kCMYK, 100.0, 100.0, 100.0, 100.0));
+        measured.SetCol(j, HLVector(3, kXYZ, 9.0, 9.0, 9.0));
+        return std::pair{device, measured};
+    };
+    const std::pair<std::initializer_list<double>, bool> cases[] = {
+        {{2, 2, 2, 2, 2}, true}, {{2, 2, 2, 2, 2, 4}, true}, {{2, 2, 2, 2, 4}, false}, {{2, 4}, true}};
+    const bool expected[] = {true, true, true, false};
+    for (size_t k = 0; k < 4; ++k) {
+        const auto [device, measured] = data(cases[k].first, cases[k].second);
+        EXPECT_EQ(HLIsBlackDarkest(device, measured), expected[k]) << k;
+    }
+    EXPECT_TRUE(HLIsBlackDarkest(HLMatrix(3, 1, HLColorTypes::kCMY), HLMatrix(3, 1, kXYZ)));
+}
+
+TEST(HLAppendGamutFaceNormals, CubeFaces)
+{
+    HLMatrix device(3, 8, HLColorTypes::kCMY), measured(3, 8, 0);
+    for (int32_t j = 0; j < 8; ++j)
+        for (int32_t c = 0; c < 3; ++c) {
+            device.GetRef(c, j) = (j >> c) & 1 ? 100 : 0;
+            measured.GetRef(c, j) = 100 - device.Get(c, j);
+        }
+    HLArray<HLVector> normals;
+    normals.Add(HLVector(3, 0, 9.0, 9.0, 9.0));
+    HLAppendGamutFaceNormals(normals, device, measured);
+    ASSERT_EQ(normals.GetCount(), 7);
+    const double expected[6][3] = {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}, {-1, 0, 0}, {0, -1, 0}, {0, 0, -1}};
+    for (int32_t k = 0; k < 6; ++k)
+        for (int32_t c = 0; c < 3; ++c)
+            EXPECT_NEAR(normals[k + 1].At(c), expected[k][c], 1e-12) << k << " " << c;
+}
+
+TEST(HLIntPower, IntegerHelpersWrap)
+{
+    const int32_t powers[][3] = {{2, 10, 1024}, {5, 0, 1}, {0, 0, 0}, {-3, 3, -27}, {7, -2, 1}, {2, 31, INT32_MIN},
+                                 {3, 1, 3}, {2, 32, 0}};
+    for (const auto& p : powers)
+        EXPECT_EQ(HLIntPower(p[0], p[1]), p[2]) << p[0] << "^" << p[1];
+    EXPECT_EQ(HLIntPower(1, INT32_MAX), 1);
+    EXPECT_EQ(HLIntAbs(-5), 5);
+    EXPECT_EQ(HLIntAbs(INT32_MIN), INT32_MIN);
+    EXPECT_EQ(HLIntCopySign(-3, -1), 3);
+    EXPECT_EQ(HLIntCopySign(-3, 0), -3);
+    EXPECT_EQ(HLIntCopySign(4, -2), -4);
+    HLArray<int32_t> values;
+    for (int32_t v : {1, -2, 3})
+        values.Add(v);
+    EXPECT_EQ(HLSumOfCubes(values), 1 - 8 + 27);
+    values.Add(2000);  // 8e9 wraps
+    EXPECT_EQ(HLSumOfCubes(values), static_cast<int32_t>(static_cast<uint32_t>(20) + 8000000000ull % 4294967296ull));
+}
+
 namespace {
 
 // n one-channel patches whose value is their old index, with ids "p<index>" in the records.
@@ -973,8 +1064,8 @@ TEST(HLReorderChart, DefaultLengthDuplicatesEmptyAndUnknownModes)
     HLReorderChart(result, HLMatrix(), length, 16, nullptr);
     EXPECT_EQ(result.GetWidth(), 0);
     EXPECT_EQ(length, -7);
-    // Unknown modes and the sorting modes that are not there yet raise and keep the length.
-    for (int32_t mode : {8, 9, 10, 11, 13, 14, 15, 16, -1}) {
+    // Unknown modes raise and keep the length.
+    for (int32_t mode : {16, -1}) {
         length = 2;
         ExpectError([&] { HLReorderChart(result, IndexPatches(5, nullptr), length, mode, nullptr); }, UndefProc,
                     1947, "ColorTools");
@@ -983,3 +1074,55 @@ TEST(HLReorderChart, DefaultLengthDuplicatesEmptyAndUnknownModes)
 }
 
 }  // namespace
+
+TEST(HLReorderChart, SortingAndStripModes)
+{
+    // CMYK blacks 0 .. 90 with ids; strips of three as the strip generator makes them.
+    HLMatrix blacks(4, 10, kCMYK);
+    blacks.Fill(0);
+    HLDataBase records;
+    HLDataBase* ids = records.GetSubDataBase("SAMPLE_ID", true);
+    for (int32_t i = 0; i < 10; ++i) {
+        blacks.GetRef(3, i) = 10.0 * i;
+        ids->InsertAt(i, HLString().Format("%d", i), HLString().Format("k%d", 10 * i));
+    }
+    auto blackRow = [](const HLMatrix& m) {
+        std::vector<double> v;
+        for (int32_t j = 0; j < m.GetWidth(); ++j)
+            v.push_back(m.Get(3, j));
+        return v;
+    };
+    HLMatrix result;
+    int32_t length = 3;
+    HLReorderChart(result, blacks, length, 11, &records);
+    EXPECT_EQ(blackRow(result), (std::vector<double>{50, 10, 90, 40, 0, 80, 30, 70, 20, 60}));
+    EXPECT_EQ(length, 3);
+    EXPECT_EQ(ids->GetValueAt(0), HLString("k0"));  // strips leave the records alone
+
+    // Priority: paper and the black solid before the midtones; the records move along.
+    length = -3;
+    HLReorderChart(result, blacks, length, 15, &records);
+    // (equal distances: the smaller channel sum first).
+    EXPECT_EQ(blackRow(result), (std::vector<double>{0, 10, 90, 20, 80, 30, 70, 40, 60, 50}));
+    EXPECT_EQ(length, -3);
+    EXPECT_EQ(ids->GetValueAt(1), HLString("k10"));
+
+    // Channel orders: -2 (mode 9) by black here; mode 8 and 13 agree on single-ink data; the
+    // random order (mode 10) and the optimisation order (14) are permutations.
+    const HLMatrix shuffled = result;
+    for (int32_t mode : {8, 9, 13, 10, 14}) {
+        length = 3;
+        HLReorderChart(result, shuffled, length, mode, nullptr);
+        std::vector<double> row = blackRow(result);
+        if (mode != 10 && mode != 14)
+            EXPECT_TRUE(std::is_sorted(row.begin(), row.end())) << mode;
+        std::sort(row.begin(), row.end());
+        EXPECT_EQ(row, blackRow(blacks)) << mode;
+        EXPECT_EQ(length, 3);
+    }
+    length = 3;
+    HLReorderChart(result, shuffled, length, 14, nullptr);
+    // Every patch is 50 from the middle in C, M and Y; the paper has the most channels at a corner.
+    EXPECT_EQ(result.Get(3, 0), 0);
+    EXPECT_EQ(result.Get(3, 9), 50);
+}

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "HLColor/HLColors.h"
+#include "HLMath/HLTrafo.h"
 #include "HLCore/HLError.h"
 #include "HLTestSupport.h"
 
@@ -101,4 +104,99 @@ TEST(HLPatchesOnSegment, FindsPatchesWithinTheSegment)
     EXPECT_EQ(HLPatchesOnSegment(data, to, from).GetCount(), 3);
     EXPECT_EQ(HLPatchesOnSegment(data, from, from).GetCount(), 0);
     EXPECT_EQ(Raised([&] { HLPatchesOnSegment(data, HLVector(3, 0), HLVector(3, 0, 1.0)); }).GetCode(), DimMismatch);
+}
+
+namespace {
+
+// RGB to XYZ through a per-channel curve and the sRGB primaries (D65).
+class CurveToXYZ : public HLTrafo
+{
+public:
+    explicit CurveToXYZ(double (*curve)(double)) : curve_(curve) {}
+    int32_t GetSrcDim() const override { return 3; }
+    int32_t GetDstDim(int32_t) const override { return 3; }
+    HLColorType GetSrcType() const override { return HLColorTypes::kRGB; }
+    HLColorType GetDstType(HLColorType) const override { return HLColorTypes::kXYZ; }
+    HLVector DoTrafo(const HLVector& in) override
+    {
+        static const double m[3][3] = {
+            {41.24, 35.76, 18.05}, {21.26, 71.52, 7.22}, {1.93, 11.92, 95.05}};
+        double linear[3];
+        for (int32_t c = 0; c < 3; ++c)
+            linear[c] = curve_(in.At(c) / 255);
+        HLVector out(3, HLColorTypes::kXYZ);
+        for (int32_t r = 0; r < 3; ++r)
+            out[r] = m[r][0] * linear[0] + m[r][1] * linear[1] + m[r][2] * linear[2];
+        return out;
+    }
+
+private:
+    double (*curve_)(double);
+};
+
+double Gamma22(double u) { return std::pow(u, 2.2); }
+double SRGBCurve(double u) { return u <= 0.04045 ? u / 12.92 : std::pow((u + 0.055) / 1.055, 2.4); }
+double Flat(double) { return 0.5; }
+
+}  // namespace
+
+TEST(HLEstimateGamma, ModelsAndData)
+{
+    CurveToXYZ power(Gamma22), srgb(SRGBCurve), flat(Flat);
+    const HLVector g = HLEstimateModelGamma(&power), s = HLEstimateModelGamma(&srgb), f = HLEstimateModelGamma(&flat);
+    for (int32_t c = 0; c < 3; ++c) {
+        EXPECT_NEAR(g.At(c), 2.2, 1e-9);
+        EXPECT_NEAR(s.At(c), 2.19273, 5e-6);
+        EXPECT_EQ(f.At(c), 2);
+    }
+
+    // Data: greys between 10 and 245 count; one grey measured at the black (flare) has no
+    // logarithm and is skipped instead of spoiling the mean.
+    HLMatrix device(3, 6, HLColorTypes::kRGB), measured(3, 6, HLColorTypes::kXYZ);
+    const double greys[6] = {0, 255, 51, 102, 204, 30};
+    for (int32_t j = 0; j < 6; ++j) {
+        const HLVector rgb(3, HLColorTypes::kRGB, greys[j], greys[j], greys[j]);
+        device.SetCol(j, rgb);
+        measured.SetCol(j, power.DoTrafo(j == 5 ? HLVector(3, HLColorTypes::kRGB) : rgb));
+    }
+    const HLVector data = HLEstimateDataGamma(device, measured);
+    for (int32_t c = 0; c < 3; ++c)
+        EXPECT_NEAR(data.At(c), 2.2, 1e-9) << c;
+    // Without a grey every channel gets 2.
+    const HLVector none = HLEstimateDataGamma(device.GetSubMatrix(0, 0, 3, 2), measured.GetSubMatrix(0, 0, 3, 2));
+    for (int32_t c = 0; c < 3; ++c)
+        EXPECT_EQ(none.At(c), 2);
+}
+
+TEST(HLPushFromCenter, AwayFromTheMiddle)
+{
+    using HLColorTypes::kCMYK;
+    const struct
+    {
+        HLVector in;
+        double distance;
+        HLVector out;
+    } cases[] = {{HLVector(4, kCMYK, 60.0, 50.0, 50.0, 50.0), 10, HLVector(4, kCMYK, 70.0, 50.0, 50.0, 50.0)},
+                 {HLVector(4, kCMYK, 50.0, 50.0, 50.0, 50.0), 0.1, HLVector(4, kCMYK, 45.0, 45.0, 45.0, 45.0)},
+                 {HLVector(4, kCMYK, 95.0, 50.0, 50.0, 50.0), 10, HLVector(4, kCMYK, 100.0, 50.0, 50.0, 50.0)},
+                 {HLVector(4, kCMYK, 20.0, 30.0, 50.0, 50.0), 0, HLVector(4, kCMYK, 20.0, 30.0, 50.0, 50.0)}};
+    for (const auto& c : cases) {
+        const HLVector r = HLPushFromCenter(c.in, c.distance);
+        for (int32_t i = 0; i < 4; ++i)
+            EXPECT_NEAR(r.At(i), c.out.At(i), 1e-9) << c.in.At(0) << " " << c.distance << " " << i;
+    }
+}
+
+TEST(HLRoundAxisRange, EndsOnSteps)
+{
+    double low = 0, high = 40;
+    EXPECT_EQ(HLRoundAxisRange(HLVector(3, 0, -7.0, 12.0, 38.0), low, high), 3);
+    EXPECT_EQ(low, -15);
+    EXPECT_EQ(high, 45);
+    // Steps of 10 from the start for a wide range: the top value's next step beyond it.
+    low = 0;
+    high = 100;
+    EXPECT_EQ(HLRoundAxisRange(HLVector(2, 0, 20.0, 93.0), low, high), 2);
+    EXPECT_EQ(low, 0);
+    EXPECT_EQ(high, 110);
 }
