@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "HLColor/HLCIETrafo.h"
+#include "HLColor/HLColorText.h"
+#include "HLColor/HLColorTools.h"
 #include "HLColor/HLColors.h"
 #include "HLColor/HLCurveHelpers.h"
 #include "HLColor/HLRealColorTrafo.h"
@@ -12,6 +14,11 @@
 #include "HLColor/HLStandardRGBTrafo.h"
 #include "HLColor/HLToneValue.h"
 #include "HLColor/HLWhiteXYZTrafo.h"
+#include "HLColor/ICC/HLICCNumericTags.h"
+#include "HLColor/ICC/HLICCProfile.h"
+#include "HLColor/ICC/HLICCProfileInfo.h"
+#include "HLColor/MeasCo/HLColorChart.h"
+#include "HLCore/HLDateTime.h"
 #include "HLCore/HLArray.h"
 #include "HLCore/HLError.h"
 #include "HLDevices/HLGamma.h"
@@ -495,4 +502,128 @@ void MonitorCalibrator::ReadCurves(HLColorLinearization& curves)
         gamma->GetChannelCurve(k, samples);
         curves.GetCurve(k).SetValues(samples);
     }
+}
+
+// Display profiles.
+
+void HLReadMonitorTargets(HLICCProfile* profile, HLVector& white, HLVector& black, double& gamma, int32_t& adaptation)
+{
+    using namespace HLColorTypes;
+    if (!profile)
+        HLRaise(PtrInvalid, nullptr, MonitorCalibrator::kSource, 700);
+    HLDataBase options;
+    try {
+        options = HLReadProfileInfoTag(profile);
+    } catch (const HLError&) {
+        options = HLDataBase();
+    }
+    white = profile->GetLuminance();
+    double luminance = white.At(1);
+    HLString text = options.GetString("Whitepoint");
+    if (text.IsEmpty())
+        text = options.GetString("MntrWhite");
+    if (!text.IsEmpty() && text != "Native") {
+        try {
+            HLVector numbers;
+            numbers.FromString(text);
+            if (numbers.GetDim() == 1)
+                white = HLTemperatureToXYZ(numbers.At(0), HLDefaultSpectralWeights());
+            else if (numbers.GetDim() > 2 && numbers.At(1) > 0)
+                white = HLCIEConvert(kXYZ, HLParseColor(kXYZ, text, false));
+        } catch (const HLError&) {
+            // A white that cannot be read leaves the profile's.
+        }
+    }
+    // The profiler's own option, when stored, has the last word.
+    const double stored = options.GetDouble("MntrLuminance", options.GetDouble("Luminance", luminance));
+    if (stored > 0)
+        luminance = stored;
+    if (luminance > 0 && white.At(1) > 0)
+        white *= luminance / white.At(1);
+    black = profile->GetBlackPoint(false);
+    const HLVector d50 = HLMakeD50White();
+    for (int32_t j = 0; j < 3; ++j)
+        black[j] = black.At(j) * white.At(j) / d50.At(j);
+    black.SetColorType(kXYZ);
+    text = options.GetString("Gamma");
+    if (text.IsEmpty())
+        text = options.GetString("MntrCurve");
+    if (text.IsEmpty()) {
+        HLCurveLinearization curve;
+        profile->LoadCurve(&curve, HLICCSig("rTRC"));
+        gamma = std::log(curve.Apply(0.5)) / std::log(0.5);
+    } else {
+        gamma = text.ToDouble();
+    }
+    adaptation = options.GetString("ChromaticAdaptation").IsEmpty()
+                     ? 2
+                     : static_cast<int32_t>(options.GetDouble("ChromaticAdaptation", 2));
+}
+
+void HLTestMonitorProfile(HLICCProfile* profile, const HLMatrix& device, const HLMatrix& measured, HLDataBase& report)
+{
+    using namespace HLColorTypes;
+    if (!profile)
+        return;
+    HLObjectPtr<HLTrafo> toPCS(profile->CreateDeviceToPCSTrafo(3, -3, nullptr), true);
+    if (!toPCS.IsValid())
+        HLRaise(PtrInvalid, nullptr, MonitorCalibrator::kSource, 740);
+    const int32_t n = device.GetWidth();
+    HLMatrix predicted(3, n, kXYZ);
+    for (int32_t i = 0; i < n; ++i)
+        predicted.SetCol(i, HLCIEConvert(kXYZ, toPCS->DoTrafo(device.GetCol(i))));
+    HLVector targetWhite, targetBlack;
+    double gamma = 0;
+    int32_t adaptation = 0;
+    HLReadMonitorTargets(profile, targetWhite, targetBlack, gamma, adaptation);
+
+    const HLMatrix absolute = HLColorConvertMatrix(kXYZ, measured);
+    HLMatrix relative = absolute;
+    if (auto* chad = dynamic_cast<HLChromaticAdaptationTag*>(profile->FindTag(HLICCSig("chad"), true))) {
+        relative = chad->GetMatrix() * absolute;
+        relative.SetColorType(kXYZ);
+    }
+    HLVector black, white;
+    HLGetBlackAndWhitePoint(device, relative, black, white);
+    HLObjectPtr<HLWhiteXYZTrafo> toD50(new HLWhiteXYZTrafo(white, HLMakeD50White(), 0), true);
+    relative = toD50->DoTrafoMatrix(relative, nullptr);
+    relative.SetColorType(kXYZ);
+
+    report.SetString("Date", HLDateTime::Now().FormatISO("-", ":"));
+    HLGetBlackAndWhitePoint(device, absolute, black, white);
+    report.SetDouble("ReferenceLuminance", targetWhite.At(1));
+    report.SetDouble("Luminance", white.At(1));
+    report.SetDouble("ReferenceTemperature", HLCorrelatedColorTemperature(targetWhite));
+    report.SetDouble("Temperature", HLCorrelatedColorTemperature(white));
+    report.SetDouble("ReferenceBlackLuminance", targetBlack.At(1));
+    report.SetDouble("BlackLuminance", black.At(1));
+
+    HLVector dXYZ(n), dE(n);
+    HLString xyzText, labText, value;
+    for (int32_t i = 0; i < n; ++i) {
+        const HLVector p = predicted.GetCol(i), g = relative.GetCol(i);
+        dXYZ[i] = p.Distance(g);
+        dE[i] = HLCIEConvert(kLab, p).Distance(HLCIEConvert(kLab, g));
+        xyzText += value.Format("%.1f ", dXYZ.At(i));
+        labText += value.Format("%.1f ", dE.At(i));
+    }
+    report.SetString("DeltaXYZ", xyzText.Trim());
+    report.SetString("DeltaE", labText.Trim());
+    report.SetDouble("AverageDeltaXYZ", dXYZ.Mean());
+    report.SetDouble("MaximumDeltaXYZ", dXYZ.Max());
+    report.SetDouble("AverageDeltaE", dE.Mean());
+    report.SetDouble("MaximumDeltaE", dE.Max());
+    HLVector grey(n);
+    int32_t greys = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const HLVector c = device.GetCol(i);
+        if (c.At(0) >= 32 && c.Max() - c.Min() <= 0.1)
+            grey[greys++] = dE.At(i);
+    }
+    if (greys == 0)
+        HLRaise(DimMismatch, nullptr, MonitorCalibrator::kSource, 780);
+    grey = HLVector(greys, 0, grey.GetData());
+    report.SetDouble("AverageGrayDeltaE", grey.Mean());
+    report.SetDouble("MaximumGrayDeltaE", grey.Max());
+    report.SetString("Data", HLColorChart(device, measured, nullptr).WriteText());
 }

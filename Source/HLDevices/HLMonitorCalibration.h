@@ -13,6 +13,7 @@
 #include "HLMath/HLVector.h"
 
 class HLGamma;
+class HLICCProfile;
 class HLMonitorTrafo;
 class HLRGBXYZCurveTrafo;
 
@@ -157,3 +158,17 @@ private:
     HLGamma* gamma_ = nullptr;
     bool flag_ = false;
 };
+
+// The targets a display profile was made for: the white (the options' "Whitepoint" or
+// "MntrWhite" as a temperature or an XYZ text, else the profile's luminance white) at the
+// options' "Luminance" (or the profile's), the profile's black following that white from D50,
+// the tone curve (the options' "Gamma" or "MntrCurve", else the red TRC's gamma at 0.5) and the
+// "ChromaticAdaptation" method (default 2). MissingICCTag when the red TRC is needed and missing.
+void HLReadMonitorTargets(HLICCProfile* profile, HLVector& white, HLVector& black, double& gamma, int32_t& adaptation);
+
+// Compares a display profile with a new measurement of the display and adds the report keys
+// ("Date", luminances and temperatures of the measured and the target white and black, the
+// per-patch and summary XYZ and CIE76 differences, over grey patches too, and the chart as
+// "Data") to report. A null profile adds nothing; DimMismatch when no patch is grey (the keys
+// written before stay).
+void HLTestMonitorProfile(HLICCProfile* profile, const HLMatrix& device, const HLMatrix& measured, HLDataBase& report);

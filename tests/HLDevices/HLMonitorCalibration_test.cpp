@@ -7,7 +7,11 @@
 #include "HLColor/HLColors.h"
 #include "HLColor/HLSpectra.h"
 #include "HLColor/HLStandardRGBTrafo.h"
+#include "HLColor/ICC/HLICCProfileInfo.h"
+#include "HLColor/MeasCo/HLColorChart.h"
+#include "HLData/HLDataBase.h"
 #include "HLDevices/HLGamma.h"
+#include "HLDevices/HLICCProfileMntr.h"
 #include "HLDevices/HLMonitorMgr.h"
 #include "HLDevices/HLMonitorTrafo.h"
 #include "HLSystem/Platform/HLPlatformDisplays.h"
@@ -247,4 +251,116 @@ TEST(MonitorCalibrator, CurvesGoThroughTheVideoCard)
     }
     HLPlatform::RemoveAllSimulatedDisplays();
     HLDeleteMonitorMgr();
+}
+
+namespace {
+
+// A display profile of a gamma-2.2 display of luminance 120 with the given options in 'Info'.
+HLObjectPtr<HLICCProfileMntr> DisplayProfile(HLMonitorTrafo& model, const HLDataBase* options, bool trc = true)
+{
+    HLObjectPtr<HLICCProfileMntr> profile(new HLICCProfileMntr(), true);
+    profile->SetMatrixTags(model, 2, true);
+    if (trc)
+        profile->SetTRCs(*model.GetToneCurves());
+    if (options)
+        HLWriteProfileInfoTag(profile.GetPtr(), *options, false);
+    return profile;
+}
+
+HLObjectPtr<HLMonitorTrafo> BrightDisplay()
+{
+    HLObjectPtr<HLMonitorTrafo> model = GammaModel(2.2);
+    model->SetWhite(HLMakeD50White() * 1.2);
+    return model;
+}
+
+}  // namespace
+
+TEST(HLReadMonitorTargets, OptionsOrTheProfilesOwnTags)
+{
+    HLObjectPtr<HLMonitorTrafo> model = BrightDisplay();
+    HLDataBase options;
+    options.SetString("Whitepoint", "6500");
+    options.SetString("Gamma", "2.4");
+    HLVector white, black;
+    double gamma = 0;
+    int32_t adaptation = 0;
+    HLReadMonitorTargets(DisplayProfile(*model, &options).GetPtr(), white, black, gamma, adaptation);
+    const HLVector d65 = HLTemperatureToXYZ(6500, HLDefaultSpectralWeights());
+    ExpectCalibrationXYZ(white, d65 * (120 / d65.At(1)), 1e-3, "6500 K at the profile's luminance");
+    EXPECT_EQ(gamma, 2.4);
+    EXPECT_EQ(adaptation, 2);
+
+    options.SetString("Luminance", "80");
+    options.SetString("ChromaticAdaptation", "1");
+    HLDataBase noGamma;
+    noGamma.SetString("Luminance", "80");
+    noGamma.SetString("ChromaticAdaptation", "1");
+    HLReadMonitorTargets(DisplayProfile(*model, &noGamma).GetPtr(), white, black, gamma, adaptation);
+    EXPECT_NEAR(gamma, 2.2, 1e-3) << "from the red TRC";
+    EXPECT_NEAR(white.At(1), 80, 1e-9);
+    EXPECT_EQ(adaptation, 1);
+    EXPECT_EQ(Raised([&] { HLReadMonitorTargets(DisplayProfile(*model, nullptr, false).GetPtr(), white, black, gamma,
+                                                adaptation); })
+                  .GetCode(),
+              MissingICCTag);
+}
+
+TEST(HLTestMonitorProfile, ReportsTheDifferencesToANewMeasurement)
+{
+    HLObjectPtr<HLMonitorTrafo> model = BrightDisplay();
+    HLObjectPtr<HLICCProfileMntr> profile = DisplayProfile(*model, nullptr);
+    const HLVector patches[] = {HLVector(3, kRGB, 0, 0, 0),       HLVector(3, kRGB, 255, 255, 255),
+                                HLVector(3, kRGB, 128, 128, 128), HLVector(3, kRGB, 20, 20, 20),
+                                HLVector(3, kRGB, 128, 128, 128.2), HLVector(3, kRGB, 200, 40, 90)};
+    const int32_t n = 6;
+    HLMatrix device(3, n, kRGB), measured(3, n, kXYZ);
+    for (int32_t i = 0; i < n; ++i) {
+        device.SetCol(i, patches[i]);
+        measured.SetCol(i, model->DoTrafo(patches[i]));
+    }
+    // The measured grey is off by a little: only that patch differs.
+    measured.SetCol(2, measured.GetCol(2) * 1.05);
+    HLDataBase report;
+    HLTestMonitorProfile(nullptr, device, measured, report);
+    EXPECT_EQ(report.GetCount(), 0);
+    HLTestMonitorProfile(profile.GetPtr(), device, measured, report);
+    const char* keys[] = {"Date",        "ReferenceLuminance", "Luminance",        "ReferenceTemperature",
+                          "Temperature", "ReferenceBlackLuminance", "BlackLuminance", "DeltaXYZ",
+                          "DeltaE",      "AverageDeltaXYZ",    "MaximumDeltaXYZ",  "AverageDeltaE",
+                          "MaximumDeltaE", "AverageGrayDeltaE", "MaximumGrayDeltaE", "Data"};
+    ASSERT_EQ(report.GetCount(), 16);
+    for (int32_t i = 0; i < 16; ++i)
+        EXPECT_STREQ(report.GetKeyAt(i).GetCString(), keys[i]);
+    EXPECT_NEAR(report.GetDouble("Luminance"), 120, 1e-6);
+    EXPECT_NEAR(report.GetDouble("ReferenceLuminance"), 120, 1e-3);
+    // Only the grey patch differs; white and it are the greys of the chart.
+    const HLString deltaE = report.GetString("DeltaE");
+    EXPECT_EQ(deltaE.CountTokens(), n) << deltaE.GetCString();
+    EXPECT_EQ(deltaE.GetTokenAt(0), "0.0") << deltaE.GetCString();
+    EXPECT_NE(deltaE.GetTokenAt(2), "0.0") << deltaE.GetCString();
+    EXPECT_NE(deltaE[deltaE.GetLength() - 1], ' ');
+    EXPECT_NEAR(report.GetDouble("MaximumGrayDeltaE"), report.GetDouble("MaximumDeltaE"), 1e-9);
+    EXPECT_NEAR(report.GetDouble("AverageGrayDeltaE"), report.GetDouble("MaximumDeltaE") / 2, 0.01) << "two greys";
+    HLObjectPtr<HLColorChart> chart(new HLColorChart(report.GetString("Data")), true);
+    HLMatrix readDevice = chart->GetData(kRGB), readMeasured = chart->GetData(kXYZ);
+    ASSERT_EQ(readDevice.GetWidth(), n);
+    ASSERT_EQ(readMeasured.GetWidth(), n);
+    for (int32_t i = 0; i < n; ++i)
+        for (int32_t j = 0; j < 3; ++j) {
+            EXPECT_NEAR(readDevice.Get(j, i), device.Get(j, i), 1e-4);
+            EXPECT_NEAR(readMeasured.Get(j, i), measured.Get(j, i), 1e-3);
+        }
+
+    // Without a grey patch the keys before the grey statistics stay.
+    HLMatrix colours(3, 3, kRGB), colourXYZ(3, 3, kXYZ);
+    const HLVector few[] = {HLVector(3, kRGB, 0, 0, 0), HLVector(3, kRGB, 250, 255, 245), HLVector(3, kRGB, 20, 20, 20)};
+    for (int32_t i = 0; i < 3; ++i) {
+        colours.SetCol(i, few[i]);
+        colourXYZ.SetCol(i, model->DoTrafo(few[i]));
+    }
+    HLDataBase partial;
+    EXPECT_EQ(Raised([&] { HLTestMonitorProfile(profile.GetPtr(), colours, colourXYZ, partial); }).GetCode(),
+              DimMismatch);
+    EXPECT_EQ(partial.GetCount(), 13);
 }
