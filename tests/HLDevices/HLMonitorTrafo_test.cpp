@@ -43,6 +43,9 @@ TEST(HLMonitorTrafo, InitialStateIsTheDefaultDisplay)
     const HLVector d50 = HLMakeD50White();
     ExpectMonitorXYZ(model->DoTrafo(HLVector(3, kRGB, 255, 255, 255)), d50, 1e-9);
     ExpectMonitorXYZ(model->DoTrafo(HLVector(3, kRGB, 0, 0, 0)), HLVector(3, kXYZ, 0, 0, 0), 1e-9);
+    HLVector white = model->ConvertTo(kRGB, d50);
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_NEAR(white.At(i), 255, 0.01) << i;
     // Gamma 2.0: half the device value is a quarter of the light.
     ExpectMonitorXYZ(model->DoTrafo(HLVector(3, kRGB, 127.5, 127.5, 127.5)), d50 * 0.25, 1e-9);
     // The primaries have the chromaticities of the engine's default RGB conversion.
@@ -368,6 +371,8 @@ TEST(HLMonitorTrafo, CorrectionBendsOnlyTheInteriorOfTheCube)
         model->FitCorrection(device, measured);
         auto* correction = dynamic_cast<HLRGBMinSqrCorrectionTrafo*>(model->GetCorrection());
         ASSERT_NE(correction, nullptr);
+        EXPECT_STREQ(correction->GetClassName(), "HLTrafo");
+        EXPECT_STREQ(correction->GetParamTrafo()->GetClassName(), "HLTrafo");
         for (double r : {0.0, 255.0})
             for (double g : {0.0, 255.0})
                 for (double b : {0.0, 255.0}) {
