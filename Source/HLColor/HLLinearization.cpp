@@ -250,6 +250,14 @@ void HLCurveLinearization::SetFromVectors(const HLVector& inputs, const HLVector
     SetValues(HLLinearizationLocal::TableFromPairs(inputs, outputs, count));
 }
 
+void HLCurveLinearization::Interpolate(const HLVector& inputs, const HLVector& outputs, int32_t count)
+{
+    if (inputs.GetDim() <= 2)
+        SetValues(outputs);
+    else
+        SetFromVectors(inputs, outputs, count);
+}
+
 void HLCurveLinearization::SetFromParametric(int32_t type, const HLVector& parameters, int32_t count)
 {
     count = HLLinearizationLocal::TableEntries(count);

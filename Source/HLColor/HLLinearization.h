@@ -49,6 +49,9 @@ public:
     virtual void SetFromVectors(const HLVector& inputs, const HLVector& outputs, int32_t count);
     // A table of an ICC parametric curve of type 0-4.
     virtual void SetFromParametric(int32_t type, const HLVector& parameters, int32_t count);
+    // A table of count entries through the pairs; with two pairs or fewer the outputs become
+    // the values.
+    virtual void Interpolate(const HLVector& inputs, const HLVector& outputs, int32_t count);
     // Kind 0 and 3 a smoothing spline, 1 a Bezier curve through the points (its peak kept at
     // the largest output), 2 a Bezier curve fitted to them; count table entries.
     virtual void Fit(const HLVector& inputs, const HLVector& outputs, int32_t kind, int32_t count);

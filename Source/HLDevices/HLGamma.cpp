@@ -5,6 +5,7 @@
 
 #include "HLColor/ICC/HLICCNumericTags.h"
 #include "HLCore/HLError.h"
+#include "HLDevices/HLMonitorMgr.h"
 #include "HLIO/HLFileType.h"
 #include "HLMath/HLMathTools.h"
 #include "HLMath/HLTrafo.h"
@@ -23,12 +24,13 @@ uint16_t BigEndian16(const uint8_t* p)
     return static_cast<uint16_t>((p[0] << 8) | p[1]);
 }
 
-// The platform's device name stands for the display; an index outside the list has none.
-void RequireDisplay(int32_t monitor)
+// The monitor manager names the display (an index outside its list raises IndexError); the
+// layer's display of that device name is the one a device context would reach, -1 when none is.
+int32_t LayerDisplay(int32_t monitor)
 {
-    std::string name;
-    if (!HLPlatform::GetDisplayDeviceName(monitor, name))
-        HLRaise(IndexError, nullptr, HLGamma::kSource, 120);
+    HLString name;
+    HLGetMonitorMgr()->GetName(monitor, name);
+    return HLPlatform::FindDisplay(name.GetCString());
 }
 
 HLGamma* ServiceCreate() { return HLGamma::Create(); }
@@ -134,17 +136,19 @@ bool HLPlatformGamma::IsAvailable()
 
 void HLPlatformGamma::Load()
 {
-    HLGammaLocal::RequireDisplay(monitor_);
+    int32_t display = HLGammaLocal::LayerDisplay(monitor_);
     uint16_t ramp[3 * kEntries];
-    if (HLPlatform::ReadGammaRamp(monitor_, ramp) != HLPlatform::kGammaOK)
+    if (display < 0 || HLPlatform::ReadGammaRamp(display, ramp) != HLPlatform::kGammaOK)
         HLRaise(VideocardHasNoGammaTable, nullptr, kSource, 220);
     std::memcpy(ramp_, ramp, sizeof ramp_);
 }
 
 void HLPlatformGamma::Apply()
 {
-    HLGammaLocal::RequireDisplay(monitor_);
-    int32_t result = HLPlatform::WriteGammaRamp(monitor_, ramp_);
+    int32_t display = HLGammaLocal::LayerDisplay(monitor_);
+    if (display < 0)
+        HLRaise(VideocardHasNoGammaTable, nullptr, kSource, 232);
+    int32_t result = HLPlatform::WriteGammaRamp(display, ramp_);
     if (result == HLPlatform::kGammaRefused)
         HLRaise(InvalidGammaTable, nullptr, kSource, 240);
     if (result != HLPlatform::kGammaOK)

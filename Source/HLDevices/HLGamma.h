@@ -1,7 +1,7 @@
 // The video-card gamma ramp of one display: red, green and blue tables of 256 16-bit entries.
 // An object holds its own copy, reads the display's ramp into it, writes it to the display, fills
 // it from per-channel gamma values, a transform or an ICC 'vcgt' body, and hands it out as a
-// 'vcgt' table body. Displays are named by their index in the platform's display list.
+// 'vcgt' table body. Displays are named by their index in the monitor manager's list.
 #pragma once
 #include <cstdint>
 
@@ -57,7 +57,8 @@ struct HLGammaDisposer
     void operator()(HLGamma* gamma) const { gamma->Dispose(); }
 };
 
-// The gamma object of this platform: the ramps of the platform layer's displays.
+// The gamma object of this platform: the ramps of the platform layer's displays, reached by the
+// device name that the monitor manager gives the display.
 class HLPlatformGamma : public HLGamma
 {
 public:

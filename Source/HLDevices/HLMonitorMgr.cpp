@@ -1,7 +1,6 @@
 #include "HLDevices/HLMonitorMgr.h"
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 
 #include "HLColor/HLColorTrafo.h"
@@ -16,6 +15,7 @@
 #include "HLSystem/Platform/HLPlatformDisplayProfiles.h"
 #include "HLSystem/Platform/HLPlatformDisplays.h"
 #include "HLSystem/Platform/HLPlatformFiles.h"
+#include "HLSystem/Platform/HLPlatformRegistry.h"
 #include "HLTools/HLDebug.h"
 
 namespace {
@@ -37,6 +37,49 @@ const char* TrueFalse(bool value)
 HLString IndentedHexDump(const HLEDIDBlock& edid)
 {
     return HLHexDump(edid, static_cast<int32_t>(sizeof(HLEDIDBlock))).Replace("\n", "\n\t");
+}
+
+// The system's registry calls read at most this many bytes of a value and names of sub-keys up
+// to this length.
+constexpr size_t kRegistryValueLimit = 1024;
+constexpr size_t kRegistryKeyNameLimit = 255;
+
+// The active monitor device of a display, else the last one seen; false when it has none.
+bool FindActiveMonitorDevice(const HLString& displayName, HLPlatform::MonitorDevice& device)
+{
+    if (displayName.IsEmpty())
+        return false;
+    bool found = false;
+    HLPlatform::MonitorDevice candidate;
+    for (int32_t i = 0; HLPlatform::GetMonitorDevice(displayName.GetCString(), i, candidate); ++i) {
+        device = candidate;
+        found = true;
+        if (candidate.active)
+            break;
+    }
+    return found;
+}
+
+// The sub-key of keyPath whose string value "Driver" equals driver byte for byte, or empty.
+HLString FindDeviceInstanceKey(const HLString& keyPath, const HLString& driver)
+{
+    HLPlatform::RegistryKey key;
+    if (!key.Open(keyPath.GetCString()))
+        return HLString();
+    int32_t count = key.GetSubKeyCount();
+    for (int32_t i = 0; i < count; ++i) {
+        std::string name;
+        if (!key.GetSubKeyName(i, name) || name.size() > kRegistryKeyNameLimit)
+            continue;
+        HLString path = keyPath + "\\" + HLStringFromStd(name);
+        HLPlatform::RegistryKey instance;
+        HLPlatform::RegistryValue value;
+        if (instance.Open(path.GetCString()) && instance.QueryValue("Driver", value) &&
+            value.type == HLPlatform::RegistryValueType::String && value.text.size() <= kRegistryValueLimit &&
+            value.text == driver.GetCString())
+            return path;
+    }
+    return HLString();
 }
 
 }  // namespace
@@ -228,15 +271,44 @@ int32_t MonitorMgr::GetRegistryMonitorCount(int32_t* count) const
         *count = simulation_->GetDisplayCount();
         return 0;
     }
-    // The registry stand-in marks a 32-bit value by "dword:" and its decimal digits.
-    HLString value = HLGetRegistryString("SYSTEM\\CurrentControlSet\\Services\\monitor\\Enum", "Count");
-    if (value.Left(6) != "dword:" || value.GetLength() == 6)
+    HLPlatform::RegistryKey key;
+    HLPlatform::RegistryValue value;
+    if (!key.Open("SYSTEM\\CurrentControlSet\\Services\\monitor\\Enum") || !key.QueryValue("Count", value) ||
+        value.type != HLPlatform::RegistryValueType::DWord)
         return -1;
-    char* end = nullptr;
-    long number = std::strtol(value.GetCString() + 6, &end, 10);
-    if (*end != '\0' || number < INT32_MIN || number > INT32_MAX)
+    *count = static_cast<int32_t>(value.dword);
+    return 0;
+}
+
+int32_t MonitorMgr::GetMonitorRegistryKey(const HLString& displayName, HLString* key)
+{
+    if (!key)
         return -1;
-    *count = static_cast<int32_t>(number);
+    HLPlatform::MonitorDevice device;
+    if (!FindActiveMonitorDevice(displayName, device) || device.deviceID.empty())
+        return -1;
+    HLString identifier = HLStringFromStd(device.deviceID);
+    int32_t classEnd = identifier.FindChar('\\');
+    int32_t hardwareEnd = classEnd < 0 ? -1 : identifier.FindChar('\\', classEnd + 1);
+    if (hardwareEnd < 0)
+        return -1;
+    HLString head = identifier.Left(hardwareEnd).Replace("monitor", "DISPLAY", true);
+    HLString tail = identifier.Mid(hardwareEnd + 1);
+    HLString keyPath;
+    keyPath.Format("SYSTEM\\CurrentControlSet\\Enum\\%s", head.GetCString());
+    *key = FindDeviceInstanceKey(keyPath, tail);
+    return 0;
+}
+
+int32_t MonitorMgr::ReadRegistryEDID(const HLString& keyPath, HLEDIDBlock& edid)
+{
+    HLPlatform::RegistryKey key;
+    HLPlatform::RegistryValue value;
+    if (!key.Open((keyPath + "\\Device Parameters").GetCString()) || !key.QueryValue("EDID", value) ||
+        value.type != HLPlatform::RegistryValueType::Binary || value.bytes.size() > sizeof(HLEDIDBlock))
+        return -1;
+    if (!value.bytes.empty())
+        std::memcpy(edid, value.bytes.data(), value.bytes.size());
     return 0;
 }
 
@@ -283,9 +355,13 @@ void MonitorMgr::Rebuild()
         if (!HLPlatform::GetDisplayInfo(i, display))
             continue;
         int32_t index = GetCount();
-        AddMonitor(HLString(display.name.c_str()), RectFromPlatform(display.rect), static_cast<uint32_t>(index),
-                   display.primary);
+        HLString name(display.name.c_str());
+        AddMonitor(name, RectFromPlatform(display.rect), static_cast<uint32_t>(index), display.primary);
+        // A monitor without a registry EDID keeps the zero block, which SetEDID refuses (and logs).
+        HLString key;
         HLEDIDBlock edid = {};
+        if (GetMonitorRegistryKey(name, &key) == 0 && !key.IsEmpty())
+            ReadRegistryEDID(key, edid);
         SetEDID(index, edid);
     }
 }
@@ -338,10 +414,10 @@ void MonitorMgr::SetProfile(int32_t index, const HLFileSpec& profile)
     info.profile = installed;
     info.profileSet = true;
     ReleaseTrafos(info);
-    HLPlatform::DisplayInfo display;
-    if (!HLPlatform::GetDisplayInfo(index, display) || display.name != info.name.GetCString())
+    HLPlatform::MonitorDevice device;
+    if (!HLPlatform::GetMonitorDevice(info.name.GetCString(), 0, device))
         HLThrowSystemError(2, ("EnumDisplayDevices failed for \"" + info.name + "\"").GetCString());
-    HLDebugPrintf(0, "DeviceID: %s", display.deviceID.c_str());
+    HLDebugPrintf(0, "DeviceID: %s", HLStringFromStd(device.deviceID).FromUTF8().GetCString());
     // The association is one entry per display, so setting it replaces the old one and no
     // separate disassociation is needed.
     error = HLPlatform::SetDisplayProfile(info.name.GetCString(), installed.GetSystemPath().GetCString());

@@ -93,6 +93,13 @@ public:
 
     // 0 with the count, or -1.
     int32_t GetRegistryMonitorCount(int32_t* count) const;
+    // The device-instance key of the display's monitor in the device registry (empty when none
+    // matches): 0, or -1 when the display has no monitor device or its identifier is not of the
+    // form class\hardware id\driver key.
+    static int32_t GetMonitorRegistryKey(const HLString& displayName, HLString* key);
+    // The binary value "EDID" of the key's "Device Parameters", at most 256 bytes, copied to the
+    // start of edid: 0, or -1 with edid untouched.
+    static int32_t ReadRegistryEDID(const HLString& keyPath, HLEDIDBlock& edid);
 
     void SetSimulation(bool on);
     bool IsSimulating() const { return simulation_ != nullptr; }

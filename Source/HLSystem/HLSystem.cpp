@@ -7,6 +7,7 @@
 
 #include "HLCore/HLError.h"
 #include "HLCore/HLScan.h"
+#include "HLSystem/Platform/HLPlatformRegistry.h"
 #include "HLSystem/Platform/HLPlatformSystem.h"
 
 namespace {
@@ -22,193 +23,6 @@ void ForEachToken(const HLString& text, bool lines, F f)
     int32_t position = 0;
     while (!text.GetToken(token, position, false, lines ? "\n" : nullptr).IsEmpty())
         f(token);
-}
-
-// A minimal reader of the engine's key/value text, enough to look values up in the registry
-// stand-in: entries "key = value", quoted keys and values, sub-blocks in braces after their
-// entry, the bracket form, "#" line and "#{" ... "#}" block comments and a byte-order mark.
-class RegistryText
-{
-public:
-    struct Entry
-    {
-        std::string key;
-        std::string value;
-        std::vector<Entry> children;
-    };
-
-    explicit RegistryText(const std::string& text) : t_(text)
-    {
-        if (t_.compare(0, 3, "\xEF\xBB\xBF") == 0)
-            p_ = 3;
-        size_t start = p_;
-        if (NextSignificant() != '{')
-            p_ = start;
-        ok_ = ParseLevel(root_);
-    }
-
-    const std::vector<Entry>* Root() const { return ok_ ? &root_ : nullptr; }
-
-private:
-    static constexpr int kEnd = -1;
-
-    bool AtEnd() const { return p_ >= t_.size(); }
-
-    void SkipLine()
-    {
-        while (!AtEnd() && t_[p_] != '\n' && t_[p_] != '\r')
-            ++p_;
-        if (AtEnd())
-            return;
-        char first = t_[p_++];
-        if (!AtEnd() && (t_[p_] == '\n' || t_[p_] == '\r') && t_[p_] != first)
-            ++p_;
-    }
-
-    int NextSignificant()
-    {
-        for (;;) {
-            if (AtEnd())
-                return kEnd;
-            char c = t_[p_++];
-            if (c == '\0' || c == '\t' || c == '\n' || c == '\r' || c == ' ')
-                continue;
-            if (c != '#')
-                return static_cast<unsigned char>(c);
-            if (AtEnd())
-                return kEnd;
-            if (t_[p_] != '{') {
-                SkipLine();
-                continue;
-            }
-            SkipLine();
-            for (;;) {
-                if (AtEnd())
-                    return kEnd;
-                if (t_[p_] == '#' && p_ + 1 < t_.size() && t_[p_ + 1] == '}') {
-                    p_ += 2;
-                    break;
-                }
-                SkipLine();
-            }
-        }
-    }
-
-    static bool IsSeparator(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-    std::string Token(bool quoted)
-    {
-        while (!AtEnd() && (IsSeparator(t_[p_]) || t_[p_] == '\0'))
-            ++p_;
-        std::string token;
-        if (AtEnd() || t_[p_] == '\0')
-            return token;
-        if (quoted && t_[p_] == '"') {
-            token += t_[p_++];
-            bool escaped = false;
-            while (!AtEnd() && t_[p_] != '\0') {
-                char c = t_[p_++];
-                token += c;
-                if (escaped)
-                    escaped = false;
-                else if (c == '\\')
-                    escaped = true;
-                else if (c == '"')
-                    break;
-            }
-            return token;
-        }
-        while (!AtEnd()) {
-            char c = t_[p_++];
-            if (IsSeparator(c))
-                break;
-            token += c;
-        }
-        return token;
-    }
-
-    static std::string Unquote(const std::string& token)
-    {
-        if (token.size() < 2 || token.front() != '"' || token.back() != '"')
-            return token;
-        std::string inner;
-        for (size_t i = 1; i + 1 < token.size(); ++i) {
-            if (token[i] == '\\' && i + 2 < token.size() && (token[i + 1] == '"' || token[i + 1] == '\\'))
-                ++i;
-            inner += token[i];
-        }
-        return inner;
-    }
-
-    bool ParseEntry(Entry& entry)
-    {
-        entry.key = Unquote(Token(true));
-        if (Token(false) != "=")
-            return false;
-        if (AtEnd())
-            return true;
-        --p_;  // back onto the separator that ended "="
-        while (!AtEnd() && (t_[p_] == ' ' || t_[p_] == '\t'))
-            ++p_;
-        if (AtEnd() || t_[p_] == '\n' || t_[p_] == '\r')
-            return true;
-        if (t_[p_] == '"') {
-            entry.value = Unquote(Token(true));
-            return true;
-        }
-        size_t start = p_;
-        while (!AtEnd() && t_[p_] != '\n' && t_[p_] != '\r')
-            ++p_;
-        entry.value.assign(t_, start, p_ - start);
-        if (!AtEnd())
-            ++p_;
-        return true;
-    }
-
-    bool ParseLevel(std::vector<Entry>& level)
-    {
-        for (;;) {
-            int c = NextSignificant();
-            if (c == kEnd || c == '}')
-                return true;
-            if (c == '{') {
-                if (level.empty())
-                    return false;
-                std::vector<Entry> children;
-                if (!ParseLevel(children))
-                    return false;
-                level.back().children = std::move(children);
-                continue;
-            }
-            Entry entry;
-            if (c != '<')
-                --p_;
-            if (!ParseEntry(entry))
-                return false;
-            if (c == '<' && NextSignificant() != '>')
-                return false;
-            level.push_back(std::move(entry));
-        }
-    }
-
-    const std::string& t_;
-    size_t p_ = 0;
-    bool ok_ = false;
-    std::vector<Entry> root_;
-};
-
-bool EqualsNoCase(const std::string& a, const std::string& b)
-{
-    return HLStrCaseCompare(a.c_str(), b.c_str()) == 0 && a.size() == b.size();
-}
-
-const RegistryText::Entry* FindEntry(const std::vector<RegistryText::Entry>& level, const std::string& key,
-                                     bool withChildren)
-{
-    for (const RegistryText::Entry& entry : level)
-        if (EqualsNoCase(entry.key, key) && (!withChildren || !entry.children.empty()))
-            return &entry;
-    return nullptr;
 }
 
 std::atomic<uint32_t> gSystemVersionCode{0};
@@ -411,31 +225,12 @@ HLString HLGetCommandLine()
 
 HLString HLGetRegistryString(const char* keyPath, const char* valueName)
 {
-    std::string text;
-    if (!HLPlatform::ReadRegistryFile(text))
+    HLPlatform::RegistryKey key;
+    HLPlatform::RegistryValue value;
+    if (!key.Open(keyPath ? keyPath : "") || !key.QueryValue(valueName ? valueName : "", value) ||
+        value.text.size() > 1024)
         return HLString();
-    RegistryText registry(text);
-    const std::vector<RegistryText::Entry>* level = registry.Root();
-    if (!level)
-        return HLString();
-    std::string path = keyPath ? keyPath : "";
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find_first_of("\\/", start);
-        if (end == std::string::npos)
-            end = path.size();
-        if (end > start) {
-            const RegistryText::Entry* key = FindEntry(*level, path.substr(start, end - start), true);
-            if (!key)
-                return HLString();
-            level = &key->children;
-        }
-        start = end + 1;
-    }
-    const RegistryText::Entry* value = FindEntry(*level, valueName ? valueName : "", false);
-    if (!value || value->value.size() > 1024)
-        return HLString();
-    return HLString(value->value.data(), static_cast<int32_t>(value->value.size()));
+    return HLString(value.text.data(), static_cast<int32_t>(value.text.size()));
 }
 
 HLString HLGetExecutablePath()

@@ -80,7 +80,7 @@ int32_t HLGetThreadId();
 void HLSetKeepAwake(bool keepAwake);
 bool HLIsProcessRunning(int32_t processId);
 HLString HLGetCommandLine();
-// A string value of the registry stand-in (see HLPlatform::RegistryFilePath): key path parts
+// The text of a value of the registry stand-in (see HLPlatform::RegistryKey): key path parts
 // separated by "\" or "/", letter case ignored; empty when missing or longer than 1024 bytes.
 HLString HLGetRegistryString(const char* keyPath, const char* valueName);
 // Full path of the process's main executable (empty when unknown).

@@ -4,6 +4,9 @@
 #include <vector>
 
 #include "HLDevices/HLGamma.h"
+#include "HLDevices/HLMonitorMgr.h"
+#include "HLIO/HLGlobalData.h"
+#include "HLIO/HLScratchFolder.h"
 #include "HLMath/HLMathTools.h"
 #include "HLMath/HLTrafo.h"
 #include "HLSystem/Platform/HLPlatformDisplays.h"
@@ -11,12 +14,21 @@
 
 namespace {
 
-// Each test starts and ends with no simulated display.
+// Each test starts and ends with no simulated display and no monitor list.
 class HLGammaTest : public ::testing::Test
 {
 protected:
-    HLGammaTest() { HLPlatform::RemoveAllSimulatedDisplays(); }
-    ~HLGammaTest() override { HLPlatform::RemoveAllSimulatedDisplays(); }
+    HLGammaTest()
+    {
+        HLPlatform::RemoveAllSimulatedDisplays();
+        HLDeleteMonitorMgr();
+    }
+    ~HLGammaTest() override
+    {
+        HLSetGlobalBool("MonitorSimulation", false);
+        HLPlatform::RemoveAllSimulatedDisplays();
+        HLDeleteMonitorMgr();
+    }
 
     struct Disposer
     {
@@ -235,6 +247,49 @@ TEST_F(HLGammaTest, SimulatedDisplays)
     EXPECT_EQ(Raised([&] { gamma->Load(); }).GetCode(), IndexError);
     gamma->SetMonitor(-1);
     EXPECT_EQ(Raised([&] { gamma->Apply(); }).GetCode(), IndexError);
+}
+
+TEST_F(HLGammaTest, DisplaysAreNamedByTheMonitorManager)
+{
+    HLPlatform::AddSimulatedDisplay("Left", true, false);
+    HLPlatform::AddSimulatedDisplay("Right", true, false);
+    ASSERT_EQ(HLGetMonitorMgr()->GetCount(), 2);
+    // The layer's list changes behind the manager's back: index 1 still names "Right", which now
+    // is the layer's first display.
+    HLPlatform::RemoveAllSimulatedDisplays();
+    int32_t right = HLPlatform::AddSimulatedDisplay("Right", true, false);
+    uint16_t ramp[HLPlatform::kGammaRampEntries];
+    for (int32_t i = 0; i < HLPlatform::kGammaRampEntries; ++i)
+        ramp[i] = static_cast<uint16_t>(i * 80);
+    ASSERT_EQ(HLPlatform::WriteGammaRamp(right, ramp), HLPlatform::kGammaOK);
+    GammaPtr gamma = NewGamma();
+    gamma->SetMonitor(1);
+    gamma->Load();
+    EXPECT_EQ(gamma->GetEntry(2, 3), (2 * 256 + 3) * 80);
+    gamma->SetMonitor(0);
+    EXPECT_EQ(Raised([&] { gamma->Load(); }).GetCode(), VideocardHasNoGammaTable) << "no display named Left";
+    EXPECT_EQ(Raised([&] { gamma->Apply(); }).GetCode(), VideocardHasNoGammaTable);
+    EXPECT_FALSE(gamma->IsAvailable());
+}
+
+TEST_F(HLGammaTest, SimulatedMonitorsHaveNoRamp)
+{
+    HLScratchFolder scratch;
+    scratch.Write(std::string("home/config/") + HL_VENDOR_NAME + "/MonitorSimulation.txt",
+                  "Display0 = A\nA = 1\n{\n\tKind = 1\n}\n");
+    HLPlatform::AddSimulatedDisplay("DISPLAY1", true, false);
+    HLSetGlobalBool("MonitorSimulation", true);
+    GammaPtr gamma = NewGamma();
+    HLString name;
+    HLGetMonitorMgr()->GetName(0, name);
+    EXPECT_STREQ(name.GetCString(), "Simulated Monitor 0");
+    EXPECT_EQ(Raised([&] { gamma->Load(); }).GetCode(), VideocardHasNoGammaTable);
+    EXPECT_EQ(Raised([&] { gamma->Apply(); }).GetCode(), VideocardHasNoGammaTable);
+    EXPECT_FALSE(gamma->IsAvailable());
+    gamma->SetMonitor(1);
+    EXPECT_EQ(Raised([&] { gamma->Load(); }).GetCode(), IndexError);
+    EXPECT_EQ(Raised([&] { gamma->Apply(); }).GetCode(), IndexError);
+    EXPECT_FALSE(gamma->IsAvailable());
 }
 
 TEST_F(HLGammaTest, NoDisplaysByDefault)

@@ -14,6 +14,7 @@
 #include "HLColor/ICC/HLICCTestSupport.h"
 #include "HLDevices/HLGamma.h"
 #include "HLDevices/HLICCProfileMntr.h"
+#include "HLDevices/HLMonitorMgr.h"
 #include "HLDevices/HLMonitorTrafo.h"
 #include "HLMath/HLMathTools.h"
 #include "HLMath/HLSimpleTrafos.h"
@@ -442,8 +443,16 @@ namespace {
 class HLICCProfileMntrVCGT : public ::testing::Test
 {
 protected:
-    HLICCProfileMntrVCGT() { HLPlatform::RemoveAllSimulatedDisplays(); }
-    ~HLICCProfileMntrVCGT() override { HLPlatform::RemoveAllSimulatedDisplays(); }
+    HLICCProfileMntrVCGT()
+    {
+        HLPlatform::RemoveAllSimulatedDisplays();
+        HLDeleteMonitorMgr();
+    }
+    ~HLICCProfileMntrVCGT() override
+    {
+        HLPlatform::RemoveAllSimulatedDisplays();
+        HLDeleteMonitorMgr();
+    }
 
     using MntrGammaPtr = std::unique_ptr<HLGamma, HLGammaDisposer>;
 
@@ -502,6 +511,7 @@ TEST_F(HLICCProfileMntrVCGT, FromASimulatedDisplay)
     // A display without ramp, and no display at all: no 'vcgt' (one without ramp data would be
     // a bare type header), and LittleCMS reads every tag of the profile without a complaint.
     const int32_t plain = HLPlatform::AddSimulatedDisplay("Simulated Monitor 1", false, false);
+    HLDeleteMonitorMgr();  // the monitor list is built once; the next one holds the new display
     for (int32_t index : {plain, plain + 5}) {
         HLObjectPtr<HLICCProfileMntr> empty(new HLICCProfileMntr(), true);
         empty->SetTRCsFromGammas(HLVector(3, 0, 2.2, 2.2, 2.2));

@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColors.h"
+#include "HLColor/ICC/HLICCTestSupport.h"
 #include "HLCore/HLError.h"
 #include "HLIO/HLFileServices.h"
 #include "HLIO/HLGlobalData.h"
@@ -14,6 +18,7 @@
 #include "HLSystem/Platform/HLPlatformDisplayProfiles.h"
 #include "HLSystem/Platform/HLPlatformDisplays.h"
 #include "HLTestSupport.h"
+#include "HLTools/HLDebug.h"
 
 namespace {
 
@@ -54,6 +59,48 @@ std::string MonitorText(const HLString& s)
 {
     return std::string(s.GetCString(), s.GetLength());
 }
+
+// An EDID of the given size in the registry's "hex:" form: a valid header when asked for and the
+// serial-number field holding serial.
+std::string RegistryEDID(size_t size, bool validHeader, uint32_t serial)
+{
+    std::vector<uint8_t> bytes(size, 0);
+    if (validHeader)
+        for (size_t i = 1; i < 7; ++i)
+            bytes[i] = 0xFF;
+    for (size_t i = 0; i < 4; ++i)
+        bytes[12 + i] = static_cast<uint8_t>(serial >> (8 * i));
+    std::string text = "hex:";
+    for (uint8_t b : bytes) {
+        char digits[3];
+        std::snprintf(digits, sizeof digits, "%02x", b);
+        text += digits;
+    }
+    return text;
+}
+
+// A device instance sub-key of the display class with its driver and EDID values.
+std::string InstanceKey(const std::string& name, const std::string& driver, const std::string& edid)
+{
+    return "\t\t\t\t\t\"" + name + "\" = \n\t\t\t\t\t{\n\t\t\t\t\t\tDriver = " + driver +
+           "\n\t\t\t\t\t\t\"Device Parameters\" = \n\t\t\t\t\t\t{\n\t\t\t\t\t\t\tEDID = " + edid +
+           "\n\t\t\t\t\t\t}\n\t\t\t\t\t}\n";
+}
+
+// A hardware id's key of the display class with its instances.
+std::string HardwareKey(const std::string& hardwareID, const std::string& instances)
+{
+    return "\t\t\t\t" + hardwareID + " = \n\t\t\t\t{\n" + instances + "\t\t\t\t}\n";
+}
+
+// The registry's "SYSTEM\CurrentControlSet\Enum\DISPLAY" with the hardware ids' keys.
+std::string DisplayClassRegistry(const std::string& hardwareKeys)
+{
+    return "SYSTEM = \n{\n\tCurrentControlSet = \n\t{\n\t\tEnum = \n\t\t{\n\t\t\tDISPLAY = \n\t\t\t{\n" +
+           hardwareKeys + "\t\t\t}\n\t\t}\n\t}\n}\n";
+}
+
+constexpr const char* kDriver = "{4d36e96e-e325-11ce-bfc1-08002be10318}\\0001";
 
 TEST_F(HLMonitorMgrTest, ListsTheLayersDisplaysInOrderWithOnePrimary)
 {
@@ -265,6 +312,102 @@ TEST_F(HLMonitorMgrTest, RegistryMonitorCountIsAThirtyTwoBitValue)
     }
 }
 
+TEST_F(HLMonitorMgrTest, EDIDComesFromTheRegistryInstanceOfTheMonitorDevice)
+{
+    AddTwoDisplays();
+    HLPlatform::SetDisplayDeviceID(0, std::string("MONITOR\\ABC1234\\") + kDriver);
+    HLPlatform::SetDisplayDeviceID(1, std::string("Monitor\\XYZ9\\") + kDriver);
+    // The first instance's driver differs only in case, so the second one is the monitor's.
+    std::string registry = DisplayClassRegistry(
+        HardwareKey("ABC1234",
+                    InstanceKey("0000", "{4D36E96E-E325-11CE-BFC1-08002BE10318}\\0001", RegistryEDID(128, true, 7)) +
+                        InstanceKey("0001", kDriver, RegistryEDID(128, true, 12345678))) +
+        HardwareKey("XYZ9", InstanceKey("0001", kDriver, RegistryEDID(384, true, 9))));
+    scratch.Write(std::string("home/config/") + HL_VENDOR_NAME + "/registry.txt", registry);
+
+    HLString key;
+    EXPECT_EQ(MonitorMgr::GetMonitorRegistryKey("DISPLAY1", &key), 0);
+    EXPECT_EQ(MonitorText(key), "SYSTEM\\CurrentControlSet\\Enum\\DISPLAY\\ABC1234\\0001");
+    EXPECT_EQ(MonitorMgr::GetMonitorRegistryKey("DISPLAY2", &key), 0);
+    EXPECT_EQ(MonitorText(key), "SYSTEM\\CurrentControlSet\\Enum\\DISPLAY\\XYZ9\\0001") << "any case of monitor";
+    EXPECT_EQ(MonitorMgr::GetMonitorRegistryKey("DISPLAY1", nullptr), -1);
+    EXPECT_EQ(MonitorMgr::GetMonitorRegistryKey("NONE", &key), -1);
+    EXPECT_EQ(MonitorMgr::GetMonitorRegistryKey("", &key), -1);
+
+    CaptureDebugOutput debug;
+    bool wasOn = HLDebugIsChannelOn(MonitorMgr::kMonitorChannel);
+    HLDebugSetChannelOn(MonitorMgr::kMonitorChannel, true);
+    MonitorMgr* mgr = HLGetMonitorMgr();
+    HLDebugSetChannelOn(MonitorMgr::kMonitorChannel, wasOn);
+    EXPECT_TRUE(mgr->GetEDID(0, nullptr));
+    EXPECT_EQ(MonitorText(mgr->GetSerialNumber(0)), "12345678");
+    EXPECT_FALSE(mgr->GetEDID(1, nullptr)) << "an EDID of 384 bytes is refused";
+    int32_t failures = 0;
+    for (const std::string& line : debug.lines) {
+        failures += line.find("failed due to invalid EDID") != std::string::npos;
+        EXPECT_EQ(line.find("monitor index '0' failed"), std::string::npos) << line;
+    }
+    EXPECT_EQ(failures, 1);
+    EXPECT_NE(std::find_if(debug.lines.begin(), debug.lines.end(),
+                           [](const std::string& line) {
+                               return line.find("MonitorMgr::SetEDID for monitor index '1' failed due to invalid "
+                                                "EDID") != std::string::npos;
+                           }),
+              debug.lines.end());
+}
+
+TEST_F(HLMonitorMgrTest, UnexpectedDeviceIdentifiersAndValuesLeaveTheEDIDInvalid)
+{
+    struct Case
+    {
+        const char* deviceID;
+        std::string driver;
+        std::string edid;
+    } cases[] = {
+        {"MONITOR\\ABC1234", kDriver, RegistryEDID(128, true, 1)},                    // no driver key
+        {"", kDriver, RegistryEDID(128, true, 1)},                                      // no identifier
+        {"MONITOR\\ABC1234\\{4d36e96e-e325-11ce-bfc1-08002be10318}\\0002", kDriver, RegistryEDID(128, true, 1)},
+        {"MONITOR\\ABC1234\\{4d36e96e-e325-11ce-bfc1-08002be10318}\\0001", "hex:00", RegistryEDID(128, true, 1)},
+        {"MONITOR\\ABC1234\\{4d36e96e-e325-11ce-bfc1-08002be10318}\\0001", kDriver, RegistryEDID(128, false, 1)},
+        {"MONITOR\\ABC1234\\{4d36e96e-e325-11ce-bfc1-08002be10318}\\0001", kDriver, "not binary"},
+        {"MONITOR\\ABC1234\\{4d36e96e-e325-11ce-bfc1-08002be10318}\\0001", kDriver, RegistryEDID(257, true, 1)},
+    };
+    for (const Case& c : cases) {
+        HLDeleteMonitorMgr();
+        HLPlatform::RemoveAllSimulatedDisplays();
+        HLPlatform::AddSimulatedDisplay("DISPLAY1", false, false);
+        HLPlatform::SetDisplayDeviceID(0, c.deviceID);
+        scratch.Write(std::string("home/config/") + HL_VENDOR_NAME + "/registry.txt",
+                      DisplayClassRegistry(HardwareKey("ABC1234", InstanceKey("0001", c.driver, c.edid))));
+        HLEDIDBlock edid;
+        EXPECT_FALSE(HLGetMonitorMgr()->GetEDID(0, &edid)) << c.deviceID << " " << c.driver << " " << c.edid;
+        EXPECT_EQ(edid[1], 0) << "the record keeps the zero block";
+    }
+    // The last case again with 256 bytes, the most an EDID may have: valid.
+    scratch.Write(std::string("home/config/") + HL_VENDOR_NAME + "/registry.txt",
+                  DisplayClassRegistry(HardwareKey("ABC1234", InstanceKey("0001", kDriver, RegistryEDID(256, true, 1)))));
+    HLDeleteMonitorMgr();
+    EXPECT_TRUE(HLGetMonitorMgr()->GetEDID(0, nullptr));
+}
+
+TEST_F(HLMonitorMgrTest, RegistryEDIDFillsTheStartOfTheBlock)
+{
+    scratch.Write(std::string("home/config/") + HL_VENDOR_NAME + "/registry.txt",
+                  "Short = \n{\n\t\"Device Parameters\" = \n\t{\n\t\tEDID = hex:00ff\n\t}\n}\n"
+                  "Long = \n{\n\t\"Device Parameters\" = \n\t{\n\t\tEDID = " +
+                      RegistryEDID(257, true, 0) + "\n\t}\n}\n");
+    HLEDIDBlock edid;
+    std::memset(edid, 0x55, sizeof edid);
+    EXPECT_EQ(MonitorMgr::ReadRegistryEDID("Short", edid), 0);
+    EXPECT_EQ(edid[0], 0x00);
+    EXPECT_EQ(edid[1], 0xFF);
+    EXPECT_EQ(edid[2], 0x55) << "the rest keeps its contents";
+    std::memset(edid, 0x55, sizeof edid);
+    EXPECT_EQ(MonitorMgr::ReadRegistryEDID("Long", edid), -1);
+    EXPECT_EQ(MonitorMgr::ReadRegistryEDID("Missing", edid), -1);
+    EXPECT_EQ(edid[0], 0x55) << "untouched";
+}
+
 TEST_F(HLMonitorMgrTest, SetProfileNamesTheInstalledCopyWithoutAskingTheLayer)
 {
     AddTwoDisplays();
@@ -317,6 +460,69 @@ TEST_F(HLMonitorMgrTest, TrafoWithoutProfileIsThePlainConverterAndIsCached)
     HLPlatform::SetDisplayProfile("DISPLAY2", scratch.Path("missing.icc"));
     EXPECT_NE(Raised([&] { mgr->GetTrafo(1, false); }).GetCode(), NoErr);
     EXPECT_NE(Raised([&] { mgr->GetTrafo(1, false); }).GetCode(), NoErr) << "the failure was not cached";
+}
+
+// An sRGB-like display profile made by LittleCMS, with the same tone curve in every channel.
+void WriteLcmsDisplayProfile(const std::string& path, double gamma)
+{
+    cmsCIExyY white = {0.3127, 0.3290, 1.0};
+    cmsCIExyYTRIPLE primaries = {{0.64, 0.33, 1.0}, {0.30, 0.60, 1.0}, {0.15, 0.06, 1.0}};
+    cmsToneCurve* curve = cmsBuildGamma(nullptr, gamma);
+    cmsToneCurve* curves[3] = {curve, curve, curve};
+    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+    cmsSetProfileVersion(profile, 2.1);
+    ASSERT_TRUE(cmsSaveProfileToFile(profile, path.c_str()));
+    cmsCloseProfile(profile);
+    cmsFreeToneCurve(curve);
+}
+
+const HLVector kDisplaySamples[] = {
+    HLVector(3, HLColorTypes::kRGB, 255.0, 255.0, 255.0), HLVector(3, HLColorTypes::kRGB, 255.0, 0.0, 0.0),
+    HLVector(3, HLColorTypes::kRGB, 20.0, 200.0, 90.0), HLVector(3, HLColorTypes::kRGB, 128.0, 128.0, 128.0),
+    HLVector(3, HLColorTypes::kRGB, 0.0, 0.0, 0.0)};
+
+TEST_F(HLMonitorMgrTest, TrafoOfADisplayProfileConvertsAsLittleCMSDoes)
+{
+    AddTwoDisplays();
+    MonitorMgr* mgr = HLGetMonitorMgr();
+    std::string source = scratch.Write("elsewhere/Display.icc", "");
+    WriteLcmsDisplayProfile(source, 2.2);
+    mgr->SetProfile(0, HLFileSpec(source.c_str()));
+    HLLcmsProfile lcms(scratch.Path("home/data/icc/Display.icc"));
+    ASSERT_TRUE(lcms);
+    HLLcmsTransform toLab(lcms, TYPE_RGB_DBL, true, INTENT_RELATIVE_COLORIMETRIC, true);
+    HLLcmsTransform fromLab(lcms, TYPE_RGB_DBL, true, INTENT_RELATIVE_COLORIMETRIC, false);
+    ASSERT_TRUE(toLab && fromLab);
+
+    HLTrafo* toPCS = mgr->GetTrafo(0, false);
+    HLTrafo* toDevice = mgr->GetTrafo(0, true);
+    ASSERT_NE(toPCS, nullptr);
+    ASSERT_NE(toDevice, nullptr);
+    EXPECT_EQ(dynamic_cast<HLDefaultColorTrafo*>(toPCS), nullptr) << "the profile's own transform";
+    EXPECT_EQ(mgr->GetTrafo(0, false), toPCS) << "cached";
+    EXPECT_EQ(mgr->GetTrafo(0, true), toDevice) << "cached";
+    for (const HLVector& rgb : kDisplaySamples) {
+        HLVector lab = HLColorConvert(HLColorTypes::kLab, toPCS->DoTrafo(rgb));
+        HLVector want = toLab.Apply(rgb * (1.0 / 255), HLColorTypes::kLab);
+        for (int32_t i = 0; i < 3; ++i)
+            EXPECT_NEAR(lab.At(i), want.At(i), 0.05) << "channel " << i << " of " << rgb.At(0) << " " << rgb.At(1);
+        HLVector back = toDevice->DoTrafo(want);
+        HLVector wantBack = fromLab.Apply(want, HLColorTypes::kRGB);
+        for (int32_t i = 0; i < 3; ++i)
+            EXPECT_NEAR(back.At(i) / 255, wantBack.At(i), 0.002) << "channel " << i << " of " << rgb.At(0);
+    }
+
+    // A new profile drops the cached transforms.
+    std::string linear = scratch.Path("elsewhere/Linear.icc");
+    WriteLcmsDisplayProfile(linear, 1.0);
+    mgr->SetProfile(0, HLFileSpec(linear.c_str()));
+    HLVector grey(3, HLColorTypes::kRGB, 128.0, 128.0, 128.0);
+    HLVector lab = HLColorConvert(HLColorTypes::kLab, mgr->GetTrafo(0, false)->DoTrafo(grey));
+    HLLcmsProfile lcmsLinear(linear);
+    HLLcmsTransform linearToLab(lcmsLinear, TYPE_RGB_DBL, true, INTENT_RELATIVE_COLORIMETRIC, true);
+    EXPECT_NEAR(lab.At(0), linearToLab.Apply(grey * (1.0 / 255), HLColorTypes::kLab).At(0), 0.05);
+    // The other display has no profile: the plain converter.
+    EXPECT_NE(dynamic_cast<HLDefaultColorTrafo*>(mgr->GetTrafo(1, false)), nullptr);
 }
 
 TEST_F(HLMonitorMgrTest, SimulatedDisplaysKeepTheirProfilesInTheControls)

@@ -14,6 +14,7 @@
 
 #include "HLCore/HLError.h"
 #include "HLCore/HLTemplates.h"
+#include "HLDevices/HLMonitorMgr.h"
 #include "HLIO/HLBuffer.h"
 #include "HLIO/HLScratchFolder.h"
 #include "HLSystem/Platform/HLPlatformDisplays.h"
@@ -326,6 +327,7 @@ TEST_F(HLFileServicesTest, SystemUtilitiesOnFileSpecs)
 TEST_F(HLFileServicesTest, DisplayProfilesAreAssociatedThroughTheInstalledCopy)
 {
     HLPlatform::RemoveAllSimulatedDisplays();
+    HLDeleteMonitorMgr();
     HLPlatform::AddSimulatedDisplay("\\\\.\\DISPLAY1", true, false);
     HLPlatform::AddSimulatedDisplay("Display \"two\"", true, false);
     HLFileSpec spec("stale/path.icc");
@@ -357,12 +359,14 @@ TEST_F(HLFileServicesTest, DisplayProfilesAreAssociatedThroughTheInstalledCopy)
     EXPECT_EQ(FileServicesTestText(HLGetMonitorProfileSpec(spec, 0, true).GetPath()),
               scratch.Path("home/data/icc/Second.icc"));
     HLPlatform::RemoveAllSimulatedDisplays();
+    HLDeleteMonitorMgr();
 }
 
 TEST_F(HLFileServicesTest, DisplayProfileAssociationCreatesAMissingConfigurationFolder)
 {
     // A fresh account: the configuration folder and the vendor's folder in it do not exist yet.
     HLPlatform::RemoveAllSimulatedDisplays();
+    HLDeleteMonitorMgr();
     HLPlatform::AddSimulatedDisplay("\\\\.\\DISPLAY1", true, false);
     const std::string config = scratch.Path("fresh/config");
     scratch.SetEnv("XDG_CONFIG_HOME", config);
@@ -382,4 +386,5 @@ TEST_F(HLFileServicesTest, DisplayProfileAssociationCreatesAMissingConfiguration
     scratch.SetEnv("XDG_CONFIG_HOME", scratch.Path("blocked/config"));
     EXPECT_EQ(Raised([&] { HLSetMonitorProfile(Spec(profile), 0); }).GetCode(), SystemError);
     HLPlatform::RemoveAllSimulatedDisplays();
+    HLDeleteMonitorMgr();
 }

@@ -54,6 +54,15 @@ SimulatedDisplay* DisplayAt(int32_t index)
     return &displays[static_cast<size_t>(index)];
 }
 
+int32_t FindDisplayLocked(const std::string& deviceName)
+{
+    const std::vector<SimulatedDisplay>& displays = Displays();
+    for (size_t i = 0; i < displays.size(); ++i)
+        if (displays[i].name == deviceName)
+            return static_cast<int32_t>(i);
+    return -1;
+}
+
 }  // namespace HLPlatformDisplaysLocal
 
 int32_t AddSimulatedDisplay(const char* deviceName, bool hasRamp, bool refusesRamps)
@@ -147,6 +156,23 @@ bool GetWindowDisplayRect(int64_t windowID, DisplayRect& rect)
         return false;
     rect = display->rect;
     return true;
+}
+
+bool GetMonitorDevice(const std::string& displayName, int32_t deviceIndex, MonitorDevice& device)
+{
+    std::lock_guard<std::mutex> guard(HLPlatformDisplaysLocal::DisplayLock());
+    int32_t index = HLPlatformDisplaysLocal::FindDisplayLocked(displayName);
+    if (index < 0 || deviceIndex != 0)
+        return false;
+    device.deviceID = HLPlatformDisplaysLocal::DisplayAt(index)->deviceID;
+    device.active = true;
+    return true;
+}
+
+int32_t FindDisplay(const std::string& deviceName)
+{
+    std::lock_guard<std::mutex> guard(HLPlatformDisplaysLocal::DisplayLock());
+    return HLPlatformDisplaysLocal::FindDisplayLocked(deviceName);
 }
 
 int32_t GetDisplayCount()

@@ -61,4 +61,17 @@ bool GetSimulatedWindowRect(int64_t windowID, DisplayRect& rect);
 // The rectangle of the display that shows the window; false for an unknown window.
 bool GetWindowDisplayRect(int64_t windowID, DisplayRect& rect);
 
+// A monitor device of a display, as the system enumerates them by the display's device name.
+struct MonitorDevice
+{
+    std::string deviceID;
+    bool active = false;
+};
+// A display has one monitor device, active, with the display's device identifier; false for
+// another device index or a name that no display has.
+bool GetMonitorDevice(const std::string& displayName, int32_t deviceIndex, MonitorDevice& device);
+// The index of the first display with that device name (the display a device context made for
+// the name draws on), or -1.
+int32_t FindDisplay(const std::string& deviceName);
+
 }  // namespace HLPlatform

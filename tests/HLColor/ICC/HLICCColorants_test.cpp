@@ -12,6 +12,7 @@
 #include "HLColor/ICC/HLICCNumericTags.h"
 #include "HLColor/ICC/HLICCProfile.h"
 #include "HLDevices/HLGamma.h"
+#include "HLDevices/HLMonitorMgr.h"
 #include "HLIO/HLScratchFolder.h"
 #include "HLIO/HLFileServices.h"
 #include "HLSystem/Platform/HLPlatformDisplays.h"
@@ -125,6 +126,7 @@ TEST(HLICCColorants, DisplayGammaComesFromTheAssociatedProfile)
 {
     HLScratchFolder scratch;
     HLPlatform::RemoveAllSimulatedDisplays();
+    HLDeleteMonitorMgr();
     const int32_t display = HLPlatform::AddSimulatedDisplay("Display", true, false);
     const int32_t bare = HLPlatform::AddSimulatedDisplay("No ramp", false, false);
     const int32_t refusing = HLPlatform::AddSimulatedDisplay("Refusing", true, true);
@@ -170,6 +172,7 @@ TEST(HLICCColorants, DisplayGammaComesFromTheAssociatedProfile)
     const HLFileSpec plainSpec(plainPath.c_str());
     HLSetDisplayGammaFromProfile(&plainSpec, refusing);
     HLPlatform::RemoveAllSimulatedDisplays();
+    HLDeleteMonitorMgr();
 }
 
 TEST(HLParseColorantText, FieldsByCommaOrSemicolon)

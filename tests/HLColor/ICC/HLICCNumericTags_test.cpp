@@ -11,6 +11,7 @@
 #include "HLColor/ICC/HLICCProfile.h"
 #include "HLColor/ICC/HLICCTestSupport.h"
 #include "HLDevices/HLGamma.h"
+#include "HLDevices/HLMonitorMgr.h"
 #include "HLIO/HLXStream.h"
 #include "HLMath/HLMathTools.h"
 #include "HLSystem/Platform/HLPlatformDisplays.h"
@@ -236,6 +237,7 @@ TEST(HLDataTag, EmbedsBytesBehindTheFlag)
 TEST(HLICCGammaTag, DisplayRampsIntoProfilesAndBack)
 {
     HLPlatform::RemoveAllSimulatedDisplays();
+    HLDeleteMonitorMgr();
     int32_t bare = HLPlatform::AddSimulatedDisplay("Simulated Monitor 0", false, false);
     int32_t display = HLPlatform::AddSimulatedDisplay("Display", true, false);
     {
@@ -275,6 +277,7 @@ TEST(HLICCGammaTag, DisplayRampsIntoProfilesAndBack)
     EXPECT_EQ(Raised([&] { broken->ApplyToGamma(target.get()); }).GetCode(), FormatErr);
     EXPECT_EQ(target->GetEntry(0, 128), 14386);
     HLPlatform::RemoveAllSimulatedDisplays();
+    HLDeleteMonitorMgr();
 }
 
 namespace {

@@ -11,6 +11,7 @@
 #include "HLColor/HLColors.h"
 #include "HLColor/ICC/HLICCProfile.h"
 #include "HLColor/ICC/HLICCProfileInfo.h"
+#include "HLDevices/HLMonitorMgr.h"
 #include "HLIO/HLScratchFolder.h"
 #include "HLIO/HLFileServices.h"
 #include "HLSystem/Platform/HLPlatformDisplays.h"
@@ -365,6 +366,7 @@ TEST(StrandProfilerSave, DisplayProfileIsAssociatedWithTheDisplayNamed)
 {
     HLScratchFolder scratch;
     HLPlatform::RemoveAllSimulatedDisplays();
+    HLDeleteMonitorMgr();
     HLPlatform::AddSimulatedDisplay("First", true, false);
     HLPlatform::AddSimulatedDisplay("Second", true, false);
     StrandSaveProbe profiler;
@@ -383,4 +385,5 @@ TEST(StrandProfilerSave, DisplayProfileIsAssociatedWithTheDisplayNamed)
     profiler.SetOption("MntrID", "0");
     EXPECT_EQ(Raised([&] { profiler.GetRoleProfile("RefProfile"); }).GetCode(), NoSystemProfile);
     HLPlatform::RemoveAllSimulatedDisplays();
+    HLDeleteMonitorMgr();
 }
