@@ -2,7 +2,7 @@
 
 #include "HLCore/HLError.h"
 
-static MeasCoRepairHandlers gHLMeasCoRepairs = {nullptr, nullptr};
+static MeasCoRepairHandlers gHLMeasCoRepairs = {};
 
 void HLConnectMeasCoRepairs(const MeasCoRepairHandlers& handlers)
 {

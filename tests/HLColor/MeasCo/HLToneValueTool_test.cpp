@@ -1,0 +1,221 @@
+#include "HLColor/MeasCo/HLToneValueTool.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "HLColor/HLCGATSDataBlock.h"
+#include "HLColor/HLColorTrafo.h"
+#include "HLColor/HLColorTrafoTools.h"
+#include "HLColor/HLColors.h"
+#include "HLColor/ICC/HLICCPrinterFixture.h"
+#include "HLColor/MeasCo/HLRedundancyTool.h"
+#include "HLColor/Utilities/HLChannelToneCurves.h"
+#include "HLCore/HLError.h"
+#include "HLData/HLDataBase.h"
+#include "HLIO/HLScratchFolder.h"
+#include "HLMeasCoToolTestSupport.h"
+#include "HLTestSupport.h"
+
+namespace {
+
+using HLColorTypes::kCMY;
+using HLColorTypes::kCMYK;
+using HLColorTypes::kLab;
+
+// The printed fixture, read once.
+const HLMatrix& ToneFixtureDevice();
+const HLMatrix& ToneFixtureLab()
+{
+    static const HLMatrix lab = [] {
+        HLMatrix cmyk, lab;
+        EXPECT_TRUE(HLReadCMYKLabBlock(TestDataFolder() + "/PSO_Uncoated_ECI2002.txt", cmyk, lab));
+        return lab;
+    }();
+    return lab;
+}
+const HLMatrix& ToneFixtureDevice()
+{
+    static const HLMatrix cmyk = [] {
+        HLMatrix cmyk, lab;
+        EXPECT_TRUE(HLReadCMYKLabBlock(TestDataFolder() + "/PSO_Uncoated_ECI2002.txt", cmyk, lab));
+        return cmyk;
+    }();
+    return cmyk;
+}
+
+HLColorChart ToneNamedChart(const HLMatrix& device, const HLMatrix& measured, const char* file)
+{
+    HLColorChart chart(device, measured, nullptr);
+    chart.SetFileSpec(HLFileSpec(file));
+    return chart;
+}
+
+HLColorChart TonePressChart()
+{
+    return ToneNamedChart(ToneFixtureDevice(), ToneFixtureLab(), "/prints/press.txt");
+}
+
+// The fixture without the patches for which drop answers true.
+template <typename Drop>
+HLColorChart TonePressChartWithout(Drop drop)
+{
+    const HLMatrix& device = ToneFixtureDevice();
+    const HLMatrix& lab = ToneFixtureLab();
+    int32_t kept = 0;
+    for (int32_t i = 0; i < device.GetWidth(); ++i)
+        kept += drop(device.GetCol(i)) ? 0 : 1;
+    HLMatrix d(device.GetHeight(), kept, device.GetColorType()), m(3, kept, kLab);
+    for (int32_t i = 0, k = 0; i < device.GetWidth(); ++i) {
+        if (drop(device.GetCol(i)))
+            continue;
+        d.SetCol(k, device.GetCol(i));
+        m.SetCol(k++, lab.GetCol(i));
+    }
+    return ToneNamedChart(d, m, "press.txt");
+}
+
+bool IsToneCyan10(const HLVector& v)
+{
+    return v.At(0) == 10 && v.At(1) == 0 && v.At(2) == 0 && v.At(3) == 0;
+}
+
+HLChannelToneCurves ChartToneCurves(const HLColorChart& chart, HLColorType cieType)
+{
+    HLChannelToneCurves curves;
+    curves.Calculate(chart.GetData(HLColorTypes::kDeviceClass),
+                     HLColorConvertMatrix(cieType, chart.GetData(HLColorTypes::kCIEClass)));
+    return curves;
+}
+
+// Manual targets: every channel of the curves active (or only the listed one) at its own values.
+HLDataBase ToneTargetsFrom(const HLChannelToneCurves& curves, int32_t only = -1)
+{
+    HLDataBase db;
+    for (int32_t i = 0; i < curves.GetChannelCount(); ++i) {
+        if (curves.GetNominalValues(i).GetDim() == 0)
+            continue;
+        HLString key;
+        db.SetString(key.Format("%d/Act", i), only < 0 || only == i ? "true" : "false");
+        db.SetString(key.Format("%d/TV", i), curves.GetNominalValues(i).ToString("%.10g", " "));
+        db.SetString(key.Format("%d/TVI", i), curves.GetToneValueIncreases(i).ToString("%.10g", " "));
+    }
+    return db;
+}
+
+HLColorChart RunToneTool(const char* mode, const HLColorChart& chart, const HLString& params = HLString())
+{
+    MeasCoToneValue tool;
+    tool.SetOption("ToneValueMode", mode);
+    tool.SetOption("ToneValueParams", params);
+    return tool.ProcessChart(chart, nullptr, nullptr);
+}
+
+// The largest difference of the two charts' tone-value increases of a channel, step by step.
+double LargestIncreaseChange(const HLChannelToneCurves& a, const HLChannelToneCurves& b, int32_t channel)
+{
+    const HLVector& x = a.GetToneValueIncreases(channel);
+    const HLVector& y = b.GetToneValueIncreases(channel);
+    EXPECT_EQ(x.GetDim(), y.GetDim()) << channel;
+    return x.GetDim() == y.GetDim() ? x.MaxDistance(y) : 1e9;
+}
+
+}  // namespace
+
+TEST(MeasCoToneValueTest, OptionsTakeExactModeWordsAndShareOneParameterField)
+{
+    const struct {
+        const char* word;
+        int32_t mode;  // -1: refused
+    } cases[] = {{"Profile", 0}, {"G7", 1},  {"Manual", 2},  {"TR015", 3}, {"ISO20654", 4},
+                 {"g7", -1},     {"0", -1},  {"manual", -1}, {"", -1}};
+    for (const auto& c : cases) {
+        MeasCoToneValue tool;
+        tool.SetOption("ToneValueMode", "TR015");
+        if (c.mode < 0) {
+            ExpectError([&] { tool.SetOption("ToneValueMode", c.word); }, ArgErr, 330, "MeasCoToneValue");
+            EXPECT_EQ(tool.GetMode(), 3) << c.word;
+        } else {
+            tool.SetOption("ToneValueMode", c.word);
+            EXPECT_EQ(tool.GetMode(), c.mode) << c.word;
+        }
+    }
+    MeasCoToneValue tool;
+    EXPECT_EQ(tool.GetName(), HLString("Tone Value Correction"));
+    EXPECT_TRUE(tool.IsReady());
+    EXPECT_EQ(tool.GetMode(), 0);
+    tool.SetOption("ToneValueProfile", "/profiles/press.icc");
+    tool.SetOption("ToneValueParams", "0/Act=true");
+    EXPECT_EQ(tool.GetParams(), HLString("0/Act=true"));
+    EXPECT_FALSE(tool.GetAlwaysUseXYZ());
+    tool.SetOption("TVAlwaysUseXYZ", "yes");
+    EXPECT_TRUE(tool.GetAlwaysUseXYZ());
+    ExpectError([&] { tool.SetOption("ToneValue", "G7"); }, ArgErr, 340, "MeasCoTool");
+    ExpectError([&] { tool.SetParameters(MeasCoToolParams()); }, ArgErr, 90, "MeasCoTool");
+}
+
+TEST(MeasCoToneValueTest, WorksOnOneChartWithChannelRamps)
+{
+    MeasCoToneValue tool;
+    const HLColorChart press = TonePressChart();
+    EXPECT_TRUE(tool.CanProcess(press));
+    MeasCoData data;
+    data.AddChart(press, false);
+    EXPECT_TRUE(tool.CanApply(data));
+    data.AddChart(press, false);
+    EXPECT_FALSE(tool.CanApply(data));
+    data.Select(1, true);
+    EXPECT_TRUE(tool.CanApply(data));
+    data.Select(0, true);
+    EXPECT_FALSE(tool.CanApply(data));
+
+    // RGB data and charts whose patches all carry two inks have no usable ramp for the tool.
+    HLMatrix rgb = HLColorConvertMatrix(HLColorTypes::kCMY, ToneFixtureDevice());
+    rgb.SetColorType(HLColorTypes::kRGB);
+    EXPECT_FALSE(tool.CanProcess(ToneNamedChart(rgb, ToneFixtureLab(), "rgb.txt")));
+    const HLColorChart twoInks = TonePressChartWithout([](const HLVector& v) {
+        int32_t inks = 0;
+        for (int32_t c = 0; c < 4; ++c)
+            inks += v.At(c) > 0 ? 1 : 0;
+        return inks != 2;
+    });
+    ASSERT_GT(twoInks.GetData(kCMYK).GetWidth(), 10);
+    EXPECT_FALSE(tool.CanProcess(twoInks));
+    EXPECT_FALSE(tool.CanProcess(ToneNamedChart(ToneFixtureDevice(), HLMatrix(), "bare.txt")));
+}
+
+TEST(MeasCoToneValueTest, ManualTargetsTheChartMeetsLeaveItUnchanged)
+{
+    const HLColorChart press = TonePressChart();
+    // The pre-check compares the increases of the chart with repeats averaged, in XYZ.
+    const HLColorChart averaged = MeasCoRemove().ProcessChart(press, nullptr, nullptr);
+    const HLChannelToneCurves curves = ChartToneCurves(averaged, HLColorTypes::kXYZ);
+    ASSERT_EQ(curves.GetChannelCount(), 4);
+    const HLDataBase targets = ToneTargetsFrom(curves);
+    EXPECT_FALSE(MeasCoToneValue::NeedsManualCorrection(targets.ToText(), press));
+
+    const HLColorChart result = RunToneTool("Manual", press, targets.ToText());
+    EXPECT_EQ(result.GetFileSpec().GetPath(), HLString("press"));
+    EXPECT_EQ(result.GetData(kLab).ToString("%.12g "), press.GetData(kLab).ToString("%.12g "));
+    EXPECT_EQ(result.GetData(kCMYK).ToString("%.12g "), press.GetData(kCMYK).ToString("%.12g "));
+
+    // One increase off by 0.02, or one value fewer, is a difference; so is an active channel
+    // whose targets give no values at all.
+    HLDataBase changed = targets;
+    HLVector tvi = curves.GetToneValueIncreases(2);
+    tvi[3] += 0.02;
+    changed.SetString("2/TVI", tvi.ToString("%.10g", " "));
+    EXPECT_TRUE(MeasCoToneValue::NeedsManualCorrection(changed.ToText(), press));
+    HLDataBase shorter = targets;
+    HLVector fewer(tvi.GetDim() - 1);
+    for (int32_t i = 0; i < fewer.GetDim(); ++i)
+        fewer[i] = curves.GetToneValueIncreases(1).At(i);
+    shorter.SetString("1/TVI", fewer.ToString("%.10g", " "));
+    EXPECT_TRUE(MeasCoToneValue::NeedsManualCorrection(shorter.ToText(), press));
+    // Inactive channels are not compared; measured in Lab the increases are the same.
+    changed.SetString("2/Act", "0");
+    EXPECT_FALSE(MeasCoToneValue::NeedsManualCorrection(changed.ToText(), press));
+    HLDataBase lab = targets;
+    lab.SetString("TVAlwaysUseXYZ", "false");
+    EXPECT_FALSE(MeasCoToneValue::NeedsManualCorrection(lab.ToText(), press));
+}
