@@ -100,7 +100,7 @@ HLObjectPtr<HLColorLinearization> InverseToneCurves(const HLMatrix& dcs, const T
 HLObjectPtr<HLTrafo> MakeModel(const HLMatrix& dcs, const HLMatrix& cie, int32_t control)
 {
     HLObjectPtr<HLTrafo> model(HLMakeSampleTrafo(dcs, cie, control, 0, nullptr), true);
-    if (!model.Get())
+    if (!model.IsValid())
         HLRaise(PtrInvalid, nullptr, MeasCoToneValue::kSource, 100);
     return model;
 }
@@ -175,7 +175,7 @@ HLMatrix CorrectToProfile(const HLMatrix& dcs, const HLMatrix& measuredCie, cons
     HLObjectPtr<HLTrafo> model = MakeModel(dcs, cie, kScatteredModel);
     HLObjectPtr<HLColorLinearization> measured = InverseToneCurves(dcs, FindRamps(dcs, cie));
     HLObjectPtr<HLTrafo> profile(Repairs().profileDeviceToPCS(HLFileSpec(path), HLRenderingIntents::kAbsoluteColorimetric), true);
-    if (!profile.Get())
+    if (!profile.IsValid())
         HLRaise(PtrInvalid, nullptr, MeasCoToneValue::kSource, 200);
     HLMatrix refDcs = HLCalcColorLinearization::MakeChart(profile->GetSrcType(), 0);
     const HLMatrix refCie = profile->DoTrafoMatrix(refDcs, nullptr);
@@ -222,9 +222,9 @@ HLMatrix CorrectToTargets(HLMatrix& dcs, HLMatrix cie, HLMatrix& cieIn, const HL
             FindNearestColumn(dcs, d, &distance);
             if (distance <= kRampStepDistance)
                 continue;
-            if (spectral && !spectra.Get() && cieIn.GetWidth() == dcs.GetWidth())
+            if (spectral && !spectra.IsValid() && cieIn.GetWidth() == dcs.GetWidth())
                 spectra = MakeModel(dcs, cieIn, kSpectralScatteredModel);
-            if (spectra.Get())
+            if (spectra.IsValid())
                 AppendColumn(cieIn, spectra->DoTrafo(d));
             AppendColumn(dcs, d);
         }

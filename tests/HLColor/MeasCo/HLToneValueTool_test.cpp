@@ -219,3 +219,78 @@ TEST(MeasCoToneValueTest, ManualTargetsTheChartMeetsLeaveItUnchanged)
     lab.SetString("TVAlwaysUseXYZ", "false");
     EXPECT_FALSE(MeasCoToneValue::NeedsManualCorrection(lab.ToText(), press));
 }
+
+TEST(MeasCoToneValueTest, ManualModeCompletesRampsAndCorrectsOnlyActiveChannels)
+{
+    const HLColorChart press = TonePressChart();
+    const HLColorChart chart = TonePressChartWithout(IsToneCyan10);
+    ASSERT_EQ(chart.GetData(kCMYK).GetWidth(), 1483);
+    const HLChannelToneCurves full = ChartToneCurves(press, kLab);
+    // Cyan at the press's own increases, on a ramp that lacks the 10 % step.
+    HLVector tv(11), tvi(11);
+    for (int32_t i = 0; i < 11; ++i) {
+        tv[i] = 10.0 * i;
+        tvi[i] = full.GetToneValueIncrease(0, tv.At(i));
+    }
+    HLDataBase targets;
+    targets.SetString("0/Act", "true");
+    targets.SetString("0/TV", tv.ToString("%.10g", " "));
+    targets.SetString("0/TVI", tvi.ToString("%.10g", " "));
+    const HLColorChart result = RunToneTool("Manual", chart, targets.ToText());
+    EXPECT_EQ(result.GetFileSpec().GetPath(), HLString("press-TVI.txt"));
+    const HLMatrix device = result.GetData(kCMYK);
+    const HLMatrix lab = result.GetData(kLab);
+    ASSERT_EQ(device.GetWidth(), 1484);
+    ASSERT_EQ(lab.GetWidth(), 1484);
+    EXPECT_TRUE(IsToneCyan10(device.GetCol(1483)));
+    EXPECT_EQ(device.GetSubMatrix(0, 0, 4, 1483).ToString("%.12g "), chart.GetData(kCMYK).ToString("%.12g "));
+    // The new patch gets the model's colour, near what the press printed there.
+    int32_t printed = 0;
+    while (!IsToneCyan10(ToneFixtureDevice().GetCol(printed)))
+        ++printed;
+    EXPECT_LT(lab.GetCol(1483).Distance(ToneFixtureLab().GetCol(printed)), 1.5);
+    EXPECT_LT(lab.GetCol(1483).At(0), lab.GetCol(0).At(0));
+
+    // Black alone, given without entries for the other channels: black's increases change,
+    // cyan keeps its tone values as printed.
+    const HLChannelToneCurves before = ChartToneCurves(press, kLab);
+    HLVector blackTvi = before.GetToneValueIncreases(3);
+    for (int32_t i = 1; i + 1 < blackTvi.GetDim(); ++i)
+        blackTvi[i] += 5;
+    HLDataBase black;
+    black.SetString("3/Act", "1");
+    black.SetString("3/TV", before.GetNominalValues(3).ToString("%.10g", " "));
+    black.SetString("3/TVI", blackTvi.ToString("%.10g", " "));
+    ASSERT_TRUE(MeasCoToneValue::NeedsManualCorrection(black.ToText(), press));
+    const HLColorChart corrected = RunToneTool("Manual", press, black.ToText());
+    EXPECT_EQ(corrected.GetData(kCMYK).GetWidth(), 1485);
+    const HLChannelToneCurves after = ChartToneCurves(corrected, kLab);
+    const HLVector& got = after.GetToneValueIncreases(3);
+    ASSERT_EQ(got.GetDim(), blackTvi.GetDim());
+    // Beyond 80 % the raised target would print more than the solid.
+    for (int32_t i = 1; i + 1 < got.GetDim(); ++i)
+        if (before.GetNominalValues(3).At(i) <= 80)
+            EXPECT_GT(got.At(i) - before.GetToneValueIncreases(3).At(i), 2.5) << i;
+    EXPECT_LT(LargestIncreaseChange(before, after, 0), 0.5);
+}
+
+TEST(MeasCoToneValueTest, CurvesOfThreeInkChartsStayOnTheirChannels)
+{
+    // The tone curves report a black from the neutral patches, which a CMY chart has no curve for.
+    const HLColorChart cmyk = TonePressChartWithout([](const HLVector& v) { return v.At(3) != 0; });
+    HLMatrix cmy = cmyk.GetData(kCMYK).GetSubMatrix(0, 0, 3, cmyk.GetData(kCMYK).GetWidth());
+    cmy.SetColorType(kCMY);
+    const HLColorChart chart = ToneNamedChart(cmy, cmyk.GetData(kLab), "cmy.txt");
+    const HLChannelToneCurves curves = ChartToneCurves(chart, kLab);
+    ASSERT_EQ(curves.GetChannelCount(), 4);
+    ASSERT_GT(curves.GetNominalValues(3).GetDim(), 0);
+    HLDataBase targets = ToneTargetsFrom(curves, 1);
+    HLVector tvi = curves.GetToneValueIncreases(1);
+    tvi[2] -= 3;
+    targets.SetString("1/TVI", tvi.ToString("%.10g", " "));
+    targets.SetString("3/Act", "true");
+    const HLColorChart result = RunToneTool("Manual", chart, targets.ToText());
+    EXPECT_EQ(result.GetFileSpec().GetPath(), HLString("cmy-TVI.txt"));
+    EXPECT_EQ(result.GetData(kCMY).ToString("%.12g "), cmy.ToString("%.12g "));
+    EXPECT_EQ(result.GetData(kLab).GetWidth(), cmy.GetWidth());
+}
