@@ -37,7 +37,9 @@ struct MeasCoRepairHandlers
     void (*grayBalanceCurves)(HLTrafo* model, int32_t curveType, int32_t flags, HLColorLinearization* curves);
     // The exact device-to-PCS transform of the profile file for the intent (one reference for the
     // caller), null when the profile has none; a file that cannot be read raises the reader's error.
-    HLTrafo* (*profileDeviceToPCS)(const HLFileSpec& spec, int32_t intent);
+    // Its device colour type goes to deviceType: the profile's colour space where the transform
+    // names none (the chains of table tags do not).
+    HLTrafo* (*profileDeviceToPCS)(const HLFileSpec& spec, int32_t intent, HLColorType& deviceType);
 };
 void HLConnectMeasCoRepairs(const MeasCoRepairHandlers& handlers);
 const MeasCoRepairHandlers& HLGetMeasCoRepairs();

@@ -174,10 +174,12 @@ HLMatrix CorrectToProfile(const HLMatrix& dcs, const HLMatrix& measuredCie, cons
     const HLMatrix cie = HLColorConvertMatrix(kLab, measuredCie);
     HLObjectPtr<HLTrafo> model = MakeModel(dcs, cie, kScatteredModel);
     HLObjectPtr<HLColorLinearization> measured = InverseToneCurves(dcs, FindRamps(dcs, cie));
-    HLObjectPtr<HLTrafo> profile(Repairs().profileDeviceToPCS(HLFileSpec(path), HLRenderingIntents::kAbsoluteColorimetric), true);
+    HLColorType deviceType = 0;
+    HLObjectPtr<HLTrafo> profile(
+        Repairs().profileDeviceToPCS(HLFileSpec(path), HLRenderingIntents::kAbsoluteColorimetric, deviceType), true);
     if (!profile.IsValid())
         HLRaise(PtrInvalid, nullptr, MeasCoToneValue::kSource, 200);
-    HLMatrix refDcs = HLCalcColorLinearization::MakeChart(profile->GetSrcType(), 0);
+    HLMatrix refDcs = HLCalcColorLinearization::MakeChart(deviceType, 0);
     const HLMatrix refCie = profile->DoTrafoMatrix(refDcs, nullptr);
     if (refDcs.GetColorType() == HLColorTypes::kRGB)
         refDcs = HLColorConvertMatrix(HLColorTypes::kCMY, refDcs);

@@ -36,12 +36,14 @@ void GrayBalanceCurves(HLTrafo* model, int32_t curveType, int32_t flags, HLColor
     calculator.Calculate(curves, flags);
 }
 
-HLTrafo* ProfileDeviceToPCS(const HLFileSpec& spec, int32_t intent)
+HLTrafo* ProfileDeviceToPCS(const HLFileSpec& spec, int32_t intent, HLColorType& deviceType)
 {
     HLObjectPtr<HLICCProfile> profile(new HLICCProfile(), true);
     profile.GetPtr()->ReadFromFile(spec, 2);
     // Grid -3: the profile's own chain, not a sampled table.
-    return profile.GetPtr()->CreateDeviceToPCSTrafo(intent, -3, nullptr);
+    HLTrafo* trafo = profile.GetPtr()->CreateDeviceToPCSTrafo(intent, -3, nullptr);
+    deviceType = trafo && trafo->GetSrcType() != 0 ? trafo->GetSrcType() : profile.GetPtr()->GetColorSpace();
+    return trafo;
 }
 
 void ConnectUtilities()

@@ -24,24 +24,26 @@ using HLColorTypes::kCMYK;
 using HLColorTypes::kLab;
 
 // The printed fixture, read once.
-const HLMatrix& ToneFixtureDevice();
-const HLMatrix& ToneFixtureLab()
+struct ToneFixture {
+    HLMatrix cmyk;
+    HLMatrix lab;
+};
+const ToneFixture& ReadToneFixture()
 {
-    static const HLMatrix lab = [] {
-        HLMatrix cmyk, lab;
-        EXPECT_TRUE(HLReadCMYKLabBlock(TestDataFolder() + "/PSO_Uncoated_ECI2002.txt", cmyk, lab));
-        return lab;
+    static const ToneFixture fixture = [] {
+        ToneFixture f;
+        EXPECT_TRUE(HLReadCMYKLabBlock(TestDataFolder() + "/PSO_Uncoated_ECI2002.txt", f.cmyk, f.lab));
+        return f;
     }();
-    return lab;
+    return fixture;
 }
 const HLMatrix& ToneFixtureDevice()
 {
-    static const HLMatrix cmyk = [] {
-        HLMatrix cmyk, lab;
-        EXPECT_TRUE(HLReadCMYKLabBlock(TestDataFolder() + "/PSO_Uncoated_ECI2002.txt", cmyk, lab));
-        return cmyk;
-    }();
-    return cmyk;
+    return ReadToneFixture().cmyk;
+}
+const HLMatrix& ToneFixtureLab()
+{
+    return ReadToneFixture().lab;
 }
 
 HLColorChart ToneNamedChart(const HLMatrix& device, const HLMatrix& measured, const char* file)
@@ -293,4 +295,105 @@ TEST(MeasCoToneValueTest, CurvesOfThreeInkChartsStayOnTheirChannels)
     EXPECT_EQ(result.GetFileSpec().GetPath(), HLString("cmy-TVI.txt"));
     EXPECT_EQ(result.GetData(kCMY).ToString("%.12g "), cmy.ToString("%.12g "));
     EXPECT_EQ(result.GetData(kLab).GetWidth(), cmy.GetWidth());
+}
+
+TEST(MeasCoToneValueTest, EveryModeNamesItsResultAndKeepsTheDeviceValues)
+{
+    const HLColorChart press = TonePressChart();
+    const struct {
+        const char* mode;
+        const char* name;
+    } cases[] = {{"G7", "press-G7.txt"}, {"TR015", "press-G7.txt"}, {"ISO20654", "press-ISO20654.txt"}};
+    HLMatrix colors[3];
+    for (int32_t k = 0; k < 3; ++k) {
+        const HLColorChart result = RunToneTool(cases[k].mode, press);
+        EXPECT_EQ(result.GetFileSpec().GetPath(), HLString(cases[k].name));
+        EXPECT_EQ(result.GetData(kCMYK).ToString("%.12g "), press.GetData(kCMYK).ToString("%.12g ")) << cases[k].mode;
+        colors[k] = result.GetData(kLab);
+        ASSERT_EQ(colors[k].GetWidth(), 1485);
+    }
+    // The tool's G7 aims differ from TR 015's; both move the press's colours.
+    double g7ToTR015 = 0, g7ToPress = 0;
+    for (int32_t i = 0; i < 1485; ++i) {
+        g7ToTR015 = std::max(g7ToTR015, colors[0].GetCol(i).Distance(colors[1].GetCol(i)));
+        g7ToPress = std::max(g7ToPress, colors[0].GetCol(i).Distance(ToneFixtureLab().GetCol(i)));
+    }
+    EXPECT_GT(g7ToTR015, 0.02);
+    EXPECT_GT(g7ToPress, 1);
+
+    // Spectral charts stay spectral, also when a manual ramp step is appended.
+    const HLColorChart lacking = TonePressChartWithout(IsToneCyan10);
+    const HLMatrix spectra = HLColorConvertMatrix(HLColorTypes::kRefl, lacking.GetData(kLab));
+    const HLColorChart spectral = ToneNamedChart(lacking.GetData(kCMYK), spectra, "press.txt");
+    HLDataBase targets;
+    targets.SetString("0/Act", "true");
+    targets.SetString("0/TV", "0 10 20 30 40 50 60 70 80 90 100");
+    targets.SetString("0/TVI", "0 4 8 11 13 14 14 13 10 6 0");
+    for (const char* mode : {"ISO20654", "Manual"}) {
+        const HLColorChart result = RunToneTool(mode, spectral, targets.ToText());
+        const HLMatrix cie = result.GetData(HLColorTypes::kCIEClass);
+        EXPECT_TRUE(HLIsSpectralColorType(cie.GetColorType())) << mode;
+        EXPECT_EQ(cie.GetHeight(), spectra.GetHeight()) << mode;
+        EXPECT_EQ(cie.GetWidth(), result.GetData(kCMYK).GetWidth()) << mode;
+        EXPECT_EQ(result.GetData(kLab).GetWidth(), 0) << mode;
+    }
+}
+
+// A profile of the press: its tables sample a model of the fixture, behind the given curves when
+// there are some, with a D50 white so that the absolute transform gives the model's colours.
+std::string WriteToneProfile(const HLScratchFolder& scratch, const char* file, HLColorLinearization* curves)
+{
+    HLObjectPtr<HLTrafo> model(HLMakeSampleTrafo(ToneFixtureDevice(), ToneFixtureLab(), 1, 0, nullptr), true);
+    HLObjectPtr<HLICCProfile> profile(new HLICCProfile(), true);
+    HLICCHeader* header = profile->GetHeader();
+    header->deviceClass = HLICCSig("prtr");
+    header->colorSpace = kCMYK;
+    header->pcs = kLab;
+    profile->SetDescription("press");
+    profile->SetXYZTag(HLICCSig("wtpt"), HLMakeD50White());
+    // The colorimetric table alone: the absolute intent reads no other.
+    HLObjectPtr<HLTrafoList> chain(new HLTrafoList(), true);
+    if (curves)
+        chain->Append(curves, false);
+    chain->Append(model.Get(), false);
+    HLFixtureAddTable(*profile, HLICCSig("A2B1"), 4, 3, 9, kCMYK, kLab, chain.Get());
+    const std::string path = scratch.Path(file);
+    profile->WriteToFile(HLFileSpec(path.c_str()), kHLICCWriteVersion2, true, true);
+    return path;
+}
+
+TEST(MeasCoToneValueTest, ProfileModeFollowsTheReferenceProfilesCurves)
+{
+    const HLColorChart press = TonePressChart();
+    const HLChannelToneCurves before = ChartToneCurves(press, kLab);
+    HLScratchFolder scratch;
+    {
+        // The press's own profile keeps its tone values.
+        const std::string path = WriteToneProfile(scratch, "press.icc", nullptr);
+        const HLColorChart result = RunToneTool("Profile", press, HLString(path.c_str()));
+        EXPECT_EQ(result.GetFileSpec().GetPath(), HLString("press-TVI.txt"));
+        EXPECT_EQ(result.GetData(kCMYK).ToString("%.12g "), press.GetData(kCMYK).ToString("%.12g "));
+        const HLChannelToneCurves after = ChartToneCurves(result, kLab);
+        for (int32_t c = 0; c < 4; ++c)
+            EXPECT_LT(LargestIncreaseChange(before, after, c), 1) << c;
+    }
+    {
+        // A reference that prints cyan 8 % fuller at 50 % brings the press's cyan there.
+        HLObjectPtr<HLColorLinearization> fuller(new HLColorLinearization(kCMYK), true);
+        HLColorLinearization::SetToneValueIncrease(fuller.Get(), 0, HLVector(3, 0, 0.0, 0.5, 1.0),
+                                                   HLVector(3, 0, 0.0, 0.08, 0.0));
+        const std::string path = WriteToneProfile(scratch, "fuller.icc", fuller.Get());
+        const HLColorChart result = RunToneTool("Profile", press, HLString(path.c_str()));
+        const HLChannelToneCurves after = ChartToneCurves(result, kLab);
+        EXPECT_NEAR(after.GetToneValueIncrease(0, 50) - before.GetToneValueIncrease(0, 50), 8, 1.5);
+        for (int32_t c = 1; c < 4; ++c)
+            EXPECT_LT(LargestIncreaseChange(before, after, c), 1) << c;
+    }
+
+    // A profile that is not there raises the reader's error; the chart stays as it was.
+    const HLString lab = press.GetData(kLab).ToString("%.12g ");
+    const HLError error = Raised([&] { RunToneTool("Profile", press, HLString(scratch.Path("none.icc").c_str())); });
+    EXPECT_NE(error.GetCode(), 0);
+    EXPECT_EQ(press.GetData(kLab).ToString("%.12g "), lab);
+    EXPECT_EQ(press.GetFileSpec().GetPath(), HLString("/prints/press.txt"));
 }
