@@ -295,6 +295,30 @@ TEST(MeasCoToneValueTest, CurvesOfThreeInkChartsStayOnTheirChannels)
     EXPECT_EQ(result.GetFileSpec().GetPath(), HLString("cmy-TVI.txt"));
     EXPECT_EQ(result.GetData(kCMY).ToString("%.12g "), cmy.ToString("%.12g "));
     EXPECT_EQ(result.GetData(kLab).GetWidth(), cmy.GetWidth());
+
+    // Called directly, the tool works on RGB data as CMY and gives them back as RGB.
+    const HLMatrix rgb = HLColorConvertMatrix(HLColorTypes::kRGB, cmy);
+    const HLColorChart fromRgb = RunToneTool("ISO20654", ToneNamedChart(rgb, cmyk.GetData(kLab), "rgb.txt"));
+    EXPECT_EQ(fromRgb.GetFileSpec().GetPath(), HLString("rgb-ISO20654.txt"));
+    const HLMatrix back = fromRgb.GetData(HLColorTypes::kDeviceClass);
+    EXPECT_EQ(back.GetColorType(), HLColorTypes::kRGB);
+    ASSERT_EQ(back.GetWidth(), rgb.GetWidth());
+    EXPECT_LT(back.GetCol(7).Distance(rgb.GetCol(7)), 1e-9);
+}
+
+TEST(MeasCoToneValueTest, AProgressEndsAtOneAfterTheClosingMove)
+{
+    const HLColorChart press = TonePressChart();
+    const HLColorChart averaged = MeasCoRemove().ProcessChart(press, nullptr, nullptr);
+    MeasCoToneValue tool;
+    tool.SetOption("ToneValueMode", "Manual");
+    tool.SetOption("ToneValueParams", ToneTargetsFrom(ChartToneCurves(averaged, HLColorTypes::kXYZ)).ToText());
+    HLRecordingProgress progress;
+    tool.ProcessChart(press, nullptr, &progress);
+    ASSERT_GE(progress.fractions.size(), 2u);
+    for (size_t i = 1; i < progress.fractions.size(); ++i)
+        EXPECT_GE(progress.fractions[i], progress.fractions[i - 1]);
+    EXPECT_DOUBLE_EQ(progress.fractions.back(), 1.0);
 }
 
 TEST(MeasCoToneValueTest, EveryModeNamesItsResultAndKeepsTheDeviceValues)
