@@ -96,6 +96,11 @@ TEST_F(StrandmereLink, TablesOfBothDepthsSampleSaveAndLoadAlike)
     const std::vector<unsigned char> bytes = LinkBytes(link8);
     // Quality 4 samples 17 points a channel: 17^4 nodes of four 16-bit outputs more than 9^4.
     EXPECT_EQ(bytes.size() - size9, size_t(17 * 17 * 17 * 17 - 9 * 9 * 9 * 9) * 8);
+    // Quality 0 leaves the grid to the table of grid sizes: 11 points for four inputs.
+    HLTrafoRef levelZero = STRAND_BIND(HLNewHLLink16Ref)();
+    ASSERT_EQ(STRAND_BIND(HLColorTrafo2Link16)(levelZero, press, 0), 0);
+    EXPECT_EQ(LinkBytes(levelZero).size() - size9, size_t(11 * 11 * 11 * 11 - 9 * 9 * 9 * 9) * 8);
+    STRAND_BIND(HLFreeHLLink16Ref)(levelZero);
     // A quality above 6 asks more points than a table holds.
     HLTrafoRef tooFine = STRAND_BIND(HLNewHLLink16Ref)();
     EXPECT_EQ(STRAND_BIND(HLColorTrafo2Link16)(tooFine, press, 7), 3);
@@ -260,7 +265,7 @@ TEST_F(StrandmereLink, MulticolourLinksFoldExtraInksIntoTheBaseLink)
     ASSERT_EQ(STRAND_BIND(HLDLTrafos2MCLink8)(mc, 2, members, nullptr), 0);
     const std::vector<int32_t> defaults = StrandMemberGrids(mc);
     ASSERT_EQ(defaults.size(), 2u);
-    EXPECT_GT(defaults[0], 2);
+    EXPECT_EQ(defaults[0], 11);
     HLTrafoRef toLab = STRAND_BIND(HLNewCustomTrafoRef)(0, 0, kStrandLinkCMYK, 0x4C616220, nullptr, nullptr);
     const HLTrafoRef mixed[] = {base, toLab, plusOne};
     EXPECT_EQ(STRAND_BIND(HLDLTrafos2MCLink16)(mc, 3, mixed, qualities), 34);
