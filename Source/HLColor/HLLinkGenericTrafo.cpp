@@ -436,8 +436,6 @@ void HLLinkGenericTrafo::SaveToFile(const HLFileSpec* spec)
 {
     if (!spec)
         HLRaise(ArgErr, nullptr, kSource, 1624);
-    HLFile file(*spec, 2);
-    file.Open(2);
-    Write(&file);
-    file.Close();
+    // Written beside the file and put in its place when whole, so a failed save keeps the old one.
+    HLSafeReplaceFile(*spec, [this](HLStream* stream) { Write(stream); });
 }

@@ -158,6 +158,56 @@ HL_API int32_t HLCalcGrayBalance(HLTrafoRef linearization, int32_t count, const 
 HL_API int32_t HLAdjustGrayBalance(HLTrafoRef linearization, int32_t count, const HLVectorDataSet* device,
                                    const HLVectorDataSet* measured);
 
+/* Sampled device links behind trafo handles. An 8-bit and a 16-bit link handle are the same kind:
+   every export of one family takes a handle of the other. A quality q above 0 samples 2^q + 1
+   points per input channel (above 6 more than a table holds: 3), 0 and below are the quality
+   levels of the grid table.
+   A handle that holds no link gives 3 without an error record. */
+HL_API HLTrafoRef HLNewHLLink16Ref(void);
+HL_API HLTrafoRef HLNewHLLink8Ref(void);
+HL_API void HLFreeHLLink16Ref(HLTrafoRef link);
+HL_API void HLFreeHLLink8Ref(HLTrafoRef link);
+HL_API int32_t HLColorTrafo2Link16(HLTrafoRef link, HLTrafoRef trafo, int32_t quality);
+HL_API int32_t HLColorTrafo2Link8(HLTrafoRef link, HLTrafoRef trafo, int32_t quality);
+HL_API int32_t HLSaveLink16(HLTrafoRef link, HLFileSpecRef spec);
+HL_API int32_t HLSaveLink8(HLTrafoRef link, HLFileSpecRef spec);
+HL_API int32_t HLLoadLink16(HLTrafoRef link, HLFileSpecRef spec);
+HL_API int32_t HLLoadLink8(HLTrafoRef link, HLFileSpecRef spec);
+/* The table file's bytes: the size goes to written (also when buffer is too short: 6); a null
+   buffer asks for the size only. */
+HL_API int32_t HLSaveLink16ToMemory(HLTrafoRef link, unsigned char* buffer, uint32_t length, uint32_t* written);
+HL_API int32_t HLSaveLink8ToMemory(HLTrafoRef link, unsigned char* buffer, uint32_t length, uint32_t* written);
+HL_API int32_t HLLoadLink16FromMemory(HLTrafoRef link, const unsigned char* data, int32_t length);
+HL_API int32_t HLLoadLink8FromMemory(HLTrafoRef link, const unsigned char* data, int32_t length);
+/* Pixels through any transform that converts pixels of the sample size (3 for others): count
+   interleaved pixels, each followed by extra samples that stay untouched (6 beyond 64 channels a
+   side), or planes whose samples lie a stride apart (23 beyond 36 channels a side). */
+HL_API int32_t HLLink16Match(HLTrafoRef trafo, int32_t count, const void* source, void* destination,
+                             int32_t sourceExtra, int32_t destinationExtra, HLProgressProc progress, int32_t user);
+HL_API int32_t HLLink8Match(HLTrafoRef trafo, int32_t count, const void* source, void* destination,
+                            int32_t sourceExtra, int32_t destinationExtra, HLProgressProc progress, int32_t user);
+HL_API int32_t HLLink16MatchPlanes(HLTrafoRef trafo, int32_t count, const void* const* sourcePlanes,
+                                   void* const* destinationPlanes, int32_t sourceStride, int32_t destinationStride,
+                                   HLProgressProc progress, int32_t user);
+HL_API int32_t HLLink8MatchPlanes(HLTrafoRef trafo, int32_t count, const void* const* sourcePlanes,
+                                  void* const* destinationPlanes, int32_t sourceStride, int32_t destinationStride,
+                                  HLProgressProc progress, int32_t user);
+
+/* Multicolour links: the first member converts the base channels, each further one folds its
+   extra input channels into the result; a member whose extra channels are all 0 is skipped.
+   Freed with HLFreeHLTrafoRef. A fill replaces the members; transforms that are no links are
+   sampled at their quality (null qualities: level 0); a member that does not fit the first
+   gives 34 and keeps those before it. The profile fill takes each file's device-to-PCS tags of
+   intent 0 (a device link's A2B0), quality entries counting the files that are given. */
+HL_API HLTrafoRef HLNewHLMCLink16Ref(void);
+HL_API HLTrafoRef HLNewHLMCLink8Ref(void);
+HL_API int32_t HLDLTrafos2MCLink16(HLTrafoRef mcLink, int32_t count, const HLTrafoRef* trafos, const int32_t* qualities);
+HL_API int32_t HLDLTrafos2MCLink8(HLTrafoRef mcLink, int32_t count, const HLTrafoRef* trafos, const int32_t* qualities);
+HL_API int32_t HLDLProfiles2MCLink16(HLTrafoRef mcLink, int32_t count, const HLFileSpecRef* specs,
+                                     const int32_t* qualities);
+HL_API int32_t HLDLProfiles2MCLink8(HLTrafoRef mcLink, int32_t count, const HLFileSpecRef* specs,
+                                    const int32_t* qualities);
+
 #ifdef __cplusplus
 }
 #endif

@@ -4,11 +4,17 @@
 #include <cstdint>
 
 #include "HLColor/MeasCo/HLColorChart.h"
+#include "HLCore/HLArray.h"
 #include "HLColor/MeasCo/HLMeasurementDataList.h"
 #include "HLCore/HLObject.h"
 #include "HLCore/HLString.h"
 #include "HLData/HLDataBase.h"
+#include "HLIO/HLFileSpec.h"
 #include "HLIO/HLProgress.h"
+#include "HLMath/HLVector.h"
+
+class HLColorLinearization;
+class HLTrafo;
 
 class HLTrafo;
 
@@ -28,6 +34,21 @@ struct MeasCoRepairHandlers
     // file name of an installed profile; one reference for the caller, null when the profile has
     // none.
     HLTrafo* (*profileDeviceToPCS)(const HLString& profile);
+    // MeasCoToneValue
+    // The single-channel ramps that the channel tone curves find in a chart: per channel the
+    // nominal tone values and their tone-value increases (percent), both empty for a channel
+    // without a ramp; no channels at all when none has one. RGB and CMY charts report CMYK
+    // channels, the fourth from the neutral patches.
+    void (*channelToneCurves)(const HLMatrix& device, const HLMatrix& measured, HLArray<HLVector>& nominal,
+                              HLArray<HLVector>& increases);
+    // Grey-balance curves of a device model (device values to colour) into the set, with the
+    // grey-balance calculator's target curve type and Calculate flags.
+    void (*grayBalanceCurves)(HLTrafo* model, int32_t curveType, int32_t flags, HLColorLinearization* curves);
+    // The exact device-to-PCS transform of the profile file for the intent (one reference for the
+    // caller), null when the profile has none; a file that cannot be read raises the reader's error.
+    // Its device colour type goes to deviceType: the profile's colour space where the transform
+    // names none (the chains of table tags do not).
+    HLTrafo* (*profileIntentToPCS)(const HLFileSpec& spec, int32_t intent, HLColorType& deviceType);
 };
 void HLConnectMeasCoRepairs(const MeasCoRepairHandlers& handlers);
 const MeasCoRepairHandlers& HLGetMeasCoRepairs();
