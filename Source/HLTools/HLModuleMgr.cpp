@@ -364,22 +364,24 @@ void HLLoadLibraries::ProcessEntry(HLFileInfo* entry)
     if (!entry || !entry->IsFile())
         return;
     try {
-        if (entry->GetFileType() == HLModuleMgrLocal::kTextFileType) {
-            if (entry->GetBaseName() == "Plugins") {
-                HLDataBase list;
-                list.ReadFile(*entry);
-                manager_.LoadLibraryList(list, HLFileSpec(entry->GetFolder()));
-            }
+        const bool list = entry->GetFileType() == HLModuleMgrLocal::kTextFileType;
+        if (list && entry->GetBaseName() != "Plugins")
             return;
-        }
-        // Code is mapped only from regular files that no other user could have changed.
+        // Code is mapped, and lists of code are read, only from regular files that no other
+        // user could have changed.
         HLPlatform::FileAttributes attributes;
         if (HLPlatform::GetFileAttributes(entry->GetSystemPath().GetCString(), attributes) != 0 ||
             !attributes.isRegular || attributes.othersMayWrite) {
             manager_.AddFailure(entry->GetFileName());
             return;
         }
-        manager_.LoadPlugin(*entry);
+        if (list) {
+            HLDataBase libraries;
+            libraries.ReadFile(*entry);
+            manager_.LoadLibraryList(libraries, HLFileSpec(entry->GetFolder()));
+        } else {
+            manager_.LoadPlugin(*entry);
+        }
     } catch (...) {
         // A failed load has left its name in the failure text.
     }

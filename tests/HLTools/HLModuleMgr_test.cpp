@@ -91,6 +91,7 @@ TEST(HLModuleMgr, FailedLoadsRaiseAndCollectTheirFileNames)
 
 TEST(HLModuleMgr, InternalModulesRegisterReplaceAndUnregister)
 {
+    HLGetModuleMgr();  // so that the manager below is not the process-wide one
     HLModuleMgr manager;
     manager.RegisterModule(nullptr, nullptr, "NoCreate", "x");
     manager.RegisterModule(&HLModuleMgrTest::InternalCreate, nullptr, nullptr, "x");
@@ -279,6 +280,7 @@ void ReleaseStub(void*) {}
 TEST(HLModuleMgrRegistry, ReplacementListingAndIndexes)
 {
     using namespace HLModuleMgrPlugins;
+    HLGetModuleMgr();
     HLModuleMgr manager;
     EXPECT_EQ(manager.GetModuleCount(), 0) << "only the process-wide manager holds the built-in modules";
     manager.RegisterModule(&EchoCreate, nullptr, "A", "First");
@@ -313,6 +315,7 @@ TEST(HLModuleMgrRegistry, ReplacementListingAndIndexes)
 TEST(HLModuleMgrPlugins, SlotsAndModulesOfTwoLibraries)
 {
     using namespace HLModuleMgrPlugins;
+    HLGetModuleMgr();
     HLModuleMgr manager;
     manager.RegisterModule(&EchoCreate, nullptr, "WithdrawnByOk", "internal, withdrawn by libok");
     manager.RegisterModule(&EchoCreate, nullptr, "Stays", "internal");
@@ -371,6 +374,7 @@ TEST(HLModuleMgrPlugins, SlotsAndModulesOfTwoLibraries)
 TEST(HLModuleMgrPlugins, TheDestructorFreesTheLibraries)
 {
     using namespace HLModuleMgrPlugins;
+    HLGetModuleMgr();
     {
         HLModuleMgr manager;
         manager.LoadPlugin(Spec(kTwo));
@@ -384,6 +388,7 @@ TEST(HLModuleMgrPlugins, TheDestructorFreesTheLibraries)
 TEST(HLModuleMgrPlugins, BlacklistDeviceLibrariesAndTheNCELibrary)
 {
     using namespace HLModuleMgrPlugins;
+    HLGetModuleMgr();
     HLModuleMgr manager;
     manager.AddToBlacklist("*/libbad*");
     {
@@ -430,6 +435,7 @@ TEST(HLModuleMgrPlugins, BlacklistDeviceLibrariesAndTheNCELibrary)
 TEST(HLModuleMgrPlugins, FolderWalkLoadsTheListAndReportsTheRest)
 {
     using namespace HLModuleMgrPlugins;
+    HLGetModuleMgr();
     HLModuleMgr manager;
     const HLError walk = Raised([&] { manager.LoadLibraries(HLFileSpec(HLString(Folder().c_str())), 1); });
     EXPECT_EQ(walk.GetCode(), LibraryNLoadErr);
@@ -462,13 +468,18 @@ TEST(HLModuleMgrPlugins, WalkRefusesFilesOthersMayWriteAndJoinsFailuresInWalkOrd
     std::filesystem::copy_file(Folder(kTwo), folder + "/libfine.so");
     scratch.Write("walk/notes.bin", "not a library");
     ASSERT_EQ(::mkfifo((folder + "/pipe.so").c_str(), 0600), 0);
+    // A list that anybody may change is not read; another text file is not looked at.
+    scratch.Write("walk/Plugins.txt", "first = " + Folder(kOk) + "\n");
+    ::chmod((folder + "/Plugins.txt").c_str(), 0666);
+    scratch.Write("walk/ignored.txt", "first = libfine.so\n");
+    ::chmod((folder + "/ignored.txt").c_str(), 0666);
 
     HLIterateDirGetFiles order;
     order.Iterate(HLFileSpec(HLString(folder.c_str())), 1, true);
     std::string expected;
     for (int32_t i = 0; i < order.GetFileCount(); ++i) {
         const HLString name = order.GetFileSpec(i).GetFileName();
-        if (name == "libfine.so")
+        if (name == "libfine.so" || name == "ignored.txt")
             continue;
         expected += std::string(expected.empty() ? "" : ", ") + name.GetCString();
     }
@@ -480,11 +491,14 @@ TEST(HLModuleMgrPlugins, WalkRefusesFilesOthersMayWriteAndJoinsFailuresInWalkOrd
     EXPECT_EQ(manager.GetLibrarySlotCount(), 1);
     EXPECT_NE(manager.GetLibrary("libfine"), nullptr);
     EXPECT_EQ(manager.GetLibrary("libopen"), nullptr);
+    EXPECT_EQ(manager.GetLibrary("libok"), nullptr);
+    EXPECT_NE(expected.find("Plugins.txt"), std::string::npos);
 }
 
 TEST(HLModuleMgrPlugins, ListEntriesLoadRelativeToTheFolderAndFailuresAreSkipped)
 {
     using namespace HLModuleMgrPlugins;
+    HLGetModuleMgr();
     HLModuleMgr manager;
     HLDataBase list;
     list.SetString("a", "missing.so");
