@@ -35,11 +35,11 @@ bool gNCELoaded = false;
 int32_t gNCEAttempts = 0;
 
 // Libraries that must stay mapped until the process ends ("NCEDLL.dll" and the two device
-// libraries); held here so that they stay reachable.
+// libraries); held here, never destroyed, so that they stay reachable to the end.
 HLArray<HLWinLibrary*>& KeptLibraries()
 {
-    static HLArray<HLWinLibrary*> kept;
-    return kept;
+    static HLArray<HLWinLibrary*>* const kept = new HLArray<HLWinLibrary*>();
+    return *kept;
 }
 
 // Function and object pointers share a representation on every platform the engine runs on;
