@@ -10,7 +10,7 @@
 #include "HLPDF/PDFNames.h"
 #include "HLTestSupport.h"
 
-namespace {
+namespace PDFNamesTestSupport {
 
 // Every test that counts names starts from an empty global table and leaves one behind.
 class PDFNamesTest : public ::testing::Test
@@ -25,7 +25,10 @@ std::string Text(PDFName name)
     return name ? std::string(name) : std::string("(null)");
 }
 
-}  // namespace
+}  // namespace PDFNamesTestSupport
+
+using PDFNamesTestSupport::PDFNamesTest;
+using PDFNamesTestSupport::Text;
 
 TEST_F(PDFNamesTest, PredefinedRowsAndSlots)
 {
