@@ -1,12 +1,29 @@
 #include "HLColor/HLOutputConditions.h"
 
 #include "HLCore/HLError.h"
+#include "HLCore/HLTemplates.h"
+#include "HLData/HLDataBase.h"
+#include "HLIO/HLFileServices.h"
+#include "HLIO/HLFileSpec.h"
+#include "HLTools/HLDebug.h"
 
 namespace HLOutputConditionsLocal {
 
 HLOutputConditionList* processList = nullptr;
 
 }  // namespace HLOutputConditionsLocal
+
+void HLOutputCondition::SetFromDataBase(const HLDataBase* database)
+{
+    if (!database)
+        HLRaise(ArgErr, nullptr, kSource, 110);
+    profile_ = database->GetString("Profile", HLString());
+    profileDescription_ = database->GetString("ProfileDescription", HLString());
+    outputConditionIdentifier_ = database->GetString("OutputConditionIdentifier", HLString());
+    outputCondition_ = database->GetString("OutputCondition", HLString());
+    info_ = database->GetString("Info", HLString());
+    pdfxRegistryName_ = database->GetString("PDFXRegistryName", HLString());
+}
 
 HLOutputConditionList::HLOutputConditionList()
 {
@@ -21,6 +38,24 @@ HLOutputConditionList::~HLOutputConditionList()
             condition->Release();
     if (HLOutputConditionsLocal::processList == this)
         HLOutputConditionsLocal::processList = nullptr;
+}
+
+void HLOutputConditionList::Load()
+{
+    HLFileSpec spec(HLString("OutputConditions.txt"));
+    if (!HLFileExists(spec))
+        spec.SetSpecialFolder(HLApplicationResourceFolder);
+    HLDebugPrintf(kHLDebugChannelGeneral, "HLOutputConditionList::Load() reads %s", spec.GetPath().GetCString());
+    HLDataBase file;
+    file.ReadFile(spec);
+    for (int32_t i = 0; i < file.GetCount(); ++i) {
+        const HLDataBase* entry = file.GetSubDataBaseAt(i);
+        if (!entry)
+            continue;
+        HLObjectPtr<HLOutputCondition> condition(new HLOutputCondition(), true);
+        condition->SetFromDataBase(entry);
+        Add(condition.GetPtr(), false);
+    }
 }
 
 void HLOutputConditionList::Add(HLOutputCondition* condition, bool adopt)

@@ -9,6 +9,8 @@
 #include "HLCore/HLObject.h"
 #include "HLCore/HLString.h"
 
+class HLDataBase;
+
 class HLOutputCondition : public HLObject
 {
 public:
@@ -16,6 +18,11 @@ public:
 
     HLOutputCondition() = default;
     ~HLOutputCondition() override = default;
+
+    // Sets all six fields from the keys "Profile", "ProfileDescription",
+    // "OutputConditionIdentifier", "OutputCondition", "Info" and "PDFXRegistryName"; a missing key
+    // gives the empty text. ArgErr for null.
+    void SetFromDataBase(const HLDataBase* database);
 
     HLString GetProfile() const { return profile_; }
     HLString GetProfileDescription() const { return profileDescription_; }
@@ -50,6 +57,10 @@ public:
     HLOutputConditionList(const HLOutputConditionList&) = delete;
     HLOutputConditionList& operator=(const HLOutputConditionList&) = delete;
 
+    // Appends one record per top-level entry with a sub-database of "OutputConditions.txt": the
+    // file of the current folder, else the one of the application resource folder. The read
+    // error of a missing or malformed file reaches the caller, and then nothing is appended.
+    void Load();
     // Takes a reference unless adopt hands over the caller's; ArgErr for null.
     void Add(HLOutputCondition* condition, bool adopt);
     // Releases the element it replaces; ArgErr for null, IndexError outside the list.

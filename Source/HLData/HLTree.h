@@ -37,6 +37,7 @@ public:
         }
     }
 
+    const T& GetValue() const { return value_; }
     T* GetValuePtr() { return &value_; }
     const T* GetValuePtr() const { return &value_; }
     HLTree* GetLeft() const { return left_; }
@@ -45,6 +46,35 @@ public:
     // old child.
     void SetLeft(HLTree* node, bool adopt) { SetChild(left_, node, adopt); }
     void SetRight(HLTree* node, bool adopt) { SetChild(right_, node, adopt); }
+
+    // Searches from the node down: a node whose value equals the key (node value on the left of
+    // ==) is the result; otherwise the search goes left when the key is less than the node's value
+    // (key on the left of <), else right. Null when it runs off the tree.
+    static HLTree* Find(HLTree* node, const T& key)
+    {
+        while (node && !(node->value_ == key))
+            node = key < node->value_ ? node->left_ : node->right_;
+        return node;
+    }
+
+    // Descends as Find does and links a new node for the key at the empty child it reaches, which
+    // it returns; an equal node met on the way is returned instead unless duplicates are allowed
+    // (a duplicate goes right). The tree holds the new node's only reference.
+    static HLTree* Insert(HLTree* node, const T& key, bool allowDuplicates)
+    {
+        if (!node)
+            return nullptr;
+        for (;;) {
+            if (!allowDuplicates && node->value_ == key)
+                return node;
+            HLTree*& child = key < node->value_ ? node->left_ : node->right_;
+            if (!child) {
+                child = new HLTree(&key);
+                return child;
+            }
+            node = child;
+        }
+    }
 
 private:
     static void SetChild(HLTree*& child, HLTree* node, bool adopt)

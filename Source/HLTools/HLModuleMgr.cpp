@@ -1,14 +1,46 @@
 #include "HLTools/HLModuleMgr.h"
 
+#include <cstring>
+
 #include "HLCore/HLError.h"
+#include "HLData/HLDataBase.h"
 #include "HLIO/HLFileSpec.h"
-#include "HLIO/HLFlateFilter.h"
+#include "HLIO/HLStream.h"
+#include "HLSystem/Platform/HLPlatformFiles.h"
+#include "HLTools/HLDebug.h"
 #include "HLTools/HLLibrary.h"
 
 namespace HLModuleMgrLocal {
 
 HLModuleMgr* gProcessModuleMgr = nullptr;
 HLPluginHostCallback gHostCallback = nullptr;
+
+struct BuiltInModule
+{
+    HLModuleCreateFunc create;
+    HLModuleReleaseFunc release;
+    const char* name;
+    const char* description;
+};
+
+// Filled while the engine connects its areas at load, before any manager exists.
+constexpr int32_t kMaxBuiltInModules = 32;
+constinit BuiltInModule gBuiltIns[kMaxBuiltInModules] = {};
+constinit int32_t gBuiltInCount = 0;
+
+// The file-type id of text files ("txt", "text", "cie", "ref", "it8", "iso", "ti3").
+constexpr int32_t kTextFileType = 1;
+
+bool gNCELoaded = false;
+int32_t gNCEAttempts = 0;
+
+// Libraries that must stay mapped until the process ends ("NCEDLL.dll" and the two device
+// libraries); held here, never destroyed, so that they stay reachable to the end.
+HLArray<HLWinLibrary*>& KeptLibraries()
+{
+    static HLArray<HLWinLibrary*>* const kept = new HLArray<HLWinLibrary*>();
+    return *kept;
+}
 
 // Function and object pointers share a representation on every platform the engine runs on;
 // the library look-up hands out the latter.
@@ -34,6 +66,22 @@ HLString LibraryBaseName(const HLWinLibrary* library)
     return name;
 }
 
+bool StaysLoaded(const HLWinLibrary* library)
+{
+    const HLString name = library->GetFileSpec().GetFileName();
+    return name == "HLi1d3Device.dylib" || name == "HLMunkiDevice.dylib";
+}
+
+void LoadNCEOnce(const HLFileSpec& spec)
+{
+    if (gNCELoaded || spec.GetFileName().Find("HLNCEDevice", 0, false) < 0)
+        return;
+    gNCELoaded = true;
+    ++gNCEAttempts;
+    if (HLWinLibrary* nce = HLLoadLibrary(HLFileSpec(HLString("NCEDLL.dll"))))
+        KeptLibraries().Add(nce);
+}
+
 // Keeps the current library index right while "RegisterModules" runs, whatever it raises.
 class CurrentLibraryScope
 {
@@ -47,12 +95,35 @@ private:
     int32_t& current_;
 };
 
+// The manager whose library is registering or withdrawing its modules: the callbacks reach it,
+// so that a manager other than the process-wide one collects the modules of its own libraries.
+HLModuleMgr* gActiveMgr = nullptr;
+
+class ActiveManagerScope
+{
+public:
+    explicit ActiveManagerScope(HLModuleMgr* manager) : previous_(gActiveMgr) { gActiveMgr = manager; }
+    ~ActiveManagerScope() { gActiveMgr = previous_; }
+    ActiveManagerScope(const ActiveManagerScope&) = delete;
+    ActiveManagerScope& operator=(const ActiveManagerScope&) = delete;
+
+private:
+    HLModuleMgr* previous_;
+};
+
+HLModuleMgr* CallbackManager()
+{
+    return gActiveMgr ? gActiveMgr : HLGetModuleMgr();
+}
+
 }  // namespace HLModuleMgrLocal
 
 HLModuleMgr::HLModuleMgr()
 {
-    if (!HLModuleMgrLocal::gProcessModuleMgr)
+    if (!HLModuleMgrLocal::gProcessModuleMgr) {
         HLModuleMgrLocal::gProcessModuleMgr = this;
+        HLRegisterInternalModules(*this);
+    }
 }
 
 HLModuleMgr::~HLModuleMgr()
@@ -87,8 +158,10 @@ void HLModuleMgr::UnloadLibrary(HLWinLibrary* library)
 {
     if (!library)
         return;
-    if (void* unregister = library->GetProcAddress("UnRegisterModules"))
+    if (void* unregister = library->GetProcAddress("UnRegisterModules")) {
+        HLModuleMgrLocal::ActiveManagerScope active(this);
         HLModuleMgrLocal::ToFunction<HLPluginEntryFunc>(unregister)(HLModuleMgrLocal::ToPointer(&HLUnregisterModuleCallback));
+    }
     for (int32_t i = modules_.GetCount() - 1; i >= 0; --i) {
         const int32_t slot = modules_[i].library;
         if (slot >= 0 && slot < libraries_.GetCount() && libraries_[slot] == library)
@@ -98,16 +171,33 @@ void HLModuleMgr::UnloadLibrary(HLWinLibrary* library)
         if (libraries_[i] == library)
             libraries_[i] = nullptr;
     }
-    library->Release();
+    if (HLModuleMgrLocal::StaysLoaded(library))
+        HLModuleMgrLocal::KeptLibraries().Add(library);
+    else
+        library->Release();
+}
+
+void HLModuleMgr::AddFailure(const HLString& fileName)
+{
+    if (!failures_.IsEmpty())
+        failures_ += ", ";
+    failures_ += fileName;
 }
 
 void HLModuleMgr::LoadPlugin(const HLFileSpec& spec)
 {
+    const HLString path = spec.GetPath();
+    for (int32_t i = 0; i < blacklist_.GetCount(); ++i) {
+        if (HLStrMatch(blacklist_[i].GetCString(), path.GetCString())) {
+            HLDebugPrintf(kHLDebugChannelGeneral, "Ignored blacklisted library %s\n", path.GetCString());
+            return;
+        }
+    }
+    HLModuleMgrLocal::LoadNCEOnce(spec);
+
     HLWinLibrary* library = HLLoadLibrary(spec);
     if (!library) {
-        if (!failures_.IsEmpty())
-            failures_ += ", ";
-        failures_ += spec.GetFileName();
+        AddFailure(spec.GetFileName());
         HLRaise(LibraryNLoadErr, nullptr, kSource, 220);
     }
     int32_t slot = 0;
@@ -124,8 +214,39 @@ void HLModuleMgr::LoadPlugin(const HLFileSpec& spec)
     }
     void* registerModules = library->GetProcAddress("RegisterModules");
     HLModuleMgrLocal::CurrentLibraryScope scope(currentLibrary_, slot);
-    if (registerModules)
+    if (registerModules) {
+        HLModuleMgrLocal::ActiveManagerScope active(this);
         HLModuleMgrLocal::ToFunction<HLPluginEntryFunc>(registerModules)(HLModuleMgrLocal::ToPointer(&HLRegisterModuleCallback));
+    }
+}
+
+void HLModuleMgr::LoadLibraries(const HLFileSpec& folder, int32_t depth)
+{
+    failures_ = HLString();
+    try {
+        HLLoadLibraries walker(*this);
+        walker.Iterate(folder, depth, false);
+    } catch (...) {
+        // What failed has left its name in the failure text.
+    }
+    if (!failures_.IsEmpty()) {
+        const HLString detail = HLString("Couldn't load librarie(s): ") + failures_;
+        HLRaise(LibraryNLoadErr, detail.GetCString(), nullptr, 0);
+    }
+}
+
+void HLModuleMgr::LoadLibraryList(const HLDataBase& list, const HLFileSpec& folder)
+{
+    const HLString folderPath = folder.GetPath();
+    for (int32_t i = 0; i < list.GetCount(); ++i) {
+        try {
+            HLFileSpec spec;
+            spec.SetPathIn(folderPath, list.GetValueAt(i));
+            LoadPlugin(spec);
+        } catch (...) {
+            // The failure text keeps the name; the next entry follows.
+        }
+    }
 }
 
 void HLModuleMgr::UnloadAllLibraries()
@@ -135,6 +256,17 @@ void HLModuleMgr::UnloadAllLibraries()
         UnloadLibrary(libraries_[last]);
         libraries_.RemoveAt(last);
     }
+}
+
+void HLModuleMgr::ReloadModuleLibrary(const HLString& name)
+{
+    const int32_t index = FindModule(name);
+    HLWinLibrary* library = index >= 0 ? GetModuleLibrary(index) : nullptr;
+    if (!library)
+        return;
+    const HLFileSpec spec = library->GetFileSpec();
+    UnloadLibrary(library);
+    LoadPlugin(spec);
 }
 
 HLWinLibrary* HLModuleMgr::GetLibrary(const HLString& baseName) const
@@ -152,11 +284,34 @@ int32_t HLModuleMgr::GetModuleCount() const
     return modules_.GetCount();
 }
 
+void HLModuleMgr::GetModuleInfo(int32_t index, HLString& name, HLString& description) const
+{
+    const HLModuleRecord& record = modules_[index];
+    name = record.name;
+    description = record.description;
+}
+
 void HLModuleMgr::UnregisterModule(const HLString& name)
 {
     const int32_t index = FindModule(name);
     if (index >= 0)
         modules_.RemoveAt(index);
+}
+
+void HLModuleMgr::ListModules(HLStream& stream, const HLString& filter) const
+{
+    int32_t line = 0;
+    for (int32_t i = 0; i < modules_.GetCount(); ++i) {
+        const HLModuleRecord& record = modules_[i];
+        if (!filter.IsEmpty() && filter != record.description)
+            continue;
+        stream << line++ << ": " << record.name << " " << record.description;
+        if (HLWinLibrary* library = GetModuleLibrary(i))
+            stream << " from " << library->GetFileSpec().GetPath();
+        else
+            stream << " internal";
+        stream << "\n";
+    }
 }
 
 int32_t HLModuleMgr::FindModule(const HLString& name) const
@@ -204,19 +359,56 @@ HLString HLModuleMgr::GetModuleDescription(int32_t index) const
     return modules_[index].description;
 }
 
+void HLLoadLibraries::ProcessEntry(HLFileInfo* entry)
+{
+    if (!entry || !entry->IsFile())
+        return;
+    try {
+        const bool list = entry->GetFileType() == HLModuleMgrLocal::kTextFileType;
+        if (list && entry->GetBaseName() != "Plugins")
+            return;
+        // Code is mapped, and lists of code are read, only from regular files that no other
+        // user could have changed.
+        HLPlatform::FileAttributes attributes;
+        if (HLPlatform::GetFileAttributes(entry->GetSystemPath().GetCString(), attributes) != 0 ||
+            !attributes.isRegular || attributes.othersMayWrite) {
+            manager_.AddFailure(entry->GetFileName());
+            return;
+        }
+        if (list) {
+            HLDataBase libraries;
+            libraries.ReadFile(*entry);
+            manager_.LoadLibraryList(libraries, HLFileSpec(entry->GetFolder()));
+        } else {
+            manager_.LoadPlugin(*entry);
+        }
+    } catch (...) {
+        // A failed load has left its name in the failure text.
+    }
+}
+
 HLModuleMgr* HLGetModuleMgr()
 {
-    if (!HLModuleMgrLocal::gProcessModuleMgr) {
-        // The process-wide manager starts with the engine's own modules.
-        HLRegisterInternalModules(*new HLModuleMgr());
-    }
+    if (!HLModuleMgrLocal::gProcessModuleMgr)
+        new HLModuleMgr();
     return HLModuleMgrLocal::gProcessModuleMgr;
+}
+
+void HLAddBuiltInModule(HLModuleCreateFunc create, HLModuleReleaseFunc release, const char* name,
+                        const char* description)
+{
+    using HLModuleMgrLocal::gBuiltInCount;
+    if (gBuiltInCount >= HLModuleMgrLocal::kMaxBuiltInModules)
+        HLRaise(MemFullErr, "HLAddBuiltInModule", HLModuleMgr::kSource, 600);
+    HLModuleMgrLocal::gBuiltIns[gBuiltInCount++] = {create, release, name, description};
 }
 
 void HLRegisterInternalModules(HLModuleMgr& manager)
 {
-    manager.RegisterModule(HLCreateFlateDecodeModule, HLReleaseFlateDecodeModule, "FlateDecode",
-                           "zlib inflater (stream filter)");
+    for (int32_t i = 0; i < HLModuleMgrLocal::gBuiltInCount; ++i) {
+        const HLModuleMgrLocal::BuiltInModule& module = HLModuleMgrLocal::gBuiltIns[i];
+        manager.RegisterModule(module.create, module.release, module.name, module.description);
+    }
 }
 
 void HLSetPluginHostCallback(HLPluginHostCallback callback)
@@ -229,14 +421,56 @@ void* HLCreateModule(const HLString& name)
     return HLGetModuleMgr()->CreateModule(name);
 }
 
+HLString HLRunModule(const HLString& name, const char* a, const char* b)
+{
+    HLModuleMgr* manager = HLGetModuleMgr();
+    const int32_t index = manager->FindModule(name);
+    if (index < 0)
+        HLRaise(NotFound, nullptr, HLModuleMgr::kSource, 700);
+    if (manager->GetModuleDescription(index) != kHLGenericModuleDescription)
+        HLRaise(ArgErr, nullptr, HLModuleMgr::kSource, 710);
+    void* instance = manager->CreateModule(name);
+    HLString result;
+    try {
+        result = HLRunGenericModule(static_cast<HLGenericModule*>(instance), a, b);
+    } catch (...) {
+        manager->ReleaseModule(name, instance);
+        throw;
+    }
+    manager->ReleaseModule(name, instance);
+    return result;
+}
+
+HLString HLRunGenericModule(HLGenericModule* instance, const char* a, const char* b)
+{
+    if (!instance)
+        HLRaise(ArgErr, nullptr, HLModuleMgr::kSource, 750);
+    constexpr int32_t kBufferSize = 4096;
+    char buffer[kBufferSize] = {};
+    instance->Run(a ? a : "", b ? b : "", buffer, kBufferSize - 2);
+    // A module that writes its whole capacity without a NUL still ends inside the buffer.
+    return HLString(buffer, static_cast<int32_t>(::strnlen(buffer, kBufferSize - 1)));
+}
+
+int32_t HLGetNCELoadAttempts()
+{
+    return HLModuleMgrLocal::gNCEAttempts;
+}
+
+void HLResetNCELoadState()
+{
+    HLModuleMgrLocal::gNCELoaded = false;
+    HLModuleMgrLocal::gNCEAttempts = 0;
+}
+
 extern "C" void HLRegisterModuleCallback(HLModuleCreateFunc create, HLModuleReleaseFunc release, const char* name,
                                          const char* description)
 {
-    HLGetModuleMgr()->RegisterModule(create, release, name, description);
+    HLModuleMgrLocal::CallbackManager()->RegisterModule(create, release, name, description);
 }
 
 extern "C" void HLUnregisterModuleCallback(HLModuleCreateFunc, HLModuleReleaseFunc, const char* name)
 {
     if (name)
-        HLGetModuleMgr()->UnregisterModule(HLString(name));
+        HLModuleMgrLocal::CallbackManager()->UnregisterModule(HLString(name));
 }

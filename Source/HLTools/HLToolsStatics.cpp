@@ -1,8 +1,10 @@
-// The tools' rows of the load-time table (the debug log's texts), and the connection of the debug
-// log to the core.
+// The tools' rows of the load-time table (the debug log's texts), the connection of the debug
+// log to the core, and the built-in modules of the areas below the module manager.
 #include "HLCore/HLStatics.h"
 #include "HLCore/HLString.h"
+#include "HLIO/HLFlateFilter.h"
 #include "HLTools/HLDebug.h"
+#include "HLTools/HLModuleMgr.h"
 
 // Rows 4 and 5: setting texts of the debug log.
 constinit HLNoDestroy<HLString> gHLDebugSettingText1;
@@ -28,6 +30,9 @@ void ErrorRecorded()
 void ConnectTools()
 {
     HLConnectDebugLog({HLDebugIsChannelOn, HLDebugWrite, ErrorRecorded});
+    // The IO area lies below the module manager and cannot add its inflater itself.
+    HLAddBuiltInModule(HLCreateFlateDecodeModule, HLReleaseFlateDecodeModule, "FlateDecode",
+                       "zlib inflater (stream filter)");
 }
 
 }  // namespace

@@ -3,7 +3,12 @@
 #include "HLColor/HLOutputConditions.h"
 #include "HLCore/HLError.h"
 #include "HLCore/HLTemplates.h"
+#include "HLData/HLDataBase.h"
+#include "HLIO/HLFileSpec.h"
+#include "HLIO/HLScratchFolder.h"
 #include "HLTestSupport.h"
+
+#include <filesystem>
 
 namespace {
 
@@ -15,6 +20,51 @@ HLObjectPtr<HLOutputCondition> OutputConditionRecord(const char* profile, const 
     condition->SetOutputConditionIdentifier(id);
     return condition;
 }
+
+// Points the current folder and the application resource folder at two folders of a scratch
+// folder for the scope of a test, and puts both back afterwards.
+class OutputConditionsFolders
+{
+public:
+    OutputConditionsFolders() : previous_(std::filesystem::current_path())
+    {
+        std::filesystem::create_directories(scratch.Path("current"));
+        std::filesystem::create_directories(scratch.Path("resources"));
+        std::filesystem::current_path(scratch.Path("current"));
+        // The override is a folder below the program's own.
+        const std::filesystem::path relative = std::filesystem::relative(scratch.Path("resources"), TestBinFolder());
+        HLFileSpec::SetFolderOverride(HLApplicationResourceFolder, relative.string().c_str());
+    }
+    ~OutputConditionsFolders()
+    {
+        HLFileSpec::SetFolderOverride(HLApplicationResourceFolder, HLString());
+        std::filesystem::current_path(previous_);
+    }
+    OutputConditionsFolders(const OutputConditionsFolders&) = delete;
+    OutputConditionsFolders& operator=(const OutputConditionsFolders&) = delete;
+
+    HLScratchFolder scratch;
+
+private:
+    std::filesystem::path previous_;
+};
+
+const char* kConditionsFile =
+    "first = x\n"
+    "{\n"
+    "\tProfile = Coated.icc\n"
+    "\tProfileDescription = Coated FOGRA39\n"
+    "\tOutputConditionIdentifier = FOGRA39\n"
+    "\tOutputCondition = Offset, coated paper\n"
+    "\tInfo = ISO 12647-2\n"
+    "\tPDFXRegistryName = http://www.color.org\n"
+    "\tOther = ignored\n"
+    "}\n"
+    "lonely = no sub-database\n"
+    "second = y\n"
+    "{\n"
+    "\tProfileDescription = Uncoated\n"
+    "}\n";
 
 }  // namespace
 
@@ -108,4 +158,63 @@ TEST(HLOutputConditions, ProcessWideListIsRenewedAfterDeletion)
     EXPECT_EQ(renewed->GetCount(), 0);
     EXPECT_EQ(renewed->FindByProfileDescription("P"), nullptr);
     HLDeleteOutputConditionList();
+}
+
+TEST(HLOutputConditions, LoadPrefersTheCurrentFolderAndAppends)
+{
+    OutputConditionsFolders folders;
+    folders.scratch.Write("resources/OutputConditions.txt", "only = here\n{\n\tProfileDescription = Resource\n}\n");
+    HLOutputConditionList list;
+    {
+        CaptureDebugOutput capture;
+        list.Load();
+        ASSERT_EQ(capture.lines.size(), 1u);
+        EXPECT_NE(capture.lines[0].find(folders.scratch.Path("resources/OutputConditions.txt")), std::string::npos)
+            << capture.lines[0];
+    }
+    ASSERT_EQ(list.GetCount(), 1);
+    EXPECT_EQ(list.GetAt(0)->GetProfileDescription(), "Resource");
+
+    folders.scratch.Write("current/OutputConditions.txt", kConditionsFile);
+    list.Load();
+    ASSERT_EQ(list.GetCount(), 3) << "the entry without sub-database adds nothing";
+    const HLOutputCondition* coated = list.GetAt(1);
+    EXPECT_EQ(coated->GetProfile(), "Coated.icc");
+    EXPECT_EQ(coated->GetProfileDescription(), "Coated FOGRA39");
+    EXPECT_EQ(coated->GetOutputConditionIdentifier(), "FOGRA39");
+    EXPECT_EQ(coated->GetOutputCondition(), "Offset, coated paper");
+    EXPECT_EQ(coated->GetInfo(), "ISO 12647-2");
+    EXPECT_EQ(coated->GetPDFXRegistryName(), "http://www.color.org");
+    const HLOutputCondition* uncoated = list.GetAt(2);
+    EXPECT_EQ(uncoated->GetProfileDescription(), "Uncoated");
+    EXPECT_TRUE(uncoated->GetProfile().IsEmpty());
+    EXPECT_TRUE(uncoated->GetPDFXRegistryName().IsEmpty());
+    EXPECT_EQ(coated->GetRefCount(), 1) << "the list holds the only reference";
+
+    list.Load();
+    EXPECT_EQ(list.GetCount(), 5);
+    EXPECT_EQ(list.FindByProfileDescription("Coated FOGRA39"), coated) << "the first of two equal records";
+}
+
+TEST(HLOutputConditions, LoadWithoutAFileRaisesAndAddsNothing)
+{
+    OutputConditionsFolders folders;
+    HLOutputConditionList list;
+    list.Add(new HLOutputCondition(), true);
+    const HLError missing = Raised([&] { list.Load(); });
+    const HLError direct = Raised([] {
+        HLDataBase file;
+        file.ReadFile(HLFileSpec("OutputConditions.txt", HLApplicationResourceFolder));
+    });
+    EXPECT_NE(missing.GetCode(), 0);
+    EXPECT_EQ(missing.GetCode(), direct.GetCode()) << "the database's own read error";
+    EXPECT_EQ(list.GetCount(), 1);
+
+    HLOutputCondition condition;
+    condition.SetProfile("kept.icc");
+    EXPECT_EQ(Raised([&] { condition.SetFromDataBase(nullptr); }).GetCode(), ArgErr);
+    EXPECT_EQ(condition.GetProfile(), "kept.icc");
+    HLDataBase empty;
+    condition.SetFromDataBase(&empty);
+    EXPECT_TRUE(condition.GetProfile().IsEmpty());
 }

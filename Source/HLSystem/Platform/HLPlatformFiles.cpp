@@ -409,6 +409,8 @@ int32_t GetFileAttributes(const char* path, FileAttributes& attributes)
         return SystemErrorNumber(errno);
     attributes.isFolder = S_ISDIR(info.st_mode);
     attributes.readOnly = (info.st_mode & S_IWUSR) == 0;
+    attributes.isRegular = S_ISREG(info.st_mode);
+    attributes.othersMayWrite = (info.st_mode & S_IWOTH) != 0;
     attributes.size = static_cast<uint64_t>(info.st_size);
     return 0;
 }

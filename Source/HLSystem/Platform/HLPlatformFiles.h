@@ -41,6 +41,8 @@ struct FileAttributes
 {
     bool isFolder = false;
     bool readOnly = false;  // the owner has no write permission
+    bool isRegular = false;  // a plain file (after following links), not a folder, device or pipe
+    bool othersMayWrite = false;  // every user may write the entry
     uint64_t size = 0;
 };
 
