@@ -12,6 +12,7 @@
 #include "HLColor/HLRealColorTrafo.h"
 #include "HLColor/HLSpectra.h"
 #include "HLColor/HLStandardRGBTrafo.h"
+#include "HLColor/HLToneChanges.h"
 #include "HLColor/HLToneValue.h"
 #include "HLColor/HLWhiteXYZTrafo.h"
 #include "HLColor/ICC/HLICCNumericTags.h"
@@ -46,34 +47,6 @@ HLVector WithLuminance(const HLVector& xyz, double y, int32_t line)
 HLVector Black()
 {
     return HLVector(3, HLColorTypes::kXYZ, 0, 0, 0);
-}
-
-// The gammas of an RGB display model by its greys between black and white, per XYZ component;
-// (2, 2, 2) when the white is not above the black.
-HLVector ModelGammas(HLTrafo& model)
-{
-    using namespace HLColorTypes;
-    const HLVector k = HLCIEConvert(kXYZ, model.DoTrafo(HLVector(3, kRGB, 0, 0, 0)));
-    const HLVector w = HLCIEConvert(kXYZ, model.DoTrafo(HLVector(3, kRGB, 255, 255, 255)));
-    HLVector gammas(3, 0, 2, 2, 2);
-    for (int32_t j = 0; j < 3; ++j)
-        if (w.At(j) <= k.At(j))
-            return gammas;
-    HLVector sums(3);
-    int32_t counted = 0;
-    for (int32_t step = 1; step <= 9; ++step) {
-        const double u = step / 10.0;
-        const HLVector e = HLCIEConvert(kXYZ, model.DoTrafo(HLVector(3, kRGB, 255 * u, 255 * u, 255 * u)));
-        bool usable = true;
-        for (int32_t j = 0; j < 3; ++j)
-            usable = usable && e.At(j) > k.At(j);
-        if (!usable)
-            continue;
-        for (int32_t j = 0; j < 3; ++j)
-            sums[j] += std::log((e.At(j) - k.At(j)) / (w.At(j) - k.At(j))) / std::log(u);
-        ++counted;
-    }
-    return counted ? sums / counted : gammas;
 }
 
 // The BT.709 decoding: video level to light.
@@ -354,7 +327,7 @@ void MonitorCalibrator::TargetToneCurve(HLCurveLinearization& curve, double gamm
         return;
     }
     case -1: {
-        const double mean = ModelGammas(model).Mean();
+        const double mean = HLEstimateModelGamma(&model).Mean();
         const double rounded = static_cast<int32_t>(10 * mean + 0.5) / 10.0;
         curve.SetGamma(std::min(std::max(rounded, 1.0), 3.0));
         return;
