@@ -1,5 +1,8 @@
 #include "HLPixMap/HLPixMap.h"
 
+#include <climits>
+#include <cstring>
+
 #include "HLColor/HLColors.h"
 #include "HLCore/HLError.h"
 #include "HLIO/HLGlobalData.h"
@@ -59,12 +62,23 @@ int32_t HLPixMapBytesPerSample(int32_t format)
     }
 }
 
-HLPixMap::HLPixMap() : allocationLimit_(GetDefaultAllocationLimit()) {}
+HLPixMap::HLPixMap() : allocationLimit_(GetDefaultAllocationLimit())
+{
+    extraKinds_.SetGrowthStep(10000);
+    extraObjects_.SetGrowthStep(10000);
+}
 
 HLPixMap::~HLPixMap()
 {
     if (data_)
         data_->Release();
+    try {
+        for (int32_t i = extraKinds_.GetCount() - 1; i >= 0; --i)
+            RemoveExtra(i);
+    } catch (...) {
+    }
+    if (imageResources_)
+        imageResources_->Release();
 }
 
 uint32_t HLPixMap::GetDefaultAllocationLimit()
@@ -372,4 +386,146 @@ void HLPixMap::WriteRect8(int32_t x, int32_t y, int32_t w, int32_t h, const uint
             color.SetColorType(colorType_);
             SetPixel(x + col, y + row, color);
         }
+}
+
+// Side information.
+
+namespace {
+
+// Stores object in slot with one reference held, releasing what was there.
+void HoldObject(HLObject*& slot, HLObject* object, bool adopt)
+{
+    if (object && !adopt)
+        object->AddRef();
+    HLObject* old = slot;
+    slot = object;
+    if (old)
+        old->Release();
+}
+
+}  // namespace
+
+void HLPixMap::SetImageResources(HLObject* object, bool adopt)
+{
+    HoldObject(imageResources_, object, adopt);
+}
+
+void HLPixMap::CheckExtraIndex(int32_t index, int32_t line) const
+{
+    if (index < 0 || index >= extraKinds_.GetCount())
+        HLRaise(IndexError, "no extra item of this index", kSource, line);
+}
+
+HLObject* HLPixMap::GetExtraObject(int32_t index) const
+{
+    CheckExtraIndex(index, 600);
+    return extraObjects_.GetAt(index);
+}
+
+void HLPixMap::SetExtraObject(int32_t index, HLObject* object, bool adopt)
+{
+    CheckExtraIndex(index, 606);
+    HoldObject(extraObjects_.ElementAt(index), object, adopt);
+}
+
+int32_t HLPixMap::GetExtraKind(int32_t index) const
+{
+    CheckExtraIndex(index, 612);
+    return extraKinds_.GetAt(index);
+}
+
+void HLPixMap::AddExtra(int32_t kind, HLObject* object, bool adopt)
+{
+    extraKinds_.Add(kind);
+    extraObjects_.Add(nullptr);
+    HoldObject(extraObjects_.Last(), object, adopt);
+}
+
+void HLPixMap::RemoveExtra(int32_t index)
+{
+    CheckExtraIndex(index, 625);
+    HLObject* object = extraObjects_.GetAt(index);
+    extraKinds_.RemoveAt(index);
+    extraObjects_.RemoveAt(index);
+    if (object)
+        object->Release();
+}
+
+void HLPixMap::CopyExtras(const HLPixMap& other)
+{
+    if (&other == this)
+        return;
+    for (int32_t i = extraKinds_.GetCount() - 1; i >= 0; --i)
+        RemoveExtra(i);
+    for (int32_t i = 0; i < other.GetExtraCount(); ++i)
+        AddExtra(other.GetExtraKind(i), other.GetExtraObject(i), false);
+}
+
+bool HLPixMap::IsImageFileType(int32_t fileType)
+{
+    switch (fileType) {
+    case 3:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+    case 17:
+    case 20:
+    case 29:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The key/value form.
+
+void HLPixMap::Save(HLDataBase& db)
+{
+    HLPixMapBytesPerSample(format_);
+    if (!data_)
+        HLRaise(GeneralErr, "pixel map without storage", kSource, 700);
+    const int64_t size = GetImageBytes();
+    if (size > INT32_MAX / 2)
+        HLRaise(MemFullErr, "pixel map too large for its text form", kSource, 703);
+    const uint8_t* bytes = GetAllData();
+    PixMapUnlocker unlock(*this);
+    db.SetString("Type", "PixMap");
+    db.SetString("ColorType", HLColorSpaceName(colorType_));
+    db.SetInt("Width", width_);
+    db.SetInt("Height", height_);
+    db.SetInt("Format", format_);
+    HLString hex;
+    hex.SetHex(bytes, static_cast<int32_t>(size));
+    db.SetString("Data", hex);
+}
+
+void HLPixMap::Load(const HLDataBase& db)
+{
+    const HLColorType type = HLColorTypeFromSetting(db.GetString("ColorType", ""));
+    const int32_t width = db.GetInt("Width", 0);
+    const int32_t height = db.GetInt("Height", 0);
+    const int32_t format = db.GetInt("Format", 0);
+    const int32_t sample = HLPixMapBytesPerSample(format);
+    // The size from the text is checked against the bytes it holds before anything is allocated.
+    const HLString hex = db.GetString("Data", "");
+    const int32_t channels = HLColorTypeChannels(type);
+    const uint64_t have = uint64_t(hex.GetLength()) / 2;
+    uint64_t want = 0;
+    if (width < 0 || height < 0 || channels < 0 ||
+        __builtin_mul_overflow(uint64_t(width), uint64_t(height), &want) ||
+        __builtin_mul_overflow(want, uint64_t(channels) * uint64_t(sample), &want) || want != have)
+        HLRaise(FormatErr, "pixel data does not match the size", kSource, 730);
+    const HLString bytes = hex.FromHex();
+    if (uint64_t(bytes.GetLength()) != want)
+        HLRaise(FormatErr, "pixel data does not match the size", kSource, 733);
+    Allocate(width, height, type, format, 0, -1);
+    if (want == 0)
+        return;
+    uint8_t* out = GetAllDataWrite();
+    PixMapUnlocker unlock(*this);
+    std::memcpy(out, bytes.GetCString(), static_cast<size_t>(want));
 }

@@ -6,7 +6,9 @@
 #pragma once
 #include <cstdint>
 
+#include "HLCore/HLArray.h"
 #include "HLCore/HLObject.h"
+#include "HLData/HLDataBase.h"
 #include "HLMath/HLVector.h"
 #include "HLPixMap/HLPixMapData.h"
 
@@ -68,6 +70,27 @@ public:
     virtual void ReadRect8(int32_t x, int32_t y, int32_t w, int32_t h, uint8_t* buffer);
     virtual void WriteRect8(int32_t x, int32_t y, int32_t w, int32_t h, const uint8_t* buffer);
 
+    // Side information that file formats carry from reader to writer. Objects are held with one
+    // reference each; adopt takes over the caller's reference.
+    virtual HLObject* GetImageResources() const { return imageResources_; }
+    virtual void SetImageResources(HLObject* object, bool adopt);
+    // Extra items, pairs of a kind and an object (may be null); an index outside raises IndexError.
+    virtual int32_t GetExtraCount() const { return extraKinds_.GetCount(); }
+    virtual HLObject* GetExtraObject(int32_t index) const;
+    virtual void SetExtraObject(int32_t index, HLObject* object, bool adopt);
+    virtual int32_t GetExtraKind(int32_t index) const;
+    virtual void AddExtra(int32_t kind, HLObject* object, bool adopt);
+    virtual void RemoveExtra(int32_t index);
+    // Replaces the own items by those of other, sharing their objects.
+    virtual void CopyExtras(const HLPixMap& other);
+    // The format flags of the file-format classes.
+    virtual HLDataBase* GetInfo() { return &info_; }
+    virtual const HLDataBase* GetInfo() const { return &info_; }
+    // The key/value form: "Type", "ColorType", "Width", "Height", "Format" and the bytes in
+    // upper-case hexadecimal as "Data".
+    virtual void Save(HLDataBase& db);
+    virtual void Load(const HLDataBase& db);
+
     // Row-wise file hooks of the file-format classes; the base class streams nothing.
     virtual bool CanStream() const { return false; }
     virtual void BeginRead(const HLFileSpec& spec);
@@ -116,6 +139,10 @@ public:
     }
     int64_t GetImageBytes() const { return int64_t(height_) * GetRowBytes(); }
 
+    // True for the file types of images: Photoshop, PICT, JPEG, TIFF, PNG, Targa, Scitex, GIF,
+    // PPM, JPEG 2000 (and PNM) and icons.
+    static bool IsImageFileType(int32_t fileType);
+
     // The allocation limit in MiB: storage of that size or more goes to a temporary file. The
     // process-wide default -1 reads "DefaultAllocationLimit" at every construction.
     static uint32_t GetDefaultAllocationLimit();
@@ -131,6 +158,7 @@ private:
     void CheckRect(int32_t x, int32_t y, int32_t w, int32_t h, int32_t line) const;
     uint8_t* CheckedLock(uint8_t* bytes);
     [[noreturn]] void RaiseNoFileFormat(int32_t line) const;
+    void CheckExtraIndex(int32_t index, int32_t line) const;
 
     int32_t width_ = 0;
     int32_t height_ = 0;
@@ -140,6 +168,10 @@ private:
     int32_t compression_ = 0;
     double resolutionX_ = 72.0;
     double resolutionY_ = 72.0;
+    HLArray<int32_t> extraKinds_;
+    HLArray<HLObject*> extraObjects_;
+    HLObject* imageResources_ = nullptr;
+    HLDataBase info_;
     HLPixMapData* data_ = nullptr;
     uint32_t allocationLimit_ = 0xFFFFFFFFu;
 };
