@@ -459,6 +459,48 @@ void HLPixMap::CopyExtras(const HLPixMap& other)
         RemoveExtra(i);
     for (int32_t i = 0; i < other.GetExtraCount(); ++i)
         AddExtra(other.GetExtraKind(i), other.GetExtraObject(i), false);
+    attributes_ = other.attributes_;
+}
+
+HLPixMapAttribute::HLPixMapAttribute(int32_t kind, const HLString& text, HLObject* object)
+    : kind_(kind), text_(text), object_(object)
+{
+    if (object_)
+        object_->AddRef();
+}
+
+HLPixMapAttribute::HLPixMapAttribute(const HLPixMapAttribute& other)
+    : kind_(other.kind_), text_(other.text_), object_(other.object_)
+{
+    if (object_)
+        object_->AddRef();
+}
+
+HLPixMapAttribute& HLPixMapAttribute::operator=(const HLPixMapAttribute& other)
+{
+    if (this != &other) {
+        kind_ = other.kind_;
+        text_ = other.text_;
+        HoldObject(object_, other.object_, false);
+    }
+    return *this;
+}
+
+HLPixMapAttribute::~HLPixMapAttribute()
+{
+    if (object_)
+        object_->Release();
+}
+
+HLPixMapAttribute HLPixMap::GetAttribute(const HLString& name) const
+{
+    const int32_t i = attributes_.IndexOfKey(name);
+    return i < 0 ? HLPixMapAttribute() : attributes_.Get(name);
+}
+
+void HLPixMap::SetAttribute(const HLString& name, const HLPixMapAttribute& value)
+{
+    attributes_.GetOrAdd(name) = value;
 }
 
 bool HLPixMap::IsImageFileType(int32_t fileType)

@@ -9,6 +9,7 @@
 #include "HLCore/HLArray.h"
 #include "HLCore/HLObject.h"
 #include "HLData/HLDataBase.h"
+#include "HLData/HLDictionary.h"
 #include "HLMath/HLVector.h"
 #include "HLPixMap/HLPixMapData.h"
 
@@ -18,6 +19,27 @@ class HLProgress;
 // Bytes of one sample of a sample format: 1 for 1, 10, 20 and 30, 2 for 2 and 11; any other
 // format (0 included) raises UndefProc.
 int32_t HLPixMapBytesPerSample(int32_t format);
+
+// The value of a named attribute: kind 0 empty, 1 text, 2 object. The object is held with one
+// reference per value.
+class HLPixMapAttribute
+{
+public:
+    HLPixMapAttribute() = default;
+    HLPixMapAttribute(int32_t kind, const HLString& text, HLObject* object);
+    HLPixMapAttribute(const HLPixMapAttribute& other);
+    HLPixMapAttribute& operator=(const HLPixMapAttribute& other);
+    ~HLPixMapAttribute();
+
+    int32_t GetKind() const { return kind_; }
+    const HLString& GetText() const { return text_; }
+    HLObject* GetObject() const { return object_; }
+
+private:
+    int32_t kind_ = 0;
+    HLString text_;
+    HLObject* object_ = nullptr;
+};
 
 class HLPixMap : public HLObject
 {
@@ -83,6 +105,9 @@ public:
     virtual void RemoveExtra(int32_t index);
     // Replaces the own items by those of other, sharing their objects.
     virtual void CopyExtras(const HLPixMap& other);
+    // Named attributes by exact name; a missing one is the empty value.
+    virtual HLPixMapAttribute GetAttribute(const HLString& name) const;
+    virtual void SetAttribute(const HLString& name, const HLPixMapAttribute& value);
     // The format flags of the file-format classes.
     virtual HLDataBase* GetInfo() { return &info_; }
     virtual const HLDataBase* GetInfo() const { return &info_; }
@@ -170,6 +195,7 @@ private:
     double resolutionY_ = 72.0;
     HLArray<int32_t> extraKinds_;
     HLArray<HLObject*> extraObjects_;
+    HLDictionary<HLPixMapAttribute> attributes_;
     HLObject* imageResources_ = nullptr;
     HLDataBase info_;
     HLPixMapData* data_ = nullptr;

@@ -166,3 +166,36 @@ TEST(HLPixMapKeyValue, BadFormsAreRefused)
     map.Load(db);
     EXPECT_EQ(map.GetPixel(1, 0).GetColorType(), kRGB);
 }
+
+TEST(HLPixMapSideInfo, AttributesHoldTheirObjects)
+{
+    int destroyed = 0;
+    auto* object = new CountedObject(&destroyed);
+    {
+        HLPixMap map;
+        const HLPixMapAttribute missing = map.GetAttribute("Caption");
+        EXPECT_EQ(missing.GetKind(), 0);
+        EXPECT_TRUE(missing.GetText().IsEmpty());
+        EXPECT_EQ(missing.GetObject(), nullptr);
+
+        map.SetAttribute("Caption", HLPixMapAttribute(1, "chart", nullptr));
+        map.SetAttribute("Stream", HLPixMapAttribute(2, "", object));
+        EXPECT_EQ(object->GetRefCount(), 2);
+        EXPECT_EQ(map.GetAttribute("Caption").GetText(), "chart");
+        EXPECT_EQ(map.GetAttribute("caption").GetKind(), 0);  // names match exactly
+        EXPECT_EQ(map.GetAttribute("Stream").GetObject(), object);
+        EXPECT_EQ(object->GetRefCount(), 2);  // the copy handed out has let go again
+
+        HLPixMap other;
+        other.CopyExtras(map);
+        map.SetAttribute("Stream", HLPixMapAttribute());
+        EXPECT_EQ(other.GetAttribute("Stream").GetObject(), object);
+        EXPECT_EQ(other.GetAttribute("Caption").GetText(), "chart");
+        map.CopyExtras(map);
+        EXPECT_EQ(map.GetAttribute("Caption").GetKind(), 1);
+    }
+    EXPECT_EQ(destroyed, 0);
+    EXPECT_EQ(object->GetRefCount(), 1);
+    object->Release();
+    EXPECT_EQ(destroyed, 1);
+}
