@@ -233,18 +233,6 @@ constexpr HLColorType k1CLR = HLMakeColorTypeCode('1', 'C', 'L', 'R');
 constexpr HLColorType k2CLR = HLMakeColorTypeCode('2', 'C', 'L', 'R');
 constexpr HLColorType k3CLR = HLMakeColorTypeCode('3', 'C', 'L', 'R');
 
-// A saved type: a whole display name first, so that names longer than their code ("LCh-uv",
-// "Remission", "CMYK-Density") come back; otherwise the first four characters are the code.
-HLColorType TypeFromSetting(const HLString& value)
-{
-    if (value.IsEmpty() || value.CompareNoCase(HLColorSpaceName(0)) == 0)
-        return 0;
-    const HLColorType named = HLColorTypeFromName(value);
-    if (named && value.CompareNoCase(HLColorSpaceName(named)) == 0)
-        return named;
-    return value.ToSignature();
-}
-
 }  // namespace HLColorTrafoLocal
 
 HLColorTrafo::HLColorTrafo(HLColorType srcType, HLColorType dstType) : HLCIETrafo(srcType, dstType) {}
@@ -254,8 +242,8 @@ HLColorTrafo::~HLColorTrafo() = default;
 void HLColorTrafo::Load(HLDataBase& db)
 {
     HLTrafo::Load(db);
-    SetSrcType(HLColorTrafoLocal::TypeFromSetting(db.GetString("SrcType", "")));
-    SetDstType(HLColorTrafoLocal::TypeFromSetting(db.GetString("DstType", "")));
+    SetSrcType(HLColorTypeFromSetting(db.GetString("SrcType", "")));
+    SetDstType(HLColorTypeFromSetting(db.GetString("DstType", "")));
 }
 
 void HLColorTrafo::Save(HLDataBase& db) const

@@ -250,6 +250,16 @@ HLString HLColorSpaceName(HLColorType type)
     return HLString(HLColorsLocal::Name(type, buffer));
 }
 
+HLColorType HLColorTypeFromSetting(const HLString& value)
+{
+    if (value.IsEmpty() || value.CompareNoCase(HLColorSpaceName(0)) == 0)
+        return 0;
+    const HLColorType named = HLColorTypeFromName(value);
+    if (named && value.CompareNoCase(HLColorSpaceName(named)) == 0)
+        return named;
+    return value.ToSignature();
+}
+
 HLColorType HLColorTypeFromName(const HLString& text)
 {
     using namespace HLColorTypes;

@@ -66,6 +66,9 @@ HLColorSpaceClass HLColorSpaceClassOf(HLColorType type);
 HLString HLColorSpaceName(HLColorType type);
 // A display name standing alone or as a whole word in the text; 0 when none does.
 HLColorType HLColorTypeFromName(const HLString& text);
+// A type saved as its display name: the whole name first, so that names longer than their code
+// ("LCh-uv", "Remission", "CMYK-Density") come back; otherwise the first four characters.
+HLColorType HLColorTypeFromSetting(const HLString& value);
 // Style 0 gives the measurement-file column names; style 1 and above try short names first.
 HLString HLChannelName(HLColorType type, int32_t channel, int32_t style);
 
