@@ -201,8 +201,6 @@ void StrandProfiler::CalcLinearizationDeviceLink(HLProgress*) { HLRaise(UndefPro
 void StrandProfiler::CalcInkSplitDeviceLink(HLProgress*) { HLRaise(UndefProc, nullptr, kSource, 1317); }
 void StrandProfiler::CalcPreviewProfile(HLProgress*) { HLRaise(UndefProc, nullptr, kSource, 1318); }
 void StrandProfiler::CalcColorSeparation(HLProgress*) { HLRaise(UndefProc, nullptr, kSource, 1319); }
-void StrandProfiler::CalcEditProfile(HLProgress*) { HLRaise(UndefProc, nullptr, kSource, 1320); }
-HLString StrandProfiler::CalcBestMatch() { HLRaise(UndefProc, nullptr, kSource, 1321); }
 
 StrandMixProfiler::StrandMixProfiler() = default;
 

@@ -213,3 +213,90 @@ TEST(StrandProfilerSmallTypes, ChromaCorrectionScalesLcsChroma)
     ChromaRun wider({{"ChromaCompression", "25"}, {"ChromaCompressionMode", "0"}});
     EXPECT_NEAR(wider.ChromaRatio(30, 200), 1.25, 0.01);
 }
+
+namespace {
+
+// CMYK (0-100) in and out, each channel squared on its own scale; channel info 1 says so unless
+// the transform is to pass as a mixing one.
+class SmallTypesSquares : public HLTrafo
+{
+public:
+    SmallTypesSquares(HLColorType type, bool perChannel) : type_(type), perChannel_(perChannel) {}
+    int32_t GetSrcDim() const override { return HLColorTypeChannels(type_); }
+    int32_t GetDstDim(int32_t) const override { return HLColorTypeChannels(type_); }
+    HLColorType GetSrcType() const override { return type_; }
+    HLColorType GetDstType(HLColorType) const override { return type_; }
+    int32_t GetChannelInfo(int32_t index) override { return index == 1 && perChannel_ ? 1 : 0; }
+    HLVector DoTrafo(const HLVector& in) override
+    {
+        HLVector out(in.GetDim(), type_);
+        for (int32_t i = 0; i < in.GetDim(); ++i)
+            out[i] = type_ == HLColorTypes::kLab ? in.At(i) : in.At(i) * in.At(i) / 100;
+        return out;
+    }
+
+private:
+    HLColorType type_;
+    bool perChannel_;
+};
+
+// The CMYK colour through a device link as LittleCMS evaluates it.
+HLVector LcmsThroughLink(HLICCProfile& profile, const HLVector& cmyk)
+{
+    const HLBytes bytes = HLWriteProfileBytes(profile);
+    cmsHPROFILE link = cmsOpenProfileFromMem(bytes.data(), static_cast<cmsUInt32Number>(bytes.size()));
+    EXPECT_NE(link, nullptr);
+    HLVector out(4, kCMYK);
+    if (!link)
+        return out;
+    cmsHTRANSFORM t = cmsCreateTransform(link, TYPE_CMYK_DBL, nullptr, TYPE_CMYK_DBL, INTENT_PERCEPTUAL,
+                                         cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE);
+    EXPECT_NE(t, nullptr);
+    if (t) {
+        double src[4] = {cmyk.At(0), cmyk.At(1), cmyk.At(2), cmyk.At(3)};
+        double dst[4] = {0, 0, 0, 0};
+        cmsDoTransform(t, src, dst, 1);
+        for (int32_t i = 0; i < 4; ++i)
+            out[i] = dst[i];
+        cmsDeleteTransform(t);
+    }
+    cmsCloseProfile(link);
+    return out;
+}
+
+}  // namespace
+
+TEST(StrandProfilerSmallTypes, LinkFromTheCallersTransform)
+{
+    StrandProfilerDataProbe none;
+    EXPECT_EQ(Raised([&] { none.CalcLinkFromTrafo(nullptr); }).GetCode(), ArgErr);
+
+    const HLVector in(4, kCMYK, 30, 50, 70, 10);
+    for (bool perChannel : {false, true}) {
+        StrandProfilerDataProbe profiler;
+        profiler.SetOption("GridA2B0", "9");
+        HLObjectPtr<HLTrafo> squares(new SmallTypesSquares(kCMYK, perChannel), true);
+        profiler.SetTrafo(squares.Get());
+        profiler.CalcLinkFromTrafo(nullptr);
+        HLICCProfile& result = profiler.Result();
+        EXPECT_EQ(result.GetDeviceClass(), HLICCSig("link"));
+        EXPECT_NE(result.FindTag(HLICCSig("pseq"), false), nullptr);
+        HLICCLutTag* a2b = SmallTypesA2B0(result);
+        ASSERT_NE(a2b, nullptr);
+        // Per channel the squares sit in the output curves (0-1): their middle entry is a quarter.
+        HLVector mid;
+        a2b->GetOutputEntry(mid, (a2b->GetOutputEntries() - 1) / 2, kCMYK, kCMYK);
+        if (perChannel)
+            EXPECT_NEAR(mid.At(0), 0.25, 0.01) << "output curves";
+        const HLVector out = LcmsThroughLink(result, in);
+        ExpectColor(out, kCMYK, {9, 25, 49, 1}, perChannel ? 0.2 : 1.5);
+    }
+
+    StrandProfilerDataProbe abstract;
+    HLObjectPtr<HLTrafo> lab(new SmallTypesSquares(kLab, false), true);
+    abstract.SetOption("GridA2B0", "9");
+    abstract.SetTrafo(lab.Get());
+    abstract.CalcLinkFromTrafo(nullptr);
+    EXPECT_EQ(abstract.Result().GetDeviceClass(), HLICCSig("abst"));
+    EXPECT_EQ(abstract.Result().GetColorSpace(), HLICCSig("Lab "));
+}
