@@ -3,12 +3,16 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "HLColor/HLColorTestSupport.h"
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColors.h"
+#include "HLColor/HLMixSpectra.h"
 #include "HLColor/HLSpectra.h"
 #include "HLColor/ICC/HLICCLutTags.h"
+#include "HLColor/ICC/HLICCPrinterFixture.h"
+#include "HLColor/ICC/HLICCProfileFilters.h"
 #include "HLColor/ICC/HLICCTestSupport.h"
 #include "HLCore/HLError.h"
 #include "HLTestSupport.h"
@@ -299,4 +303,174 @@ TEST(StrandProfilerSmallTypes, LinkFromTheCallersTransform)
     abstract.CalcLinkFromTrafo(nullptr);
     EXPECT_EQ(abstract.Result().GetDeviceClass(), HLICCSig("abst"));
     EXPECT_EQ(abstract.Result().GetColorSpace(), HLICCSig("Lab "));
+}
+
+namespace {
+
+// A profiler whose profile filter only records what it is asked to do.
+class SmallTypesFilterSpy : public HLFilterICCProfile
+{
+public:
+    explicit SmallTypesFilterSpy(std::string& log) : log_(log) {}
+    void FilterTagCurves(uint32_t signature, bool inputSide) override
+    {
+        log_ += "curves " + Name(signature) + (inputSide ? " in; " : " out; ");
+    }
+    void FilterTagGrid(uint32_t signature, bool throughCurves, HLProgress*) override
+    {
+        log_ += "grid " + Name(signature) + (throughCurves ? " through; " : "; ");
+    }
+
+private:
+    static std::string Name(uint32_t s)
+    {
+        return {char(s >> 24), char(s >> 16), char(s >> 8), char(s)};
+    }
+    std::string& log_;
+};
+
+class SmallTypesEditProbe : public StrandProfilerDataProbe
+{
+public:
+    std::string log;
+    bool spy = true;
+
+protected:
+    HLFilterICCProfile* MakeProfileFilter() override
+    {
+        return spy ? new SmallTypesFilterSpy(log) : StrandProfilerDataProbe::MakeProfileFilter();
+    }
+};
+
+// Paper, the four solids and a few mixtures of CMYK (0-100).
+HLMatrix SmallTypesCMYKChart()
+{
+    const double values[][4] = {{0, 0, 0, 0},    {100, 0, 0, 0}, {0, 100, 0, 0},  {0, 0, 100, 0},
+                                {0, 0, 0, 100},  {50, 50, 0, 0}, {0, 50, 50, 0},  {50, 0, 50, 0},
+                                {30, 30, 30, 0}, {0, 0, 0, 50},  {70, 20, 10, 20}, {100, 100, 100, 100}};
+    const int32_t n = static_cast<int32_t>(sizeof values / sizeof values[0]);
+    HLMatrix device(4, n, kCMYK);
+    for (int32_t j = 0; j < n; ++j)
+        for (int32_t c = 0; c < 4; ++c)
+            device.GetRef(c, j) = values[j][c];
+    return device;
+}
+
+}  // namespace
+
+TEST(StrandProfilerSmallTypes, EditProfileFiltersTheChosenTables)
+{
+    SmallTypesEditProbe none;
+    EXPECT_EQ(Raised([&] { none.CalcEditProfile(nullptr); }).GetCode(), ArgErr);
+
+    HLObjectPtr<HLICCProfile> source = HLMakePrinterFixture();
+    HLObjectPtr<HLTrafo> model(new HLDefaultColorTrafo(kCMYK, kLab), true);
+    SmallTypesEditProbe profiler;
+    ASSERT_EQ(profiler.SetRoleProfile("SrcProfile", source.Get()), 0);
+    profiler.SetTrafo(model.Get());
+    profiler.SetOption("A2B0EditMode", "5");
+    profiler.SetOption("B2A1EditMode", "2");
+    profiler.CalcEditProfile(nullptr);
+    EXPECT_EQ(profiler.log, "curves A2B0 in; grid A2B0 through; curves B2A1 out; ");
+    EXPECT_EQ(profiler.Result().GetDescription(), source->GetDescription());
+
+    // The real filter skips the tables a matrix profile lacks.
+    SmallTypesEditProbe real;
+    real.spy = false;
+    HLObjectPtr<HLICCProfile> matrix = HLMakeMatrixFixture(HLICCSig("mntr"));
+    real.SetRoleProfile("SrcProfile", matrix.Get());
+    HLObjectPtr<HLTrafo> rgb(new HLDefaultColorTrafo(kRGB, kLab), true);
+    real.SetTrafo(rgb.Get());
+    for (const char* key : {"A2B0EditMode", "A2B1EditMode", "B2A1EditMode"})
+        real.SetOption(key, "7");
+    EXPECT_NO_THROW(real.CalcEditProfile(nullptr));
+    EXPECT_EQ(SmallTypesA2B0(real.Result()), nullptr);
+    EXPECT_EQ(real.Result().GetTagCount(), matrix->GetTagCount());
+}
+
+TEST(StrandProfilerSmallTypes, EditProfileEmbedsPreparedData)
+{
+    const HLMatrix device = SmallTypesCMYKChart();
+    const HLMatrix measured = HLColorConvertMatrix(kLab, device);
+    for (const char* save : {"4", "1"}) {
+        SmallTypesEditProbe profiler;
+        profiler.SetRoleProfile("SrcProfile", HLMakePrinterFixture().Get());
+        profiler.SetData(device, measured);
+        profiler.SetOption("SaveProfilerData", save);
+        profiler.CalcEditProfile(nullptr);
+        EXPECT_EQ(profiler.Result().FindTag(HLICCSig("targ"), false) != nullptr, std::string(save) == "4") << save;
+    }
+}
+
+namespace {
+
+std::vector<std::string> SmallTypesSplit(const std::string& text, char separator)
+{
+    std::vector<std::string> parts;
+    size_t start = 0;
+    for (size_t end; (end = text.find(separator, start)) != std::string::npos; start = end + 1)
+        parts.push_back(text.substr(start, end - start));
+    parts.push_back(text.substr(start));
+    return parts;
+}
+
+// A best-match run against the fixture printer; the measurements are the fixture's own colours,
+// spectral when asked, with cyan printed at a strength.
+std::string SmallTypesBestMatch(bool withReference, bool spectral, double cyanStrength)
+{
+    HLObjectPtr<HLICCProfile> fixture = HLMakePrinterFixture();
+    HLObjectPtr<HLTrafo> trafo(fixture->CreateDeviceToPCSTrafo(3, -3, nullptr), true);
+    const HLMatrix device = SmallTypesCMYKChart();
+    HLMatrix measured = trafo->DoTrafoMatrix(device, nullptr);
+    if (spectral) {
+        measured = HLColorConvertMatrix(kRefl, measured);
+        const HLVector paper = measured.GetCol(0);
+        measured.SetCol(1, HLMixSpectra(measured.GetCol(1), paper, cyanStrength, 2));
+    }
+    StrandProfilerDataProbe profiler;
+    if (withReference)
+        profiler.SetRoleProfile("RefProfile", fixture.Get());
+    profiler.SetData(device, measured);
+    return profiler.GetOption("CalcBestMatch", "", false).GetCString();
+}
+
+}  // namespace
+
+TEST(StrandProfilerSmallTypes, BestMatchReport)
+{
+    const std::string failed = SmallTypesBestMatch(false, false, 1);
+    EXPECT_EQ(failed.rfind("Error = Error=20 (", 0), 0u) << failed;
+
+    const std::string report = SmallTypesBestMatch(true, false, 1);
+    const std::vector<std::string> lines = SmallTypesSplit(report, '\n');
+    ASSERT_EQ(lines.size(), 5u) << report;
+    EXPECT_NE(report.back(), '\n');
+    const std::vector<std::string> header = SmallTypesSplit(lines[0], '\t');
+    ASSERT_EQ(header.size(), 15u);
+    EXPECT_EQ(header[0], "Channel");
+    EXPECT_EQ(header[1], "Reference_L");
+    EXPECT_EQ(header[7], "Current_Density");
+    EXPECT_EQ(header[9], "BestMatch(%)");
+    EXPECT_EQ(header[14], "BestMatch_dE76");
+    for (int32_t i = 1; i < 5; ++i) {
+        const std::vector<std::string> f = SmallTypesSplit(lines[i], '\t');
+        ASSERT_EQ(f.size(), 15u) << lines[i];
+        EXPECT_EQ(f[0], std::to_string(i - 1));
+        // The measurements are the reference's own: nothing to improve.
+        EXPECT_EQ(f[9], "100.00") << lines[i];
+        for (int32_t k = 0; k < 3; ++k) {
+            EXPECT_EQ(f[1 + k], f[4 + k]) << lines[i];
+            EXPECT_EQ(f[4 + k], f[10 + k]) << lines[i];
+        }
+        EXPECT_EQ(f[7], f[13]);
+        EXPECT_EQ(f[8], "0.00");
+    }
+
+    // Cyan printed at 80 % of its strength takes 125 % to match.
+    const std::vector<std::string> weak = SmallTypesSplit(SmallTypesBestMatch(true, true, 0.8), '\n');
+    ASSERT_EQ(weak.size(), 5u);
+    const std::vector<std::string> cyan = SmallTypesSplit(weak[1], '\t');
+    ASSERT_EQ(cyan.size(), 15u);
+    EXPECT_NEAR(std::stod(cyan[9]), 125, 1) << weak[1];
+    EXPECT_LT(std::stod(cyan[14]), std::stod(cyan[8]));
 }
