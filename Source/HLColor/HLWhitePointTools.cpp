@@ -29,6 +29,16 @@ void SearchMixWeight(const HLVector& target, const HLVector& c1, const HLVector&
 
 }  // namespace HLWhitePointToolsLocal
 
+HLMatrix HLPrimariesMatrix(const HLVector& p1, const HLVector& p2, const HLVector& p3)
+{
+    HLMatrix m(3, 3);
+    const HLVector* columns[3] = {&p1, &p2, &p3};
+    for (int32_t col = 0; col < 3; ++col)
+        for (int32_t row = 0; row < 3; ++row)
+            m.GetRef(row, col) = columns[col]->At(row);
+    return m;
+}
+
 void HLScalePrimariesToWhite(HLVector& p1, HLVector& p2, HLVector& p3, const HLVector& white)
 {
     HLVector x1 = HLColorConvert(HLColorTypes::kXYZ, p1);

@@ -10,6 +10,8 @@ class HLColorDifference;
 
 // Each primary, in XYZ, scaled so that the three sum to the white; written back in its own type.
 void HLScalePrimariesToWhite(HLVector& p1, HLVector& p2, HLVector& p3, const HLVector& white);
+// The 3 x 3 matrix whose columns are the three primaries.
+HLMatrix HLPrimariesMatrix(const HLVector& p1, const HLVector& p2, const HLVector& p3);
 // The same with one factor per XYZ component (the white's component where the sum is 0).
 void HLScalePrimariesToWhitePerChannel(HLVector& p1, HLVector& p2, HLVector& p3, const HLVector& white);
 // The white is the column of largest X + Y + Z, the black the one of smallest L* + C*/2 relative

@@ -68,16 +68,6 @@ HLVector MntrRGB(double r, double g, double b)
     return HLVector(3, kRGB, r, g, b);
 }
 
-HLMatrix MntrColumns(const HLVector& a, const HLVector& b, const HLVector& c)
-{
-    HLMatrix m(3, 3);
-    const HLVector* columns[3] = {&a, &b, &c};
-    for (int32_t col = 0; col < 3; ++col)
-        for (int32_t row = 0; row < 3; ++row)
-            m.GetRef(row, col) = columns[col]->At(row);
-    return m;
-}
-
 // The three curves as a plain set over 0..1, or gamma 2.0 each when there are none.
 HLObjectPtr<HLVectorLinearization> MntrPlainCurves(const HLColorLinearization* curves, double gamma)
 {
@@ -171,7 +161,7 @@ void MntrBlackOffsetInverse(HLMonitorTrafo& model, int32_t method, HLMatrix& mat
     for (HLVector* p : {&red, &green, &blue})
         p->SetColorType(kXYZ);
     HLScalePrimariesToWhite(red, green, blue, rest);
-    matrix = MntrColumns(red, green, blue);
+    matrix = HLPrimariesMatrix(red, green, blue);
     const HLVector o = Inverse(matrix) * black;
     for (int32_t col = 0; col < 3; ++col)
         for (int32_t row = 0; row < 3; ++row)

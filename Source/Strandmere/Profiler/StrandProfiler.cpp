@@ -189,8 +189,6 @@ StrandGridSizes StrandProfiler::GetGridSizes(HLColorType deviceType)
 void StrandProfiler::CalcLinearizePrinter(HLProgress*) { HLRaise(UndefProc, nullptr, kSource, 1302); }
 void StrandProfiler::CalcMergePrinter(HLProgress*) { HLRaise(UndefProc, nullptr, kSource, 1303); }
 void StrandProfiler::CalcMonitor(HLProgress*) { HLRaise(UndefProc, nullptr, kSource, 1304); }
-void StrandProfiler::CalcChromaCorrection(HLProgress*) { HLRaise(UndefProc, nullptr, kSource, 1306); }
-void StrandProfiler::CalcCorrection(HLProgress*) { HLRaise(UndefProc, nullptr, kSource, 1307); }
 void StrandProfiler::CalcDeviceLink(HLProgress*) { HLRaise(UndefProc, nullptr, kSource, 1308); }
 void StrandProfiler::CalcDirectLink(HLProgress*) { HLRaise(UndefProc, nullptr, kSource, 1309); }
 void StrandProfiler::CalcOptimizeDeviceLink(HLProgress*) { HLRaise(UndefProc, nullptr, kSource, 1310); }
@@ -203,8 +201,6 @@ void StrandProfiler::CalcLinearizationDeviceLink(HLProgress*) { HLRaise(UndefPro
 void StrandProfiler::CalcInkSplitDeviceLink(HLProgress*) { HLRaise(UndefProc, nullptr, kSource, 1317); }
 void StrandProfiler::CalcPreviewProfile(HLProgress*) { HLRaise(UndefProc, nullptr, kSource, 1318); }
 void StrandProfiler::CalcColorSeparation(HLProgress*) { HLRaise(UndefProc, nullptr, kSource, 1319); }
-void StrandProfiler::CalcEditProfile(HLProgress*) { HLRaise(UndefProc, nullptr, kSource, 1320); }
-HLString StrandProfiler::CalcBestMatch() { HLRaise(UndefProc, nullptr, kSource, 1321); }
 
 StrandMixProfiler::StrandMixProfiler() = default;
 

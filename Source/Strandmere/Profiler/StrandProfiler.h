@@ -16,6 +16,7 @@
 class HLChannelOrderTrafo;
 class HLColorOrderTrafo;
 class HLColorSeparationBase;
+class HLFilterICCProfile;
 class HLMultiColorGeneration;
 class HLProgress;
 
@@ -188,8 +189,12 @@ public:
     virtual void CalcColorSeparation(HLProgress* progress);
     virtual void CalcEditProfile(HLProgress* progress);
     virtual void PostProcess();
-    // The best-match report of "CalcBestMatch".
+    // The best-match report of "CalcBestMatch": a header and one tab-separated line per device
+    // channel; a failure becomes the text "Error = " and its message.
     virtual HLString CalcBestMatch();
+    // The profile sampled from the device transform: a device link, or an abstract profile
+    // from CIE to CIE; a transform that acts per channel goes into the output curves.
+    virtual void CalcLinkFromTrafo(HLProgress* progress);
 
     // Post-processing and colorant tags (StrandProfilerPostProcess.cpp).
     // A colorant table for a multicolour space: with outputSide false 'clrt' for the colour space
@@ -229,6 +234,8 @@ protected:
                                         HLProgress* progress);
     virtual HLMatrix RepairMonotony(const HLMatrix& device, const HLMatrix& measured, HLProgress* progress);
     virtual HLMatrix RepairPaperWhite(const HLMatrix& device, const HLMatrix& measured, HLProgress* progress);
+    // The filter that re-computes the tables of an edited profile; the caller owns it.
+    virtual HLFilterICCProfile* MakeProfileFilter();
 
     // The object field of one of the eight roles; null for any other name.
     HLObjectPtr<HLICCProfile>* RoleField(const HLString& role);

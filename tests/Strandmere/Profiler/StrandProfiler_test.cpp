@@ -158,9 +158,17 @@ TEST(StrandProfiler, RoutinesNotBuiltYetStopTheCalculation)
     for (int32_t i = 0; i < count; ++i) {
         profiler.SetOption("ProfileType", types[i].name);
         // The adaptation routine is built: without data the white search finds no column; the
-        // printer routine finds no data for its model.
+        // printer routine finds no data for its model; the edit has no source profile. The two
+        // corrections need no data.
         const std::string name = types[i].name;
-        const int32_t expected = name == "Adaptation" ? IndexError : name == "Printer" ? DimMismatch : UndefProc;
+        if (name == "Correction" || name == "ChromaCorrection") {
+            EXPECT_NO_THROW(profiler.Calculate(nullptr)) << types[i].name;
+            continue;
+        }
+        const int32_t expected = name == "Adaptation" ? IndexError
+                                 : name == "Printer"  ? DimMismatch
+                                 : name == "EditProfile" ? ArgErr
+                                                        : UndefProc;
         EXPECT_EQ(Raised([&] { profiler.Calculate(nullptr); }).GetCode(), expected) << types[i].name;
     }
 }
