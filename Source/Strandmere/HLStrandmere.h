@@ -106,7 +106,7 @@ HL_API HLTrafoRef HLGetProfilerSeparation(HLProfilerRef profiler);
    later commands, with "" removes it. Commands: "AddData" (chart text), "AddFile", "SaveFile" (a
    path), "Averaging", "Merge", "Redundancy", "Correct", "Smooth", "Rescale", "Brightener",
    "ToneValue", "White", "BlackOverprint", "ColorSpace"; 3 for an unknown command, which changes
-   nothing. The charts change only when a command succeeds. The text export answers a block for
+   nothing; null data is "". The charts change only when a command succeeds. The text export answers a block for
    HLFreeMemory, null on failure; the data exports read and add the first chart's samples. */
 HL_API HLCorrectionRef HLNewHLCorrectionRef(void);
 HL_API void HLFreeHLCorrectionRef(HLCorrectionRef correction);

@@ -28,30 +28,8 @@
 #include "HLIO/HLProgress.h"
 #include "HLTools/HLTinyXMLWriter.h"
 #include "Strandmere/HLExport.h"
+#include "Strandmere/StrandmereCorrection.h"
 #include "Strandmere/Profiler/HLExportFrame.h"
-
-// The object behind a correction handle: the charts and the options that commands leave for the
-// commands after them.
-class SMXMeasurementCorrection : public HLObject
-{
-public:
-    static constexpr const char* kSource = "StrandmereCorrection";
-
-    SMXMeasurementCorrection() = default;
-    HL_DECLARE_CLASS(SMXMeasurementCorrection, HLObject)
-
-    MeasCoData& GetCharts() { return charts_; }
-    HLDataBase& GetOptions() { return options_; }
-
-    virtual void DoCorrection(const HLString& command, const HLString& data, HLProgressProc callback, int32_t user);
-    // Adds the chart as loading does: XYZ of reflective range becomes Lab, a chart without
-    // samples raises FormatErr.
-    void AddChart(const HLColorChart& chart);
-
-private:
-    MeasCoData charts_;
-    HLDataBase options_;
-};
 
 namespace StrandmereCorrectionLocal {
 
@@ -260,10 +238,11 @@ HL_EXPORT int32_t HLDoCorrection(HLCorrectionRef correction, const char* command
                                  HLProgressProc progress, int32_t user)
 {
     using namespace StrandmereCorrectionLocal;
-    if (!correction || !command || !data)
+    if (!correction || !command)
         return HLExportArgErr(kSource, 1010);
+    // Commands without data may pass none.
     return HLExportResult(
-        [&] { Held(correction)->DoCorrection(HLString(command), HLString(data), progress, user); });
+        [&] { Held(correction)->DoCorrection(HLString(command), HLString(data ? data : ""), progress, user); });
 }
 
 HL_EXPORT int32_t HLCorrectionReadData(HLCorrectionRef correction, HLFileSpecRef spec)
