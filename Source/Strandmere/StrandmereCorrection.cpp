@@ -203,7 +203,7 @@ void SMXMeasurementCorrection::DoCorrection(const HLString& command, const HLStr
     }
     if (!tool->CanApply(charts_))
         HLRaise(ArgErr, nullptr, kSource, 2020);
-    // Without a callback the tools skip their timed progress steps.
+    // The tools get a progress only when the caller gave a callback.
     HLCallBackProgress progress(callback, user);
     MeasCoData result = tool->Apply(charts_, callback ? &progress : nullptr);
     charts_ = result;
