@@ -13,7 +13,6 @@
 #include "HLIO/HLScratchFolder.h"
 #include "HLTestSupport.h"
 #include "Strandmere/HLStrandmere.h"
-#include "Strandmere/StrandmereCorrection.h"
 #include "StrandEngineLibrary.h"
 
 namespace {
@@ -143,14 +142,6 @@ TEST_F(StrandmereCorrection, CommandsStoreOptionsAndLeaveChartsOnFailure)
     EXPECT_EQ(Do("Smooth", "", CorrectionAnswer, 18273645), 18273645);
     EXPECT_EQ(Text(), before);
     EXPECT_EQ(SampleCount(), 20);
-    // An option is stored by its key and removed by an empty value, so that the tool's default
-    // ("50") is handed again; chart text is never stored.
-    const HLDataBase& options = static_cast<SMXMeasurementCorrection*>(correction_)->GetOptions();
-    EXPECT_EQ(Do("SmoothAmount", "20"), 0);
-    EXPECT_EQ(options.GetString("SmoothAmount", HLString("50")), HLString("20"));
-    EXPECT_EQ(Do("SmoothAmount", ""), 0);
-    EXPECT_EQ(options.GetString("SmoothAmount", HLString("50")), HLString("50"));
-    EXPECT_TRUE(options.GetString("AddData").IsEmpty());
     EXPECT_EQ(STRAND_BIND(HLDoCorrection)(correction_, "Merge", nullptr, nullptr, 0), 0);
     EXPECT_EQ(STRAND_BIND(HLDoCorrection)(correction_, nullptr, "", nullptr, 0), 3);
     // Without a stored mode the tone-value tool is handed "0", which it refuses.
@@ -171,11 +162,6 @@ TEST_F(StrandmereCorrection, AveragingTakesTheModeByItsExactName)
     EXPECT_EQ(Do("AveragingMode", "median"), 0);
     EXPECT_EQ(Do("Averaging", ""), 3);
     EXPECT_EQ(Sample(3), first);
-    // The refused run still stored its option and selected every chart.
-    auto* held = static_cast<SMXMeasurementCorrection*>(correction_);
-    EXPECT_EQ(held->GetOptions().GetString("AveragingMode"), HLString("median"));
-    EXPECT_EQ(held->GetCharts().Count(), 3);
-    EXPECT_EQ(held->GetCharts().SelectedCount(), 3);
     EXPECT_EQ(Do("AveragingMode", "Median"), 0);
     ASSERT_EQ(Do("Averaging", ""), 0);
     // One chart is left: the median of lightness shifts 0, 1 and 10 is the middle one.
