@@ -23,6 +23,7 @@ typedef void* HLFileSpecRef;
 typedef void* HLTrafoRef;
 typedef void* HLICCProfileRef;
 typedef void* HLProfilerRef;
+typedef void* HLCorrectionRef;
 
 /* Progress of a long operation: (permille done, 1000, the caller's value); a non-zero answer
    stops the operation, and the answer becomes its result. */
@@ -99,6 +100,27 @@ HL_API int32_t HLSetMixProfilerProfile(HLProfilerRef profiler, HLFileSpecRef spe
    transform handle; null for a null profiler, when the options give no separation, or on any
    error. */
 HL_API HLTrafoRef HLGetProfilerSeparation(HLProfilerRef profiler);
+
+/* Measurement correction: charts loaded, repaired and read back through a small command language.
+   HLDoCorrection runs one command of data text; an option key with a value stores the value for
+   later commands, with "" removes it. Commands: "AddData" (chart text), "AddFile", "SaveFile" (a
+   path), "Averaging", "Merge", "Redundancy", "Correct", "Smooth", "Rescale", "Brightener",
+   "ToneValue", "White", "BlackOverprint", "ColorSpace"; 3 for an unknown command, which changes
+   nothing; null data is "". The charts change only when a command succeeds. The text export answers a block for
+   HLFreeMemory, null on failure; the data exports read and add the first chart's samples. */
+HL_API HLCorrectionRef HLNewHLCorrectionRef(void);
+HL_API void HLFreeHLCorrectionRef(HLCorrectionRef correction);
+HL_API int32_t HLDoCorrection(HLCorrectionRef correction, const char* command, const char* data,
+                              HLProgressProc progress, int32_t user);
+HL_API int32_t HLCorrectionReadData(HLCorrectionRef correction, HLFileSpecRef spec);
+HL_API int32_t HLCorrectionWriteData(HLCorrectionRef correction, HLFileSpecRef spec);
+HL_API void* HLCorrectionWriteToMemory(HLCorrectionRef correction, int32_t* length);
+HL_API int32_t HLCorrectionGetDataInfo(HLCorrectionRef correction, int32_t* sampleCount, int32_t* deviceChannels,
+                                       int32_t* cieChannels, int32_t* deviceColorType, int32_t* cieColorType);
+HL_API int32_t HLCorrectionGetDataSample(HLCorrectionRef correction, int32_t index, int32_t deviceLength,
+                                         int32_t cieLength, double* device, double* cie);
+HL_API int32_t HLCorrectionSetData(HLCorrectionRef correction, int32_t count, const HLVectorDataSet* device,
+                                   const HLVectorDataSet* cie);
 
 /* Profile objects: read from a file or memory, written to a file (version flags: 2 for an ICC
    version 2.4 file, 4 for 4.2, 0 keeps the header's version; a text file name such as ".txt"
