@@ -157,10 +157,13 @@ TEST(StrandProfiler, RoutinesNotBuiltYetStopTheCalculation)
     ASSERT_EQ(count, 20);
     for (int32_t i = 0; i < count; ++i) {
         profiler.SetOption("ProfileType", types[i].name);
-        // The adaptation routine is built: without data the white search finds no column; the
-        // printer routine finds no data for its model.
+        // The adaptation routine is built: without data the white search finds no column, as
+        // does the display model's search for the pure colours; the printer routine finds no
+        // data for its model.
         const std::string name = types[i].name;
-        const int32_t expected = name == "Adaptation" ? IndexError : name == "Printer" ? DimMismatch : UndefProc;
+        const int32_t expected = name == "Adaptation" || name == "Monitor" ? IndexError
+                                 : name == "Printer"                      ? DimMismatch
+                                                                          : UndefProc;
         EXPECT_EQ(Raised([&] { profiler.Calculate(nullptr); }).GetCode(), expected) << types[i].name;
     }
 }
