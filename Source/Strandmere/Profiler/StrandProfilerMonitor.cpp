@@ -156,21 +156,22 @@ void StrandProfiler::CalcMonitorProfile(HLICCProfile* profile, HLProgress* progr
     PrepareMeasurements(device, measured, adaptation, progress);
 
     if (mode == "Test") {
-        HLObjectPtr<HLICCProfile> tested(GetRoleProfile("SrcProfile"), true);
-        if (!tested.IsValid())
+        HLObjectPtr<HLICCProfile> source(GetRoleProfile("SrcProfile"), true);
+        if (!source.IsValid())
             HLRaise(ArgErr, nullptr, kSource, 1341);
         HLObjectPtr<HLDataBase> report(new HLDataBase(), true);
-        HLTestMonitorProfile(tested.GetPtr(), device, measured, *report);
+        HLTestMonitorProfile(source.GetPtr(), device, measured, *report);
         HLDataBase results;
-        if (tested->FindTag(HLICCSig("test"), false))
-            results.FromText(tested->GetText(HLICCSig("test")));
+        if (source->FindTag(HLICCSig("test"), false))
+            results.FromText(source->GetText(HLICCSig("test")));
         const int32_t count = results.GetLong("Count", 0);
         results.SetLong("Count", count + 1);
         HLString key;
         key.Format("%d", count);
         results.SetSubDataBase(key, report.GetPtr(), false);
-        tested->SetText(HLICCSig("test"), results.ToText());
-        *profile = *tested;
+        // The caller's profile object stays as it was: the result is a copy with a new tag.
+        *profile = *source;
+        profile->AddTextTag(HLICCSig("test"), results.ToText());
     } else {
         HLICCProfileMntr display;
         HLObjectPtr<HLMonitorTrafo> model(new HLMonitorTrafo(), true);

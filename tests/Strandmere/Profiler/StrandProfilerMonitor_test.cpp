@@ -373,13 +373,15 @@ TEST(StrandProfilerMonitor, TestResultsAreCountedInTheTestTag)
     // The tested profile is the result, with its own tags.
     EXPECT_NE(once.FindTag(HLICCSig("rTRC"), true), nullptr);
 
+    EXPECT_EQ(source->FindTag(HLICCSig("test"), false), nullptr) << "the source object is left alone";
     HLObjectPtr<HLICCProfile> again(new HLICCProfile(once), true);
     MonitorProbe second("Test");
     second.SetRoleProfile("SrcProfile", again.GetPtr());
     HLDataBase twice;
     twice.FromText(second.Run().GetText(HLICCSig("test")));
     EXPECT_EQ(twice.GetLong("Count"), 2);
-    EXPECT_NE(twice.FindSubDataBase("0"), nullptr);
+    ASSERT_NE(twice.FindSubDataBase("0"), nullptr);
+    EXPECT_EQ(twice.FindSubDataBase("0")->GetString("Date"), results.FindSubDataBase("0")->GetString("Date"));
     EXPECT_NE(twice.FindSubDataBase("1"), nullptr);
 
     for (const char* mode : {"Test", "Auto"}) {
@@ -397,4 +399,30 @@ TEST(StrandProfilerMonitor, CalculateReplacesTheProfileWhole)
     EXPECT_EQ(result->GetDeviceClass(), HLICCSig("mntr"));
     EXPECT_NE(result->FindTag(HLICCSig("vcgt"), false), nullptr);
     EXPECT_NE(result->FindTag(HLICCSig("targ"), false), nullptr);
+}
+
+TEST(StrandProfilerMonitor, CalibrationTargetsReachTheDisplay)
+{
+    // "MntrWhite" as a temperature: the driven display's white has that chromaticity.
+    MonitorProbe warm(nullptr);
+    warm.SetOption("MntrWhite", "5000");
+    HLColorLinearization ramp = ProfileRamp(warm.Run());
+    HLObjectPtr<HLMonitorTrafo> display = MonitorDisplay();
+    HLVector rgb(3, kRGB);
+    for (int32_t c = 0; c < 3; ++c)
+        rgb[c] = ramp.GetCurve(c).Apply(1.0) * 255;
+    const HLVector white = display->RGBToXYZ(rgb);
+    const HLVector d50 = HLTemperatureToXYZ(5000, HLDefaultSpectralWeights());
+    EXPECT_NEAR(white.At(0) / white.At(1), d50.At(0) / d50.At(1), 0.01);
+    EXPECT_NEAR(white.At(2) / white.At(1), d50.At(2) / d50.At(1), 0.01);
+
+    // "Auto" takes the gamma of the source profile.
+    HLObjectPtr<HLMonitorTrafo> source = MonitorDisplay();
+    source->SetToneGamma(2.4);
+    HLObjectPtr<HLICCProfileMntr> made(new HLICCProfileMntr(), true);
+    made->SetMatrixTags(*source, 2, true);
+    made->SetTRCs(*source->GetToneCurves());
+    MonitorProbe automatic("Auto");
+    automatic.SetRoleProfile("SrcProfile", made.GetPtr());
+    EXPECT_NEAR(LcmsGamma(automatic.Run(), cmsSigRedTRCTag), 2.4, 0.01);
 }
