@@ -26,17 +26,19 @@ using HLColorTypes::kXYZ;
 constexpr int32_t kCalibrationSteps = 11;
 constexpr int32_t kLutGridPoints = 9;
 constexpr int32_t kToneCurveEntries = 256;
+constexpr double kNoTargetGamma = 0;
 
 // Primaries, white and black from the patches nearest to the device's pure colours, then the
-// given tone curves (or the fitted ones when the gamma is 0) and the RGB correction.
-void FitMonitorModel(HLMonitorTrafo& model, const HLMatrix& device, const HLMatrix& measured, double gamma)
+// tone curves and the RGB correction. A positive target gamma becomes every tone curve; without
+// one (or for a target curve of a code, which is no pure gamma) the curves are fitted.
+void FitMonitorModel(HLMonitorTrafo& model, const HLMatrix& device, const HLMatrix& measured, double targetGamma)
 {
     model.Reset();
     model.SetPrimariesFromPatches(device, measured);
-    if (gamma == 0)
-        model.FitToneCurves(device, measured);
+    if (targetGamma > 0)
+        model.SetToneGamma(targetGamma);
     else
-        model.SetToneGamma(gamma);
+        model.FitToneCurves(device, measured);
     model.FitCorrection(device, measured);
 }
 
@@ -180,7 +182,7 @@ void StrandProfiler::CalcMonitorProfile(HLICCProfile* profile, HLProgress* progr
         const int32_t format = GetOption("MntrFormat", "0", false).ToLong();
         HLVector black(3, kXYZ, 0, 0, 0);
         if (mode != "Init") {
-            FitMonitorModel(*model, device, measured, 0);
+            FitMonitorModel(*model, device, measured, kNoTargetGamma);
             HLMatrix predicted(measured);
             black = MonitorBlackPoint(*model);
             if (mode != "Profile") {

@@ -416,6 +416,16 @@ TEST(StrandProfilerMonitor, CalibrationTargetsReachTheDisplay)
     EXPECT_NEAR(white.At(0) / white.At(1), d50.At(0) / d50.At(1), 0.01);
     EXPECT_NEAR(white.At(2) / white.At(1), d50.At(2) / d50.At(1), 0.01);
 
+    // A target curve of a code (here CIE lightness) is fitted to the calibrated display: its
+    // midtone grey is L* 50.
+    MonitorProbe lightness(nullptr);
+    lightness.SetOption("MntrCurve", "-22");
+    HLICCProfile& lstar = lightness.Run();
+    HLCurveLinearization red;
+    lstar.LoadCurve(&red, HLICCSig("rTRC"));
+    EXPECT_GT(red.GetForm(), 1);
+    EXPECT_NEAR(red.Apply(0.5), 0.1842, 0.01);
+
     // "Auto" takes the gamma of the source profile.
     HLObjectPtr<HLMonitorTrafo> source = MonitorDisplay();
     source->SetToneGamma(2.4);
