@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "HLColor/HLColors.h"
+#include "HLColor/HLLinearization.h"
 #include "HLColor/ICC/HLICCNumericTags.h"
 #include "HLCore/HLError.h"
 #include "HLDevices/HLMonitorMgr.h"
@@ -83,6 +85,17 @@ void HLGamma::GetChannelCurve(int32_t channel, HLVector& curve) const
     curve.SetDim(n);
     for (int32_t i = 0; i < n; ++i)
         curve[i] = GetEntry(static_cast<uint32_t>(channel), static_cast<uint32_t>(i)) / 65535.0;
+}
+
+void HLGamma::GetCurves(HLColorLinearization& curves) const
+{
+    curves.SetColorType(HLColorTypes::kRGB);
+    curves.SetChannelCount(3);
+    for (int32_t k = 0; k < 3; ++k) {
+        HLVector samples;
+        GetChannelCurve(k, samples);
+        curves.GetCurve(k).SetValues(samples);
+    }
 }
 
 void HLGamma::SetFromGamma(const HLVector& start, const HLVector& end, const HLVector& gamma)

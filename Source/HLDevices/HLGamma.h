@@ -7,6 +7,7 @@
 
 #include "HLMath/HLVector.h"
 
+class HLColorLinearization;
 class HLTrafo;
 
 class HLGamma
@@ -42,6 +43,8 @@ public:
     // The ramp must rise by at least 1000 over the three channels, else InvalidGammaTable.
     void CheckRamp();
     void GetChannelCurve(int32_t channel, HLVector& curve) const;
+    // The ramp as three 'RGB ' curves, each a table of the entries / 65535.
+    void GetCurves(HLColorLinearization& curves) const;
     // Start and end on the 0..255 scale, one gamma per channel.
     void SetFromGamma(const HLVector& start, const HLVector& end, const HLVector& gamma);
     // Grey levels through the transform; none gives the identity.

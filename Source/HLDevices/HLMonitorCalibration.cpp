@@ -468,13 +468,7 @@ void MonitorCalibrator::ReadCurves(HLColorLinearization& curves)
     if (!gamma)
         return;
     gamma->Load();
-    curves.SetColorType(HLColorTypes::kRGB);
-    curves.SetChannelCount(3);
-    for (int32_t k = 0; k < 3; ++k) {
-        HLVector samples;
-        gamma->GetChannelCurve(k, samples);
-        curves.GetCurve(k).SetValues(samples);
-    }
+    gamma->GetCurves(curves);
 }
 
 // Display profiles.

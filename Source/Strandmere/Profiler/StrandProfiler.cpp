@@ -188,7 +188,6 @@ StrandGridSizes StrandProfiler::GetGridSizes(HLColorType deviceType)
 // then a calculation that reaches one stops with UndefProc.
 void StrandProfiler::CalcLinearizePrinter(HLProgress*) { HLRaise(UndefProc, nullptr, kSource, 1302); }
 void StrandProfiler::CalcMergePrinter(HLProgress*) { HLRaise(UndefProc, nullptr, kSource, 1303); }
-void StrandProfiler::CalcMonitor(HLProgress*) { HLRaise(UndefProc, nullptr, kSource, 1304); }
 void StrandProfiler::CalcDeviceLink(HLProgress*) { HLRaise(UndefProc, nullptr, kSource, 1308); }
 void StrandProfiler::CalcDirectLink(HLProgress*) { HLRaise(UndefProc, nullptr, kSource, 1309); }
 void StrandProfiler::CalcOptimizeDeviceLink(HLProgress*) { HLRaise(UndefProc, nullptr, kSource, 1310); }
@@ -199,7 +198,6 @@ void StrandProfiler::CalcMergeDeviceLink(HLProgress*) { HLRaise(UndefProc, nullp
 void StrandProfiler::CalcInkLimitDeviceLink(HLProgress*) { HLRaise(UndefProc, nullptr, kSource, 1315); }
 void StrandProfiler::CalcLinearizationDeviceLink(HLProgress*) { HLRaise(UndefProc, nullptr, kSource, 1316); }
 void StrandProfiler::CalcInkSplitDeviceLink(HLProgress*) { HLRaise(UndefProc, nullptr, kSource, 1317); }
-void StrandProfiler::CalcPreviewProfile(HLProgress*) { HLRaise(UndefProc, nullptr, kSource, 1318); }
 void StrandProfiler::CalcColorSeparation(HLProgress*) { HLRaise(UndefProc, nullptr, kSource, 1319); }
 
 StrandMixProfiler::StrandMixProfiler() = default;

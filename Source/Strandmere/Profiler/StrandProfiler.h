@@ -107,6 +107,8 @@ public:
     // Measurement corrections (StrandProfilerCorrections.cpp).
     // The adaptation method that the option's text names, else the default.
     virtual int32_t GetAdaptationMethod(const HLString& option, int32_t def);
+    // The method a text names ("Bradford", "von Kries" ...), else the default.
+    static int32_t AdaptationMethodFromText(const HLString& text, int32_t def);
     virtual void CorrectBrightener(const HLMatrix& device, HLMatrix& measured);
     virtual void CorrectMeasurement(const HLMatrix& device, HLMatrix& measured, HLProgress* progress);
     virtual void CorrectWhitePoint(const HLMatrix& device, HLMatrix& measured);
@@ -166,6 +168,19 @@ public:
     // The file of a role's profile, looked for in the colour folders too; false when the role
     // names no profile file (an object, no value, another file type). FileNotOpen when missing.
     virtual bool GetRoleProfileSpec(const HLString& role, HLFileSpec& spec);
+
+    // Display profiles (StrandProfilerMonitor.cpp).
+    // Tests "SrcProfile" against the measurements ("MntrMode" "Test") or profiles the display,
+    // calibrated to the targets unless the mode is "Init" or "Profile"; the profile handed in is
+    // replaced whole.
+    virtual void CalcMonitorProfile(HLICCProfile* profile, HLProgress* progress);
+    // The calibration targets of "MntrCurve" (stored), "MntrWhite", "MntrLuminance",
+    // "MntrBrightness" (a percentage) and "MntrBlackXYZ", in this order.
+    virtual void SetMonitorTargets(class MonitorCalibrationTargets& targets);
+    // The targets a display profile was made for; method receives its adaptation method
+    // ("AdaptationType" of its options, else "ChromaticAdaptation", else Bradford).
+    virtual void SetMonitorTargetsFromProfile(HLICCProfile* profile, class MonitorCalibrationTargets& targets,
+                                              int32_t& method);
 
     // The routines of the profile types. Each leaves its profile in the result.
     virtual void CalcPrinter(HLProgress* progress);

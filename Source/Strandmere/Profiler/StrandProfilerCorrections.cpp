@@ -57,7 +57,11 @@ HLMatrix StrandCorrectionsInXYZ(HLTrafo& trafo, const HLMatrix& measured)
 
 int32_t StrandProfiler::GetAdaptationMethod(const HLString& option, int32_t def)
 {
-    const HLString text = GetOption(option, HLString(), false);
+    return AdaptationMethodFromText(GetOption(option, HLString(), false), def);
+}
+
+int32_t StrandProfiler::AdaptationMethodFromText(const HLString& text, int32_t def)
+{
     const auto has = [&](const char* word) { return text.Find(word, 0, true) >= 0; };
     if (has("wrong") && has("kries"))
         return 0;

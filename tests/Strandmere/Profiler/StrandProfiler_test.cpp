@@ -157,18 +157,19 @@ TEST(StrandProfiler, RoutinesNotBuiltYetStopTheCalculation)
     ASSERT_EQ(count, 20);
     for (int32_t i = 0; i < count; ++i) {
         profiler.SetOption("ProfileType", types[i].name);
-        // The adaptation routine is built: without data the white search finds no column; the
-        // printer routine finds no data for its model; the edit has no source profile. The two
+        // The adaptation routine is built: without data the white search finds no column, as
+        // does the display model's search for the pure colours; the printer routine finds no
+        // data for its model; the edit and the preview have no source profile. The two
         // corrections need no data.
         const std::string name = types[i].name;
         if (name == "Correction" || name == "ChromaCorrection") {
             EXPECT_NO_THROW(profiler.Calculate(nullptr)) << types[i].name;
             continue;
         }
-        const int32_t expected = name == "Adaptation" ? IndexError
-                                 : name == "Printer"  ? DimMismatch
-                                 : name == "EditProfile" ? ArgErr
-                                                        : UndefProc;
+        const int32_t expected = name == "Adaptation" || name == "Monitor"        ? IndexError
+                                 : name == "Printer"                              ? DimMismatch
+                                 : name == "EditProfile" || name == "PreviewProfile" ? ArgErr
+                                                                                  : UndefProc;
         EXPECT_EQ(Raised([&] { profiler.Calculate(nullptr); }).GetCode(), expected) << types[i].name;
     }
 }
