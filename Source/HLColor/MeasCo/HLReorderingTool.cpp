@@ -11,6 +11,9 @@
 
 namespace {
 
+// The mode "SortChannelWise" sets.
+constexpr int32_t kSortChannelWise = 8;
+
 // The row length of the chart's layout keywords (or the default for n patches), held within
 // 1..n patches so that a stored length cannot call for more fillers than there are patches.
 int32_t RowLength(const HLColorChart& chart, int32_t n)
@@ -57,6 +60,34 @@ void NameFillers(HLDataBase& keywords, int32_t n, int32_t end)
             level->SetString(HLString().Format("%d", static_cast<int>(k)),
                              HLString().Format("Dummy_%d", static_cast<int>(k - n + 1)));
     }
+}
+
+// The channel-wise sort of the matrix with the order it made (new position to old). The old
+// positions ride along as a last row: the sort compares channels first to last, so that row only
+// decides between patches equal in every channel, where it keeps their order.
+HLMatrix SortedWithOrder(const HLMatrix& m, int32_t& layout, HLDataBase* records, HLArray<int32_t>& order)
+{
+    const int32_t h = m.GetHeight(), n = m.GetWidth();
+    HLMatrix withIndex(h + 1, n);
+    withIndex.SetSubMatrix(0, 0, m);
+    for (int32_t j = 0; j < n; ++j)
+        withIndex.GetRef(h, j) = j;
+    HLMatrix sorted;
+    HLReorderChart(sorted, withIndex, layout, kSortChannelWise, records);
+    order.RemoveAll();
+    for (int32_t j = 0; j < n; ++j)
+        order.Add(static_cast<int32_t>(sorted.Get(h, j)));
+    HLMatrix out = sorted.GetSubMatrix(0, 0, h, n);
+    out.SetColorType(m.GetColorType());
+    return out;
+}
+
+HLMatrix InOrder(const HLMatrix& m, const HLArray<int32_t>& order)
+{
+    HLMatrix out(m.GetHeight(), m.GetWidth(), m.GetColorType());
+    for (int32_t j = 0; j < m.GetWidth(); ++j)
+        out.SetCol(j, m.GetCol(order[j]));
+    return out;
 }
 
 }  // namespace
@@ -126,8 +157,11 @@ HLColorChart MeasCoReorder::ProcessChart(const HLColorChart& chart, HLDataBase*,
     const int32_t filler = n > 0 && n % rowLength != 0 ? PaperPatch(chart) : -1;
     const int32_t end = rowLength * (n / rowLength + 1);
     int32_t returned = length;
-    // The records move with the first matrix only: every matrix makes the same moves.
+    // The records move with the first matrix only: every matrix makes the same moves. Sorting
+    // orders the first matrix by its own values and the others follow its order, so that each
+    // patch keeps its device values and its measurements together.
     bool recordsMoved = false;
+    HLArray<int32_t> order;
     for (int32_t i = 0, count = chart.GetDataCount(); i < count; ++i) {
         HLMatrix matrix = chart.GetDataAt(i);
         if (matrix.GetWidth() > 0) {
@@ -137,7 +171,15 @@ HLColorChart MeasCoReorder::ProcessChart(const HLColorChart& chart, HLDataBase*,
                     NameFillers(keywords, n, end);
             }
             int32_t layout = length;
-            HLReorderChart(matrix, matrix, layout, mode_, recordsMoved ? nullptr : &keywords);
+            if (mode_ != kSortChannelWise) {
+                HLReorderChart(matrix, matrix, layout, mode_, recordsMoved ? nullptr : &keywords);
+            } else if (order.GetCount() == 0) {
+                matrix = SortedWithOrder(matrix, layout, recordsMoved ? nullptr : &keywords, order);
+            } else if (order.GetCount() == matrix.GetWidth()) {
+                matrix = InOrder(matrix, order);
+            } else {
+                HLReorderChart(matrix, matrix, layout, mode_, nullptr);
+            }
             recordsMoved = true;
             returned = layout;
         }

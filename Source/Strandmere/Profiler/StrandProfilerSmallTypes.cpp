@@ -20,6 +20,7 @@
 #include "HLIO/HLProgress.h"
 #include "HLMath/HLColumnTools.h"
 #include "HLMath/HLTrafoList.h"
+#include "Strandmere/Profiler/HLDefaultProfiles.h"
 #include "Strandmere/Profiler/StrandProfiler.h"
 
 namespace {
@@ -134,6 +135,19 @@ void StrandProfiler::CalcCorrection(HLProgress*)
     profile.SetXYZTag(HLICCSig("wtpt"), HLVector(3, kXYZ, 96.42, 100, 82.49));
     profile.SetMatrix(m);
     result_ = profile;
+}
+
+void StrandProfiler::CalcPreviewProfile(HLProgress* progress)
+{
+    HLObjectPtr<HLICCProfile> source(GetRoleProfile("SrcProfile"), true);
+    if (!source.IsValid())
+        HLRaise(ArgErr, "no source profile for the preview", kSource, 1318);
+    // A device link is previewed through its destination profile, any other profile over RGB.
+    HLObjectPtr<HLICCProfilePrtr> preview(HLMakeProofProfile(source.Get(), progress), true);
+    if (!preview.IsValid())
+        HLRaise(PtrInvalid, nullptr, kSource, 1319);
+    result_ = *preview.Get();
+    SetProfileTags(&result_);
 }
 
 HLFilterICCProfile* StrandProfiler::MakeProfileFilter()

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <tinyxml.h>
 
@@ -26,7 +27,8 @@ using namespace HLCxFTest;
 
 std::string WriterPath(const char* name)
 {
-    return testing::TempDir() + "hlcxfwriter_" + name;
+    // Tests run side by side in separate processes: each process has names of its own.
+    return testing::TempDir() + "hlcxfwriter_" + std::to_string(getpid()) + "_" + name;
 }
 
 std::string ReadAll(const std::string& path)

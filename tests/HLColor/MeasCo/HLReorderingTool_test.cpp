@@ -123,9 +123,31 @@ TEST(MeasCoReorderTest, RecordsMoveOnceAndHugeRowLengthsAreHeld)
         EXPECT_DOUBLE_EQ(lab.Get(0, u), expected[u]) << u;
     EXPECT_EQ(rotated.GetKeyword("LGOROWLENGTH"), HLString("-2"));
 
+}
+
+TEST(MeasCoReorderTest, SortingKeepsEachPatchsDataTogether)
+{
+    // The device values are sorted channel by channel; the measurements and the ids follow them,
+    // not their own order (lightness 20 + s names the old patch s).
+    MeasCoReorder tool;
     tool.SetOption("Mode", "SortChannelWise");
-    EXPECT_EQ(Raised([&] { tool.ProcessChart(LaidOutChart(4, "LGOROWLENGTH", "2"), nullptr, nullptr); }).GetCode(),
-              UndefProc);
+    const HLColorChart sorted = tool.ProcessChart(LaidOutChart(20, "LGOROWLENGTH", "5"), nullptr, nullptr);
+    const HLMatrix dcs = sorted.GetData(kDeviceClass), lab = sorted.GetData(kLab);
+    ASSERT_EQ(dcs.GetWidth(), 20);
+    ASSERT_EQ(lab.GetWidth(), 20);
+    bool moved = false;
+    for (int32_t u = 0; u < 20; ++u) {
+        const int32_t s = static_cast<int32_t>(lab.Get(0, u)) - 20;
+        moved = moved || s != u;
+        EXPECT_DOUBLE_EQ(dcs.Get(0, u), (s * 7) % 101) << u;
+        EXPECT_DOUBLE_EQ(lab.Get(2, u), 2 * s) << u;
+        EXPECT_EQ(sorted.GetSampleValue(kHLSampleID, u), HLString().Format("id%d", static_cast<int>(s))) << u;
+        if (u > 0)
+            EXPECT_LE(dcs.Get(0, u - 1), dcs.Get(0, u)) << u;
+    }
+    EXPECT_TRUE(moved);
+    EXPECT_EQ(dcs.GetColorType(), HLColorTypes::kCMYK);
+    EXPECT_EQ(sorted.GetKeyword("LGOROWLENGTH"), HLString("5"));
 }
 
 TEST(MeasCoReorderTest, ApplyWorksOnOneChart)

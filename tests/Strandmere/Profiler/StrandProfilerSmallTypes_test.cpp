@@ -474,3 +474,21 @@ TEST(StrandProfilerSmallTypes, BestMatchReport)
     EXPECT_NEAR(std::stod(cyan[9]), 125, 1) << weak[1];
     EXPECT_LT(std::stod(cyan[14]), std::stod(cyan[8]));
 }
+
+TEST(StrandProfilerSmallTypes, PreviewOfAPrinterProfile)
+{
+    StrandProfilerDataProbe none;
+    EXPECT_EQ(Raised([&] { none.CalcPreviewProfile(nullptr); }).GetCode(), ArgErr);
+
+    // The preview of an output profile is an RGB output profile that sends a colour through the
+    // printer: its B2A1 and A2B1 round trip gives what the printer's own round trip gives.
+    HLObjectPtr<HLICCProfile> printer = HLMakePrinterFixture();
+    StrandProfilerDataProbe profiler;
+    ASSERT_EQ(profiler.SetRoleProfile("SrcProfile", printer.Get()), 0);
+    profiler.CalcPreviewProfile(nullptr);
+    const HLICCProfile& preview = profiler.Result();
+    EXPECT_EQ(preview.GetColorSpace(), kRGB);
+    EXPECT_EQ(preview.GetDeviceClass(), HLICCSig("prtr"));
+    EXPECT_NE(preview.FindTag(HLICCSig("A2B1"), false), nullptr);
+    EXPECT_NE(preview.FindTag(HLICCSig("B2A1"), false), nullptr);
+}
