@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <vector>
 
 #include "HLColor/HLColorTrafo.h"
@@ -10,6 +9,7 @@
 #include "HLCore/HLError.h"
 #include "HLCore/HLTemplates.h"
 #include "HLInvTestSupport.h"
+#include "HLTestSupport.h"
 
 namespace {
 
@@ -30,17 +30,6 @@ HLMatrix RefinerPredict(HLTrafo& model, const HLMatrix& device, const HLVector& 
     for (int32_t i = 0; i < device.GetWidth(); ++i)
         out.SetCol(i, model.DoTrafo(device.GetCol(i)) + shift);
     return out;
-}
-
-void RefinerExpectError(const std::function<void()>& call, int32_t code, int32_t line)
-{
-    try {
-        call();
-        ADD_FAILURE() << "no error";
-    } catch (const HLError& e) {
-        EXPECT_EQ(e.GetCode(), code);
-        EXPECT_EQ(e.GetLine(), line);
-    }
 }
 
 // Mid-range CMYK samples whose colours the printer can reach a few L* either side of.
@@ -122,13 +111,13 @@ TEST(HLDeviceValueRefiner, FailuresNameTheInverse)
 {
     HLDeviceValueRefiner refiner(-1, 1);
     const HLMatrix device = RefinerColumns(kCMYK, {InvTestCMYK(1, 2, 3, 4)});
-    RefinerExpectError([&] { refiner.Refine(nullptr, device, device, device, nullptr, nullptr); }, ArgErr, 1467);
+    ExpectError([&] { refiner.Refine(nullptr, device, device, device, nullptr, nullptr); }, ArgErr, 1467);
     InvTestPrinter model(kCMYK);
     const HLDeviceLinkOptimizer optimizer(-1, 0);
     HLDefaultColorTrafo identity(kCMYK, kCMYK);
-    RefinerExpectError([&] { optimizer.Optimize(nullptr, &model, device, device, device, nullptr); }, ArgErr, 100);
-    RefinerExpectError([&] { optimizer.Optimize(&identity, nullptr, device, device, device, nullptr); }, ArgErr, 100);
-    RefinerExpectError(
+    ExpectError([&] { optimizer.Optimize(nullptr, &model, device, device, device, nullptr); }, ArgErr, 100);
+    ExpectError([&] { optimizer.Optimize(&identity, nullptr, device, device, device, nullptr); }, ArgErr, 100);
+    ExpectError(
         [&] { optimizer.CorrectFromMeasurements(nullptr, device, device, device, device, nullptr); }, ArgErr, 200);
 }
 
