@@ -188,6 +188,9 @@ public:
     virtual void CalcColorSeparation(HLProgress* progress);
     virtual void CalcEditProfile(HLProgress* progress);
     virtual void PostProcess();
+    // Called with the chain "OptimizeDeviceLink" samples into its table, before the sampling;
+    // the profiler does nothing with it.
+    virtual void OnOptimizedChain(HLTrafo* chain);
     // The best-match report of "CalcBestMatch".
     virtual HLString CalcBestMatch();
 

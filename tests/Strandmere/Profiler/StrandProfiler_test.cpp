@@ -160,7 +160,16 @@ TEST(StrandProfiler, RoutinesNotBuiltYetStopTheCalculation)
         // The adaptation routine is built: without data the white search finds no column; the
         // printer routine finds no data for its model.
         const std::string name = types[i].name;
-        const int32_t expected = name == "Adaptation" ? IndexError : name == "Printer" ? DimMismatch : UndefProc;
+        // The ink-limit link needs neither data nor profiles; the link optimiser needs its three
+        // role profiles.
+        if (name == "InkLimitDeviceLink") {
+            EXPECT_NO_THROW(profiler.Calculate(nullptr));
+            continue;
+        }
+        const int32_t expected = name == "Adaptation"           ? IndexError
+                                 : name == "Printer"            ? DimMismatch
+                                 : name == "OptimizeDeviceLink" ? ArgErr
+                                                                : UndefProc;
         EXPECT_EQ(Raised([&] { profiler.Calculate(nullptr); }).GetCode(), expected) << types[i].name;
     }
 }
