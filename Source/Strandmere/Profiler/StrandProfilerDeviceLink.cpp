@@ -77,6 +77,14 @@ void StrandProfiler::CalcOptimizeDeviceLink(HLProgress* progress)
     if (!source.IsValid() || !destination.IsValid() || !original.IsValid())
         HLRaise(ArgErr, "OptimizeDeviceLink needs SrcProfile, DstProfile and Src2DstProfile", kSource, 1420);
 
+    // A profile's table transform may leave its source type open: the data's type fills it.
+    const HLColorType deviceType = device.GetColorType();
+    if (original->GetSrcType() == 0) {
+        HLObjectPtr<HLTrafoList> typed(new HLTrafoList(), true);
+        typed->Append(new HLDefaultColorTrafo(deviceType, deviceType), true);
+        typed->Append(original.GetPtr(), false);
+        original.Set(typed.GetPtr(), false);
+    }
     HLMatrix adaptation;
     PrepareMeasurements(device, measured, adaptation, &sub);
     HLMatrix targets = source->DoTrafoMatrix(device, nullptr);

@@ -6,11 +6,17 @@
 #include <utility>
 #include <vector>
 
+#include "HLColor/HLColorExceptions.h"
+#include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColors.h"
+#include "HLColor/ICC/HLICCLinkProfiles.h"
+#include "HLColor/ICC/HLICCPrinterFixture.h"
 #include "HLColor/ICC/HLICCProfile.h"
 #include "HLColor/ICC/HLICCTestSupport.h"
+#include "HLMath/HLTrafoList.h"
 #include "HLTestSupport.h"
 #include "Strandmere/Profiler/StrandProfiler.h"
+#include "StrandProfilerDataProbe.h"
 
 namespace {
 
@@ -123,4 +129,146 @@ TEST(StrandProfilerInkLimitLink, RGBLinkUsesTheRGBGrid)
     ASSERT_EQ(out.size(), 2u);
     StrandExpectColour(out[0], {0.2, 0.5, 0.9}, 0.001);
     StrandExpectColour(out[1], {1, 1, 1}, 0.001);
+}
+
+namespace {
+
+// Keeps the chain the link optimiser samples, as the kinds of its members.
+class StrandOptimizeProbe : public StrandProfilerDataProbe
+{
+public:
+    std::vector<std::string> members;
+
+protected:
+    void OnOptimizedChain(HLTrafo* chain) override
+    {
+        auto* list = dynamic_cast<HLTrafoList*>(chain);
+        ASSERT_NE(list, nullptr);
+        members.clear();
+        for (int32_t i = 0; i < list->GetCount(); ++i) {
+            HLTrafo* t = list->Get(i);
+            members.push_back(dynamic_cast<HLColorException*>(t)     ? "exception"
+                              : dynamic_cast<HLSetRefVectorTrafo*>(t) ? "reference"
+                              : dynamic_cast<HLTrafoList*>(t)         ? "optimisation"
+                                                                      : t->GetClassName());
+        }
+    }
+};
+
+// One printer profile at both ends of an identity link; the print through the link measured
+// 2 L* too light.
+struct StrandOptimizeSetup
+{
+    HLObjectPtr<HLICCProfile> printer = HLMakePrinterFixture();
+    HLObjectPtr<HLICCProfileLink> identity;
+    HLObjectPtr<HLTrafo> model;
+    HLMatrix device;
+    HLMatrix measured;
+
+    StrandOptimizeSetup()
+    {
+        using namespace HLColorTypes;
+        identity.Set(new HLICCProfileLink(), true);
+        HLDefaultColorTrafo same(kCMYK, kCMYK);
+        identity->SetA2B0FromTrafo(&same, 256, 256, 9, nullptr);
+        model.Set(printer->CreateDeviceToPCSTrafo(3, 0, nullptr), true);
+        std::vector<HLVector> colours;
+        for (double c : {10.0, 40.0, 70.0})
+            for (double m : {10.0, 40.0, 70.0})
+                for (double y : {10.0, 50.0})
+                    for (double k : {0.0, 30.0})
+                        colours.push_back(HLVector(4, kCMYK, c, m, y, k));
+        device = HLMatrix(4, static_cast<int32_t>(colours.size()), kCMYK);
+        measured = HLMatrix(3, device.GetWidth(), kLab);
+        for (int32_t i = 0; i < device.GetWidth(); ++i) {
+            device.SetCol(i, colours[i]);
+            HLVector lab = HLColorConvert(kLab, model->DoTrafo(colours[i]));
+            lab[0] += 2;
+            measured.SetCol(i, lab);
+        }
+    }
+
+    void Prepare(StrandOptimizeProbe& profiler) const
+    {
+        profiler.SetOption("ProfileType", "OptimizeDeviceLink");
+        profiler.SetOption("GridA2B0", "9");
+        profiler.SetRoleProfile("SrcProfile", printer.Get());
+        profiler.SetRoleProfile("DstProfile", printer.Get());
+        profiler.SetRoleProfile("Src2DstProfile", identity.Get());
+        profiler.SetData(device, measured);
+    }
+};
+
+}  // namespace
+
+TEST(StrandProfilerOptimizeLink, TheNewLinkPrintsTheTargetsTheOldOneMissed)
+{
+    using namespace HLColorTypes;
+    const StrandOptimizeSetup setup;
+    StrandOptimizeProbe profiler;
+    setup.Prepare(profiler);
+    profiler.SetOption("Rendering", "3");
+    profiler.Calculate(nullptr);
+    EXPECT_EQ(profiler.GetOption("OOGMethod", "", false), HLString("Perceptual"));
+    EXPECT_EQ(profiler.members, std::vector<std::string>{"optimisation"});
+
+    const HLBytes bytes = HLWriteProfileBytes(*profiler.GetProfile(), 0);
+    std::vector<std::vector<double>> inputs;
+    for (int32_t i = 0; i < setup.device.GetWidth(); ++i)
+        inputs.push_back({setup.device.Get(0, i), setup.device.Get(1, i), setup.device.Get(2, i), setup.device.Get(3, i)});
+    const auto out = StrandLinkConvert(bytes, TYPE_CMYK_DBL, inputs);
+    ASSERT_EQ(out.size(), inputs.size());
+    double before = 0, after = 0;
+    for (size_t i = 0; i < out.size(); ++i) {
+        const HLVector target = HLColorConvert(kLab, setup.model->DoTrafo(setup.device.GetCol(int32_t(i))));
+        HLVector printed =
+            HLColorConvert(kLab, setup.model->DoTrafo(HLVector(4, kCMYK, out[i][0], out[i][1], out[i][2], out[i][3])));
+        printed[0] += 2;
+        before += setup.measured.GetCol(int32_t(i)).Distance(target);
+        after += printed.Distance(target);
+    }
+    before /= out.size();
+    after /= out.size();
+    EXPECT_NEAR(before, 2.0, 1e-6);
+    EXPECT_LT(after, 0.5);
+
+    // A limit above the deviation keeps the link as it was, within the table's precision.
+    StrandOptimizeProbe lenient;
+    setup.Prepare(lenient);
+    lenient.SetOption("Rendering", "3");
+    lenient.SetOption("OptimizationLimit", "5");
+    lenient.Calculate(nullptr);
+    const auto same = StrandLinkConvert(HLWriteProfileBytes(*lenient.GetProfile(), 0), TYPE_CMYK_DBL, inputs);
+    ASSERT_EQ(same.size(), inputs.size());
+    for (size_t i = 0; i < same.size(); ++i)
+        StrandExpectColour(same[i], inputs[i], 0.05);
+}
+
+TEST(StrandProfilerOptimizeLink, MissingRolesAndTheExceptionBrackets)
+{
+    const StrandOptimizeSetup setup;
+    for (const char* missing : {"SrcProfile", "DstProfile", "Src2DstProfile"}) {
+        StrandOptimizeProbe profiler;
+        setup.Prepare(profiler);
+        profiler.SetRoleProfile(missing, nullptr);
+        profiler.SetOption(missing, "");
+        EXPECT_EQ(Raised([&] { profiler.Calculate(nullptr); }).GetCode(), ArgErr) << missing;
+    }
+    // "AutoOn" alone asks for no exception; "PreserveTVI" for both, the tone-value one first.
+    struct Case
+    {
+        const char* flags;
+        std::vector<std::string> members;
+    };
+    const Case cases[] = {{"268435456", {"optimisation"}},
+                          {"1073741824", {"exception", "reference", "optimisation", "exception"}}};
+    for (const Case& c : cases) {
+        StrandOptimizeProbe profiler;
+        setup.Prepare(profiler);
+        profiler.SetOption("Rendering", "3");
+        profiler.SetOption("GridA2B0", "5");
+        profiler.SetOption("DLOptimizeExceptions", c.flags);
+        profiler.Calculate(nullptr);
+        EXPECT_EQ(profiler.members, c.members) << c.flags;
+    }
 }
