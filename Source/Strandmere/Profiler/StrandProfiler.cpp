@@ -190,12 +190,10 @@ void StrandProfiler::CalcLinearizePrinter(HLProgress*) { HLRaise(UndefProc, null
 void StrandProfiler::CalcMergePrinter(HLProgress*) { HLRaise(UndefProc, nullptr, kSource, 1303); }
 void StrandProfiler::CalcDeviceLink(HLProgress*) { HLRaise(UndefProc, nullptr, kSource, 1308); }
 void StrandProfiler::CalcDirectLink(HLProgress*) { HLRaise(UndefProc, nullptr, kSource, 1309); }
-void StrandProfiler::CalcOptimizeDeviceLink(HLProgress*) { HLRaise(UndefProc, nullptr, kSource, 1310); }
 void StrandProfiler::CalcOptimizeColors(HLProgress*) { HLRaise(UndefProc, nullptr, kSource, 1311); }
 void StrandProfiler::CalcNamedColors(HLProgress*) { HLRaise(UndefProc, nullptr, kSource, 1312); }
 void StrandProfiler::CalcTestchartColors(HLProgress*) { HLRaise(UndefProc, nullptr, kSource, 1313); }
 void StrandProfiler::CalcMergeDeviceLink(HLProgress*) { HLRaise(UndefProc, nullptr, kSource, 1314); }
-void StrandProfiler::CalcInkLimitDeviceLink(HLProgress*) { HLRaise(UndefProc, nullptr, kSource, 1315); }
 void StrandProfiler::CalcLinearizationDeviceLink(HLProgress*) { HLRaise(UndefProc, nullptr, kSource, 1316); }
 void StrandProfiler::CalcInkSplitDeviceLink(HLProgress*) { HLRaise(UndefProc, nullptr, kSource, 1317); }
 void StrandProfiler::CalcColorSeparation(HLProgress*) { HLRaise(UndefProc, nullptr, kSource, 1319); }

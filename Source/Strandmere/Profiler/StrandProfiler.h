@@ -204,6 +204,9 @@ public:
     virtual void CalcColorSeparation(HLProgress* progress);
     virtual void CalcEditProfile(HLProgress* progress);
     virtual void PostProcess();
+    // Called with the chain "OptimizeDeviceLink" samples into its table, before the sampling;
+    // the profiler does nothing with it.
+    virtual void OnOptimizedChain(HLTrafo* chain);
     // The best-match report of "CalcBestMatch": a header and one tab-separated line per device
     // channel; a failure becomes the text "Error = " and its message.
     virtual HLString CalcBestMatch();

@@ -162,14 +162,17 @@ TEST(StrandProfiler, RoutinesNotBuiltYetStopTheCalculation)
         // data for its model; the edit and the preview have no source profile. The two
         // corrections need no data.
         const std::string name = types[i].name;
-        if (name == "Correction" || name == "ChromaCorrection") {
+        // The ink-limit link needs neither data nor profiles; the link optimiser needs its three
+        // role profiles.
+        if (name == "Correction" || name == "ChromaCorrection" || name == "InkLimitDeviceLink") {
             EXPECT_NO_THROW(profiler.Calculate(nullptr)) << types[i].name;
             continue;
         }
-        const int32_t expected = name == "Adaptation" || name == "Monitor"        ? IndexError
-                                 : name == "Printer"                              ? DimMismatch
-                                 : name == "EditProfile" || name == "PreviewProfile" ? ArgErr
-                                                                                  : UndefProc;
+        const int32_t expected = name == "Adaptation" || name == "Monitor" ? IndexError
+                                 : name == "Printer"                      ? DimMismatch
+                                 : name == "EditProfile" || name == "PreviewProfile" || name == "OptimizeDeviceLink"
+                                     ? ArgErr
+                                     : UndefProc;
         EXPECT_EQ(Raised([&] { profiler.Calculate(nullptr); }).GetCode(), expected) << types[i].name;
     }
 }

@@ -1,0 +1,274 @@
+#include <gtest/gtest.h>
+
+#include <lcms2.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "HLColor/HLColorExceptions.h"
+#include "HLColor/HLColorTrafo.h"
+#include "HLColor/HLColors.h"
+#include "HLColor/ICC/HLICCLinkProfiles.h"
+#include "HLColor/ICC/HLICCPrinterFixture.h"
+#include "HLColor/ICC/HLICCProfile.h"
+#include "HLColor/ICC/HLICCTestSupport.h"
+#include "HLMath/HLTrafoList.h"
+#include "HLTestSupport.h"
+#include "Strandmere/Profiler/StrandProfiler.h"
+#include "StrandProfilerDataProbe.h"
+
+namespace {
+
+using StrandLinkOptions = std::vector<std::pair<const char*, const char*>>;
+
+// The ink-limit link of the options, written and opened by LittleCMS.
+HLBytes StrandInkLimitLink(StrandProfiler& profiler, const StrandLinkOptions& options)
+{
+    profiler.SetOption("ProfileType", "InkLimitDeviceLink");
+    for (const auto& [key, value] : options)
+        profiler.SetOption(key, value);
+    profiler.Calculate(nullptr);
+    return HLWriteProfileBytes(*profiler.GetProfile(), 0);
+}
+
+// The colours converted by LittleCMS through the link's table (doubles, 0-100 for inks, 0-1 for RGB).
+std::vector<std::vector<double>> StrandLinkConvert(const HLBytes& bytes, cmsUInt32Number format,
+                                                   const std::vector<std::vector<double>>& colours)
+{
+    HLLcmsProfile lcms(bytes);
+    EXPECT_TRUE(lcms);
+    if (!lcms)
+        return {};
+    EXPECT_EQ(cmsGetDeviceClass(lcms.Get()), cmsSigLinkClass);
+    cmsHTRANSFORM t = cmsCreateTransform(lcms.Get(), format, nullptr, format, INTENT_PERCEPTUAL, cmsFLAGS_NOOPTIMIZE);
+    EXPECT_NE(t, nullptr);
+    std::vector<std::vector<double>> out;
+    for (const auto& c : colours) {
+        std::vector<double> o(c.size());
+        cmsDoTransform(t, c.data(), o.data(), 1);
+        out.push_back(o);
+    }
+    cmsDeleteTransform(t);
+    return out;
+}
+
+void StrandExpectColour(const std::vector<double>& got, const std::vector<double>& expected, double tolerance)
+{
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t i = 0; i < got.size(); ++i)
+        EXPECT_NEAR(got[i], expected[i], tolerance) << "channel " << i;
+}
+
+}  // namespace
+
+TEST(StrandProfilerInkLimitLink, ClipLimitsTheTotalAndKeepsColoursWithinIt)
+{
+    StrandProfiler profiler;
+    const HLBytes bytes = StrandInkLimitLink(profiler, {{"InkLimitMode", "clip"}, {"InkTotal", "300"}});
+    HLLcmsProfile lcms(bytes);
+    ASSERT_TRUE(lcms);
+    EXPECT_EQ(cmsGetColorSpace(lcms.Get()), cmsSigCmykData);
+    EXPECT_EQ(cmsGetPCS(lcms.Get()), cmsSigCmykData);
+    EXPECT_TRUE(cmsIsTag(lcms.Get(), cmsSigProfileSequenceDescTag));
+    const auto out = StrandLinkConvert(bytes, TYPE_CMYK_DBL, {{100, 100, 100, 100}, {40, 30, 20, 10}, {0, 0, 0, 0}});
+    ASSERT_EQ(out.size(), 3u);
+    StrandExpectColour(out[0], {72.22, 63.89, 63.89, 100}, 0.05);
+    StrandExpectColour(out[1], {40, 30, 20, 10}, 0.05);
+    StrandExpectColour(out[2], {0, 0, 0, 0}, 0.05);
+    // The defaults are stored back.
+    EXPECT_EQ(profiler.GetOption("InkLimitChannel", "", false), HLString("100 100 100 100"));
+    EXPECT_EQ(profiler.GetOption("InkMax", "", false), HLString("100 100 100 100"));
+}
+
+TEST(StrandProfilerInkLimitLink, OtherModesScaleTheWholeRangeAndDefaultsLimitNothing)
+{
+    StrandProfiler scaled;
+    // Only the exact text "clip" clips.
+    const auto s = StrandLinkConvert(StrandInkLimitLink(scaled, {{"InkLimitMode", "Clip"}, {"InkTotal", "300"}}),
+                                     TYPE_CMYK_DBL, {{100, 100, 100, 100}, {0, 0, 0, 0}, {80, 70, 60, 20}});
+    ASSERT_EQ(s.size(), 3u);
+    StrandExpectColour(s[0], {72.22, 63.89, 63.89, 100}, 0.05);
+    StrandExpectColour(s[1], {0, 0, 0, 0}, 0.05);
+    // Scaling moves colours within the total too (clipping keeps this one, of 230 %).
+    EXPECT_LT(s[2][0] + s[2][1] + s[2][2] + s[2][3], 225.0);
+    EXPECT_NEAR(s[2][3], 20, 0.05);
+
+    const std::vector<std::vector<double>> colours = {{100, 100, 100, 100}, {40, 30, 20, 10}, {0, 100, 100, 0}};
+    for (const char* total : {"400", "Auto", "0"}) {
+        StrandProfiler profiler;
+        StrandLinkOptions options;
+        if (std::string(total) != "400")
+            options.push_back({"InkTotal", total});
+        const auto out = StrandLinkConvert(StrandInkLimitLink(profiler, options), TYPE_CMYK_DBL, colours);
+        ASSERT_EQ(out.size(), colours.size()) << total;
+        for (size_t i = 0; i < colours.size(); ++i)
+            StrandExpectColour(out[i], colours[i], 0.05);
+    }
+}
+
+TEST(StrandProfilerInkLimitLink, RGBLinkUsesTheRGBGrid)
+{
+    StrandProfiler profiler;
+    const HLBytes bytes = StrandInkLimitLink(profiler, {{"InkLimitRGB", "1"}, {"InkLimitMode", "clip"}});
+    HLLcmsProfile lcms(bytes);
+    ASSERT_TRUE(lcms);
+    EXPECT_EQ(cmsGetColorSpace(lcms.Get()), cmsSigRgbData);
+    EXPECT_EQ(cmsGetPCS(lcms.Get()), cmsSigRgbData);
+    const auto* lut = static_cast<const cmsPipeline*>(cmsReadTag(lcms.Get(), cmsSigAToB0Tag));
+    ASSERT_NE(lut, nullptr);
+    EXPECT_EQ(cmsPipelineInputChannels(lut), 3u);
+    EXPECT_EQ(cmsPipelineOutputChannels(lut), 3u);
+    const StrandGridSizes rgb = profiler.GetGridSizes(HLColorTypes::kRGB);
+    const auto* table = dynamic_cast<const HLICCLutTag*>(profiler.GetProfile()->FindTag(0x41324230, true));
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table->GetGridPoints(), rgb.a2b[0]);
+    EXPECT_NE(rgb.a2b[0], profiler.GetGridSizes(HLColorTypes::kCMYK).a2b[0]);
+    // Within the total (300 for three channels) every RGB colour passes unchanged.
+    const auto out = StrandLinkConvert(bytes, TYPE_RGB_DBL, {{0.2, 0.5, 0.9}, {1, 1, 1}});
+    ASSERT_EQ(out.size(), 2u);
+    StrandExpectColour(out[0], {0.2, 0.5, 0.9}, 0.001);
+    StrandExpectColour(out[1], {1, 1, 1}, 0.001);
+}
+
+namespace {
+
+// Keeps the chain the link optimiser samples, as the kinds of its members.
+class StrandOptimizeProbe : public StrandProfilerDataProbe
+{
+public:
+    std::vector<std::string> members;
+
+protected:
+    void OnOptimizedChain(HLTrafo* chain) override
+    {
+        auto* list = dynamic_cast<HLTrafoList*>(chain);
+        ASSERT_NE(list, nullptr);
+        members.clear();
+        for (int32_t i = 0; i < list->GetCount(); ++i) {
+            HLTrafo* t = list->Get(i);
+            members.push_back(dynamic_cast<HLColorException*>(t)     ? "exception"
+                              : dynamic_cast<HLSetRefVectorTrafo*>(t) ? "reference"
+                              : dynamic_cast<HLTrafoList*>(t)         ? "optimisation"
+                                                                      : t->GetClassName());
+        }
+    }
+};
+
+// One printer profile at both ends of an identity link; the print through the link measured
+// 2 L* too light.
+struct StrandOptimizeSetup
+{
+    HLObjectPtr<HLICCProfile> printer = HLMakePrinterFixture();
+    HLObjectPtr<HLICCProfileLink> identity;
+    HLObjectPtr<HLTrafo> model;
+    HLMatrix device;
+    HLMatrix measured;
+
+    StrandOptimizeSetup()
+    {
+        using namespace HLColorTypes;
+        identity.Set(new HLICCProfileLink(), true);
+        HLDefaultColorTrafo same(kCMYK, kCMYK);
+        identity->SetA2B0FromTrafo(&same, 256, 256, 9, nullptr);
+        model.Set(printer->CreateDeviceToPCSTrafo(3, 0, nullptr), true);
+        std::vector<HLVector> colours;
+        for (double c : {10.0, 40.0, 70.0})
+            for (double m : {10.0, 40.0, 70.0})
+                for (double y : {10.0, 50.0})
+                    for (double k : {0.0, 30.0})
+                        colours.push_back(HLVector(4, kCMYK, c, m, y, k));
+        device = HLMatrix(4, static_cast<int32_t>(colours.size()), kCMYK);
+        measured = HLMatrix(3, device.GetWidth(), kLab);
+        for (int32_t i = 0; i < device.GetWidth(); ++i) {
+            device.SetCol(i, colours[i]);
+            HLVector lab = HLColorConvert(kLab, model->DoTrafo(colours[i]));
+            lab[0] += 2;
+            measured.SetCol(i, lab);
+        }
+    }
+
+    void Prepare(StrandOptimizeProbe& profiler) const
+    {
+        profiler.SetOption("ProfileType", "OptimizeDeviceLink");
+        profiler.SetOption("GridA2B0", "9");
+        profiler.SetRoleProfile("SrcProfile", printer.Get());
+        profiler.SetRoleProfile("DstProfile", printer.Get());
+        profiler.SetRoleProfile("Src2DstProfile", identity.Get());
+        profiler.SetData(device, measured);
+    }
+};
+
+}  // namespace
+
+TEST(StrandProfilerOptimizeLink, TheNewLinkPrintsTheTargetsTheOldOneMissed)
+{
+    using namespace HLColorTypes;
+    const StrandOptimizeSetup setup;
+    StrandOptimizeProbe profiler;
+    setup.Prepare(profiler);
+    profiler.SetOption("Rendering", "3");
+    profiler.Calculate(nullptr);
+    EXPECT_EQ(profiler.GetOption("OOGMethod", "", false), HLString("Perceptual"));
+    EXPECT_EQ(profiler.members, std::vector<std::string>{"optimisation"});
+
+    const HLBytes bytes = HLWriteProfileBytes(*profiler.GetProfile(), 0);
+    std::vector<std::vector<double>> inputs;
+    for (int32_t i = 0; i < setup.device.GetWidth(); ++i)
+        inputs.push_back({setup.device.Get(0, i), setup.device.Get(1, i), setup.device.Get(2, i), setup.device.Get(3, i)});
+    const auto out = StrandLinkConvert(bytes, TYPE_CMYK_DBL, inputs);
+    ASSERT_EQ(out.size(), inputs.size());
+    double before = 0, after = 0;
+    for (size_t i = 0; i < out.size(); ++i) {
+        const HLVector target = HLColorConvert(kLab, setup.model->DoTrafo(setup.device.GetCol(int32_t(i))));
+        HLVector printed =
+            HLColorConvert(kLab, setup.model->DoTrafo(HLVector(4, kCMYK, out[i][0], out[i][1], out[i][2], out[i][3])));
+        printed[0] += 2;
+        before += setup.measured.GetCol(int32_t(i)).Distance(target);
+        after += printed.Distance(target);
+    }
+    before /= out.size();
+    after /= out.size();
+    EXPECT_NEAR(before, 2.0, 1e-6);
+    EXPECT_LT(after, 0.5);
+
+    // A limit above the deviation keeps the link as it was, within the table's precision.
+    StrandOptimizeProbe lenient;
+    setup.Prepare(lenient);
+    lenient.SetOption("Rendering", "3");
+    lenient.SetOption("OptimizationLimit", "5");
+    lenient.Calculate(nullptr);
+    const auto same = StrandLinkConvert(HLWriteProfileBytes(*lenient.GetProfile(), 0), TYPE_CMYK_DBL, inputs);
+    ASSERT_EQ(same.size(), inputs.size());
+    for (size_t i = 0; i < same.size(); ++i)
+        StrandExpectColour(same[i], inputs[i], 0.05);
+}
+
+TEST(StrandProfilerOptimizeLink, MissingRolesAndTheExceptionBrackets)
+{
+    const StrandOptimizeSetup setup;
+    for (const char* missing : {"SrcProfile", "DstProfile", "Src2DstProfile"}) {
+        StrandOptimizeProbe profiler;
+        setup.Prepare(profiler);
+        profiler.SetRoleProfile(missing, nullptr);
+        profiler.SetOption(missing, "");
+        EXPECT_EQ(Raised([&] { profiler.Calculate(nullptr); }).GetCode(), ArgErr) << missing;
+    }
+    // "AutoOn" alone asks for no exception; "PreserveTVI" for both, the tone-value one first.
+    struct Case
+    {
+        const char* flags;
+        std::vector<std::string> members;
+    };
+    const Case cases[] = {{"268435456", {"optimisation"}},
+                          {"1073741824", {"exception", "reference", "optimisation", "exception"}}};
+    for (const Case& c : cases) {
+        StrandOptimizeProbe profiler;
+        setup.Prepare(profiler);
+        profiler.SetOption("Rendering", "3");
+        profiler.SetOption("GridA2B0", "5");
+        profiler.SetOption("DLOptimizeExceptions", c.flags);
+        profiler.Calculate(nullptr);
+        EXPECT_EQ(profiler.members, c.members) << c.flags;
+    }
+}
