@@ -187,7 +187,6 @@ StrandGridSizes StrandProfiler::GetGridSizes(HLColorType deviceType)
 // The routines of the profile types and the steps after them are built with their types; until
 // then a calculation that reaches one stops with UndefProc.
 void StrandProfiler::CalcLinearizePrinter(HLProgress*) { HLRaise(UndefProc, nullptr, kSource, 1302); }
-void StrandProfiler::CalcMergePrinter(HLProgress*) { HLRaise(UndefProc, nullptr, kSource, 1303); }
 void StrandProfiler::CalcMonitor(HLProgress*) { HLRaise(UndefProc, nullptr, kSource, 1304); }
 void StrandProfiler::CalcChromaCorrection(HLProgress*) { HLRaise(UndefProc, nullptr, kSource, 1306); }
 void StrandProfiler::CalcCorrection(HLProgress*) { HLRaise(UndefProc, nullptr, kSource, 1307); }

@@ -95,6 +95,10 @@ public:
     // Fits a subtractive ink model to the prepared data: the paper from the base when given,
     // the solids from the data or else the base; a channel without either is NotFound.
     virtual void SetUpInkModel(HLTrafo* inkModel, HLTrafo* base);
+    // The ink-mixing model of the "MixInk..." options (defaults stored) over the reference
+    // (may be null): inks from the data or the reference, fitted to the data unless
+    // "MixInkCurveType" is set. A new reference for the caller.
+    virtual class HLMergeInk2ColorTrafo* CreateMixInkModel(HLTrafo* reference);
     // The order of "ChannelOrder": empty none, "Auto" found from the data or the model, else the
     // listed channels; an order that trims to the identity gives null. A new reference.
     virtual HLColorOrderTrafo* CreateChannelOrderTrafo();
@@ -224,6 +228,24 @@ public:
     static const StrandProfileType* GetProfileTypes(int32_t& count);
 
 protected:
+    // The four "MixInk..." options: mode, curve type, curve correction and opacity (both x 0.01).
+    struct MixInkSettings
+    {
+        int32_t mode;
+        int32_t curveType;
+        double curveCorrection;
+        double opacity;
+    };
+    MixInkSettings GetMixInkSettings(bool storeDefaults);
+    // The common part of the ink set-up: prepares copies of the data (returned in device and
+    // measured), takes the paper from the base when given and one ink per device channel.
+    void AddModelInks(class HLSubstractiveInkTrafo* model, HLTrafo* base, HLMatrix& device, HLMatrix& measured);
+    // The fit of an ink model to the prepared data.
+    virtual void FitInkModel(class HLSubstractiveInkTrafo* model, const HLMatrix& device, const HLMatrix& measured);
+    // Mode, opacity and curve type on every ink, the tone correction without a reference worked
+    // with curve correction 0, then the curve correction of the settings.
+    static void ApplyMixInkSettings(class HLMergeInk2ColorTrafo* model, const MixInkSettings& settings);
+
     // The chart-preparation steps of the measurement correction, one call each.
     virtual HLMatrix SmoothMeasurements(int32_t method, const HLMatrix& device, const HLMatrix& measured,
                                         HLProgress* progress);
@@ -259,6 +281,8 @@ public:
     // Reads the profile file; on success its transform replaces the base transform.
     virtual void SetBaseProfile(const HLFileSpec& spec);
     HLTrafo* GetBaseTrafo() const { return baseTrafo_.GetPtr(); }
+    // The tables of the mix model over the base transform; no gamut-compression option is read.
+    void CalcPrinterTables(class HLICCProfilePrtr* profile, HLProgress* progress) override;
 
 private:
     HLObjectPtr<HLTrafo> baseTrafo_;

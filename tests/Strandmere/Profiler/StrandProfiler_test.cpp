@@ -157,10 +157,13 @@ TEST(StrandProfiler, RoutinesNotBuiltYetStopTheCalculation)
     ASSERT_EQ(count, 20);
     for (int32_t i = 0; i < count; ++i) {
         profiler.SetOption("ProfileType", types[i].name);
-        // The adaptation routine is built: without data the white search finds no column; the
-        // printer routine finds no data for its model.
+        // The built routines stop on the missing data: the adaptation's white search finds no
+        // column, the printer finds no data for its model, the merge printer no reference.
         const std::string name = types[i].name;
-        const int32_t expected = name == "Adaptation" ? IndexError : name == "Printer" ? DimMismatch : UndefProc;
+        const int32_t expected = name == "Adaptation"     ? IndexError
+                                 : name == "Printer"      ? DimMismatch
+                                 : name == "MergePrinter" ? ArgErr
+                                                          : UndefProc;
         EXPECT_EQ(Raised([&] { profiler.Calculate(nullptr); }).GetCode(), expected) << types[i].name;
     }
 }

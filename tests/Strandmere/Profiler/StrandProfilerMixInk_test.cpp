@@ -1,0 +1,206 @@
+// The profiler's ink-mixing model: the "MixInk..." options, where the inks come from, when the
+// model is fitted, the profile type "MergePrinter" and the table step of the mix profiler.
+#include <gtest/gtest.h>
+#include <lcms2.h>
+
+#include <string>
+#include <vector>
+
+#include "StrandProfilerDataProbe.h"
+
+#include "HLColor/HLColorTrafo.h"
+#include "HLColor/HLColors.h"
+#include "HLColor/HLMixInkTrafo.h"
+#include "HLColor/ICC/HLICCPrinterFixture.h"
+#include "HLColor/Utilities/HLMultiColorTestSupport.h"
+#include "HLIO/HLScratchFolder.h"
+#include "HLTestSupport.h"
+#include "Strandmere/Profiler/HLICCProfilePrtr.h"
+#include "Strandmere/Profiler/StrandProfiler.h"
+
+namespace {
+
+using HLColorTypes::kCMY;
+using HLColorTypes::kCMYK;
+using HLColorTypes::kLab;
+using HLColorTypes::kRefl;
+
+// Logs the role transforms looked up, the fits with the inks' curve corrections at that moment
+// and the device transform the table step sees.
+class MixInkProbe : public StrandProfilerDataProbe
+{
+public:
+    HLTrafo* GetRoleTrafo(const HLString& role, int32_t intent, int32_t quality) override
+    {
+        roles += std::string(role.GetCString()) + " ";
+        return StrandProfilerDataProbe::GetRoleTrafo(role, intent, quality);
+    }
+    void CalcPrinterTables(HLICCProfilePrtr*, HLProgress*) override
+    {
+        ++tableRuns;
+        seen = GetTrafo();
+        seenIsMixModel = seen && dynamic_cast<HLMergeInk2ColorTrafo*>(seen) != nullptr;
+    }
+    using StrandProfiler::GetMixInkSettings;
+    std::string roles;
+    std::vector<double> fitCorrections;
+    int32_t tableRuns = 0;
+    HLTrafo* seen = nullptr;
+    bool seenIsMixModel = false;
+
+protected:
+    void FitInkModel(HLSubstractiveInkTrafo* model, const HLMatrix& device, const HLMatrix& measured) override
+    {
+        for (int32_t i = 0; i < model->GetInkCount(); ++i)
+            fitCorrections.push_back(model->GetCurveCorrection(i));
+        StrandProfilerDataProbe::FitInkModel(model, device, measured);
+    }
+};
+
+// A reference of three inks that answers Lab and remembers the device values it was asked for.
+class MixInkThreeInkReference : public HLTrafo
+{
+public:
+    int32_t GetSrcDim() const override { return 3; }
+    int32_t GetDstDim(int32_t) const override { return 3; }
+    HLColorType GetSrcType() const override { return kCMY; }
+    HLColorType GetDstType(HLColorType) const override { return kLab; }
+    HLVector DoTrafo(const HLVector& in) override
+    {
+        return HLColorConvert(kLab, HLVector(4, kCMYK, in.At(0), in.At(1), in.At(2), 0.0));
+    }
+};
+
+// A two-step CMYK chart printed by the preset ink model as spectra; without the solid of
+// dropChannel when it is not negative.
+void MixInkSetChart(StrandProfilerDataProbe& probe, int32_t dropChannel)
+{
+    HLCMYKInkModelTrafo printer;
+    const HLMatrix grid = HLGenerateGridChart(kCMYK, 2);
+    std::vector<int32_t> keep;
+    for (int32_t j = 0; j < grid.GetWidth(); ++j) {
+        bool solid = dropChannel >= 0;
+        for (int32_t c = 0; c < 4 && solid; ++c)
+            solid = grid.Get(c, j) == (c == dropChannel ? 100 : 0);
+        if (!solid)
+            keep.push_back(j);
+    }
+    HLMatrix device(4, int32_t(keep.size()), kCMYK);
+    HLMatrix measured(36, int32_t(keep.size()), kRefl);
+    for (size_t k = 0; k < keep.size(); ++k) {
+        device.SetCol(int32_t(k), grid.GetCol(keep[k]));
+        measured.SetCol(int32_t(k), printer.DoTrafo(grid.GetCol(keep[k])));
+    }
+    probe.SetData(device, measured);
+}
+
+double MixInkLabDistance(const HLVector& a, const HLVector& b)
+{
+    const HLVector x = HLColorConvert(kLab, a), y = HLColorConvert(kLab, b);
+    double sum = 0;
+    for (int32_t i = 0; i < 3; ++i)
+        sum += (x.At(i) - y.At(i)) * (x.At(i) - y.At(i));
+    return std::sqrt(sum);
+}
+
+}  // namespace
+
+TEST(StrandProfilerMixInk, EverySolidGivesAFourInkModelAndTheDefaultsAreStored)
+{
+    MixInkProbe probe;
+    MixInkSetChart(probe, -1);
+    HLObjectPtr<HLMergeInk2ColorTrafo> model(probe.CreateMixInkModel(nullptr), true);
+    ASSERT_TRUE(model.IsValid());
+    EXPECT_EQ(model->GetInkCount(), 4);
+    for (const char* key : {"MixInkMode", "MixInkCurveType", "MixInkCurveCorrection", "MixInkOpacity"})
+        EXPECT_EQ(probe.GetOptions().GetString(key), "0") << key;
+    // Curve type 0: the reference profile is looked up and the model fitted once.
+    EXPECT_EQ(probe.roles, "RefProfile ");
+    EXPECT_EQ(probe.fitCorrections.size(), 4u);
+    // The solid of channel 1 is the measured one.
+    HLCMYKInkModelTrafo printer;
+    EXPECT_LT(MixInkLabDistance(model->GetInkColor(1), printer.DoTrafo(HLVector(4, kCMYK, 0, 100, 0, 0))), 0.5);
+}
+
+TEST(StrandProfilerMixInk, AMissingSolidComesFromTheReferenceOrIsNotFound)
+{
+    MixInkProbe probe;
+    MixInkSetChart(probe, 2);
+    EXPECT_EQ(Raised([&] { HLObjectPtr<HLTrafo>(probe.CreateMixInkModel(nullptr), true); }).GetCode(), NotFound);
+
+    HLObjectPtr<HLTrafo> reference(new MixInkThreeInkReference, true);
+    HLObjectPtr<HLMergeInk2ColorTrafo> model(probe.CreateMixInkModel(reference.Get()), true);
+    ASSERT_EQ(model->GetInkCount(), 4);
+    EXPECT_EQ(model->GetRefTrafo(), reference.Get());
+    const HLVector yellow = reference->DoTrafo(HLVector(4, kCMYK, 0, 0, 100, 0));
+    EXPECT_LT(MixInkLabDistance(model->GetInkColor(2), yellow), 0.5);
+}
+
+TEST(StrandProfilerMixInk, CurveTypeSkipsTheFitAndCorrectionIsZeroWhileFitting)
+{
+    MixInkProbe probe;
+    MixInkSetChart(probe, -1);
+    probe.SetOption("MixInkCurveType", "1");
+    HLObjectPtr<HLMergeInk2ColorTrafo> model(probe.CreateMixInkModel(nullptr), true);
+    EXPECT_EQ(probe.roles, "");
+    EXPECT_TRUE(probe.fitCorrections.empty());
+    EXPECT_EQ(model->GetCurveType(3), 1);
+
+    MixInkProbe second;
+    MixInkSetChart(second, -1);
+    second.SetOption("MixInkCurveCorrection", "50");
+    second.SetOption("MixInkOpacity", "30");
+    second.SetOption("MixInkMode", "1");
+    HLObjectPtr<HLMergeInk2ColorTrafo> bent(second.CreateMixInkModel(nullptr), true);
+    ASSERT_EQ(second.fitCorrections.size(), 4u);
+    for (double c : second.fitCorrections)
+        EXPECT_EQ(c, 0.0);
+    for (int32_t i = 0; i < 4; ++i) {
+        EXPECT_DOUBLE_EQ(bent->GetCurveCorrection(i), 0.5);
+        EXPECT_EQ(bent->GetMixMode(i), 1);
+    }
+}
+
+TEST(StrandProfilerMixInk, MergePrinterNeedsAReferenceAndLendsItsModelForOneCalculation)
+{
+    MixInkProbe probe;
+    MixInkSetChart(probe, -1);
+    probe.SetOption("ProfileType", "MergePrinter");
+    EXPECT_EQ(Raised([&] { probe.CalcMergePrinter(nullptr); }).GetCode(), ArgErr);
+    EXPECT_EQ(probe.tableRuns, 0);
+
+    HLObjectPtr<HLICCProfile> reference = HLMakePrinterFixture();
+    probe.SetRoleProfile("RefProfile", reference.Get());
+    HLObjectPtr<HLTrafo> own(new HLDefaultColorTrafo(kCMYK, kLab), true);
+    probe.SetTrafo(own.Get());
+    probe.CalcMergePrinter(nullptr);
+    EXPECT_EQ(probe.tableRuns, 1);
+    EXPECT_TRUE(probe.seenIsMixModel);
+    EXPECT_EQ(probe.GetTrafo(), own.Get());
+    // "MergePrinter" reads the options without storing them.
+    EXPECT_FALSE(probe.GetOptions().Contains("MixInkMode"));
+
+    // Without a transform of the caller's there is none afterwards either.
+    probe.SetTrafo(nullptr);
+    probe.CalcMergePrinter(nullptr);
+    EXPECT_EQ(probe.tableRuns, 2);
+    EXPECT_EQ(probe.GetTrafo(), nullptr);
+}
+
+TEST(StrandProfilerMixInk, MergePrinterGivesTheCallersTransformBackAfterAFailure)
+{
+    // The table step fails: the printer road stops, the caller's transform is back.
+    class FailingTables : public MixInkProbe
+    {
+    public:
+        void CalcPrinterTables(HLICCProfilePrtr*, HLProgress*) override { HLRaise(FileNotOpen, nullptr, kSource, 1); }
+    };
+    FailingTables probe;
+    MixInkSetChart(probe, -1);
+    HLObjectPtr<HLICCProfile> reference = HLMakePrinterFixture();
+    probe.SetRoleProfile("RefProfile", reference.Get());
+    HLObjectPtr<HLTrafo> own(new HLDefaultColorTrafo(kCMYK, kLab), true);
+    probe.SetTrafo(own.Get());
+    EXPECT_EQ(Raised([&] { probe.CalcMergePrinter(nullptr); }).GetCode(), FileNotOpen);
+    EXPECT_EQ(probe.GetTrafo(), own.Get());
+}
