@@ -9,6 +9,8 @@
 #include "StrandProfilerDataProbe.h"
 
 #include "HLColor/HLColorTrafo.h"
+#include "HLColor/MeasCo/HLColorChart.h"
+#include "HLMath/HLTrafoList.h"
 #include "HLColor/HLColors.h"
 #include "HLColor/HLMixInkTrafo.h"
 #include "HLColor/ICC/HLICCPrinterFixture.h"
@@ -203,4 +205,74 @@ TEST(StrandProfilerMixInk, MergePrinterGivesTheCallersTransformBackAfterAFailure
     probe.SetTrafo(own.Get());
     EXPECT_EQ(Raised([&] { probe.CalcMergePrinter(nullptr); }).GetCode(), FileNotOpen);
     EXPECT_EQ(probe.GetTrafo(), own.Get());
+}
+
+namespace {
+
+// The Lab of CMYK percentages through a profile's relative colorimetric A2B table, by LittleCMS.
+cmsCIELab MixInkLcmsLab(cmsHPROFILE profile, const double* cmyk)
+{
+    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+    cmsHTRANSFORM t =
+        cmsCreateTransform(profile, TYPE_CMYK_DBL, lab, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE);
+    cmsCIELab out{};
+    if (t) {
+        cmsDoTransform(t, cmyk, &out, 1);
+        cmsDeleteTransform(t);
+    }
+    cmsCloseProfile(lab);
+    return out;
+}
+
+}  // namespace
+
+TEST(StrandProfilerMixInk, MixProfilerSavesAPrinterProfileOfItsModelOverTheBase)
+{
+    HLScratchFolder scratch;
+    const std::string basePath = scratch.Path("base.icc");
+    HLObjectPtr<HLICCProfile> base = HLMakePrinterFixture();
+    base->WriteToFile(HLFileSpec(basePath.c_str()), kHLICCWriteVersion2, true, true);
+
+    StrandMixProfiler mix;
+    mix.SetBaseProfile(HLFileSpec(basePath.c_str()));
+    ASSERT_NE(mix.GetBaseTrafo(), nullptr);
+    // The chart: the base printer's colours on a two-step grid, every print but the paper 8
+    // darker; a model of the data would follow them, the mix model's inks all go through the base.
+    HLObjectPtr<HLTrafo> typed(new HLTrafoList(HLObjectPtr<HLTrafo>(new HLDefaultColorTrafo(kCMYK, kCMYK), true).Get(),
+                                               mix.GetBaseTrafo()),
+                               true);
+    const HLMatrix device = HLGenerateGridChart(kCMYK, 2);
+    HLMatrix lab = HLColorConvertMatrix(kLab, typed->DoTrafoMatrix(device, nullptr));
+    for (int32_t j = 0; j < lab.GetWidth(); ++j)
+        if (device.Get(0, j) + device.Get(1, j) + device.Get(2, j) + device.Get(3, j) > 0)
+            lab.GetRef(0, j) -= 8.0;
+    const HLString text = HLColorChart(device, lab, nullptr).WriteText();
+    mix.SetOption("DCSData", text);
+    mix.SetOption("PCSData", text);
+    const char* const options[][2] = {{"ProfileType", "Printer"}, {"ProfileSize", "2"}, {"GridA2B0", "9"},
+                                      {"GridA2B1", "9"},          {"GridA2B2", "9"},    {"GridB2A0", "9"},
+                                      {"GridB2A1", "9"},          {"GridB2A2", "9"},    {"GridGamut", "9"},
+                                      {"BlackGeneration", "Auto"}, {"InkTotal", "300"}};
+    for (const auto& option : options)
+        mix.SetOption(option[0], option[1]);
+    mix.Calculate(nullptr);
+    const std::string path = scratch.Path("mix.icc");
+    mix.SaveToFile(HLFileSpec(path.c_str()));
+    // The table step stores the four options.
+    EXPECT_EQ(mix.GetOptions().GetString("MixInkOpacity"), "0");
+
+    cmsHPROFILE saved = cmsOpenProfileFromFile(path.c_str(), "r");
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(cmsGetDeviceClass(saved), cmsSigOutputClass);
+    EXPECT_EQ(cmsGetColorSpace(saved), cmsSigCmykData);
+    cmsHPROFILE original = cmsOpenProfileFromFile(basePath.c_str(), "r");
+    ASSERT_NE(original, nullptr);
+    // Every ink goes through the base, so the tables follow the base printer.
+    const double probes[][4] = {{0, 0, 0, 0}, {100, 0, 0, 0}, {0, 100, 0, 0}, {100, 100, 0, 0}, {0, 0, 0, 100}};
+    for (const auto& p : probes) {
+        const cmsCIELab a = MixInkLcmsLab(saved, p), b = MixInkLcmsLab(original, p);
+        EXPECT_LT(cmsDeltaE(&a, &b), 3.0) << p[0] << "/" << p[1] << "/" << p[2] << "/" << p[3];
+    }
+    cmsCloseProfile(original);
+    cmsCloseProfile(saved);
 }
