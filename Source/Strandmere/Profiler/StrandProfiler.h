@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "HLColor/ICC/HLICCProfile.h"
+#include "HLCore/HLArray.h"
 #include "HLCore/HLString.h"
 #include "HLCore/HLTemplates.h"
 #include "HLData/HLDataBase.h"
@@ -14,8 +15,11 @@
 #include "Strandmere/HLStrandmere.h"
 
 class HLChannelOrderTrafo;
+class HLICCDeviceProfileLink;
 class HLColorOrderTrafo;
+class HLColorLinearization;
 class HLColorSeparationBase;
+class HLSpotColor;
 class HLMultiColorGeneration;
 class HLProgress;
 
@@ -99,6 +103,16 @@ public:
     // (may be null): inks from the data or the reference, fitted to the data unless
     // "MixInkCurveType" is set. A new reference for the caller.
     virtual class HLMergeInk2ColorTrafo* CreateMixInkModel(HLTrafo* reference);
+    // A device link from "SrcProfile" through a spot-colour workflow whose extra inks are the
+    // device channels beyond the source space, each characterised by its measured ramp; a ramp
+    // of fewer than three patches takes its tone curve from "RefProfile".
+    virtual void CalcMixInkConversion(HLProgress* progress);
+    // The table steps of the conversion: the workflow from the source through the extra inks to
+    // the destination (may be null), behind the per-channel curves (may be null), sampled into
+    // the link with its channel tags.
+    virtual void CalcMixInkLinkTables(HLICCDeviceProfileLink* link, HLICCProfile* source,
+                                      HLICCProfile* destination, const HLArray<HLSpotColor>& inks,
+                                      HLColorLinearization* curves, HLProgress* progress);
     // The order of "ChannelOrder": empty none, "Auto" found from the data or the model, else the
     // listed channels; an order that trims to the identity gives null. A new reference.
     virtual HLColorOrderTrafo* CreateChannelOrderTrafo();

@@ -12,7 +12,10 @@
 #include "HLColor/MeasCo/HLColorChart.h"
 #include "HLMath/HLTrafoList.h"
 #include "HLColor/HLColors.h"
+#include "HLColor/HLLinearization.h"
 #include "HLColor/HLMixInkTrafo.h"
+#include "HLColor/Spot/HLSpotColor.h"
+#include "Strandmere/Profiler/StrandProfilerFilters.h"
 #include "HLColor/ICC/HLICCPrinterFixture.h"
 #include "HLColor/Utilities/HLMultiColorTestSupport.h"
 #include "HLIO/HLScratchFolder.h"
@@ -275,4 +278,139 @@ TEST(StrandProfilerMixInk, MixProfilerSavesAPrinterProfileOfItsModelOverTheBase)
     }
     cmsCloseProfile(original);
     cmsCloseProfile(saved);
+}
+
+namespace {
+
+// Keeps the extra inks and curves the conversion hands to its table steps.
+class MixInkConversionProbe : public StrandProfilerDataProbe
+{
+public:
+    void CalcMixInkLinkTables(HLICCDeviceProfileLink*, HLICCProfile* source, HLICCProfile*,
+                              const HLArray<HLSpotColor>& given, HLColorLinearization* givenCurves,
+                              HLProgress*) override
+    {
+        ++tableRuns;
+        sourceSpace = source->GetColorSpace();
+        inks = given;
+        curves = givenCurves ? givenCurves->GetChannelCount() : 0;
+        if (givenCurves)
+            curve5 = givenCurves->GetCurve(5);
+        curve4Identity = givenCurves && givenCurves->GetCurve(4).IsIdentity(1e-6);
+    }
+    int32_t tableRuns = 0;
+    uint32_t sourceSpace = 0;
+    HLArray<HLSpotColor> inks;
+    int32_t curves = 0;
+    HLCurveLinearization curve5;
+    bool curve4Identity = false;
+};
+
+const HLColorType kSixInks = HLMakeColorTypeCode('6', 'C', 'L', 'R');
+
+// Paper, a three-step ramp of channel 4, channel 5 at 0 and solid5 only, and a CMYK patch.
+void MixInkSetSixInkChart(StrandProfilerDataProbe& probe, double solid5)
+{
+    const double patches[][6] = {
+        {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 50, 0}, {0, 0, 0, 0, 100, 0}, {0, 0, 0, 0, 0, solid5}, {50, 40, 30, 20, 0, 0}};
+    const double labs[][3] = {{95, 0, -2}, {70, 30, 10}, {50, 60, 30}, {60, -40, 40}, {45, 5, 5}};
+    HLMatrix device(6, 5, kSixInks), lab(3, 5, kLab);
+    for (int32_t j = 0; j < 5; ++j) {
+        for (int32_t c = 0; c < 6; ++c)
+            device.GetRef(c, j) = patches[j][c];
+        for (int32_t c = 0; c < 3; ++c)
+            lab.GetRef(c, j) = labs[j][c];
+    }
+    probe.SetData(device, lab);
+}
+
+}  // namespace
+
+TEST(StrandProfilerMixInk, ConversionMakesTheChannelsBeyondTheSourceExtraInks)
+{
+    MixInkConversionProbe probe;
+    MixInkSetSixInkChart(probe, 100);
+    EXPECT_EQ(Raised([&] { probe.CalcMixInkConversion(nullptr); }).GetCode(), PtrInvalid);
+
+    HLObjectPtr<HLICCProfile> cmyk = HLMakePrinterFixture();
+    probe.SetRoleProfile("SrcProfile", cmyk.Get());
+    probe.CalcMixInkConversion(nullptr);
+    ASSERT_EQ(probe.tableRuns, 1);
+    EXPECT_EQ(probe.sourceSpace, HLICCSig("CMYK"));
+    ASSERT_EQ(probe.inks.GetCount(), 2);
+    // Channel 4's ramp: paper, 50 and 100; channel 5's: paper and its solid.
+    EXPECT_EQ(probe.inks[0].GetMeasurement(-1).GetToneCount(), 3);
+    EXPECT_EQ(probe.inks[1].GetMeasurement(-1).GetToneCount(), 2);
+    for (const HLSpotColor& ink : probe.inks)
+        EXPECT_DOUBLE_EQ(ink.GetOpacity(), 0.01);
+    for (const char* key : {"MixInkOpacity", "MixInkConversion", "MixInkOptimize"})
+        EXPECT_EQ(probe.GetOptions().GetString(key), "0") << key;
+    // Without a reference the two-step ramp gets no curve.
+    EXPECT_EQ(probe.curves, 0);
+
+    probe.SetOption("MixInkOptimize", "1");
+    probe.SetOption("MixInkConversion", "2");
+    probe.CalcMixInkConversion(nullptr);
+    for (const HLSpotColor& ink : probe.inks) {
+        EXPECT_EQ(ink.GetOpacity(), 0.0);
+        EXPECT_EQ(ink.GetConversion(), 2);
+    }
+}
+
+TEST(StrandProfilerMixInk, ConversionTakesTheToneCurveOfATwoStepRampFromTheReference)
+{
+    MixInkConversionProbe probe;
+    MixInkSetSixInkChart(probe, 100);
+    HLObjectPtr<HLICCProfile> cmyk = HLMakePrinterFixture();
+    probe.SetRoleProfile("SrcProfile", cmyk.Get());
+    probe.SetRoleProfile("RefProfile", cmyk.Get());
+    probe.CalcMixInkConversion(nullptr);
+    ASSERT_EQ(probe.curves, 6);
+    EXPECT_TRUE(probe.curve4Identity);
+    // Channel 5 follows the reference's last channel, black, from paper to solid in Lab.
+    HLObjectPtr<HLTrafo> reference(probe.GetReferenceTrafo(), true);
+    HLCurveLinearization black;
+    HLCalcBlendCurve(&black, reference.Get(), HLWhiteOfType(kCMYK), HLChannelPrimary(kCMYK, 3), kLab);
+    EXPECT_FALSE(black.IsIdentity(1e-3));
+    for (double t : {0.2, 0.5, 0.8})
+        EXPECT_NEAR(probe.curve5.Apply(t), black.Apply(t), 1e-9) << t;
+}
+
+TEST(StrandProfilerMixInk, ConversionNeedsASolidOfEveryExtraInk)
+{
+    MixInkConversionProbe probe;
+    MixInkSetSixInkChart(probe, 90);
+    HLObjectPtr<HLICCProfile> cmyk = HLMakePrinterFixture();
+    probe.SetRoleProfile("SrcProfile", cmyk.Get());
+    EXPECT_EQ(Raised([&] { probe.CalcMixInkConversion(nullptr); }).GetCode(), NotFound);
+    EXPECT_EQ(probe.tableRuns, 0);
+}
+
+TEST(StrandProfilerMixInk, ConversionSavesADeviceLinkFromTheSourceAndItsExtraInks)
+{
+    HLScratchFolder scratch;
+    StrandProfilerDataProbe probe;
+    MixInkSetSixInkChart(probe, 100);
+    HLObjectPtr<HLICCProfile> cmyk = HLMakePrinterFixture();
+    probe.SetRoleProfile("SrcProfile", cmyk.Get());
+    probe.SetRoleProfile("DstProfile", cmyk.Get());
+    probe.SetOption("GridA2B0", "5");
+    probe.CalcMixInkConversion(nullptr);
+    const std::string path = scratch.Path("link.icc");
+    probe.SaveToFile(HLFileSpec(path.c_str()));
+    cmsHPROFILE link = cmsOpenProfileFromFile(path.c_str(), "r");
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(cmsGetDeviceClass(link), cmsSigLinkClass);
+    EXPECT_EQ(cmsChannelsOf(cmsGetColorSpace(link)), 6u);
+    EXPECT_EQ(cmsGetPCS(link), cmsSigCmykData);
+    // The source's own channels alone pass the link close to unchanged (same profile both sides).
+    cmsHTRANSFORM t = cmsCreateTransform(link, FLOAT_SH(1) | COLORSPACE_SH(PT_MCH6) | CHANNELS_SH(6) | BYTES_SH(0), nullptr, TYPE_CMYK_DBL, INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE);
+    ASSERT_NE(t, nullptr);
+    const double in[6] = {40, 30, 20, 10, 0, 0};
+    double out[4] = {};
+    cmsDoTransform(t, in, out, 1);
+    for (int32_t c = 0; c < 4; ++c)
+        EXPECT_NEAR(out[c], in[c], 5.0) << c;
+    cmsDeleteTransform(t);
+    cmsCloseProfile(link);
 }
