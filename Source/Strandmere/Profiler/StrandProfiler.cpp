@@ -191,7 +191,6 @@ void StrandProfiler::CalcMonitor(HLProgress*) { HLRaise(UndefProc, nullptr, kSou
 void StrandProfiler::CalcChromaCorrection(HLProgress*) { HLRaise(UndefProc, nullptr, kSource, 1306); }
 void StrandProfiler::CalcCorrection(HLProgress*) { HLRaise(UndefProc, nullptr, kSource, 1307); }
 void StrandProfiler::CalcDeviceLink(HLProgress*) { HLRaise(UndefProc, nullptr, kSource, 1308); }
-void StrandProfiler::CalcDirectLink(HLProgress*) { HLRaise(UndefProc, nullptr, kSource, 1309); }
 void StrandProfiler::CalcOptimizeDeviceLink(HLProgress*) { HLRaise(UndefProc, nullptr, kSource, 1310); }
 void StrandProfiler::CalcOptimizeColors(HLProgress*) { HLRaise(UndefProc, nullptr, kSource, 1311); }
 void StrandProfiler::CalcNamedColors(HLProgress*) { HLRaise(UndefProc, nullptr, kSource, 1312); }

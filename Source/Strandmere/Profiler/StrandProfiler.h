@@ -110,6 +110,15 @@ public:
     // The table steps of the conversion: the workflow from the source through the extra inks to
     // the destination (may be null), behind the per-channel curves (may be null), sampled into
     // the link with its channel tags.
+    // The 'A2B0' of a direct link from the paired data (HLICCProfileLink::SetA2B0FromMeasurements).
+    virtual void SetDirectLinkTable(HLICCDeviceProfileLink* link, const HLMatrix& device, const HLMatrix& measured,
+                                    HLTrafo* exception, int32_t gridPoints, bool sameType, HLProgress* progress);
+    // A device link sampled from the device transform.
+    virtual void CalcLinkFromTrafo(HLProgress* progress);
+    // The role's profile as a 'data' tag of that signature: the object written out when the role
+    // holds one, else the file the role names (found in the colour folders too); nothing for an
+    // empty role. FileNotOpen for a named file that is missing.
+    virtual void EmbedRoleProfile(HLICCProfile* profile, const HLString& role, uint32_t signature);
     virtual void CalcMixInkLinkTables(HLICCDeviceProfileLink* link, HLICCProfile* source,
                                       HLICCProfile* destination, const HLArray<HLSpotColor>& inks,
                                       HLColorLinearization* curves, HLProgress* progress);

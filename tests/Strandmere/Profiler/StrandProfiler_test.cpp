@@ -158,12 +158,12 @@ TEST(StrandProfiler, RoutinesNotBuiltYetStopTheCalculation)
     for (int32_t i = 0; i < count; ++i) {
         profiler.SetOption("ProfileType", types[i].name);
         // The built routines stop on the missing data: the adaptation's white search finds no
-        // column, the printer finds no data for its model, the merge printer no reference.
+        // column, the printer and the direct link find no data, the merge printer no reference.
         const std::string name = types[i].name;
-        const int32_t expected = name == "Adaptation"     ? IndexError
-                                 : name == "Printer"      ? DimMismatch
-                                 : name == "MergePrinter" ? ArgErr
-                                                          : UndefProc;
+        const int32_t expected = name == "Adaptation"                          ? IndexError
+                                 : name == "Printer" || name == "DirectLink"   ? DimMismatch
+                                 : name == "MergePrinter"                      ? ArgErr
+                                                                               : UndefProc;
         EXPECT_EQ(Raised([&] { profiler.Calculate(nullptr); }).GetCode(), expected) << types[i].name;
     }
 }
