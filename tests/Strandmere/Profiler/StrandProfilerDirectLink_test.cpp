@@ -116,3 +116,19 @@ TEST(StrandProfilerDirectLink, CIEInputDataGiveAnAbstractProfile)
     EXPECT_EQ(probe.Result().GetHeader()->deviceClass, HLICCSig("abst"));
     EXPECT_NE(probe.Result().FindTag(HLICCSig("A2B0"), false), nullptr);
 }
+
+TEST(StrandProfilerDirectLink, RoleProfileObjectsAreEmbeddedWhenAsked)
+{
+    DirectLinkProbe probe;
+    DirectLinkSetCMYK(probe);
+    HLObjectPtr<HLICCProfile> cmyk = HLMakePrinterFixture();
+    probe.SetRoleProfile("SrcProfile", cmyk.Get());
+    probe.SetRoleProfile("DstProfile", cmyk.Get());
+    probe.SetOption("SaveProfiles", "2");
+    probe.CalcDirectLink(nullptr);
+    EXPECT_EQ(probe.Result().FindTag(HLICCSig("PSRC"), false), nullptr);
+    EXPECT_NE(probe.Result().FindTag(HLICCSig("PDST"), false), nullptr);
+    probe.SetOption("SaveProfiles", "3");
+    probe.CalcDirectLink(nullptr);
+    EXPECT_NE(probe.Result().FindTag(HLICCSig("PSRC"), false), nullptr);
+}
