@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "HLColor/ICC/HLICCProfile.h"
+#include "HLCore/HLArray.h"
 #include "HLCore/HLString.h"
 #include "HLCore/HLTemplates.h"
 #include "HLData/HLDataBase.h"
@@ -14,9 +15,12 @@
 #include "Strandmere/HLStrandmere.h"
 
 class HLChannelOrderTrafo;
+class HLICCDeviceProfileLink;
 class HLColorOrderTrafo;
+class HLColorLinearization;
 class HLColorSeparationBase;
 class HLFilterICCProfile;
+class HLSpotColor;
 class HLMultiColorGeneration;
 class HLProgress;
 
@@ -96,6 +100,27 @@ public:
     // Fits a subtractive ink model to the prepared data: the paper from the base when given,
     // the solids from the data or else the base; a channel without either is NotFound.
     virtual void SetUpInkModel(HLTrafo* inkModel, HLTrafo* base);
+    // The ink-mixing model of the "MixInk..." options (defaults stored) over the reference
+    // (may be null): inks from the data or the reference, fitted to the data unless
+    // "MixInkCurveType" is set. A new reference for the caller.
+    virtual class HLMergeInk2ColorTrafo* CreateMixInkModel(HLTrafo* reference);
+    // A device link from "SrcProfile" through a spot-colour workflow whose extra inks are the
+    // device channels beyond the source space, each characterised by its measured ramp; a ramp
+    // of fewer than three patches takes its tone curve from "RefProfile".
+    virtual void CalcMixInkConversion(HLProgress* progress);
+    // The table steps of the conversion: the workflow from the source through the extra inks to
+    // the destination (may be null), behind the per-channel curves (may be null), sampled into
+    // the link with its channel tags.
+    // The 'A2B0' of a direct link from the paired data (HLICCProfileLink::SetA2B0FromMeasurements).
+    virtual void SetDirectLinkTable(HLICCDeviceProfileLink* link, const HLMatrix& device, const HLMatrix& measured,
+                                    HLTrafo* exception, int32_t gridPoints, bool sameType, HLProgress* progress);
+    // The role's profile as a 'data' tag of that signature: the object written out when the role
+    // holds one, else the file the role names (found in the colour folders too); nothing for an
+    // empty role. FileNotOpen for a named file that is missing.
+    virtual void EmbedRoleProfile(HLICCProfile* profile, const HLString& role, uint32_t signature);
+    virtual void CalcMixInkLinkTables(HLICCDeviceProfileLink* link, HLICCProfile* source,
+                                      HLICCProfile* destination, const HLArray<HLSpotColor>& inks,
+                                      HLColorLinearization* curves, HLProgress* progress);
     // The order of "ChannelOrder": empty none, "Auto" found from the data or the model, else the
     // listed channels; an order that trims to the identity gives null. A new reference.
     virtual HLColorOrderTrafo* CreateChannelOrderTrafo();
@@ -247,6 +272,24 @@ public:
     static const StrandProfileType* GetProfileTypes(int32_t& count);
 
 protected:
+    // The four "MixInk..." options: mode, curve type, curve correction and opacity (both x 0.01).
+    struct MixInkSettings
+    {
+        int32_t mode;
+        int32_t curveType;
+        double curveCorrection;
+        double opacity;
+    };
+    MixInkSettings GetMixInkSettings(bool storeDefaults);
+    // The common part of the ink set-up: prepares copies of the data (returned in device and
+    // measured), takes the paper from the base when given and one ink per device channel.
+    void AddModelInks(class HLSubstractiveInkTrafo* model, HLTrafo* base, HLMatrix& device, HLMatrix& measured);
+    // The fit of an ink model to the prepared data.
+    virtual void FitInkModel(class HLSubstractiveInkTrafo* model, const HLMatrix& device, const HLMatrix& measured);
+    // Mode, opacity and curve type on every ink, the tone correction without a reference worked
+    // with curve correction 0, then the curve correction of the settings.
+    static void ApplyMixInkSettings(class HLMergeInk2ColorTrafo* model, const MixInkSettings& settings);
+
     // The chart-preparation steps of the measurement correction, one call each.
     virtual HLMatrix SmoothMeasurements(int32_t method, const HLMatrix& device, const HLMatrix& measured,
                                         HLProgress* progress);
@@ -284,6 +327,8 @@ public:
     // Reads the profile file; on success its transform replaces the base transform.
     virtual void SetBaseProfile(const HLFileSpec& spec);
     HLTrafo* GetBaseTrafo() const { return baseTrafo_.GetPtr(); }
+    // The tables of the mix model over the base transform; no gamut-compression option is read.
+    void CalcPrinterTables(class HLICCProfilePrtr* profile, HLProgress* progress) override;
 
 private:
     HLObjectPtr<HLTrafo> baseTrafo_;

@@ -100,7 +100,17 @@ void StrandProfiler::SetUpInkModel(HLTrafo* inkModel, HLTrafo* base)
     auto* model = static_cast<HLSubstractiveInkTrafo*>(inkModel->DynamicCast("HLSubstractiveInkTrafo"));
     if (model == nullptr)
         HLRaise(ArgErr, "not an ink-mixing model", kSource, 1402);
-    HLMatrix device(dcsData_), measured(pcsData_), adaptation;
+    HLMatrix device, measured;
+    AddModelInks(model, base, device, measured);
+    FitInkModel(model, device, measured);
+}
+
+void StrandProfiler::AddModelInks(HLSubstractiveInkTrafo* model, HLTrafo* base, HLMatrix& device,
+                                  HLMatrix& measured)
+{
+    device = dcsData_;
+    measured = pcsData_;
+    HLMatrix adaptation;
     PrepareMeasurements(device, measured, adaptation, nullptr);
     const HLColorType type = device.GetColorType();
     if (base)
@@ -119,6 +129,10 @@ void StrandProfiler::SetUpInkModel(HLTrafo* inkModel, HLTrafo* base)
         else
             HLRaise(NotFound, "no solid of a channel", kSource, 1420);
     }
+}
+
+void StrandProfiler::FitInkModel(HLSubstractiveInkTrafo* model, const HLMatrix& device, const HLMatrix& measured)
+{
     model->FitToChart(device, measured);
 }
 

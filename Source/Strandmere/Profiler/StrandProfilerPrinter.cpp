@@ -194,19 +194,25 @@ HLTrafo* StrandProfiler::MakeReferenceModel(HLTrafo* reference)
 
 void StrandProfiler::EmbedRefGamutProfile(HLICCProfile* profile)
 {
-    using namespace StrandProfilerPrinterLocal;
     if ((GetOption("SaveProfiles", HLString(), false).ToLong() & 1) == 0)
         return;
-    const HLString value = GetOption("RefGamutProfile", HLString(), false);
+    EmbedRoleProfile(profile, "RefGamutProfile", HLICCSig("PSRC"));
+}
+
+void StrandProfiler::EmbedRoleProfile(HLICCProfile* profile, const HLString& role, uint32_t signature)
+{
+    using namespace StrandProfilerPrinterLocal;
+    const HLString value = GetOption(role, HLString(), false);
     if (value.IsEmpty())
         return;
     if (value == kObjectMarker) {
-        HLICCProfile* object = refGamutProfile_.GetPtr();
+        HLObjectPtr<HLICCProfile>* field = RoleField(role);
+        HLICCProfile* object = field ? field->GetPtr() : nullptr;
         if (!object)
             return;
         HLObjectPtr<HLBuffer> bytes(new HLBuffer(), true);
         object->Write(bytes.GetPtr(), 0, true, true);
-        HLObjectPtr<HLDataTag> tag(new HLDataTag(HLICCSig("PSRC")), true);
+        HLObjectPtr<HLDataTag> tag(new HLDataTag(signature), true);
         tag->SetFromBuffer(bytes.GetPtr());
         profile->AddTag(tag.GetPtr(), false);
         return;
@@ -214,11 +220,11 @@ void StrandProfiler::EmbedRefGamutProfile(HLICCProfile* profile)
     // The file as the role finds it, in the colour folders too; only a file that reads as a
     // profile is embedded.
     HLFileSpec spec;
-    if (!GetRoleProfileSpec("RefGamutProfile", spec))
-        HLRaise(FileNotOpen, "RefGamutProfile", kSource, 1710);
+    if (!GetRoleProfileSpec(role, spec))
+        HLRaise(FileNotOpen, role.GetCString(), kSource, 1710);
     HLObjectPtr<HLICCProfile> check(new HLICCProfile(), true);
     check->ReadFromFile(spec, 1);
-    profile->SetDataTagFromFile(HLICCSig("PSRC"), spec);
+    profile->SetDataTagFromFile(signature, spec);
 }
 
 StrandProfiler::PrinterRendering StrandProfiler::GetPrinterRendering()

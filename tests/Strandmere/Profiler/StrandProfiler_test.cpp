@@ -157,20 +157,20 @@ TEST(StrandProfiler, RoutinesNotBuiltYetStopTheCalculation)
     ASSERT_EQ(count, 20);
     for (int32_t i = 0; i < count; ++i) {
         profiler.SetOption("ProfileType", types[i].name);
-        // The adaptation routine is built: without data the white search finds no column, as
-        // does the display model's search for the pure colours; the printer routine finds no
-        // data for its model; the edit and the preview have no source profile. The two
-        // corrections need no data.
+        // The built routines stop on what is missing: the adaptation's white search and the
+        // display model's search for the pure colours find no column; the printer and the direct
+        // link find no data; the edit and the preview have no source profile, the merge printer
+        // no reference, the link optimiser not its three role profiles. The two corrections and
+        // the ink-limit link need neither data nor profiles.
         const std::string name = types[i].name;
-        // The ink-limit link needs neither data nor profiles; the link optimiser needs its three
-        // role profiles.
         if (name == "Correction" || name == "ChromaCorrection" || name == "InkLimitDeviceLink") {
             EXPECT_NO_THROW(profiler.Calculate(nullptr)) << types[i].name;
             continue;
         }
-        const int32_t expected = name == "Adaptation" || name == "Monitor" ? IndexError
-                                 : name == "Printer"                      ? DimMismatch
-                                 : name == "EditProfile" || name == "PreviewProfile" || name == "OptimizeDeviceLink"
+        const int32_t expected = name == "Adaptation" || name == "Monitor"   ? IndexError
+                                 : name == "Printer" || name == "DirectLink" ? DimMismatch
+                                 : name == "EditProfile" || name == "PreviewProfile" || name == "OptimizeDeviceLink" ||
+                                         name == "MergePrinter"
                                      ? ArgErr
                                      : UndefProc;
         EXPECT_EQ(Raised([&] { profiler.Calculate(nullptr); }).GetCode(), expected) << types[i].name;
