@@ -1,11 +1,13 @@
 // The colour utilities' part of the load-time table: no rows of their own, only the chart
 // repairs and the profile models that the measurement-correction tools below them call.
 #include "HLColor/HLColorTrafo.h"
+#include "HLColor/HLColorTrafoTools.h"
 #include "HLColor/ICC/HLICCProfile.h"
 #include "HLColor/ICC/HLICCProfileList.h"
 #include "HLColor/MeasCo/HLCorrectionTool.h"
 #include "HLColor/Utilities/HLChartRepair.h"
 #include "HLColor/Utilities/HLSmoothing.h"
+#include "HLColor/Utilities/HLTestChartGenerator.h"
 #include "HLCore/HLStatics.h"
 #include "HLMath/HLTrafoList.h"
 
@@ -39,8 +41,14 @@ HLTrafo* ProfileDeviceToPCS(const HLString& profile)
     return toPCS.Get();
 }
 
+HLMatrix MakeTestChart(HLColorType type, const HLMatrix& device, const HLMatrix& measured, int32_t count)
+{
+    return HLTestChartGenerator(device, measured).Generate(type, count, 0);
+}
+
 void ConnectUtilities()
 {
+    HLConnectTestChartMaker(MakeTestChart);
     MeasCoRepairHandlers handlers = {HLCorrectChannelRamps, SmoothMeasurements};
     // Error correction and rescaling.
     handlers.adjustToPaperWhite = HLAdjustDataToPaperWhite;

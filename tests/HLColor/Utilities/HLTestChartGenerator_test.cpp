@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../../HLTestSupport.h"
+#include "HLColor/HLColorTestSupport.h"
 #include "HLColor/HLColors.h"
 #include "HLCore/HLError.h"
 #include "HLMath/HLColumnTools.h"
@@ -225,18 +226,6 @@ TEST(HLTestChartGenerator, InkSectorsAndGenerate)
 
 namespace {
 
-HLMatrix Patches(HLColorType type, std::initializer_list<std::initializer_list<double>> columns)
-{
-    HLMatrix m(HLColorTypeChannels(type), static_cast<int32_t>(columns.size()), type);
-    int32_t j = 0;
-    for (const auto& column : columns) {
-        int32_t c = 0;
-        for (double v : column)
-            m.GetRef(c++, j) = v;
-        ++j;
-    }
-    return m;
-}
 
 void ExpectMatrixNear(const HLMatrix& got, const HLMatrix& expected, double tolerance)
 {
@@ -279,12 +268,12 @@ TEST(HLTestChartGenerator, GenerateSmallChartsByPriority)
     const HLMatrix one = generator.Generate(kCMYK, 0, 1);
     ASSERT_EQ(one.GetWidth(), 1);
     EXPECT_EQ(one.GetColorType(), kCMYK);
-    ExpectMatrixNear(one, Patches(kCMYK, {{100, 0, 0, 0}}), 1e-9);
+    ExpectMatrixNear(one, ColorColumns(kCMYK, {{100, 0, 0, 0}}), 1e-9);
 
     // Two grid steps cut by priority: paper, solids, then the overprints.
     const HLMatrix ten = generator.Generate(kCMYK, 0, 10);
     ExpectMatrixNear(ten,
-                     Patches(kCMYK, {{0, 0, 0, 0}, {100, 0, 0, 0}, {0, 100, 0, 0}, {0, 0, 100, 0}, {0, 0, 0, 100},
+                     ColorColumns(kCMYK, {{0, 0, 0, 0}, {100, 0, 0, 0}, {0, 100, 0, 0}, {0, 0, 100, 0}, {0, 0, 0, 100},
                                      {100, 100, 0, 0}, {100, 0, 100, 0}, {0, 100, 100, 0}, {100, 0, 0, 100},
                                      {0, 100, 0, 100}}),
                      1e-9);
@@ -309,6 +298,8 @@ TEST(HLTestChartGenerator, GenerateGridsWithinLimitAndCount)
     const HLMatrix cmyk = generator.Generate(kCMYK, 0, 1000);
     EXPECT_EQ(cmyk.GetWidth(), 863);
     EXPECT_LE(MaxColumnSum(cmyk), 400 + 1e-9);
+    // Plan (10, 8, 6, 5, 4, 3) gives more than 2000, (9, 8, 7, 5, 4, 3) fits.
+    EXPECT_EQ(generator.Generate(kCMYK, 0, 2000).GetWidth(), 1919);
     generator.SetInkLimit(300);
     const HLMatrix limited = generator.Generate(kCMYK, 0, 1000);
     EXPECT_LE(limited.GetWidth(), 1000);
