@@ -19,12 +19,14 @@
 #include "HLColor/HLWhitePointTools.h"
 #include "HLColor/HLWhiteXYZTrafo.h"
 #include "HLColor/HLPatchClasses.h"
+#include "HLCore/HLClamp.h"
 #include "HLCore/HLError.h"
 #include "HLCore/HLTemplates.h"
 #include "HLData/HLDataBase.h"
 #include "HLSystem/HLSystem.h"
 #include "HLIO/HLProgress.h"
 #include "HLMath/HLColumnTools.h"
+#include "HLMath/HLStatistic.h"
 
 namespace HLColorToolsLocal {
 
@@ -1126,4 +1128,57 @@ HLMatrix& HLReorderChart(HLMatrix& result, const HLMatrix& patches, int32_t& str
     stripLength = length0 < 0 ? -returned : returned;
     result = out;
     return result;
+}
+
+namespace HLColorToolsLocal {
+
+// Minimum subtracted, then divided by the maximum when that is above 0.
+HLVector NormalisedRow0(const HLMatrix& grey)
+{
+    HLVector x = grey.GetRow(0);
+    if (x.GetDim() < 1)
+        return x;
+    x.SubtractScalar(x.Min());
+    const double top = x.Max();
+    if (top > 0)
+        for (int32_t i = 0; i < x.GetDim(); ++i)
+            x[i] = x.At(i) / top;
+    return x;
+}
+
+}  // namespace HLColorToolsLocal
+
+double HLGetColorSetSimilarity(const HLMatrix& a, const HLMatrix& b, bool shuffle)
+{
+    using namespace HLColorToolsLocal;
+    const int32_t count = a.GetWidth();
+    if (count != b.GetWidth() || !HLIsKnownColorType(a.GetColorType()) || !HLIsKnownColorType(b.GetColorType()))
+        return 0.0;
+    HLMatrix ga = HLColorConvertMatrix(HLColorTypes::kGray, a);
+    HLMatrix gb = HLColorConvertMatrix(HLColorTypes::kGray, b);
+    if (shuffle) {
+        HLRandomizeColors(&ga, &ga, nullptr, 42).Sort(false);
+        HLRandomizeColors(&gb, &gb, nullptr, 42).Sort(false);
+    }
+    const double r = HLClamp(std::fabs(Correlation(NormalisedRow0(ga), NormalisedRow0(gb))), 0, 1);
+    const double g = r + (r - r * r);
+    double s = 1.0;
+    if (count > 1) {
+        const HLMatrix la = HLColorConvertMatrix(HLColorTypes::kLab, a);
+        const HLMatrix lb = HLColorConvertMatrix(HLColorTypes::kLab, b);
+        double p = 0, total = 0;
+        for (int32_t i = 1; i < count; ++i) {
+            HLVector u = la.GetCol(i - 1), v = lb.GetCol(i - 1);
+            for (int32_t c = 0; c < u.GetDim(); ++c) {
+                u[c] = u.At(c) - la.Get(c, i);
+                v[c] = v.At(c) - lb.Get(c, i);
+            }
+            const double length = u.Norm();
+            p += DotProduct(u, v) >= 0 ? length : -length;
+            total += length;
+        }
+        p = std::max(p, 0.0);
+        s = total > 0 ? p / total : p;
+    }
+    return std::fabs(s * g);
 }

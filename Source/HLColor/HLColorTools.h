@@ -152,3 +152,8 @@ inline HLMatrix HLMergeBlackOverprint(const HLMatrix& device, const HLMatrix& me
 // again from its channels and ink order.
 void HLTransferInksAndPaper(HLMatrix& device1, HLMatrix& measured1, const HLMatrix& device2, const HLMatrix& measured2,
                             int32_t flags, int32_t ink1, int32_t ink2);
+// How alike two colour sets of the same size are, 0..1: the correlation of their grey values
+// (normalised to 0..1) times the share of the successive Lab changes of a that point the same
+// way in b. Sets of different size or of an unknown colour type give 0. With shuffle both grey
+// sequences are put into one random order first (seed 42).
+double HLGetColorSetSimilarity(const HLMatrix& a, const HLMatrix& b, bool shuffle);

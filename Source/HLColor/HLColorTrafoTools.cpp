@@ -1,6 +1,7 @@
 #include "HLColor/HLColorTrafoTools.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -427,14 +428,51 @@ void HLPredictMarkedSamples(const HLMatrix&, const HLMatrix&, HLMatrix&, HLMatri
     HLColorTrafoToolsLocal::Unavailable(1250);
 }
 
-HLMatrix HLFindBestChartLayout(const HLMatrix&, const HLMatrix&, int32_t)
+HLMatrix HLFindBestChartLayout(const HLMatrix& reference, const HLMatrix& chart, int32_t rowLength)
 {
-    HLColorTrafoToolsLocal::Unavailable(1300);
+    HLMatrix best = chart;
+    double bestSimilarity = -1;
+    // The patch grid as it is, then turned by a quarter, a half and three quarters.
+    for (int32_t mode : {0, 3, 4, 5}) {
+        HLMatrix candidate;
+        int32_t length = rowLength;
+        HLReorderChart(candidate, chart, length, mode, nullptr);
+        const double similarity = HLGetColorSetSimilarity(reference, candidate, false);
+        if (similarity > bestSimilarity) {
+            bestSimilarity = similarity;
+            best = candidate;
+        }
+    }
+    return best;
 }
 
-HLMatrix HLMakeTestColors(HLTrafo*, int32_t)
+static HLTestChartMaker gHLTestChartMaker = nullptr;
+
+void HLConnectTestChartMaker(HLTestChartMaker maker)
 {
-    HLColorTrafoToolsLocal::Unavailable(1350);
+    gHLTestChartMaker = maker;
+}
+
+HLMatrix HLMakeTestColors(HLTrafo* trafo, int32_t count)
+{
+    if (!trafo)
+        return HLMatrix();
+    const int32_t channels = trafo->GetSrcDim();
+    const HLColorType type = trafo->GetSrcType();
+    HLMatrix corners, colours;
+    if (HLIsMultiColorType(type)) {
+        corners = HLGenerateGridChart(type, 2);
+        colours = trafo->DoTrafoMatrix(corners, nullptr);
+    }
+    int64_t wanted = 11;
+    if (channels == 2)
+        wanted = 100;
+    else if (channels > 2)
+        wanted = int64_t(count > 0 ? count : 1000) * (channels - 2);
+    if (!gHLTestChartMaker)
+        HLColorTrafoToolsLocal::Unavailable(1350);
+    // Counts beyond the generator's bound are refused there.
+    return gHLTestChartMaker(type, corners, colours, static_cast<int32_t>(std::min<int64_t>(wanted, INT32_MAX)));
 }
 
 HLTrafoList* HLMakeCornerModel(int32_t weightMode, HLTrafo* trafo)

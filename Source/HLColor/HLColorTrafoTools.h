@@ -97,6 +97,17 @@ void HLFlattenTrafoList(HLTrafoList* list);
 // Replaces the list's members by one filled colour look-up table sampled from the whole list on
 // HLLinkGridPoints(source channels, quality) points per channel; nothing for a null list.
 void HLReplaceListByLut(HLTrafoList* list, int32_t quality);
-// Not available yet (UndefProc).
+// The layout of the chart's patch grid (rows of rowLength patches as they are, or turned by a
+// quarter, a half or three quarters) whose colours are most like the reference's; the first
+// of equally similar ones.
 HLMatrix HLFindBestChartLayout(const HLMatrix& reference, const HLMatrix& chart, int32_t rowLength);
+// Test colours of the transform's source type: 11 for one channel, 100 for two, else (count, or
+// 1000 when it is 0 or less) times (channels - 2); many-ink types tell the chart maker their
+// corners and the colours the transform gives them. Empty for a null transform; UndefProc
+// while no chart maker is connected.
 HLMatrix HLMakeTestColors(HLTrafo* trafo, int32_t count);
+// The test-chart generator, connected at load time by the colour utilities: at least count
+// colours of the type, the reference patches telling it the hue sector of each extra ink.
+using HLTestChartMaker = HLMatrix (*)(HLColorType type, const HLMatrix& device, const HLMatrix& measured,
+                                      int32_t count);
+void HLConnectTestChartMaker(HLTestChartMaker maker);

@@ -9,6 +9,7 @@
 #include "HLMath/HLMatrix.h"
 #include "HLMath/HLColumnTools.h"
 #include "HLMath/HLSolvers.h"
+#include "HLMath/HLSortClasses.h"
 #include "HLMath/HLTrafo.h"
 
 double HLCombinePercentChange(double a, double b)
@@ -322,4 +323,46 @@ int32_t HLRoundAxisRange(const HLVector& values, double& low, double& high)
             low = c < -step / 2 ? step * f - step : -step;
     }
     return values.GetDim();
+}
+
+namespace HLToneChangesLocal {
+
+// |p - a| / (|p - a| + |p - b|) over the columns of m, 0 when both distances are 0.
+double RelativePosition(const HLMatrix& m, int32_t p, int32_t a, int32_t b)
+{
+    double da = 0, db = 0;
+    for (int32_t c = 0; c < m.GetHeight(); ++c) {
+        const double u = m.Get(c, p) - m.Get(c, a), v = m.Get(c, p) - m.Get(c, b);
+        da += u * u;
+        db += v * v;
+    }
+    da = std::sqrt(da);
+    db = std::sqrt(db);
+    return da + db > 0 ? da / (da + db) : 0.0;
+}
+
+}  // namespace HLToneChangesLocal
+
+HLMatrix HLSegmentPositions(const HLMatrix& device, const HLMatrix& measured, const HLVector& a, const HLVector& b)
+{
+    using namespace HLToneChangesLocal;
+    double distanceA = 0, distanceB = 0;
+    const int32_t nearA = FindNearestColumn(device, a, &distanceA);
+    const int32_t nearB = FindNearestColumn(device, b, &distanceB);
+    if (nearA < 0 || nearB < 0 || nearA == nearB || distanceA > 0.01 || distanceB > 0.01 ||
+        measured.GetWidth() != device.GetWidth())
+        return HLMatrix();
+    const HLArray<int32_t> patches = HLPatchesOnSegment(device, a, b);
+    HLVector x(patches.GetCount()), y(patches.GetCount());
+    for (int32_t k = 0; k < patches.GetCount(); ++k) {
+        x[k] = RelativePosition(device, patches[k], nearA, nearB);
+        y[k] = RelativePosition(measured, patches[k], nearA, nearB);
+    }
+    HLSortRefVector(&x, &y).ShellSort(0, x.GetDim() - 1);
+    HLMatrix result(2, x.GetDim());
+    for (int32_t k = 0; k < x.GetDim(); ++k) {
+        result.GetRef(0, k) = x.At(k);
+        result.GetRef(1, k) = y.At(k);
+    }
+    return result;
 }

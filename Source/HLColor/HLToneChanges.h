@@ -49,3 +49,8 @@ HLArray<int32_t> HLFindChannelRamp(const HLMatrix& data, int32_t channel, bool u
 // 0.01 of the patch, in patch order; none when a and b coincide. DimMismatch when the patches,
 // a and b do not have one channel count.
 HLArray<int32_t> HLPatchesOnSegment(const HLMatrix& data, const HLVector& a, const HLVector& b);
+// Where the patches on the segment from a to b lie along it, in device values (row 0, sorted
+// ascending) and in measured colours (row 1): 0 at the patch nearest a, 1 at the one nearest b.
+// Empty when no patch lies within 0.01 of a or of b, or one patch is nearest both; a patch at
+// distance 0 from both ends gives 0.
+HLMatrix HLSegmentPositions(const HLMatrix& device, const HLMatrix& measured, const HLVector& a, const HLVector& b);

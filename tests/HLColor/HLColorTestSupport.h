@@ -3,11 +3,28 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <vector>
 
 #include "HLColor/HLCIETools.h"
 #include "HLColor/HLColors.h"
+#include "HLMath/HLMatrix.h"
 #include "HLMath/HLVector.h"
+
+// A matrix of the type with one column per list of channel values (missing values stay 0).
+inline HLMatrix ColorColumns(HLColorType type, std::initializer_list<std::initializer_list<double>> columns)
+{
+    HLMatrix m(HLColorTypeChannels(type), static_cast<int32_t>(columns.size()), type);
+    m.Fill(0);
+    int32_t j = 0;
+    for (const auto& column : columns) {
+        int32_t c = 0;
+        for (double v : column)
+            m.GetRef(c++, j) = v;
+        ++j;
+    }
+    return m;
+}
 
 // An XYZ colour.
 inline HLVector XYZ(double x, double y, double z)

@@ -14,6 +14,7 @@
 #include "HLCore/HLError.h"
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColorTrafoTools.h"
+#include "HLColor/HLColorTestSupport.h"
 #include "HLColor/HLColors.h"
 #include "HLColor/HLPatchClasses.h"
 #include "HLColor/HLColorTools.h"
@@ -1125,4 +1126,33 @@ TEST(HLReorderChart, SortingAndStripModes)
     // Every patch is 50 from the middle in C, M and Y; the paper has the most channels at a corner.
     EXPECT_EQ(result.Get(3, 0), 0);
     EXPECT_EQ(result.Get(3, 9), 50);
+}
+
+TEST(HLGetColorSetSimilarity, CorrelationTimesAgreeingChanges)
+{
+    using HLColorTypes::kGray;
+    using HLColorTypes::kLab;
+    const HLMatrix a = ColorColumns(kGray, {{0}, {100}, {0}});
+    const HLMatrix b = ColorColumns(kGray, {{0}, {100}, {100}});
+    // Gray correlation 0.5 gives 2r - r^2 = 0.75; no change of b runs against a's.
+    EXPECT_NEAR(HLGetColorSetSimilarity(a, b, false), 0.75, 1e-12);
+    EXPECT_NEAR(HLGetColorSetSimilarity(a, b, true), 0.75, 1e-12);
+
+    const HLMatrix two = ColorColumns(kLab, {{30, 10, -20}, {70, -5, 40}});
+    EXPECT_NEAR(HLGetColorSetSimilarity(two, two, false), 1.0, 1e-12);
+    const HLMatrix same = ColorColumns(kLab, {{50, 10, 10}, {50, 10, 10}, {50, 10, 10}});
+    EXPECT_EQ(HLGetColorSetSimilarity(same, same, false), 0.0);
+    // Every change reversed: the point reflection through (50, 0, 0).
+    const HLMatrix forth = ColorColumns(kLab, {{30, 10, -20}, {70, -5, 40}, {55, 20, 5}});
+    const HLMatrix back = ColorColumns(kLab, {{70, -10, 20}, {30, 5, -40}, {45, -20, -5}});
+    EXPECT_EQ(HLGetColorSetSimilarity(forth, back, false), 0.0);
+    EXPECT_GT(HLGetColorSetSimilarity(forth, forth, true), 0.99);
+
+    EXPECT_EQ(HLGetColorSetSimilarity(two, forth, false), 0.0);
+    HLMatrix unknown = forth;
+    unknown.SetColorType(HLMakeColorTypeCode('z', 'z', 'z', 'z'));
+    EXPECT_EQ(HLGetColorSetSimilarity(unknown, forth, false), 0.0);
+    // One patch: fewer than two grey values correlate to 0.
+    const HLMatrix one = ColorColumns(kLab, {{50, 0, 0}});
+    EXPECT_EQ(HLGetColorSetSimilarity(one, one, false), 0.0);
 }

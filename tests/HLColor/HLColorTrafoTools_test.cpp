@@ -7,6 +7,7 @@
 #include "HLColor/HLCalcLinearization.h"
 #include "HLColor/HLColorLutTrafo.h"
 #include "HLColor/HLColorTrafo.h"
+#include "HLColor/HLColorTools.h"
 #include "HLColor/HLColorTrafoTools.h"
 #include "HLColor/HLColorTestSupport.h"
 #include "HLColor/HLColors.h"
@@ -16,6 +17,7 @@
 #include "HLColor/HLMixInkTrafo.h"
 #include "HLCore/HLTemplates.h"
 #include "HLMath/HLAllocationCount.h"
+#include "HLMath/HLColumnTools.h"
 #include "HLMath/HLInterpolationPointSet.h"
 #include "HLMath/HLLink.h"
 #include "HLMath/HLLutTrafo.h"
@@ -320,8 +322,79 @@ TEST(HLSampleTrafoSeams, UnavailableServicesSaySo)
 {
     HLMatrix m;
     EXPECT_EQ(Raised([&] { HLPredictMarkedSamples(m, m, m, m); }).GetCode(), UndefProc);
-    EXPECT_EQ(Raised([&] { HLFindBestChartLayout(m, m, 4); }).GetCode(), UndefProc);
-    EXPECT_EQ(Raised([&] { HLMakeTestColors(nullptr, 0); }).GetCode(), UndefProc);
+}
+
+TEST(HLSampleTrafoSeams, FindBestChartLayoutTurnsTheGridBack)
+{
+    HLMatrix reference(3, 16, kLab);
+    for (int32_t j = 0; j < 16; ++j) {
+        reference.GetRef(0, j) = 20 + 4 * j;
+        reference.GetRef(1, j) = (j % 4) * 10 - 15;
+        reference.GetRef(2, j) = (j / 4) * 12 - 18;
+    }
+    HLMatrix turned;
+    int32_t length = 4;
+    HLReorderChart(turned, reference, length, 4, nullptr);
+    ASSERT_EQ(turned.GetWidth(), 16);
+    EXPECT_NE(turned.Get(0, 0), reference.Get(0, 0));
+    const HLMatrix found = HLFindBestChartLayout(reference, turned, 4);
+    ASSERT_EQ(found.GetWidth(), 16);
+    for (int32_t j = 0; j < 16; ++j)
+        for (int32_t c = 0; c < 3; ++c)
+            EXPECT_EQ(found.Get(c, j), reference.Get(c, j)) << c << " " << j;
+    // Equal similarities keep the layout as it is.
+    HLMatrix flat(3, 16, kLab);
+    flat.Fill(50);
+    const HLMatrix kept = HLFindBestChartLayout(flat, turned, 4);
+    for (int32_t j = 0; j < 16; ++j)
+        EXPECT_EQ(kept.Get(0, j), turned.Get(0, j)) << j;
+}
+
+// Any ink type printed as the CMYK printer on its first four channels, the further inks
+// darkening towards red.
+class HLInkTypePrinterTrafo : public HLTrafo
+{
+public:
+    explicit HLInkTypePrinterTrafo(HLColorType type) : type_(type) {}
+    HLColorType GetSrcType() const override { return type_; }
+    HLColorType GetDstType(HLColorType) const override { return kLab; }
+    int32_t GetSrcDim() const override { return HLColorTypeChannels(type_); }
+    int32_t GetDstDim(int32_t) const override { return 3; }
+    HLVector DoTrafo(const HLVector& in) override
+    {
+        HLVector cmyk(4, kCMYK, 0.0, 0.0, 0.0, 0.0);
+        for (int32_t c = 0; c < std::min(4, in.GetDim()); ++c)
+            cmyk[c] = in.At(c);
+        HLVector lab = PrinterLab(cmyk);
+        for (int32_t c = 4; c < in.GetDim(); ++c) {
+            lab[0] = lab.At(0) - 0.2 * in.At(c);
+            lab[1] = lab.At(1) + 0.5 * in.At(c);
+        }
+        return lab;
+    }
+
+private:
+    HLColorType type_;
+};
+
+TEST(HLSampleTrafoSeams, MakeTestColorsAsksTheGeneratorByChannelCount)
+{
+    EXPECT_EQ(HLMakeTestColors(nullptr, 0).GetWidth(), 0);
+    HLPrinterTrafo printer;
+    const HLMatrix cmyk = HLMakeTestColors(&printer, 0);
+    EXPECT_EQ(cmyk.GetWidth(), 2000);
+    EXPECT_EQ(cmyk.GetColorType(), kCMYK);
+    // Structured black layers (9, 8, 7, 5, 4, 3) with ramps, then spread random colours.
+    HLMatrix distinct = cmyk;
+    RemoveDuplicateColumns(distinct, distinct, 0.1);
+    EXPECT_EQ(distinct.GetWidth(), 2000);
+    EXPECT_EQ(HLMakeTestColors(&printer, 50).GetWidth(), 100);
+    HLInkTypePrinterTrafo gray(HLColorTypes::kGray);
+    EXPECT_EQ(HLMakeTestColors(&gray, 0).GetWidth(), 11);
+    HLInkTypePrinterTrafo six(HLColorTypeForInks(6));
+    const HLMatrix sixInks = HLMakeTestColors(&six, 0);
+    EXPECT_EQ(sixInks.GetWidth(), 4000);
+    EXPECT_EQ(sixInks.GetColorType(), HLColorTypeForInks(6));
 }
 
 TEST(HLGenerateGridChart, EveryCombination)

@@ -200,3 +200,33 @@ TEST(HLRoundAxisRange, EndsOnSteps)
     EXPECT_EQ(low, 0);
     EXPECT_EQ(high, 110);
 }
+
+TEST(HLSegmentPositions, DeviceAndMeasuredPositionsAlongTheSegment)
+{
+    using HLColorTypes::kCMYK;
+    using HLColorTypes::kLab;
+    // Cyan 50, 0 (paper), 100, 25 and a two-ink patch off the segment.
+    HLMatrix device(4, 5, kCMYK), measured(3, 5, kLab);
+    device.Fill(0);
+    measured.Fill(0);
+    const double cyan[5] = {50, 0, 100, 25, 50}, lightness[5] = {60, 100, 40, 80, 50};
+    for (int32_t j = 0; j < 5; ++j) {
+        device.GetRef(0, j) = cyan[j];
+        measured.GetRef(0, j) = lightness[j];
+    }
+    device.GetRef(1, 4) = 50;
+    const HLVector paper(4, kCMYK, 0.0, 0.0, 0.0, 0.0), solid(4, kCMYK, 100.0, 0.0, 0.0, 0.0);
+    const HLMatrix positions = HLSegmentPositions(device, measured, paper, solid);
+    ASSERT_EQ(positions.GetHeight(), 2);
+    ASSERT_EQ(positions.GetWidth(), 4);
+    const double x[4] = {0, 0.25, 0.5, 1}, y[4] = {0, 1.0 / 3, 2.0 / 3, 1};
+    for (int32_t k = 0; k < 4; ++k) {
+        EXPECT_NEAR(positions.Get(0, k), x[k], 1e-12) << k;
+        EXPECT_NEAR(positions.Get(1, k), y[k], 1e-12) << k;
+    }
+    // No patch at an end, or one patch nearest both ends: nothing to place.
+    const HLVector magenta(4, kCMYK, 0.0, 100.0, 0.0, 0.0);
+    EXPECT_EQ(HLSegmentPositions(device, measured, paper, magenta).GetWidth(), 0);
+    const HLVector nearPaper(4, kCMYK, 0.0, 0.0, 0.0, 0.005);
+    EXPECT_EQ(HLSegmentPositions(device, measured, paper, nearPaper).GetWidth(), 0);
+}

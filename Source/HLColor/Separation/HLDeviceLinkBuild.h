@@ -30,6 +30,6 @@ int32_t HLDeviceLinkOptimisationPart(int32_t optimisationFlags);
 void HLOptimizeShadowCompensation(HLTrafo* chain, HLInvColorTrafo* inverse, HLCompensateTACSetRefColorTrafo* tac);
 // The lowest black level the pre- and post-processing may bypass without a visible change.
 double HLCalcAutoBypassBlack(HLTrafo* chain, HLTrafo* dstModel, int32_t method, HLRenderingIntent intent);
-// The chain sampled from test colours; null while the test colours are not available (the chain
-// then stays unsampled).
+// The chain sampled on the test colours of its source type; null when no test-chart generator
+// is connected (the chain then stays unsampled).
 HLTrafo* HLSampleChainFromTestColors(HLTrafo* chain, HLProgress* progress);

@@ -120,3 +120,9 @@ double HLChannelToneCurves::GetDensity(int32_t channel, double nominal) const
 {
     return densityCurve_[channel].Evaluate(nominal * 0.01) * 100;
 }
+
+void HLRoundCurveAxisRange(const HLChannelToneCurves& curves, double& low, double& high)
+{
+    for (int32_t c = 0; c < curves.GetChannelCount(); ++c)
+        HLRoundAxisRange(curves.GetMeasuredValues(c), low, high);
+}

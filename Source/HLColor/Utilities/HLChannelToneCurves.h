@@ -55,3 +55,6 @@ private:
     HLArray<HLCurveLinearization> toneCurve_;
     HLArray<HLCurveLinearization> densityCurve_;
 };
+
+// HLRoundAxisRange over the tone value increases of every channel in turn, with one low and high.
+void HLRoundCurveAxisRange(const HLChannelToneCurves& curves, double& low, double& high);

@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "HLColor/HLColorTools.h"
 #include "HLColor/HLColorTrafo.h"
+#include "HLColor/HLInkLimitTrafo.h"
+#include "HLColor/HLSimpleColorTrafos.h"
+#include "HLColor/HLSortColors.h"
+#include "HLCore/HLRandom.h"
 #include "HLColor/HLColors.h"
 #include "HLColor/HLToneChanges.h"
 #include "HLColor/MeasCo/HLPredefinedColorCharts.h"
@@ -280,7 +285,343 @@ HLMatrix HLTestChartGenerator::MakeExtraInkPairs(HLColorType type, int32_t b, in
     return out;
 }
 
-HLMatrix HLTestChartGenerator::Generate(HLColorType, int32_t)
+namespace HLTestChartGeneratorLocal {
+
+void RemoveDuplicates(HLMatrix& m)
 {
-    HLRaise(UndefProc, nullptr, kSource, 1);
+    if (m.GetWidth() > 1)
+        RemoveDuplicateColumns(m, m, 0.1);
+}
+
+// Keeps the first count patches.
+void CutTo(HLMatrix& m, int32_t count)
+{
+    if (m.GetWidth() > count) {
+        const HLColorType type = m.GetColorType();
+        m.SetSize(m.GetHeight(), std::max(count, 0));
+        m.SetColorType(type);
+    }
+}
+
+// Every value rounded to the nearest of 256 levels of its channel's range.
+HLMatrix Quantise(const HLMatrix& m)
+{
+    if (m.GetWidth() < 1)
+        return m;
+    HLLevelsTrafo levels(256, 0);
+    HLMatrix out = levels.DoTrafoMatrix(m, nullptr);
+    out.SetColorType(m.GetColorType());
+    return out;
+}
+
+int64_t SumOfCubes(const HLArray<int32_t>& plan)
+{
+    int64_t sum = 0;
+    for (int32_t i = 0; i < plan.GetCount(); ++i)
+        sum += int64_t(plan[i]) * plan[i] * plan[i];
+    return sum;
+}
+
+HLArray<int32_t> Counts6(int32_t a, int32_t b, int32_t c, int32_t d, int32_t e, int32_t f)
+{
+    HLArray<int32_t> counts;
+    for (int32_t v : {a, b, c, d, e, f})
+        counts.Add(v);
+    return counts;
+}
+
+HLArray<int32_t> SixCounts(int32_t value, int32_t first)
+{
+    HLArray<int32_t> counts;
+    for (int32_t i = 0; i < 6; ++i)
+        counts.Add(i == 0 ? first : value);
+    return counts;
+}
+
+}  // namespace HLTestChartGeneratorLocal
+
+HLMatrix HLTestChartGenerator::Generate(HLColorType type, int32_t minCount, int32_t maxCount)
+{
+    using namespace HLTestChartGeneratorLocal;
+    if (minCount > kMaxPatchCount || maxCount > kMaxPatchCount)
+        HLRaise(ArgErr, nullptr, kSource, 20);
+    maxCount = std::max(maxCount, minCount);
+    const int32_t n = HLColorTypeChannels(type);
+    HLArray<int32_t> counts = SixCounts(maxCount, HLStepsPerChannel(n, maxCount));
+
+    HLMatrix chart;
+    if (maxCount == 1) {
+        const HLVector primary = HLChannelPrimary(type, 0);
+        chart = HLMatrix(primary.GetDim(), 1, type);
+        chart.SetCol(0, primary);
+        chart.SetColorType(type);
+    } else if (n <= 3) {
+        chart = FitChartParams(type, maxCount, counts);
+    } else if (type == HLColorTypes::kCMYK) {
+        chart = GenerateCMYK(type, maxCount);
+    } else {
+        chart = GenerateMultiInk(type, maxCount);
+    }
+    if (chart.GetWidth() < 1) {
+        counts[0] = 2;
+        chart = FitChartParams(type, maxCount, counts);
+    }
+    if (inkLimit > 0 && chart.GetWidth() > 0) {
+        HLInkLimitTrafo limit(400);
+        limit.SetInkTotal(inkLimit);
+        HLMatrix limited = limit.DoTrafoMatrix(chart, nullptr);
+        limited.SetColorType(chart.GetColorType());
+        chart = limited;
+    }
+    RemoveDuplicates(chart);
+    CutTo(chart, maxCount);
+    if (chart.GetWidth() < 1)
+        chart = HLMatrix(n, 0, type);
+
+    if (chart.GetWidth() < minCount) {
+        HLRandom random(123456789);
+        random.SetSeed(chart.GetHeight() * chart.GetWidth() + random.GetSeed());
+        // Without a limit every channel may be full; a total of 0 would scale each colour to paper.
+        const double total = inkLimit > 0 ? inkLimit : 100.0 * chart.GetHeight();
+        const HLColorType chartType = chart.GetColorType();
+        HLMatrix filled(chart.GetHeight(), minCount, chartType);
+        for (int32_t j = 0; j < chart.GetWidth(); ++j)
+            for (int32_t c = 0; c < chart.GetHeight(); ++c)
+                *filled.GetUncheckedPtr(c, j) = chart.GetUnchecked(c, j);
+        for (int32_t j = chart.GetWidth(); j < minCount; ++j) {
+            const HLVector color = HLRandomSpreadColor(chart, random.Next(), total, 4);
+            for (int32_t c = 0; c < chart.GetHeight(); ++c)
+                *filled.GetUncheckedPtr(c, j) = color.At(c);
+            // The spread measure sees every patch so far.
+            HLMatrix grown(chart.GetHeight(), j + 1, chartType);
+            for (int32_t k = 0; k <= j; ++k)
+                for (int32_t c = 0; c < chart.GetHeight(); ++c)
+                    *grown.GetUncheckedPtr(c, k) = filled.GetUnchecked(c, k);
+            chart = grown;
+        }
+        chart = filled;
+    }
+    return Quantise(chart);
+}
+
+HLMatrix HLTestChartGenerator::FitChartParams(HLColorType type, int32_t maxCount, const HLArray<int32_t>& params) const
+{
+    using namespace HLTestChartGeneratorLocal;
+    if (params.GetCount() < 6)
+        HLRaise(IndexError, nullptr, kSource, 21);
+    const int32_t n = HLColorTypeChannels(type);
+    int32_t primSteps = params[2];
+    if (n > 0 && params[2] >= (maxCount + n - 1) / n)
+        primSteps = (maxCount + n - 1) / n;
+    // With a grid the ramps follow its size; without one they use primSteps with refinements.
+    const auto start = [primSteps](int32_t grid) {
+        const int32_t ramp = grid >= 2 ? 2 * grid - 1 : primSteps;
+        return Counts6(grid >= 2 ? grid : 0, ramp, ramp, ramp, 4, 1);
+    };
+    HLArray<int32_t> cur = start(params[0]);
+    for (;;) {
+        for (int32_t i = 0; i < 6; ++i)
+            cur[i] = std::min(cur[i], params[i]);
+        HLMatrix chart = MakeBaseLayout(type, cur);
+        RemoveDuplicates(chart);
+        if (chart.GetWidth() <= maxCount)
+            return chart;
+        if (cur[0] <= 2 && cur[4] <= 0) {
+            HLSortColorsByPriority sorter(&chart, &chart, nullptr);
+            sorter.Sort(false);
+            CutTo(chart, maxCount);
+            return chart;
+        }
+        if (cur[0] > 2) {
+            cur[0] -= 1;
+            cur[2] = 2 * cur[0] - 1;
+            cur[1] = cur[2];
+            cur[3] = cur[2];
+        } else if (cur[0] == 2 && cur[3] > 0) {
+            cur[3] = 0;
+            cur[4] = 0;
+            cur[5] = 0;
+        } else if (cur[0] == 2 && cur[2] > 0) {
+            cur[2] -= 1;
+            cur[1] = cur[2];
+        } else if (cur[0] == 2) {
+            cur = start(0);
+        } else if (cur[2] > 3) {
+            cur[2] -= 1;
+            cur[1] = cur[2];
+        } else if (cur[2] > 1 && cur[4] > 0) {
+            cur[4] -= 1;
+            if (cur[5] > 0)
+                cur[5] = -1;
+            cur[3] = 0;
+        } else if (cur[2] > 1 && cur[1] > 0) {
+            cur[1] = 0;
+        } else if (cur[2] <= 1) {
+            return chart;
+        } else {
+            cur[2] -= 1;
+        }
+    }
+}
+
+HLArray<int32_t> HLTestChartGenerator::PlanBlackLayers(int32_t budget)
+{
+    using namespace HLTestChartGeneratorLocal;
+    HLArray<int32_t> plan;
+    if (budget <= 15)
+        return plan;
+    int32_t top = static_cast<int32_t>(std::pow(static_cast<double>(budget), 1.0 / 3.0));
+    int32_t layers = 0, last = 0;
+    while (top > 1) {
+        if (plan.GetCount() == 0) {
+            if (layers < 2)
+                layers = (top + 1) / 2 + 1;
+            if (last < 2)
+                last = top / 6 + 2;
+            const int32_t step = (top - last) / (layers - 1);
+            for (int32_t i = 0; i < layers - 1; ++i)
+                plan.Add(top - i * step);
+            plan.Add(last);
+        }
+        if (SumOfCubes(plan) <= budget)
+            return plan;
+        bool lowered = false;
+        for (int32_t i = layers - 2; i >= 1 && !lowered; --i) {
+            if (plan[i] - plan[i + 1] > plan[i - 1] - plan[i]) {
+                plan[i] -= 1;
+                lowered = true;
+            }
+        }
+        if (lowered)
+            continue;
+        plan = HLArray<int32_t>();
+        if (last > 2 && last - 1 == (top - 1) / 6 + 2) {
+            last -= 1;
+        } else if (layers > 2 && layers - 1 == top / 2 + 1) {
+            layers -= 1;
+            last = 0;
+        } else {
+            top -= 1;
+            layers = 0;
+            last = 0;
+        }
+    }
+    return HLArray<int32_t>();
+}
+
+HLMatrix HLTestChartGenerator::GenerateCMYK(HLColorType type, int32_t maxCount) const
+{
+    using namespace HLTestChartGeneratorLocal;
+    const int32_t n = HLColorTypeChannels(type);
+    HLRandom random(123456789);
+    int32_t budget = maxCount;
+    HLMatrix result(n, 0, type);
+    for (;;) {
+        result = HLMatrix(n, 0, type);
+        const HLArray<int32_t> plan = PlanBlackLayers(budget);
+        const int32_t layers = plan.GetCount();
+        if (layers < 1 || n < 4)
+            break;
+        const HLVector black = GetLevels(layers, highlightStep);
+        for (int32_t i = 0; i < layers; ++i) {
+            double h = highlightStep;
+            if (highlightStep > 0 && plan[i] > 1 && i > 1)
+                h += (100.0 / (plan[i] - 1) - h) * black.At(i) * 0.01;
+            const HLMatrix cmy = HLGenerateJitteredGridChart(HLColorTypes::kCMY, GetLevels(plan[i], h), jitter);
+            HLMatrix grid(n, cmy.GetWidth(), type);
+            grid.Fill(0);
+            const bool jittered = jitter > 0 && i > 0 && i + 1 < layers;
+            for (int32_t j = 0; j < cmy.GetWidth(); ++j) {
+                for (int32_t c = 0; c < 3; ++c)
+                    *grid.GetUncheckedPtr(c, j) = cmy.GetUnchecked(c, j);
+                double k = black.At(i);
+                if (jittered) {
+                    const double v = jitter * random.UniformRange(-1, 1);
+                    if (v < 0)
+                        k += v * (i < 2 ? 1.0 : 0.5) * (black.At(i) - black.At(i - 1));
+                    else
+                        k += v * (i + 2 < layers ? 0.5 : 1.0) * (black.At(i + 1) - black.At(i));
+                }
+                *grid.GetUncheckedPtr(3, j) = k;
+            }
+            Append(result, grid);
+        }
+        const int32_t s = plan[0];
+        Append(result, MakeBaseLayout(type, Counts6(0, 3 * s - 2, 2 * s - 1, 2 * s - 1, 2, 1)));
+        RemoveDuplicates(result);
+        if (maxCount >= result.GetWidth())
+            break;
+        const int64_t next = SumOfCubes(plan) - 1;
+        if (next < 0)
+            break;
+        budget = static_cast<int32_t>(next);
+    }
+    if (result.GetWidth() < 1)
+        result = FitChartParams(type, maxCount, SixCounts(maxCount, 2));
+    return result;
+}
+
+HLMatrix HLTestChartGenerator::GenerateMultiInk(HLColorType type, int32_t maxCount) const
+{
+    using namespace HLTestChartGeneratorLocal;
+    const int32_t n = HLColorTypeChannels(type);
+    if (n <= 3)
+        return FitChartParams(type, maxCount, SixCounts(maxCount, HLStepsPerChannel(n, maxCount)));
+    int32_t cyan = 0, magenta = 1, yellow = 2, black = 3;
+    if (device.GetWidth() > 0)
+        HLIdentifyInkChannels(device, measured, cyan, magenta, yellow, black);
+    if (n == 4 && cyan == 0 && magenta == 1 && yellow == 2 && black == 3)
+        return GenerateCMYK(type, maxCount);
+    int32_t g, first, quota;
+    if (black < 0 || n <= 4) {
+        g = maxCount / (n - 3);
+        first = 3;
+        quota = static_cast<int32_t>(int64_t(maxCount) * (n - 3) / (n - 1));
+    } else {
+        g = maxCount / (n - 4);
+        first = 4;
+        quota = static_cast<int32_t>(int64_t(maxCount) * (n - 4) / (n - 2));
+    }
+    int32_t r = g > 1 ? static_cast<int32_t>(std::pow(static_cast<double>(g), 0.25)) : 0;
+    HLMatrix part(n, 0, type);
+    for (; r >= 1; --r) {
+        part = HLMatrix(n, 0, type);
+        for (int32_t i = first; i < n && part.GetWidth() <= quota; ++i)
+            Append(part, MakeExtraInkLayout(type, r, i, GetInkSector(i), black));
+        if (part.GetWidth() > quota)
+            continue;
+        Append(part, MakeExtraInkPairs(type, r, black));
+        HLMatrix whole = GenerateCMYK(type, maxCount - part.GetWidth());
+        Append(whole, part);
+        part = whole;
+        RemoveDuplicates(part);
+        if (part.GetWidth() <= maxCount)
+            break;
+    }
+    // An extra-ink part above the budget stays as it is; the caller cuts it.
+    if (part.GetWidth() < 1)
+        part = GenerateCMYK(type, maxCount);
+    return part;
+}
+
+HLMatrix HLTestChartGenerator::GenerateRamps(HLColorType type, int32_t minCount, int32_t maxCount) const
+{
+    using namespace HLTestChartGeneratorLocal;
+    maxCount = std::max(maxCount, minCount);
+    HLArray<int32_t> counts = SixCounts(maxCount, 0);
+    counts[3] = 0;
+    HLMatrix chart = FitChartParams(type, maxCount, counts);
+    RemoveDuplicates(chart);
+    CutTo(chart, maxCount);
+    if (chart.GetWidth() < 1)
+        chart = HLMatrix(HLColorTypeChannels(type), 0, type);
+    if (chart.GetWidth() < minCount) {
+        const HLVector paper = HLWhiteOfType(type);
+        HLMatrix filled(chart.GetHeight(), minCount, type);
+        for (int32_t j = 0; j < minCount; ++j)
+            for (int32_t c = 0; c < chart.GetHeight(); ++c)
+                *filled.GetUncheckedPtr(c, j) = j < chart.GetWidth() ? chart.GetUnchecked(c, j) : paper.At(c);
+        chart = filled;
+    }
+    return Quantise(chart);
 }

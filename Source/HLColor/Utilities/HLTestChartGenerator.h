@@ -56,9 +56,27 @@ public:
     // Every pair of extra inks (channels from 3 on, the skipped one left out) over steps levels.
     HLMatrix MakeExtraInkPairs(HLColorType type, int32_t steps, int32_t skipped) const;
 
-    // The whole chart within the ink limit at the wanted patch count; not part of the engine yet
-    // (UndefProc).
-    HLMatrix Generate(HLColorType type, int32_t patchCount);
+    // Patch counts above this raise ArgErr before anything is built.
+    static constexpr int32_t kMaxPatchCount = 100000;
+
+    // The whole chart: the layout for the channel count within the ink limit, without
+    // duplicates, cut to maxCount (raised to minCount when below it), filled with spread random
+    // colours up to minCount and quantised to 256 levels per channel.
+    HLMatrix Generate(HLColorType type, int32_t minCount, int32_t maxCount);
+    // The grid-and-ramp layout for up to three channels, reduced step by step until it has at
+    // most maxCount patches; where it cannot shrink further it is ordered by priority and cut.
+    // Fewer than six counts raise IndexError.
+    HLMatrix FitChartParams(HLColorType type, int32_t maxCount, const HLArray<int32_t>& counts) const;
+    // The CMY grid size of each black layer of a CMYK grid of at most budget patches (empty for
+    // a budget of 15 or less).
+    static HLArray<int32_t> PlanBlackLayers(int32_t budget);
+    // Black-layered CMY grids with grey axis and ramps, within maxCount where the plan allows.
+    HLMatrix GenerateCMYK(HLColorType type, int32_t maxCount) const;
+    // Types of more than three channels that are not plain CMYK: the extra inks within their
+    // sectors and in pairs, in front of a CMYK part of the remaining budget.
+    HLMatrix GenerateMultiInk(HLColorType type, int32_t maxCount) const;
+    // Ramps and grey axis only, no ink limit, filled with paper up to minCount, quantised.
+    HLMatrix GenerateRamps(HLColorType type, int32_t minCount, int32_t maxCount) const;
 
 private:
     HLMatrix device;

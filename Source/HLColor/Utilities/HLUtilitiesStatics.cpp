@@ -1,6 +1,7 @@
 // The colour utilities' part of the load-time table: no rows of their own, only the chart
 // repairs and the profile models that the measurement-correction tools below them call.
 #include "HLColor/HLColorTrafo.h"
+#include "HLColor/HLColorTrafoTools.h"
 #include "HLColor/ICC/HLICCProfile.h"
 #include "HLColor/ICC/HLICCProfileList.h"
 #include "HLColor/MeasCo/HLCorrectionTool.h"
@@ -8,6 +9,7 @@
 #include "HLColor/Utilities/HLChannelToneCurves.h"
 #include "HLColor/Utilities/HLChartRepair.h"
 #include "HLColor/Utilities/HLSmoothing.h"
+#include "HLColor/Utilities/HLTestChartGenerator.h"
 #include "HLCore/HLStatics.h"
 #include "HLMath/HLTrafoList.h"
 
@@ -72,8 +74,14 @@ HLTrafo* ProfileIntentToPCS(const HLFileSpec& spec, int32_t intent, HLColorType&
     return trafo;
 }
 
+HLMatrix MakeTestChart(HLColorType type, const HLMatrix& device, const HLMatrix& measured, int32_t count)
+{
+    return HLTestChartGenerator(device, measured).Generate(type, count, 0);
+}
+
 void ConnectUtilities()
 {
+    HLConnectTestChartMaker(MakeTestChart);
     HLConnectMeasCoRepairs({
         .correctChannelRamps = HLCorrectChannelRamps,
         .smooth = SmoothMeasurements,

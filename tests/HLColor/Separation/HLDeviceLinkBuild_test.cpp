@@ -557,3 +557,19 @@ TEST_F(DeviceLinkBuild, MulticolourLinksKeepFullScalePrimariesAfterTheGeneration
     EXPECT_EQ(out.GetColorType(), t);
     EXPECT_NEAR(out.Max(0, 2), 100, 0.01);
 }
+
+TEST(HLSampleChainFromTestColors, SixInkSourcesAreSampledOnTheirTestColours)
+{
+    const HLColorType k6CLR = HLColorTypeForInks(6);
+    HLTestTypedTrafo chain(k6CLR, kCMYK);
+    HLObjectPtr<HLTrafo> sampled(HLSampleChainFromTestColors(&chain, nullptr), true);
+    ASSERT_TRUE(sampled.IsValid());
+    HLVector probe(6, k6CLR);
+    const double values[6] = {30, 20, 10, 40, 50, 60};
+    for (int32_t c = 0; c < 6; ++c)
+        probe[c] = values[c];
+    const HLVector out = sampled->DoTrafo(probe);
+    ASSERT_GE(out.GetDim(), 4);
+    for (int32_t c = 0; c < 4; ++c)
+        EXPECT_NEAR(out.At(c), values[c], 1.0) << c;
+}

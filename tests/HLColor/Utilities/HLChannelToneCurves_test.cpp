@@ -193,3 +193,20 @@ TEST(HLChannelToneCurves, ResampleAndSetChannel)
     EXPECT_FALSE(empty.HasCurves());
     EXPECT_EQ(Raised([&] { empty.ResampleChannel(0); }).GetCode(), IndexError);
 }
+
+TEST(HLRoundCurveAxisRange, EveryChannelWidensOneRange)
+{
+    HLChannelToneCurves curves;
+    curves.SetChannel(0, HLVector(3, 0, 0.0, 50.0, 100.0), HLVector(3, 0, -7.0, 12.0, 38.0));
+    curves.SetChannel(1, HLVector(2, 0, 0.0, 100.0), HLVector(2, 0, 3.0, 47.0));
+    double low = 0, high = 40;
+    HLRoundCurveAxisRange(curves, low, high);
+    EXPECT_EQ(low, -20);
+    EXPECT_EQ(high, 60);
+    // No channels: the range stays.
+    low = 1;
+    high = 2;
+    HLRoundCurveAxisRange(HLChannelToneCurves(), low, high);
+    EXPECT_EQ(low, 1);
+    EXPECT_EQ(high, 2);
+}

@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "../../HLTestSupport.h"
+#include "HLColor/HLColorTestSupport.h"
 #include "HLColor/HLColors.h"
 #include "HLCore/HLError.h"
+#include "HLMath/HLColumnTools.h"
 
 using HLColorTypes::kCMYK;
 using HLColorTypes::kLab;
@@ -220,5 +222,148 @@ TEST(HLTestChartGenerator, InkSectorsAndGenerate)
     EXPECT_EQ(HLTestChartGenerator().GetInkSector(0), -1);
 
     EXPECT_EQ(generator.GetInkLimit(), 400);
-    EXPECT_EQ(Raised([&] { generator.Generate(kCMYK, 100); }).GetCode(), UndefProc);
+}
+
+namespace {
+
+
+void ExpectMatrixNear(const HLMatrix& got, const HLMatrix& expected, double tolerance)
+{
+    ASSERT_EQ(got.GetHeight(), expected.GetHeight());
+    ASSERT_EQ(got.GetWidth(), expected.GetWidth());
+    for (int32_t j = 0; j < got.GetWidth(); ++j)
+        for (int32_t c = 0; c < got.GetHeight(); ++c)
+            EXPECT_NEAR(got.Get(c, j), expected.Get(c, j), tolerance) << c << " " << j;
+}
+
+double MaxColumnSum(const HLMatrix& m)
+{
+    double most = 0;
+    for (int32_t j = 0; j < m.GetWidth(); ++j)
+        most = std::max(most, ColumnSum(m, j));
+    return most;
+}
+
+}  // namespace
+
+TEST(HLTestChartGenerator, PlanBlackLayers)
+{
+    const std::vector<std::pair<int32_t, std::vector<int32_t>>> cases = {
+        {15, {}}, {16, {2, 2}}, {64, {3, 3, 2}}, {100, {4, 3, 2}}, {1000, {8, 6, 5, 4, 3}},
+        {943, {7, 6, 5, 4, 3}}, {2000, {10, 8, 6, 5, 4, 3}}, {-5, {}}};
+    for (const auto& [budget, expected] : cases) {
+        const HLArray<int32_t> plan = HLTestChartGenerator::PlanBlackLayers(budget);
+        std::vector<int32_t> got;
+        for (int32_t i = 0; i < plan.GetCount(); ++i)
+            got.push_back(plan[i]);
+        EXPECT_EQ(got, expected) << budget;
+    }
+    EXPECT_EQ(Raised([] { HLTestChartGenerator().FitChartParams(kCMYK, 10, Counts({2, 10, 10, 10, 10})); }).GetCode(),
+              IndexError);
+}
+
+TEST(HLTestChartGenerator, GenerateSmallChartsByPriority)
+{
+    HLTestChartGenerator generator;
+    const HLMatrix one = generator.Generate(kCMYK, 0, 1);
+    ASSERT_EQ(one.GetWidth(), 1);
+    EXPECT_EQ(one.GetColorType(), kCMYK);
+    ExpectMatrixNear(one, ColorColumns(kCMYK, {{100, 0, 0, 0}}), 1e-9);
+
+    // Two grid steps cut by priority: paper, solids, then the overprints.
+    const HLMatrix ten = generator.Generate(kCMYK, 0, 10);
+    ExpectMatrixNear(ten,
+                     ColorColumns(kCMYK, {{0, 0, 0, 0}, {100, 0, 0, 0}, {0, 100, 0, 0}, {0, 0, 100, 0}, {0, 0, 0, 100},
+                                     {100, 100, 0, 0}, {100, 0, 100, 0}, {0, 100, 100, 0}, {100, 0, 0, 100},
+                                     {0, 100, 0, 100}}),
+                     1e-9);
+    EXPECT_EQ(Raised([&] { generator.Generate(kCMYK, 0, HLTestChartGenerator::kMaxPatchCount + 1); }).GetCode(), ArgErr);
+    EXPECT_EQ(Raised([&] { generator.Generate(kCMYK, HLTestChartGenerator::kMaxPatchCount + 1, 0); }).GetCode(), ArgErr);
+}
+
+TEST(HLTestChartGenerator, GenerateGridsWithinLimitAndCount)
+{
+    HLTestChartGenerator generator;
+    // 1000^(1/3) truncates to 9: the 9-level CMY grid comes first.
+    const HLMatrix cmy = generator.Generate(HLColorTypes::kCMY, 0, 1000);
+    EXPECT_EQ(cmy.GetWidth(), 828);
+    std::set<std::vector<double>> grid;
+    for (int32_t j = 0; j < 729; ++j)
+        grid.insert({cmy.Get(0, j), cmy.Get(1, j), cmy.Get(2, j)});
+    EXPECT_EQ(grid.size(), 729u);
+    for (const auto& p : grid)
+        for (double v : p)
+            EXPECT_NEAR(v / 12.5, std::round(v / 12.5), 100.0 / 255 / 12.5) << v;
+
+    const HLMatrix cmyk = generator.Generate(kCMYK, 0, 1000);
+    EXPECT_EQ(cmyk.GetWidth(), 863);
+    EXPECT_LE(MaxColumnSum(cmyk), 400 + 1e-9);
+    // Plan (10, 8, 6, 5, 4, 3) gives more than 2000, (9, 8, 7, 5, 4, 3) fits.
+    EXPECT_EQ(generator.Generate(kCMYK, 0, 2000).GetWidth(), 1919);
+    generator.SetInkLimit(300);
+    const HLMatrix limited = generator.Generate(kCMYK, 0, 1000);
+    EXPECT_LE(limited.GetWidth(), 1000);
+    EXPECT_GT(MaxColumnSum(limited), 280);
+    EXPECT_LE(MaxColumnSum(limited), 300 + 4 * 50.0 / 255);
+}
+
+TEST(HLTestChartGenerator, GenerateFillsWithSpreadRandomColours)
+{
+    HLTestChartGenerator generator;
+    const HLMatrix chart = generator.Generate(kCMYK, 100, 0);
+    ASSERT_EQ(chart.GetWidth(), 100);
+    ExpectMatrixNear(chart, generator.Generate(kCMYK, 100, 100), 0);
+    ExpectMatrixNear(chart, generator.Generate(kCMYK, 100, 0), 0);
+    for (int32_t j = 0; j < chart.GetWidth(); ++j)
+        for (int32_t c = 0; c < 4; ++c) {
+            const double level = chart.Get(c, j) * 2.55;
+            EXPECT_NEAR(level, std::round(level), 1e-6) << c << " " << j;
+        }
+    // The structured part has 96 patches; the last 4 are random and distinct from all before.
+    HLMatrix copy = chart;
+    RemoveDuplicateColumns(copy, copy, 0.1);
+    EXPECT_EQ(copy.GetWidth(), 100);
+
+    // With the limit off the random patches may use every channel, and are not paper.
+    generator.SetInkLimit(0);
+    const HLMatrix unlimited = generator.Generate(kCMYK, 100, 0);
+    ASSERT_EQ(unlimited.GetWidth(), 100);
+    for (int32_t j = 96; j < 100; ++j)
+        EXPECT_GT(ColumnSum(unlimited, j), 1) << j;
+}
+
+TEST(HLTestChartGenerator, GenerateRampsFillsWithPaper)
+{
+    const HLMatrix ramps = HLTestChartGenerator().GenerateRamps(kCMYK, 30, 0);
+    ASSERT_EQ(ramps.GetWidth(), 30);
+    HLMatrix ramp = ramps;
+    ramp.SetSize(4, 23);
+    RemoveDuplicateColumns(ramp, ramp, 0.1);
+    EXPECT_EQ(ramp.GetWidth(), 23);
+    for (int32_t j = 23; j < 30; ++j)
+        EXPECT_EQ(ColumnSum(ramps, j), 0) << j;
+    // No grid: every ramp patch is paper, uses a single channel or lies on the grey axis.
+    for (int32_t j = 0; j < 23; ++j) {
+        int32_t used = 0;
+        for (int32_t c = 0; c < 4; ++c)
+            used += ramps.Get(c, j) > 0.01 ? 1 : 0;
+        EXPECT_TRUE(used <= 1 || used == 3) << j;
+    }
+}
+
+TEST(HLTestChartGenerator, GenerateMultiInkKeepsQuota)
+{
+    HLTestChartGenerator generator;
+    const HLMatrix chart = generator.Generate(k6CLR, 0, 1000);
+    EXPECT_EQ(chart.GetWidth(), 966);
+    EXPECT_EQ(chart.GetColorType(), k6CLR);
+    EXPECT_LE(MaxColumnSum(chart), 400 + 1e-9);
+    // The CMYK part (with the ramps of every channel) leads, the 140 extra-ink patches follow,
+    // 4 of them already among the extra inks' ramps.
+    for (int32_t j = chart.GetWidth() - 136; j < chart.GetWidth(); ++j)
+        EXPECT_GT(chart.Get(4, j) + chart.Get(5, j), 0) << j;
+    int32_t pairs = 0;
+    for (int32_t j = 0; j < chart.GetWidth(); ++j)
+        pairs += (chart.Get(4, j) > 0 && chart.Get(5, j) > 0) ? 1 : 0;
+    EXPECT_EQ(pairs, 4);
 }

@@ -365,7 +365,7 @@ TEST(StrandProfilerPrinter, MeasurementCorrectionResamplesFourInkModelsOnTheirCh
     const HLVector truth = HLColorConvert(kLab, trafo->DoTrafo(PrinterRoadProbe::kProbeDevice));
     EXPECT_NEAR(lab[1].At(0), truth.At(0) - 2.0, 1.0);
 
-    // Six inks take the test-colour road, whose colours are not built yet, and no chart.
+    // Six inks take the test-colour road: the corrected model sampled at 4000 generated colours.
     StrandProfiler six;
     HLObjectPtr<HLTrafo> sixInks(new PrinterSixInkTrafo(), true);
     HLMatrix device(6, 3, sixInks->GetSrcType());
@@ -377,10 +377,16 @@ TEST(StrandProfilerPrinter, MeasurementCorrectionResamplesFourInkModelsOnTheirCh
     six.PrepareData();
     six.SetOption("MeasurementCorrection", "7");
     HLObjectPtr<PrinterCountingTrafo> counted(new PrinterCountingTrafo(sixInks.Get()), true);
-    const HLError error = Raised([&] { six.MakeReferenceModel(counted.Get()); });
-    EXPECT_EQ(error.GetCode(), UndefProc);
-    EXPECT_EQ(error.GetLine(), 1350) << "the test colours";
-    EXPECT_LT(counted->calls, chart31);
+    HLObjectPtr<HLTrafo> resampled(six.MakeReferenceModel(counted.Get()), true);
+    ASSERT_TRUE(resampled.IsValid());
+    EXPECT_GE(counted->calls, 4000);
+    EXPECT_EQ(resampled->GetSrcDim(), 6);
+    HLVector probe(6, sixInks->GetSrcType());
+    probe.Fill(0);
+    probe[0] = 40;
+    probe[4] = 30;
+    EXPECT_LT(PrinterDistance(HLColorConvert(kLab, resampled->DoTrafo(probe)),
+                              HLColorConvert(kLab, sixInks->DoTrafo(probe))), 3.0);
 }
 
 TEST(StrandProfilerPrinter, ReferenceModelServesOneCalculationAndACallersTransformStays)
