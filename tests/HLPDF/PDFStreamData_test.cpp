@@ -344,4 +344,18 @@ TEST(PDFStreamData, DecodedSizeIsBounded)
     EXPECT_EQ(PDFDecodeLimit(2048), 4096000);
 }
 
+TEST(PDFStreamData, StreamsMadeInMemoryCompareTheirWholeData)
+{
+    struct Case { const char* left; const char* right; bool equal; const char* message; };
+    for (const Case& c : {Case{"same data", "same data", true, ""}, Case{"abc", "abd", false, "stream content at position 2"},
+                          Case{"abc", "abcd", false, "stream content at position 3"}}) {
+        HLString message;
+        PDFObj left = MemoryStream(c.left, PDFObj::MakeDict(0), false);
+        PDFObj right = MemoryStream(c.right, PDFObj::MakeDict(0), false);
+        EXPECT_EQ(left.Compare(right, 1, 0, &message), c.equal) << c.left;
+        if (!c.equal)
+            EXPECT_EQ(message, HLString(c.message));
+    }
+}
+
 }  // namespace PDFStreamDataTest
