@@ -126,14 +126,12 @@ PDFObj PDFFilterParams(const PDFObj& params, int32_t i, int32_t n)
 
 PDFName PDFGetImageKeyAbbreviation(PDFName key)
 {
-    static constexpr int32_t kKeys[][2] = {
-        {kPDFName_BitsPerComponent, 0}, {kPDFName_ColorSpace, 0}, {kPDFName_Decode, 0},
-        {kPDFName_DecodeParms, 0},      {kPDFName_Filter, 0},     {kPDFName_Height, 0},
-        {kPDFName_ImageMask, 0},        {kPDFName_Interpolate, 0}, {kPDFName_Width, 0},
-    };
+    static constexpr int32_t kKeys[] = {kPDFName_BitsPerComponent, kPDFName_ColorSpace, kPDFName_Decode,
+                                        kPDFName_DecodeParms,      kPDFName_Filter,     kPDFName_Height,
+                                        kPDFName_ImageMask,        kPDFName_Interpolate, kPDFName_Width};
     static const char* const kAbbreviations[] = {"BPC", "CS", "D", "DP", "F", "H", "IM", "I", "W"};
     for (int32_t i = 0; i < 9; ++i) {
-        if (PDFFilterChainsLocal::SameName(key, kKeys[i][0]))
+        if (PDFFilterChainsLocal::SameName(key, kKeys[i]))
             return PDFNameIntern(HLString(kAbbreviations[i]), nullptr);
     }
     return key;
@@ -249,10 +247,9 @@ HLStream* PDFBuildDecodeChain(HLStream* input, const PDFObj& filter, const PDFOb
     return current;
 }
 
-HLStream* PDFBuildEncodeChain(HLStream* output, const PDFObj& filter, const PDFObj& dict, bool raise)
+HLStream* PDFBuildEncodeChain(HLStream* output, const PDFObj& filter, const PDFObj& /*dict*/, bool raise)
 {
     using namespace PDFFilterChainsLocal;
-    (void)dict;
     const PDFObj value = filter.Resolve();
     int32_t n = 0;
     switch (value.GetKind()) {

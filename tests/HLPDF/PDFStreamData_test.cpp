@@ -358,4 +358,29 @@ TEST(PDFStreamData, StreamsMadeInMemoryCompareTheirWholeData)
     }
 }
 
+TEST(PDFStreamData, EncodeChainsReadBackInArrayOrderAndKeysFallBackToAbbreviations)
+{
+    PDFObj filters = NameArray({"AHx", "FlateDecode"});
+    PDFObj plain = MemoryStream("round trip through two encoders", Dict({{"Filter", filters}}), false);
+    HLObjectPtr<HLBuffer> out(new HLBuffer(), true);
+    out->SetMode(3);
+    plain.WriteStreamData(out.Get(), true, 0);
+    out->Seek(0, 0);
+    const std::string stored = ReadAll((out->AddRef(), out.Get()));
+    EXPECT_EQ(stored.back(), '>');
+    EXPECT_EQ(Data(MemoryStream(stored, Dict({{"Filter", filters}}), true), 2), "round trip through two encoders");
+
+    // Filters without an encoder: an error with raise, no chain without.
+    HLObjectPtr<HLBuffer> target(new HLBuffer(), true);
+    ExpectPDFError(Raised([&] { PDFBuildEncodeChain(target.Get(), NameObj("CCITTFaxDecode"), PDFObj(), true); }),
+                   "Filter not available: CCITTFaxDecode");
+    EXPECT_EQ(PDFBuildEncodeChain(target.Get(), NameArray({"Fl", "LZWDecode"}), PDFObj(), false), nullptr);
+    EXPECT_EQ(target->GetRefCount(), 1);
+
+    PDFObj image = Dict({{"W", PDFObj(7)}, {"Height", PDFObj(3)}});
+    EXPECT_EQ(PDFGetImageKey(image, PDFPredefinedName(kPDFName_Width), true).GetInt(), 7);
+    EXPECT_TRUE(PDFGetImageKey(image, PDFPredefinedName(kPDFName_Width), false).IsNull());
+    EXPECT_EQ(PDFGetImageKey(image, PDFPredefinedName(kPDFName_Height), true).GetInt(), 3);
+}
+
 }  // namespace PDFStreamDataTest
