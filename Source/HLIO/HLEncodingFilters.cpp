@@ -292,6 +292,7 @@ void RunLengthDecode::SetStream(HLStream* stream, bool adopt)
     queue_.SetMode(HLBuffer::kModeReadWrite);
     queue_.Clear();
     endSeen_ = false;
+    limit_.Reset();
 }
 
 void RunLengthDecode::ReleaseStream()
@@ -319,16 +320,26 @@ void RunLengthDecode::Refill()
         stream_->Read(run, n, &got);
         if (got < n)
             HLRaise(GeneralErr, nullptr, kHLEncodingFiltersSource, 795);
+        Admit(1 + n, n);
         queue_.Write(run, n, nullptr);
     } else {
         uint8_t c = 0;
         if (!ReadChar(stream_, c))
             HLRaise(GeneralErr, nullptr, kHLEncodingFiltersSource, 803);
         uint32_t n = 257u - length;
+        Admit(2, n);
         std::memset(run, c, n);
         queue_.Write(run, n, nullptr);
     }
     queue_.Seek(0, kHLSeekStart);
+}
+
+void RunLengthDecode::Admit(uint32_t encoded, uint32_t decoded)
+{
+    limit_.CountEncoded(encoded);
+    if (decoded > limit_.Room())
+        HLRaise(FormatErr, "RunLengthDecode: output limit exceeded", kHLEncodingFiltersSource, 810);
+    limit_.CountDecoded(decoded);
 }
 
 void RunLengthDecode::Read(void* buffer, uint32_t count, uint32_t* countRead)

@@ -86,15 +86,20 @@ public:
 
     void SetStream(HLStream* stream, bool adopt = false) override;
     void ReleaseStream() override;
-    // Nothing is read behind the end-of-data byte.
+    // Nothing is read behind the end-of-data byte. The decoded size is bounded as HLDecodeLimit
+    // says.
     void Read(void* buffer, uint32_t count, uint32_t* countRead) override;
 
 private:
     // Decodes the next run into the queue.
     void Refill();
+    // Counts a run against the output limit: FormatErr "RunLengthDecode: output limit exceeded"
+    // when it would pass it.
+    void Admit(uint32_t encoded, uint32_t decoded);
 
     HLBuffer queue_;
     bool endSeen_ = false;
+    HLDecodeLimit limit_;
 };
 
 class RunLengthEncode : public HLFilter

@@ -6,6 +6,7 @@
 #include "HLCore/HLError.h"
 #include "HLCore/HLTemplates.h"
 #include "HLIO/HLBuffer.h"
+#include "HLIO/HLGlobalData.h"
 #include "HLIO/HLProgress.h"
 
 namespace {
@@ -19,6 +20,57 @@ void HLFilterSetCount(uint32_t* out, uint32_t n)
 }
 
 }  // namespace
+
+// ---- HLDecodeLimit ---------------------------------------------------------------------------
+
+namespace {
+
+int64_t HLDecodeLimitSetting(const char* key, int64_t def)
+{
+    // Settings are read as doubles so that limits above 2 GiB can be given.
+    const double value = HLGetGlobalDouble(key, static_cast<double>(def), false);
+    return value >= 1 && value < 9.0e18 ? static_cast<int64_t>(value) : def;
+}
+
+int64_t HLDecodeLimitBound(int64_t encoded, int64_t limitBytes, int64_t limitRatio)
+{
+    // Divided, not multiplied, so that a huge count cannot overflow.
+    const int64_t byRatio = encoded > limitBytes / std::max<int64_t>(limitRatio, 1) ? limitBytes : encoded * limitRatio;
+    // The floor lets small data of a high ratio through, but never past the byte limit.
+    return std::max(std::min(HLDecodeLimit::kMinimumLimitBytes, limitBytes), std::min(limitBytes, byRatio));
+}
+
+}  // namespace
+
+HLDecodeLimit::HLDecodeLimit()
+    : limitBytes_(HLDecodeLimitSetting("DecodeLimitBytes", kDefaultLimitBytes)),
+      limitRatio_(HLDecodeLimitSetting("DecodeLimitRatio", kDefaultLimitRatio))
+{
+}
+
+void HLDecodeLimit::Reset()
+{
+    encoded_ = 0;
+    decoded_ = 0;
+}
+
+int64_t HLDecodeLimit::Get() const
+{
+    return fixed_ > 0 ? fixed_ : HLDecodeLimitBound(encoded_, limitBytes_, limitRatio_);
+}
+
+int64_t HLDecodeLimit::ForEncodedSize(int64_t encoded)
+{
+    return HLDecodeLimitBound(std::max<int64_t>(encoded, 0),
+                              HLDecodeLimitSetting("DecodeLimitBytes", kDefaultLimitBytes),
+                              HLDecodeLimitSetting("DecodeLimitRatio", kDefaultLimitRatio));
+}
+
+void HLReleaseFilterModule(void* instance)
+{
+    if (instance)
+        static_cast<HLFilter*>(instance)->Release();
+}
 
 // ---- HLFilter ---------------------------------------------------------------------------------
 

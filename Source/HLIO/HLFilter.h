@@ -9,6 +9,41 @@
 
 class HLProgress;
 
+// The bound of what an expanding decoder may deliver: a fixed number of bytes, or the smaller of
+// the byte limit and the ratio times the encoded bytes read so far, never below 1 MiB (or the byte limit when
+// that is smaller). The byte
+// limit and the ratio are read from the settings "DecodeLimitBytes" and "DecodeLimitRatio" when
+// the bound is made.
+class HLDecodeLimit
+{
+public:
+    static constexpr int64_t kDefaultLimitBytes = int64_t(1) << 30;
+    static constexpr int64_t kDefaultLimitRatio = 2000;
+    static constexpr int64_t kMinimumLimitBytes = int64_t(1) << 20;
+
+    HLDecodeLimit();
+
+    // Starts counting again; a fixed limit stays.
+    void Reset();
+    // 0 or less returns to the bound by the encoded bytes.
+    void SetFixed(int64_t bytes) { fixed_ = bytes; }
+    int64_t Get() const;
+    void CountEncoded(int64_t n) { encoded_ += n; }
+    void CountDecoded(int64_t n) { decoded_ += n; }
+    int64_t GetDecoded() const { return decoded_; }
+    // Bytes that may still be delivered (0 or less: none).
+    int64_t Room() const { return Get() - decoded_; }
+    // The bound for a stored size known in advance, with the current settings.
+    static int64_t ForEncodedSize(int64_t encoded);
+
+private:
+    int64_t fixed_ = 0;
+    int64_t encoded_ = 0;
+    int64_t decoded_ = 0;
+    int64_t limitBytes_;
+    int64_t limitRatio_;
+};
+
 class HLFilter : public HLStream
 {
 public:
@@ -42,6 +77,15 @@ public:
 protected:
     HLStream* stream_ = nullptr;
 };
+
+// The create and release functions that register a filter class as a module: the instance is
+// handed out as an HLFilter pointer and released through its reference count.
+template <class T>
+void* HLCreateFilterModule(intptr_t)
+{
+    return static_cast<HLFilter*>(new T());
+}
+void HLReleaseFilterModule(void* instance);
 
 // Passes everything to the inner stream unchanged.
 class HLNoFilter : public HLFilter

@@ -8,24 +8,18 @@
 
 namespace HLFlateFilterLocal {
 
-z_stream* Inflater(void* p)
+z_stream* ZStream(void* p)
 {
     return static_cast<z_stream*>(p);
 }
 
-int64_t GlobalLimit(const char* key, int64_t def)
-{
-    // Settings are read as doubles so that limits above 2 GiB can be given.
-    double value = HLGetGlobalDouble(key, static_cast<double>(def), false);
-    return value >= 1 && value < 9.0e18 ? static_cast<int64_t>(value) : def;
-}
-
 }  // namespace HLFlateFilterLocal
 
-HLFlateDecode::HLFlateDecode()
-    : limitBytes_(HLFlateFilterLocal::GlobalLimit("DecodeLimitBytes", kDefaultLimitBytes)),
-      limitRatio_(HLFlateFilterLocal::GlobalLimit("DecodeLimitRatio", kDefaultLimitRatio))
+HLCastBase* HLFlateDecode::DynamicCast(const char* className)
 {
+    return HLClassNameEquals(className, "HLFlateDecode") || HLClassNameEquals(className, "FlateDecode")
+               ? static_cast<HLCastBase*>(this)
+               : HLFilter::DynamicCast(className);
 }
 
 HLFlateDecode::~HLFlateDecode()
@@ -37,8 +31,8 @@ void HLFlateDecode::EndInflater()
 {
     if (!inflater_)
         return;
-    inflateEnd(HLFlateFilterLocal::Inflater(inflater_));
-    delete HLFlateFilterLocal::Inflater(inflater_);
+    inflateEnd(HLFlateFilterLocal::ZStream(inflater_));
+    delete HLFlateFilterLocal::ZStream(inflater_);
     inflater_ = nullptr;
 }
 
@@ -48,17 +42,7 @@ void HLFlateDecode::SetStream(HLStream* stream, bool adopt)
     EndInflater();
     innerEnded_ = false;
     streamEnded_ = false;
-    compressed_ = 0;
-    decoded_ = 0;
-}
-
-int64_t HLFlateDecode::GetOutputLimit() const
-{
-    if (fixedLimit_ > 0)
-        return fixedLimit_;
-    int64_t byRatio = compressed_ > limitBytes_ / std::max<int64_t>(limitRatio_, 1) ? limitBytes_
-                                                                                      : compressed_ * limitRatio_;
-    return std::max(kMinimumLimitBytes, std::min(limitBytes_, byRatio));
+    limit_.Reset();
 }
 
 void HLFlateDecode::Read(void* buffer, uint32_t count, uint32_t* countRead)
@@ -78,7 +62,7 @@ void HLFlateDecode::Read(void* buffer, uint32_t count, uint32_t* countRead)
         }
         inflater_ = z;
     }
-    z_stream* z = Inflater(inflater_);
+    z_stream* z = ZStream(inflater_);
     auto* out = static_cast<uint8_t*>(buffer);
     uint32_t delivered = 0;
     while (delivered < count && !streamEnded_) {
@@ -87,12 +71,12 @@ void HLFlateDecode::Read(void* buffer, uint32_t count, uint32_t* countRead)
             stream_->Read(input_, sizeof input_, &got);
             if (got == 0)
                 innerEnded_ = true;
-            compressed_ += got;
+            limit_.CountEncoded(got);
             z->next_in = input_;
             z->avail_in = got;
         }
         // Never more than the limit allows, so the excess is not even decoded into the buffer.
-        int64_t room = GetOutputLimit() - decoded_;
+        int64_t room = limit_.Room();
         uint32_t ask = static_cast<uint32_t>(std::min<int64_t>(count - delivered, std::max<int64_t>(room, 1)));
         uint8_t probe = 0;
         bool probing = room <= 0;
@@ -104,7 +88,7 @@ void HLFlateDecode::Read(void* buffer, uint32_t count, uint32_t* countRead)
             HLRaise(FormatErr, "FlateDecode: output limit exceeded", kSource, 90);
         if (!probing) {
             delivered += produced;
-            decoded_ += produced;
+            limit_.CountDecoded(produced);
         }
         if (result == Z_STREAM_END) {
             streamEnded_ = true;
@@ -122,13 +106,89 @@ void HLFlateDecode::Read(void* buffer, uint32_t count, uint32_t* countRead)
         *countRead = delivered;
 }
 
-void* HLCreateFlateDecodeModule(intptr_t)
+void* HLCreateFlateDecodeModule(intptr_t p)
 {
-    return static_cast<HLFilter*>(new HLFlateDecode());
+    return HLCreateFilterModule<HLFlateDecode>(p);
 }
 
 void HLReleaseFlateDecodeModule(void* instance)
 {
-    if (instance)
-        static_cast<HLFilter*>(instance)->Release();
+    HLReleaseFilterModule(instance);
+}
+
+// ---- FlateEncode ------------------------------------------------------------------------------
+
+FlateEncode::~FlateEncode()
+{
+    EndDeflater();
+}
+
+void FlateEncode::EndDeflater()
+{
+    if (!deflater_)
+        return;
+    deflateEnd(HLFlateFilterLocal::ZStream(deflater_));
+    delete HLFlateFilterLocal::ZStream(deflater_);
+    deflater_ = nullptr;
+}
+
+void FlateEncode::SetStream(HLStream* stream, bool adopt)
+{
+    HLFilter::SetStream(stream, adopt);
+    EndDeflater();
+    finished_ = false;
+}
+
+void FlateEncode::Deflate(const void* buffer, uint32_t count, bool finish)
+{
+    using namespace HLFlateFilterLocal;
+    if (!stream_)
+        HLRaise(PtrInvalid, nullptr, kSource, 160);
+    if (!deflater_) {
+        auto* z = new z_stream();
+        if (deflateInit(z, Z_DEFAULT_COMPRESSION) != Z_OK) {
+            delete z;
+            HLRaise(MemFullErr, "FlateEncode", kSource, 165);
+        }
+        deflater_ = z;
+    }
+    z_stream* z = ZStream(deflater_);
+    z->next_in = static_cast<Bytef*>(const_cast<void*>(buffer));
+    z->avail_in = count;
+    const int flush = finish ? Z_FINISH : Z_NO_FLUSH;
+    for (;;) {
+        z->next_out = output_;
+        z->avail_out = sizeof output_;
+        const int result = deflate(z, flush);
+        if (result == Z_STREAM_ERROR)
+            HLRaise(IOErr, "FlateEncode", kSource, 178);
+        const uint32_t produced = static_cast<uint32_t>(sizeof output_ - z->avail_out);
+        if (produced > 0)
+            stream_->Write(output_, produced, nullptr);
+        if (finish ? result == Z_STREAM_END : z->avail_in == 0 && z->avail_out != 0)
+            break;
+    }
+    if (finish)
+        EndDeflater();
+}
+
+void FlateEncode::Write(const void* buffer, uint32_t count, uint32_t* countWritten)
+{
+    if (countWritten)
+        *countWritten = 0;
+    if (count > 0) {
+        Deflate(buffer, count, false);
+        finished_ = false;
+    }
+    if (countWritten)
+        *countWritten = count;
+}
+
+void FlateEncode::Flush()
+{
+    // Also without data: an empty stream still gets its header and check sum.
+    if (!finished_)
+        Deflate(nullptr, 0, true);
+    finished_ = true;
+    HLFilter::Flush();
 }

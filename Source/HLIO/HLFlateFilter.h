@@ -12,13 +12,15 @@ public:
     static constexpr const char* kSource = "Source/HLIO/HLFlateFilter";
     // The default limits of the decoded size, both overridable by the global settings
     // "DecodeLimitBytes" and "DecodeLimitRatio".
-    static constexpr int64_t kDefaultLimitBytes = int64_t(1) << 30;
-    static constexpr int64_t kDefaultLimitRatio = 2000;
-    static constexpr int64_t kMinimumLimitBytes = int64_t(1) << 20;
+    static constexpr int64_t kDefaultLimitBytes = HLDecodeLimit::kDefaultLimitBytes;
+    static constexpr int64_t kDefaultLimitRatio = HLDecodeLimit::kDefaultLimitRatio;
+    static constexpr int64_t kMinimumLimitBytes = HLDecodeLimit::kMinimumLimitBytes;
 
-    HL_DECLARE_CLASS(HLFlateDecode, HLFilter)
+    // Answers the cast to its module name "FlateDecode" as well.
+    HLCastBase* DynamicCast(const char* className) override;
+    const char* GetClassName() const override { return "HLFlateDecode"; }
 
-    HLFlateDecode();
+    HLFlateDecode() = default;
     ~HLFlateDecode() override;
 
     // Starts a fresh inflater.
@@ -29,9 +31,14 @@ public:
 
     // A fixed limit of decoded bytes for this filter; 0 or less returns to the default, the
     // smaller of the byte limit and ratio x the compressed bytes read so far, never below 1 MiB.
-    void SetOutputLimit(int64_t bytes) { fixedLimit_ = bytes; }
-    int64_t GetOutputLimit() const;
-    int64_t GetDecodedCount() const { return decoded_; }
+    void SetOutputLimit(int64_t bytes) { limit_.SetFixed(bytes); }
+    int64_t GetOutputLimit() const { return limit_.Get(); }
+    int64_t GetDecodedCount() const { return limit_.GetDecoded(); }
+
+    // The module's own operation: the option the PDF chains pass (1) when their caller asks for
+    // it. It is kept for the decoder's later use and changes nothing in the inflater yet.
+    virtual void SetDecoderOption(int32_t option) { option_ = option; }
+    int32_t GetDecoderOption() const { return option_; }
 
 private:
     void EndInflater();
@@ -40,11 +47,33 @@ private:
     uint8_t input_[4096] = {};
     bool innerEnded_ = false;
     bool streamEnded_ = false;
-    int64_t fixedLimit_ = 0;
-    int64_t compressed_ = 0;
-    int64_t decoded_ = 0;
-    int64_t limitBytes_;
-    int64_t limitRatio_;
+    int32_t option_ = 0;
+    HLDecodeLimit limit_;
+};
+
+// The zlib deflater as a writing stream filter: bytes written to it reach the inner stream
+// compressed; the output is complete only after Flush. Registered as the module "FlateEncode".
+class FlateEncode : public HLFilter
+{
+public:
+    HL_DECLARE_CLASS(FlateEncode, HLFilter)
+
+    FlateEncode() = default;
+    ~FlateEncode() override;
+
+    // Starts a fresh deflater.
+    void SetStream(HLStream* stream, bool adopt = false) override;
+    void Write(const void* buffer, uint32_t count, uint32_t* countWritten) override;
+    // Ends the compressed data; a later write begins another compressed stream.
+    void Flush() override;
+
+private:
+    void Deflate(const void* buffer, uint32_t count, bool finish);
+    void EndDeflater();
+
+    void* deflater_ = nullptr;
+    bool finished_ = false;
+    uint8_t output_[4096] = {};
 };
 
 // The create and release functions of the internal module "FlateDecode".

@@ -298,6 +298,7 @@ void PDFStream::Init(HLStream* source, bool adopt, int64_t start, bool encoded, 
         old->Release();
     start_ = start;
     encoded_ = encoded;
+    madeInMemory_ = copyToMemory;
 }
 
 void PDFStream::SetData(HLStream* source, bool adopt, bool encoded)
@@ -312,6 +313,7 @@ void PDFStream::SetData(HLStream* source, bool adopt, bool encoded)
         old->Release();
     start_ = 0;
     encoded_ = encoded;
+    madeInMemory_ = true;
     if (dict_.GetType() == kPDFDictionary)
         dict_.RemoveKey(PDFPredefinedName(kPDFName__HL_PIXMAP));
 }

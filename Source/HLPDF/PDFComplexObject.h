@@ -142,11 +142,31 @@ public:
     HLStream* GetSource() const { return source_; }
     int64_t GetStart() const { return start_; }
     bool IsEncoded() const { return encoded_; }
+    // Set for data made in memory (SetData, Init copying to memory, a new stream of the
+    // document): only then does a Length of -1 mean the whole source from 0.
+    void SetMadeInMemory(bool inMemory) { madeInMemory_ = inMemory; }
+    bool IsMadeInMemory() const { return madeInMemory_; }
+
+    // Flags of GetData and WriteData.
+    static constexpr int32_t kDataPixMap = 1;  // data may come from the image file of "_HL_PIXMAP"
+    static constexpr int32_t kDataExternal = 2;  // data may come from the file named by "F"
+    // A new readable stream for the caller: mode 0 the bytes as stored (UndefProc for plain bytes
+    // under a Filter), 1 as held, 2 decoded. Null when a decoding chain could not be made. PDF
+    // error 2 without a numeric Length, 11 for a negative Length of data read from a file, 14 for
+    // a Filter of the wrong kind, 17 for an unknown filter name in mode 2.
+    HLStream* GetData(int32_t mode, int32_t flags);
+    // Copies all data into the output: with encode the stored bytes (encoding plain data as
+    // Filter says), without it the plain data. PDF error 17 "Filter not available: <first
+    // filter>" when the data cannot be decoded; nothing is copied then.
+    void WriteData(HLStream* output, bool encode, int32_t flags);
+    // Whether every filter of Filter can be made.
+    bool FiltersAvailable();
 
 private:
     PDFObj dict_;
     HLStream* source_ = nullptr;
     int64_t start_ = 0;
     bool encoded_ = false;
+    bool madeInMemory_ = false;
     PDFObj cryptRef_;
 };

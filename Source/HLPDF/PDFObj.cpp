@@ -835,15 +835,19 @@ bool PDFObj::CompareLevel(const PDFObj& other, int32_t depth, int32_t flags, HLS
         const PDFStream* rightStream = b.StreamBody();
         if (!leftStream->GetSource() || !rightStream->GetSource())
             return false;
-        const int32_t n = leftDict.GetInt(PDFPredefinedName(kPDFName_Length), 0);
-        for (int32_t i = 0; i < n; ++i) {
+        // A Length of -1 (data made in memory) compares the whole data of both.
+        const int32_t length = leftDict.GetInt(PDFPredefinedName(kPDFName_Length), 0);
+        const int64_t n = length == -1 ? INT64_MAX : length;
+        for (int64_t i = 0; i < n; ++i) {
             uint8_t x = 0;
             uint8_t y = 0;
             const bool hasX = PDFObjLocal::ReadStoredByte(leftStream, i, x);
             const bool hasY = PDFObjLocal::ReadStoredByte(rightStream, i, y);
+            if (!hasX && !hasY && length == -1)
+                break;
             if (hasX != hasY || x != y) {
                 if (message)
-                    message->Format("stream content at position %d", i);
+                    message->Format("stream content at position %lld", static_cast<long long>(i));
                 return false;
             }
         }

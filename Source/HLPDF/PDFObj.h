@@ -216,6 +216,10 @@ public:
     // A new data source (PDF error 15 for null); the decryption reference becomes null.
     void SetStreamData(HLStream* source, bool adopt, bool encoded);
     void SetCryptRef(const PDFObj& reference);
+    // PDFStream::GetData, WriteData and FiltersAvailable of the value, resolved once.
+    HLStream* GetStreamData(int32_t mode, int32_t flags) const;
+    void WriteStreamData(HLStream* output, bool encode, int32_t flags) const;
+    bool FiltersAvailable() const;
 
     // Bodies: their modified flag; a reference: the document's mark of the object.
     void SetModified(bool modified) const;

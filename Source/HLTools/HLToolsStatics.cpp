@@ -3,6 +3,9 @@
 #include "HLCore/HLStatics.h"
 #include "HLCore/HLString.h"
 #include "HLIO/HLFlateFilter.h"
+#include "HLIO/HLImageCodecFilters.h"
+#include "HLIO/HLLZWFilter.h"
+#include "HLIO/HLPredictorFilter.h"
 #include "HLTools/HLDebug.h"
 #include "HLTools/HLModuleMgr.h"
 
@@ -33,6 +36,20 @@ void ConnectTools()
     // The IO area lies below the module manager and cannot add its inflater itself.
     HLAddBuiltInModule(HLCreateFlateDecodeModule, HLReleaseFlateDecodeModule, "FlateDecode",
                        "zlib inflater (stream filter)");
+    HLAddBuiltInModule(HLCreateFilterModule<FlateEncode>, HLReleaseFilterModule, "FlateEncode",
+                       "zlib deflater (stream filter)");
+    HLAddBuiltInModule(HLCreateFilterModule<LZWDecode>, HLReleaseFilterModule, "LZWDecode",
+                       "LZW decoder (stream filter)");
+    HLAddBuiltInModule(HLCreateFilterModule<PredictorDecode>, HLReleaseFilterModule, "PredictorDecode",
+                       "TIFF and PNG predictor decoder (stream filter)");
+    HLAddBuiltInModule(HLCreateFilterModule<DCTDecode>, HLReleaseFilterModule, "DCTDecode",
+                       "JPEG decoder without codec (stream filter)");
+    HLAddBuiltInModule(HLCreateFilterModule<DCTEncode>, HLReleaseFilterModule, "DCTEncode",
+                       "JPEG encoder without codec (stream filter)");
+    HLAddBuiltInModule(HLCreateFilterModule<JPXDecode>, HLReleaseFilterModule, "JPXDecode",
+                       "JPEG 2000 decoder without codec (stream filter)");
+    HLAddBuiltInModule(HLCreateFilterModule<JPXEncode>, HLReleaseFilterModule, "JPXEncode",
+                       "JPEG 2000 encoder without codec (stream filter)");
 }
 
 }  // namespace

@@ -5,9 +5,12 @@
 #include "HLTestSupport.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "HLCore/HLTemplates.h"
+#include "HLIO/HLBuffer.h"
+#include "HLIO/HLGlobalData.h"
 
 namespace {
 
@@ -292,4 +295,25 @@ TEST(EncodingFilters, RoundTripArbitraryBytes)
     EXPECT_EQ(Hex(EncodingFiltersTestCode<RunLengthDecode>(EncodingFiltersTestCode<RunLengthEncode>(input, true), false)), Hex(input));
     EXPECT_EQ(Hex(EncodingFiltersTestCode<ASCIIHexDecode>(EncodingFiltersTestCode<ASCIIHexEncode>(input, true), false)), Hex(input));
     EXPECT_EQ(Hex(EncodingFiltersTestCode<ASCII85Decode>(EncodingFiltersTestCode<ASCII85Encode>(input, true), false)), Hex(input));
+}
+
+TEST(HLEncodingFilters, RunLengthOutputIsBounded)
+{
+    // 1200 runs of 128 zero bytes: 2400 encoded bytes, 153,600 decoded.
+    std::string runs;
+    for (int i = 0; i < 1200; ++i)
+        runs += std::string("\x81\x00", 2);
+    runs += '\x80';
+    auto decodeAll = [&runs] {
+        HLObjectPtr<HLBuffer> input(new HLBuffer(runs.data(), static_cast<uint32_t>(runs.size())), true);
+        HLObjectPtr<RunLengthDecode> filter(new RunLengthDecode(), true);
+        filter->SetStream(input.Get());
+        return HLStreamReadAllBytes(filter.Get(), 0).GetCount();
+    };
+    EXPECT_EQ(decodeAll(), 153600);
+    HLSetGlobalDouble("DecodeLimitBytes", 65536);
+    HLError e = Raised([&] { decodeAll(); });
+    HLRemoveGlobal("DecodeLimitBytes");
+    EXPECT_EQ(e.GetCode(), FormatErr);
+    EXPECT_STREQ(e.GetDetail(), "RunLengthDecode: output limit exceeded");
 }

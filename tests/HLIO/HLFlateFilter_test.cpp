@@ -111,3 +111,36 @@ TEST(HLFlateFilter, OutputIsBoundedByTheLimit)
     EXPECT_EQ(byDefault.GetOutputLimit(),
               std::max<int64_t>(HLFlateDecode::kMinimumLimitBytes, 2000 * static_cast<int64_t>(packed.size())));
 }
+
+TEST(HLFlateFilter, EncoderOutputIsCompleteAfterFlush)
+{
+    std::string text;
+    for (int i = 0; i < 100000; ++i)
+        text += static_cast<char>(i * 31 % 251);
+    HLObjectPtr<HLBuffer> output(new HLBuffer(), true);
+    output->SetMode(3);
+    HLObjectPtr<FlateEncode> encoder(new FlateEncode(), true);
+    encoder->SetStream(output.Get());
+    for (size_t i = 0; i < text.size(); i += 1000)
+        encoder->Write(text.data() + i, 1000, nullptr);
+    encoder->Flush();
+    encoder->Flush();
+    const HLArray<uint8_t> packed = HLStreamReadAllBytes((output->Seek(0, 0), output.Get()), 0);
+    std::string restored(text.size(), '\0');
+    uLongf size = static_cast<uLongf>(restored.size());
+    ASSERT_EQ(uncompress(reinterpret_cast<Bytef*>(restored.data()), &size, &packed[0], packed.GetCount()), Z_OK);
+    EXPECT_EQ(size, text.size());
+    EXPECT_EQ(restored, text);
+    EXPECT_TRUE(encoder->DynamicCast("FlateEncode"));
+
+    // No data still make a valid empty stream.
+    HLObjectPtr<HLBuffer> empty(new HLBuffer(), true);
+    empty->SetMode(3);
+    encoder->SetStream(empty.Get());
+    encoder->Flush();
+    const HLArray<uint8_t> header = HLStreamReadAllBytes((empty->Seek(0, 0), empty.Get()), 0);
+    uLongf none = 1;
+    uint8_t byte = 0;
+    EXPECT_EQ(uncompress(&byte, &none, &header[0], header.GetCount()), Z_OK);
+    EXPECT_EQ(none, 0u);
+}

@@ -1,0 +1,69 @@
+// The JPEG (DCT) and JPEG 2000 (JPX) coders as stream filters. The engine has no codec for
+// either yet: their data operations raise UndefProc, so PDF image data in these formats are
+// copied as stored. Registered as the modules "DCTDecode", "DCTEncode", "JPXDecode" and
+// "JPXEncode"; a plug-in of the same name replaces them.
+#pragma once
+#include <cstdint>
+
+#include "HLIO/HLFilter.h"
+
+class DCTDecode : public HLFilter
+{
+public:
+    HL_DECLARE_CLASS(DCTDecode, HLFilter)
+
+    // The module's own operations, in this order; the values are kept for the codec.
+    virtual void SetColorTransform(int32_t transform) { colorTransform_ = transform; }
+    virtual void SetScale(int32_t scale) { scale_ = scale; }
+    virtual void SetDecoderOption(int32_t option) { option_ = option; }
+    int32_t GetDecoderOption() const { return option_; }
+
+private:
+    int32_t colorTransform_ = -1;
+    int32_t scale_ = 1;
+    int32_t option_ = 0;
+};
+
+// The image parameters of the two encoders.
+struct HLImageCodecParameters
+{
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t channels = 0;
+    int32_t colorType = 0;
+    int32_t quality = 90;
+};
+
+// The shared part of the two encoders: their one own operation.
+class HLImageEncoderFilter : public HLFilter
+{
+public:
+    HL_DECLARE_CLASS(HLImageEncoderFilter, HLFilter)
+
+    virtual void SetImageParameters(int32_t width, int32_t height, int32_t channels, int32_t colorType, int32_t quality)
+    {
+        parameters_ = {width, height, channels, colorType, quality};
+    }
+    const HLImageCodecParameters& GetImageParameters() const { return parameters_; }
+
+private:
+    HLImageCodecParameters parameters_;
+};
+
+class DCTEncode : public HLImageEncoderFilter
+{
+public:
+    HL_DECLARE_CLASS(DCTEncode, HLImageEncoderFilter)
+};
+
+class JPXDecode : public HLFilter
+{
+public:
+    HL_DECLARE_CLASS(JPXDecode, HLFilter)
+};
+
+class JPXEncode : public HLImageEncoderFilter
+{
+public:
+    HL_DECLARE_CLASS(JPXEncode, HLImageEncoderFilter)
+};
