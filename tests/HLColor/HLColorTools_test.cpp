@@ -909,7 +909,7 @@ TEST(HLFindNearestByDifference, NearestAndStatistic)
 TEST(HLIsBlackDarkest, RichBlacksAgainstBlackAlone)
 {
     // Black alone, then rich blacks measured as XYZ of the given Y, then an unexamined last patch.
-    auto data = [](std::initializer_list<double> richY, bool withSolid) {
+    auto data = [](const std::vector<double>& richY, bool withSolid) {
         const int32_t n = static_cast<int32_t>(richY.size()) + 2;
         HLMatrix device(4, n, kCMYK), measured(3, n, kXYZ);
         device.Fill(0);
@@ -924,7 +924,7 @@ TEST(HLIsBlackDarkest, RichBlacksAgainstBlackAlone)
         measured.SetCol(j, HLVector(3, kXYZ, 9.0, 9.0, 9.0));
         return std::pair{device, measured};
     };
-    const std::pair<std::initializer_list<double>, bool> cases[] = {
+    const std::pair<std::vector<double>, bool> cases[] = {
         {{2, 2, 2, 2, 2}, true}, {{2, 2, 2, 2, 2, 4}, true}, {{2, 2, 2, 2, 4}, false}, {{2, 4}, true}};
     const bool expected[] = {true, true, true, false};
     for (size_t k = 0; k < 4; ++k) {

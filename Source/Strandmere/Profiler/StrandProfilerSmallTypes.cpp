@@ -21,6 +21,7 @@
 #include "HLMath/HLColumnTools.h"
 #include "HLMath/HLTrafoList.h"
 #include "Strandmere/Profiler/HLDefaultProfiles.h"
+#include "Strandmere/Profiler/HLICCProfilePrtr.h"
 #include "Strandmere/Profiler/StrandProfiler.h"
 
 namespace {
