@@ -529,7 +529,7 @@ HLICCLutTag* HLMakeRGBMatrixLutTag(HLRGBXYZCurveTrafo* trafo, uint32_t signature
     trafo->GetPrimaries(red, green, blue);
     tone->Invert();
     HLObjectPtr<HLICCLutTag> tag = MntrNewLutTag(signature, kInverseEntries, kTableEntries, kGridPoints, kXYZ, kRGB);
-    tag->SetMatrix(Inverse(MntrColumns(red, green, blue) * (1.0 / 200)));
+    tag->SetMatrix(Inverse(HLPrimariesMatrix(red, green, blue) * (1.0 / 200)));
     tag->SetInputTables(tone.Get(), kXYZ, kRGB);
     tag->AddRef();
     return tag.GetPtr();
