@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 #include <lcms2.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
 #include "StrandProfilerDataProbe.h"
 
 #include "HLColor/HLColorTrafo.h"
+#include "HLColor/HLColorTrafoTools.h"
 #include "HLColor/MeasCo/HLColorChart.h"
 #include "HLMath/HLTrafoList.h"
 #include "HLColor/HLColors.h"
