@@ -433,6 +433,7 @@ void HLDeviceLinkTrafo::Build(HLProgress* progress)
         inverse->SetRefTrafo(dstList.GetPtr(), false);
         inverse->SetColorDifferenceMethod(oogMethod);
         inverse->SetErrorLimit(errorLimit_);
+        inverse->SetInkRange(inkRange_, inkRangeClipping_);
     }
 
     // Step 17.

@@ -102,6 +102,15 @@ public:
     // The values as stored, 0 where the getters answer their defaults.
     double GetPrecisionSetting() const { return precision_; }
     double GetStartStepSetting() const { return startStep_; }
+    // The device link's ink range and its clipping, as the link hands them on; the search
+    // itself does not read them.
+    void SetInkRange(double range, double clipping)
+    {
+        inkRange_ = range;
+        inkRangeClipping_ = clipping;
+    }
+    double GetInkRange() const { return inkRange_; }
+    double GetInkRangeClipping() const { return inkRangeClipping_; }
 
 protected:
     double DeviceRange() const;
@@ -119,6 +128,8 @@ protected:
     double precision_ = 0;
     double rho_ = 0;
     double distanceWeight_ = 0;
+    double inkRange_ = 0;
+    double inkRangeClipping_ = 0;
     HLVector blackPoint_;
     HLVector blackDevice_;
     HLInvColorSearch patternSearch_;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "HLColor/HLColorDifference.h"
 #include "HLColor/HLColorExceptions.h"
@@ -327,6 +329,150 @@ TEST_F(DeviceLinkBuild, ShadowSearchNeedsAGainOfMoreThanOne)
     // The chain's reference is not tac: the error does not depend on the amount, so 0 stays.
     HLOptimizeShadowCompensation(link->GetChain(), inverse, tac.Get());
     EXPECT_EQ(tac->GetAmount(), 0);
+}
+
+namespace {
+
+// An inverse whose error depends only on the amount of the shadow compensation it watches.
+class AmountErrorInverse : public HLInvColorTrafo
+{
+public:
+    AmountErrorInverse(const HLCompensateTACSetRefColorTrafo* tac, std::vector<double> errors)
+        : tac_(tac), errors_(std::move(errors))
+    {
+    }
+    double GetLastError() const override { return errors_.at(static_cast<size_t>(tac_->GetAmount() / 10)); }
+
+private:
+    const HLCompensateTACSetRefColorTrafo* tac_;
+    std::vector<double> errors_;
+};
+
+// A CMYK transform that keeps what it was given and scales the black, counting its calls.
+class BlackScalingTrafo : public HLTrafo
+{
+public:
+    explicit BlackScalingTrafo(double factor) : factor_(factor) {}
+    int32_t GetSrcDim() const override { return 4; }
+    int32_t GetDstDim(int32_t) const override { return 4; }
+    HLColorType GetSrcType() const override { return kCMYK; }
+    HLColorType GetDstType(HLColorType) const override { return kCMYK; }
+    HLVector DoTrafo(const HLVector& in) override
+    {
+        ++calls;
+        last = in;
+        HLVector out = in;
+        out[3] = factor_ * in.At(3);
+        return out;
+    }
+    int32_t calls = 0;
+    HLVector last;
+
+private:
+    double factor_;
+};
+
+// A printer whose lightness falls with the black alone: L* = 100 - K, a* = b* = 0.
+class BlackOnlyPrinter : public HLTrafo
+{
+public:
+    int32_t GetSrcDim() const override { return 4; }
+    int32_t GetDstDim(int32_t) const override { return 3; }
+    HLColorType GetSrcType() const override { return kCMYK; }
+    HLColorType GetDstType(HLColorType) const override { return kLab; }
+    HLVector DoTrafo(const HLVector& in) override { return HLVector(3, kLab, 100 - in.At(3), 0.0, 0.0); }
+};
+
+}  // namespace
+
+TEST_F(DeviceLinkBuild, ShadowSearchTakesALaterAmountOnlyForAGainAboveOne)
+{
+    HLObjectPtr<HLCompensateTACSetRefColorTrafo> tac(new HLCompensateTACSetRefColorTrafo(30, nullptr), true);
+    // 20 beats 0 by 1.1 and 40 beats 20 by 1.9; 60 and 70 are lower still but within 1.0 of 40.
+    HLObjectPtr<AmountErrorInverse> inverse(
+        new AmountErrorInverse(tac.Get(), {5.0, 4.5, 3.9, 3.5, 2.0, 2.5, 1.2, 1.1, 3.0, 3.0}), true);
+    BlackScalingTrafo chain(1.0);
+    HLOptimizeShadowCompensation(&chain, inverse.Get(), tac.Get());
+    EXPECT_EQ(tac->GetAmount(), 40);
+    // Ten amounts, each tried on the CMY black.
+    EXPECT_EQ(chain.calls, 10);
+    ExpectColor(chain.last, kCMYK, {100, 100, 100, 0}, 0);
+}
+
+TEST_F(DeviceLinkBuild, AutoBypassSearchStepsDownUntilTheShadowsMove)
+{
+    // With the black scaled in the chain, a bypass below 75 changes the 75 % black patches of the
+    // grid (L* 100 - K): by 8.3 at 70 for a factor 0.5; for 0.9 by 1.7 at 70 (ΔE00 1.3), 2.9 at 65
+    // (ΔE00 2.2) and so on, ΔE00 4.2 at 45.
+    struct Case {
+        double factor;
+        HLRenderingIntent intent;
+        double result;
+        int32_t rounds;
+    };
+    const Case cases[] = {
+        {0.5, 14, 75, 5},   // start 90; 85..75 accepted, 70 beyond 2 x 4 stops
+        {0.9, 14, 70, 10},  // 70 accepted, 65..50 fail ΔE00 <= 2 without stopping, 45 beyond ΔE00 4 stops
+        {0.9, 1, 75, 7},    // colorimetric: start 95, tolerance 1; 70 fails, 65 beyond 2 x 1 stops
+    };
+    BlackOnlyPrinter printer;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.factor);
+        SCOPED_TRACE(c.intent);
+        BlackScalingTrafo chain(c.factor);
+        EXPECT_DOUBLE_EQ(HLCalcAutoBypassBlack(&chain, &printer, HLDeviceLinkMethod::kKeepSeparation, c.intent), c.result);
+        // A 5-step grid of 625 colours per round.
+        EXPECT_EQ(chain.calls, c.rounds * 625);
+    }
+}
+
+TEST_F(DeviceLinkBuild, InverseGetsTheInkRangeAndTheExceptionsTheInkChannelMode)
+{
+    namespace E = HLExceptionFlags;
+    HLObjectPtr<HLDeviceLinkTrafo> link = MakeLink(HLDeviceLinkMethod::kKeepSeparation, 1);
+    link->SetInkRange(0.2, 1);
+    link->Build(nullptr);
+    HLInvColorTrafo* inverse = nullptr;
+    Walk(link->GetChain(), [&](HLTrafo* t) { if (!inverse) inverse = dynamic_cast<HLInvColorTrafo*>(t); });
+    ASSERT_NE(inverse, nullptr);
+    EXPECT_DOUBLE_EQ(inverse->GetInkRange(), 0.2);
+    EXPECT_DOUBLE_EQ(inverse->GetInkRangeClipping(), 1);
+
+    // A six-ink destination: "Preserve" keeps the six inks and makes the optimisation exception
+    // work per ink channel; "Standard" separates into CMYK first, and the exceptions work on
+    // that CMYK in the plain mode. The link exception never takes the ink-channel mode.
+    HLObjectPtr<HLSubstractiveInkTrafo> six = MultiColorTestPrinter(true, {kMultiColorOrange, kMultiColorGreen});
+    struct Case {
+        int32_t generation;
+        HLColorType exceptionDst;
+        int32_t inkChannelMode;
+    };
+    const Case cases[] = {{HLMultiColorGeneration::kPreserve, six->GetSrcType(), 1},
+                          {HLMultiColorGeneration::kStandard, kCMYK, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.generation);
+        link->SetDstProfile(nullptr, six.Get(), false);
+        link->SetMultiColorGeneration(new HLMultiColorGeneration(c.generation), true);
+        link->SetExceptions(E::kPureWhite, F::kNoLinearization | E::kFilterExceptions | E::kPurePrimaries, 0.01, 100,
+                            HLString());
+        link->Build(nullptr);
+        HLInvColorTrafo* sixInverse = nullptr;
+        Walk(link->GetChain(), [&](HLTrafo* t) { if (!sixInverse) sixInverse = dynamic_cast<HLInvColorTrafo*>(t); });
+        ASSERT_NE(sixInverse, nullptr);
+        const auto* clip = dynamic_cast<HLDLClipColorTrafo*>(sixInverse->GetClipTrafo());
+        ASSERT_NE(clip, nullptr);
+        const HLColorException* optimised = clip->GetException();
+        ASSERT_NE(optimised, nullptr);
+        EXPECT_EQ(optimised->GetDstType(0), c.exceptionDst);
+        EXPECT_EQ(optimised->GetInkChannelMode(), c.inkChannelMode);
+        EXPECT_EQ(optimised->GetFlags() & E::kPurePrimaries, E::kPurePrimaries);
+        const HLColorException* own = ExceptionWith(link->GetChain(), [](const HLColorException* e) {
+            return (e->GetFlags() & E::kPureWhite) != 0 && (e->GetFlags() & E::kPurePrimaries) == 0;
+        });
+        ASSERT_NE(own, nullptr);
+        EXPECT_EQ(own->GetDstType(0), c.exceptionDst);
+        EXPECT_EQ(own->GetInkChannelMode(), 0);
+    }
 }
 
 TEST_F(DeviceLinkBuild, ConvertsWithoutHeapRequestsOutsideTheInversion)
