@@ -93,6 +93,29 @@ TEST(HLDisplayTrafo, NormalisesRaisesToTheGammaAndAppliesTheMatrix)
     EXPECT_NEAR(result.Get(2, 1), 45, 1e-12);
 }
 
+TEST(HLDisplayTrafo, NormalisesAsTheEngineConverterDoes)
+{
+    // With gamma 1 and an identity matrix the output is the engine's own conversion into the
+    // normalised type of the input's channel count.
+    const HLVector colors[] = {HLVector(3, kRGB, 255, 0, 128), HLVector(4, HLColorTypes::kCMYK, 10, 50, 100, 0),
+                               HLVector(3, HLColorTypes::kLab, 50, -20, 60), HLVector(1, HLColorTypes::kGray, 30)};
+    for (const HLVector& color : colors) {
+        const int32_t n = color.GetDim();
+        const HLColorType norm = HLNormColorTypeOf(color.GetColorType());
+        HLMatrix identity(n, n, norm);
+        identity.SetIdentity();
+        HLDisplayTrafo trafo;
+        trafo.SetMatrix(identity);
+        HLDefaultColorTrafo engine(color.GetColorType(), norm);
+        const HLVector expected = engine.DoTrafo(color);
+        const HLVector out = trafo.DoTrafo(color);
+        ASSERT_EQ(out.GetDim(), n);
+        EXPECT_EQ(expected.GetColorType(), norm);
+        for (int32_t i = 0; i < n; ++i)
+            EXPECT_NEAR(out.At(i), expected.At(i), 1e-12) << HLColorSpaceName(color.GetColorType()).GetCString() << i;
+    }
+}
+
 TEST(HLDisplayTrafo, AMatrixOfAnotherWidthRaisesDimMismatch)
 {
     HLDisplayTrafo trafo;

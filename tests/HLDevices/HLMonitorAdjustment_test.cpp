@@ -246,6 +246,13 @@ TEST(HLWhiteIteration, LowestZeroAndFullWhiteVariants)
         it.Start(AdjustXYZ(0, 50, 40));
         EXPECT_EQ(Raised([&] { it.StepFullWhite(AdjustXYZ(30, 40, 30), kDeltaE76); }).GetCode(), DivZero);
     }
+    {
+        // A device value without a positive channel has nothing to raise to 255 (no NaN).
+        HLWhiteIteration it;
+        it.Start(target);
+        it.SetDeviceValue(AdjustRGB(0, 0, 0));
+        ExpectAdjustNear(it.StepFullWhite(target, kDeltaE76), AdjustRGB(0, 0, 0), 0, "black stays");
+    }
 }
 
 TEST(HLWhiteIteration, ReachesTheTargetOnAStandInDisplay)
