@@ -55,7 +55,8 @@ public:
 
     // The model from measurements of the device red, green, blue, black, grey (128) and white:
     // primaries, white, black, the gamma of the grey and an offset of 0.1 in every channel.
-    // ArgErr (and the gamma unchanged) when the grey gives no finite gamma.
+    // ArgErr when the grey gives no finite gamma: the primaries, white and black are taken, the
+    // gamma and the offset stay.
     void SetFromColours(const HLVector& red, const HLVector& green, const HLVector& blue, const HLVector& black,
                         const HLVector& grey, const HLVector& white);
     // The same from the measurements of the patches nearest to those device colours; the device
