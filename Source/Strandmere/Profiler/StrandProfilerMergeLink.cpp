@@ -151,6 +151,8 @@ void StrandProfiler::CalcMergeDeviceLink(HLProgress* progress)
         filter.SetProfile(&link, false);
         filter.SetTrafo(new HLInvertCMYTrafo(merged->GetSrcType()), true);
         filter.FilterTagCurves(HLICCSig("A2B0"), true);
+        if (link.GetColorSpace() == HLICCSig("CMY "))
+            link.GetHeader()->colorSpace = HLICCSig("RGB ");
     }
     SetChannelInfoTags(&link, nullptr, model.GetPtr(), false);
     SetChannelInfoTags(&link, destination.GetPtr(), destinationTrafo.GetPtr(), true);

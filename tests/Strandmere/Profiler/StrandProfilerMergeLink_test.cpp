@@ -70,6 +70,22 @@ void MergeLinkSetChart(StrandProfilerDataProbe& probe)
     probe.SetData(device, measured);
 }
 
+// Computes a small merged link into the printer profile file: 5 grid points, the cheapest
+// quality, the rendering given; the link is saved as merged.icc beside it and its path returned.
+std::string MergeLinkCalculate(MergeLinkProbe& probe, HLScratchFolder& scratch, const std::string& printerPath,
+                               const char* rendering)
+{
+    probe.SetOption("DstProfile", printerPath.c_str());
+    probe.SetOption("GridA2B0", "5");
+    probe.SetOption("DLQuality", "4");
+    probe.SetOption("Rendering", rendering);
+    probe.SetOption("ProfileType", "MergeDeviceLink");
+    probe.Calculate(nullptr);
+    const std::string path = scratch.Path("merged.icc");
+    probe.SaveToFile(HLFileSpec(path.c_str()));
+    return path;
+}
+
 }  // namespace
 
 TEST(StrandProfilerMergeLink, MergeMethodHandsTheCalculationToTheConversion)
@@ -122,32 +138,70 @@ TEST(StrandProfilerMergeLink, QualityLevelFollowsTheOptionOrTheGridSize)
         EXPECT_EQ(StrandLinkQualityLevel(c[0], c[1]), c[2]) << c[0] << " " << c[1];
 }
 
-TEST(StrandProfilerMergeLink, AnRGBSourceIsMixedAsCMYThroughTheSource)
+TEST(StrandProfilerMergeLink, AnRGBSourceIsMixedAsCMYThroughTheSourceAndTheTableTakesRGB)
 {
+    HLScratchFolder scratch;
+    const std::string printerPath = scratch.Path("printer.icc");
+    HLObjectPtr<HLICCProfile> printer = HLMakePrinterFixture();
+    printer->WriteToFile(HLFileSpec(printerPath.c_str()), kHLICCWriteVersion2, true, true);
+
     // A CMYK source: the model comes from the measured inks alone.
     MergeLinkProbe cmyk;
     MergeLinkSetChart(cmyk);
     cmyk.stopAtModel = true;
-    HLObjectPtr<HLICCProfile> printer = HLMakePrinterFixture();
-    cmyk.SetRoleProfile("SrcProfile", printer.Get());
+    cmyk.SetOption("SrcProfile", printerPath.c_str());
     EXPECT_EQ(Raised([&] { cmyk.CalcMergeDeviceLink(nullptr); }).GetCode(), FileNotOpen);
     EXPECT_EQ(cmyk.referenceMembers, -1);
 
-    // An RGB source: CMY -> RGB, then the source's own transform to colours.
+    // An RGB source, measured as the CMY form of a display: the model goes CMY -> RGB, then
+    // through the source's own transform to colours.
+    HLICCProfile display;
+    StrandMatrixProfileTags(display);
+    display.GetHeader()->deviceClass = HLICCSig("mntr");
+    display.GetHeader()->colorSpace = HLICCSig("RGB ");
+    display.GetHeader()->pcs = HLICCSig("XYZ ");
+    const std::string displayPath = scratch.Path("display.icc");
+    display.WriteToFile(HLFileSpec(displayPath.c_str()), kHLICCWriteVersion2, true, true);
+    const HLLcmsProfile source(displayPath);
+    const HLLcmsTransform shown(source, TYPE_RGB_DBL, true, INTENT_RELATIVE_COLORIMETRIC, true);
+    ASSERT_TRUE(shown);
     MergeLinkProbe rgb;
-    MergeLinkSetChart(rgb);
-    rgb.stopAtModel = true;
-    HLObjectPtr<HLICCProfile> display(new HLICCProfile, true);
-    StrandMatrixProfileTags(*display);
-    display->GetHeader()->deviceClass = HLICCSig("mntr");
-    display->GetHeader()->colorSpace = HLICCSig("RGB ");
-    display->GetHeader()->pcs = HLICCSig("XYZ ");
-    rgb.SetRoleProfile("SrcProfile", display.Get());
-    EXPECT_EQ(Raised([&] { rgb.CalcMergeDeviceLink(nullptr); }).GetCode(), FileNotOpen);
+    const HLMatrix device = HLGenerateGridChart(kCMY, 3);
+    HLMatrix measured(3, device.GetWidth(), kLab);
+    for (int32_t j = 0; j < device.GetWidth(); ++j) {
+        const HLVector value(3, kRGB, 1 - device.Get(0, j) / 100, 1 - device.Get(1, j) / 100, 1 - device.Get(2, j) / 100);
+        measured.SetCol(j, shown.Apply(value, kLab));
+    }
+    rgb.SetData(device, measured);
+    rgb.SetOption("SrcProfile", displayPath.c_str());
+    const std::string path = MergeLinkCalculate(rgb, scratch, printerPath, "1");
     ASSERT_EQ(rgb.referenceMembers, 2);
     EXPECT_EQ(rgb.firstSrcType, kCMY);
     EXPECT_EQ(rgb.firstDstType, kRGB);
     EXPECT_NEAR(rgb.secondWhiteL, 100, 0.5);
+
+    const HLLcmsProfile link(path);
+    ASSERT_TRUE(link);
+    EXPECT_EQ(cmsGetColorSpace(link.Get()), cmsSigRgbData);
+    EXPECT_EQ(cmsGetPCS(link.Get()), cmsSigCmykData);
+    cmsHTRANSFORM t = cmsCreateTransform(link.Get(), TYPE_RGB_DBL, nullptr, TYPE_CMYK_DBL, INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE);
+    ASSERT_NE(t, nullptr);
+    const HLLcmsProfile destination(printerPath);
+    const HLLcmsTransform print(destination, TYPE_CMYK_DBL, true, INTENT_RELATIVE_COLORIMETRIC, true);
+    ASSERT_TRUE(print);
+    // White takes no ink; colours the printer can reach print as the display shows them.
+    const double colors[][3] = {{1, 1, 1}, {0.8, 0.7, 0.6}, {0.5, 0.5, 0.5}, {0.3, 0.4, 0.6}};
+    for (const auto& c : colors) {
+        double out[4] = {};
+        cmsDoTransform(t, c, out, 1);
+        const HLVector p = print.Apply(HLVector(4, kCMYK, out[0], out[1], out[2], out[3]), kLab);
+        const HLVector q = shown.Apply(HLVector(3, kRGB, c[0], c[1], c[2]), kLab);
+        const cmsCIELab printed{p.At(0), p.At(1), p.At(2)}, wanted{q.At(0), q.At(1), q.At(2)};
+        EXPECT_LT(cmsDeltaE(&printed, &wanted), 3.5) << c[0] << "/" << c[1] << "/" << c[2];
+        if (c[0] == 1)
+            EXPECT_LT(out[0] + out[1] + out[2] + out[3], 0.5);
+    }
+    cmsDeleteTransform(t);
 }
 
 TEST(StrandProfilerMergeLink, TheLinkPrintsTheColoursOfTheMixingModelOnTheDestination)
@@ -159,15 +213,8 @@ TEST(StrandProfilerMergeLink, TheLinkPrintsTheColoursOfTheMixingModelOnTheDestin
 
     MergeLinkProbe probe;
     MergeLinkSetChart(probe);
-    probe.SetOption("DstProfile", printerPath.c_str());
-    probe.SetOption("GridA2B0", "5");
-    probe.SetOption("DLQuality", "4");
-    probe.SetOption("Rendering", "3");
-    probe.SetOption("ProfileType", "MergeDeviceLink");
-    probe.Calculate(nullptr);
+    const std::string path = MergeLinkCalculate(probe, scratch, printerPath, "3");
     EXPECT_EQ(probe.log, "model ");
-    const std::string path = scratch.Path("merged.icc");
-    probe.SaveToFile(HLFileSpec(path.c_str()));
 
     cmsHPROFILE link = cmsOpenProfileFromFile(path.c_str(), "r");
     ASSERT_NE(link, nullptr);
@@ -196,3 +243,4 @@ TEST(StrandProfilerMergeLink, TheLinkPrintsTheColoursOfTheMixingModelOnTheDestin
     cmsDeleteTransform(t);
     cmsCloseProfile(link);
 }
+
