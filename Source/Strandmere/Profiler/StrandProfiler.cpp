@@ -191,7 +191,6 @@ void StrandProfiler::CalcDeviceLink(HLProgress*) { HLRaise(UndefProc, nullptr, k
 void StrandProfiler::CalcOptimizeColors(HLProgress*) { HLRaise(UndefProc, nullptr, kSource, 1311); }
 void StrandProfiler::CalcNamedColors(HLProgress*) { HLRaise(UndefProc, nullptr, kSource, 1312); }
 void StrandProfiler::CalcTestchartColors(HLProgress*) { HLRaise(UndefProc, nullptr, kSource, 1313); }
-void StrandProfiler::CalcMergeDeviceLink(HLProgress*) { HLRaise(UndefProc, nullptr, kSource, 1314); }
 void StrandProfiler::CalcLinearizationDeviceLink(HLProgress*) { HLRaise(UndefProc, nullptr, kSource, 1316); }
 void StrandProfiler::CalcInkSplitDeviceLink(HLProgress*) { HLRaise(UndefProc, nullptr, kSource, 1317); }
 void StrandProfiler::CalcColorSeparation(HLProgress*) { HLRaise(UndefProc, nullptr, kSource, 1319); }

@@ -17,6 +17,7 @@
 #include "HLMath/HLTrafoList.h"
 #include "Strandmere/Profiler/HLICCProfilePrtr.h"
 #include "Strandmere/Profiler/StrandProfilerFilters.h"
+#include "Strandmere/Profiler/StrandProfilerMergeLink.h"
 #include "Strandmere/Profiler/StrandProfiler.h"
 
 namespace StrandProfilerMixInkLocal {
@@ -91,15 +92,7 @@ void StrandProfiler::CalcMergePrinter(HLProgress* progress)
     ApplyMixInkSettings(model.GetPtr(), settings);
 
     // The model is the device transform of this calculation only; the caller's comes back.
-    const HLObjectPtr<HLTrafo> callers = deviceTrafo_;
-    deviceTrafo_ = HLObjectPtr<HLTrafo>(model.GetPtr());
-    try {
-        CalcPrinter(progress);
-    } catch (...) {
-        deviceTrafo_ = callers;
-        throw;
-    }
-    deviceTrafo_ = callers;
+    StrandWithLentTrafo(deviceTrafo_, model.GetPtr(), [&] { CalcPrinter(progress); });
 }
 
 void StrandMixProfiler::CalcPrinterTables(HLICCProfilePrtr* profile, HLProgress* progress)

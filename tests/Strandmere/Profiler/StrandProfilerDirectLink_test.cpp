@@ -7,6 +7,8 @@
 #include "HLColor/HLColorExceptions.h"
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/ICC/HLICCPrinterFixture.h"
+#include "HLColor/ICC/HLICCTestSupport.h"
+#include "HLIO/HLScratchFolder.h"
 #include "HLTestSupport.h"
 #include "Strandmere/Profiler/StrandProfiler.h"
 #include "Strandmere/Profiler/StrandProfilerFilters.h"
@@ -131,4 +133,49 @@ TEST(StrandProfilerDirectLink, RoleProfileObjectsAreEmbeddedWhenAsked)
     probe.SetOption("SaveProfiles", "3");
     probe.CalcDirectLink(nullptr);
     EXPECT_NE(probe.Result().FindTag(HLICCSig("PSRC"), false), nullptr);
+}
+
+TEST(StrandProfilerDirectLink, TwoLabColumnsCloserThanATenthAreOneSample)
+{
+    // Two columns at L* 50 and 50 + gap map to 48 and 40; every other colour to itself. Merged,
+    // they are one sample that maps to their mean, 44; apart, the table keeps near 48 at 50.
+    struct Case
+    {
+        double gap;
+        int32_t samples;
+        double at50;
+    };
+    const Case cases[] = {{0.05, 6, 44.0}, {0.5, 7, 48.0}};
+    HLScratchFolder scratch;
+    for (const Case& c : cases) {
+        DirectLinkProbe probe;
+        const double in[7] = {100, 75, 50, 50 + c.gap, 25, 0, 50};
+        HLMatrix lab(3, 7, kLab), out(3, 7, kLab);
+        lab.Fill(0);
+        for (int32_t j = 0; j < 7; ++j)
+            lab.GetRef(0, j) = in[j];
+        lab.GetRef(1, 6) = 40;
+        out = lab;
+        out.GetRef(0, 2) = 48;
+        out.GetRef(0, 3) = 40;
+        probe.SetData(lab, out);
+        probe.SetOption("GridA2B0", "9");
+        probe.SetOption("SaveProfilerData", "4");
+        probe.CalcDirectLink(nullptr);
+        const std::string path = scratch.Path("abst.icc");
+        probe.SaveToFile(HLFileSpec(path.c_str()));
+
+        const HLLcmsProfile abstract(path);
+        ASSERT_TRUE(abstract);
+        const HLLcmsTransform t(abstract, TYPE_Lab_DBL, true, INTENT_RELATIVE_COLORIMETRIC, true);
+        ASSERT_TRUE(t);
+        EXPECT_NEAR(t.Apply(HLVector(3, kLab, 50.0, 0.0, 0.0), kLab).At(0), c.at50, 0.5) << c.gap;
+        // The embedded data are the samples the table was made from, read back as CGATS.
+        const std::string text = abstract.Text(cmsSigCharTargetTag);
+        cmsHANDLE it8 = cmsIT8LoadFromMem(nullptr, text.data(), cmsUInt32Number(text.size()));
+        ASSERT_NE(it8, nullptr) << text;
+        EXPECT_EQ(cmsIT8GetPropertyDbl(it8, "NUMBER_OF_SETS"), c.samples) << c.gap;
+        EXPECT_NEAR(cmsIT8GetDataRowColDbl(it8, 2, 0), c.at50, 1e-3) << c.gap;
+        cmsIT8Free(it8);
+    }
 }

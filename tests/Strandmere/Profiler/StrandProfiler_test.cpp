@@ -172,7 +172,8 @@ TEST(StrandProfiler, RoutinesNotBuiltYetStopTheCalculation)
                                  : name == "EditProfile" || name == "PreviewProfile" || name == "OptimizeDeviceLink" ||
                                          name == "MergePrinter"
                                      ? ArgErr
-                                     : UndefProc;
+                                 : name == "MergeDeviceLink" ? UnexpectedErr
+                                                             : UndefProc;
         EXPECT_EQ(Raised([&] { profiler.Calculate(nullptr); }).GetCode(), expected) << types[i].name;
     }
 }
