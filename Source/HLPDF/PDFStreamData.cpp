@@ -7,23 +7,54 @@
 #include "HLIO/HLSubStream.h"
 #include "HLPDF/PDFComplexObject.h"
 #include "HLPDF/PDFFilterChains.h"
+#include "HLPixMap/HLPixMap.h"
+#include "HLPixMap/HLPixMapTools.h"
 #include "HLSystem/Platform/HLPlatformFiles.h"
 
 namespace PDFStreamDataLocal {
 
 constexpr const char* kSource = "Source/HLPDF/PDFStreamData";
 
+// The bytes of a string taken as a file path.
+HLString PathOfString(const PDFObj& name)
+{
+    const HLArray<uint8_t> bytes = name.GetStringData();
+    return HLString(reinterpret_cast<const char*>(bytes.GetCount() ? &bytes[0] : nullptr), bytes.GetCount());
+}
+
 // The file that an "F" string names, for reading; only a plain file, never a device or pipe.
 HLStream* OpenExternal(const PDFObj& name)
 {
-    const HLArray<uint8_t> bytes = name.GetStringData();
-    const HLString path(reinterpret_cast<const char*>(bytes.GetCount() ? &bytes[0] : nullptr), bytes.GetCount());
+    const HLString path = PathOfString(name);
     const HLFileSpec spec(path);
     HLPlatform::FileAttributes attributes;
     if (path.IsEmpty() || HLPlatform::GetFileAttributes(spec.GetSystemPath().GetCString(), attributes) != 0 ||
         !attributes.isRegular)
         HLRaise(NotFound, path.GetCString(), kSource, 30);
     return new HLFile(spec, 1);
+}
+
+// The pixel rows of the image file that a "_HL_PIXMAP" string names. A class that reads rows in
+// strips is opened for streaming; any other reads the whole image first.
+HLStream* OpenPixMap(const PDFObj& name)
+{
+    const HLFileSpec spec(PathOfString(name));
+    HLPixMap* map = HLPixMap::CreateForFile(spec);
+    if (!map)
+        HLRaise(UndefProc, "_HL_PIXMAP", kSource, 60);
+    try {
+        if (map->CanStream()) {
+            map->BeginRead(spec);
+            if (!map->GetInfo()->GetBool("SupportsStreaming", false))
+                map->ReadImage(nullptr);
+        } else {
+            map->Read(spec, nullptr);
+        }
+    } catch (...) {
+        map->Release();
+        throw;
+    }
+    return new HLPixMapStream(map, true, true);
 }
 
 // The first filter name of a Filter value, for messages.
@@ -41,8 +72,8 @@ HLStream* PDFStream::GetData(int32_t mode, int32_t flags)
     using namespace PDFStreamDataLocal;
     const PDFObj dict = dict_.Resolve();
     if ((flags & kDataPixMap) && dict.Get(PDFPredefinedName(kPDFName__HL_PIXMAP)).Resolve().GetKind() == kPDFString)
-        // No pixel-map class can read an image file yet.
-        HLRaise(UndefProc, "_HL_PIXMAP", kSource, 60);
+        // Neither decryption nor filters apply to the rows of an image file.
+        return OpenPixMap(dict.Get(PDFPredefinedName(kPDFName__HL_PIXMAP)).Resolve());
 
     const PDFObj lengthValue = dict.Get(PDFPredefinedName(kPDFName_Length));
     if (lengthValue.IsNull())

@@ -4,8 +4,15 @@
 #include <cstring>
 
 #include "HLColor/HLColors.h"
+#include "HLColor/ICC/HLICCProfile.h"
+#include "HLCore/HLDebugHooks.h"
 #include "HLCore/HLError.h"
+#include "HLIO/HLFile.h"
+#include "HLIO/HLFileSpec.h"
+#include "HLIO/HLFileType.h"
 #include "HLIO/HLGlobalData.h"
+#include "HLTools/HLDebug.h"
+#include "HLTools/HLModuleMgr.h"
 
 namespace {
 
@@ -30,6 +37,18 @@ public:
 private:
     HLPixMap& map_;
 };
+
+// Stores object in slot with one reference held, releasing what was there.
+template <typename T>
+void HoldObject(T*& slot, T* object, bool adopt)
+{
+    if (object && !adopt)
+        object->AddRef();
+    T* old = slot;
+    slot = object;
+    if (old)
+        old->Release();
+}
 
 // Unlocks a storage when the scope ends.
 class PixMapDataUnlocker
@@ -77,6 +96,8 @@ HLPixMap::~HLPixMap()
             RemoveExtra(i);
     } catch (...) {
     }
+    if (profile_)
+        profile_->Release();
     if (imageResources_)
         imageResources_->Release();
 }
@@ -112,6 +133,7 @@ HLPixMapData* HLPixMap::NewPixelData(uint64_t size, int32_t fill)
 void HLPixMap::Clear()
 {
     SetData(nullptr, true, 0);
+    SetProfile(nullptr, true);
     width_ = 0;
     height_ = 0;
     colorType_ = 0;
@@ -119,12 +141,7 @@ void HLPixMap::Clear()
 
 int32_t HLPixMap::SetData(HLPixMapData* data, bool adopt, int32_t format)
 {
-    if (data && !adopt)
-        data->AddRef();
-    HLPixMapData* old = data_;
-    data_ = data;
-    if (old)
-        old->Release();
+    HoldObject(data_, data, adopt);
     format_ = format == 0 ? kFormat8 : format;
     return format_;
 }
@@ -164,6 +181,7 @@ void HLPixMap::ConvertFormat(int32_t format)
         return;
     if (!((format_ == kFormat16 && format == kFormat8) || (format_ == kFormat8 && format == kFormat16)))
         HLRaise(FormatErr, "no conversion between these sample formats", kSource, 180);
+    HLDebugTimerStack timer("PIXMAP CONVERT", kHLDebugChannelPixMap);
     const uint64_t newSample = static_cast<uint64_t>(HLPixMapBytesPerSample(format));
     const uint64_t samplesPerRow = uint64_t(width_) * uint64_t(channels_);
     const uint64_t newRowBytes = samplesPerRow * newSample;
@@ -256,6 +274,113 @@ void HLPixMap::BeginWrite(const HLFileSpec&)
 void HLPixMap::EndWrite()
 {
     RaiseNoFileFormat(322);
+}
+
+// The processing operations: not part of this build yet.
+
+[[noreturn]] void HLPixMap::RaiseNotBuilt(int32_t line) const
+{
+    HLRaise(UndefProc, "pixel-map processing is not available", kSource, line);
+}
+
+void HLPixMap::Combine(int32_t, int32_t, HLPixMap*, int32_t)
+{
+    RaiseNotBuilt(800);
+}
+
+void HLPixMap::CopyRect(HLPixMap*, int32_t, int32_t, int32_t, int32_t)
+{
+    RaiseNotBuilt(802);
+}
+
+void HLPixMap::PasteRect(HLPixMap*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t)
+{
+    RaiseNotBuilt(804);
+}
+
+void HLPixMap::CopyFrom(HLPixMap*)
+{
+    RaiseNotBuilt(806);
+}
+
+void HLPixMap::Blur(double, int32_t, HLProgress*)
+{
+    RaiseNotBuilt(808);
+}
+
+void HLPixMap::Convolve5x5(const int32_t[25], int32_t)
+{
+    RaiseNotBuilt(810);
+}
+
+void HLPixMap::Sharpen(double, double, double, int32_t, HLProgress*)
+{
+    RaiseNotBuilt(812);
+}
+
+void HLPixMap::ApplyChannel(int32_t, double, int32_t, double)
+{
+    RaiseNotBuilt(814);
+}
+
+void HLPixMap::MergeChannel(HLPixMap*, int32_t, int32_t, double, int32_t, double)
+{
+    RaiseNotBuilt(816);
+}
+
+void HLPixMap::Resize(int32_t, int32_t, int32_t, HLProgress*)
+{
+    RaiseNotBuilt(818);
+}
+
+void HLPixMap::FlipVertical()
+{
+    RaiseNotBuilt(820);
+}
+
+void HLPixMap::FlipHorizontal()
+{
+    RaiseNotBuilt(822);
+}
+
+void HLPixMap::Transpose()
+{
+    RaiseNotBuilt(824);
+}
+
+void HLPixMap::RotateLeft()
+{
+    RaiseNotBuilt(826);
+}
+
+void HLPixMap::Rotate180()
+{
+    RaiseNotBuilt(828);
+}
+
+void HLPixMap::RotateRight()
+{
+    RaiseNotBuilt(830);
+}
+
+double HLPixMap::EstimateSharpenAmount(int32_t, double, double)
+{
+    RaiseNotBuilt(832);
+}
+
+void HLPixMap::ApplyTrafo(HLTrafo*)
+{
+    RaiseNotBuilt(834);
+}
+
+void HLPixMap::ApplyChannelTrafo(HLTrafo*, int32_t)
+{
+    RaiseNotBuilt(836);
+}
+
+void HLPixMap::MergeRows(HLPixMap*, HLTrafo*, int32_t, int32_t, int32_t, int32_t, int32_t, HLProgress*)
+{
+    RaiseNotBuilt(838);
 }
 
 // Locks.
@@ -390,24 +515,44 @@ void HLPixMap::WriteRect8(int32_t x, int32_t y, int32_t w, int32_t h, const uint
 
 // Side information.
 
-namespace {
-
-// Stores object in slot with one reference held, releasing what was there.
-void HoldObject(HLObject*& slot, HLObject* object, bool adopt)
-{
-    if (object && !adopt)
-        object->AddRef();
-    HLObject* old = slot;
-    slot = object;
-    if (old)
-        old->Release();
-}
-
-}  // namespace
-
 void HLPixMap::SetImageResources(HLObject* object, bool adopt)
 {
     HoldObject(imageResources_, object, adopt);
+}
+
+HLICCProfile* HLPixMap::GetProfile(bool check) const
+{
+    if (check && profile_ && profile_->GetColorSpace() != colorType_)
+        return nullptr;
+    return profile_;
+}
+
+void HLPixMap::SetProfile(HLICCProfile* profile, bool adopt)
+{
+    if (profile == profile_) {
+        // The same object again: an adopted reference is not kept twice.
+        if (profile && adopt)
+            profile->Release();
+        return;
+    }
+    HoldObject(profile_, profile, adopt);
+}
+
+void HLPixMap::LoadProfile(const HLFileSpec& spec)
+{
+    HLObjectPtr<HLICCProfile> profile(new HLICCProfile(), true);
+    profile->ReadFromFile(spec, 2);
+    if (AcceptsProfile(profile.GetPtr()))
+        SetProfile(profile.GetPtr(), false);
+}
+
+bool HLPixMap::AcceptsProfile(const HLICCProfile* profile) const
+{
+    if (!profile)
+        return false;
+    const uint32_t deviceClass = profile->GetDeviceClass();
+    return deviceClass == HLFourCharCode("mntr") || deviceClass == HLFourCharCode("prtr") ||
+           deviceClass == HLFourCharCode("scnr");
 }
 
 void HLPixMap::CheckExtraIndex(int32_t index, int32_t line) const
@@ -520,6 +665,30 @@ bool HLPixMap::IsImageFileType(int32_t fileType)
         return true;
     default:
         return false;
+    }
+}
+
+HLPixMap* HLPixMap::CreateForFile(const HLFileSpec& spec)
+{
+    try {
+        if (spec.GetFileName().IsEmpty())
+            return nullptr;
+        const char* name = nullptr;
+        switch (HLGetFileType(spec)) {
+        case 3: name = "PixMapPSD"; break;
+        case 6: name = "PixMapJpeg"; break;
+        case 7: name = "PixMapTiff"; break;
+        case 17: name = "PixMapPPM"; break;
+        case 20:
+            // PNM files share the type of JPEG 2000 but are read by the PPM class.
+            name = spec.GetMacType() == HLFourCharCode("pnm ") ? "PixMapPPM" : "PixMapJpeg2000";
+            break;
+        default: return nullptr;
+        }
+        // Module instances are engine objects handed out as their class.
+        return static_cast<HLPixMap*>(HLGetModuleMgr()->CreateModule(HLString(name)));
+    } catch (...) {
+        return nullptr;
     }
 }
 

@@ -14,7 +14,9 @@
 #include "HLPixMap/HLPixMapData.h"
 
 class HLFileSpec;
+class HLICCProfile;
 class HLProgress;
+class HLTrafo;
 
 // Bytes of one sample of a sample format: 1 for 1, 10, 20 and 30, 2 for 2 and 11; any other
 // format (0 included) raises UndefProc.
@@ -92,6 +94,40 @@ public:
     virtual void ReadRect8(int32_t x, int32_t y, int32_t w, int32_t h, uint8_t* buffer);
     virtual void WriteRect8(int32_t x, int32_t y, int32_t w, int32_t h, const uint8_t* buffer);
 
+    // The attached ICC profile (no reference added); with check, null when the profile's colour
+    // space is not the pixel map's colour type.
+    virtual HLICCProfile* GetProfile(bool check) const;
+    // Null detaches; adopt takes over the caller's reference.
+    virtual void SetProfile(HLICCProfile* profile, bool adopt);
+    // Reads the profile file and attaches it when the pixel map accepts it; read errors pass on.
+    virtual void LoadProfile(const HLFileSpec& spec);
+    // Display, output and input profiles only.
+    virtual bool AcceptsProfile(const HLICCProfile* profile) const;
+
+    // Copying, combining and geometry. Sources are other pixel maps.
+    virtual void Combine(int32_t x, int32_t y, HLPixMap* source, int32_t mode);
+    virtual void CopyRect(HLPixMap* source, int32_t x, int32_t y, int32_t w, int32_t h);
+    virtual void PasteRect(HLPixMap* source, int32_t sourceX, int32_t sourceY, int32_t w, int32_t h, int32_t x,
+                           int32_t y);
+    virtual void CopyFrom(HLPixMap* source);
+    // Filters.
+    virtual void Blur(double radius, int32_t mode, HLProgress* progress);
+    virtual void Convolve5x5(const int32_t kernel[25], int32_t divisor);
+    virtual void Sharpen(double radius, double amount, double threshold, int32_t blurMode, HLProgress* progress);
+    // One-channel operations and blends; channel < 0 is every channel.
+    virtual void ApplyChannel(int32_t channel, double strength, int32_t mode, double operand);
+    virtual void MergeChannel(HLPixMap* source, int32_t channel, int32_t sourceChannel, double strength,
+                              int32_t blendMode, double operand);
+    virtual void Resize(int32_t width, int32_t height, int32_t filter, HLProgress* progress);
+    virtual void FlipVertical();
+    virtual void FlipHorizontal();
+    virtual void Transpose();
+    virtual void RotateLeft();
+    virtual void Rotate180();
+    virtual void RotateRight();
+    // A percentage 0..100, 101 when nothing deviates.
+    virtual double EstimateSharpenAmount(int32_t channel, double sigma, double threshold);
+
     // Side information that file formats carry from reader to writer. Objects are held with one
     // reference each; adopt takes over the caller's reference.
     virtual HLObject* GetImageResources() const { return imageResources_; }
@@ -128,6 +164,13 @@ public:
     virtual void WriteRows(const uint8_t* buffer, int32_t firstRow, int32_t rowCount);
     virtual void BeginWrite(const HLFileSpec& spec);
     virtual void EndWrite();
+
+    // Transforms applied to the pixels in place, to one channel, or to a pair of channels taken
+    // from this pixel map and a source.
+    virtual void ApplyTrafo(HLTrafo* trafo);
+    virtual void ApplyChannelTrafo(HLTrafo* trafo, int32_t channel);
+    virtual void MergeRows(HLPixMap* source, HLTrafo* trafo, int32_t channel, int32_t sourceChannel, int32_t firstRow,
+                           int32_t sourceFirstRow, int32_t rowCount, HLProgress* progress);
 
     // Access to the bytes: every lock is followed by one Unlock before the next lock.
     uint8_t* LockRead(uint64_t offset, uint64_t length);
@@ -167,6 +210,10 @@ public:
     // True for the file types of images: Photoshop, PICT, JPEG, TIFF, PNG, Targa, Scitex, GIF,
     // PPM, JPEG 2000 (and PNM) and icons.
     static bool IsImageFileType(int32_t fileType);
+    // A new pixel map of the image class registered for the file's type, not yet read, with one
+    // reference for the caller; null for other types, an empty file name or a class that is
+    // missing or fails to be made.
+    static HLPixMap* CreateForFile(const HLFileSpec& spec);
 
     // The allocation limit in MiB: storage of that size or more goes to a temporary file. The
     // process-wide default -1 reads "DefaultAllocationLimit" at every construction.
@@ -183,6 +230,7 @@ private:
     void CheckRect(int32_t x, int32_t y, int32_t w, int32_t h, int32_t line) const;
     uint8_t* CheckedLock(uint8_t* bytes);
     [[noreturn]] void RaiseNoFileFormat(int32_t line) const;
+    [[noreturn]] void RaiseNotBuilt(int32_t line) const;
     void CheckExtraIndex(int32_t index, int32_t line) const;
 
     int32_t width_ = 0;
@@ -199,5 +247,6 @@ private:
     HLObject* imageResources_ = nullptr;
     HLDataBase info_;
     HLPixMapData* data_ = nullptr;
+    HLICCProfile* profile_ = nullptr;
     uint32_t allocationLimit_ = 0xFFFFFFFFu;
 };

@@ -188,5 +188,11 @@ struct HLChartProfileHandlers
 };
 void HLConnectChartProfiles(const HLChartProfileHandlers& handlers);
 
+// Charts written as images. The pixel maps sit above the charts and connect this at load: it
+// creates the image class for the file, draws the samples one pixel each in a grid of the given
+// rows and writes the file; false, with nothing written, when no image class exists for the file.
+using HLChartImageWriter = bool (*)(const HLMatrix& samples, int32_t rows, const HLFileSpec& spec);
+void HLConnectChartImages(HLChartImageWriter writer);
+
 // The empty chart of the engine's load-time objects.
 const HLColorChart& HLGetEmptyColorChart();

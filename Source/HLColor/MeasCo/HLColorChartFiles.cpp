@@ -57,7 +57,15 @@ bool ChartFileIsImageKind(int32_t kind)
     return kind == 3 || (kind >= 5 && kind <= 11) || kind == 17 || kind == 20 || kind == 29;
 }
 
+// The pixel maps, above the charts, connect this at load.
+constinit HLChartImageWriter gChartImageWriter = nullptr;
+
 }  // namespace HLColorChartFilesLocal
+
+void HLConnectChartImages(HLChartImageWriter writer)
+{
+    HLColorChartFilesLocal::gChartImageWriter = writer;
+}
 
 void HLColorChart::ReadFile(const HLFileSpec& spec)
 {
@@ -115,9 +123,17 @@ void HLColorChart::WriteFile(const HLFileSpec& spec) const
     case 26: HLRaise(UndefProc, nullptr, kSource, 1400);
     default: break;
     }
-    // Charts become images through the pixel maps, of which this build has none.
-    if (ChartFileIsImageKind(kind))
-        HLRaise(PtrInvalid, "no pixel map for this kind of file", kSource, 1410);
+    // Charts become images through the pixel maps: the main data one pixel per sample, in the rows
+    // of the chart's default layout.
+    if (ChartFileIsImageKind(kind)) {
+        const HLMatrix samples = data_.GetCount() > 0 ? data_.GetAt(0) : HLMatrix();
+        int32_t rows = 0;
+        int32_t columns = 0;
+        HLChartLayoutSize(rows, columns, samples.GetWidth(), 0);
+        if (!gChartImageWriter || !gChartImageWriter(samples, rows, spec))
+            HLRaise(PtrInvalid, "no pixel map for this kind of file", kSource, 1410);
+        return;
+    }
     HLMatrix m[3];
     for (int32_t i = 0; i < data_.GetCount() && i < 3; ++i)
         m[i] = data_.GetAt(i);

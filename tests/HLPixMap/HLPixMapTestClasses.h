@@ -1,0 +1,127 @@
+// An image class for the tests, registered under the module names of the image classes: it
+// "reads" a pattern of bytes of a set size, optionally strip by strip, and remembers what it
+// was asked to write. The registry guard puts the process-wide registry back when it goes.
+#pragma once
+#include <cstdint>
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "HLColor/HLColors.h"
+#include "HLIO/HLFileSpec.h"
+#include "HLPixMap/HLPixMap.h"
+#include "HLTools/HLModuleMgr.h"
+
+namespace HLPixMapTest {
+
+// The byte at an offset of the image data the test class reads.
+inline uint8_t PatternByte(uint64_t offset)
+{
+    return static_cast<uint8_t>((offset * 7 + offset / 251) % 256);
+}
+
+// What the factories give the next objects, and what the objects did.
+struct TestImageState
+{
+    int32_t width = 4;
+    int32_t height = 250;
+    bool canStream = false;
+    bool fileAllowsStreaming = true;
+    std::vector<std::pair<int32_t, int32_t>> readRows;
+    int32_t wholeReads = 0;
+    // The last image written.
+    int32_t writtenWidth = -1;
+    int32_t writtenHeight = -1;
+    std::vector<HLVector> writtenPixels;
+};
+
+inline TestImageState& State()
+{
+    static TestImageState state;
+    return state;
+}
+
+class TestImageMap : public HLPixMap
+{
+public:
+    bool CanStream() const override { return State().canStream; }
+    void BeginRead(const HLFileSpec&) override
+    {
+        SetSize(State().width, State().height, HLColorTypes::kRGB, 1);
+        GetInfo()->SetBool("SupportsStreaming", State().fileAllowsStreaming);
+    }
+    void ReadImage(HLProgress*) override
+    {
+        ++State().wholeReads;
+        Allocate(GetWidth(), GetHeight(), GetColorType(), 1, 0, -1);
+        uint8_t* bytes = GetAllDataWrite();
+        for (int64_t i = 0; i < GetImageBytes(); ++i)
+            bytes[i] = PatternByte(uint64_t(i));
+        Unlock();
+    }
+    void Read(const HLFileSpec& spec, HLProgress* progress) override
+    {
+        BeginRead(spec);
+        ReadImage(progress);
+    }
+    int32_t GetRowsPerStep() const override { return rowsPerStep_; }
+    void SetRowsPerStep(int32_t rows) override { rowsPerStep_ = rows; }
+    void ReadRows(uint8_t* buffer, int32_t firstRow, int32_t rowCount) override
+    {
+        State().readRows.emplace_back(firstRow, rowCount);
+        const uint64_t start = uint64_t(GetRowOffset(firstRow));
+        for (uint64_t i = 0; i < uint64_t(rowCount) * uint64_t(GetRowBytes()); ++i)
+            buffer[i] = PatternByte(start + i);
+    }
+    void Write(const HLFileSpec&, HLProgress*) override
+    {
+        TestImageState& state = State();
+        state.writtenWidth = GetWidth();
+        state.writtenHeight = GetHeight();
+        state.writtenPixels.clear();
+        for (int32_t y = 0; y < GetHeight(); ++y)
+            for (int32_t x = 0; x < GetWidth(); ++x)
+                state.writtenPixels.push_back(GetPixel(x, y));
+    }
+
+private:
+    int32_t rowsPerStep_ = 100;
+};
+
+inline void* CreateTestImage(intptr_t)
+{
+    return static_cast<HLPixMap*>(new TestImageMap());
+}
+
+inline void* CreateNothing(intptr_t)
+{
+    return nullptr;
+}
+
+// Registers the test class (or a failing factory) under image-class names for its scope; then
+// the names go and the engine's built-in modules are registered again, and the state is reset.
+class TestImageClasses
+{
+public:
+    explicit TestImageClasses(std::vector<const char*> names, HLModuleCreateFunc create = CreateTestImage)
+        : names_(std::move(names))
+    {
+        State() = TestImageState();
+        for (const char* name : names_)
+            HLGetModuleMgr()->RegisterModule(create, nullptr, name, "PixMap");
+    }
+    ~TestImageClasses()
+    {
+        for (const char* name : names_)
+            HLGetModuleMgr()->UnregisterModule(name);
+        HLRegisterInternalModules(*HLGetModuleMgr());
+        State() = TestImageState();
+    }
+    TestImageClasses(const TestImageClasses&) = delete;
+    TestImageClasses& operator=(const TestImageClasses&) = delete;
+
+private:
+    std::vector<const char*> names_;
+};
+
+}  // namespace HLPixMapTest
