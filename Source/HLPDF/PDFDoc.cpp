@@ -89,6 +89,8 @@ void PDFDoc::Reset()
         HLStream* source = source_;
         source_ = nullptr;
         catalog_ = 0;
+        // A closed document is as constructed, so nothing of it is left to save.
+        modified_ = false;
         if (source)
             source->Release();
         ResetTable();

@@ -203,7 +203,12 @@ TEST(PDFDoc, ObjectsAreReadFromTheSourceWhenFirstAskedFor)
 
     doc.SetEntryFlags(1, kPDFEntryFree);
     EXPECT_TRUE(doc.GetObject(1).IsNull()) << "a free entry is null";
-    doc.Reset();
+    doc.SetModified(2, true);
+    doc.SetVersion(HLString("1.7"));
+    doc.Close();
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_EQ(doc.GetVersion(), HLString("1.7"));
+    EXPECT_TRUE(doc.GetObjectRef(2).IsNull());
     EXPECT_EQ(doc.GetSource(), nullptr);
     EXPECT_EQ(doc.GetObjectCount(), 1);
     EXPECT_EQ(source->GetRefCount(), 1);

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "HLCore/HLTemplates.h"
 #include "HLIO/HLBuffer.h"
@@ -9,6 +14,7 @@
 #include "HLPDF/PDFDoc.h"
 #include "HLPDF/PDFNames.h"
 #include "HLPDF/PDFObj.h"
+#include "HLSystem/Platform/HLPlatformSystem.h"
 #include "HLTestSupport.h"
 
 namespace PDFParserTest {
@@ -364,4 +370,251 @@ TEST(PDFParser, IndirectObjectsGoIntoTheTable)
     doc.ReadIndirectObject(value, bareSource.GetPtr(), 4);
     EXPECT_EQ(value.GetStreamDict().GetInt(PDFPredefinedName(kPDFName_Length), 0), 3);
     EXPECT_FALSE(static_cast<const PDFStream*>(value.GetBody(true))->IsMadeInMemory());
+}
+
+namespace PDFParserTest {
+
+// Just enough JSON for qpdf's description of a file: values as a tree.
+struct Json
+{
+    enum Kind { kNull, kBool, kNumber, kString, kArray, kObject } kind = kNull;
+    std::string text;  // number text, string value, or "true"/"false"
+    std::vector<Json> items;
+    std::vector<std::string> keys;
+
+    const Json* Find(const std::string& key) const
+    {
+        for (size_t i = 0; i < keys.size(); ++i)
+            if (keys[i] == key)
+                return &items[i];
+        return nullptr;
+    }
+};
+
+class JsonReader
+{
+public:
+    explicit JsonReader(const std::string& text) : text_(text) {}
+
+    Json Value()
+    {
+        Skip();
+        Json value;
+        const char c = Peek();
+        if (c == '{' || c == '[') {
+            const bool object = c == '{';
+            value.kind = object ? Json::kObject : Json::kArray;
+            ++at_;
+            for (Skip(); Peek() != (object ? '}' : ']'); Skip()) {
+                if (object) {
+                    value.keys.push_back(String());
+                    Skip();
+                    ++at_;  // ':'
+                }
+                value.items.push_back(Value());
+                Skip();
+                if (Peek() == ',')
+                    ++at_;
+            }
+            ++at_;
+        } else if (c == '"') {
+            value.kind = Json::kString;
+            value.text = String();
+        } else {
+            const size_t start = at_;
+            while (at_ < text_.size() && !std::strchr(",]} \n\r\t", text_[at_]))
+                ++at_;
+            value.text = text_.substr(start, at_ - start);
+            value.kind = value.text == "null" ? Json::kNull
+                         : value.text == "true" || value.text == "false" ? Json::kBool
+                                                                         : Json::kNumber;
+        }
+        return value;
+    }
+
+private:
+    char Peek() const { return at_ < text_.size() ? text_[at_] : 0; }
+    void Skip()
+    {
+        while (at_ < text_.size() && std::strchr(" \n\r\t", text_[at_]))
+            ++at_;
+    }
+    // The string's bytes; \u escapes below 0x100 become one byte, as the texts here need.
+    std::string String()
+    {
+        std::string s;
+        for (++at_; at_ < text_.size() && text_[at_] != '"'; ++at_) {
+            if (text_[at_] != '\\') {
+                s += text_[at_];
+                continue;
+            }
+            const char e = text_[++at_];
+            if (e == 'u') {
+                s += static_cast<char>(std::stoi(text_.substr(at_ + 1, 4), nullptr, 16));
+                at_ += 4;
+            } else {
+                s += e == 'n' ? '\n' : e == 'r' ? '\r' : e == 't' ? '\t' : e == 'b' ? '\b' : e == 'f' ? '\f' : e;
+            }
+        }
+        ++at_;
+        return s;
+    }
+
+    const std::string& text_;
+    size_t at_ = 0;
+};
+
+// UTF-8 text of code points below 0x100 as those bytes (PDFDocEncoding agrees with Latin-1 on
+// the bytes the tests use).
+std::string Latin1(const std::string& utf8)
+{
+    std::string bytes;
+    for (size_t i = 0; i < utf8.size(); ++i) {
+        const uint8_t c = static_cast<uint8_t>(utf8[i]);
+        if (c >= 0xC0 && i + 1 < utf8.size()) {
+            bytes += static_cast<char>(((c & 0x1F) << 6) | (static_cast<uint8_t>(utf8[++i]) & 0x3F));
+        } else {
+            bytes += static_cast<char>(c);
+        }
+    }
+    return bytes;
+}
+
+std::string Hex(const std::string& bytes)
+{
+    static const char* digits = "0123456789abcdef";
+    std::string hex;
+    for (const char c : bytes) {
+        hex += digits[static_cast<uint8_t>(c) >> 4];
+        hex += digits[static_cast<uint8_t>(c) & 15];
+    }
+    return hex;
+}
+
+// Where our value differs from qpdf's, or empty.
+std::string Differences(const PDFObj& ours, const Json& theirs, const std::string& path)
+{
+    switch (theirs.kind) {
+    case Json::kNull:
+        return ours.GetKind() == kPDFNull ? "" : path + ": not null";
+    case Json::kBool:
+        return ours.GetKind() == kPDFBoolean && ours.GetBool() == (theirs.text == "true") ? "" : path + ": bool";
+    case Json::kNumber: {
+        const double value = std::stod(theirs.text);
+        if (ours.GetKind() != kPDFInteger && ours.GetKind() != kPDFReal)
+            return path + ": not a number";
+        return std::abs(ours.GetReal() - value) <= 1e-6 * (1 + std::abs(value)) ? "" : path + ": " + theirs.text;
+    }
+    case Json::kString: {
+        const std::string& s = theirs.text;
+        if (s.size() > 2 && s.compare(s.size() - 2, 2, " R") == 0) {
+            const std::string ref = ours.IsRef() ? std::to_string(ours.GetRefObjNum()) + " " +
+                                                       std::to_string(ours.GetRefGeneration()) + " R"
+                                                 : "";
+            return ref == s ? "" : path + ": " + s;
+        }
+        if (s.rfind("/", 0) == 0)
+            return ours.GetKind() == kPDFName && ours.GetNameFlag() && s.substr(1) == ours.GetName() ? "" : path + ": " + s;
+        if (ours.GetKind() != kPDFString)
+            return path + ": not a string";
+        if (s.rfind("b:", 0) == 0)
+            return Hex(Bytes(ours)) == s.substr(2) ? "" : path + ": " + s;
+        return s.rfind("u:", 0) == 0 && Latin1(s.substr(2)) == Bytes(ours) ? "" : path + ": " + s;
+    }
+    case Json::kArray: {
+        if (ours.GetKind() != kPDFArray || ours.GetArraySize() != static_cast<int32_t>(theirs.items.size()))
+            return path + ": array";
+        for (size_t i = 0; i < theirs.items.size(); ++i) {
+            const std::string d = Differences(ours.GetAt(static_cast<int32_t>(i)), theirs.items[i], path + "/" + std::to_string(i));
+            if (!d.empty())
+                return d;
+        }
+        return "";
+    }
+    case Json::kObject: {
+        if (const Json* stream = theirs.Find("stream"))
+            return ours.GetKind() == kPDFStream ? Differences(ours.GetStreamDict(), *stream->Find("dict"), path)
+                                                : path + ": not a stream";
+        if (ours.GetKind() != kPDFDictionary || ours.GetDictSize() != static_cast<int32_t>(theirs.items.size()))
+            return path + ": dictionary";
+        for (size_t i = 0; i < theirs.items.size(); ++i) {
+            const PDFObj value = ours.Get(PDFNameIntern(HLString(theirs.keys[i].substr(1).c_str()), nullptr));
+            const std::string d = Differences(value, theirs.items[i], path + theirs.keys[i]);
+            if (!d.empty())
+                return d;
+        }
+        return "";
+    }
+    }
+    return "?";
+}
+
+}  // namespace PDFParserTest
+
+TEST(PDFParser, ObjectsReadAsAnIndependentReaderReadsThem)
+{
+    using namespace PDFParserTest;
+    if (std::system("command -v qpdf >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "qpdf is not installed";
+    // The syntax examples of ISO 32000-1, 7.2 and 7.3, and more of the same.
+    const std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [] /Count 0 >>",
+        "[ (This is a string) (Strings may contain newlines\nand such.) (Strings may contain balanced parentheses "
+        "( ) and\nspecial characters (*!&}^% and so on).) () (It has zero (0) length.) (These \\\ntwo strings "
+        "\\\nare the same.) (This string has an end-of-line at the end of it.\n) (So does this one.\\n) (This "
+        "string contains \\245two octal characters\\307.) (\\0053) (\\053) (\\53) (a\\)b) (x\r\ny) (\\q\\\\) ]",
+        "[ <4E6F762073686D6F7A206B6120706F702E> <901FA3> <901FA> <> < 41 4 2 > <00FF> ]",
+        "[ /Name1 /ASomewhatLongerName /A;Name_With-Various***Characters? /1.2 /$$ /@pattern /.notdef "
+        "/Lime#20Green /paired#28#29parentheses /The_Key_of_F#23_Minor /A#42 /Name(x) ]",
+        "[ 123 43445 +17 -98 0 34.5 -3.62 +123.6 4. -.002 0.0 2147483647 -2147483647 1.500 true false null ]",
+        "[549 3.14 false (Ralph) /SomeName [/abc% comment ( /%) blah blah blah\n123] <</Nested [1 0 R]>>]",
+        "<< /Type /Example /Subtype /DictionaryExample /Version 0.01 /IntegerItem 12 /StringItem (a string) "
+        "/Subdictionary << /Item1 0.4 /Item2 true /LastItem (not!) /VeryLastItem (OK) >> /Gone null >>",
+        "<</Length 5 /Filter /ASCIIHexDecode>>\nstream\n41424\nendstream",
+    };
+    std::string file = "%PDF-1.4\n";
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(file.size());
+        file += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const size_t xref = file.size();
+    file += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (const size_t offset : offsets) {
+        char line[32];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+        file += line;
+    }
+    file += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+            std::to_string(xref) + "\n%%EOF\n";
+    const std::string path = testing::TempDir() + "PDFParserOracle_" + std::to_string(HLPlatform::ProcessId()) + ".pdf";
+    FILE* out = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(out, nullptr);
+    std::fwrite(file.data(), 1, file.size(), out);
+    std::fclose(out);
+    std::string json;
+    FILE* tool = popen(("qpdf --json=2 --json-key=qpdf --json-stream-data=none '" + path + "'").c_str(), "r");
+    ASSERT_NE(tool, nullptr);
+    char chunk[4096];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, tool)) > 0;)
+        json.append(chunk, n);
+    const int status = pclose(tool);
+    std::remove(path.c_str());
+    ASSERT_EQ(status, 0) << json;
+    const Json description = JsonReader(json).Value();
+    const Json* objectsOfFile = &description.Find("qpdf")->items.at(1);
+
+    PDFDoc doc;
+    HLObjectPtr<HLBuffer> source = Text(file);
+    for (size_t i = 0; i < objects.size(); ++i) {
+        const std::string key = "obj:" + std::to_string(i + 1) + " 0 R";
+        const Json* theirs = objectsOfFile->Find(key);
+        ASSERT_NE(theirs, nullptr) << key;
+        source->Seek(static_cast<int64_t>(offsets[i]), kHLSeekStart);
+        PDFObj ours;
+        doc.ReadIndirectObject(ours, source.GetPtr(), static_cast<int32_t>(i + 1));
+        const Json* value = theirs->Find("value");
+        EXPECT_EQ(Differences(ours, value ? *value : *theirs, key), "") << objects[i];
+    }
 }
