@@ -236,8 +236,8 @@ private:
     void ReadLiteral(HLStream* stream);
     bool ReadHex(HLStream* stream);
     bool FinishToken(PDFObj& out, int32_t kind, uint8_t ender, int32_t expected, bool raw, HLStream* stream);
-    // Renumbering: the references of one stored value rewritten through the map.
-    void RewriteReferences(PDFObj& value, const HLArray<int32_t>& map);
+    // Renumbering: the references of every stored value rewritten through the map.
+    void RewriteReferences(const HLArray<int32_t>& map);
     PDFObj MapReference(const PDFObj& reference, const HLArray<int32_t>& map) const;
 
     HLStream* source_ = nullptr;

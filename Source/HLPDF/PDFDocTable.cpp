@@ -340,44 +340,50 @@ PDFObj PDFDoc::MapReference(const PDFObj& reference, const HLArray<int32_t>& map
     return rewritten;
 }
 
-void PDFDoc::RewriteReferences(PDFObj& value, const HLArray<int32_t>& map)
+void PDFDoc::RewriteReferences(const HLArray<int32_t>& map)
 {
-    // Bodies shared between entries are rewritten once; nesting is followed on a stack of its own.
+    // A body shared between entries is rewritten once, or its references would be mapped twice;
+    // nesting is followed on a stack of its own.
     std::unordered_set<const PDFComplexObject*> done;
     std::vector<PDFObj> pending;
-    if (value.IsRef()) {
-        value = MapReference(value, map);
-        return;
-    }
-    pending.push_back(value);
-    while (!pending.empty()) {
-        PDFObj item = pending.back();
-        pending.pop_back();
-        if (item.GetKind() == kPDFStream) {
-            PDFObj dict = item.GetStreamDict();
-            if (dict.IsRef())
-                item.SetStreamDict(MapReference(dict, map));
-            else
-                pending.push_back(dict);
+    for (int32_t entry = 1; entry < table_.GetCount(); ++entry) {
+        if (table_[entry].flags & kPDFEntryFree)
+            continue;
+        PDFObj& stored = table_[entry].value;
+        if (stored.IsRef()) {
+            stored = MapReference(stored, map);
             continue;
         }
-        if (item.GetKind() != kPDFArray && item.GetKind() != kPDFDictionary)
-            continue;
-        if (!done.insert(item.GetBody(true)).second)
-            continue;
-        const bool isArray = item.GetKind() == kPDFArray;
-        const int32_t n = isArray ? item.GetArraySize() : item.GetDictSize();
-        for (int32_t i = 0; i < n; ++i) {
-            const PDFObj child = isArray ? item.GetAt(i) : item.GetValueAt(i);
-            if (!child.IsRef()) {
-                pending.push_back(child);
+        pending.push_back(stored);
+        while (!pending.empty()) {
+            PDFObj item = pending.back();
+            pending.pop_back();
+            if (item.GetKind() == kPDFStream) {
+                PDFObj dict = item.GetStreamDict();
+                if (dict.IsRef())
+                    item.SetStreamDict(MapReference(dict, map));
+                else
+                    pending.push_back(dict);
                 continue;
             }
-            const PDFObj mapped = MapReference(child, map);
-            if (isArray)
-                item.SetAt(i, mapped);
-            else
-                item.SetValueAt(i, mapped);
+            if (item.GetKind() != kPDFArray && item.GetKind() != kPDFDictionary)
+                continue;
+            if (!done.insert(item.GetBody(true)).second)
+                continue;
+            const bool isArray = item.GetKind() == kPDFArray;
+            const int32_t n = isArray ? item.GetArraySize() : item.GetDictSize();
+            for (int32_t i = 0; i < n; ++i) {
+                const PDFObj child = isArray ? item.GetAt(i) : item.GetValueAt(i);
+                if (!child.IsRef()) {
+                    pending.push_back(child);
+                    continue;
+                }
+                const PDFObj mapped = MapReference(child, map);
+                if (isArray)
+                    item.SetAt(i, mapped);
+                else
+                    item.SetValueAt(i, mapped);
+            }
         }
     }
 }
@@ -401,10 +407,7 @@ int32_t PDFDoc::RenumberObjects()
     int32_t next = 1;
     for (int32_t i = 1; i < count; ++i)
         map[i] = (table_[i].flags & kPDFEntryFree) ? -1 : next++;
-    for (int32_t i = 1; i < count; ++i) {
-        if (!(table_[i].flags & kPDFEntryFree))
-            RewriteReferences(table_[i].value, map);
-    }
+    RewriteReferences(map);
     const auto mapNumber = [&map](int32_t number) {
         return number > 0 && number < map.GetCount() && map[number] > 0 ? map[number] : 0;
     };

@@ -343,11 +343,16 @@ TEST(PDFDoc, RenumberingClosesTheGaps)
     three.Append(nested);
     five.Set(Name(kPDFName_Parent), one);
     doc.SetRoot(five);
+    // Object 6 only points to 5; object 7 shares its body with 1, which is rewritten once.
+    doc.AddObject(five, 0, 0);
+    doc.AddObject(one.Resolve(), 0, 0);
     doc.DeleteObject(two);
     doc.DeleteObject(four);
 
     EXPECT_EQ(doc.RenumberObjects(), 2);
-    EXPECT_EQ(doc.GetObjectCount(), 4);
+    EXPECT_EQ(doc.GetObjectCount(), 6);
+    EXPECT_EQ(doc.GetObject(4).GetRefObjNum(), 3) << "a value that is itself a reference";
+    EXPECT_EQ(doc.GetObject(5).Get(Name(kPDFName_Kids)).GetRefObjNum(), 2);
     EXPECT_EQ(doc.GetCatalogNumber(), 3);
     const PDFObj kids = doc.GetObject(1).Get(Name(kPDFName_Kids));
     EXPECT_EQ(kids.GetRefObjNum(), 2);
