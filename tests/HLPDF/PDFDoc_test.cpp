@@ -200,6 +200,11 @@ TEST(PDFDoc, ObjectsAreReadFromTheSourceWhenFirstAskedFor)
     two.Set(Name(kPDFName_B), PDFObj(7));
     EXPECT_TRUE(doc.GetObject(2).Get(Name(kPDFName_B)).IsInt(7));
     EXPECT_TRUE(doc.GetObject(3).IsNull()) << "its offset holds object 2";
+    // A bad place in the file raises and leaves the entry as it was.
+    doc.SetEntryFlags(4, kPDFEntryDefined | kPDFEntryInFile);
+    doc.SetOffset(4, 3);
+    EXPECT_EQ(Raised([&] { doc.GetObject(4); }).GetCode(), PDFError);
+    EXPECT_FALSE(doc.TestEntryFlags(4, kPDFEntryInMemory));
 
     doc.SetEntryFlags(1, kPDFEntryFree);
     EXPECT_TRUE(doc.GetObject(1).IsNull()) << "a free entry is null";
@@ -322,6 +327,19 @@ TEST(PDFDoc, SweepFindsWhatNothingReaches)
     EXPECT_TRUE(tree.doc.TestEntryFlags(5, kPDFEntryFree));
     EXPECT_TRUE(tree.doc.TestEntryFlags(5, kPDFEntryModified));
     EXPECT_EQ(tree.doc.GetGeneration(5), 1);
+    EXPECT_EQ(tree.doc.SweepUnused(false), 0);
+
+    // An object stream nothing refers to keeps itself and what its dictionary names.
+    PDFObj extends;
+    tree.doc.NewDict(extends, true, 1);
+    PDFObj dict;
+    tree.doc.NewDict(dict, false, 3);
+    dict.Set(Name(kPDFName_Type), PDFObj(Name(kPDFName_ObjStm)));
+    dict.Set(Name(kPDFName_Length), PDFObj(0));
+    dict.Set(tree.doc.GetName(HLString("Extends")), extends);
+    HLObjectPtr<HLBuffer> empty(new HLBuffer("", 0), true);
+    PDFObj objectStream;
+    tree.doc.NewStream(objectStream, true, empty.GetPtr(), false, 0, false, dict, false, PDFObj(), -1, true);
     EXPECT_EQ(tree.doc.SweepUnused(false), 0);
 }
 
