@@ -238,7 +238,8 @@ PDFStream::~PDFStream()
     source_ = nullptr;
     if (source)
         source->Release();
-    if (dict_.IsRef() && dict_.GetDoc(false)) {
+    // A document that is gone or resetting is not touched: the value may outlive it.
+    if (dict_.IsRef() && PDFDoc::IsLive(dict_.GetDoc(false))) {
         try {
             dict_.GetDoc(false)->DeleteObject(dict_.GetRefObjNum());
         } catch (...) {

@@ -124,7 +124,8 @@ public:
     static constexpr const char* kSource = "Source/HLPDF/PDFComplexObject";
 
     PDFStream() = default;
-    // Releases the data source; a dictionary held as a reference is deleted from its document.
+    // Releases the data source; a dictionary held as a reference is deleted from its document
+    // while that document is alive and not resetting.
     ~PDFStream() override;
 
     // PDF error 4 when the dictionary is no dictionary, ArgErr without a source. Copying to

@@ -1,15 +1,134 @@
 #include "HLPDF/PDFDoc.h"
 
-#include "HLCore/HLError.h"
+#include <mutex>
+#include <unordered_set>
 
-PDFObj PDFDoc::GetObject(int32_t)
+#include "HLCore/HLError.h"
+#include "HLIO/HLStream.h"
+#include "HLPDF/PDFComplexObject.h"
+#include "HLPDF/PDFFilterChains.h"
+
+namespace PDFDocLocal {
+
+// The documents alive in the process. Never destroyed, so that values dropped during the
+// process's exit can still ask.
+std::mutex& LiveLock()
 {
-    HLRaise(UndefProc, nullptr, kSource, 100);
+    static std::mutex* lock = new std::mutex();
+    return *lock;
 }
 
-bool PDFDoc::IsAvailable(int32_t) const
+std::unordered_set<const PDFDoc*>& LiveDocs()
 {
-    HLRaise(UndefProc, nullptr, kSource, 110);
+    static std::unordered_set<const PDFDoc*>* docs = new std::unordered_set<const PDFDoc*>();
+    return *docs;
+}
+
+}  // namespace PDFDocLocal
+
+PDFDoc::PDFDoc()
+{
+    ResetTable();
+    info_ = HLGetPDFNull(0);
+    names_ = new PDFNameContext();
+    if (!PDFCheckRequiredFilters()) {
+        names_->Release();
+        names_ = nullptr;
+        HLRaise(ObjectNotFound, nullptr, kSource, 100);
+    }
+    std::lock_guard<std::mutex> guard(PDFDocLocal::LiveLock());
+    PDFDocLocal::LiveDocs().insert(this);
+}
+
+PDFDoc::~PDFDoc()
+{
+    {
+        std::lock_guard<std::mutex> guard(PDFDocLocal::LiveLock());
+        PDFDocLocal::LiveDocs().erase(this);
+    }
+    try {
+        Reset();
+    } catch (...) {
+        // A destructor does not throw; what could not be released stays.
+    }
+    table_.RemoveAll();
+    if (names_) {
+        PDFNameContext* names = names_;
+        names_ = nullptr;
+        if (names->GetRefCount() >= 1)
+            names->Release();
+    }
+}
+
+bool PDFDoc::IsLive(const PDFDoc* doc)
+{
+    if (!doc)
+        return false;
+    std::lock_guard<std::mutex> guard(PDFDocLocal::LiveLock());
+    return PDFDocLocal::LiveDocs().count(doc) != 0 && !doc->resetting_;
+}
+
+void PDFDoc::SetSource(HLStream* source, bool adopt)
+{
+    if (source && !adopt)
+        source->AddRef();
+    HLStream* old = source_;
+    source_ = source;
+    if (old)
+        old->Release();
+}
+
+void PDFDoc::Reset()
+{
+    // Values released now must not delete objects from the table being emptied.
+    resetting_ = true;
+    try {
+        authenticated_ = false;
+        encrypt_ = HLGetPDFNull(0);
+        info_ = HLGetPDFNull(0);
+        HLStream* source = source_;
+        source_ = nullptr;
+        catalog_ = 0;
+        // A closed document is as constructed, so nothing of it is left to save.
+        modified_ = false;
+        if (source)
+            source->Release();
+        ResetTable();
+        id_ = HLGetPDFNull(0);
+        // The XMP object is made by code that does not exist yet; nothing sets xmp_.
+        xmp_ = nullptr;
+    } catch (...) {
+        resetting_ = false;
+        throw;
+    }
+    resetting_ = false;
+}
+
+PDFObj PDFDoc::GetObject(int32_t number)
+{
+    const PDFObjectEntry& entry = EntryAt(number);
+    if (!(entry.flags & kPDFEntryDefined) || (entry.flags & kPDFEntryFree))
+        return PDFObj();
+    if (entry.flags & kPDFEntryInMemory)
+        return entry.value;
+    if (!(entry.flags & kPDFEntryInFile))
+        return PDFObj();
+    if (entry.objectStream < 1) {
+        if (!source_)
+            return PDFObj();
+        source_->Seek(entry.offset, kHLSeekStart);
+        PDFObj value;
+        ReadIndirectObject(value, source_, number);
+        ClearEntryFlags(number, kPDFEntryModified);
+        return value;
+    }
+    LoadObjectStream(entry.objectStream);
+    return EntryAt(number).value;
+}
+
+bool PDFDoc::IsAvailable(int32_t number) const
+{
+    return TestEntryFlags(number, kPDFEntryInMemory | kPDFEntryInFile);
 }
 
 PDFObj PDFDoc::CopyObject(const PDFObj&, bool, bool, bool, bool)
@@ -17,12 +136,155 @@ PDFObj PDFDoc::CopyObject(const PDFObj&, bool, bool, bool, bool)
     HLRaise(UndefProc, nullptr, kSource, 120);
 }
 
-void PDFDoc::SetModified(int32_t, bool)
+void PDFDoc::LoadObjectStream(int32_t)
 {
     HLRaise(UndefProc, nullptr, kSource, 130);
 }
 
-void PDFDoc::DeleteObject(int32_t)
+void PDFDoc::DecryptObject(PDFObj&, int32_t, int32_t) {}
+
+void PDFDoc::SetupEncryption() {}
+
+PDFObj PDFDoc::GetObjectRef(int32_t number) const
 {
-    HLRaise(UndefProc, nullptr, kSource, 140);
+    const PDFObjectEntry& entry = EntryAt(number);
+    if (!(entry.flags & kPDFEntryDefined))
+        return PDFObj();
+    return MakeRef(number, entry.generation);
+}
+
+PDFObj PDFDoc::MakeRef(int32_t number, int32_t generation) const
+{
+    PDFObj reference;
+    reference.MakeRef(number, generation);
+    reference.SetDoc(const_cast<PDFDoc*>(this));
+    return reference;
+}
+
+PDFObj PDFDoc::GetRoot() const
+{
+    if (catalog_ <= 0)
+        return PDFObj();
+    return MakeRef(catalog_, EntryAt(catalog_).generation);
+}
+
+void PDFDoc::SetRoot(const PDFObj& reference)
+{
+    if (!reference.IsRef())
+        PDFRaiseError(kPDFErrInvalidObj, "pdfErrInvalidObj", kSource, 200);
+    catalog_ = reference.GetRefObjNum();
+}
+
+PDFObj PDFDoc::GetInfo()
+{
+    if (info_.IsNull())
+        NewDict(info_, true, 0);
+    return info_;
+}
+
+void PDFDoc::NewArray(PDFObj& out, bool indirect, int32_t sizeHint)
+{
+    out = Own(PDFObj::MakeArray(sizeHint), indirect);
+}
+
+void PDFDoc::NewBool(PDFObj& out, bool indirect, bool value)
+{
+    out = Own(PDFObj::MakeBool(value), indirect);
+}
+
+void PDFDoc::NewDict(PDFObj& out, bool indirect, int32_t sizeHint)
+{
+    out = Own(PDFObj::MakeDict(sizeHint), indirect);
+}
+
+void PDFDoc::NewInt(PDFObj& out, bool indirect, int32_t value)
+{
+    out = Own(PDFObj::MakeInt(value), indirect);
+}
+
+void PDFDoc::NewReal(PDFObj& out, bool indirect, float value)
+{
+    out = Own(PDFObj::MakeReal(value), indirect);
+}
+
+void PDFDoc::NewName(PDFObj& out, bool indirect, PDFName name, bool nameFlag)
+{
+    out = Own(PDFObj::MakeName(name, nameFlag), indirect);
+}
+
+void PDFDoc::NewString(PDFObj& out, bool indirect, const HLString& text)
+{
+    out = Own(PDFObj::MakeString(text), indirect);
+}
+
+void PDFDoc::NewString(PDFObj& out, bool indirect, const HLArray<uint8_t>& bytes)
+{
+    out = Own(PDFObj::MakeString(bytes), indirect);
+}
+
+void PDFDoc::NewStream(PDFObj& out, bool indirect, HLStream* source, bool adopt, int64_t start, bool encoded,
+                       const PDFObj& dict, bool copyDict, const PDFObj& unusedObject, int32_t unusedInteger,
+                       bool copyNow)
+{
+    PDFObj body = dict.Resolve();
+    if (body.GetKind() != kPDFDictionary)
+        NewDict(body, false, 0);
+    else if (copyDict)
+        body = body.Clone(true, true);
+    PDFObj stream = Own(PDFObj::MakeStream(source, adopt, start, encoded, body, unusedObject, unusedInteger, copyNow),
+                        false);
+    const PDFName length = PDFPredefinedName(kPDFName_Length);
+    if (!body.HasKey(length)) {
+        PDFObj minusOne;
+        NewInt(minusOne, true, -1);
+        body.Set(length, minusOne);
+        // The writer fills in the length, and only then does -1 stand for the whole source.
+        static_cast<PDFStream*>(stream.GetBody(true))->SetMadeInMemory(true);
+    }
+    out = indirect ? AddObject(stream, 0, 0) : stream;
+}
+
+PDFObj PDFDoc::Own(PDFObj value, bool indirect)
+{
+    value.SetDoc(this);
+    return indirect ? AddObject(value, 0, 0) : value;
+}
+
+void PDFDoc::SetNameContext(PDFNameContext* context, bool adopt)
+{
+    if (context && !adopt)
+        context->AddRef();
+    PDFNameContext* old = names_;
+    names_ = context;
+    if (old) {
+        if (old->GetRefCount() < 1)
+            HLRaise(PtrInvalid, nullptr, kSource, 300);
+        old->Release();
+    }
+}
+
+void PDFFormatOffset(int64_t value, char buffer[11])
+{
+    uint64_t rest = value < 0 ? 0 : static_cast<uint64_t>(value);
+    for (int32_t i = 9; i >= 0; --i) {
+        buffer[i] = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+    }
+    buffer[10] = 0;
+}
+
+void PDFWriteTabs(HLStream* stream, int32_t count)
+{
+    static const char kTabs[16] = {'\t', '\t', '\t', '\t', '\t', '\t', '\t', '\t',
+                                   '\t', '\t', '\t', '\t', '\t', '\t', '\t', '\t'};
+    while (count > 0) {
+        const int32_t n = count < 16 ? count : 16;
+        stream->Write(kTabs, static_cast<uint32_t>(n), nullptr);
+        count -= n;
+    }
+}
+
+void PDFWriteByte(HLStream* stream, uint8_t byte)
+{
+    stream->Write(&byte, 1, nullptr);
 }

@@ -1,26 +1,274 @@
-// The PDF document as the object values need it: resolution of references, the presence of an
-// object, deep copies of bodies and the modified marks of objects. The document itself (object
-// table, reading, writing) is built on this class; until then these operations raise UndefProc.
+// The in-memory PDF document: the object table (every indirect object by number, with its
+// generation, its place in the file and its value once read), the trailer values that matter,
+// the version, the source the document was read from and its own table of names. Objects are
+// parsed the first time somebody asks for their number and kept in the table from then on.
+//
+// The five virtual operations are the ones the object values call; tests replace them.
 #pragma once
 #include <cstdint>
+#include <string>
 
+#include "HLCore/HLArray.h"
 #include "HLCore/HLObject.h"
+#include "HLCore/HLString.h"
+#include "HLData/HLBlockArray.h"
+#include "HLPDF/PDFNames.h"
 #include "HLPDF/PDFObj.h"
+
+class HLStream;
+class PDFDoc;
+class PDFXMPPacket;
+
+// Flag bits of an object-table entry.
+enum PDFObjectEntryFlag : uint32_t {
+    kPDFEntryDefined = 0x01,  // the entry was given a meaning; entries without it count as missing
+    kPDFEntryInMemory = 0x02,  // the value field is the object
+    kPDFEntryInFile = 0x04,  // the object can be read from its offset or from its object stream
+    kPDFEntryFree = 0x08,
+    kPDFEntryModified = 0x10,  // to be written by an incremental update
+    kPDFEntryReached = 0x20,  // set by the sweep
+    kPDFEntryVisited = 0x40,  // set by the object walk
+    kPDFEntryMarked = 0x80,  // the caller's mark
+};
+
+struct PDFObjectEntry
+{
+    PDFObj value;
+    int32_t generation = 0;
+    uint32_t flags = 0;
+    // The offset of the object's header in the source; the next free number for a free entry;
+    // the index inside the object stream for an object stored in one.
+    int64_t offset = 0;
+    // The object stream holding the object; below 1 for an object stored directly in the file.
+    int32_t objectStream = 0;
+};
+
+// The visitor of PDFDoc::WalkObjects.
+class ObjEnum
+{
+public:
+    virtual ~ObjEnum() = default;
+    // A copy of the object met; false ends the walk.
+    virtual bool Visit(const PDFObj& value) = 0;
+};
+
+// Marks the entry of every reference it is shown as reached.
+class MarkUsed : public ObjEnum
+{
+public:
+    explicit MarkUsed(PDFDoc* doc) : doc_(doc) {}
+    bool Visit(const PDFObj& value) override;
+
+private:
+    PDFDoc* doc_;
+};
+
+// The kinds ReadToken accepts.
+enum PDFTokenKind : int32_t {
+    kPDFTokenAny = 0,
+    kPDFTokenInteger = 1,
+    kPDFTokenReal = 2,
+    kPDFTokenBoolean = 3,
+    kPDFTokenName = 4,
+    kPDFTokenString = 5,
+};
 
 class PDFDoc : public HLObject
 {
 public:
     static constexpr const char* kSource = "Source/HLPDF/PDFDoc";
+    // Arrays and dictionaries the parser reads inside one another.
+    static constexpr int32_t kMaxNesting = 256;
+    // The most indirect objects a PDF file may hold (ISO 32000-1, Annex C); the table never
+    // grows beyond it, whatever number a file names.
+    static constexpr int32_t kMaxObjectNumber = 8388607;
 
-    PDFDoc() = default;
+    // ObjectNotFound (55) when one of the PDF filter modules cannot be made.
+    PDFDoc();
     PDFDoc(const PDFDoc&) = delete;
     PDFDoc& operator=(const PDFDoc&) = delete;
+    ~PDFDoc() override;
 
-    // The object of that number.
+    // Whether the document is alive and not resetting: values that outlive their document ask
+    // before they touch it.
+    static bool IsLive(const PDFDoc* doc);
+
+    // The stream objects not yet in memory are read from; a new reference unless adopted.
+    void SetSource(HLStream* source, bool adopt);
+    HLStream* GetSource() const { return source_; }
+    // Drops everything read: trailer values, source, all objects but entry 0, the XMP object.
+    void Reset();
+    void Close() { Reset(); }
+
+    // Objects.
+    int32_t GetObjectCount() const { return table_.GetCount(); }
+    // The object (sharing its body with the table's) or null; reads it from the source when it
+    // is only located in the file.
     virtual PDFObj GetObject(int32_t number);
-    // Whether the object is in memory or its place in the file is known.
+    // Whether the entry holds its value or knows where it lies.
     virtual bool IsAvailable(int32_t number) const;
+    // Comes with the copying between documents: UndefProc until then.
     virtual PDFObj CopyObject(const PDFObj& source, bool deep, bool keepDirect, bool strict, bool copyDataAtOnce);
+    // On: the entry's modified flag and the document's modified mark; off: the flag only.
     virtual void SetModified(int32_t number, bool modified);
+    // The entry becomes free with the next generation and modified; defined stays. The catalog
+    // number is cleared when it was this object.
     virtual void DeleteObject(int32_t number);
+    // Nothing for a value that is no reference.
+    void DeleteObject(const PDFObj& reference);
+    // A reference when the entry is defined, else null.
+    PDFObj GetObjectRef(int32_t number) const;
+    // A reference of this document; not checked against the table.
+    PDFObj MakeRef(int32_t number, int32_t generation) const;
+    PDFObj GetRoot() const;
+    // PDF error 9 for anything but a reference.
+    void SetRoot(const PDFObj& reference);
+    // The Info dictionary; made as a new indirect dictionary when there is none.
+    PDFObj GetInfo();
+    PDFObj GetEncrypt() const { return encrypt_; }
+    PDFObj GetID() const { return id_; }
+    int32_t GetCatalogNumber() const { return catalog_; }
+
+    // Object table maintenance.
+    // Stores the value under the number (0: a new number at the end) with the generation, as
+    // defined and held in memory; the modified flag is left alone. Free entries are not reused.
+    PDFObj AddObject(const PDFObj& value, int32_t number, int32_t generation);
+    // Stores the value unless the stored one equals it; no flag changes.
+    void SetObject(const PDFObj& value, int32_t number);
+    // The first free number after 0, or (also with append) a new number at the end.
+    int32_t AllocateObjectNumber(bool append);
+    // Chains the free entries from entry 0 through their offsets, 65535 at the end.
+    void LinkFreeEntries();
+    bool TestEntryFlags(int32_t number, uint32_t mask) const;
+    void SetEntryFlags(int32_t number, uint32_t mask);
+    void ClearEntryFlags(int32_t number, uint32_t mask);
+    void ClearEntryFlagsOnAll(uint32_t mask);
+    bool IsMarked(int32_t number) const { return TestEntryFlags(number, kPDFEntryMarked); }
+    bool IsObjectModified(int32_t number) const { return TestEntryFlags(number, kPDFEntryModified); }
+    // Copies of an entry's fields; the all-zero entry's beyond the count.
+    PDFObjectEntry GetEntry(int32_t number) const;
+    int32_t GetGeneration(int32_t number) const { return GetEntry(number).generation; }
+    int64_t GetOffset(int32_t number) const { return GetEntry(number).offset; }
+    int32_t GetObjectStreamNumber(int32_t number) const { return GetEntry(number).objectStream; }
+    void SetGeneration(int32_t number, int32_t generation);
+    void SetOffset(int32_t number, int64_t offset);
+    void SetObjectStreamNumber(int32_t number, int32_t objectStream);
+    // Sets the number of entries; entry 0 always stays.
+    void SetObjectCount(int32_t count);
+    // Makes the entry exist; PDF error 11 for a number outside 0 .. kMaxObjectNumber.
+    void EnsureEntry(int32_t number);
+    // The first free entry after the number, 0 when none.
+    int32_t NextFreeAfter(int32_t number) const;
+
+    // The walk visits the start and, depth first, everything it contains or refers to, each
+    // indirect object once (until the visited flags are cleared); false when the visitor ended it.
+    bool WalkObjects(const PDFObj& start, ObjEnum& visitor, bool skipPrivateValues);
+    // Calls the visitor with the reference of every object that is not null.
+    void ForEachObject(ObjEnum& visitor);
+    // The number of entries, not free, that neither the catalog, the Info nor the Encrypt value
+    // reaches; with remove they are deleted.
+    int32_t SweepUnused(bool remove);
+    // Numbers the objects 1, 2, 3 ... without gaps and rewrites the references; the number of
+    // entries removed, 0 (nothing changed) when the document holds an object stream.
+    int32_t RenumberObjects();
+
+    // Making objects owned by the document; with indirect the value is stored under a new
+    // number and the output becomes the reference to it.
+    void NewArray(PDFObj& out, bool indirect, int32_t sizeHint);
+    void NewBool(PDFObj& out, bool indirect, bool value);
+    void NewDict(PDFObj& out, bool indirect, int32_t sizeHint);
+    void NewInt(PDFObj& out, bool indirect, int32_t value);
+    void NewReal(PDFObj& out, bool indirect, float value);
+    void NewName(PDFObj& out, bool indirect, PDFName name, bool nameFlag);
+    void NewString(PDFObj& out, bool indirect, const HLString& text);
+    void NewString(PDFObj& out, bool indirect, const HLArray<uint8_t>& bytes);
+    // A stream body over the source from the start offset; a dictionary without "Length" gets
+    // one referring to a new integer -1, and the body counts as made in memory then. The copy
+    // of the dictionary comes with the copying between documents.
+    void NewStream(PDFObj& out, bool indirect, HLStream* source, bool adopt, int64_t start, bool encoded,
+                   const PDFObj& dict, bool copyDict, const PDFObj& unusedObject, int32_t unusedInteger,
+                   bool copyNow);
+
+    // Names, version and flags.
+    PDFName GetName(const HLString& text) { return PDFNameIntern(text, names_); }
+    PDFNameContext* GetNameContext() const { return names_; }
+    void SetNameContext(PDFNameContext* context, bool adopt);
+    HLString GetVersion() const { return version_; }
+    void SetVersion(const HLString& version) { version_ = version; }
+    bool IsModified() const { return modified_; }
+    void SetDocumentModified(bool modified) { modified_ = modified; }
+    int32_t GetPrevSectionCount() const { return prevSections_; }
+    void SetPasswords(const HLString& passwords) { passwords_ = passwords; }
+    bool IsReadable() const { return !encryptionSetUp_ || authenticated_; }
+    PDFXMPPacket* GetXMP() const { return xmp_; }
+
+    // Parsing. The lexer reads one token of the expected kind; false at the end of the data
+    // unless that is an error (PDF error 21).
+    bool ReadToken(HLStream* stream, PDFObj& out, int32_t expected, bool eofIsError, bool raw);
+    // One object: a token, or an array, a dictionary or references assembled from tokens.
+    void ReadObject(PDFObj& out, HLStream* stream, bool eofIsError, bool* found = nullptr);
+    // The stream that follows the dictionary when the next keyword is "stream", else the
+    // dictionary. Measuring finds "endstream" and sets Length; a dictionary without Length is
+    // always measured.
+    void ReadStreamPart(PDFObj& out, HLStream* stream, const PDFObj& dict, bool measure, bool copyNow);
+    void ReadObjectWithStream(PDFObj& out, HLStream* stream, bool copyNow);
+    // The indirect object at the stream's position, stored in the table under the expected
+    // number (below 1: the number found); null when the header names another number.
+    void ReadIndirectObject(PDFObj& out, HLStream* stream, int32_t expected);
+    // The first object of the text, a stream's data copied into memory.
+    PDFObj ParseObject(const HLString& text);
+
+    // Come with the security handler: nothing to do until then.
+    void DecryptObject(PDFObj& value, int32_t number, int32_t generation);
+    void SetupEncryption();
+    // Comes with the cross-reference reading: UndefProc until then.
+    void LoadObjectStream(int32_t number);
+
+private:
+    const PDFObjectEntry& EntryAt(int32_t number) const;
+    PDFObjectEntry& WritableEntry(int32_t number);
+    void ResetTable();
+    // The value as made by this document, stored under a new number when indirect.
+    PDFObj Own(PDFObj value, bool indirect);
+    void ReadObjectLevel(PDFObj& out, HLStream* stream, bool eofIsError, bool* found, int32_t depth);
+    // Lexer pieces: the bytes of the token go to token_.
+    void ReadRegular(HLStream* stream, bool name, uint8_t& ender);
+    void ReadLiteral(HLStream* stream);
+    bool ReadHex(HLStream* stream);
+    bool FinishToken(PDFObj& out, int32_t kind, uint8_t ender, int32_t expected, bool raw, HLStream* stream);
+    // Renumbering: the references of every stored value rewritten through the map.
+    void RewriteReferences(const HLArray<int32_t>& map);
+    PDFObj MapReference(const PDFObj& reference, const HLArray<int32_t>& map) const;
+
+    HLStream* source_ = nullptr;
+    HLBlockArray<PDFObjectEntry> table_{1024};
+    int32_t catalog_ = 0;
+    bool modified_ = false;
+    PDFObj info_;
+    PDFObj encrypt_;
+    PDFObj id_;
+    int32_t prevSections_ = 0;
+    bool compactWriting_ = false;
+    std::string token_;
+    HLArray<uint8_t> stringBuffer_;
+    HLString passwords_;
+    HLArray<uint8_t> fileKey_;
+    bool authenticated_ = false;
+    bool encryptionSetUp_ = false;
+    HLString acceptedPassword_;
+    bool encryptOnWrite_ = false;
+    int32_t objectBeingWritten_ = -1;
+    HLString objectLabel_;
+    HLString version_{"1.4"};
+    // Owned; made by the XMP metadata code, which does not exist yet, so it stays null.
+    PDFXMPPacket* xmp_ = nullptr;
+    PDFNameContext* names_ = nullptr;
+    int64_t lastSectionOffset_ = 0;
+    bool resetting_ = false;
 };
+
+// Ten ASCII digits with leading zeros and a terminating zero byte; digits above the tenth are
+// dropped. The number must not be negative.
+void PDFFormatOffset(int64_t value, char buffer[11]);
+void PDFWriteTabs(HLStream* stream, int32_t count);
+void PDFWriteByte(HLStream* stream, uint8_t byte);

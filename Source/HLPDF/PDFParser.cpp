@@ -1,0 +1,563 @@
+// The PDF object parser: the lexer that turns bytes into one token at a time, the parser that
+// assembles arrays, dictionaries and references from tokens, and the readers of streams and
+// indirect objects. Input comes from files nobody vouches for: nesting is bounded, references
+// are made of direct numbers only, and nothing is resolved while the stream is being read.
+#include <cfloat>
+#include <cstring>
+#include <vector>
+
+#include "HLCore/HLError.h"
+#include "HLCore/HLTemplates.h"
+#include "HLIO/HLBuffer.h"
+#include "HLPDF/PDFComplexObject.h"
+#include "HLPDF/PDFDoc.h"
+#include "HLPDF/PDFStreamHelpers.h"
+#include "HLSystem/Platform/HLPlatform.h"
+
+namespace PDFParserLocal {
+
+enum TokenForm { kRegular, kName, kLiteral, kHex };
+
+// White space of ISO 32000-1 7.2.2: NUL, TAB, LF, FF, CR and space.
+bool IsWhite(uint8_t b)
+{
+    return b == 0 || b == 9 || b == 10 || b == 12 || b == 13 || b == 32;
+}
+
+// The bytes that end a regular token and begin the next one.
+bool EndsRegular(uint8_t b)
+{
+    return b == '(' || b == '/' || b == '[' || b == ']' || b == '{' || b == '}' || b == '%';
+}
+
+int32_t HexValue(uint8_t b)
+{
+    if (b >= '0' && b <= '9')
+        return b - '0';
+    if (b >= 'a' && b <= 'f')
+        return b - 'a' + 10;
+    if (b >= 'A' && b <= 'F')
+        return b - 'A' + 10;
+    return -1;
+}
+
+bool ReadByte(HLStream* stream, uint8_t& b)
+{
+    uint32_t got = 0;
+    stream->Read(&b, 1, &got);
+    return got == 1;
+}
+
+void GiveBack(HLStream* stream)
+{
+    stream->Seek(-1, kHLSeekRelative);
+}
+
+// Skips the comment after "%" up to and including the line end.
+void SkipComment(HLStream* stream)
+{
+    uint8_t b = 0;
+    while (ReadByte(stream, b)) {
+        if (b == '\n' || b == '\r')
+            return;
+    }
+}
+
+bool IsDigits(const char* text, size_t n)
+{
+    for (size_t i = 0; i < n; ++i) {
+        if (text[i] < '0' || text[i] > '9')
+            return false;
+    }
+    return true;
+}
+
+// The length of the sign a number may begin with.
+size_t SignLength(const std::string& text)
+{
+    return !text.empty() && (text[0] == '-' || text[0] == '+') ? 1 : 0;
+}
+
+bool IsIntegerText(const std::string& text)
+{
+    const size_t sign = SignLength(text);
+    return !text.empty() && IsDigits(text.data() + sign, text.size() - sign);
+}
+
+bool IsRealText(const std::string& text)
+{
+    const size_t sign = SignLength(text);
+    const size_t point = text.find('.', sign);
+    if (point == std::string::npos)
+        return IsIntegerText(text);
+    return IsDigits(text.data() + sign, point - sign) &&
+           IsDigits(text.data() + point + 1, text.size() - point - 1);
+}
+
+// The value of an integer text when it lies within -2147483647 .. 2147483647.
+bool IntegerValue(const std::string& text, int32_t& value)
+{
+    const size_t sign = SignLength(text);
+    int64_t magnitude = 0;
+    for (size_t i = sign; i < text.size(); ++i) {
+        magnitude = magnitude * 10 + (text[i] - '0');
+        if (magnitude > 2147483647)
+            return false;
+    }
+    value = static_cast<int32_t>(text[0] == '-' ? -magnitude : magnitude);
+    return true;
+}
+
+bool EqualsIgnoringCase(const std::string& text, const char* word)
+{
+    const size_t n = std::strlen(word);
+    if (text.size() != n)
+        return false;
+    for (size_t i = 0; i < n; ++i) {
+        char c = text[i];
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        if (c != word[i])
+            return false;
+    }
+    return true;
+}
+
+bool IsKeyword(const PDFObj& value, int32_t predefined)
+{
+    return value.GetKind() == kPDFName && !value.GetNameFlag() && value.GetName() == PDFPredefinedName(predefined);
+}
+
+void CheckExpected(int32_t expected, int32_t accepted, const char* message)
+{
+    if (expected != kPDFTokenAny && expected != accepted)
+        PDFRaiseError(kPDFErrSyntax, message, PDFDoc::kSource, 600);
+}
+
+// The number of an indirect reference or object header: a direct number only, since resolving
+// a reference here would read from the stream being parsed.
+int32_t DirectNumber(const PDFObj& value)
+{
+    if (value.GetKind() != kPDFInteger && value.GetKind() != kPDFReal)
+        PDFRaiseError(kPDFErrExpectedNumber, "pdfErrExpectedNumber", PDFDoc::kSource, 610);
+    return value.GetInt();
+}
+
+}  // namespace PDFParserLocal
+
+void PDFDoc::ReadRegular(HLStream* stream, bool name, uint8_t& ender)
+{
+    using namespace PDFParserLocal;
+    ender = 0;
+    uint8_t b = 0;
+    while (ReadByte(stream, b)) {
+        if (IsWhite(b)) {
+            ender = b;
+            return;
+        }
+        if (EndsRegular(b)) {
+            GiveBack(stream);
+            return;
+        }
+        if (b == '<' || b == '>') {
+            if (!name && token_.size() == 1 && static_cast<uint8_t>(token_[0]) == b) {
+                token_ += static_cast<char>(b);
+                return;
+            }
+            GiveBack(stream);
+            return;
+        }
+        if (b == '#' && name) {
+            uint8_t high = 0;
+            uint8_t low = 0;
+            if (!ReadByte(stream, high) || !ReadByte(stream, low))
+                PDFRaiseError(kPDFErrRead, nullptr, kSource, 620);
+            if (HexValue(high) < 0 || HexValue(low) < 0) {
+                // Not an escape: the "#" stands for itself and the two bytes are read again.
+                stream->Seek(-2, kHLSeekRelative);
+                token_ += '#';
+                continue;
+            }
+            token_ += static_cast<char>(HexValue(high) * 16 + HexValue(low));
+            continue;
+        }
+        token_ += static_cast<char>(b);
+    }
+}
+
+void PDFDoc::ReadLiteral(HLStream* stream)
+{
+    using namespace PDFParserLocal;
+    int32_t depth = 0;
+    uint8_t b = 0;
+    while (ReadByte(stream, b)) {
+        switch (b) {
+        case '(':
+            ++depth;
+            stringBuffer_.Add(b);
+            break;
+        case ')':
+            if (depth == 0)
+                return;
+            --depth;
+            stringBuffer_.Add(b);
+            break;
+        case '\r':
+            stringBuffer_.Add('\n');
+            if (ReadByte(stream, b) && b != '\n')
+                GiveBack(stream);
+            break;
+        case '\\': {
+            uint8_t e = 0;
+            if (!ReadByte(stream, e))
+                return;
+            switch (e) {
+            case 'n':
+                stringBuffer_.Add('\n');
+                break;
+            case 'r':
+                stringBuffer_.Add('\r');
+                break;
+            case 't':
+                stringBuffer_.Add('\t');
+                break;
+            case 'b':
+                stringBuffer_.Add('\b');
+                break;
+            case 'f':
+                stringBuffer_.Add('\f');
+                break;
+            case '\n':
+                break;
+            case '\r':
+                if (ReadByte(stream, e) && e != '\n')
+                    GiveBack(stream);
+                break;
+            default:
+                if (e >= '0' && e <= '7') {
+                    int32_t value = e - '0';
+                    for (int32_t k = 0; k < 2; ++k) {
+                        uint8_t d = 0;
+                        if (!ReadByte(stream, d))
+                            break;
+                        if (d < '0' || d > '7') {
+                            GiveBack(stream);
+                            break;
+                        }
+                        value = value * 8 + (d - '0');
+                    }
+                    stringBuffer_.Add(static_cast<uint8_t>(value & 0xFF));
+                } else {
+                    stringBuffer_.Add(e);
+                }
+            }
+            break;
+        }
+        default:
+            stringBuffer_.Add(b);
+        }
+    }
+}
+
+bool PDFDoc::ReadHex(HLStream* stream)
+{
+    using namespace PDFParserLocal;
+    int32_t pending = -1;
+    bool first = true;
+    uint8_t b = 0;
+    while (ReadByte(stream, b)) {
+        if (b == '<' && first)
+            return false;
+        first = false;
+        if (b == '>')
+            break;
+        const int32_t digit = HexValue(b);
+        if (digit < 0)
+            continue;
+        if (pending < 0) {
+            pending = digit;
+        } else {
+            stringBuffer_.Add(static_cast<uint8_t>(pending * 16 + digit));
+            pending = -1;
+        }
+    }
+    if (pending >= 0)
+        stringBuffer_.Add(static_cast<uint8_t>(pending * 16));
+    return true;
+}
+
+bool PDFDoc::ReadToken(HLStream* stream, PDFObj& out, int32_t expected, bool eofIsError, bool raw)
+{
+    using namespace PDFParserLocal;
+    token_.clear();
+    stringBuffer_.RemoveAll();
+    stringBuffer_.SetGrowthStep(10000);
+    uint8_t b = 0;
+    for (;;) {
+        if (!ReadByte(stream, b)) {
+            if (eofIsError)
+                PDFRaiseError(kPDFErrUnexpectedEnd, "Unexpected EOF while reading object", kSource, 630);
+            return false;
+        }
+        if (IsWhite(b))
+            continue;
+        if (b == '%') {
+            SkipComment(stream);
+            continue;
+        }
+        break;
+    }
+    int32_t form = kRegular;
+    uint8_t ender = 0;
+    switch (b) {
+    case '(':
+        form = kLiteral;
+        ReadLiteral(stream);
+        break;
+    case '<':
+        if (ReadHex(stream))
+            form = kHex;
+        else
+            token_ = "<<";
+        break;
+    case '[':
+    case ']':
+    case '{':
+    case '}':
+        token_ = static_cast<char>(b);
+        break;
+    case '/':
+        form = kName;
+        ReadRegular(stream, true, ender);
+        break;
+    default:
+        token_ = static_cast<char>(b);
+        ReadRegular(stream, false, ender);
+    }
+    return FinishToken(out, form, ender, expected, raw, stream);
+}
+
+bool PDFDoc::FinishToken(PDFObj& out, int32_t form, uint8_t ender, int32_t expected, bool raw, HLStream* stream)
+{
+    using namespace PDFParserLocal;
+    if (raw || form == kLiteral || form == kHex) {
+        CheckExpected(expected, kPDFTokenString, "Unexpected string object");
+        if (form == kLiteral || form == kHex)
+            NewString(out, false, stringBuffer_);
+        else
+            NewString(out, false, HLString(token_.data(), static_cast<int32_t>(token_.size())));
+        stringBuffer_ = HLArray<uint8_t>();
+        if (form == kHex)
+            out.SetHexString(true);
+        return true;
+    }
+    const HLString text(token_.data(), static_cast<int32_t>(token_.size()));
+    if (form == kName) {
+        CheckExpected(expected, kPDFTokenName, "Unexpected name object");
+        NewName(out, false, GetName(text), true);
+        return true;
+    }
+    if (IsIntegerText(token_)) {
+        if (expected != kPDFTokenAny && expected != kPDFTokenInteger && expected != kPDFTokenReal)
+            PDFRaiseError(kPDFErrSyntax, "Unexpected number object", kSource, 640);
+        int32_t value = 0;
+        if (IntegerValue(token_, value)) {
+            NewInt(out, false, value);
+            return true;
+        }
+    }
+    if (EqualsIgnoringCase(token_, "true") || EqualsIgnoringCase(token_, "false")) {
+        CheckExpected(expected, kPDFTokenBoolean, "Unexpected boolean object");
+        NewBool(out, false, EqualsIgnoringCase(token_, "true"));
+        return true;
+    }
+    if (IsRealText(token_)) {
+        CheckExpected(expected, kPDFTokenReal, "Unexpected number object");
+        std::string number = token_;
+        int32_t decimals = 0;
+        const size_t point = number.find('.');
+        if (point != std::string::npos) {
+            while (number.size() > point + 1 && number.back() == '0')
+                number.pop_back();
+            decimals = static_cast<int32_t>(number.size() - point - 1);
+        }
+        double value = HLPlatform::StrToD(number.c_str(), nullptr);
+        // Beyond the float range the narrowing would be undefined.
+        if (value > FLT_MAX)
+            value = FLT_MAX;
+        else if (value < -FLT_MAX)
+            value = -FLT_MAX;
+        NewReal(out, false, static_cast<float>(value));
+        // The precision field holds at most 15.
+        out.SetPrecision(decimals < 14 ? decimals + 1 : 15);
+        return true;
+    }
+    if (token_ != "null") {
+        CheckExpected(expected, kPDFTokenName, "Unexpected name object");
+        NewName(out, false, GetName(text), false);
+        if (ender == '\r' && out.GetName() == PDFPredefinedName(kPDFName_stream)) {
+            uint8_t b = 0;
+            if (ReadByte(stream, b) && b != '\n')
+                GiveBack(stream);
+        }
+        return true;
+    }
+    if (expected != kPDFTokenAny)
+        PDFRaiseError(kPDFErrSyntax, "Unexpected null object", kSource, 650);
+    out = PDFObj();
+    return true;
+}
+
+void PDFDoc::ReadObject(PDFObj& out, HLStream* stream, bool eofIsError, bool* found)
+{
+    ReadObjectLevel(out, stream, eofIsError, found, 0);
+}
+
+void PDFDoc::ReadObjectLevel(PDFObj& out, HLStream* stream, bool eofIsError, bool* found, int32_t depth)
+{
+    using PDFParserLocal::IsKeyword;
+    PDFObj token;
+    if (!ReadToken(stream, token, kPDFTokenAny, false, false)) {
+        if (eofIsError)
+            PDFRaiseError(kPDFErrUnexpectedEnd, "Unexpected EOF while trying to read an object", kSource, 700);
+        out = PDFObj();
+        if (found)
+            *found = false;
+        return;
+    }
+    if (IsKeyword(token, kPDFName_DictOpen) || IsKeyword(token, kPDFName_ArrayOpen)) {
+        if (depth >= kMaxNesting)
+            PDFRaiseError(kPDFErrSyntax, "Objects nested too deeply", kSource, 710);
+        std::vector<PDFObj> list;
+        for (;;) {
+            PDFObj item;
+            ReadObjectLevel(item, stream, true, nullptr, depth + 1);
+            if (IsKeyword(item, kPDFName_R)) {
+                if (list.size() < 2)
+                    PDFRaiseError(kPDFErrSyntax, "Unexpected R", kSource, 720);
+                const int32_t generation = PDFParserLocal::DirectNumber(list[list.size() - 1]);
+                const int32_t number = PDFParserLocal::DirectNumber(list[list.size() - 2]);
+                list.resize(list.size() - 2);
+                list.push_back(MakeRef(number, generation));
+            } else if (IsKeyword(item, kPDFName_DictClose)) {
+                if (list.size() % 2)
+                    PDFRaiseError(kPDFErrSyntax, "Unexpected >>", kSource, 730);
+                PDFObj dict;
+                NewDict(dict, false, static_cast<int32_t>(list.size() / 2));
+                // A file cannot name a local image file for the stream data.
+                const PDFName pixMap = PDFPredefinedName(kPDFName__HL_PIXMAP);
+                for (size_t i = 0; i < list.size(); i += 2) {
+                    if (list[i].GetKind() != kPDFName)
+                        PDFRaiseError(kPDFErrExpectedName, "pdfErrExpectedName", kSource, 740);
+                    const PDFName key = list[i].GetName();
+                    if (key != pixMap)
+                        dict.Set(key, list[i + 1]);
+                }
+                out = dict;
+                break;
+            } else if (IsKeyword(item, kPDFName_ArrayClose)) {
+                PDFObj array;
+                NewArray(array, false, static_cast<int32_t>(list.size()));
+                for (const PDFObj& value : list)
+                    array.Append(value);
+                out = array;
+                break;
+            } else {
+                list.push_back(item);
+            }
+        }
+    } else {
+        out = token;
+    }
+    if (out.IsComplex())
+        out.SetModified(false);
+    if (found)
+        *found = true;
+}
+
+void PDFDoc::ReadStreamPart(PDFObj& out, HLStream* stream, const PDFObj& dict, bool measure, bool copyNow)
+{
+    PDFObj keyword;
+    if (!ReadToken(stream, keyword, kPDFTokenName, false, false) ||
+        !PDFParserLocal::IsKeyword(keyword, kPDFName_stream)) {
+        out = dict;
+        return;
+    }
+    const int64_t start = stream->Tell();
+    const PDFName length = PDFPredefinedName(kPDFName_Length);
+    // Without a Length the data would count as made in memory and stand for the whole file.
+    if (measure || !dict.HasKey(length)) {
+        if (!PDFFindInStream(stream, HLString("endstream"))) {
+            HLString text;
+            text.Format("endstream not found for stream beginning at position %lld", static_cast<long long>(start));
+            PDFRaiseError(kPDFErrSyntax, text.GetCString(), kSource, 800);
+        }
+        const int64_t after = stream->Tell();
+        int64_t end = after - 9;
+        if (end - start >= 1) {
+            uint8_t tail[2] = {0, 0};
+            const int64_t n = end - start >= 2 ? 2 : 1;
+            stream->Seek(end - n, kHLSeekStart);
+            uint32_t got = 0;
+            stream->Read(tail, static_cast<uint32_t>(n), &got);
+            const uint8_t last = tail[n - 1];
+            if (n == 2 && tail[0] == '\r' && last == '\n')
+                end -= 2;
+            else if (last == '\r' || last == '\n')
+                end -= 1;
+            stream->Seek(after, kHLSeekStart);
+        }
+        if (end < start)
+            end = start;
+        if (end - start > 2147483647)
+            PDFRaiseError(kPDFErrSyntax, "Stream too long", kSource, 810);
+        PDFObj value;
+        NewInt(value, false, static_cast<int32_t>(end - start));
+        PDFObj(dict).Set(length, value);
+    }
+    NewStream(out, false, stream, false, start, true, dict, false, PDFObj(), -1, copyNow);
+}
+
+void PDFDoc::ReadObjectWithStream(PDFObj& out, HLStream* stream, bool copyNow)
+{
+    ReadObject(out, stream, true);
+    if (out.GetKind() == kPDFDictionary)
+        ReadStreamPart(out, stream, PDFObj(out), true, copyNow);
+}
+
+void PDFDoc::ReadIndirectObject(PDFObj& out, HLStream* stream, int32_t expected)
+{
+    PDFObj numberValue;
+    PDFObj generationValue;
+    PDFObj keyword;
+    ReadObject(numberValue, stream, true);
+    ReadObject(generationValue, stream, true);
+    ReadObject(keyword, stream, true);
+    const int32_t number = PDFParserLocal::DirectNumber(numberValue);
+    const int32_t generation = PDFParserLocal::DirectNumber(generationValue);
+    if (!PDFParserLocal::IsKeyword(keyword, kPDFName_obj))
+        PDFRaiseError(kPDFErrSyntax, "Expected obj keyword", kSource, 900);
+    const int32_t storeAs = expected < 1 ? number : expected;
+    // Number 0 would append a new entry, a negative one has no entry at all.
+    if (storeAs < 1) {
+        HLString text;
+        text.Format("Invalid object number %d", number);
+        PDFRaiseError(kPDFErrSyntax, text.GetCString(), kSource, 910);
+    }
+    PDFObj value;
+    if (expected < 1 || expected == number)
+        ReadObject(value, stream, true);
+    if (value.GetKind() == kPDFDictionary)
+        ReadStreamPart(value, stream, PDFObj(value), false, false);
+    AddObject(value, storeAs, generation);
+    DecryptObject(value, storeAs, generation);
+    out = value;
+}
+
+PDFObj PDFDoc::ParseObject(const HLString& text)
+{
+    HLObjectPtr<HLBuffer> buffer(new HLBuffer(text.GetCString(), static_cast<uint32_t>(text.GetLength())), true);
+    PDFObj value;
+    ReadObjectWithStream(value, buffer.GetPtr(), true);
+    return value;
+}
