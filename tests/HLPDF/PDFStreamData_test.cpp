@@ -11,6 +11,7 @@
 #include "HLIO/HLGlobalData.h"
 #include "HLIO/HLImageCodecFilters.h"
 #include "HLIO/HLLZWFilter.h"
+#include "HLIO/HLLZWTestSupport.h"
 #include "HLIO/HLPredictorFilter.h"
 #include "HLPDF/PDFComplexObject.h"
 #include "HLPDF/PDFFilterChains.h"
@@ -337,10 +338,16 @@ TEST(PDFStreamData, DecodedSizeIsBounded)
     const std::string packed = Compress(zeros);
     PDFObj stream = MemoryStream(packed, Dict({{"Filter", NameObj("FlateDecode")}}), true);
     EXPECT_EQ(Data(stream, 2), zeros);
+    const std::vector<uint8_t> lzwBytes = LZWEncode(zeros, 1);
+    PDFObj lzw = MemoryStream(std::string(lzwBytes.begin(), lzwBytes.end()), Dict({{"Filter", NameObj("LZWDecode")}}), true);
+    EXPECT_EQ(Data(lzw, 2), zeros);
     HLSetGlobalDouble("DecodeLimitBytes", 65536);
     HLError e = Raised([&] { Data(stream, 2); });
+    HLError lzwLimit = Raised([&] { Data(lzw, 2); });
     HLRemoveGlobal("DecodeLimitBytes");
     EXPECT_EQ(e.GetCode(), FormatErr);
+    EXPECT_EQ(lzwLimit.GetCode(), FormatErr);
+    EXPECT_STREQ(lzwLimit.GetDetail(), "LZWDecode: output limit exceeded");
     EXPECT_EQ(PDFDecodeLimit(2048), 4096000);
 }
 
