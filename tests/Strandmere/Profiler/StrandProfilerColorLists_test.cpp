@@ -1,0 +1,345 @@
+#include "Strandmere/Profiler/StrandProfilerColorLists.h"
+
+#include <gtest/gtest.h>
+
+#include <lcms2.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "HLColor/HLColorDifference.h"
+#include "HLColor/HLColorTools.h"
+#include "HLColor/HLColors.h"
+#include "HLColor/ICC/HLICCLinkProfiles.h"
+#include "HLColor/ICC/HLICCNumericTags.h"
+#include "HLColor/ICC/HLICCPrinterFixture.h"
+#include "HLColor/ICC/HLICCProfile.h"
+#include "HLColor/ICC/HLICCTestSupport.h"
+#include "HLColor/MeasCo/HLColorChart.h"
+#include "HLColor/Spot/HLSpotColorOptimizer.h"
+#include "HLTestSupport.h"
+#include "Strandmere/Profiler/StrandProfiler.h"
+#include "StrandProfilerDataProbe.h"
+
+namespace {
+
+using Colours = std::vector<std::vector<double>>;
+
+// A named-colour profile as LittleCMS reads it back.
+struct ColorListRead
+{
+    cmsProfileClassSignature deviceClass{};
+    cmsColorSpaceSignature space{};
+    std::vector<std::string> names;
+    Colours lab;
+    Colours device;
+};
+
+ColorListRead ColorListFromLcms(HLICCProfile& profile)
+{
+    ColorListRead read;
+    HLLcmsProfile lcms(HLWriteProfileBytes(profile, 0));
+    EXPECT_TRUE(lcms);
+    if (!lcms)
+        return read;
+    read.deviceClass = cmsGetDeviceClass(lcms.Get());
+    read.space = cmsGetColorSpace(lcms.Get());
+    const auto* list = static_cast<const cmsNAMEDCOLORLIST*>(cmsReadTag(lcms.Get(), cmsSigNamedColor2Tag));
+    EXPECT_NE(list, nullptr);
+    if (!list)
+        return read;
+    const int channels = cmsChannelsOf(read.space);
+    for (cmsUInt32Number i = 0; i < cmsNamedColorCount(list); ++i) {
+        char name[cmsMAX_PATH] = "";
+        cmsUInt16Number pcs[3] = {}, colorant[cmsMAXCHANNELS] = {};
+        EXPECT_TRUE(cmsNamedColorInfo(list, i, name, nullptr, nullptr, pcs, colorant));
+        cmsCIELab lab;
+        cmsLabEncoded2FloatV2(&lab, pcs);
+        read.names.push_back(name);
+        read.lab.push_back({lab.L, lab.a, lab.b});
+        std::vector<double> device;
+        for (int k = 0; k < channels; ++k)
+            device.push_back(colorant[k] * 100.0 / 65535.0);
+        read.device.push_back(device);
+    }
+    return read;
+}
+
+// The colours through a profile by LittleCMS, absolute colorimetric, CMYK 0-100 against Lab.
+Colours ColorListLcmsConvert(HLICCProfile& profile, bool toLab, const Colours& colours)
+{
+    HLLcmsProfile lcms(HLWriteProfileBytes(profile, 0));
+    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+    cmsHTRANSFORM t = toLab ? cmsCreateTransform(lcms.Get(), TYPE_CMYK_DBL, lab, TYPE_Lab_DBL,
+                                                 INTENT_ABSOLUTE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE)
+                            : cmsCreateTransform(lab, TYPE_Lab_DBL, lcms.Get(), TYPE_CMYK_DBL,
+                                                 INTENT_ABSOLUTE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE);
+    EXPECT_NE(t, nullptr);
+    Colours out;
+    for (const auto& c : colours) {
+        std::vector<double> o(toLab ? 3 : 4);
+        cmsDoTransform(t, c.data(), o.data(), 1);
+        out.push_back(o);
+    }
+    cmsDeleteTransform(t);
+    cmsCloseProfile(lab);
+    return out;
+}
+
+void ExpectColours(const Colours& got, const Colours& expected, double tolerance)
+{
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+        ASSERT_EQ(got[i].size(), expected[i].size()) << "colour " << i;
+        for (size_t k = 0; k < got[i].size(); ++k)
+            EXPECT_NEAR(got[i][k], expected[i][k], tolerance) << "colour " << i << " channel " << k;
+    }
+}
+
+HLMatrix ColorListMatrix(HLColorType type, const Colours& colours)
+{
+    HLMatrix m(static_cast<int32_t>(colours.front().size()), static_cast<int32_t>(colours.size()), type);
+    for (size_t j = 0; j < colours.size(); ++j)
+        for (size_t i = 0; i < colours[j].size(); ++i)
+            m.GetRef(static_cast<int32_t>(i), static_cast<int32_t>(j)) = colours[j][i];
+    return m;
+}
+
+constexpr const char* kColorListDevice =
+    "CGATS.17\nNUMBER_OF_FIELDS 5\nBEGIN_DATA_FORMAT\nSAMPLE_NAME CMYK_C CMYK_M CMYK_Y CMYK_K\n"
+    "END_DATA_FORMAT\nNUMBER_OF_SETS 3\nBEGIN_DATA\nPaper 0 0 0 0\nCyan 100 0 0 0\nDark 20 30 40 50\nEND_DATA\n";
+constexpr const char* kColorListLab =
+    "CGATS.17\nNUMBER_OF_FIELDS 4\nBEGIN_DATA_FORMAT\nSAMPLE_NAME LAB_L LAB_A LAB_B\n"
+    "END_DATA_FORMAT\nNUMBER_OF_SETS 2\nBEGIN_DATA\nOrange 60 30 50\nSlate 40 -5 -10\nEND_DATA\n";
+const Colours kColorListDeviceValues = {{0, 0, 0, 0}, {100, 0, 0, 0}, {20, 30, 40, 50}};
+const Colours kColorListLabValues = {{60, 30, 50}, {40, -5, -10}};
+
+}  // namespace
+
+TEST(StrandProfilerNamedColors, DeviceValuesAloneGiveANamedProfileWithoutMeasurements)
+{
+    StrandProfiler profiler;
+    profiler.SetOption("ProfileType", "NamedColors");
+    profiler.SetOption("DCSData", kColorListDevice);
+    profiler.Calculate(nullptr);
+    const ColorListRead read = ColorListFromLcms(*profiler.GetProfile());
+    EXPECT_EQ(read.deviceClass, cmsSigNamedColorClass);
+    EXPECT_EQ(read.space, cmsSigCmykData);
+    EXPECT_EQ(read.names, (std::vector<std::string>{"Paper", "Cyan", "Dark"}));
+    ExpectColours(read.device, kColorListDeviceValues, 0.01);
+    EXPECT_EQ(profiler.GetPCSData().GetWidth(), 0);
+    EXPECT_EQ(profiler.GetOption("CalculateDCSMode", "unset", false), HLString("unset"));
+}
+
+TEST(StrandProfilerNamedColors, AReferenceFillsTheMissingSide)
+{
+    HLObjectPtr<HLICCProfile> reference = HLMakePrinterFixture();
+    // Lab only: the device values through the reference's inverse, absolute colorimetric when
+    // "Rendering" is empty; the names come from "PCSData" as "DCSData" is empty.
+    {
+        StrandProfiler profiler;
+        profiler.SetOption("ProfileType", "NamedColors");
+        profiler.SetOption("PCSData", kColorListLab);
+        profiler.SetOption("CalculateDCSMode", "1");
+        profiler.SetRoleProfile("RefProfile", reference.GetPtr());
+        profiler.Calculate(nullptr);
+        const ColorListRead read = ColorListFromLcms(*profiler.GetProfile());
+        EXPECT_EQ(read.names, (std::vector<std::string>{"Orange", "Slate"}));
+        EXPECT_EQ(read.space, cmsSigCmykData);
+        ExpectColours(read.device, ColorListLcmsConvert(*reference.GetPtr(), false, kColorListLabValues), 0.5);
+        ExpectColours(read.lab, kColorListLabValues, 0.01);
+        ASSERT_EQ(profiler.GetDCSData().GetWidth(), 2);
+        EXPECT_EQ(profiler.GetDCSData().GetColorType(), HLColorTypes::kCMYK);
+    }
+    // Device values only: Lab through the reference, which also becomes the profiler's data.
+    {
+        StrandProfiler profiler;
+        profiler.SetOption("ProfileType", "NamedColors");
+        profiler.SetOption("DCSData", kColorListDevice);
+        profiler.SetRoleProfile("RefProfile", reference.GetPtr());
+        profiler.Calculate(nullptr);
+        const ColorListRead read = ColorListFromLcms(*profiler.GetProfile());
+        ExpectColours(read.lab, ColorListLcmsConvert(*reference.GetPtr(), true, kColorListDeviceValues), 0.3);
+        EXPECT_EQ(profiler.GetPCSData().GetWidth(), 3);
+    }
+}
+
+TEST(StrandProfilerNamedColors, CalculateDCSModeChoosesHowDeviceValuesAreFound)
+{
+    HLObjectPtr<HLICCProfile> reference = HLMakePrinterFixture();
+    auto run = [&](const char* mode, StrandProfiler& profiler) {
+        profiler.SetOption("ProfileType", "NamedColors");
+        profiler.SetOption("PCSData", kColorListLab);
+        if (mode)
+            profiler.SetOption("CalculateDCSMode", mode);
+        profiler.SetRoleProfile("RefProfile", reference.GetPtr());
+        profiler.Calculate(nullptr);
+    };
+    StrandProfiler unknown;
+    EXPECT_EQ(Raised([&] { run("5", unknown); }).GetCode(), ArgErr);
+    StrandProfiler none;
+    run(nullptr, none);
+    EXPECT_EQ(none.GetOption("CalculateDCSMode", "", false), HLString("0"));
+    EXPECT_EQ(none.GetDCSData().GetWidth(), 0);
+    const ColorListRead read = ColorListFromLcms(*none.GetProfile());
+    EXPECT_EQ(read.names.size(), 2u);
+    ExpectColours(read.lab, kColorListLabValues, 0.01);
+}
+
+TEST(StrandProfilerNamedColors, TheSpotColorOptimizerTakesTheReferenceAndTheOptions)
+{
+    HLObjectPtr<HLICCProfile> reference = HLMakePrinterFixture();
+    struct Case {
+        const char* maxChannels;
+        int32_t expected;
+    };
+    for (const Case c : {Case{"4", 0}, Case{"3", 3}, Case{nullptr, 0}}) {
+        StrandProfiler profiler;
+        if (c.maxChannels)
+            profiler.SetOption("MaxChannels", c.maxChannels);
+        HLObjectPtr<SpotColorOptimizer> optimizer(new SpotColorOptimizer(), true);
+        StrandSetUpColorListOptimizer(profiler, *optimizer.GetPtr(), reference.GetPtr(), 1);
+        EXPECT_EQ(optimizer->GetMaxChannels(), c.expected);
+        EXPECT_EQ(optimizer->GetColorDifferenceMethod(), HLColorDifferenceMethodFromName("dE00"));
+        EXPECT_EQ(optimizer->GetTolerance(), 2.0);
+        EXPECT_EQ(optimizer->GetDeltaFactor(), 0.1);
+        EXPECT_EQ(optimizer->GetChannelMask(), -1);
+        EXPECT_EQ(optimizer->GetMinValue(), 0.0);
+        EXPECT_FALSE(optimizer->GetKeepFirstIfBetter());
+        EXPECT_NE(optimizer->GetForwardTrafo(), nullptr);
+        EXPECT_EQ(profiler.GetOption("OOGMethod", "", false), HLString("dE00"));
+        EXPECT_EQ(profiler.GetOption("ClipAbsTolerance", "", false), HLString("2"));
+        EXPECT_EQ(profiler.GetOption("ClipRelTolerance", "", false), HLString("0.1"));
+    }
+    StrandProfiler profiler;
+    HLObjectPtr<SpotColorOptimizer> optimizer(new SpotColorOptimizer(), true);
+    EXPECT_EQ(Raised([&] { StrandSetUpColorListOptimizer(profiler, *optimizer.GetPtr(), nullptr, 1); }).GetCode(),
+              ArgErr);
+
+    // The whole road: a printable colour comes back close to its Lab value.
+    StrandProfiler road;
+    road.SetOption("ProfileType", "NamedColors");
+    road.SetOption("PCSData", kColorListLab);
+    road.SetOption("CalculateDCSMode", "2");
+    road.SetRoleProfile("RefProfile", reference.GetPtr());
+    road.Calculate(nullptr);
+    const ColorListRead read = ColorListFromLcms(*road.GetProfile());
+    const Colours printed = ColorListLcmsConvert(*reference.GetPtr(), true, read.device);
+    ASSERT_EQ(printed.size(), 2u);
+    for (size_t i = 0; i < printed.size(); ++i) {
+        const HLVector a(3, HLColorTypes::kLab, printed[i][0], printed[i][1], printed[i][2]);
+        const HLVector b(3, HLColorTypes::kLab, kColorListLabValues[i][0], kColorListLabValues[i][1],
+                         kColorListLabValues[i][2]);
+        EXPECT_LT(a.Distance(b), 3.0) << i;
+    }
+}
+
+namespace {
+
+const Colours kColorListPrinted = {{20, 30, 40, 10}, {50, 20, 10, 0}, {10, 60, 20, 5}};
+
+// A named-colour profile of the device values whose targets the printer fixture prints.
+HLObjectPtr<HLICCProfile> ColorListSource(HLICCProfile& printer, const Colours& device)
+{
+    HLObjectPtr<HLICCProfile> source(new HLICCProfileAuto(), true);
+    HLObjectPtr<HLColorChart> chart(new HLColorChart(), true);
+    if (!device.empty()) {
+        chart->AddData(ColorListMatrix(HLColorTypes::kCMYK, device));
+        chart->AddData(ColorListMatrix(HLColorTypes::kLab, ColorListLcmsConvert(printer, true, device)));
+    }
+    HLSetProfileNamedColors(source.GetPtr(), chart.GetPtr());
+    return source;
+}
+
+// The targets with the second colour measured 3 too light and the third 2 too red.
+HLMatrix ColorListMeasured(HLICCProfile& printer)
+{
+    Colours lab = ColorListLcmsConvert(printer, true, kColorListPrinted);
+    lab[1][0] += 3;
+    lab[2][1] += 2;
+    return ColorListMatrix(HLColorTypes::kLab, lab);
+}
+
+ColorListRead ColorListOptimize(HLICCProfile& printer, bool withDevice)
+{
+    StrandProfilerDataProbe profiler;
+    profiler.SetOption("ProfileType", "OptimizeColors");
+    profiler.SetOption("OptimizationLimit", "0.5");
+    HLObjectPtr<HLICCProfile> source = ColorListSource(printer, kColorListPrinted);
+    profiler.SetRoleProfile("SrcProfile", source.GetPtr());
+    profiler.SetRoleProfile("DstProfile", &printer);
+    profiler.SetData(withDevice ? ColorListMatrix(HLColorTypes::kCMYK, kColorListPrinted) : HLMatrix(),
+                     ColorListMeasured(printer));
+    profiler.Calculate(nullptr);
+    EXPECT_EQ(profiler.GetOption("OOGMethod", "", false), HLString("dE00"));
+    return ColorListFromLcms(*profiler.GetProfile());
+}
+
+}  // namespace
+
+TEST(StrandProfilerOptimizeColors, MeasuredDeviationsMoveTheDeviceValues)
+{
+    HLObjectPtr<HLICCProfile> printer = HLMakePrinterFixture();
+    const Colours targets = ColorListLcmsConvert(*printer.GetPtr(), true, kColorListPrinted);
+    const ColorListRead matched = ColorListOptimize(*printer.GetPtr(), true);
+    EXPECT_EQ(matched.deviceClass, cmsSigNamedColorClass);
+    ASSERT_EQ(matched.device.size(), 3u);
+    // Measured on target: the device values stay.
+    ExpectColours({matched.device[0]}, {kColorListPrinted[0]}, 0.01);
+    // The others print the target shifted against the measured deviation.
+    const Colours printed = ColorListLcmsConvert(*printer.GetPtr(), true, matched.device);
+    EXPECT_NEAR(printed[1][0], targets[1][0] - 3, 0.6);
+    EXPECT_NEAR(printed[1][1], targets[1][1], 0.6);
+    EXPECT_NEAR(printed[2][1], targets[2][1] - 2, 0.6);
+    EXPECT_NEAR(printed[2][0], targets[2][0], 0.6);
+    // The targets themselves stay in the profile.
+    ExpectColours(matched.lab, targets, 0.01);
+
+    // Without device data of the profiler the measurements pair with the colours by order.
+    const ColorListRead byOrder = ColorListOptimize(*printer.GetPtr(), false);
+    ExpectColours(byOrder.device, matched.device, 1e-9);
+}
+
+TEST(StrandProfilerOptimizeColors, WithoutDestinationOrNamedColoursNothingIsComputed)
+{
+    HLObjectPtr<HLICCProfile> printer = HLMakePrinterFixture();
+    HLObjectPtr<HLICCProfile> named = ColorListSource(*printer.GetPtr(), kColorListPrinted);
+    HLObjectPtr<HLICCProfile> empty = ColorListSource(*printer.GetPtr(), {});
+    struct Case {
+        const char* what;
+        HLICCProfile* source;
+        HLICCProfile* destination;
+    };
+    for (const Case& c : {Case{"no destination", named.GetPtr(), nullptr},
+                          Case{"source of another class", printer.GetPtr(), printer.GetPtr()},
+                          Case{"no colours", empty.GetPtr(), printer.GetPtr()}, Case{"no source", nullptr, printer.GetPtr()}}) {
+        StrandProfiler profiler;
+        profiler.SetOption("ProfileType", "OptimizeColors");
+        if (c.source)
+            profiler.SetRoleProfile("SrcProfile", c.source);
+        if (c.destination)
+            profiler.SetRoleProfile("DstProfile", c.destination);
+        EXPECT_EQ(Raised([&] { profiler.Calculate(nullptr); }).GetCode(), ArgErr) << c.what;
+    }
+}
+
+TEST(StrandProfilerOptimizeColors, TargetsMoveToThePaperUnlessTheIntentIsAbsolute)
+{
+    using namespace HLColorTypes;
+    const HLVector dstBlack(3, kLab, 10.0, 0.0, 0.0);
+    const HLVector dstWhite(3, kLab, 95.0, 0.0, -2.0);
+    const HLVector paper(3, kLab, 92.0, 1.0, 3.0);
+    const HLMatrix targets = ColorListMatrix(kLab, {{95, 0, -2}, {50, 20, -20}, {10, 0, 0}});
+    for (const int32_t intent : {3, 18}) {
+        const HLMatrix kept = StrandPaperRelativeTargets(targets, intent, dstBlack, dstWhite, paper);
+        EXPECT_TRUE(kept.SharesBlockWith(targets)) << intent;
+    }
+    const HLMatrix moved = StrandPaperRelativeTargets(targets, 1, dstBlack, dstWhite, paper);
+    EXPECT_EQ(moved.GetColorType(), kLab);
+    for (int32_t i = 0; i < 3; ++i)
+        EXPECT_NEAR(moved.Get(i, 0), paper.At(i), 0.05) << i;
+    // The darker paper darkens the other colours too.
+    EXPECT_LT(moved.Get(0, 1), 50.0);
+    EXPECT_LT(moved.Get(0, 2), 10.0);
+}
