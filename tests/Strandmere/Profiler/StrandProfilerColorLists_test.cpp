@@ -115,14 +115,26 @@ constexpr const char* kColorListLab =
 const Colours kColorListDeviceValues = {{0, 0, 0, 0}, {100, 0, 0, 0}, {20, 30, 40, 50}};
 const Colours kColorListLabValues = {{60, 30, 50}, {40, -5, -10}};
 
+// A "NamedColors" calculation of the chart text under the key, with the mode unless null and
+// the reference unless null.
+void ColorListNamed(StrandProfiler& profiler, const char* key, const char* text, const char* mode,
+                    HLICCProfile* reference)
+{
+    profiler.SetOption("ProfileType", "NamedColors");
+    profiler.SetOption(key, text);
+    if (mode)
+        profiler.SetOption("CalculateDCSMode", mode);
+    if (reference)
+        profiler.SetRoleProfile("RefProfile", reference);
+    profiler.Calculate(nullptr);
+}
+
 }  // namespace
 
 TEST(StrandProfilerNamedColors, DeviceValuesAloneGiveANamedProfileWithoutMeasurements)
 {
     StrandProfiler profiler;
-    profiler.SetOption("ProfileType", "NamedColors");
-    profiler.SetOption("DCSData", kColorListDevice);
-    profiler.Calculate(nullptr);
+    ColorListNamed(profiler, "DCSData", kColorListDevice, nullptr, nullptr);
     const ColorListRead read = ColorListFromLcms(*profiler.GetProfile());
     EXPECT_EQ(read.deviceClass, cmsSigNamedColorClass);
     EXPECT_EQ(read.space, cmsSigCmykData);
@@ -130,6 +142,15 @@ TEST(StrandProfilerNamedColors, DeviceValuesAloneGiveANamedProfileWithoutMeasure
     ExpectColours(read.device, kColorListDeviceValues, 0.01);
     EXPECT_EQ(profiler.GetPCSData().GetWidth(), 0);
     EXPECT_EQ(profiler.GetOption("CalculateDCSMode", "unset", false), HLString("unset"));
+
+    // Data sets come without names: the colours are numbered.
+    StrandProfilerDataProbe sets;
+    sets.SetData(ColorListMatrix(HLColorTypes::kCMYK, kColorListDeviceValues), HLMatrix());
+    sets.SetOption("ProfileType", "NamedColors");
+    sets.Calculate(nullptr);
+    const ColorListRead numbered = ColorListFromLcms(*sets.GetProfile());
+    EXPECT_EQ(numbered.names, (std::vector<std::string>{"Color0", "Color1", "Color2"}));
+    ExpectColours(numbered.device, kColorListDeviceValues, 0.01);
 }
 
 TEST(StrandProfilerNamedColors, AReferenceFillsTheMissingSide)
@@ -139,11 +160,7 @@ TEST(StrandProfilerNamedColors, AReferenceFillsTheMissingSide)
     // "Rendering" is empty; the names come from "PCSData" as "DCSData" is empty.
     {
         StrandProfiler profiler;
-        profiler.SetOption("ProfileType", "NamedColors");
-        profiler.SetOption("PCSData", kColorListLab);
-        profiler.SetOption("CalculateDCSMode", "1");
-        profiler.SetRoleProfile("RefProfile", reference.GetPtr());
-        profiler.Calculate(nullptr);
+        ColorListNamed(profiler, "PCSData", kColorListLab, "1", reference.GetPtr());
         const ColorListRead read = ColorListFromLcms(*profiler.GetProfile());
         EXPECT_EQ(read.names, (std::vector<std::string>{"Orange", "Slate"}));
         EXPECT_EQ(read.space, cmsSigCmykData);
@@ -155,10 +172,7 @@ TEST(StrandProfilerNamedColors, AReferenceFillsTheMissingSide)
     // Device values only: Lab through the reference, which also becomes the profiler's data.
     {
         StrandProfiler profiler;
-        profiler.SetOption("ProfileType", "NamedColors");
-        profiler.SetOption("DCSData", kColorListDevice);
-        profiler.SetRoleProfile("RefProfile", reference.GetPtr());
-        profiler.Calculate(nullptr);
+        ColorListNamed(profiler, "DCSData", kColorListDevice, nullptr, reference.GetPtr());
         const ColorListRead read = ColorListFromLcms(*profiler.GetProfile());
         ExpectColours(read.lab, ColorListLcmsConvert(*reference.GetPtr(), true, kColorListDeviceValues), 0.3);
         EXPECT_EQ(profiler.GetPCSData().GetWidth(), 3);
@@ -169,12 +183,7 @@ TEST(StrandProfilerNamedColors, CalculateDCSModeChoosesHowDeviceValuesAreFound)
 {
     HLObjectPtr<HLICCProfile> reference = HLMakePrinterFixture();
     auto run = [&](const char* mode, StrandProfiler& profiler) {
-        profiler.SetOption("ProfileType", "NamedColors");
-        profiler.SetOption("PCSData", kColorListLab);
-        if (mode)
-            profiler.SetOption("CalculateDCSMode", mode);
-        profiler.SetRoleProfile("RefProfile", reference.GetPtr());
-        profiler.Calculate(nullptr);
+        ColorListNamed(profiler, "PCSData", kColorListLab, mode, reference.GetPtr());
     };
     StrandProfiler unknown;
     EXPECT_EQ(Raised([&] { run("5", unknown); }).GetCode(), ArgErr);
@@ -219,11 +228,7 @@ TEST(StrandProfilerNamedColors, TheSpotColorOptimizerTakesTheReferenceAndTheOpti
 
     // The whole road: a printable colour comes back close to its Lab value.
     StrandProfiler road;
-    road.SetOption("ProfileType", "NamedColors");
-    road.SetOption("PCSData", kColorListLab);
-    road.SetOption("CalculateDCSMode", "2");
-    road.SetRoleProfile("RefProfile", reference.GetPtr());
-    road.Calculate(nullptr);
+    ColorListNamed(road, "PCSData", kColorListLab, "2", reference.GetPtr());
     const ColorListRead read = ColorListFromLcms(*road.GetProfile());
     const Colours printed = ColorListLcmsConvert(*reference.GetPtr(), true, read.device);
     ASSERT_EQ(printed.size(), 2u);
@@ -342,4 +347,103 @@ TEST(StrandProfilerOptimizeColors, TargetsMoveToThePaperUnlessTheIntentIsAbsolut
     // The darker paper darkens the other colours too.
     EXPECT_LT(moved.Get(0, 1), 50.0);
     EXPECT_LT(moved.Get(0, 2), 10.0);
+}
+
+namespace {
+
+using ColorListOptions = std::vector<std::pair<const char*, const char*>>;
+
+// The test chart of the options over a small patch budget, read back by LittleCMS.
+ColorListRead ColorListChart(StrandProfiler& profiler, const ColorListOptions& options)
+{
+    profiler.SetOption("ProfileType", "TestchartColors");
+    profiler.SetOption("MinPatchCount", "40");
+    profiler.SetOption("MaxPatchCount", "60");
+    for (const auto& [key, value] : options)
+        profiler.SetOption(key, value);
+    profiler.Calculate(nullptr);
+    return ColorListFromLcms(*profiler.GetProfile());
+}
+
+double ColorListInk(const std::vector<double>& c)
+{
+    double sum = 0;
+    for (const double v : c)
+        sum += v;
+    return sum;
+}
+
+}  // namespace
+
+TEST(StrandProfilerTestchartColors, TheGeneratorWorksWithinTheBudgetAndTheInkTotal)
+{
+    StrandProfiler plain;
+    const ColorListRead chart = ColorListChart(plain, {});
+    EXPECT_EQ(chart.deviceClass, cmsSigNamedColorClass);
+    EXPECT_EQ(chart.space, cmsSigCmykData);
+    EXPECT_GE(chart.device.size(), 40u);
+    EXPECT_LE(chart.device.size(), 60u);
+    EXPECT_EQ(plain.GetOption("DCSDataType", "", false), HLString("CMYK"));
+    EXPECT_EQ(plain.GetOption("InkTotal", "", false), HLString("400"));
+    EXPECT_EQ(plain.GetOption("StripLength", "unset", false), HLString("unset"));
+
+    StrandProfiler limited;
+    const ColorListRead within = ColorListChart(limited, {{"InkTotal", "250"}});
+    double most = 0;
+    for (const auto& c : within.device)
+        most = std::max(most, ColorListInk(c));
+    EXPECT_LE(most, 250.5);
+    EXPECT_GT(most, 200.0);
+
+    // An imported "Auto" reads as 0, which switches the limit off.
+    StrandProfiler unlimited;
+    const ColorListRead free = ColorListChart(unlimited, {{"InkTotal", "Auto"}});
+    most = 0;
+    for (const auto& c : free.device)
+        most = std::max(most, ColorListInk(c));
+    EXPECT_GT(most, 300.0);
+
+    // A data type that is not a device type takes "DCSDataType".
+    StrandProfilerDataProbe rgb;
+    rgb.SetData(ColorListMatrix(HLColorTypes::kLab, {{50, 0, 0}}), HLMatrix());
+    EXPECT_EQ(ColorListChart(rgb, {{"DCSDataType", "RGB"}}).space, cmsSigRgbData);
+}
+
+TEST(StrandProfilerTestchartColors, OrderAndChannelOrderRearrangeTheChart)
+{
+    StrandProfiler plainProfiler;
+    const ColorListRead plain = ColorListChart(plainProfiler, {});
+    StrandProfiler again;
+    ExpectColours(ColorListChart(again, {{"Order", "as generated"}}).device, plain.device, 1e-9);
+
+    StrandProfiler strips;
+    const ColorListRead stripped = ColorListChart(strips, {{"Order", "strips"}});
+    EXPECT_EQ(strips.GetOption("StripLength", "", false), HLString("20"));
+    HLMatrix expected;
+    int32_t length = 20;
+    HLReorderChart(expected, ColorListMatrix(HLColorTypes::kCMYK, plain.device), length, 11, nullptr);
+    Colours expectedColours;
+    for (int32_t j = 0; j < expected.GetWidth(); ++j) {
+        const HLVector c = expected.GetCol(j);
+        expectedColours.push_back({c.At(0), c.At(1), c.At(2), c.At(3)});
+    }
+    SCOPED_TRACE("strips");
+    ExpectColours(stripped.device, expectedColours, 0.01);
+
+    StrandProfiler random;
+    Colours shuffled = ColorListChart(random, {{"Order", "Random"}}).device;
+    EXPECT_NE(shuffled, plain.device);
+    Colours sortedPlain = plain.device;
+    std::sort(sortedPlain.begin(), sortedPlain.end());
+    std::sort(shuffled.begin(), shuffled.end());
+    ExpectColours(shuffled, sortedPlain, 1e-9);
+
+    SCOPED_TRACE("channel order");
+    // The order puts generated channel 0 at place 1, 1 at 2 and 2 at 0.
+    StrandProfiler ordered;
+    const ColorListRead turned = ColorListChart(ordered, {{"ChannelOrder", "1 2 0"}});
+    Colours rotated;
+    for (const auto& c : plain.device)
+        rotated.push_back({c[2], c[0], c[1], c[3]});
+    ExpectColours(turned.device, rotated, 0.01);
 }
