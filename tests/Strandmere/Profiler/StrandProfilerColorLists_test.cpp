@@ -447,3 +447,32 @@ TEST(StrandProfilerTestchartColors, OrderAndChannelOrderRearrangeTheChart)
         rotated.push_back({c[2], c[0], c[1], c[3]});
     ExpectColours(turned.device, rotated, 0.01);
 }
+
+TEST(StrandProfilerOptimizeColors, ARelativeIntentAimsAtTheMeasuredPaper)
+{
+    HLObjectPtr<HLICCProfile> printer = HLMakePrinterFixture();
+    const Colours device = {{0, 0, 0, 0}, {20, 30, 40, 10}};
+    HLObjectPtr<HLICCProfile> source = ColorListSource(*printer.GetPtr(), device);
+    // The paper prints 3 darker than the destination's white; the other colour hits its target.
+    Colours measured = ColorListLcmsConvert(*printer.GetPtr(), true, device);
+    const Colours targets = measured;
+    measured[0][0] -= 3;
+    auto optimize = [&](const char* intent) {
+        StrandProfilerDataProbe profiler;
+        profiler.SetOption("ProfileType", "OptimizeColors");
+        profiler.SetOption("OptimizationLimit", "0.5");
+        profiler.SetOption("Rendering", intent);
+        profiler.SetRoleProfile("SrcProfile", source.GetPtr());
+        profiler.SetRoleProfile("DstProfile", printer.GetPtr());
+        profiler.SetData(ColorListMatrix(HLColorTypes::kCMYK, device), ColorListMatrix(HLColorTypes::kLab, measured));
+        profiler.Calculate(nullptr);
+        return ColorListFromLcms(*profiler.GetProfile());
+    };
+    // Absolute: the colour on target stays.
+    ExpectColours(optimize("3").device, device, 0.01);
+    // Relative to the darker paper the colour is too light now: it darkens; the paper stays.
+    const ColorListRead relative = optimize("1");
+    ExpectColours({relative.device[0]}, {device[0]}, 0.01);
+    const Colours printed = ColorListLcmsConvert(*printer.GetPtr(), true, relative.device);
+    EXPECT_LT(printed[1][0], targets[1][0] - 1.0);
+}
