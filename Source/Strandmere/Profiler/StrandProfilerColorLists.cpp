@@ -34,6 +34,24 @@ int32_t ColorListMatch(const HLMatrix& device, const HLVector& value)
     return index >= 0 && distance * distance < 1 ? index : -1;
 }
 
+// The reference's transform for the intent; PtrInvalid when the profile has none.
+HLTrafo* ColorListReferenceTrafo(HLICCProfile& reference, bool toPCS, int32_t intent)
+{
+    HLTrafo* trafo = nullptr;
+    try {
+        trafo = toPCS ? reference.CreateDeviceToPCSTrafo(intent, kHLLinkNoTable, nullptr)
+                      : reference.CreatePCSToDeviceTrafo(intent, kHLLinkNoTable, nullptr);
+    } catch (const HLError& error) {
+        if (error.GetCode() != MissingICCTag && error.GetCode() != TrafoCreationErr)
+            throw;
+    }
+    if (!trafo)
+        HLRaise(PtrInvalid, toPCS ? "reference without device-to-PCS transform"
+                                  : "reference without PCS-to-device transform",
+                StrandProfiler::kSource, 1911);
+    return trafo;
+}
+
 int32_t ColorListEmbedFlags(StrandProfiler& profiler)
 {
     return profiler.GetOption("SaveProfilerData", "0", false).ToLong() & 12;
@@ -172,17 +190,13 @@ void StrandProfiler::CalcNamedColors(HLProgress*)
 
     HLObjectPtr<HLICCProfile> reference(GetRoleProfile("RefProfile"), true);
     if (device.GetWidth() > 0 && measured.GetWidth() == 0 && reference.IsValid()) {
-        HLObjectPtr<HLTrafo> toPCS(reference->CreateDeviceToPCSTrafo(intent, kHLLinkNoTable, nullptr), true);
-        if (!toPCS.IsValid())
-            HLRaise(PtrInvalid, "reference without device-to-PCS transform", kSource, 1911);
+        HLObjectPtr<HLTrafo> toPCS(ColorListReferenceTrafo(*reference.GetPtr(), true, intent), true);
         measured = toPCS->DoTrafoMatrix(device, nullptr);
         pcsData_ = measured;
     } else if (device.GetWidth() == 0 && measured.GetWidth() > 0 && reference.IsValid()) {
         const int32_t mode = GetOption("CalculateDCSMode", "0", true).ToLong();
         if (mode == 1) {
-            HLObjectPtr<HLTrafo> toDevice(reference->CreatePCSToDeviceTrafo(intent, kHLLinkNoTable, nullptr), true);
-            if (!toDevice.IsValid())
-                HLRaise(PtrInvalid, "reference without PCS-to-device transform", kSource, 1912);
+            HLObjectPtr<HLTrafo> toDevice(ColorListReferenceTrafo(*reference.GetPtr(), false, intent), true);
             device = toDevice->DoTrafoMatrix(measured, nullptr);
         } else if (mode == 2) {
             HLObjectPtr<SpotColorOptimizer> optimizer(new SpotColorOptimizer(), true);

@@ -476,3 +476,17 @@ TEST(StrandProfilerOptimizeColors, ARelativeIntentAimsAtTheMeasuredPaper)
     const Colours printed = ColorListLcmsConvert(*printer.GetPtr(), true, relative.device);
     EXPECT_LT(printed[1][0], targets[1][0] - 1.0);
 }
+
+TEST(StrandProfilerNamedColors, AReferenceWithoutTheTransformIsRefused)
+{
+    HLObjectPtr<HLICCProfile> printer = HLMakePrinterFixture();
+    // A named-colour profile has no tables in either direction.
+    HLObjectPtr<HLICCProfile> named = ColorListSource(*printer.GetPtr(), kColorListPrinted);
+    StrandProfiler deviceOnly;
+    EXPECT_EQ(Raised([&] { ColorListNamed(deviceOnly, "DCSData", kColorListDevice, nullptr, named.GetPtr()); })
+                  .GetCode(),
+              PtrInvalid);
+    StrandProfiler labOnly;
+    EXPECT_EQ(Raised([&] { ColorListNamed(labOnly, "PCSData", kColorListLab, "1", named.GetPtr()); }).GetCode(),
+              PtrInvalid);
+}
