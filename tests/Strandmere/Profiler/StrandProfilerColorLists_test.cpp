@@ -490,3 +490,28 @@ TEST(StrandProfilerNamedColors, AReferenceWithoutTheTransformIsRefused)
     EXPECT_EQ(Raised([&] { ColorListNamed(labOnly, "PCSData", kColorListLab, "1", named.GetPtr()); }).GetCode(),
               PtrInvalid);
 }
+
+TEST(StrandProfilerOptimizeColors, NamedColoursOfOneDeviceValueShareTheirMeasurement)
+{
+    // The measurement preparation merges samples of one device value; both names keep a colour.
+    HLObjectPtr<HLICCProfile> printer = HLMakePrinterFixture();
+    const Colours device = {{20, 30, 40, 10}, {20, 30, 40, 10}, {50, 20, 10, 0}};
+    HLObjectPtr<HLICCProfile> source = ColorListSource(*printer.GetPtr(), device);
+    Colours measured = ColorListLcmsConvert(*printer.GetPtr(), true, device);
+    const Colours targets = measured;
+    measured[0][0] += 2;
+    measured[1][0] += 2;
+    StrandProfilerDataProbe profiler;
+    profiler.SetOption("ProfileType", "OptimizeColors");
+    profiler.SetOption("OptimizationLimit", "0.5");
+    profiler.SetRoleProfile("SrcProfile", source.GetPtr());
+    profiler.SetRoleProfile("DstProfile", printer.GetPtr());
+    profiler.SetData(HLMatrix(), ColorListMatrix(HLColorTypes::kLab, measured));
+    profiler.Calculate(nullptr);
+    const ColorListRead read = ColorListFromLcms(*profiler.GetProfile());
+    ASSERT_EQ(read.device.size(), 3u);
+    ExpectColours({read.device[1]}, {read.device[0]}, 1e-9);
+    ExpectColours({read.device[2]}, {device[2]}, 0.01);
+    const Colours printed = ColorListLcmsConvert(*printer.GetPtr(), true, {read.device[0]});
+    EXPECT_NEAR(printed[0][0], targets[0][0] - 2, 0.6);
+}
