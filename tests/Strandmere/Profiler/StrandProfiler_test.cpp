@@ -160,17 +160,19 @@ TEST(StrandProfiler, RoutinesNotBuiltYetStopTheCalculation)
         // The built routines stop on what is missing: the adaptation's white search and the
         // display model's search for the pure colours find no column; the printer and the direct
         // link find no data; the edit and the preview have no source profile, the merge printer
-        // no reference, the link optimiser not its three role profiles. The two corrections and
-        // the ink-limit link need neither data nor profiles.
+        // no reference, the link optimiser not its three role profiles, the colour optimiser no
+        // destination. The two corrections, the ink-limit link, the empty colour list and the
+        // test chart need neither data nor profiles.
         const std::string name = types[i].name;
-        if (name == "Correction" || name == "ChromaCorrection" || name == "InkLimitDeviceLink") {
+        if (name == "Correction" || name == "ChromaCorrection" || name == "InkLimitDeviceLink" ||
+            name == "NamedColors" || name == "TestchartColors") {
             EXPECT_NO_THROW(profiler.Calculate(nullptr)) << types[i].name;
             continue;
         }
         const int32_t expected = name == "Adaptation" || name == "Monitor"   ? IndexError
                                  : name == "Printer" || name == "DirectLink" ? DimMismatch
                                  : name == "EditProfile" || name == "PreviewProfile" || name == "OptimizeDeviceLink" ||
-                                         name == "MergePrinter"
+                                         name == "MergePrinter" || name == "OptimizeColors"
                                      ? ArgErr
                                  : name == "MergeDeviceLink" ? UnexpectedErr
                                                              : UndefProc;
