@@ -172,7 +172,11 @@ TEST(StrandProfiler, RoutinesNotBuiltYetStopTheCalculation)
                                  : name == "EditProfile" || name == "PreviewProfile" || name == "OptimizeDeviceLink" ||
                                          name == "MergePrinter"
                                      ? ArgErr
-                                     : UndefProc;
+                                 : name == "LinearizePrinter" || name == "LinearizationDeviceLink" ||
+                                         name == "InkSplitDeviceLink"
+                                     ? ArgErr
+                                 : name == "ColorSeparation" ? DimMismatch
+                                                             : UndefProc;
         EXPECT_EQ(Raised([&] { profiler.Calculate(nullptr); }).GetCode(), expected) << types[i].name;
     }
 }
