@@ -62,6 +62,48 @@ HLICCProfile* CopyProfile(const HLICCProfile& profile)
     return out;
 }
 
+// A member of a chain that takes any colour type, given the type that reaches it: the table
+// sampler feeds a part of the chain in normalised units unless the part names its input type.
+class TypedInputTrafo : public HLTrafo
+{
+public:
+    TypedInputTrafo(HLTrafo* inner, HLColorType type) : inner_(inner, false), type_(type) {}
+    int32_t GetSrcDim() const override { return HLColorTypeChannels(type_); }
+    int32_t GetDstDim(int32_t n) const override { return inner_->GetDstDim(n); }
+    HLColorType GetSrcType() const override { return type_; }
+    HLColorType GetDstType(HLColorType type) const override { return inner_->GetDstType(type); }
+    int32_t GetChannelInfo(int32_t index) override { return inner_->GetChannelInfo(index); }
+    HLVector DoTrafo(const HLVector& in) override { return inner_->DoTrafo(in); }
+
+private:
+    HLObjectPtr<HLTrafo> inner_;
+    HLColorType type_;
+};
+
+// The chain with every member of an open input type told the type it receives; other
+// transforms are returned as they are. One reference for the caller.
+HLTrafo* TypedChain(HLTrafo* trafo)
+{
+    auto* chain = static_cast<HLTrafoList*>(trafo->DynamicCast("HLTrafoList"));
+    if (!chain) {
+        trafo->AddRef();
+        return trafo;
+    }
+    HLObjectPtr<HLTrafoList> typed(new HLTrafoList(), true);
+    HLColorType type = chain->GetSrcType();
+    for (int32_t i = 0; i < chain->GetCount(); ++i) {
+        HLTrafo* member = chain->Get(i);
+        if (!HLIsKnownColorType(member->GetSrcType()) && HLIsKnownColorType(type))
+            typed->Append(new TypedInputTrafo(member, type), true);
+        else
+            typed->Append(member, false);
+        type = member->GetDstType(type);
+    }
+    HLTrafo* out = typed.Get();
+    out->AddRef();
+    return out;
+}
+
 int32_t SaveFlags(StrandProfiler& profiler)
 {
     return static_cast<int32_t>(profiler.GetOption("SaveProfilerData", "0", false).ToInt64());
@@ -133,7 +175,32 @@ int32_t DifferenceMethod(const HLString& type)
         return kDeltaDensity;
     if (type == "ISO20654")
         return kDeltaISO20654;
-    return static_cast<int32_t>(type.ToInt64());
+    return static_cast<int32_t>(type.ToDouble());
+}
+
+// The device-to-PCS transform of a role, its device side typed: a profile's table chain leaves
+// its input type open, which the data's type (else the profile's colour space) fills. One
+// reference for the caller, or null.
+HLTrafo* TypedRoleTrafo(StrandProfiler& profiler, const char* role, HLColorType dataType)
+{
+    HLObjectPtr<HLTrafo> trafo(profiler.GetRoleTrafo(role, kAbsoluteIntent, kExactChain), true);
+    if (trafo.IsValid() && !HLIsKnownColorType(trafo->GetSrcType())) {
+        HLColorType type = dataType;
+        if (!HLIsKnownColorType(type)) {
+            HLObjectPtr<HLICCProfile> profile(profiler.GetRoleProfile(role), true);
+            type = profile.IsValid() ? profile->GetColorSpace() : 0;
+        }
+        if (HLIsKnownColorType(type)) {
+            HLObjectPtr<HLTrafoList> typed(new HLTrafoList(), true);
+            typed->Append(new HLDefaultColorTrafo(type, type), true);
+            typed->Append(trafo.GetPtr(), false);
+            trafo.Set(typed.GetPtr(), false);
+        }
+    }
+    HLTrafo* out = trafo.GetPtr();
+    if (out)
+        out->AddRef();
+    return out;
 }
 
 // The type of a model's inputs: its own, else the data's when the channels agree, else the
@@ -172,7 +239,7 @@ void CalcCurves(StrandProfiler& profiler, StrandLinearizationSteps& steps, HLCol
         StrandFitCurvesToRows(curves, device, measured);
         return;
     }
-    HLObjectPtr<HLTrafo> reference(profiler.GetRoleTrafo("RefProfile", kAbsoluteIntent, kExactChain), true);
+    HLObjectPtr<HLTrafo> reference(TypedRoleTrafo(profiler, "RefProfile", device.GetColorType()), true);
     if (reference.IsValid()) {
         std::unique_ptr<HLCalcColorLinearization> calc(
             steps.NewRefLinearization(device, measured, device, reference->DoTrafoMatrix(device, nullptr)));
@@ -249,7 +316,8 @@ void StrandLinearizationSteps::SampleChain(HLICCProfileAuto& profile, HLTrafo* c
                                            HLProgress* progress)
 {
     using namespace StrandProfilerLinearizationLocal;
-    profile.SetLinkFromTrafo(chain, gridPoints, kTableEntries, kTableEntries, progress);
+    HLObjectPtr<HLTrafo> typed(TypedChain(chain), true);
+    profile.SetLinkFromTrafo(typed.GetPtr(), gridPoints, kTableEntries, kTableEntries, progress);
 }
 
 void StrandLinearizationSteps::SampleCurves(HLICCProfileAuto& profile, HLColorLinearization* curves,
@@ -387,10 +455,10 @@ void StrandCalcLinearizationDeviceLink(StrandProfiler& profiler, StrandLineariza
         limits.SetColorType(HLColorTypeForChannels(limits.GetDim()));
 
     // A source profile counts only as a conversion within one colour space.
-    HLObjectPtr<HLTrafo> source(profiler.GetRoleTrafo("SrcProfile", kAbsoluteIntent, kExactChain), true);
+    HLObjectPtr<HLTrafo> source(TypedRoleTrafo(profiler, "SrcProfile", device.GetColorType()), true);
     if (source.IsValid() && source->GetSrcType() != source->GetDstType(source->GetSrcType()))
         source.Set(nullptr, false);
-    HLObjectPtr<HLTrafo> model(profiler.GetRoleTrafo("DstProfile", kAbsoluteIntent, kExactChain), true);
+    HLObjectPtr<HLTrafo> model(TypedRoleTrafo(profiler, "DstProfile", device.GetColorType()), true);
     if (model.IsValid()) {
         if (source.IsValid())
             model.Set(new HLTrafoList(source.GetPtr(), model.GetPtr()), true);
@@ -536,6 +604,9 @@ void StrandCalcInkSplitDeviceLink(StrandProfiler& profiler, StrandLinearizationS
             split->SetOutputCurves(HLColorLinearization::FromTrafo(profiler.GetTrafo()), true);
         HLVector groups;
         groups.FromString(profiler.GetOption("InkSplitCurves", "", false));
+        // A single ink's curve replaces one of the output curves, which start as the identity.
+        if (groups.GetDim() >= 6 && !split->GetOutputCurves())
+            split->SetOutputCurves(new HLColorLinearization(split->GetDstType(0)), true);
         for (int32_t i = 0; i + 5 < groups.GetDim(); i += 6) {
             const int32_t j = static_cast<int32_t>(groups.At(i));
             const int32_t k = static_cast<int32_t>(groups.At(i + 1));
