@@ -34,9 +34,6 @@ constexpr int32_t kSmoothModel = 512;
 // The grey-balance curve types.
 constexpr int32_t kG7Curve = 0;
 constexpr int32_t kTR015Curve = 1;
-// The colour-difference methods of the tone-value linearisation.
-constexpr int32_t kDeltaDensity = 26;
-constexpr int32_t kDeltaISO20654 = 33;
 // Bits of "SaveProfilerData" that embed the measurements.
 constexpr int32_t kEmbedFlags = 4 | 8;
 
@@ -190,12 +187,7 @@ HLTrafo* TypedRoleTrafo(StrandProfiler& profiler, const char* role, HLColorType 
             HLObjectPtr<HLICCProfile> profile(profiler.GetRoleProfile(role), true);
             type = profile.IsValid() ? profile->GetColorSpace() : 0;
         }
-        if (HLIsKnownColorType(type)) {
-            HLObjectPtr<HLTrafoList> typed(new HLTrafoList(), true);
-            typed->Append(new HLDefaultColorTrafo(type, type), true);
-            typed->Append(trafo.GetPtr(), false);
-            trafo.Set(typed.GetPtr(), false);
-        }
+        trafo.Set(StrandTypedInput(trafo.GetPtr(), type), true);
     }
     HLTrafo* out = trafo.GetPtr();
     if (out)
@@ -385,6 +377,19 @@ void StrandFitCurvesToRows(HLColorLinearization* set, const HLMatrix& inputs, co
         y /= top;
         set->GetCurve(i).Fit(x, y, 0, kTableEntries);
     }
+}
+
+HLTrafo* StrandTypedInput(HLTrafo* trafo, HLColorType type)
+{
+    if (trafo && !HLIsKnownColorType(trafo->GetSrcType()) && HLIsKnownColorType(type)) {
+        auto* typed = new HLTrafoList();
+        typed->Append(new HLDefaultColorTrafo(type, type), true);
+        typed->Append(trafo, false);
+        return typed;
+    }
+    if (trafo)
+        trafo->AddRef();
+    return trafo;
 }
 
 // ---- the routines -------------------------------------------------------------------------------

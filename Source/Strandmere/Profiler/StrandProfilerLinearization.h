@@ -63,3 +63,7 @@ HLColorLinearization* StrandToneValueTargets(StrandProfiler& profiler, HLColorTy
 // the row's largest input. A row whose largest input is 0 or that has fewer than two distinct
 // inputs raises ArgErr.
 void StrandFitCurvesToRows(HLColorLinearization* set, const HLMatrix& inputs, const HLMatrix& outputs);
+// The transform with its input typed: a profile's table chain leaves its device type open, and
+// [type to type, transform] names it. A transform of a known input type, an unknown type or null
+// come back as they are. One reference for the caller.
+HLTrafo* StrandTypedInput(HLTrafo* trafo, HLColorType type);
