@@ -571,6 +571,22 @@ void StrandPrinterData(HLICCProfile& printer, double gain, HLMatrix& device, HLM
     }
 }
 
+// A profiler holding the printer fixture as its reference object and measurements of a press.
+struct StrandLinearizeFixture
+{
+    explicit StrandLinearizeFixture(double gain)
+    {
+        StrandPrinterData(*printer, gain, device, measured);
+        probe.SetData(device, measured);
+        probe.SetRoleProfile("RefProfile", printer.GetPtr());
+    }
+
+    HLObjectPtr<HLICCProfile> printer = HLMakePrinterFixture();
+    const HLBytes original = HLWriteProfileBytes(*printer, 0);
+    HLMatrix device, measured;
+    StrandProfilerDataProbe probe;
+};
+
 double StrandMaxDifference(const std::vector<std::vector<double>>& a, const std::vector<std::vector<double>>& b)
 {
     double worst = 0;
@@ -606,15 +622,10 @@ TEST(StrandLinearizePrinter, NeedsAReferenceInTheDataColourSpace)
 
 TEST(StrandLinearizePrinter, OwnPredictionsLeaveTheTablesAndTheRoleObjectAlone)
 {
-    HLObjectPtr<HLICCProfile> printer = HLMakePrinterFixture();
-    const HLBytes original = HLWriteProfileBytes(*printer, 0);
-    StrandProfilerDataProbe probe;
-    HLMatrix device, measured;
-    StrandPrinterData(*printer, 0, device, measured);
-    probe.SetData(device, measured);
-    probe.SetRoleProfile("RefProfile", printer.GetPtr());
-    StrandExpectRuns([&] { probe.CalcLinearizePrinter(nullptr); });
-    const HLBytes result = HLWriteProfileBytes(*probe.GetProfile(), 0);
+    StrandLinearizeFixture f(0);
+    StrandExpectRuns([&] { f.probe.CalcLinearizePrinter(nullptr); });
+    const HLBytes& original = f.original;
+    const HLBytes result = HLWriteProfileBytes(*f.probe.GetProfile(), 0);
 
     const auto before = StrandLcmsConvert(original, TYPE_CMYK_DBL, TYPE_Lab_DBL, 3, kStrandCMYKProbes);
     const auto after = StrandLcmsConvert(result, TYPE_CMYK_DBL, TYPE_Lab_DBL, 3, kStrandCMYKProbes);
@@ -628,28 +639,24 @@ TEST(StrandLinearizePrinter, OwnPredictionsLeaveTheTablesAndTheRoleObjectAlone)
     ASSERT_TRUE(lcms);
     const auto* white = static_cast<const cmsCIEXYZ*>(cmsReadTag(lcms.Get(), cmsSigMediaWhitePointTag));
     ASSERT_NE(white, nullptr);
-    const HLVector paper = HLColorConvert(kXYZ, measured.GetCol(0));
+    const HLVector paper = HLColorConvert(kXYZ, f.measured.GetCol(0));
     EXPECT_NEAR(white->Y * 100, paper.At(1), 0.05);
     EXPECT_NEAR(white->X * 100, paper.At(0), 0.05);
-    EXPECT_EQ(HLWriteProfileBytes(*printer, 0), original);
+    EXPECT_EQ(HLWriteProfileBytes(*f.printer, 0), original);
 }
 
 TEST(StrandLinearizePrinter, AGainingPressIsCorrectedOnceWhateverTheNumberOfRuns)
 {
-    HLObjectPtr<HLICCProfile> printer = HLMakePrinterFixture();
-    const HLBytes original = HLWriteProfileBytes(*printer, 0);
-    StrandProfilerDataProbe probe;
-    HLMatrix device, measured;
-    StrandPrinterData(*printer, 0.2, device, measured);
-    probe.SetData(device, measured);
-    probe.SetRoleProfile("RefProfile", printer.GetPtr());
+    StrandLinearizeFixture f(0.2);
+    StrandProfilerDataProbe& probe = f.probe;
+    const HLBytes& original = f.original;
     probe.SetOption("SaveProfilerData", "4");
     StrandLinearizationSteps steps;
     StrandExpectRuns([&] { StrandCalcLinearizePrinter(probe, steps, nullptr); });
     const HLBytes first = HLWriteProfileBytes(*probe.GetProfile(), 0);
     StrandExpectRuns([&] { StrandCalcLinearizePrinter(probe, steps, nullptr); });
     const HLBytes second = HLWriteProfileBytes(*probe.GetProfile(), 0);
-    EXPECT_EQ(HLWriteProfileBytes(*printer, 0), original);
+    EXPECT_EQ(HLWriteProfileBytes(*f.printer, 0), original);
 
     // The corrected profile predicts the gaining press: a 50 % cyan reads as the fixture's
     // 55 % (50 + 0.2 x 50 x 0.5).
