@@ -732,6 +732,29 @@ TEST(StrandColorSeparation, ACMYKSourceOnSevenInksUsesTheMulticolourGeneration)
     EXPECT_EQ(probe.GetOption("MultiColorGeneration", "", false), HLString("4"));
 }
 
+TEST(StrandColorSeparation, LinearisationCurvesEndTheChainSmoothedByHalf)
+{
+    HLMatrix device, measured;
+    StrandRampChart(kCMYK, 0.2, device, measured);
+    StrandProfilerDataProbe probe;
+    probe.SetData(device, measured);
+    StrandSetOptions(probe, {{"SrcSpace", "CMYK"}, {"ColorSeparationLinearization", "1"}});
+    StrandLinearizationSpy spy;
+    spy.sample = false;
+    StrandExpectRuns([&] { StrandCalcColorSeparation(probe, spy, nullptr); });
+    ASSERT_TRUE(spy.chain.IsValid());
+    auto* chain = static_cast<HLTrafoList*>(spy.chain.GetPtr());
+    EXPECT_EQ(FindTrafoByClass(chain, "HLColorSeparationBase"), nullptr);
+    auto* curves = static_cast<HLColorLinearization*>(chain->GetLast()->DynamicCast("HLColorLinearization"));
+    ASSERT_NE(curves, nullptr);
+    EXPECT_EQ(curves->GetChannelCount(), 4);
+    EXPECT_EQ(spy.inkLimitCalls, 1);
+    EXPECT_EQ(spy.smoothing, std::vector<double>{0.5});
+    // The gaining press is linearised: a 50 % request prints less ink.
+    EXPECT_LT(curves->ApplyCurves(HLVector(4, kCMYK, 50, 50, 50, 50)).At(0), 48);
+    EXPECT_EQ(probe.GetOption("InkLimitChannel", "", false), HLString("100 100 100 100"));
+}
+
 // ---- InkSplitDeviceLink -------------------------------------------------------------------------
 
 TEST(StrandInkSplitDeviceLink, ListedChannelsSplitOntoFurtherInks)
