@@ -230,6 +230,26 @@ HL_API int32_t HLDLProfiles2MCLink16(HLTrafoRef mcLink, int32_t count, const HLF
 HL_API int32_t HLDLProfiles2MCLink8(HLTrafoRef mcLink, int32_t count, const HLFileSpecRef* specs,
                                     const int32_t* qualities);
 
+/* Link profiles between two files. Source and destination may be ICC profiles or measurement
+   files (a chart's device and CIE data become that side's model; a missing file leaves the side
+   empty). Intent is the engine's rendering intent, method the link's separation method 0-18,
+   grid points the table's grid. HLLinkProfiles2Trafo hands the link out as a transform handle
+   (null in *trafo when it cannot be built); HLLinkProfiles writes it as a device-link profile
+   described by the output file's name, the intent in its header, a CMYK link of a method above 0
+   sampled through a model of its answers on the CMYK interpolation chart. HLLinkProfilesEx reads
+   two ICC profiles and writes the link that corrects a print: set 1 the source values, set 2 the
+   destination values printed for them, set 3 the CIE values measured on that print, count samples
+   each; mode must be 3. Null files give 3 before anything is read. */
+HL_API int32_t HLLinkProfiles2Trafo(HLTrafoRef* trafo, HLFileSpecRef source, HLFileSpecRef destination,
+                                    int32_t intent, int32_t method);
+HL_API int32_t HLLinkProfiles(HLFileSpecRef output, HLFileSpecRef source, HLFileSpecRef destination,
+                              int32_t gridPoints, int32_t intent, int32_t method, HLProgressProc progress,
+                              int32_t user);
+HL_API int32_t HLLinkProfilesEx(HLFileSpecRef output, HLFileSpecRef source, HLFileSpecRef destination,
+                                int32_t count, const HLVectorDataSet* set1, const HLVectorDataSet* set2,
+                                const HLVectorDataSet* set3, int32_t gridPoints, int32_t mode,
+                                HLProgressProc progress, int32_t user);
+
 #ifdef __cplusplus
 }
 #endif

@@ -186,11 +186,7 @@ StrandGridSizes StrandProfiler::GetGridSizes(HLColorType deviceType)
 
 // The routines of the profile types and the steps after them are built with their types; until
 // then a calculation that reaches one stops with UndefProc.
-void StrandProfiler::CalcLinearizePrinter(HLProgress*) { HLRaise(UndefProc, nullptr, kSource, 1302); }
 void StrandProfiler::CalcDeviceLink(HLProgress*) { HLRaise(UndefProc, nullptr, kSource, 1308); }
-void StrandProfiler::CalcLinearizationDeviceLink(HLProgress*) { HLRaise(UndefProc, nullptr, kSource, 1316); }
-void StrandProfiler::CalcInkSplitDeviceLink(HLProgress*) { HLRaise(UndefProc, nullptr, kSource, 1317); }
-void StrandProfiler::CalcColorSeparation(HLProgress*) { HLRaise(UndefProc, nullptr, kSource, 1319); }
 
 StrandMixProfiler::StrandMixProfiler() = default;
 

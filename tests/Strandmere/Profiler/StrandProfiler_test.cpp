@@ -175,6 +175,10 @@ TEST(StrandProfiler, RoutinesNotBuiltYetStopTheCalculation)
                                          name == "MergePrinter" || name == "OptimizeColors"
                                      ? ArgErr
                                  : name == "MergeDeviceLink" ? UnexpectedErr
+                                 : name == "LinearizePrinter" || name == "LinearizationDeviceLink" ||
+                                         name == "InkSplitDeviceLink"
+                                     ? ArgErr
+                                 : name == "ColorSeparation" ? DimMismatch
                                                              : UndefProc;
         EXPECT_EQ(Raised([&] { profiler.Calculate(nullptr); }).GetCode(), expected) << types[i].name;
     }
