@@ -423,11 +423,6 @@ HLTrafo* HLMakeSampleCorrectionTrafo(HLTrafo* model, const HLMatrix& device, con
     return set;
 }
 
-void HLPredictMarkedSamples(const HLMatrix&, const HLMatrix&, HLMatrix&, HLMatrix&)
-{
-    HLColorTrafoToolsLocal::Unavailable(1250);
-}
-
 HLMatrix HLFindBestChartLayout(const HLMatrix& reference, const HLMatrix& chart, int32_t rowLength)
 {
     HLMatrix best = chart;

@@ -31,9 +31,6 @@ HLTrafo* HLMakeSampleTrafo(const HLMatrix& source, const HLMatrix& destination, 
 HLTrafo* HLMakeSampleCorrectionTrafo(HLTrafo* model, const HLMatrix& device, const HLMatrix& measured);
 // Adds model-predicted samples for the corners of the device space that the data lack.
 void HLCompleteCornerSamples(HLMatrix& device, HLMatrix& measured);
-// Predictions for the marked special patches (not available yet: UndefProc).
-void HLPredictMarkedSamples(const HLMatrix& measured, const HLMatrix& device, HLMatrix& predicted,
-                            HLMatrix& reference);
 // The transform sampled at the corners of its normalised source cube, as a one-cell grid; null for null.
 HLTrafoList* HLMakeCornerModel(int32_t weightMode, HLTrafo* trafo);
 HLTrafoList* HLMakeCornerModelFromSamples(int32_t weightMode, const HLMatrix& source, const HLMatrix& destination);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "HLTestSupport.h"
 #include "HLCGATSDataBlock.h"
@@ -318,10 +320,94 @@ TEST(HLMakeSmoothSampleTrafo, RefitsOnTheRegularChartWithoutMarkedSamples)
     EXPECT_LT(worst, 0.5);
 }
 
-TEST(HLSampleTrafoSeams, UnavailableServicesSaySo)
+namespace {
+
+// The 125-patch CMY grid measured by the printer, with marks in place of three measurements.
+void MarkedChart(HLMatrix& cmy, HLMatrix& lab, const std::vector<std::pair<int32_t, double>>& marks)
 {
-    HLMatrix m;
-    EXPECT_EQ(Raised([&] { HLPredictMarkedSamples(m, m, m, m); }).GetCode(), UndefProc);
+    cmy = HLGenerateGridChart(kCMY, 5);
+    lab = HLMatrix(3, cmy.GetWidth(), kLab);
+    for (int32_t j = 0; j < cmy.GetWidth(); ++j) {
+        const HLVector c = cmy.GetCol(j);
+        lab.SetCol(j, PrinterLab(HLVector(4, kCMYK, c.At(0), c.At(1), c.At(2), 0)));
+    }
+    for (const auto& [patch, mark] : marks)
+        lab.SetCol(patch, HLVector(3, kLab, mark, 0.0, 0.0));
+}
+
+// The printer's colour of the CMY value.
+HLVector PrinterCMY(const HLVector& cmy)
+{
+    return PrinterLab(HLVector(4, kCMYK, cmy.At(0), cmy.At(1), cmy.At(2), 0));
+}
+
+}  // namespace
+
+TEST(HLSampleTrafoSeams, PredictMarkedSamplesFindsTheMarkedPatches)
+{
+    HLMatrix cmy, lab, predicted, reference;
+    // Every patch marked -2 (-1.6 rounds to it as well), in chart order.
+    MarkedChart(cmy, lab, {{31, -2}, {62, -1.6}, {93, -3}});
+    HLPredictMarkedSamples(lab, cmy, predicted, reference);
+    ASSERT_EQ(reference.GetWidth(), 2);
+    EXPECT_EQ(reference.GetColorType(), kCMY);
+    ASSERT_EQ(predicted.GetWidth(), 2);
+    for (int32_t k = 0; k < 2; ++k) {
+        const HLVector device = reference.GetCol(k);
+        EXPECT_EQ(device.At(0), cmy.Get(0, k == 0 ? 31 : 62));
+        EXPECT_EQ(device.At(2), cmy.Get(2, k == 0 ? 31 : 62));
+        EXPECT_LT((HLColorConvert(kLab, predicted.GetCol(k)) - PrinterCMY(device)).PNorm(2), 0.5) << k;
+    }
+
+    // No -2: the -3 patch with the most ink.
+    MarkedChart(cmy, lab, {{31, -3}, {124, -3}, {93, -4}});
+    reference = HLMatrix();
+    HLPredictMarkedSamples(lab, cmy, predicted, reference);
+    ASSERT_EQ(reference.GetWidth(), 1);
+    EXPECT_EQ(reference.GetCol(0).Sum(), 300);
+
+    // Only -4: their average.
+    MarkedChart(cmy, lab, {{0, -4}, {124, -4}});
+    reference = HLMatrix();
+    HLPredictMarkedSamples(lab, cmy, predicted, reference);
+    ASSERT_EQ(reference.GetWidth(), 1);
+    EXPECT_EQ(reference.Get(1, 0), 50);
+    ASSERT_EQ(predicted.GetWidth(), 1);
+    EXPECT_LT((HLColorConvert(kLab, predicted.GetCol(0)) - PrinterCMY(reference.GetCol(0))).PNorm(2), 0.5);
+
+    // A given reference is kept and predicted; without marks nothing is chosen.
+    reference = HLMatrix(HLVector(3, kCMY, 20.0, 40.0, 60.0));
+    HLPredictMarkedSamples(lab, cmy, predicted, reference);
+    ASSERT_EQ(predicted.GetWidth(), 1);
+    EXPECT_LT((HLColorConvert(kLab, predicted.GetCol(0)) - PrinterCMY(reference.GetCol(0))).PNorm(2), 0.5);
+    MarkedChart(cmy, lab, {});
+    reference = HLMatrix();
+    HLPredictMarkedSamples(lab, cmy, predicted, reference);
+    EXPECT_EQ(reference.GetWidth(), 0);
+    EXPECT_EQ(predicted.GetWidth(), 0);
+}
+
+TEST(HLSampleTrafoSeams, PredictMarkedSamplesTurnsASquareChartFirst)
+{
+    // 36 patches (6 x 6) measured in their order; the device values come turned by half a turn.
+    HLMatrix grid = HLGenerateGridChart(kCMY, 3);
+    HLMatrix cmy(3, 36, kCMY);
+    cmy.SetSubMatrix(0, 0, grid);
+    for (int32_t k = 0; k < 9; ++k)
+        cmy.SetCol(27 + k, HLVector(3, kCMY, 10.0 * k, 80.0 - 10.0 * k, 25.0));
+    HLMatrix lab(3, 36, kLab);
+    for (int32_t j = 0; j < 36; ++j)
+        lab.SetCol(j, PrinterCMY(cmy.GetCol(j)));
+    lab.SetCol(13, HLVector(3, kLab, -2.0, 0.0, 0.0));
+    HLMatrix turned, predicted, reference;
+    int32_t length = 6;
+    HLReorderChart(turned, cmy, length, 4, nullptr);
+    ASSERT_NE(turned.Get(0, 13), cmy.Get(0, 13));
+    HLPredictMarkedSamples(lab, turned, predicted, reference);
+    ASSERT_EQ(reference.GetWidth(), 1);
+    for (int32_t c = 0; c < 3; ++c)
+        EXPECT_EQ(reference.Get(c, 0), cmy.Get(c, 13)) << c;
+    EXPECT_EQ(predicted.GetWidth(), 1);
 }
 
 TEST(HLSampleTrafoSeams, FindBestChartLayoutTurnsTheGridBack)

@@ -1,9 +1,15 @@
 #include "HLColor/Utilities/HLInkModelTrafo.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
 
-#include "HLColor/HLColors.h"
 #include "HLColor/HLColorTools.h"
+#include "HLColor/HLColorTrafo.h"
+#include "HLColor/HLColorTrafoTools.h"
+#include "HLColor/HLColors.h"
+#include "HLColor/Utilities/HLTestChartGenerator.h"
+#include "HLCore/HLTemplates.h"
 #include "HLCore/HLError.h"
 #include "HLMath/HLColumnTools.h"
 #include "HLMath/HLMathTools.h"
@@ -71,4 +77,87 @@ HLVector HLInkModelTrafo::DoTrafo(const HLVector& in)
     }
     // The weights are the corner inks' normalised amounts, printed in index order.
     return cornerModel_.PrintAmounts(w, cornerModel_.GetInkCount(), HLArray<int32_t>());
+}
+
+namespace {
+
+// The matrix with one more column holding the vector.
+HLMatrix WithColumn(const HLMatrix& matrix, const HLVector& column)
+{
+    HLMatrix result(matrix.GetHeight(), matrix.GetWidth() + 1, matrix.GetColorType());
+    if (matrix.GetWidth() > 0)
+        result.SetSubMatrix(0, 0, matrix);
+    result.SetCol(matrix.GetWidth(), column);
+    return result;
+}
+
+// How many patches a chart of the channels and samples gets for a new ink; at least one per
+// corner of the new device cube. Counted in 64 bits: the generator refuses what is too many.
+int64_t NewInkPatchCount(int32_t channels, int32_t samples)
+{
+    const int64_t d = samples;
+    int64_t count;
+    if (channels <= 0)
+        count = 11;
+    else if (channels == 1)
+        count = d <= 9 ? d * d : 2 * d + 81;
+    else if (channels == 2)
+        count = static_cast<int64_t>(std::pow(static_cast<double>(d), 1.5));
+    else if (channels == 3)
+        count = 2 * d;
+    else
+        count = d + d / channels;
+    const int64_t corners = int64_t(1) << std::min(channels + 1, 40);
+    return std::max(count, corners);
+}
+
+int32_t ClampCount(int64_t count)
+{
+    return static_cast<int32_t>(std::min<int64_t>(count, INT32_MAX));
+}
+
+}  // namespace
+
+void HLAddInkToChart(HLMatrix& device, HLMatrix& colors, const HLVector& inkColor)
+{
+    if (inkColor.GetDim() == 0)
+        return;
+    const int32_t c = device.GetHeight(), d = device.GetWidth();
+    const HLColorType type = HLColorTypeForChannels(c + 1);
+    const bool measured = colors.GetWidth() > 0;
+
+    // The new ink printed over the chart's own model, following the tone of its black.
+    HLObjectPtr<HLMergeInk2ColorTrafo> model(measured ? new HLMergeInk2ColorTrafo() : nullptr, true);
+    if (measured) {
+        HLObjectPtr<HLTrafo> chartModel(HLMakeSampleTrafo(device, colors, HLSampleTrafo::kKeepSpectral | 1, 0, nullptr), true);
+        model->SetRefTrafo(chartModel.GetPtr(), false);
+        model->SetFromTrafo();
+        model->AddInk(inkColor);
+        model->SetYuleNielsenFactor(-1, HLFitYuleNielsenFactor(chartModel.GetPtr(), 0, -1, nullptr));
+        model->CalcToneCorrection(nullptr, -1, -1);
+    }
+
+    HLMatrix extended(c + 1, d, type);
+    if (d > 0) {
+        extended.SetSubMatrix(0, 0, device);
+        for (int32_t j = 0; j < d; ++j)
+            extended.GetRef(c, j) = 0;
+    }
+
+    const int64_t count = NewInkPatchCount(c, d);
+    HLTestChartGenerator generator;
+    if (measured)
+        generator.SetData(WithColumn(extended, HLChannelPrimary(type, c)),
+                          WithColumn(HLColorConvertMatrix(HLColorTypes::kLab, colors),
+                                     HLColorConvert(HLColorTypes::kLab, inkColor)));
+    HLMatrix patches = generator.Generate(type, ClampCount(count), ClampCount(count + count / 10));
+    HLMatrix none;
+    HLColorDataPair(patches, none).KeepChannelRange(c, 1, 100.1);
+    HLMatrix predictions;
+    if (measured)
+        predictions = model->DoTrafoMatrix(patches, nullptr);
+
+    device = extended;
+    HLAppendColorData(device, colors, patches, predictions);
+    HLCheckInkOrder(device, colors);
 }

@@ -1,6 +1,7 @@
 // A device model made of a chart's measured corner colours: every overprint combination of the
 // solids is one ink of a subtractive model, and a device value is split into amounts of those
-// corner inks before they are printed.
+// corner inks before they are printed. Beside it, the extension of a measured chart by one ink,
+// whose new patches are predicted by an ink model printed over the chart's own model.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -37,3 +38,10 @@ private:
     // The corner weights of one colour; evaluation is one thread at a time.
     std::vector<double> weights_;
 };
+
+// Extends the chart (one sample per column) by one ink channel of the given colour: the device
+// data gain a channel at 0, then test-chart patches that use the new ink are appended, with
+// colours predicted by the new ink printed over a model of the chart (no colours for a chart
+// without measurements). An empty ink colour changes nothing. Errors of the model builder and
+// of the test-chart generator pass through; the chart is changed only once both have run.
+void HLAddInkToChart(HLMatrix& device, HLMatrix& colors, const HLVector& inkColor);
