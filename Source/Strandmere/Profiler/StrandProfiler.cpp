@@ -187,7 +187,6 @@ StrandGridSizes StrandProfiler::GetGridSizes(HLColorType deviceType)
 // The routines of the profile types and the steps after them are built with their types; until
 // then a calculation that reaches one stops with UndefProc.
 void StrandProfiler::CalcLinearizePrinter(HLProgress*) { HLRaise(UndefProc, nullptr, kSource, 1302); }
-void StrandProfiler::CalcDeviceLink(HLProgress*) { HLRaise(UndefProc, nullptr, kSource, 1308); }
 void StrandProfiler::CalcOptimizeColors(HLProgress*) { HLRaise(UndefProc, nullptr, kSource, 1311); }
 void StrandProfiler::CalcNamedColors(HLProgress*) { HLRaise(UndefProc, nullptr, kSource, 1312); }
 void StrandProfiler::CalcTestchartColors(HLProgress*) { HLRaise(UndefProc, nullptr, kSource, 1313); }

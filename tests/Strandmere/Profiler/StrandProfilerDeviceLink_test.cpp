@@ -16,6 +16,7 @@
 #include "HLMath/HLTrafoList.h"
 #include "HLTestSupport.h"
 #include "Strandmere/Profiler/StrandProfiler.h"
+#include "StrandLinkTestSupport.h"
 #include "StrandProfilerDataProbe.h"
 
 namespace {
@@ -30,34 +31,6 @@ HLBytes StrandInkLimitLink(StrandProfiler& profiler, const StrandLinkOptions& op
         profiler.SetOption(key, value);
     profiler.Calculate(nullptr);
     return HLWriteProfileBytes(*profiler.GetProfile(), 0);
-}
-
-// The colours converted by LittleCMS through the link's table (doubles, 0-100 for inks, 0-1 for RGB).
-std::vector<std::vector<double>> StrandLinkConvert(const HLBytes& bytes, cmsUInt32Number format,
-                                                   const std::vector<std::vector<double>>& colours)
-{
-    HLLcmsProfile lcms(bytes);
-    EXPECT_TRUE(lcms);
-    if (!lcms)
-        return {};
-    EXPECT_EQ(cmsGetDeviceClass(lcms.Get()), cmsSigLinkClass);
-    cmsHTRANSFORM t = cmsCreateTransform(lcms.Get(), format, nullptr, format, INTENT_PERCEPTUAL, cmsFLAGS_NOOPTIMIZE);
-    EXPECT_NE(t, nullptr);
-    std::vector<std::vector<double>> out;
-    for (const auto& c : colours) {
-        std::vector<double> o(c.size());
-        cmsDoTransform(t, c.data(), o.data(), 1);
-        out.push_back(o);
-    }
-    cmsDeleteTransform(t);
-    return out;
-}
-
-void StrandExpectColour(const std::vector<double>& got, const std::vector<double>& expected, double tolerance)
-{
-    ASSERT_EQ(got.size(), expected.size());
-    for (size_t i = 0; i < got.size(); ++i)
-        EXPECT_NEAR(got[i], expected[i], tolerance) << "channel " << i;
 }
 
 }  // namespace

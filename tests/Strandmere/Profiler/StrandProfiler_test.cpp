@@ -170,6 +170,7 @@ TEST(StrandProfiler, RoutinesNotBuiltYetStopTheCalculation)
         const int32_t expected = name == "Adaptation" || name == "Monitor"   ? IndexError
                                  : name == "Printer" || name == "DirectLink" ? DimMismatch
                                  : name == "EditProfile" || name == "PreviewProfile" || name == "OptimizeDeviceLink" ||
+                                         name == "DeviceLink" ||
                                          name == "MergePrinter"
                                      ? ArgErr
                                      : UndefProc;
