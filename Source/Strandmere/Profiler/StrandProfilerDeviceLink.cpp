@@ -34,6 +34,8 @@ constexpr int32_t kAbsoluteIntent = 3;
 constexpr int32_t kEngineAbsoluteIntent = 18;
 constexpr int32_t kModelOnly = -3;
 constexpr int32_t kDeviceToPCS = 0;
+// The text of a role whose profile is an object.
+constexpr const char* kObjectMarker = "HLICCProfileRef";
 // The prefer-black mode of "PreferBlackTAC".
 constexpr int32_t kPreferBlackAtTotal = 2;
 // The default black-point modes of the separation.
@@ -76,6 +78,31 @@ double ExceptionRange(StrandProfiler& profiler)
 {
     const HLString text = profiler.GetOption("DLExceptionRange", HLString(), false);
     return text.IsEmpty() ? 0.01 : text.ToDouble() * 0.01;
+}
+
+// The file a role names for the profile sequence; a role set as an object names none.
+HLString SequencePath(StrandProfiler& profiler, const char* role)
+{
+    const HLString value = profiler.GetOption(role, HLString(), false);
+    return value == kObjectMarker ? HLString() : value;
+}
+
+// The transform of a role (intent 0, the table alone), its input typed by the role's profile
+// where the table leaves it open; null without one.
+HLTrafo* TypedRoleTrafo(StrandProfiler& profiler, const char* role)
+{
+    HLObjectPtr<HLTrafo> trafo(profiler.GetRoleTrafo(role, 0, kModelOnly), true);
+    HLObjectPtr<HLICCProfile> profile(trafo.IsValid() && trafo->GetSrcType() == 0 ? profiler.GetRoleProfile(role)
+                                                                                    : nullptr,
+                                      true);
+    if (profile.IsValid()) {
+        const HLColorType space = HLNormalizeColorSpaceSignature(profile->GetColorSpace());
+        HLObjectPtr<HLTrafo> typed(new HLDefaultColorTrafo(space, space), true);
+        trafo.Set(new HLTrafoList(typed.GetPtr(), trafo.GetPtr()), true);
+    }
+    if (trafo.IsValid())
+        trafo->AddRef();
+    return trafo.GetPtr();
 }
 
 // The quality level of the link: 4 - "DLQuality" when that is set, else what the grid is worth.
@@ -211,8 +238,8 @@ void StrandProfiler::CalcDeviceLink(HLProgress* progress)
     s.source.Set(GetRoleProfile("SrcProfile"), true);
     s.destination.Set(GetRoleProfile("DstProfile"), true);
     s.abstract.Set(GetRoleProfile("AbstProfile"), true);
-    HLObjectPtr<HLTrafo> dst2dst(GetRoleTrafo("Dst2DstProfile", 0, kModelOnly), true);
-    s.merge.Set(GetRoleTrafo("DLMergeProfile", 0, kModelOnly), true);
+    HLObjectPtr<HLTrafo> dst2dst(TypedRoleTrafo(*this, "Dst2DstProfile"), true);
+    s.merge.Set(TypedRoleTrafo(*this, "DLMergeProfile"), true);
     s.intent = GetRenderingOption(0);
     s.intent2 = GetOption("PerceptualCompression2", "0", false).ToLong();
     s.oogMethod = HLColorDifferenceMethodFromName(GetOption("OOGMethod", "-1", false).GetCString());
@@ -319,9 +346,8 @@ void StrandProfiler::CalcDeviceLink(HLProgress* progress)
     if (s.source.IsValid() && roleDestination.IsValid() && (s.abstract.IsValid() || abstractAbsent))
         link.AddSequenceIdentifiers(s.source.GetPtr(), s.abstract.GetPtr(), roleDestination.GetPtr());
     else
-        link.AddSequenceIdentifiersFromPaths(GetOption("SrcProfile", HLString(), false),
-                                             GetOption("AbstProfile", HLString(), false),
-                                             GetOption("DstProfile", HLString(), false));
+        link.AddSequenceIdentifiersFromPaths(SequencePath(*this, "SrcProfile"), SequencePath(*this, "AbstProfile"),
+                                             SequencePath(*this, "DstProfile"));
 
     const bool quick = s.quality <= 0 || (s.method == HLDeviceLinkMethod::kICCTrafo && dstChannels > 3) ||
                        (dstChannels <= 3 && ((s.intent >= 0 && s.intent <= 3) || s.intent == 9 || s.intent == 10));

@@ -346,6 +346,68 @@ TEST(StrandProfilerDeviceLinkType, PerceptualLinksToMarkedProfilesMapTheGamutThe
     }
 }
 
+TEST(StrandProfilerDeviceLinkType, TransformsBehindAndMergedIntoTheLink)
+{
+    // An ink limit of 300 % as a link of its own.
+    StrandProfiler limiter;
+    limiter.SetOption("ProfileType", "InkLimitDeviceLink");
+    limiter.SetOption("InkLimitMode", "clip");
+    limiter.SetOption("InkTotal", "300");
+    limiter.Calculate(nullptr);
+    HLObjectPtr<HLICCProfile> limit(new HLICCProfile(*limiter.GetProfile()), true);
+
+    StrandDeviceLinkProbe merged;
+    merged.SetRoleProfile("DLMergeProfile", limit.Get());
+    RunDeviceLink(merged, false, {{"GridA2B0", "3"}});
+    ASSERT_EQ(merged.links.size(), 1u);
+    HLTrafo* merge = merged.links[0]->GetMergeTrafo();
+    ASSERT_NE(merge, nullptr);
+    const HLVector full(4, HLColorTypes::kCMYK, 100.0, 100.0, 100.0, 100.0);
+    EXPECT_LT(merge->DoTrafo(full).Distance(HLVector(4, 0, 72.22, 63.89, 63.89, 100.0)), 0.1);
+
+    // "Dst2DstProfile" follows the link in the table.
+    StrandDeviceLinkProbe profiler;
+    profiler.SetRoleProfile("Dst2DstProfile", limit.Get());
+    RunDeviceLink(profiler, false, {{"GridA2B0", "5"}});
+    EXPECT_EQ(profiler.links[0]->GetMergeTrafo(), nullptr);
+    const auto out = StrandLinkConvert(HLWriteProfileBytes(*profiler.GetProfile(), 0), TYPE_CMYK_DBL,
+                                       {{100, 100, 100, 100}, {40, 30, 20, 10}});
+    ASSERT_EQ(out.size(), 2u);
+    StrandExpectColour(out[0], {72.22, 63.89, 63.89, 100}, 0.1);
+    StrandExpectColour(out[1], {40, 30, 20, 10}, 0.1);
+}
+
+TEST(StrandProfilerDeviceLinkType, AChartAtTheSourceIsAModelAndNoEmbeddedProfile)
+{
+    const std::string chart = TestDataFolder() + "/sample_chart.txt";
+    StrandDeviceLinkProbe profiler;
+    profiler.SetOption("ProfileType", "DeviceLink");
+    profiler.SetOption("SrcProfile", chart.c_str());
+    profiler.SetRoleProfile("DstProfile", LinkProfiles().second.Get());
+    profiler.SetOption("SaveProfiles", "3");
+    profiler.SetOption("GridA2B0", "3");
+    profiler.SetOption("Rendering", "3");
+    profiler.Calculate(nullptr);
+    ASSERT_EQ(profiler.links.size(), 1u);
+    HLTrafo* source = profiler.links[0]->GetSrcTrafo();
+    ASSERT_NE(source, nullptr);
+    // The chart's cyan patch as measured.
+    const HLVector cyan = HLColorConvert(HLColorTypes::kLab, source->DoTrafo(HLVector(4, HLColorTypes::kCMYK, 100.0, 0.0, 0.0, 0.0)));
+    EXPECT_LT(cyan.Distance(HLVector(3, HLColorTypes::kLab, 55.0, -37.0, -50.0)), 1.0);
+
+    HLLcmsProfile link(HLWriteProfileBytes(*profiler.GetProfile(), 0));
+    ASSERT_TRUE(link);
+    EXPECT_TRUE(StrandDataTagContents(link, HLICCSig("PSRC")).empty());
+    EXPECT_FALSE(StrandDataTagContents(link, HLICCSig("PDST")).empty());
+    // The sequence names the chart's file; the destination object has no file to name.
+    const auto* sequence = static_cast<const cmsSEQ*>(cmsReadTag(link.Get(), cmsSigProfileSequenceIdTag));
+    ASSERT_NE(sequence, nullptr);
+    ASSERT_EQ(sequence->n, 1u);
+    char name[256] = "";
+    cmsMLUgetASCII(sequence->seq[0].Description, cmsNoLanguage, cmsNoCountry, name, sizeof name);
+    EXPECT_STREQ(name, "sample_chart.txt");
+}
+
 TEST(StrandProfilerDeviceLinkType, MissingEndsStopTheRoutine)
 {
     for (const char* role : {"SrcProfile", "DstProfile"}) {
