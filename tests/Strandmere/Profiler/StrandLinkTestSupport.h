@@ -4,6 +4,7 @@
 
 #include <lcms2.h>
 
+#include <string>
 #include <vector>
 
 #include "HLColor/ICC/HLICCTestSupport.h"
@@ -36,3 +37,22 @@ inline void StrandExpectColour(const std::vector<double>& got, const std::vector
         EXPECT_NEAR(got[i], expected[i], tolerance) << "channel " << i;
 }
 
+// The bytes of a tag as LittleCMS reads them raw, empty when missing.
+inline std::string StrandRawTag(const HLLcmsProfile& profile, uint32_t signature)
+{
+    const cmsTagSignature sig = static_cast<cmsTagSignature>(signature);
+    const cmsUInt32Number size = cmsReadRawTag(profile.Get(), sig, nullptr, 0);
+    std::string bytes(size, '\0');
+    if (size > 0)
+        cmsReadRawTag(profile.Get(), sig, bytes.data(), size);
+    return bytes;
+}
+
+// The contents of a 'data' tag behind its type signature, reserved word and flag.
+inline std::string StrandDataTagContents(const HLLcmsProfile& profile, uint32_t signature)
+{
+    const std::string raw = StrandRawTag(profile, signature);
+    if (raw.size() < 12 || raw.compare(0, 4, "data") != 0)
+        return std::string();
+    return raw.substr(12);
+}

@@ -96,26 +96,6 @@ void RunDeviceLink(StrandDeviceLinkProbe& profiler, bool same, const StrandLinkO
     profiler.Calculate(nullptr);
 }
 
-// The bytes of a tag as LittleCMS reads them raw, empty when missing.
-std::string StrandRawTag(const HLLcmsProfile& profile, uint32_t signature)
-{
-    const cmsTagSignature sig = static_cast<cmsTagSignature>(signature);
-    const cmsUInt32Number size = cmsReadRawTag(profile.Get(), sig, nullptr, 0);
-    std::string bytes(size, '\0');
-    if (size > 0)
-        cmsReadRawTag(profile.Get(), sig, bytes.data(), size);
-    return bytes;
-}
-
-// The contents of a 'data' tag behind its type signature, reserved word and flag.
-std::string StrandDataTagContents(const HLLcmsProfile& profile, uint32_t signature)
-{
-    const std::string raw = StrandRawTag(profile, signature);
-    if (raw.size() < 12 || raw.compare(0, 4, "data") != 0)
-        return std::string();
-    return raw.substr(12);
-}
-
 size_t StrandSequenceCount(const HLLcmsProfile& profile, cmsTagSignature signature)
 {
     const auto* sequence = static_cast<const cmsSEQ*>(cmsReadTag(profile.Get(), signature));
