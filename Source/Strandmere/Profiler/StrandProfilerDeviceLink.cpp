@@ -13,6 +13,7 @@
 #include "HLColor/HLXYZTrafoBase.h"
 #include "HLColor/ICC/HLICCLinkProfiles.h"
 #include "HLColor/ICC/HLICCProfileFilters.h"
+#include "HLColor/Separation/HLAutoSeparation.h"
 #include "HLColor/Separation/HLColorSeparationBase.h"
 #include "HLColor/Separation/HLDeviceLinkAuxTrafos.h"
 #include "HLColor/Separation/HLDeviceLinkExceptions.h"
@@ -38,9 +39,6 @@ constexpr int32_t kDeviceToPCS = 0;
 constexpr const char* kObjectMarker = "HLICCProfileRef";
 // The prefer-black mode of "PreferBlackTAC".
 constexpr int32_t kPreferBlackAtTotal = 2;
-// The default black-point modes of the separation.
-constexpr int32_t kBlackPointAuto = 0;
-constexpr int32_t kBlackPointEqualCMY = 4;
 // The share of the progress for the link computation: mostly the link, unless it is quick.
 constexpr double kLinkShareSlow = 0.9;
 constexpr double kLinkShareQuick = 0.1;
@@ -283,11 +281,11 @@ void StrandProfiler::CalcDeviceLink(HLProgress* progress)
     s.quality = LinkQuality(GetOption("DLQuality", "0", false).ToLong(), grid);
 
     s.method = GetOption("DLType", "1", false).ToLong();
-    const bool equalCMY = s.method == HLDeviceLinkMethod::kInkControl || s.method == HLDeviceLinkMethod::kInkSaving ||
-                          s.method == HLDeviceLinkMethod::kInkSaving2 ||
-                          s.method == HLDeviceLinkMethod::kOverlaySeparation;
-    s.separation.Set(
-        MakeSeparation(s.inkMax, s.inkTotal, equalCMY ? kBlackPointEqualCMY : kBlackPointAuto, order.GetPtr()), true);
+    using namespace HLDeviceLinkMethod;
+    const bool equalCMY = s.method == kInkControl || s.method == kInkSaving || s.method == kInkSaving2 ||
+                          s.method == kOverlaySeparation;
+    const int32_t blackPointMode = equalCMY ? HLBlackPointModes::kEqualCMY : HLBlackPointModes::kAuto;
+    s.separation.Set(MakeSeparation(s.inkMax, s.inkTotal, blackPointMode, order.GetPtr()), true);
     s.generation.Set(CreateMultiColorGeneration("0"), true);
     s.exceptions = GetOption("DLExceptions", "0", false).ToLong();
     s.rules = ExceptionRules(*this, grid);

@@ -246,7 +246,9 @@ TEST(StrandProfilerDeviceLinkType, InkSavingIsASecondLinkOnTheDestination)
     EXPECT_EQ(second.GetMergeTrafo(), nullptr);
     // Both ends of the second link are the destination, whose black prints lighter than the source's.
     const HLVector black(4, HLColorTypes::kCMYK, 100.0, 100.0, 100.0, 100.0);
-    const auto lightness = [&](HLTrafo* trafo) { return HLColorConvert(HLColorTypes::kLab, trafo->DoTrafo(black)).At(0); };
+    const auto lightness = [&](HLTrafo* trafo) {
+        return HLColorConvert(HLColorTypes::kLab, trafo->DoTrafo(black)).At(0);
+    };
     EXPECT_NEAR(lightness(second.GetSrcTrafo()), lightness(second.GetDstTrafo()), 1e-9);
     EXPECT_GT(lightness(second.GetDstTrafo()), lightness(first.GetSrcTrafo()) + 5);
     EXPECT_NEAR(lightness(first.GetDstTrafo()), lightness(second.GetDstTrafo()), 1e-9);
@@ -372,7 +374,8 @@ TEST(StrandProfilerDeviceLinkType, AChartAtTheSourceIsAModelAndNoEmbeddedProfile
     HLTrafo* source = profiler.links[0]->GetSrcTrafo();
     ASSERT_NE(source, nullptr);
     // The chart's cyan patch as measured.
-    const HLVector cyan = HLColorConvert(HLColorTypes::kLab, source->DoTrafo(HLVector(4, HLColorTypes::kCMYK, 100.0, 0.0, 0.0, 0.0)));
+    const HLVector full(4, HLColorTypes::kCMYK, 100.0, 0.0, 0.0, 0.0);
+    const HLVector cyan = HLColorConvert(HLColorTypes::kLab, source->DoTrafo(full));
     EXPECT_LT(cyan.Distance(HLVector(3, HLColorTypes::kLab, 55.0, -37.0, -50.0)), 1.0);
 
     HLLcmsProfile link(HLWriteProfileBytes(*profiler.GetProfile(), 0));

@@ -263,12 +263,15 @@ namespace {
 
 // The mean colour difference between what the link's outputs print (2 L* too light, as measured)
 // and the expected colours of the link's inputs, both converted by LittleCMS.
-double StrandMeanPrintError(const StrandOptimizeSetup& setup, const HLBytes& link, const std::vector<HLVector>& expected)
+double StrandMeanPrintError(const StrandOptimizeSetup& setup, const HLBytes& link,
+                            const std::vector<HLVector>& expected)
 {
     using namespace HLColorTypes;
     std::vector<std::vector<double>> inputs;
-    for (int32_t i = 0; i < setup.device.GetWidth(); ++i)
-        inputs.push_back({setup.device.Get(0, i), setup.device.Get(1, i), setup.device.Get(2, i), setup.device.Get(3, i)});
+    for (int32_t i = 0; i < setup.device.GetWidth(); ++i) {
+        const HLVector c = setup.device.GetCol(i);
+        inputs.push_back({c.At(0), c.At(1), c.At(2), c.At(3)});
+    }
     const auto out = StrandLinkConvert(link, TYPE_CMYK_DBL, inputs);
     EXPECT_EQ(out.size(), inputs.size());
     double sum = 0;
@@ -362,9 +365,10 @@ TEST(StrandProfilerOptimizeLink, DataAndRulesGoWhereTheOptionsSay)
         cmsHANDLE it8 = cmsIT8LoadFromMem(nullptr, text.data(), static_cast<cmsUInt32Number>(text.size()));
         ASSERT_NE(it8, nullptr);
         EXPECT_EQ(static_cast<int32_t>(cmsIT8GetPropertyDbl(it8, "NUMBER_OF_SETS")), setup.device.GetWidth());
+        const int cyan = cmsIT8FindDataFormat(it8, "CMYK_C"), lightness = cmsIT8FindDataFormat(it8, "LAB_L");
         for (int32_t i : {0, setup.device.GetWidth() - 1}) {
-            EXPECT_NEAR(cmsIT8GetDataRowColDbl(it8, i, cmsIT8FindDataFormat(it8, "CMYK_C")), setup.device.Get(0, i), 1e-3);
-            EXPECT_NEAR(cmsIT8GetDataRowColDbl(it8, i, cmsIT8FindDataFormat(it8, "LAB_L")), setup.measured.Get(0, i), 1e-2);
+            EXPECT_NEAR(cmsIT8GetDataRowColDbl(it8, i, cyan), setup.device.Get(0, i), 1e-3);
+            EXPECT_NEAR(cmsIT8GetDataRowColDbl(it8, i, lightness), setup.measured.Get(0, i), 1e-2);
         }
         cmsIT8Free(it8);
     }
