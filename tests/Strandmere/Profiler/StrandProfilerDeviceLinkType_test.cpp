@@ -14,6 +14,7 @@
 #include "HLColor/ICC/HLICCLinkProfiles.h"
 #include "HLColor/ICC/HLICCPrinterFixture.h"
 #include "HLColor/ICC/HLICCProfile.h"
+#include "HLColor/ICC/HLICCSpecialProfiles.h"
 #include "HLColor/ICC/HLICCTestSupport.h"
 #include "HLColor/Separation/HLDeviceLinkTrafo.h"
 #include "HLIO/HLProgress.h"
@@ -389,6 +390,30 @@ TEST(StrandProfilerDeviceLinkType, AChartAtTheSourceIsAModelAndNoEmbeddedProfile
     char name[256] = "";
     cmsMLUgetASCII(sequence->seq[0].Description, cmsNoLanguage, cmsNoCountry, name, sizeof name);
     EXPECT_STREQ(name, "sample_chart.txt");
+}
+
+TEST(StrandProfilerDeviceLinkType, AnAbstractProfileJoinsTheSequenceAndKeepsTheColoursFree)
+{
+    HLObjectPtr<HLICCProfileAbst> abstract(new HLICCProfileAbst(), true);
+    HLDefaultColorTrafo same(HLColorTypes::kLab, HLColorTypes::kLab);
+    abstract->SetTrafo(&same, 5, nullptr);
+    abstract->SetDescription("abstract");
+    StrandDeviceLinkProbe profiler;
+    profiler.SetRoleProfile("AbstProfile", abstract.Get());
+    RunDeviceLink(profiler, true, {{"DLType", "8"}, {"GridA2B0", "3"}});
+    ASSERT_EQ(profiler.links.size(), 1u);
+    EXPECT_NE(profiler.links[0]->GetAbstractTrafo(), nullptr);
+    // One printing condition through an abstract profile is no reprint: no exceptions of its own.
+    EXPECT_EQ(profiler.links[0]->GetExceptionFlags(), 0);
+    EXPECT_EQ(profiler.links[0]->GetOptimisationFlags(), 0);
+    HLLcmsProfile link(HLWriteProfileBytes(*profiler.GetProfile(), 0));
+    ASSERT_TRUE(link);
+    const auto* sequence = static_cast<const cmsSEQ*>(cmsReadTag(link.Get(), cmsSigProfileSequenceIdTag));
+    ASSERT_NE(sequence, nullptr);
+    ASSERT_EQ(sequence->n, 3u);
+    char name[256] = "";
+    cmsMLUgetASCII(sequence->seq[1].Description, cmsNoLanguage, cmsNoCountry, name, sizeof name);
+    EXPECT_STREQ(name, "abstract");
 }
 
 TEST(StrandProfilerDeviceLinkType, MissingEndsStopTheRoutine)
