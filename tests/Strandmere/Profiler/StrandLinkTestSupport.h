@@ -5,9 +5,13 @@
 #include <lcms2.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "HLColor/ICC/HLICCTestSupport.h"
+
+// Option keys and values a test sets before the calculation.
+using StrandLinkOptions = std::vector<std::pair<const char*, const char*>>;
 
 // The colours converted by LittleCMS through the link's table (doubles, 0-100 for inks, 0-1 for RGB).
 inline std::vector<std::vector<double>> StrandLinkConvert(const HLBytes& bytes, cmsUInt32Number format,

@@ -26,8 +26,6 @@
 
 namespace {
 
-using StrandLinkOptions = std::vector<std::pair<const char*, const char*>>;
-
 // A link that keeps what it was given and, built, passes CMYK through: the routine's table is
 // sampled from it without the cost of a computed link.
 class StrandRecordedLink : public HLDeviceLinkTrafo
@@ -117,14 +115,17 @@ TEST(StrandProfilerDeviceLinkType, QualityProgressAndAmountsReachTheLink)
         double chroma;
     };
     const Case cases[] = {
+        // Without "DLQuality" the grid sets the level; a small grid keeps the others quick.
         {{}, 1, 0.9, 0, 100, 1.0},
-        {{{"DLQuality", "1"}}, 3, 0.9, 0, 100, 1.0},
-        {{{"DLQuality", "4"}}, 0, 0.1, 0, 100, 1.0},
+        {{{"DLQuality", "1"}, {"GridA2B0", "3"}}, 3, 0.9, 0, 100, 1.0},
+        {{{"DLQuality", "4"}, {"GridA2B0", "3"}}, 0, 0.1, 0, 100, 1.0},
         {{{"GridA2B0", "5"}}, 3, 0.9, 0, 100, 1.0},
         {{{"GridA2B0", "3"}}, 0, 0.1, 0, 100, 1.0},
-        {{{"PreferBlackTAC", "1"}, {"DLBypassBlack", "auto"}}, 1, 0.9, 2, -1, 1.0},
-        {{{"DLBypassBlack", "60"}, {"ChromaCompression", "-25"}}, 1, 0.9, 0, 60, 0.8},
-        {{{"ChromaCompression", "25"}, {"DLType", "0"}}, 1, 0.1, 0, 100, 1.25},
+        {{{"PreferBlackTAC", "1"}, {"DLBypassBlack", "auto"}, {"DLQuality", "3"}, {"GridA2B0", "3"}}, 1, 0.9, 2, -1,
+         1.0},
+        {{{"DLBypassBlack", "60"}, {"ChromaCompression", "-25"}, {"DLQuality", "3"}, {"GridA2B0", "3"}}, 1, 0.9, 0,
+         60, 0.8},
+        {{{"ChromaCompression", "25"}, {"DLType", "0"}, {"DLQuality", "3"}, {"GridA2B0", "3"}}, 1, 0.1, 0, 100, 1.25},
     };
     for (const Case& c : cases) {
         const std::string label = c.options.empty() ? std::string("defaults") : c.options[0].first;
@@ -141,7 +142,7 @@ TEST(StrandProfilerDeviceLinkType, QualityProgressAndAmountsReachTheLink)
 
     // The defaults of the other settings, the three amounts stored back.
     StrandDeviceLinkProbe profiler;
-    RunDeviceLink(profiler, false, {});
+    RunDeviceLink(profiler, false, {{"GridA2B0", "3"}});
     const StrandRecordedLink& link = *profiler.links[0].Get();
     EXPECT_EQ(link.GetMethod(), HLDeviceLinkMethod::kKeepSeparation);
     EXPECT_EQ(link.GetIntent1(), 0);

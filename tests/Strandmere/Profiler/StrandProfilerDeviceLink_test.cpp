@@ -21,8 +21,6 @@
 
 namespace {
 
-using StrandLinkOptions = std::vector<std::pair<const char*, const char*>>;
-
 // The ink-limit link of the options, written and opened by LittleCMS.
 HLBytes StrandInkLimitLink(StrandProfiler& profiler, const StrandLinkOptions& options)
 {
