@@ -161,6 +161,23 @@ TEST(StrandProfilerDeviceLinkType, QualityProgressAndAmountsReachTheLink)
     EXPECT_NE(link.GetDstInverseTrafo(), nullptr);
 }
 
+TEST(StrandProfilerDeviceLinkType, LinksToThreeChannelsAreQuickForTheColorimetricIntents)
+{
+    HLObjectPtr<HLICCProfile> display = HLMakeMatrixFixture(HLICCSig("mntr"));
+    for (const auto& [rendering, end] : {std::pair<const char*, double>{"1", 0.1}, {"10", 0.1}, {"11", 0.9}}) {
+        StrandDeviceLinkProbe profiler;
+        profiler.SetOption("ProfileType", "DeviceLink");
+        profiler.SetOption("GridA2B0", "3");
+        profiler.SetOption("DLQuality", "3");
+        profiler.SetOption("Rendering", rendering);
+        profiler.SetRoleProfile("SrcProfile", LinkProfiles().first.Get());
+        profiler.SetRoleProfile("DstProfile", display.Get());
+        profiler.Calculate(nullptr);
+        ASSERT_EQ(profiler.links.size(), 1u) << rendering;
+        EXPECT_DOUBLE_EQ(profiler.links[0]->buildEnd, end) << rendering;
+    }
+}
+
 TEST(StrandProfilerDeviceLinkType, OptionTextsAndAmountsAsTheLinkReceivesThem)
 {
     StrandDeviceLinkProbe profiler;
