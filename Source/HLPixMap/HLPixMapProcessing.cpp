@@ -160,13 +160,17 @@ void HLPixMap::MergeRows(HLPixMap* source, HLTrafo* trafo, int32_t channel, int3
 void HLPixMap::ApplyChannel(int32_t channel, double strength, int32_t mode, double operand)
 {
     ConvertFormat(0);
-    HLObjectPtr<HLTrafo> operation(new HLApplyChannelTrafo(strength, mode, operand), true);
-    // A power or a clipped sum is no straight line: they take a grid of one point per 8-bit code
-    // (4096 points for 16-bit samples); the scaling and the identity are exact on two points.
-    int32_t grid = 2;
-    if (mode == 2 || mode == 3)
-        grid = format_ == kFormat16 ? 4096 : 256;
-    HLObjectPtr<HLLinkGenericTrafo> link = PixMapUnitLink(operation.GetPtr(), 1, grid);
+    HLObjectPtr<HLApplyChannelTrafo> operation(new HLApplyChannelTrafo(strength, mode, operand), true);
+    // The scaling and the identity are straight lines, exact on a grid of two points. A power or
+    // a clipped sum is not: it goes into the link's input curves, which are tabulated finely
+    // (a grid of two points alone would draw a straight line between its ends).
+    HLObjectPtr<HLLinkGenericTrafo> link;
+    if (mode == 2 || mode == 3) {
+        link = HLObjectPtr<HLLinkGenericTrafo>(new HLLinkGenericTrafo(), true);
+        operation->BuildLink(link.GetPtr());
+    } else {
+        link = PixMapUnitLink(operation.GetPtr(), 1, 2);
+    }
     ApplyChannelTrafo(link.GetPtr(), channel);
 }
 
