@@ -193,7 +193,7 @@ void PixMapReducePoints(int32_t* out, int32_t d, const int32_t* in, int32_t s, i
         const double t = s * x - (double(std::max<int64_t>(c, 0)) + 0.5);
         const int64_t r = std::clamp<int64_t>(int64_t(std::floor(15.0 * d * t)) / d, 0, 14);
         HLResampleIntegerWeights(type, r, w, &divisor);
-        out[i] = int32_t(PixMapFourTap(w, divisor, in, s, c - 1));
+        out[i] = int32_t(PixMapFourTap(w, divisor, in, s, c));
     }
 }
 
