@@ -105,42 +105,99 @@ void PixMapCubicWeights(int32_t type, int64_t r, int64_t w[4], int64_t* divisor)
     }
 }
 
-inline int64_t PixMapFourTap(const int64_t w[4], int64_t divisor, const int32_t* in, int32_t s, int64_t j)
+// One output of a four-tap table: the clamped sample indices and the integer weights.
+struct PixMapTap
 {
-    return (w[0] * in[PixMapClampIndex(j - 1, s)] + w[1] * in[PixMapClampIndex(j, s)] +
-            w[2] * in[PixMapClampIndex(j + 1, s)] + w[3] * in[PixMapClampIndex(j + 2, s)]) /
-           divisor;
+    int32_t index[4];
+    int64_t weight[4];
+};
+
+void PixMapSetTap(PixMapTap& tap, const int64_t w[4], int64_t first, int32_t s)
+{
+    for (int32_t k = 0; k < 4; ++k) {
+        tap.index[k] = int32_t(PixMapClampIndex(first + k, s));
+        tap.weight[k] = w[k];
+    }
 }
 
-void PixMapEnlarge(int32_t* out, int32_t d, const int32_t* in, int32_t s, int32_t type)
+// A single sample at full weight.
+void PixMapSetSample(PixMapTap& tap, int64_t index, int64_t divisor, int32_t s)
 {
+    const int64_t w[4] = {0, divisor, 0, 0};
+    PixMapSetTap(tap, w, index - 1, s);
+}
+
+// The taps of the enlarging types: output i lies between the samples j - 1 and j at the
+// fraction acc / d of the running accumulator.
+int64_t PixMapEnlargeTaps(PixMapTap* taps, int32_t d, int32_t s, int32_t type)
+{
+    int64_t divisor = type == 1 ? 1 : (type == 2 ? d : 0);
     if (type == 1) {
         for (int32_t i = 0; i < d; ++i)
-            out[i] = in[std::min<int64_t>(int64_t(i) * s / d, s - 1)];
-        return;
+            PixMapSetSample(taps[i], std::min<int64_t>(int64_t(i) * s / d, s - 1), 1, s);
+        return divisor;
     }
     int64_t acc = d / 2, j = 0;
-    int64_t w[4], divisor = 1;
+    int64_t w[4];
     for (int32_t i = 0; i < d; ++i) {
-        // Output i lies between the samples j - 1 and j at the fraction acc / d.
         if (type == 2) {
-            if (j <= 0)
-                out[i] = in[0];
-            else if (j >= s)
-                out[i] = in[s - 1];
-            else if (acc == 0)
-                out[i] = in[j - 1];
-            else
-                out[i] = int32_t((acc * in[j] + (d - acc) * in[j - 1]) / d);
+            if (j <= 0 || j >= s || acc == 0) {
+                PixMapSetSample(taps[i], j <= 0 ? 0 : (j >= s ? s - 1 : j - 1), divisor, s);
+            } else {
+                const int64_t linear[4] = {0, d - acc, acc, 0};
+                PixMapSetTap(taps[i], linear, j - 2, s);
+            }
         } else {
             HLResampleIntegerWeights(type, (type == 3 ? 31 : 15) * acc / d, w, &divisor);
-            out[i] = int32_t(PixMapFourTap(w, divisor, in, s, j - 1));
+            PixMapSetTap(taps[i], w, j - 2, s);
         }
         acc += s;
         if (acc >= d) {
             acc -= d;
             ++j;
         }
+    }
+    return divisor;
+}
+
+// The taps of the cubics point-sampled at the output centres when reducing.
+int64_t PixMapPointTaps(PixMapTap* taps, int32_t d, int32_t s, int32_t type)
+{
+    int64_t w[4], divisor = 1;
+    for (int32_t i = 0; i < d; ++i) {
+        const double x = (i + 0.5) / d;
+        int64_t c = int64_t(std::floor(s * x));
+        if ((c + 0.5) / s > x)
+            --c;
+        const double t = s * x - (double(std::max<int64_t>(c, 0)) + 0.5);
+        const int64_t r = std::clamp<int64_t>(int64_t(std::floor(15.0 * d * t)) / d, 0, 14);
+        HLResampleIntegerWeights(type, r, w, &divisor);
+        PixMapSetTap(taps[i], w, c - 1, s);
+    }
+    return divisor;
+}
+
+// A line through the cache's four-tap table, filled when the cache holds none for this pass.
+void PixMapResampleTaps(HLResampleWeights& cache, int32_t* out, int32_t d, const int32_t* in, int32_t s,
+                        int32_t type)
+{
+    if (cache.taps.empty() || cache.tapType != type || cache.tapIn != s || cache.tapOut != d) {
+        cache.taps.resize(size_t(d) * sizeof(PixMapTap));
+        auto* taps = reinterpret_cast<PixMapTap*>(cache.taps.data());
+        cache.tapDivisor = d > s ? PixMapEnlargeTaps(taps, d, s, type) : PixMapPointTaps(taps, d, s, type);
+        cache.tapType = type;
+        cache.tapIn = s;
+        cache.tapOut = d;
+    }
+    const auto* taps = reinterpret_cast<const PixMapTap*>(cache.taps.data());
+    // The quotient in double precision truncates as the integer division does: the sums are
+    // exact, and a quotient is an integer exactly or at least 1 / divisor away from one.
+    const double divisor = double(cache.tapDivisor);
+    for (int32_t i = 0; i < d; ++i) {
+        const PixMapTap& t = taps[i];
+        const int64_t sum = t.weight[0] * in[t.index[0]] + t.weight[1] * in[t.index[1]] +
+                            t.weight[2] * in[t.index[2]] + t.weight[3] * in[t.index[3]];
+        out[i] = int32_t(double(sum) / divisor);
     }
 }
 
@@ -182,21 +239,6 @@ void PixMapReduceTriangle(int32_t* out, int32_t d, const int32_t* in, int32_t s)
     }
 }
 
-void PixMapReducePoints(int32_t* out, int32_t d, const int32_t* in, int32_t s, int32_t type)
-{
-    int64_t w[4], divisor = 1;
-    for (int32_t i = 0; i < d; ++i) {
-        const double x = (i + 0.5) / d;
-        int64_t c = int64_t(std::floor(s * x));
-        if ((c + 0.5) / s > x)
-            --c;
-        const double t = s * x - (double(std::max<int64_t>(c, 0)) + 0.5);
-        const int64_t r = std::clamp<int64_t>(int64_t(std::floor(15.0 * d * t)) / d, 0, 14);
-        HLResampleIntegerWeights(type, r, w, &divisor);
-        out[i] = int32_t(PixMapFourTap(w, divisor, in, s, c));
-    }
-}
-
 void PixMapReduceScaled(HLResampleWeights& cache, int32_t* out, int32_t d, const int32_t* in, int32_t s,
                         int32_t type)
 {
@@ -227,6 +269,29 @@ void PixMapReduceScaled(HLResampleWeights& cache, int32_t* out, int32_t d, const
         // allowance keeps a sum just below an integer from dropping a whole step.
         const double v = total != 0 ? sum / total : sum * r;
         out[i] = int32_t(std::trunc(v + (v >= 0 ? 1e-7 : -1e-7)));
+    }
+}
+
+// A block of count neighbouring samples of every row, gathered into one line per sample.
+template <typename T>
+void PixMapGatherBlock(const T* image, size_t stride, size_t first, size_t count, int32_t rows, int32_t* lines)
+{
+    for (int32_t y = 0; y < rows; ++y) {
+        const T* row = image + size_t(y) * stride + first;
+        for (size_t j = 0; j < count; ++j)
+            lines[j * size_t(rows) + y] = row[j];
+    }
+}
+
+// The lines back into the rows, limited to 0..top.
+template <typename T>
+void PixMapScatterBlock(const int32_t* lines, T* image, size_t stride, size_t first, size_t count, int32_t rows,
+                        int32_t top)
+{
+    for (int32_t y = 0; y < rows; ++y) {
+        T* row = image + size_t(y) * stride + first;
+        for (size_t j = 0; j < count; ++j)
+            row[j] = T(std::clamp(lines[j * size_t(rows) + y], 0, top));
     }
 }
 
@@ -280,7 +345,7 @@ void HLResampleLine(HLResampleWeights& cache, int32_t* out, int32_t d, const int
         return;
     }
     if (d > s) {
-        PixMapEnlarge(out, d, in, s, type);
+        PixMapResampleTaps(cache, out, d, in, s, type);
         return;
     }
     switch (type) {
@@ -297,7 +362,7 @@ void HLResampleLine(HLResampleWeights& cache, int32_t* out, int32_t d, const int
     case 4:
     case 5:
     case 6:
-    case 7: PixMapReducePoints(out, d, in, s, type); break;
+    case 7: PixMapResampleTaps(cache, out, d, in, s, type); break;
     default: PixMapReduceScaled(cache, out, d, in, s, type); break;
     }
 }
@@ -392,32 +457,30 @@ void HLPixMap::ResampleFrom(HLPixMap* source, int32_t filter, HLProgress* progre
     } unlockInter{ib ? inter.GetPtr() : nullptr};
     uint8_t* out = GetAllDataWrite();
     PixMapFilterUnlock unlockThis(*this);
+    // The columns go in blocks of neighbouring pixels, so that every row of the intermediate
+    // and of the result is walked once per block rather than once per column.
     const size_t stride = size_t(w) * c;
-    for (int32_t x = 0; x < w; ++x) {
-        for (int32_t k = 0; k < c; ++k) {
-            const size_t base = size_t(x) * c + k;
-            if (!ib) {
-                std::fill(line.begin(), line.begin() + std::max(sh, 0), 0);
-            } else if (wide) {
-                const auto* words = reinterpret_cast<const uint16_t*>(ib);
-                for (int32_t y = 0; y < sh; ++y)
-                    line[y] = words[base + size_t(y) * stride];
-            } else {
-                for (int32_t y = 0; y < sh; ++y)
-                    line[y] = ib[base + size_t(y) * stride];
-            }
-            HLResampleLine(cache, result.data(), h, line.data(), ib ? sh : 0, filter);
-            if (wide) {
-                auto* words = reinterpret_cast<uint16_t*>(out);
-                for (int32_t y = 0; y < h; ++y)
-                    words[base + size_t(y) * stride] = uint16_t(std::clamp(result[y], 0, top));
-            } else {
-                for (int32_t y = 0; y < h; ++y)
-                    out[base + size_t(y) * stride] = uint8_t(std::clamp(result[y], 0, top));
-            }
+    const int32_t blockPixels = 16;
+    const size_t blockSamples = size_t(blockPixels) * c;
+    std::vector<int32_t> columns(blockSamples * size_t(std::max(sh, 1))), results(blockSamples * size_t(h));
+    for (int32_t x0 = 0; x0 < w; x0 += blockPixels) {
+        const size_t first = size_t(x0) * c;
+        const size_t count = size_t(std::min(blockPixels, w - x0)) * c;
+        if (ib) {
+            if (wide)
+                PixMapGatherBlock(reinterpret_cast<const uint16_t*>(ib), stride, first, count, sh, columns.data());
+            else
+                PixMapGatherBlock(ib, stride, first, count, sh, columns.data());
         }
+        for (size_t j = 0; j < count; ++j)
+            HLResampleLine(cache, results.data() + j * size_t(h), h, columns.data() + j * size_t(sh), ib ? sh : 0,
+                           filter);
+        if (wide)
+            PixMapScatterBlock(results.data(), reinterpret_cast<uint16_t*>(out), stride, first, count, h, top);
+        else
+            PixMapScatterBlock(results.data(), out, stride, first, count, h, top);
         if (progress)
-            progress->SetProgress(0.5 + 0.5 * (x + 1) / w);
+            progress->SetProgress(0.5 + 0.5 * std::min(x0 + blockPixels, w) / w);
     }
 }
 

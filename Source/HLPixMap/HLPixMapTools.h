@@ -62,7 +62,18 @@ bool HLPixMapWriteChartImage(const HLMatrix& samples, int32_t rows, const HLFile
 struct HLResampleWeights
 {
     std::vector<double> weights;
-    void Clear() { weights.clear(); }
+    // The interpolating types' sample indices and integer weights for every output, for the
+    // type and lengths they were made for.
+    std::vector<uint8_t> taps;
+    int64_t tapDivisor = 1;
+    int32_t tapType = -1;
+    int32_t tapIn = 0;
+    int32_t tapOut = 0;
+    void Clear()
+    {
+        weights.clear();
+        taps.clear();
+    }
 };
 
 // The Mitchell-Netravali cubic filter with parameters B and C at x (0 from |x| = 2 on).

@@ -180,7 +180,8 @@ TEST(HLPixMapResample, ResampleFromReportsBothPasses)
     source.Allocate(6, 4, kGray, 1, 0, 3);
     map.Allocate(3, 8, kGray, 1, 0, 0);
     map.ResampleFrom(&source, 2, &progress);
-    ASSERT_EQ(progress.seen.size(), 4u + 3u);
+    // Four source rows, then the columns in one block of neighbouring pixels.
+    ASSERT_EQ(progress.seen.size(), 4u + 1u);
     EXPECT_EQ(progress.seen[3], 0.5);
     EXPECT_EQ(progress.seen.back(), 1.0);
     for (uint32_t v : PixResampleSamples(map))
