@@ -229,3 +229,29 @@ TEST(HLPixMapGeometry, TurnsFlipsAndTransposition)
     HLPixMap empty;
     EXPECT_EQ(Raised([&] { empty.Transpose(); }).GetCode(), FormatErr);
 }
+
+TEST(HLPixMapGeometry, FileStorageGivesTheSameResults)
+{
+    // Limit 0 puts every storage, intermediate images included, into temporary files.
+    auto run = [](uint32_t limit) {
+        HLPixMap map;
+        map.SetAllocationLimit(limit);
+        PixGeoFill(map, 23, 17, kRGB, 1);
+        map.Rotate180();
+        map.RotateRight();
+        map.Resize(30, 11, 5, nullptr);
+        map.Blur(2, 1, nullptr);
+        map.ApplyChannel(1, 1.0, 3, 2.0);
+        map.ConvertFormat(2);
+        map.FlipHorizontal();
+        HLPixMap part;
+        part.SetAllocationLimit(limit);
+        part.CopyRect(&map, 3, 2, 10, 5);
+        return std::make_pair(dynamic_cast<HLPixMapDataFile*>(part.GetData()) != nullptr, PixGeoBytes(part));
+    };
+    const auto inFiles = run(0);
+    const auto inMemory = run(1000000);
+    EXPECT_TRUE(inFiles.first);
+    EXPECT_FALSE(inMemory.first);
+    EXPECT_EQ(inFiles.second, inMemory.second);
+}
