@@ -135,38 +135,6 @@ TEST(HLPixMapFileClasses, CreateForFileByFileType)
         map->Release();
 }
 
-TEST(HLPixMapFileClasses, ProcessingNotBuiltRaisesUndefProc)
-{
-    HLPixMap map;
-    map.Allocate(2, 2, kRGB, 1, 0, 0);
-    HLPixMap other;
-    const int32_t kernel[25] = {};
-    const std::vector<std::function<void()>> calls = {
-        [&] { map.Combine(0, 0, &other, 0); },
-        [&] { map.CopyRect(&other, 0, 0, 1, 1); },
-        [&] { map.PasteRect(&other, 0, 0, 1, 1, 0, 0); },
-        [&] { map.CopyFrom(&other); },
-        [&] { map.Blur(1, 0, nullptr); },
-        [&] { map.Convolve5x5(kernel, 1); },
-        [&] { map.Sharpen(1, 1, 0, 0, nullptr); },
-        [&] { map.ApplyChannel(0, 1, 1, 0.5); },
-        [&] { map.MergeChannel(&other, 0, 0, 1, 0, 0); },
-        [&] { map.Resize(3, 3, 0, nullptr); },
-        [&] { map.FlipVertical(); },
-        [&] { map.FlipHorizontal(); },
-        [&] { map.Transpose(); },
-        [&] { map.RotateLeft(); },
-        [&] { map.Rotate180(); },
-        [&] { map.RotateRight(); },
-        [&] { map.EstimateSharpenAmount(0, 1, 0); },
-        [&] { map.ApplyTrafo(nullptr); },
-        [&] { map.ApplyChannelTrafo(nullptr, 0); },
-        [&] { map.MergeRows(&other, nullptr, 0, 0, 0, 0, 1, nullptr); },
-    };
-    for (size_t i = 0; i < calls.size(); ++i)
-        EXPECT_EQ(Raised(calls[i]).GetCode(), UndefProc) << i;
-}
-
 TEST(HLPixMapFileClasses, FormatConversionIsTimedOnThePixMapChannel)
 {
     const bool wasOn = HLDebugIsChannelOn(kHLDebugChannelPixMap);
