@@ -118,7 +118,8 @@ protected:
 TEST_F(StrandmerePluginTest, PathThatDoesNotLoadGivesNoProxy)
 {
     // A bare name is refused before the loader sees it, although the engine of that name is loaded.
-    for (const char* path : {"/nonexistent/libx.so", "libvmProfiler", "libvmProfiler.so", static_cast<const char*>(nullptr)}) {
+    const char* const paths[] = {"/nonexistent/libx.so", "libvmProfiler", "libvmProfiler.so", nullptr};
+    for (const char* path : paths) {
         SCOPED_TRACE(path ? path : "null");
         EXPECT_EQ(New(path), nullptr);
         EXPECT_NE(LastError().find("Error=26"), std::string::npos) << LastError();
