@@ -224,6 +224,11 @@ void HLPixMapPSD::LoadChannelRow(const uint8_t* pixels, int32_t channel)
 
 // ---- reading ----
 
+bool HLPixMapPSD::HasFileStorage() const
+{
+    return GetData() && HLClassNameEquals(GetData()->GetClassName(), "HLPixMapDataFile");
+}
+
 void HLPixMapPSD::Read(const HLFileSpec& spec, HLProgress* progress)
 {
     HLDebugTimerStack timer("PSD READ", 8);
@@ -368,7 +373,7 @@ void HLPixMapPSD::BeginRead(const HLFileSpec& spec)
 
 void HLPixMapPSD::ReadImage(HLProgress* progress)
 {
-    bool fileStorage = GetData() && HLClassNameEquals(GetData()->GetClassName(), "HLPixMapDataFile");
+    const bool fileStorage = HasFileStorage();
     switch (GetCompression()) {
     case 0:
         if (fileStorage)
@@ -534,7 +539,10 @@ void HLPixMapPSD::Write(const HLFileSpec& spec, HLProgress* progress)
     HLDebugTimerStack timer("PSD WRITE", 8);
     BeginWrite(spec);
     HLStream* stream = RequireStream(100);
-    if (GetWriteCompression() == 1)
+    // File storage is read one row after the other, so that its window only moves forward.
+    if (GetWriteCompression() == 1 && HasFileStorage())
+        WritePackedByRows(stream, progress);
+    else if (GetWriteCompression() == 1)
         WritePacked(stream, progress);
     else
         WriteRaw(stream, progress);

@@ -73,7 +73,8 @@ private:
     // The compression the writers use: packed only with 1-byte samples; every other code is
     // written raw.
     int32_t GetWriteCompression() const;
-    int32_t GetRowCountBytes() const { return version_ == 2 ? 4 : 2; }
+    // The pixels lie in a temporary file: the coders then go row by row.
+    bool HasFileStorage() const;
     HLStream* RequireStream(int32_t line) const;
     // One channel row of the document, decoded to exactly width samples in rowBuffer_.
     void ReadChannelRow(int32_t channel, int32_t row);
