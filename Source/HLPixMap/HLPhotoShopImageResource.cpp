@@ -4,8 +4,14 @@
 #include <cmath>
 #include <cstring>
 
+#include "HLColor/HLChannelNames.h"
+#include "HLColor/HLColors.h"
+#include "HLColor/ICC/HLICCNumericTags.h"
+#include "HLColor/ICC/HLICCProfile.h"
 #include "HLCore/HLError.h"
+#include "HLCore/HLTemplates.h"
 #include "HLIO/HLStream.h"
+#include "HLPixMap/HLPixMapPSD.h"
 
 namespace HLPSImageResourceLocal {
 
@@ -346,4 +352,125 @@ void HLPhotoShopImageResource::WriteChannelSettingsBlock(int32_t id, const std::
     }
     int32_t index = FindOrAddBlock(id, "Alpha Channel Settings");
     blocks_[size_t(index)].data = std::move(data);
+}
+
+// ---- channel information from a profile ----
+
+namespace HLPSImageResourceLocal {
+
+struct ColorantSource
+{
+    HLColorantTableTag* table = nullptr;
+    uint32_t colorType = 0;
+};
+
+ColorantSource FindColorants(HLICCProfileBasic* profile)
+{
+    ColorantSource source;
+    if (!profile)
+        return source;
+    const bool link = profile->GetDeviceClass() == HLICCSig("link");
+    HLICCTag* tag = profile->FindTag(HLICCSig(link ? "clot" : "clrt"), true);
+    source.table = tag ? dynamic_cast<HLColorantTableTag*>(tag) : nullptr;
+    source.colorType = link ? HLColorTypes::kLab : profile->GetPCS();
+    return source;
+}
+
+bool IsMultichannelDocument(HLPixMap* map)
+{
+    auto* document = dynamic_cast<HLPixMapPSD*>(map->DynamicCast("HLPixMapPSD"));
+    return document && document->GetDocumentMode() == 7;
+}
+
+HLPSChannelSettings ColorantRecord(const ColorantSource& source, int32_t index)
+{
+    HLPSChannelSettings record;
+    HLVectorToPSColor(record.color, source.table->GetColor(index, source.colorType));
+    record.opacity = 0;
+    record.kind = 2;
+    return record;
+}
+
+HLPhotoShopImageResource* ResourcesOf(HLPixMap* map)
+{
+    if (auto* resources = dynamic_cast<HLPhotoShopImageResource*>(map->GetImageResources()))
+        return resources;
+    HLObjectPtr<HLPhotoShopImageResource> created(new HLPhotoShopImageResource, true);
+    map->SetImageResources(created.GetPtr(), false);
+    return created.GetPtr();
+}
+
+void AppendColorants(const ColorantSource& source, HLPixMap* map, HLArray<HLString>& names,
+                     std::vector<HLPSChannelSettings>& settings)
+{
+    for (int32_t i = IsMultichannelDocument(map) ? 0 : 4; i < source.table->GetCount(); ++i) {
+        names.Add(source.table->GetName(i));
+        settings.push_back(ColorantRecord(source, i));
+    }
+}
+
+}  // namespace HLPSImageResourceLocal
+
+void HLPixMapSetChannelInfoFromProfile(HLICCProfileBasic* profile, HLPixMap* map, bool force)
+{
+    using namespace HLPSImageResourceLocal;
+    if (!map || (!force && !HLIsMultiColorType(map->GetColorType())))
+        return;
+    ColorantSource source = FindColorants(profile);
+    if (!source.table)
+        return;
+    HLPhotoShopImageResource* resources = ResourcesOf(map);
+    HLArray<HLString> names;
+    std::vector<HLPSChannelSettings> settings;
+    AppendColorants(source, map, names, settings);
+    resources->SetChannelNames(names);
+    resources->SetChannelSettings(settings);
+}
+
+void HLPixMapSetChannelInfo(HLICCProfileBasic* profile, HLPixMap* map, bool force, const HLChannelNames& names,
+                            HLPhotoShopImageResource* existing)
+{
+    using namespace HLPSImageResourceLocal;
+    if (!map || (!force && !HLIsMultiColorType(map->GetColorType())))
+        return;
+    ColorantSource source = FindColorants(profile);
+    if (!source.table && names.GetCount() == 0)
+        return;
+    HLArray<HLString> outNames;
+    std::vector<HLPSChannelSettings> outSettings;
+    if (names.GetCount() > 0) {
+        HLArray<HLString> oldNames;
+        std::vector<HLPSChannelSettings> oldSettings;
+        if (existing) {
+            oldNames = existing->GetChannelNames();
+            oldSettings = existing->GetChannelSettings();
+        }
+        int32_t first = 0;
+        if (!IsMultichannelDocument(map)) {
+            if (names.IsCMYKBased(true))
+                first = 4;
+            else if (names.IsRGBBased(true))
+                first = 3;
+        }
+        for (int32_t i = first; i < names.GetCount(); ++i) {
+            HLString name = names.GetName(i);
+            outNames.Add(name);
+            int32_t colorant = source.table ? source.table->FindName(name) : -1;
+            if (colorant >= 0) {
+                outSettings.push_back(ColorantRecord(source, colorant));
+                continue;
+            }
+            int32_t k = oldNames.IndexOf(name);
+            if (k < 0 || size_t(k) >= oldSettings.size())
+                break;
+            outSettings.push_back(oldSettings[size_t(k)]);
+        }
+    } else {
+        AppendColorants(source, map, outNames, outSettings);
+    }
+    if (size_t(outNames.GetCount()) != outSettings.size())
+        return;
+    HLPhotoShopImageResource* resources = ResourcesOf(map);
+    resources->SetChannelNames(outNames);
+    resources->SetChannelSettings(outSettings);
 }

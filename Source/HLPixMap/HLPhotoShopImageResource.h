@@ -93,3 +93,18 @@ private:
 
     std::vector<Block> blocks_;
 };
+
+class HLChannelNames;
+class HLICCProfileBasic;
+class HLPixMap;
+
+// Names and display records of a pixel map's spot channels from the profile's colorant table
+// ('clot' of a link, with Lab colours, else 'clrt' with PCS colours). Unless force is set only a
+// multi-colour map is changed; the four process colorants are skipped unless the map is a
+// multichannel Photoshop document.
+void HLPixMapSetChannelInfoFromProfile(HLICCProfileBasic* profile, HLPixMap* map, bool force);
+// The same for the given channel names, leading process names skipped; a name the table does
+// not know takes its record from the existing resources, and the first name found in neither
+// ends the list. Nothing is written unless every name has a record.
+void HLPixMapSetChannelInfo(HLICCProfileBasic* profile, HLPixMap* map, bool force, const HLChannelNames& names,
+                            HLPhotoShopImageResource* existing);
