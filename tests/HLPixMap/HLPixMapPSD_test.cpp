@@ -472,3 +472,26 @@ TEST(HLPixMapPSD, RegisteredByName)
     EXPECT_EQ(map->GetVersion(), 1);
     map->Release();
 }
+
+TEST(HLPixMapPSD, ForeignPackedDocumentWithLayerSection)
+{
+    // CMYK 2 x 1, packed, 300 dpi, with a layer section to skip: laid out by hand after the
+    // public description of the format (planes hold 255 - ink; rows are PackBits).
+    Doc res;
+    res.Raw({'8', 'B', 'I', 'M'}).U16(1005).U16(0).U32(16).U32(300 << 16).U16(1).U16(2).U32(300 << 16).U16(1).U16(2);
+    Doc doc = Doc::Header(4, 1, 2, 8, 4).U32(0).U32(uint32_t(res.b.size())).Raw(res.b);
+    doc.U32(12).Raw({0, 0, 0, 8, 0, 1, 0, 0, 0, 0, 0, 0}).U16(1);
+    doc.U16(3).U16(3).U16(2).U16(3);
+    doc.Raw({1, 0, 255}).Raw({1, 255, 127}).Raw({0xFF, 255}).Raw({1, 255, 191});
+    HLObjectPtr<HLPixMapPSD> map = ReadBytes(doc.b, "foreign.psd");
+    EXPECT_EQ(map->GetColorType(), kCMYK);
+    EXPECT_EQ(map->GetResolutionX(), 300.0);
+    EXPECT_EQ(map->GetResolutionY(), 300.0);
+    HLVector first = map->GetPixel(0, 0);
+    HLVector second = map->GetPixel(1, 0);
+    const double expected[2][4] = {{100, 0, 0, 0}, {0, 50.2, 0, 25.1}};
+    for (int32_t i = 0; i < 4; ++i) {
+        EXPECT_NEAR(first.Get(i), expected[0][i], 0.05) << i;
+        EXPECT_NEAR(second.Get(i), expected[1][i], 0.05) << i;
+    }
+}
