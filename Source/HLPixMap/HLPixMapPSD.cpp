@@ -510,19 +510,22 @@ void HLPixMapPSD::ConvertIndexed()
 {
     if (documentMode_ != 2 || colorTable_.size() != 768)
         return;
-    const uint64_t n = uint64_t(GetWidth()) * uint64_t(GetHeight());
-    HLObjectPtr<HLPixMapData> rgb(NewPixelData(3 * n, -1), true);
-    const uint8_t* grey = GetAllData();
-    std::vector<uint8_t> indices(grey, grey + n);
-    Unlock();
-    uint8_t* out = rgb->LockWrite(0, 3 * n);
-    for (uint64_t i = 0; i < n; ++i) {
-        uint8_t index = static_cast<uint8_t>(255 - indices[size_t(i)]);
-        out[3 * i] = colorTable_[index];
-        out[3 * i + 1] = colorTable_[256 + index];
-        out[3 * i + 2] = colorTable_[512 + index];
+    // Row by row, so that neither storage is locked whole.
+    const uint64_t w = uint64_t(GetWidth());
+    HLObjectPtr<HLPixMapData> rgb(NewPixelData(3 * w * uint64_t(GetHeight()), -1), true);
+    std::vector<uint8_t> grey(size_t(w), 0);
+    for (int32_t y = 0; y < GetHeight(); ++y) {
+        std::memcpy(grey.data(), GetRowData(y), grey.size());
+        Unlock();
+        uint8_t* out = rgb->LockWrite(3 * w * uint64_t(y), 3 * w);
+        for (size_t x = 0; x < grey.size(); ++x) {
+            const uint8_t index = static_cast<uint8_t>(255 - grey[x]);
+            out[3 * x] = colorTable_[index];
+            out[3 * x + 1] = colorTable_[256 + index];
+            out[3 * x + 2] = colorTable_[512 + index];
+        }
+        rgb->Unlock();
     }
-    rgb->Unlock();
     SetSize(GetWidth(), GetHeight(), HLColorTypes::kRGB, 0);
     SetData(rgb.GetPtr(), false, 0);
 }
@@ -618,6 +621,8 @@ void HLPixMapPSD::BeginWrite(const HLFileSpec& spec)
         WriteLength(stream, version_, 0);
     }
     HLStreamWriteShort(stream, uint16_t(GetWriteCompression()), kHLBigEndian);
+    // Rows that no strip writes keep the count 0.
+    rowCounts_.assign(size_t(GetChannels()) * size_t(GetHeight()), 0);
     SetStream(stream);
 }
 

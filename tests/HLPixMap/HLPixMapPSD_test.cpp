@@ -237,6 +237,13 @@ TEST(HLPixMapPSD, ModesAndColourTypes)
     EXPECT_EQ(rgb->GetColorType(), kRGB);
     EXPECT_EQ(rgb->GetFormat(), 1);
     EXPECT_EQ(AllBytes(*rgb), (Bytes{3, 252, 1, 200, 55, 100}));
+    {
+        DefaultLimitRestorer restore;
+        HLPixMap::SetDefaultAllocationLimit(0);
+        HLObjectPtr<HLPixMapPSD> onFile = ReadBytes(indexed.b, "indexed_file.psd");
+        EXPECT_STREQ(onFile->GetData()->GetClassName(), "HLPixMapDataFile");
+        EXPECT_EQ(AllBytes(*onFile), (Bytes{3, 252, 1, 200, 55, 100}));
+    }
     Doc shortPalette = Doc::Header(1, 1, 2, 8, 2).U32(6).Raw({1, 2, 3, 4, 5, 6}).U32(0).U32(0).U16(0).Raw({3, 200});
     HLObjectPtr<HLPixMapPSD> grey = ReadBytes(shortPalette.b, "indexed_short.psd");
     EXPECT_EQ(grey->GetColorType(), kGray);
