@@ -10,13 +10,13 @@ extern const HLStaticsArea kHLICCStatics;
 extern const HLStaticsArea kHLUtilitiesStatics;
 extern const HLStaticsArea kHLPDFStatics;
 extern const HLStaticsArea kHLProfilerStatics;
-extern const HLStaticsArea kHLPixMapPSDStatics;
+extern const HLStaticsArea kHLPixMapStatics;
 
 namespace {
 
 constinit const HLStaticsArea* const kEngineAreas[] = {
     &kHLCoreStatics, &kHLIOStatics, &kHLToolsStatics, &kHLMathStatics, &kHLMeasCoStatics, &kHLICCStatics, &kHLUtilitiesStatics, &kHLPDFStatics,
-    &kHLProfilerStatics, &kHLPixMapPSDStatics,
+    &kHLProfilerStatics, &kHLPixMapStatics,
 };
 
 }  // namespace
