@@ -2,6 +2,8 @@
 // deep copy, new indirect objects for what the references lead to. Names are interned again in
 // the target's table, since a name of another document is only valid as long as that one.
 #include "HLCore/HLError.h"
+#include "HLIO/HLBuffer.h"
+#include "HLIO/HLStream.h"
 #include "HLPDF/PDFComplexObject.h"
 #include "HLPDF/PDFDoc.h"
 
@@ -95,6 +97,25 @@ PDFObj PDFDoc::CopyDirect(const PDFObj& value, bool deep, bool strict, bool copy
             if (data)
                 data->Release();
             throw;
+        }
+        // A stream made here whose length the writer has yet to fill in stands for all of its
+        // data: so does the copy, whose Length would otherwise copy nothing.
+        const PDFStream* body = static_cast<const PDFStream*>(value.GetBody(true));
+        if (data && body->IsMadeInMemory() && value.GetStreamDict().GetInt(PDFPredefinedName(kPDFName_Length), 0) < 0) {
+            HLBuffer* buffer = new HLBuffer();
+            try {
+                buffer->SetMode(3);
+                HLCopyStream(data, buffer, 0, 1024);
+                buffer->Seek(0, kHLSeekStart);
+            } catch (...) {
+                buffer->Release();
+                data->Release();
+                throw;
+            }
+            data->Release();
+            NewStream(out, false, buffer, true, 0, true, dict, false, PDFObj(), -1, false);
+            static_cast<PDFStream*>(out.GetBody(true))->SetMadeInMemory(true);
+            return out;
         }
         // The dictionary is a fresh copy owned here already; copying it once more would copy
         // again what its references lead to.
