@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -322,7 +323,7 @@ private:
     PDFNameContext* names_ = nullptr;
     int64_t lastSectionOffset_ = 0;
     int32_t objectLimit_ = kMaxObjectNumber + 1;
-    std::vector<int64_t> sectionOffsets_;
+    std::set<int64_t> sectionOffsets_;
     // The object streams being loaded, innermost last.
     std::vector<int32_t> loadingStreams_;
     bool resetting_ = false;

@@ -23,6 +23,7 @@ constexpr int32_t kStartXRefLength = 9;
 constexpr int32_t kMinObjectLimit = 100000;
 constexpr int32_t kMaxVersionLength = 100;
 constexpr int32_t kMaxFieldWidth = 8;
+constexpr int32_t kMaxObjectStreamNesting = 32;
 
 [[noreturn]] void Raise(int32_t number, const char* message, int32_t line)
 {
@@ -397,9 +398,8 @@ int64_t PDFDoc::PrevOffset(const PDFObj& trailer)
 
 void PDFDoc::EnterSection(int64_t offset)
 {
-    if (std::find(sectionOffsets_.begin(), sectionOffsets_.end(), offset) != sectionOffsets_.end())
+    if (!sectionOffsets_.insert(offset).second)
         PDFDocXRefLocal::Raise(kPDFErrSyntax, "Cross-reference loop", 1700);
-    sectionOffsets_.push_back(offset);
 }
 
 void PDFDoc::CheckObjectNumber(int64_t number, int64_t minimum) const
@@ -433,6 +433,17 @@ void PDFDoc::LoadObjectStream(int32_t number)
         text.Format("Object stream %d contains itself", number);
         Raise(kPDFErrSyntax, text.GetCString(), 1900);
     }
+    // An object read from an object stream is never a stream, so an object stream said to lie in
+    // one cannot be read; a chain of them would otherwise be followed down the stack.
+    const PDFObjectEntry& own = EntryAt(number);
+    if (!(own.flags & kPDFEntryInMemory) && (own.flags & kPDFEntryInFile) && own.objectStream >= 1) {
+        HLString text;
+        text.Format("Object stream %d contains itself", number);
+        Raise(kPDFErrSyntax, own.objectStream == number ? text.GetCString() : "Type is not ObjStm", 1905);
+    }
+    // Lengths held in further object streams nest loads too.
+    if (loadingStreams_.size() >= static_cast<size_t>(kMaxObjectStreamNesting))
+        Raise(kPDFErrSyntax, "Object streams nested too deeply", 1907);
     loadingStreams_.push_back(number);
     struct Leave
     {

@@ -267,6 +267,7 @@ TEST(PDFDocXRef, ObjectStreams)
         {build("/Type /ObjStm /N 3 /First -14", pairs + objects, 5), "Invalid ObjStm"},
         {build("/Type /ObjStm " + first, pairs + objects, 5), "Entry \"N\" not found or null - expected: int"},
         {build("/Type /ObjStm /N 3 " + first, pairs + objects, 2), "Object stream 2 contains itself"},
+        {build("/Type /ObjStm /N 3 /Length 3 0 R " + first, pairs + objects, 5), "Object stream 5 contains itself"},
     };
     for (const auto& [bytes, message] : bad) {
         PDFDoc damaged;

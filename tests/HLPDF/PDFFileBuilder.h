@@ -29,11 +29,12 @@ public:
         return offset;
     }
 
-    // A stream object; Length is added to the dictionary's entries.
+    // A stream object; Length is added to the dictionary's entries unless they hold one.
     int64_t Stream(int32_t number, const std::string& entries, const std::string& data)
     {
-        return Object(number, "<< " + entries + " /Length " + std::to_string(data.size()) + " >>\nstream\n" + data +
-                                  "\nendstream");
+        const std::string length =
+            entries.find("/Length") == std::string::npos ? " /Length " + std::to_string(data.size()) : "";
+        return Object(number, "<< " + entries + length + " >>\nstream\n" + data + "\nendstream");
     }
 
     // A table line of an object added before.
