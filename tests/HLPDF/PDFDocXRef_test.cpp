@@ -456,3 +456,20 @@ TEST(PDFDocXRef, FilesMadeByIndependentTools)
     }
     std::remove((base + ".pdf").c_str());
 }
+
+TEST(PDFDocXRef, RequiredEntriesByKind)
+{
+    PDFDoc doc;
+    PDFObj dict;
+    doc.NewDict(dict, false, 2);
+    dict.Set(doc.GetName("Size"), PDFObj(3.0f));
+    PDFObj array;
+    doc.NewArray(array, true, 0);
+    dict.Set(doc.GetName("W"), array);
+    const PDFObj found = PDFGetRequiredEntry(dict, doc.GetName("W"), kPDFArray);
+    EXPECT_TRUE(found.IsRef());
+    EXPECT_STREQ(Raised([&] { PDFGetRequiredEntry(dict, doc.GetName("Size"), kPDFInteger); }).GetDetail(),
+                 "Entry \"Size\" has type real - expected: int");
+    EXPECT_STREQ(Raised([&] { PDFGetRequiredEntry(dict, doc.GetName("N"), kPDFInteger); }).GetDetail(),
+                 "Entry \"N\" not found or null - expected: int");
+}
