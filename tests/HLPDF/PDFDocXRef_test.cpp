@@ -379,6 +379,21 @@ bool RunQuietly(const std::string& command)
     return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
 }
 
+// Opens the bytes normally and by the repair scan and reads the pages: any outcome but an HLError
+// or success fails the test (a crash or a hang shows as one anyway).
+void OpenDamaged(PDFDoc& doc, const std::string& bytes)
+{
+    for (const bool repair : {false, true}) {
+        try {
+            OpenText(doc, bytes, false, repair);
+            PagesOf(doc);
+            for (int32_t n = 1; n < doc.GetObjectCount(); ++n)
+                doc.GetObject(n);
+        } catch (const HLError&) {
+        }
+    }
+}
+
 // Every entry qpdf lists for the file, as "n/g: in file at offset" or "n/g: in stream s at index".
 std::map<int32_t, std::string> QpdfEntries(const std::string& path)
 {
@@ -444,6 +459,15 @@ TEST(PDFDocXRef, FilesMadeByIndependentTools)
         EXPECT_GE(listed.size(), 4u) << suffix;
         EXPECT_EQ(OurEntries(doc), listed) << suffix;
         if (suffix == "-os") {
+            // Every truncation, and every byte overwritten by a digit, opens or fails cleanly.
+            // One document opened again and again, as a caller may.
+            PDFDoc damagedDoc;
+            for (size_t n = 0; n < bytes.size(); ++n) {
+                OpenDamaged(damagedDoc, bytes.substr(0, n));
+                std::string damaged = bytes;
+                damaged[n] = '9';
+                OpenDamaged(damagedDoc, damaged);
+            }
             EXPECT_NE(bytes.find("/Type /XRef"), std::string::npos);
             EXPECT_NE(bytes.find("/Predictor 12"), std::string::npos);
             EXPECT_TRUE(doc.GetObjectStreamNumber(3) > 0);
