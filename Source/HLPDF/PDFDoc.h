@@ -195,8 +195,8 @@ public:
     void NewString(PDFObj& out, bool indirect, const HLString& text);
     void NewString(PDFObj& out, bool indirect, const HLArray<uint8_t>& bytes);
     // A stream body over the source from the start offset; a dictionary without "Length" gets
-    // one referring to a new integer -1, and the body counts as made in memory then. The copy
-    // of the dictionary comes with the copying between documents.
+    // one referring to a new integer -1, and the body counts as made in memory then. With copy
+    // dictionary the stream gets a deep copy of the dictionary owned by this document.
     void NewStream(PDFObj& out, bool indirect, HLStream* source, bool adopt, int64_t start, bool encoded,
                    const PDFObj& dict, bool copyDict, const PDFObj& unusedObject, int32_t unusedInteger,
                    bool copyNow);

@@ -357,7 +357,9 @@ void PDFDoc::ReadXRefStreamRows(const PDFObj& stream)
                 continue;
             if (type == 2) {
                 CheckObjectNumber(static_cast<int64_t>(std::min<uint64_t>(fields[1], INT64_MAX)), 1);
-                entry.offset = static_cast<int64_t>(fields[2] > static_cast<uint64_t>(INT64_MAX) ? 0 : fields[2]);
+                if (fields[2] > static_cast<uint64_t>(INT64_MAX))
+                    Raise(kPDFErrSyntax, "Bad offset", 1540);
+                entry.offset = static_cast<int64_t>(fields[2]);
                 entry.generation = 0;
                 entry.objectStream = static_cast<int32_t>(fields[1]);
                 entry.flags |= kPDFEntryInFile | kPDFEntryDefined;
