@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "HLColor/HLColors.h"
+#include "HLColor/ICC/HLICCProfile.h"
 #include "HLPixMap/HLPhotoShopImageResource.h"
 #include "HLCore/HLError.h"
 #include "HLIO/HLBuffer.h"
@@ -18,6 +19,8 @@ namespace HLPixMapPSDLocal {
 
 constexpr uint32_t kSignature = 0x38425053;  // "8BPS"
 constexpr int32_t kCopyChunk = 1024;
+// The image-resource block that holds an embedded ICC profile.
+constexpr int32_t kPSDProfileBlock = 1039;
 
 // The fewest packed bytes a row of width samples can take: a run codes at most 128 samples in
 // two bytes.
@@ -314,6 +317,16 @@ void HLPixMapPSD::BeginRead(const HLFileSpec& spec)
         HLObjectPtr<HLPhotoShopImageResource> resources(new HLPhotoShopImageResource, true);
         resources->Read(section.GetPtr());
         SetImageResources(resources.GetPtr(), false);
+        // An embedded profile is the whole profile file; one that does not parse raises its error.
+        const int32_t profileBlock = resources->FindBlock(kPSDProfileBlock);
+        if (profileBlock >= 0 && resources->GetBlockSize(profileBlock) > 0) {
+            HLObjectPtr<HLBuffer> bytes(new HLBuffer(resources->GetBlockData(profileBlock),
+                                                     static_cast<uint32_t>(resources->GetBlockSize(profileBlock))),
+                                        true);
+            HLObjectPtr<HLICCProfile> profile(new HLICCProfile(), true);
+            profile->Read(bytes.GetPtr(), 2);
+            SetProfile(profile.GetPtr(), false);
+        }
         double x = 0;
         double y = 0;
         if (resources->GetResolution(&x, &y)) {
@@ -580,7 +593,9 @@ void HLPixMapPSD::BeginWrite(const HLFileSpec& spec)
     HLPhotoShopImageResource* resources = nullptr;
     if (HLObject* object = GetImageResources())
         resources = dynamic_cast<HLPhotoShopImageResource*>(object);
-    if (!resources && GetImageResources() == nullptr && GetResolutionX() == 72.0 && GetResolutionY() == 72.0) {
+    HLICCProfile* profile = GetProfile(false);
+    if (!resources && GetImageResources() == nullptr && !profile && GetResolutionX() == 72.0 &&
+        GetResolutionY() == 72.0) {
         HLStreamWriteLong(stream, 0, kHLBigEndian);
     } else {
         if (!resources) {
@@ -592,6 +607,16 @@ void HLPixMapPSD::BeginWrite(const HLFileSpec& spec)
         double y = 0;
         if (!resources->GetResolution(&x, &y) || x != GetResolutionX() || y != GetResolutionY())
             resources->SetResolution(GetResolutionX(), GetResolutionY());
+        if (profile) {
+            int32_t block = resources->FindBlock(kPSDProfileBlock);
+            if (block < 0)
+                block = resources->AddBlock(kPSDProfileBlock, HLString());
+            HLObjectPtr<HLBuffer> bytes(new HLBuffer, true);
+            profile->Write(bytes.GetPtr(), 0, true, true);
+            uint32_t size = 0;
+            const uint8_t* data = bytes->GetData(&size);
+            resources->SetBlockData(block, static_cast<int32_t>(size), data);
+        }
         HLObjectPtr<HLBuffer> section(new HLBuffer, true);
         resources->Write(section.GetPtr());
         uint32_t size = 0;

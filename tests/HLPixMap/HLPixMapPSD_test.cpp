@@ -8,7 +8,11 @@
 
 #include <unistd.h>
 
+#include <lcms2.h>
+
 #include "HLColor/HLColors.h"
+#include "HLColor/ICC/HLICCPrinterFixture.h"
+#include "HLColor/ICC/HLICCProfile.h"
 #include "HLCore/HLError.h"
 #include "HLCore/HLTemplates.h"
 #include "HLIO/HLBuffer.h"
@@ -363,6 +367,55 @@ TEST(HLPixMapPSD, LargeDocumentsAndSideSections)
     ASSERT_NE(backResources, nullptr);
     EXPECT_EQ(backResources->GetBlockId(0), 1036);
     EXPECT_EQ(backResources->GetBlockId(1), 1005);
+}
+
+TEST(HLPixMapPSD, AttachedProfileTravelsInItsResourceBlock)
+{
+    // A 72 dpi map without resources but with a profile still gets a resource section: the
+    // profile's file bytes in block 1039, which LittleCMS opens as the printer profile it is.
+    HLObjectPtr<HLICCProfile> printer = HLMakePrinterFixture();
+    HLPixMapPSD map;
+    FillPattern(map, 3, 2, kCMYK, 1);
+    map.SetProfile(printer.Get(), false);
+    const std::string path = TempPath("profile.psd");
+    map.Write(HLFileSpec(path.c_str()), nullptr);
+    HLObjectPtr<HLBuffer> expected(new HLBuffer, true);
+    printer->Write(expected.Get(), 0, true, true);
+    uint32_t size = 0;
+    const uint8_t* bytes = expected->GetData(&size);
+    auto* resources = dynamic_cast<HLPhotoShopImageResource*>(map.GetImageResources());
+    ASSERT_NE(resources, nullptr);
+    const int32_t block = resources->FindBlock(1039);
+    ASSERT_GE(block, 0);
+    EXPECT_EQ(resources->GetBlockName(block), HLString());
+    ASSERT_EQ(resources->GetBlockSize(block), static_cast<int32_t>(size));
+    EXPECT_EQ(std::memcmp(resources->GetBlockData(block), bytes, size), 0);
+    cmsHPROFILE lcms = cmsOpenProfileFromMem(resources->GetBlockData(block), size);
+    ASSERT_NE(lcms, nullptr);
+    EXPECT_EQ(cmsGetDeviceClass(lcms), cmsSigOutputClass);
+    EXPECT_EQ(cmsGetColorSpace(lcms), cmsSigCmykData);
+    cmsCloseProfile(lcms);
+
+    // Reading attaches it again, with the same bytes.
+    HLObjectPtr<HLPixMapPSD> back = ReadDoc(path);
+    HLICCProfile* attached = back->GetProfile(true);
+    ASSERT_NE(attached, nullptr);
+    HLObjectPtr<HLBuffer> again(new HLBuffer, true);
+    attached->Write(again.Get(), 0, true, true);
+    uint32_t againSize = 0;
+    const uint8_t* againBytes = again->GetData(&againSize);
+    ASSERT_EQ(againSize, size);
+    EXPECT_EQ(std::memcmp(againBytes, bytes, size), 0);
+    EXPECT_EQ(AllBytes(*back), AllBytes(map));
+
+    // A block that is no profile raises the profile reader's error, and no map is left half read.
+    Bytes file = FileBytes(path);
+    std::remove(path.c_str());
+    const std::string text(file.begin(), file.end());
+    const size_t at = text.find(std::string(reinterpret_cast<const char*>(bytes), 40));
+    ASSERT_NE(at, std::string::npos);
+    std::memset(&file[at], 0xEE, 40);
+    EXPECT_THROW(ReadBytes(file, "badprofile.psd"), HLError);
 }
 
 TEST(HLPixMapPSD, RowWiseReadingAndWriting)
