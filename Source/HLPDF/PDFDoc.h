@@ -12,9 +12,11 @@
 #include "HLCore/HLObject.h"
 #include "HLCore/HLString.h"
 #include "HLData/HLBlockArray.h"
+#include "HLPDF/PDFEncryption.h"
 #include "HLPDF/PDFNames.h"
 #include "HLPDF/PDFObj.h"
 
+class HLFilter;
 class HLStream;
 class PDFDoc;
 class PDFXMPPacket;
@@ -200,6 +202,29 @@ public:
     int32_t GetPrevSectionCount() const { return prevSections_; }
     void SetPasswords(const HLString& passwords) { passwords_ = passwords; }
     bool IsReadable() const { return !encryptionSetUp_ || authenticated_; }
+
+    // Encryption. One password, separators kept, tried after the empty one and before the list.
+    void SetPassword(const HLString& password) { password_ = password; }
+    bool IsAuthenticated() const { return authenticated_; }
+    bool IsEncryptionSetUp() const { return encryptionSetUp_; }
+    bool GetEncryptOnWrite() const { return encryptOnWrite_; }
+    void SetEncryptOnWrite(bool on) { encryptOnWrite_ = on; }
+    const PDFStandardSecurityHandler& GetSecurityHandler() const { return security_; }
+    // The trailer's Encrypt and ID values, as the cross-reference reading takes them.
+    void SetEncryptionValues(const PDFObj& encrypt, const PDFObj& id)
+    {
+        encrypt_ = encrypt;
+        id_ = id;
+    }
+    // A new cipher filter for the object's strings or stream data, only reference to the
+    // caller; null when nothing is to be ciphered (not set up or authenticated, the Encrypt
+    // object, crypt filter Identity or None).
+    HLFilter* GetCryptFilter(int32_t number, int32_t generation, bool streamVariant, bool decrypt);
+    // Deciphers every string in the value in place (inside dictionaries, arrays and stream
+    // dictionaries); PDF error 22 for a string while no password was accepted.
+    void DecryptStrings(PDFObj& value, HLFilter* filter);
+    // The object's RC4 key; empty when not set up or authenticated and for the Encrypt object.
+    HLArray<uint8_t> GetObjectKey(int32_t number, int32_t generation) const;
     PDFXMPPacket* GetXMP() const { return xmp_; }
 
     // Parsing. The lexer reads one token of the expected kind; false at the end of the data
@@ -257,6 +282,8 @@ private:
     bool encryptionSetUp_ = false;
     HLString acceptedPassword_;
     bool encryptOnWrite_ = false;
+    PDFStandardSecurityHandler security_;
+    HLString password_;
     int32_t objectBeingWritten_ = -1;
     HLString objectLabel_;
     HLString version_{"1.4"};
