@@ -86,11 +86,19 @@ void PDFStandardSecurityHandler::Init(PDFObj encrypt, PDFObj id)
         HLDebugPrintf(PDFEncryptionLocal::kDebugChannelPDF,
                       "Encrypt: key length %d bits not supported, no password can open the file\n",
                       keyLength_);
+    if (!IsRevisionSupported())
+        HLDebugPrintf(PDFEncryptionLocal::kDebugChannelPDF,
+                      "Encrypt: revision %d not supported, no password can open the file\n", revision_);
 }
 
 bool PDFStandardSecurityHandler::IsKeyLengthSupported() const
 {
     return keyLength_ >= kMinKeyLength && keyLength_ <= kMaxKeyLength && keyLength_ % 8 == 0;
+}
+
+bool PDFStandardSecurityHandler::IsRevisionSupported() const
+{
+    return revision_ >= 2 && revision_ <= 4;
 }
 
 int32_t PDFStandardSecurityHandler::FileKeyBytes() const
@@ -116,7 +124,7 @@ HLArray<uint8_t> PDFStandardSecurityHandler::FirstIDBytes() const
 
 bool PDFStandardSecurityHandler::Authenticate(const HLString& password) const
 {
-    if (version_ == 0 || version_ == 3 || !IsKeyLengthSupported())
+    if (version_ == 0 || version_ == 3 || !IsKeyLengthSupported() || !IsRevisionSupported())
         return false;
     const HLArray<uint8_t> expected = revision_ < 3 ? ComputeUValueRev2(password) : ComputeUValueRev3(password);
     const PDFObj u = encrypt_.Resolve().Get(DocName("U")).Resolve();

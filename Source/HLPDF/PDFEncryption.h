@@ -23,7 +23,8 @@ public:
     virtual void Init(PDFObj encrypt, PDFObj id);
 
     // Whether the password is the user password (the first 16 bytes of U agree). Never for V 0
-    // or 3 or an unsupported key length.
+    // or 3, an unsupported key length or a revision outside 2 to 4 (5 and 6 derive their keys
+    // with SHA-256).
     bool Authenticate(const HLString& password) const;
     HLArray<uint8_t> ComputeFileKey(const HLString& password) const;
     // 32 bytes each.
@@ -40,6 +41,7 @@ public:
     int32_t GetKeyLength() const { return keyLength_; }
     int32_t GetVersion() const { return version_; }
     bool IsKeyLengthSupported() const;
+    bool IsRevisionSupported() const;
 
 private:
     // Bytes of the file key: 5 below revision 3, else the key length in bytes.
