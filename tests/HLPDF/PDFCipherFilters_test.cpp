@@ -3,7 +3,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +10,7 @@
 #include "HLCore/HLTemplates.h"
 #include "HLIO/HLBuffer.h"
 #include "HLPDF/PDFCipherFilters.h"
+#include "HLTestSupport.h"
 
 namespace PDFCipherFiltersTest {
 
@@ -74,16 +74,6 @@ Bytes Decode(HLFilter* filter, const Bytes& data, uint32_t chunk = 7)
     }
     filter->ReleaseStream();
     return out;
-}
-
-int32_t ErrorOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const HLError& error) {
-        return error.GetCode();
-    }
-    return 0;
 }
 
 // The independent answer: OpenSSL's own CBC with its padding, which is the PDF padding.
@@ -165,8 +155,8 @@ TEST(PDFCipherFilters, RC4FilterRunsBothWaysAndRestartsOnNewData)
     EXPECT_EQ(Decode(filter.GetPtr(), expected, 13), data);
     filter->ReleaseStream();
     uint8_t byte = 0;
-    EXPECT_EQ(ErrorOf([&] { filter->Read(&byte, 1, nullptr); }), ArgErr);
-    EXPECT_EQ(ErrorOf([&] { filter->Write(&byte, 1, nullptr); }), ArgErr);
+    EXPECT_EQ(Raised([&] { filter->Read(&byte, 1, nullptr); }).GetCode(), ArgErr);
+    EXPECT_EQ(Raised([&] { filter->Write(&byte, 1, nullptr); }).GetCode(), ArgErr);
     EXPECT_STREQ(filter->GetClassName(), "HLFilter");
     EXPECT_FALSE(filter->CanSeek());
 }
@@ -182,7 +172,7 @@ TEST(PDFCipherFilters, AESKnownAnswers)
     PDFAESKeySchedule decrypt(Key(FromHex("000102030405060708090a0b0c0d0e0f")), false);
     decrypt.Block(block, block);
     EXPECT_EQ(Bytes(block, block + 16), plain);
-    EXPECT_EQ(ErrorOf([] { PDFAESKeySchedule bad(Key(Bytes(14, 1)), true); }), FormatErr);
+    EXPECT_EQ(Raised([] { PDFAESKeySchedule bad(Key(Bytes(14, 1)), true); }).GetCode(), FormatErr);
 
     // NIST SP 800-38A, F.2.1 (CBC-AES128), first block, and the padding block after it.
     const Bytes key = FromHex("2B7E151628AED2A6ABF7158809CF4F3C");
@@ -222,7 +212,7 @@ TEST(PDFCipherFilters, AESShortDataPaddingAndFreshIVs)
     const Bytes key = FromHex("2B7E151628AED2A6ABF7158809CF4F3C");
     HLObjectPtr<AESDecode> decoder(new AESDecode(Key(key)), true);
     EXPECT_EQ(Decode(decoder.GetPtr(), Pattern(20)), Bytes());
-    EXPECT_EQ(ErrorOf([&] { Decode(decoder.GetPtr(), Pattern(10)); }), IOErr);
+    EXPECT_EQ(Raised([&] { Decode(decoder.GetPtr(), Pattern(10)); }).GetCode(), IOErr);
     // A trailing partial block is ignored.
     HLObjectPtr<AESEncode> encoder(new AESEncode(Key(key), HLString()), true);
     Bytes out = Encode(encoder.GetPtr(), FromText("ab"));
@@ -250,10 +240,10 @@ TEST(PDFCipherFilters, AESShortDataPaddingAndFreshIVs)
     EXPECT_NE(Bytes(first.begin(), first.begin() + 16), Bytes(again.begin(), again.begin() + 16));
     // Missing streams, wrong directions and keys the cipher cannot take.
     uint8_t byte = 0;
-    EXPECT_EQ(ErrorOf([&] { decoder->Read(&byte, 1, nullptr); }), ArgErr);
-    EXPECT_EQ(ErrorOf([&] { encoder->Write(&byte, 1, nullptr); }), ArgErr);
-    EXPECT_EQ(ErrorOf([&] { encoder->Read(&byte, 1, nullptr); }), UndefProc);
-    EXPECT_EQ(ErrorOf([&] { decoder->Write(&byte, 1, nullptr); }), UndefProc);
+    EXPECT_EQ(Raised([&] { decoder->Read(&byte, 1, nullptr); }).GetCode(), ArgErr);
+    EXPECT_EQ(Raised([&] { encoder->Write(&byte, 1, nullptr); }).GetCode(), ArgErr);
+    EXPECT_EQ(Raised([&] { encoder->Read(&byte, 1, nullptr); }).GetCode(), UndefProc);
+    EXPECT_EQ(Raised([&] { decoder->Write(&byte, 1, nullptr); }).GetCode(), UndefProc);
     HLObjectPtr<AESDecode> badKey(new AESDecode(Key(Bytes(14, 1))), true);
-    EXPECT_EQ(ErrorOf([&] { Decode(badKey.GetPtr(), Pattern(48)); }), FormatErr);
+    EXPECT_EQ(Raised([&] { Decode(badKey.GetPtr(), Pattern(48)); }).GetCode(), FormatErr);
 }

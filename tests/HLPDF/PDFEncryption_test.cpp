@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "HLIO/HLBuffer.h"
 #include "HLIO/HLStream.h"
 #include "HLPDF/PDFCipherFilters.h"
+#include "HLTestSupport.h"
 #include "HLPDF/PDFDoc.h"
 #include "HLPDF/PDFEncryption.h"
 #include "HLPDF/PDFNames.h"
@@ -187,16 +187,6 @@ bool SameBytes(const HLArray<uint8_t>& a, const HLArray<uint8_t>& b, int32_t cou
            std::memcmp(a.GetConstData(), b.GetConstData(), static_cast<size_t>(count)) == 0;
 }
 
-int32_t ErrorOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const HLError& error) {
-        return error.GetCode();
-    }
-    return 0;
-}
-
 }  // namespace PDFEncryptionTest
 
 using namespace PDFEncryptionTest;
@@ -248,7 +238,9 @@ TEST(PDFEncryption, FilesOfAnIndependentWriterOpenWithTheUserPassword)
         EXPECT_NE(Title(locked), "Hello");
         EXPECT_TRUE(locked.GetObjectKey(4, 0).IsEmpty());
         PDFObj title = PDFObj::MakeString(HLString("x"));
-        EXPECT_EQ(ErrorOf([&] { locked.DecryptStrings(title, nullptr); }), PDFError);
+        const HLError required = Raised([&] { locked.DecryptStrings(title, nullptr); });
+        EXPECT_EQ(required.GetCode(), PDFError);
+        EXPECT_STREQ(required.GetDetail(), "A password is required for this PDF file.");
     }
 }
 
@@ -435,8 +427,8 @@ TEST(PDFEncryption, LongIDsContributeTheirFirst1024Bytes)
     EXPECT_FALSE(SameBytes(keyWithID(1024, 'x'), keyWithID(1024, 'i'), 16));
     // A dictionary without a document, a missing P, a non-string O.
     PDFStandardSecurityHandler handler;
-    EXPECT_EQ(ErrorOf([&] { handler.Init(PDFObj::MakeDict(4), PDFObj()); }), PtrInvalid);
+    EXPECT_EQ(Raised([&] { handler.Init(PDFObj::MakeDict(4), PDFObj()); }).GetCode(), PtrInvalid);
     dict.Set(doc.GetName(HLString("P")), PDFObj());
     handler.Init(encrypt, PDFObj());
-    EXPECT_EQ(ErrorOf([&] { handler.ComputeFileKey(HLString("u")); }), PDFError);
+    EXPECT_STREQ(Raised([&] { handler.ComputeFileKey(HLString("u")); }).GetDetail(), "pdfErrExpectedNumber");
 }
