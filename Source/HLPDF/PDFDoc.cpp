@@ -181,6 +181,7 @@ void PDFDoc::SetupEncryption()
             return true;
         };
         acceptedPassword_ = HLString();
+        fileKey_.RemoveAll();
         if (!accept(HLString()) && !(!password_.IsEmpty() && accept(password_))) {
             int32_t position = 0;
             for (;;) {

@@ -243,7 +243,10 @@ public:
     // The first object of the text, a stream's data copied into memory.
     PDFObj ParseObject(const HLString& text);
 
-    // Come with the security handler: nothing to do until then.
+    // DecryptObject deciphers the strings of an object just parsed from the file and gives a
+    // stream its decryption reference; nothing while no password was accepted. SetupEncryption,
+    // called once the trailer is read, tries the empty password, the one password and the list
+    // in turn; the document counts as set up (and ciphers on write) even when none fits.
     void DecryptObject(PDFObj& value, int32_t number, int32_t generation);
     void SetupEncryption();
     // Comes with the cross-reference reading: UndefProc until then.

@@ -201,6 +201,8 @@ TEST(PDFEncryption, FilesOfAnIndependentWriterOpenWithTheUserPassword)
         {"R3 RC4 128", "--allow-weak-crypto --encrypt u o 128 --use-aes=n --", 3},
         {"R4 AESV2", "--encrypt u o 128 --use-aes=y --", 4},
         {"R4 crypt filter V2", "--allow-weak-crypto --encrypt u o 128 --use-aes=n --force-V4 --", 4},
+        // Deciphered, then inflated.
+        {"R4 AESV2 compressed", "--compress-streams=y --encrypt u o 128 --use-aes=y --", 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -225,6 +227,17 @@ TEST(PDFEncryption, FilesOfAnIndependentWriterOpenWithTheUserPassword)
         EXPECT_FALSE(handler.Authenticate(HLString("o")));
         EXPECT_TRUE(doc.GetObjectKey(doc.GetEncrypt().GetRefObjNum(), 0).IsEmpty());
         EXPECT_EQ(doc.GetObjectKey(4, 0).GetCount(), std::min(handler.GetKeyLength() / 8 + 5, 16));
+        // The ciphers handed to the writer give back what the reading ciphers decipher.
+        HLArray<uint8_t> plain(5);
+        std::memcpy(plain.GetData(), "Hello", 5);
+        HLObjectPtr<HLFilter> encoder(doc.GetCryptFilter(5, 0, false, false), true);
+        HLObjectPtr<HLFilter> decoder(doc.GetCryptFilter(5, 0, false, true), true);
+        ASSERT_NE(encoder.GetPtr(), nullptr);
+        const HLArray<uint8_t> once = encoder->FilterArray(plain, true);
+        const HLArray<uint8_t> twice = encoder->FilterArray(plain, true);
+        EXPECT_EQ(once.GetCount(), std::strstr(c.options, "use-aes=y") ? 32 : 5);
+        EXPECT_EQ(SameBytes(once, twice, once.GetCount()), !std::strstr(c.options, "use-aes=y"));
+        EXPECT_TRUE(SameBytes(decoder->FilterArray(once, false), plain, 5));
         doc.Reset();
         EXPECT_FALSE(doc.IsAuthenticated());
 
