@@ -445,3 +445,37 @@ TEST(PDFEncryption, LongIDsContributeTheirFirst1024Bytes)
     handler.Init(encrypt, PDFObj());
     EXPECT_STREQ(Raised([&] { handler.ComputeFileKey(HLString("u")); }).GetDetail(), "pdfErrExpectedNumber");
 }
+
+TEST(PDFEncryption, EncryptedFilesOpenThroughTheirCrossReferenceData)
+{
+    if (!HaveQpdf())
+        GTEST_SKIP() << "qpdf is not installed";
+    // A classic table, and cross-reference streams (never deciphered) with object streams
+    // (deciphered as streams, their objects then as they stand).
+    const char* const cases[] = {
+        "--encrypt u o 128 --use-aes=y --",
+        "--object-streams=generate --encrypt u o 128 --use-aes=y --",
+        "--object-streams=generate --compress-streams=y --allow-weak-crypto --encrypt u o 40 --",
+    };
+    for (const char* options : cases) {
+        SCOPED_TRACE(options);
+        const std::string file = Encrypted(options);
+        ASSERT_FALSE(file.empty());
+        PDFDoc doc;
+        doc.SetPasswords(HLString("wrong u"));
+        doc.Open(new HLBuffer(file.data(), static_cast<uint32_t>(file.size())), true, false, false);
+        EXPECT_TRUE(doc.IsReadable());
+        EXPECT_EQ(StringOf(doc.GetInfo().Get(doc.GetName(HLString("Title")))), "Hello");
+        EXPECT_EQ(Content(doc), kContent);
+        EXPECT_EQ(Metadata(doc), kMetadata);
+
+        // Without the password the file opens unreadable. Objects inside object streams cannot
+        // be read then (their container stays ciphered), so only the classic file shows its Title.
+        PDFDoc locked;
+        locked.Open(new HLBuffer(file.data(), static_cast<uint32_t>(file.size())), true, false, false);
+        EXPECT_FALSE(locked.IsReadable());
+        EXPECT_TRUE(locked.IsEncryptionSetUp());
+        if (!std::strstr(options, "object-streams"))
+            EXPECT_EQ(StringOf(locked.GetInfo().Get(locked.GetName(HLString("Title")))).size(), 32u);
+    }
+}
