@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "HLCore/HLError.h"
+#include "HLIO/HLFilter.h"
 #include "HLIO/HLStream.h"
 #include "HLPDF/PDFComplexObject.h"
 #include "HLPDF/PDFFilterChains.h"
@@ -131,9 +132,58 @@ bool PDFDoc::IsAvailable(int32_t number) const
     return TestEntryFlags(number, kPDFEntryInMemory | kPDFEntryInFile);
 }
 
-void PDFDoc::DecryptObject(PDFObj&, int32_t, int32_t) {}
+void PDFDoc::DecryptObject(PDFObj& value, int32_t number, int32_t generation)
+{
+    if (!encryptionSetUp_ || !authenticated_)
+        return;
+    if (value.GetKind() == kPDFStream) {
+        const PDFObj dict = value.GetStreamDict().Resolve();
+        const PDFObj type = dict.GetKind() == kPDFDictionary ? dict.Get(PDFPredefinedName(kPDFName_Type)).Resolve()
+                                                             : PDFObj();
+        // Cross-reference streams are stored plain in encrypted files.
+        if (type.IsName(PDFPredefinedName(kPDFName_XRef)))
+            return;
+        const PDFObj encryptMetadata =
+            encrypt_.Resolve().Get(PDFPredefinedName(kPDFName_EncryptMetadata)).Resolve();
+        if (encryptMetadata.GetKind() == kPDFBoolean && !encryptMetadata.GetBool() &&
+            type.IsName(PDFPredefinedName(kPDFName_Metadata)))
+            return;
+    }
+    HLObjectPtr<HLFilter> filter(GetCryptFilter(number, generation, false, true), true);
+    DecryptStrings(value, filter.GetPtr());
+    if (value.GetKind() == kPDFStream)
+        value.SetCryptRef(MakeRef(number, generation));
+}
 
-void PDFDoc::SetupEncryption() {}
+void PDFDoc::SetupEncryption()
+{
+    encryptionSetUp_ = false;
+    if (encrypt_.Resolve().IsNull())
+        return;
+    security_.Init(encrypt_, id_);
+    if (!authenticated_) {
+        auto accept = [this](const HLString& candidate) {
+            if (!security_.Authenticate(candidate))
+                return false;
+            fileKey_ = security_.ComputeFileKey(candidate);
+            acceptedPassword_ = candidate;
+            authenticated_ = true;
+            return true;
+        };
+        acceptedPassword_ = HLString();
+        fileKey_.RemoveAll();
+        if (!accept(HLString()) && !(!password_.IsEmpty() && accept(password_))) {
+            int32_t position = 0;
+            for (;;) {
+                const HLString candidate = passwords_.GetToken(position, false, ";,\n\r \t");
+                if (candidate.IsEmpty() || accept(candidate))
+                    break;
+            }
+        }
+    }
+    encryptionSetUp_ = true;
+    encryptOnWrite_ = true;
+}
 
 PDFObj PDFDoc::GetObjectRef(int32_t number) const
 {

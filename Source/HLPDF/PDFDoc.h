@@ -16,9 +16,11 @@
 #include "HLCore/HLObject.h"
 #include "HLCore/HLString.h"
 #include "HLData/HLBlockArray.h"
+#include "HLPDF/PDFEncryption.h"
 #include "HLPDF/PDFNames.h"
 #include "HLPDF/PDFObj.h"
 
+class HLFilter;
 class HLStream;
 class PDFDoc;
 class PDFXMPPacket;
@@ -212,6 +214,29 @@ public:
     int32_t GetPrevSectionCount() const { return prevSections_; }
     void SetPasswords(const HLString& passwords) { passwords_ = passwords; }
     bool IsReadable() const { return !encryptionSetUp_ || authenticated_; }
+
+    // Encryption. One password, separators kept, tried after the empty one and before the list.
+    void SetPassword(const HLString& password) { password_ = password; }
+    bool IsAuthenticated() const { return authenticated_; }
+    bool IsEncryptionSetUp() const { return encryptionSetUp_; }
+    bool GetEncryptOnWrite() const { return encryptOnWrite_; }
+    void SetEncryptOnWrite(bool on) { encryptOnWrite_ = on; }
+    const PDFStandardSecurityHandler& GetSecurityHandler() const { return security_; }
+    // The trailer's Encrypt and ID values, as the cross-reference reading takes them.
+    void SetEncryptionValues(const PDFObj& encrypt, const PDFObj& id)
+    {
+        encrypt_ = encrypt;
+        id_ = id;
+    }
+    // A new cipher filter for the object's strings or stream data, only reference to the
+    // caller; null when nothing is to be ciphered (not set up or authenticated, the Encrypt
+    // object, crypt filter Identity or None).
+    HLFilter* GetCryptFilter(int32_t number, int32_t generation, bool streamVariant, bool decrypt);
+    // Deciphers every string in the value in place (inside dictionaries, arrays and stream
+    // dictionaries); PDF error 22 for a string while no password was accepted.
+    void DecryptStrings(PDFObj& value, HLFilter* filter);
+    // The object's RC4 key; empty when not set up or authenticated and for the Encrypt object.
+    HLArray<uint8_t> GetObjectKey(int32_t number, int32_t generation) const;
     PDFXMPPacket* GetXMP() const { return xmp_; }
 
     // Parsing. The lexer reads one token of the expected kind; false at the end of the data
@@ -230,7 +255,10 @@ public:
     // The first object of the text, a stream's data copied into memory.
     PDFObj ParseObject(const HLString& text);
 
-    // Come with the security handler: nothing to do until then.
+    // DecryptObject deciphers the strings of an object just parsed from the file and gives a
+    // stream its decryption reference; nothing while no password was accepted. SetupEncryption,
+    // called once the trailer is read, tries the empty password, the one password and the list
+    // in turn; the document counts as set up (and ciphers on write) even when none fits.
     void DecryptObject(PDFObj& value, int32_t number, int32_t generation);
     void SetupEncryption();
 
@@ -315,6 +343,8 @@ private:
     bool encryptionSetUp_ = false;
     HLString acceptedPassword_;
     bool encryptOnWrite_ = false;
+    PDFStandardSecurityHandler security_;
+    HLString password_;
     int32_t objectBeingWritten_ = -1;
     HLString objectLabel_;
     HLString version_{"1.4"};

@@ -6,6 +6,7 @@
 #include "HLIO/HLFilter.h"
 #include "HLIO/HLSubStream.h"
 #include "HLPDF/PDFComplexObject.h"
+#include "HLPDF/PDFDoc.h"
 #include "HLPDF/PDFFilterChains.h"
 #include "HLPixMap/HLPixMap.h"
 #include "HLPixMap/HLPixMapTools.h"
@@ -104,6 +105,20 @@ HLStream* PDFStream::GetData(int32_t mode, int32_t flags)
             PDFRaiseError(kPDFErrInvalidObj, "pdfErrInvalidObj", kSource, 95);
         if (source_)
             source = new HLSubStream(source_, start_, n, false);
+        if (source && cryptRef_.GetDoc(false)) {
+            HLFilter* cipher = nullptr;
+            try {
+                cipher = cryptRef_.GetDoc(true)->GetCryptFilter(cryptRef_.GetRefObjNum(),
+                                                               cryptRef_.GetRefGeneration(), true, true);
+            } catch (...) {
+                source->Release();
+                throw;
+            }
+            if (cipher) {
+                cipher->SetStream(source, true);
+                source = cipher;
+            }
+        }
     }
     if (!source)
         HLRaise(MemFullErr, nullptr, kSource, 100);
