@@ -7,6 +7,8 @@
 #include <sstream>
 #include <string>
 
+#include <unistd.h>
+
 #include "HLColor/MeasCo/HLColorChart.h"
 #include "HLColor/HLColors.h"
 #include "HLIO/HLFileSpec.h"
@@ -21,7 +23,8 @@ using namespace HLColorTypes;
 
 std::string ChartFilesPath(const char* name)
 {
-    return testing::TempDir() + "hlchartfiles_" + name;
+    // One name per process: test runs of several builds share the temporary folder.
+    return testing::TempDir() + "hlchartfiles_" + std::to_string(::getpid()) + "_" + name;
 }
 
 void ChartFilesWrite(const std::string& path, const std::string& bytes)
