@@ -34,9 +34,13 @@ struct LoopState
     std::exception_ptr failure;
 };
 
+// Set on a loop's worker threads: a loop a body starts runs on its worker, not on threads of its own.
+thread_local bool tLoopWorker = false;
+
 void RunWorker(LoopState& state, int32_t worker, int32_t count, int32_t chunk,
                const std::function<void(int32_t, int32_t)>& body)
 {
+    tLoopWorker = true;
     int32_t index = -1;
     try {
         while (!state.stop.load(std::memory_order_relaxed)) {
@@ -96,7 +100,7 @@ void HLParallelFor(int32_t count, int32_t workers, const std::function<void(int3
     if (count <= 0)
         return;
     workers = std::clamp(workers, 1, std::min(count, kHLMaxWorkers));
-    if (workers == 1) {
+    if (workers == 1 || tLoopWorker) {
         RunInline(count, body, progress);
         return;
     }
