@@ -21,6 +21,8 @@ constexpr const char* kHLLutTrafoInterpolationSource = HLWeightInterpolation::kS
 constexpr int32_t kMaxCorners = 1 << HLLutTrafo::kFastDims;
 // A collecting pass over fewer samples per worker than this stays on the calling thread.
 constexpr int32_t kSharedTrainingSamples = 256;
+// A table sampled from another with fewer nodes per worker than this is filled on one thread.
+constexpr int32_t kSharedFillNodes = 512;
 
 // The changes the samples of one share of a collecting pass asked for, in their order.
 struct HLLutTrafoShareChanges {
@@ -1087,10 +1089,29 @@ void HLTrafoLutTrafo::SetTrafo(HLTrafo* trafo, const HLArray<int32_t>& gridSizes
     source_.Set(trafo);
     if (mode_ != kFilled)
         return;
-    HLVector node;
-    for (int32_t i = 0; i < nodeCount_; ++i) {
-        ComputeNode(node, i);
-        SetNodeByIndex(i, node);
+    HLTrafoLutTrafo* table = dynamic_cast<HLTrafoLutTrafo*>(trafo);
+    const int32_t workers = std::min(HLGetWorkerCount(), nodeCount_ / kSharedFillNodes);
+    if (workers > 1 && table && table != this && table->ConvertsConcurrently()) {
+        // Nodes sampled from a table that is only read are computed by several workers and
+        // stored in their order on this thread, as a subclass may change what it stores.
+        std::vector<HLVector> nodes(static_cast<size_t>(nodeCount_));
+        const int32_t shares = workers * 4;
+        HLParallelFor(
+            shares, workers,
+            [&](int32_t, int32_t share) {
+                const int32_t end = static_cast<int32_t>(static_cast<int64_t>(nodeCount_) * (share + 1) / shares);
+                for (int32_t i = static_cast<int32_t>(static_cast<int64_t>(nodeCount_) * share / shares); i < end; ++i)
+                    ComputeNode(nodes[static_cast<size_t>(i)], i);
+            },
+            nullptr);
+        for (int32_t i = 0; i < nodeCount_; ++i)
+            SetNodeByIndex(i, nodes[static_cast<size_t>(i)]);
+    } else {
+        HLVector node;
+        for (int32_t i = 0; i < nodeCount_; ++i) {
+            ComputeNode(node, i);
+            SetNodeByIndex(i, node);
+        }
     }
     source_.Release();
 }
@@ -1119,10 +1140,15 @@ void HLTrafoLutTrafo::ReadStored(HLVector& out, int32_t node) const
     out = HLVector(dstDim_, dstType_, values_ + static_cast<int64_t>(node) * dstDim_);
 }
 
-bool HLTrafoLutTrafo::AdaptsConcurrently()
+bool HLTrafoLutTrafo::ConvertsConcurrently()
 {
     const HLHyperSquareWeights* weights = GetWeights();
     return mode_ == kFilled && weights && typeid(*weights) == typeid(HLHyperSquareWeights);
+}
+
+bool HLTrafoLutTrafo::AdaptsConcurrently()
+{
+    return HLTrafoLutTrafo::ConvertsConcurrently();
 }
 
 void HLTrafoLutTrafo::GetNodeByIndex(HLVector& out, int32_t node)

@@ -155,6 +155,9 @@ public:
     virtual void ComputeNode(HLVector& out, int32_t node);
 
     int32_t GetStorageMode() const { return mode_; }
+    // True when DoTrafo only reads the table (a filled one with the engine's own weights), so
+    // several workers may convert through it at once; a subclass that changes DoTrafo says no.
+    virtual bool ConvertsConcurrently();
     HLTrafo* GetSourceTrafo() const { return source_.GetPtr(); }
 
 protected:

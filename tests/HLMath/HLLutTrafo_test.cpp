@@ -532,6 +532,31 @@ TEST(HLLutTrafo, SharedCollectingPassesGiveTheSameNodesAsOneThread)
         }
 }
 
+// A finer table sampled from a filled one is computed by several workers with the same bytes.
+TEST(HLLutTrafo, SamplingAFilledTableOnWorkersGivesTheSameNodes)
+{
+    auto coarse = LutTrafoTestTable(HLHyperSquareWeights::kSimplex, SmoothTrafo(3, 3), {5, 6, 7}, HLTrafoLutTrafo::kFilled);
+    auto sampled = [&](const char* threads) {
+        const HLScopedEnv workers("HL_THREADS", threads);
+        HLTrafoLutTrafo fine(HLHyperSquareWeights::kMultilinear);
+        fine.SetTrafo(coarse.GetPtr(), Sizes({13, 14, 15}), HLTrafoLutTrafo::kFilled);
+        EXPECT_EQ(fine.GetSourceTrafo(), nullptr);
+        std::vector<double> nodes;
+        HLVector v;
+        for (int32_t n = 0; n < fine.GetNodeCount(); ++n) {
+            fine.GetNodeByIndex(v, n);
+            nodes.insert(nodes.end(), v.GetData(), v.GetData() + v.GetDim());
+        }
+        return nodes;
+    };
+    const std::vector<double> one = sampled("1");
+    const std::vector<double> many = sampled("8");
+    ASSERT_EQ(one.size(), size_t(13 * 14 * 15 * 3));
+    ASSERT_EQ(many.size(), one.size());
+    EXPECT_EQ(std::memcmp(one.data(), many.data(), one.size() * sizeof(double)), 0);
+    EXPECT_NEAR(one[0], coarse->DoTrafo(LutTrafoTestVec({0, 0, 0})).At(0), 1e-12);
+}
+
 TEST(HLLutTrafo, CopiesDuplicateNodesAndShareWeights)
 {
     auto t = LutTrafoTestTable(1, LinearTrafo(2), {3, 3}, HLTrafoLutTrafo::kFilled);
