@@ -227,6 +227,11 @@ void HLColorLutTrafo::AddToNode(int32_t corner, double rate, const HLVector& del
     HLTrafoLutTrafo::AddToNode(corner, rate, moved - value, cell);
 }
 
+bool HLColorLutTrafo::AdaptsConcurrently()
+{
+    return !rateTrafo_.GetPtr() && HLTrafoLutTrafo::AdaptsConcurrently();
+}
+
 double HLColorLutTrafo::GetAdaptRate(const HLVector& in, const HLVector& current, const HLVector& wanted)
 {
     HLTrafo* rate = rateTrafo_.GetPtr();

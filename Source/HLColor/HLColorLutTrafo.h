@@ -74,6 +74,8 @@ protected:
     // A new grid for the type with this grid's corner-weight mode.
     HLObjectPtr<HLColorLutTrafo> MakeScratch(HLColorType type, int32_t line) const;
     double RMSError(const HLMatrix& in, const HLMatrix& wanted);
+    // Adapting reads the grid, the masks and the limits only, unless a rate transform is set.
+    bool AdaptsConcurrently() override;
 
     HLObjectPtr<HLTrafo> rateTrafo_;
     HLVector lowLimit_;

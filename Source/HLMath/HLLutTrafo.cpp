@@ -13,11 +13,46 @@
 #include "HLMath/HLColumnTools.h"
 #include "HLMath/HLLink.h"
 #include "HLIO/HLProgress.h"
+#include "HLTools/HLParallelLoop.h"
 
 namespace {
 
 constexpr const char* kHLLutTrafoInterpolationSource = HLWeightInterpolation::kSource;
 constexpr int32_t kMaxCorners = 1 << HLLutTrafo::kFastDims;
+// A collecting pass over fewer samples per worker than this stays on the calling thread.
+constexpr int32_t kSharedTrainingSamples = 256;
+// A table sampled from another with fewer nodes per worker than this is filled on one thread.
+constexpr int32_t kSharedFillNodes = 512;
+
+// The changes the samples of one share of a collecting pass asked for, in their order.
+struct HLLutTrafoShareChanges {
+    struct Change {
+        int32_t node;
+        int32_t dim;
+        HLColorType type;
+        double rate;
+    };
+    std::vector<Change> changes;
+    std::vector<double> deltas;
+
+    void Record(int32_t node, double rate, const HLVector& delta)
+    {
+        changes.push_back(Change{node, delta.GetDim(), delta.GetColorType(), rate});
+        deltas.insert(deltas.end(), delta.GetData(), delta.GetData() + delta.GetDim());
+    }
+};
+
+// The share this thread records into while it adapts samples for a collecting pass.
+thread_local HLLutTrafoShareChanges* tShareChanges = nullptr;
+
+class HLLutTrafoShareScope
+{
+public:
+    explicit HLLutTrafoShareScope(HLLutTrafoShareChanges& share) { tShareChanges = &share; }
+    ~HLLutTrafoShareScope() { tShareChanges = nullptr; }
+    HLLutTrafoShareScope(const HLLutTrafoShareScope&) = delete;
+    HLLutTrafoShareScope& operator=(const HLLutTrafoShareScope&) = delete;
+};
 
 // Places v (in [0, 1] for the grid) in a channel of g points: the cell index grows by the cell's
 // position and f receives the fraction inside it. Inputs outside the grid (and NaN) land on its
@@ -764,7 +799,8 @@ void HLLutTrafo::Train(const HLMatrix& in, const HLMatrix& wanted, int32_t flags
     const bool collect = (flags & kTrainCollect) != 0;
     if (collect)
         ClearCollections();
-    HLHyperSquareTrafo::Train(in, wanted, flags);
+    if (!TrainShared(in, wanted, flags))
+        HLHyperSquareTrafo::Train(in, wanted, flags);
     if (collect) {
         ApplyTraining();
         ClearCollections();
@@ -793,25 +829,70 @@ void HLLutTrafo::AddToNode(int32_t corner, double rate, const HLVector& delta, i
     }
     if (trainingFlags_ & (kTrainCollectMean | kTrainCollectWeighted)) {
         const int32_t node = GetNodeIndex(corner, cell);
-        if (node >= collectCount_) {
-            collectCount_ = GetNodeCount();
-            collectRates_ = HLVector(collectCount_, 0);
-            collectCorrections_ = HLMatrix(delta.GetDim(), collectCount_, delta.GetColorType());
-            collectCorrections_.Fill(0);
+        if (HLLutTrafoShareChanges* share = tShareChanges) {
+            share->Record(node, rate, delta);
+            return;
         }
-        const int32_t h = collectCorrections_.GetHeight();
-        if (delta.GetDim() != h)
-            HLRaise(DimMismatch, nullptr, kHLLutTrafoInterpolationSource, 1420);
-        const bool weighted = (trainingFlags_ & kTrainCollectWeighted) != 0;
-        const double factor = weighted ? rate : 1.0;
-        collectCorrections_.GetRef(0, node);  // checks the node and detaches
-        const double* x = delta.GetData();
-        for (int32_t r = 0; r < h; ++r)
-            *collectCorrections_.GetUncheckedPtr(r, node) += factor * x[r];
-        collectRates_[node] += factor;
+        CollectChange(node, rate, delta.GetData(), delta.GetDim(), delta.GetColorType());
         return;
     }
     HLHyperSquareTrafo::AddToNode(corner, rate, delta, cell);
+}
+
+void HLLutTrafo::CollectChange(int32_t node, double rate, const double* delta, int32_t dim, HLColorType type)
+{
+    if (node >= collectCount_) {
+        collectCount_ = GetNodeCount();
+        collectRates_ = HLVector(collectCount_, 0);
+        collectCorrections_ = HLMatrix(dim, collectCount_, type);
+        collectCorrections_.Fill(0);
+    }
+    const int32_t h = collectCorrections_.GetHeight();
+    if (dim != h)
+        HLRaise(DimMismatch, nullptr, kHLLutTrafoInterpolationSource, 1420);
+    const bool weighted = (trainingFlags_ & kTrainCollectWeighted) != 0;
+    const double factor = weighted ? rate : 1.0;
+    collectCorrections_.GetRef(0, node);  // checks the node and detaches
+    for (int32_t r = 0; r < h; ++r)
+        *collectCorrections_.GetUncheckedPtr(r, node) += factor * delta[r];
+    collectRates_[node] += factor;
+}
+
+bool HLLutTrafo::AdaptsConcurrently()
+{
+    return false;
+}
+
+bool HLLutTrafo::TrainShared(const HLMatrix& in, const HLMatrix& wanted, int32_t flags)
+{
+    const int32_t samples = in.GetWidth();
+    if (!(flags & (kTrainCollectMean | kTrainCollectWeighted)) || (flags & kTrainCollectAll) ||
+        samples < kSharedTrainingSamples || wanted.GetWidth() < samples)
+        return false;
+    const int32_t workers = std::min(HLGetWorkerCount(), samples / kSharedTrainingSamples);
+    if (workers < 2 || !AdaptsConcurrently())
+        return false;
+    trainingFlags_ = flags;
+    const int32_t shares = workers * 4;
+    std::vector<HLLutTrafoShareChanges> changes(static_cast<size_t>(shares));
+    HLParallelFor(
+        shares, workers,
+        [&](int32_t, int32_t share) {
+            HLLutTrafoShareChanges& own = changes[static_cast<size_t>(share)];
+            const HLLutTrafoShareScope scope(own);
+            const int32_t end = static_cast<int32_t>(static_cast<int64_t>(samples) * (share + 1) / shares);
+            for (int32_t i = static_cast<int32_t>(static_cast<int64_t>(samples) * share / shares); i < end; ++i)
+                AdaptSample(in.GetCol(i), wanted.GetCol(i));
+        },
+        nullptr);
+    for (const HLLutTrafoShareChanges& share : changes) {
+        const double* delta = share.deltas.data();
+        for (const HLLutTrafoShareChanges::Change& change : share.changes) {
+            CollectChange(change.node, change.rate, delta, change.dim, change.type);
+            delta += change.dim;
+        }
+    }
+    return true;
 }
 
 void HLLutTrafo::ApplyTraining()
@@ -1008,10 +1089,29 @@ void HLTrafoLutTrafo::SetTrafo(HLTrafo* trafo, const HLArray<int32_t>& gridSizes
     source_.Set(trafo);
     if (mode_ != kFilled)
         return;
-    HLVector node;
-    for (int32_t i = 0; i < nodeCount_; ++i) {
-        ComputeNode(node, i);
-        SetNodeByIndex(i, node);
+    HLTrafoLutTrafo* table = dynamic_cast<HLTrafoLutTrafo*>(trafo);
+    const int32_t workers = std::min(HLGetWorkerCount(), nodeCount_ / kSharedFillNodes);
+    if (workers > 1 && table && table != this && table->ConvertsConcurrently()) {
+        // Nodes sampled from a table that is only read are computed by several workers and
+        // stored in their order on this thread, as a subclass may change what it stores.
+        std::vector<HLVector> nodes(static_cast<size_t>(nodeCount_));
+        const int32_t shares = workers * 4;
+        HLParallelFor(
+            shares, workers,
+            [&](int32_t, int32_t share) {
+                const int32_t end = static_cast<int32_t>(static_cast<int64_t>(nodeCount_) * (share + 1) / shares);
+                for (int32_t i = static_cast<int32_t>(static_cast<int64_t>(nodeCount_) * share / shares); i < end; ++i)
+                    ComputeNode(nodes[static_cast<size_t>(i)], i);
+            },
+            nullptr);
+        for (int32_t i = 0; i < nodeCount_; ++i)
+            SetNodeByIndex(i, nodes[static_cast<size_t>(i)]);
+    } else {
+        HLVector node;
+        for (int32_t i = 0; i < nodeCount_; ++i) {
+            ComputeNode(node, i);
+            SetNodeByIndex(i, node);
+        }
     }
     source_.Release();
 }
@@ -1038,6 +1138,17 @@ void HLTrafoLutTrafo::CheckNode(int32_t node, int32_t line) const
 void HLTrafoLutTrafo::ReadStored(HLVector& out, int32_t node) const
 {
     out = HLVector(dstDim_, dstType_, values_ + static_cast<int64_t>(node) * dstDim_);
+}
+
+bool HLTrafoLutTrafo::ConvertsConcurrently()
+{
+    const HLHyperSquareWeights* weights = GetWeights();
+    return mode_ == kFilled && weights && typeid(*weights) == typeid(HLHyperSquareWeights);
+}
+
+bool HLTrafoLutTrafo::AdaptsConcurrently()
+{
+    return HLTrafoLutTrafo::ConvertsConcurrently();
 }
 
 void HLTrafoLutTrafo::GetNodeByIndex(HLVector& out, int32_t node)

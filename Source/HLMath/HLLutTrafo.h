@@ -88,10 +88,23 @@ protected:
     // DoTrafo through GetNodeByIndex, one node read per corner of weight other than 0.
     HLVector DoTrafoByNodes(const HLVector& in);
     void ClearCollections();
+    // True when AdaptSample and AddToNode only read the table, so the samples of a collecting
+    // pass (flag 0x100 or 0x200) can be adapted by several workers at once; the base says no.
+    virtual bool AdaptsConcurrently();
 
     HLVector minimum_;
     HLVector maximum_;
     HLArray<int32_t> gridSizes_;
+
+private:
+    // One collected change of a mean or weighted pass, as AddToNode collects it.
+    void CollectChange(int32_t node, double rate, const double* delta, int32_t dim, HLColorType type);
+    // The collecting pass with the samples shared among workers: each share records its changes
+    // in sample order and the calling thread collects them in that order, so the sums are the
+    // ones a single thread makes. False (nothing done) when the pass is to run on one thread.
+    bool TrainShared(const HLMatrix& in, const HLMatrix& wanted, int32_t flags);
+
+protected:
     int32_t collectCount_ = 0;
     HLArray<int32_t> collectNodes_;
     HLVector collectRates_;
@@ -142,10 +155,15 @@ public:
     virtual void ComputeNode(HLVector& out, int32_t node);
 
     int32_t GetStorageMode() const { return mode_; }
+    // True when DoTrafo only reads the table (a filled one with the engine's own weights), so
+    // several workers may convert through it at once; a subclass that changes DoTrafo says no.
+    virtual bool ConvertsConcurrently();
     HLTrafo* GetSourceTrafo() const { return source_.GetPtr(); }
 
 protected:
     bool GetNodeBlock(NodeBlock& block) override;
+    // A filled table with the engine's own weights is only read while it adapts.
+    bool AdaptsConcurrently() override;
 
 private:
     // Init without the virtual call; DoubleGrid reconfigures through it as well.

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -34,9 +35,13 @@ struct LoopState
     std::exception_ptr failure;
 };
 
+// Set on a loop's worker threads: a loop a body starts runs on its worker, not on threads of its own.
+thread_local bool tLoopWorker = false;
+
 void RunWorker(LoopState& state, int32_t worker, int32_t count, int32_t chunk,
                const std::function<void(int32_t, int32_t)>& body)
 {
+    tLoopWorker = true;
     int32_t index = -1;
     try {
         while (!state.stop.load(std::memory_order_relaxed)) {
@@ -57,12 +62,89 @@ void RunWorker(LoopState& state, int32_t worker, int32_t count, int32_t chunk,
         }
         state.stop = true;
     }
-    // Whatever a body left in this thread's slots goes with the thread.
+    // Whatever a body left in this thread's slots goes when its loop ends.
     HLFreeThreadSlots();
     std::lock_guard<std::mutex> guard(state.mutex);
     --state.running;
     state.changed.notify_all();
 }
+
+// Threads kept from loop to loop, so a loop does not start and end threads of its own (on
+// some systems ending a thread costs as much as a small loop). One loop at a time has them; a
+// loop that starts while another holds them starts threads of its own.
+class WorkerPool
+{
+public:
+    static WorkerPool& Get()
+    {
+        static WorkerPool pool;
+        return pool;
+    }
+
+    ~WorkerPool()
+    {
+        {
+            std::lock_guard<std::mutex> guard(mutex_);
+            quit_ = true;
+        }
+        for (const std::unique_ptr<Seat>& seat : seats_)
+            seat->wake.notify_one();
+        for (const std::unique_ptr<Seat>& seat : seats_)
+            seat->thread.join();
+    }
+
+    // Held by the loop that uses the threads.
+    std::mutex& Use() { return use_; }
+
+    // Runs task on the kept thread of the worker number, started when there is none yet.
+    void Post(int32_t worker, std::function<void()> task)
+    {
+        Seat* seat = nullptr;
+        {
+            std::lock_guard<std::mutex> guard(mutex_);
+            while (static_cast<int32_t>(seats_.size()) <= worker) {
+                auto seat = std::make_unique<Seat>();
+                seat->thread = std::thread(&WorkerPool::Serve, this, seat.get());
+                seats_.push_back(std::move(seat));
+            }
+            seat = seats_[static_cast<size_t>(worker)].get();
+            seat->task = std::move(task);
+        }
+        seat->wake.notify_one();
+    }
+
+private:
+    struct Seat
+    {
+        std::thread thread;
+        std::function<void()> task;
+        std::condition_variable wake;
+    };
+
+    WorkerPool() = default;
+
+    void Serve(Seat* seat)
+    {
+        tLoopWorker = true;
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            seat->wake.wait(lock, [&] { return quit_ || seat->task; });
+            if (!seat->task)
+                return;
+            std::function<void()> task = std::move(seat->task);
+            seat->task = nullptr;
+            lock.unlock();
+            task();
+            task = nullptr;
+            lock.lock();
+        }
+    }
+
+    std::mutex mutex_;
+    std::vector<std::unique_ptr<Seat>> seats_;
+    bool quit_ = false;
+    std::mutex use_;
+};
 
 void RunInline(int32_t count, const std::function<void(int32_t, int32_t)>& body, HLProgress* progress)
 {
@@ -96,20 +178,27 @@ void HLParallelFor(int32_t count, int32_t workers, const std::function<void(int3
     if (count <= 0)
         return;
     workers = std::clamp(workers, 1, std::min(count, kHLMaxWorkers));
-    if (workers == 1) {
+    if (workers == 1 || tLoopWorker) {
         RunInline(count, body, progress);
         return;
     }
     LoopState state;
     const int32_t chunk = std::max(1, count / (workers * kChunksPerWorker));
+    WorkerPool& pool = WorkerPool::Get();
+    std::unique_lock<std::mutex> pooled(pool.Use(), std::try_to_lock);
     std::vector<std::thread> threads;
-    threads.reserve(workers);
+    if (!pooled.owns_lock())
+        threads.reserve(workers);
     std::exception_ptr abort;
     {
         std::unique_lock<std::mutex> lock(state.mutex);
         try {
             for (int32_t w = 0; w < workers; ++w) {
-                threads.emplace_back(RunWorker, std::ref(state), w, count, chunk, std::cref(body));
+                auto task = [&state, w, count, chunk, &body] { RunWorker(state, w, count, chunk, body); };
+                if (pooled.owns_lock())
+                    pool.Post(w, task);
+                else
+                    threads.emplace_back(task);
                 ++state.running;
             }
         } catch (...) {

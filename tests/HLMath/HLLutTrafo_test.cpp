@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <vector>
@@ -487,6 +488,73 @@ TEST(HLLutTrafo, CollectedTrainingMovesNodesByTheRobustCentre)
     std::vector<double> nodes = TrainedNodes({1, 0, 1, 0, 1}, {4, 2, 4, 2, 1}, 0x400);
     EXPECT_NEAR(nodes[0], 2, 1e-15);
     EXPECT_NEAR(nodes[1], (4 / 1.0 + 4 / 1.0 + 1 / 4.0) / (1 / 1.0 + 1 / 1.0 + 1 / 4.0), 1e-14);
+}
+
+// Collecting passes over many samples are shared among workers: the nodes come out with the
+// same bytes as on one thread, in every weight mode and for both collecting modes, while the
+// pass that keeps every correction stays on one thread with the same result.
+TEST(HLLutTrafo, SharedCollectingPassesGiveTheSameNodesAsOneThread)
+{
+    const int32_t samples = 3000;
+    HLRandom random(17);
+    HLMatrix in(3, samples), wanted(2, samples);
+    for (int32_t i = 0; i < samples; ++i) {
+        for (int32_t r = 0; r < 3; ++r)
+            in.GetRef(r, i) = random.Uniform();
+        wanted.GetRef(0, i) = std::sin(3 * in.Get(0, i)) + in.Get(1, i) * in.Get(2, i);
+        wanted.GetRef(1, i) = in.Get(0, i) - 2 * in.Get(2, i) * in.Get(2, i);
+    }
+    auto trained = [&](int32_t mode, int32_t flags, const char* threads, int32_t passes = 3) {
+        const HLScopedEnv workers("HL_THREADS", threads);
+        auto t = LutTrafoTestTable(mode, new FunctionTrafo(3, 2, [](const double* x, double* y) {
+                                       y[0] = x[0];
+                                       y[1] = x[1] * x[2];
+                                   }),
+                                   {7, 6, 5}, HLTrafoLutTrafo::kFilled);
+        for (int32_t pass = 0; pass < passes; ++pass)
+            t->Train(in, wanted, flags);
+        std::vector<double> nodes;
+        HLVector v;
+        for (int32_t n = 0; n < t->GetNodeCount(); ++n) {
+            t->GetNodeByIndex(v, n);
+            nodes.insert(nodes.end(), v.GetData(), v.GetData() + v.GetDim());
+        }
+        return nodes;
+    };
+    for (int32_t mode : {HLHyperSquareWeights::kMultilinear, HLHyperSquareWeights::kSimplex})
+        for (int32_t flags : {0x100, 0x200, 0x201, 0x400}) {
+            SCOPED_TRACE(testing::Message() << "mode " << mode << ", flags " << flags);
+            const std::vector<double> one = trained(mode, flags, "1");
+            const std::vector<double> many = trained(mode, flags, "8");
+            ASSERT_EQ(one.size(), many.size());
+            EXPECT_EQ(std::memcmp(one.data(), many.data(), one.size() * sizeof(double)), 0);
+            EXPECT_NE(one, trained(mode, flags, "1", 0));
+        }
+}
+
+// A finer table sampled from a filled one is computed by several workers with the same bytes.
+TEST(HLLutTrafo, SamplingAFilledTableOnWorkersGivesTheSameNodes)
+{
+    auto coarse = LutTrafoTestTable(HLHyperSquareWeights::kSimplex, SmoothTrafo(3, 3), {5, 6, 7}, HLTrafoLutTrafo::kFilled);
+    auto sampled = [&](const char* threads) {
+        const HLScopedEnv workers("HL_THREADS", threads);
+        HLTrafoLutTrafo fine(HLHyperSquareWeights::kMultilinear);
+        fine.SetTrafo(coarse.GetPtr(), Sizes({13, 14, 15}), HLTrafoLutTrafo::kFilled);
+        EXPECT_EQ(fine.GetSourceTrafo(), nullptr);
+        std::vector<double> nodes;
+        HLVector v;
+        for (int32_t n = 0; n < fine.GetNodeCount(); ++n) {
+            fine.GetNodeByIndex(v, n);
+            nodes.insert(nodes.end(), v.GetData(), v.GetData() + v.GetDim());
+        }
+        return nodes;
+    };
+    const std::vector<double> one = sampled("1");
+    const std::vector<double> many = sampled("8");
+    ASSERT_EQ(one.size(), size_t(13 * 14 * 15 * 3));
+    ASSERT_EQ(many.size(), one.size());
+    EXPECT_EQ(std::memcmp(one.data(), many.data(), one.size() * sizeof(double)), 0);
+    EXPECT_NEAR(one[0], coarse->DoTrafo(LutTrafoTestVec({0, 0, 0})).At(0), 1e-12);
 }
 
 TEST(HLLutTrafo, CopiesDuplicateNodesAndShareWeights)

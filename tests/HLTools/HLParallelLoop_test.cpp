@@ -114,6 +114,32 @@ TEST(HLParallelLoop, OneWorkerRunsInOrderOnTheCallingThread)
     EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
 }
 
+TEST(HLParallelLoop, ALoopInsideAWorkersBodyRunsOnThatWorker)
+{
+    std::mutex mutex;
+    std::vector<int32_t> strays;  // outer indices whose inner loop left the worker's thread
+    HLParallelFor(
+        8, 4,
+        [&](int32_t, int32_t outer) {
+            const std::thread::id own = std::this_thread::get_id();
+            int32_t next = 0;
+            bool stray = false;
+            HLParallelFor(
+                20, 4,
+                [&](int32_t worker, int32_t index) {
+                    stray = stray || worker != 0 || index != next || std::this_thread::get_id() != own;
+                    ++next;
+                },
+                nullptr);
+            if (stray || next != 20) {
+                std::lock_guard<std::mutex> guard(mutex);
+                strays.push_back(outer);
+            }
+        },
+        nullptr);
+    EXPECT_TRUE(strays.empty());
+}
+
 TEST(HLParallelLoop, TheCallingThreadReportsRisingProgressAtLeastEveryFifthOfASecond)
 {
     ParallelLoopProgress progress;
