@@ -1,0 +1,254 @@
+#include "HLPDF/PDFInfo.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "HLCore/HLError.h"
+#include "HLPDF/PDFDoc.h"
+#include "HLPDF/PDFNames.h"
+#include "HLPDF/PDFPageHelpers.h"
+#include "HLTestSupport.h"
+
+namespace PDFInfoTest {
+
+// A document made of numbered objects in PDF syntax; object 1 is the catalog.
+struct Doc
+{
+    HLObjectPtr<PDFDoc> doc{new PDFDoc, true};
+
+    Doc& Add(int32_t number, const std::string& text)
+    {
+        doc->AddObject(doc->ParseObject(HLString(text.c_str())), number, 0);
+        if (number == 1)
+            doc->SetRoot(doc->MakeRef(1, 0));
+        return *this;
+    }
+    // One page under object 2 whose resources are the text; objects 1 to 3.
+    Doc& OnePage(const std::string& resources, const std::string& catalogExtra = "")
+    {
+        Add(1, "<< /Type /Catalog /Pages 2 0 R " + catalogExtra + " >>");
+        Add(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+        return Add(3, "<< /Type /Page /Parent 2 0 R /Resources " + resources + " >>");
+    }
+};
+
+std::vector<std::string> Names(const HLChannelNames& names)
+{
+    std::vector<std::string> out;
+    for (int32_t i = 0; i < names.GetCount(); ++i)
+        out.emplace_back(names.GetName(i).GetCString());
+    return out;
+}
+
+std::vector<int32_t> RefNumbers(const HLArray<PDFObj>& list)
+{
+    std::vector<int32_t> out;
+    for (int32_t i = 0; i < list.GetCount(); ++i)
+        out.push_back(list.GetAt(i).IsRef() ? list.GetAt(i).GetRefObjNum() : -1);
+    return out;
+}
+
+// The usage bits of the listed colour space whose family (or name) is the text.
+int32_t UsageOf(const PDFInfo& info, const char* family)
+{
+    const HLArray<PDFObj>& spaces = info.GetColorSpaces();
+    for (int32_t i = 0; i < spaces.GetCount(); ++i)
+        if (PDFGetColorSpaceName(spaces.GetAt(i)) == PDFNameIntern(family, nullptr))
+            return info.GetColorSpaceUsage().GetAt(i);
+    return -1;
+}
+
+}  // namespace PDFInfoTest
+
+using namespace PDFInfoTest;
+
+TEST(PDFInfo, AnalyseNeedsAReadableDocument)
+{
+    PDFInfo info;
+    EXPECT_EQ(Raised([&] { info.Analyse(nullptr, false); }).GetCode(), ArgErr);
+    Doc empty;
+    info.Analyse(empty.doc.GetPtr(), false);
+    EXPECT_EQ(info.GetPages().GetCount(), 0);
+    EXPECT_EQ(info.GetColorSpaces().GetCount(), 0);
+    EXPECT_EQ(info.GetSpotColors().GetCount(), 0);
+}
+
+TEST(PDFInfo, PagesAreWalkedOnceEvenThroughKidsCycles)
+{
+    Doc d;
+    d.Add(1, "<< /Type /Catalog /Pages 2 0 R >>")
+        .Add(2, "<< /Type /Pages /Kids [3 0 R 4 0 R 2 0 R] >>")
+        .Add(3, "<< /Type /Page /Parent 2 0 R >>")
+        .Add(4, "<< /Type /Pages /Kids [5 0 R 4 0 R 3 0 R] /Parent 2 0 R >>")
+        .Add(5, "<< /Type /Page /Parent 4 0 R >>");
+    HLArray<PDFObj> pages;
+    PDFGetPages(d.doc.GetPtr(), pages);
+    EXPECT_EQ(RefNumbers(pages), (std::vector<int32_t>{3, 5}));
+    EXPECT_EQ(Raised([&] { PDFGetPages(nullptr, pages); }).GetCode(), ArgErr);
+    // A Parent cycle without Resources ends with none.
+    Doc c;
+    c.Add(1, "<< /Type /Page /Parent 2 0 R >>").Add(2, "<< /Type /Pages /Parent 1 0 R >>");
+    EXPECT_TRUE(PDFGetInheritedResources(c.doc->MakeRef(1, 0)).IsNull());
+}
+
+TEST(PDFInfo, SharedResourcesAreListedOnceAndInheritedDirectOnesPerPage)
+{
+    // Pages 3 and 4 share resources 10; pages 6, 7 and 8 inherit a direct dictionary from 5.
+    Doc d;
+    d.Add(1, "<< /Type /Catalog /Pages 2 0 R >>")
+        .Add(2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R] >>")
+        .Add(3, "<< /Type /Page /Resources 10 0 R >>")
+        .Add(4, "<< /Type /Page /Resources 10 0 R >>")
+        .Add(5, "<< /Type /Pages /Kids [6 0 R 7 0 R 8 0 R] /Resources << /XObject << /I 20 0 R /F 21 0 R >> >> >>")
+        .Add(6, "<< /Type /Page /Parent 5 0 R >>")
+        .Add(7, "<< /Type /Page /Parent 5 0 R >>")
+        .Add(8, "<< /Type /Page /Parent 5 0 R >>")
+        .Add(10, "<< /XObject << /Self 21 0 R >> >>")
+        .Add(20, "<< /Subtype /Image /ColorSpace /DeviceGray /Length 0 >> stream\nendstream")
+        .Add(21, "<< /Subtype /Form /Resources << /XObject << /Me 21 0 R /I 20 0 R >> >> /Length 0 >> stream\nendstream");
+    PDFInfo info;
+    info.Analyse(d.doc.GetPtr(), false);
+    EXPECT_EQ(RefNumbers(info.GetPages()), (std::vector<int32_t>{3, 4, 6, 7, 8}));
+    // 10, the form's own, then the inherited direct dictionary three times.
+    EXPECT_EQ(info.GetResources().GetCount(), 5);
+    EXPECT_EQ(RefNumbers(info.GetForms()), (std::vector<int32_t>{21}));
+    // Once from the form (scanned once), three times from the inherited dictionary.
+    EXPECT_EQ(RefNumbers(info.GetImages()), (std::vector<int32_t>{20, 20, 20, 20}));
+    EXPECT_EQ(UsageOf(info, "DeviceGray"), PDFInfo::kUsedByImage);
+}
+
+TEST(PDFInfo, PatternsMasksAndPrivateKeys)
+{
+    Doc d;
+    d.OnePage("<< /Pattern << /P1 10 0 R /P2 11 0 R /P3 << /PatternType 2 /Shading 12 0 R /ExtGState 13 0 R >> >>"
+              " /ColorSpace << /_HL_VALUES /DeviceRGB /_HL_MAP /DeviceRGB /A /DeviceCMYK >> >>")
+        .Add(10, "<< /PatternType 1 /PaintType 1 /Resources << /ColorSpace << /L /DeviceGray >> /XObject << /I 20 0 R >> >> /Length 0 >> stream\nendstream")
+        .Add(11, "<< /PatternType 1 /PaintType 2 /Resources << /ColorSpace << /X [/Separation /Gold /DeviceCMYK 0] >> >> /Length 0 >> stream\nendstream")
+        .Add(12, "<< /ShadingType 2 /ColorSpace /DeviceRGB >>")
+        .Add(13, "<< /SMask << /Subtype /Luminosity /G 21 0 R >> >>")
+        .Add(20, "<< /Subtype /Image /SMask 22 0 R /Length 0 >> stream\nendstream")
+        .Add(21, "<< /Subtype /Form /Group 23 0 R /Length 0 >> stream\nendstream")
+        .Add(22, "<< /Subtype /Image /SMask 20 0 R /Length 0 >> stream\nendstream")
+        .Add(23, "<< /S /Transparency /CS /DeviceCMYK >>");
+    PDFInfo info;
+    info.Analyse(d.doc.GetPtr(), false);
+    EXPECT_EQ(UsageOf(info, "DeviceCMYK"), PDFInfo::kResourceColorSpace);
+    EXPECT_EQ(UsageOf(info, "DeviceGray"), PDFInfo::kResourceColorSpace);
+    EXPECT_EQ(UsageOf(info, "DeviceRGB"), PDFInfo::kUsedByShading) << "private keys are not listed";
+    EXPECT_EQ(UsageOf(info, "Separation"), -1) << "an uncoloured pattern adds nothing";
+    EXPECT_EQ(info.GetImages().GetCount(), 0) << "a coloured pattern's XObjects are not walked";
+    EXPECT_EQ(RefNumbers(info.GetForms()), (std::vector<int32_t>{21}));
+    EXPECT_EQ(info.GetExtGStates().GetCount(), 1);
+    EXPECT_EQ(RefNumbers(info.GetGroups()), (std::vector<int32_t>{23}));
+    EXPECT_EQ(info.GetGroupColorSpaces().GetCount(), 1);
+    EXPECT_EQ(RefNumbers(info.GetShadings()), (std::vector<int32_t>{12}));
+}
+
+TEST(PDFInfo, SoftMaskChainsEnd)
+{
+    Doc d;
+    d.OnePage("<< /XObject << /I 20 0 R >> >>")
+        .Add(20, "<< /Subtype /Image /SMask 22 0 R /Length 0 >> stream\nendstream")
+        .Add(22, "<< /Subtype /Image /SMask 20 0 R /Length 0 >> stream\nendstream");
+    PDFInfo info;
+    info.Analyse(d.doc.GetPtr(), false);
+    EXPECT_EQ(RefNumbers(info.GetImages()), (std::vector<int32_t>{20, 22}));
+}
+
+TEST(PDFInfo, IndexedBasesCarryTheUsageOfTheirIndexedSpace)
+{
+    for (bool alsoResource : {false, true}) {
+        Doc d;
+        d.OnePage(alsoResource ? "<< /XObject << /I 20 0 R >> /ColorSpace << /R /DeviceRGB >> >>"
+                               : "<< /XObject << /I 20 0 R >> >>")
+            .Add(20, "<< /Subtype /Image /ColorSpace [/Indexed /DeviceRGB 1 <000000FFFFFF>] /Length 0 >> stream\nendstream");
+        PDFInfo info;
+        info.Analyse(d.doc.GetPtr(), false);
+        EXPECT_EQ(UsageOf(info, "Indexed"), 1);
+        EXPECT_EQ(UsageOf(info, "DeviceRGB"), alsoResource ? 11 : 9);
+    }
+}
+
+TEST(PDFInfo, SpotColorsAreSortedAndExcludeProcessNames)
+{
+    Doc d;
+    d.OnePage("<< /ColorSpace << /A [/Separation /gold /DeviceCMYK 0] /B [/Separation /Gold /DeviceCMYK 0]"
+              " /C [/DeviceN [/Cyan /Magenta /Orange] /DeviceCMYK 0] /D [/Separation /All /DeviceCMYK 0]"
+              " /E [/Separation /Gold /Lab 0] >> >>");
+    PDFInfo info;
+    info.Analyse(d.doc.GetPtr(), false);
+    EXPECT_EQ(Names(info.GetSpotColors()), (std::vector<std::string>{"Gold", "Orange", "gold"}));
+    EXPECT_TRUE(info.HasSpotColors());
+    EXPECT_TRUE(info.HasColorSpaceFamily(PDFNameIntern("DeviceN", nullptr)));
+    EXPECT_FALSE(info.HasColorSpaceFamily(PDFNameIntern("Indexed", nullptr)));
+}
+
+TEST(PDFInfo, ProcessNamesAloneAndHasSpotColors)
+{
+    struct Case { const char* space; std::vector<std::string> spots; bool has; bool deviceN; };
+    const Case cases[] = {
+        {"[/Separation /cyan /DeviceCMYK 0]", {"cyan"}, false, false},
+        {"[/Separation /All /DeviceCMYK 0]", {}, true, false},
+        {"[/DeviceN [/Cyan /Black] /DeviceCMYK 0]", {}, false, true},
+        {"/DeviceCMYK", {}, false, false},
+    };
+    for (const Case& c : cases) {
+        Doc d;
+        d.OnePage(std::string("<< /ColorSpace << /X ") + c.space + " >> >>");
+        PDFInfo info;
+        info.Analyse(d.doc.GetPtr(), false);
+        EXPECT_EQ(Names(info.GetSpotColors()), c.spots) << c.space;
+        EXPECT_EQ(info.HasSpotColors(), c.has) << c.space;
+        EXPECT_EQ(info.HasColorSpaceFamily(PDFNameIntern("DeviceN", nullptr)), c.deviceN) << c.space;
+    }
+}
+
+TEST(PDFInfo, PrintingOrderFromOutputIntent)
+{
+    Doc d;
+    d.OnePage("<< /ColorSpace << /G [/Separation /Gold /DeviceCMYK 0] >> >>",
+              "/OutputIntents [<< /S /GTS_PDFX >> << /Type /OutputIntent /S /GTS_PDFX /MixingHints"
+              " << /PrintingOrder [/Cyan /Magenta /Yellow /Black /Gold /cyan] >> >>]");
+    PDFInfo info;
+    info.Analyse(d.doc.GetPtr(), false);
+    EXPECT_EQ(Names(info.GetPrintingOrder()),
+              (std::vector<std::string>{"Cyan", "Magenta", "Yellow", "Black", "Gold"}));
+}
+
+TEST(PDFInfo, PrintingOrderMergedFromDeviceNHints)
+{
+    struct Case { std::string spaces; std::vector<std::string> order; };
+    const std::string hints1 = "<< /MixingHints << /PrintingOrder [/Cyan /Silver /Gold] >> >>";
+    const std::string hints2 = "<< /MixingHints << /PrintingOrder [/Green /Gold] >> >>";
+    const Case cases[] = {
+        {"/S1 [/Separation /Gold /DeviceCMYK 0] /S2 [/Separation /Green /DeviceCMYK 0]"
+         " /S3 [/Separation /Silver /DeviceCMYK 0] /N1 [/DeviceN [/Cyan /Silver /Gold] /DeviceCMYK 0 " + hints1 + "]"
+         " /N2 [/Indexed [/DeviceN [/Green /Gold] /DeviceCMYK 0 " + hints2 + "] 1 <0000>]",
+         {"Green", "Silver", "Gold"}},
+        {"/N [/DeviceN [/A /B] /DeviceCMYK 0 << /MixingHints << /PrintingOrder [/B /A] >> >>]", {"B", "A"}},
+        {"/N [/DeviceN [/A /B] /DeviceCMYK 0]", {}},
+    };
+    for (const Case& c : cases) {
+        Doc d;
+        d.OnePage("<< /ColorSpace << " + c.spaces + " >> >>");
+        PDFInfo info;
+        info.Analyse(d.doc.GetPtr(), false);
+        EXPECT_EQ(Names(info.GetPrintingOrder()), c.order) << c.spaces;
+        EXPECT_EQ(info.GetDeviceNColorants().GetCount(), 0);
+    }
+}
+
+TEST(PDFInfo, DeviceNColorantsAndBadOrderElements)
+{
+    Doc d;
+    d.OnePage("<< /ColorSpace << /N [/DeviceN [/A /B] /DeviceCMYK 0 << /Colorants << /A 10 0 R /B 10 0 R >>"
+              " /MixingHints << /PrintingOrder [/B 5] >> >>] >> >>")
+        .Add(10, "[/Separation /A /DeviceCMYK 0]");
+    PDFInfo info;
+    HLError error = Raised([&] { info.Analyse(d.doc.GetPtr(), false); });
+    EXPECT_EQ(error.GetCode(), PDFError);
+    EXPECT_EQ(RefNumbers(info.GetDeviceNColorants()), (std::vector<int32_t>{10}));
+    EXPECT_EQ(Names(info.GetSpotColors()), (std::vector<std::string>{"A", "B"}));
+}
