@@ -1,5 +1,6 @@
 #include "HLPDF/PDFInfo.h"
 
+#include "HLColor/HLColorTrafo.h"
 #include "HLCore/HLError.h"
 #include "HLCore/HLStringTools.h"
 #include "HLPDF/PDFDoc.h"
@@ -31,10 +32,7 @@ const InfoNames& Names()
 
 int32_t IndexOfEntry(const HLArray<PDFObj>& list, const PDFObj& value)
 {
-    for (int32_t i = 0, n = list.GetCount(); i < n; ++i)
-        if (list.GetAt(i).IsSameEntry(value))
-            return i;
-    return -1;
+    return PDFIndexOfEntry(list, value);
 }
 
 bool AddOnce(HLArray<PDFObj>& list, const PDFObj& value)
@@ -448,4 +446,53 @@ bool PDFInfo::HasColorSpaceFamily(PDFName family) const
         if (PDFGetColorSpaceName(colorSpaces_.GetAt(i)) == family)
             return true;
     return false;
+}
+
+HLVector& PDFInfo::GetSpotColorValue(HLVector& out, const HLString& name, HLColorType preferred, int32_t sources,
+                                     bool required) const
+{
+    const InfoNames& k = Names();
+    HLArray<PDFObj> candidates;
+    if (sources & kFromDeviceNColorants)
+        for (int32_t i = 0, n = deviceNColorants_.GetCount(); i < n; ++i)
+            if (PDFGetChannelNames(deviceNColorants_.GetAt(i)).Contains(name))
+                candidates.Add(deviceNColorants_.GetAt(i));
+    if (sources & kFromSeparations)
+        for (int32_t i = 0, n = colorSpaces_.GetCount(); i < n; ++i)
+            if (PDFIsArrayOfFamily(colorSpaces_.GetAt(i), k.separation, 2) &&
+                PDFGetChannelNames(colorSpaces_.GetAt(i)).Contains(name))
+                candidates.Add(colorSpaces_.GetAt(i));
+    if (sources & kFromDeviceN) {
+        // Spaces of that one colorant come before those that mix it with others.
+        for (bool single : {true, false})
+            for (int32_t i = 0, n = colorSpaces_.GetCount(); i < n; ++i) {
+                if (!PDFIsArrayOfFamily(colorSpaces_.GetAt(i), k.deviceN, 2))
+                    continue;
+                HLChannelNames names = PDFGetChannelNames(colorSpaces_.GetAt(i));
+                if ((!single || names.GetCount() == 1) && names.Contains(name))
+                    candidates.Add(colorSpaces_.GetAt(i));
+            }
+    }
+    if (candidates.GetCount() == 0) {
+        if (required)
+            HLRaise(NotFound, nullptr, kSource, 620);
+        out = HLVector();
+        return out;
+    }
+    PDFObj chosen = candidates.GetAt(0);
+    if (preferred != 0)
+        for (int32_t i = 0, n = candidates.GetCount(); i < n; ++i) {
+            PDFObj space = candidates.GetAt(i).Resolve();
+            if (PDFGetColorSpaceColorType(space.GetAt(2)) == preferred) {
+                chosen = candidates.GetAt(i);
+                break;
+            }
+        }
+    HLChannelNames names = PDFGetChannelNames(chosen);
+    HLVector start = HLColorToNorm(HLChannelPrimary(names.GetColorType(), names.Find(name)));
+    HLVector value;
+    if (!PDFEvaluateTint(chosen, start, value))
+        HLRaise(NotFound, nullptr, kSource, 640);
+    out = value;
+    return out;
 }

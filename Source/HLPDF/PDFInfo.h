@@ -8,6 +8,7 @@
 #include "HLCore/HLArray.h"
 #include "HLCore/HLObject.h"
 #include "HLCore/HLTemplates.h"
+#include "HLMath/HLVector.h"
 #include "HLPDF/PDFObj.h"
 
 class PDFDoc;
@@ -46,6 +47,13 @@ public:
     void CollectSpotColors();
     void CollectDeviceNColorants();
     void CollectPrintingOrder();
+    // Where GetSpotColorValue looks for the spot colour's space.
+    enum : int32_t { kFromDeviceNColorants = 1, kFromSeparations = 2, kFromDeviceN = 4 };
+    // The colour of the spot colour at full tint, in the type its tint transform ends in; with a
+    // preferred type a space whose alternate has it is taken first. No space: an empty vector,
+    // or NotFound when required; NotFound too when the tint transform cannot be evaluated.
+    HLVector& GetSpotColorValue(HLVector& out, const HLString& name, HLColorType preferred, int32_t sources,
+                                bool required) const;
     // True when a Separation or DeviceN space names a colorant other than the process colours.
     bool HasSpotColors() const;
     bool HasColorSpaceFamily(PDFName family) const;

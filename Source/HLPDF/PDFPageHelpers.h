@@ -2,6 +2,8 @@
 #pragma once
 #include "HLCore/HLArray.h"
 #include "HLColor/HLChannelNames.h"
+#include "HLColor/HLColors.h"
+#include "HLMath/HLVector.h"
 #include "HLPDF/PDFObj.h"
 
 class PDFDoc;
@@ -19,3 +21,12 @@ PDFName PDFGetColorSpaceName(const PDFObj& colorSpace);
 HLChannelNames PDFGetChannelNames(const PDFObj& colorSpace);
 // Whether the value resolves to an array of at least minSize elements whose element 0 is the name.
 bool PDFIsArrayOfFamily(const PDFObj& value, PDFName family, int32_t minSize);
+// The position of the same stored value in the list (PDFObj::IsSameEntry), -1 when absent.
+int32_t PDFIndexOfEntry(const HLArray<PDFObj>& list, const PDFObj& value);
+// The engine colour type of a colour space: 'Lab ', 'CMYK', 'RGB ' for Lab, DeviceCMYK and
+// DeviceRGB; 0 for other families.
+HLColorType PDFGetColorSpaceColorType(const PDFObj& colorSpace);
+// The colour of a Separation or DeviceN space for the tints (0..1 each): its tint transform into
+// the alternate space, in the engine's units of that space. False when the alternate space or
+// the function is not one that can be evaluated here; functions of type 0, 3 and 4 raise UndefProc.
+bool PDFEvaluateTint(const PDFObj& colorSpace, const HLVector& tints, HLVector& out);

@@ -252,3 +252,51 @@ TEST(PDFInfo, DeviceNColorantsAndBadOrderElements)
     EXPECT_EQ(RefNumbers(info.GetDeviceNColorants()), (std::vector<int32_t>{10}));
     EXPECT_EQ(Names(info.GetSpotColors()), (std::vector<std::string>{"A", "B"}));
 }
+
+TEST(PDFInfo, SpotColorValuesAtFullTint)
+{
+    const std::string cmykGold = "/A [/Separation /Gold /DeviceCMYK << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0]"
+                                 " /C1 [0 0.2 1 0] /N 1 >>]";
+    const std::string labGold = "/B [/Separation /Gold /Lab << /FunctionType 2 /Domain [0 1] /C0 [100 0 0]"
+                                " /C1 [70 10 60] /N 1 >>]";
+    struct Case { std::string spaces; HLColorType preferred; HLColorType type; std::vector<double> values; };
+    const Case cases[] = {
+        {cmykGold, HLColorTypes::kLab, HLColorTypes::kCMYK, {0, 20, 100, 0}},
+        {cmykGold + labGold, HLColorTypes::kLab, HLColorTypes::kLab, {70, 10, 60}},
+        {labGold + cmykGold, HLColorTypes::kLab, HLColorTypes::kLab, {70, 10, 60}},
+        {labGold + cmykGold, HLColorTypes::kCMYK, HLColorTypes::kCMYK, {0, 20, 100, 0}},
+        {cmykGold + labGold, 0, HLColorTypes::kCMYK, {0, 20, 100, 0}},
+    };
+    for (const Case& c : cases) {
+        Doc d;
+        d.OnePage("<< /ColorSpace << " + c.spaces + " >> >>");
+        PDFInfo info;
+        info.Analyse(d.doc.GetPtr(), false);
+        HLVector out;
+        info.GetSpotColorValue(out, "Gold", c.preferred, 7, false);
+        ASSERT_EQ(out.GetDim(), static_cast<int32_t>(c.values.size())) << c.spaces;
+        EXPECT_EQ(out.GetColorType(), c.type);
+        for (size_t j = 0; j < c.values.size(); ++j)
+            EXPECT_NEAR(out[static_cast<int32_t>(j)], c.values[j], 1e-4) << c.spaces;
+    }
+}
+
+TEST(PDFInfo, SpotColorValueErrors)
+{
+    Doc d;
+    d.OnePage("<< /ColorSpace << /A [/Separation /Gold /DeviceCMYK << /FunctionType 2 /C1 [0 0.2 1 0] /N 1 >>]"
+              " /B [/Separation /Fx /DeviceCMYK << /FunctionType 4 /Domain [0 1] /Range [0 1 0 1 0 1 0 1] >>]"
+              " /C [/Separation /Odd /DeviceCMYK << /FunctionType 2 /C1 [1] /N 1 >>] >> >>");
+    PDFInfo info;
+    info.Analyse(d.doc.GetPtr(), false);
+    HLVector out(2, HLColorTypes::kLab);
+    info.GetSpotColorValue(out, "Gold", 0, 0, false);
+    EXPECT_EQ(out.GetDim(), 0);
+    EXPECT_EQ(out.GetColorType(), 0u);
+    HLError missing = Raised([&] { info.GetSpotColorValue(out, "Gold", 0, 0, true); });
+    EXPECT_EQ(missing.GetCode(), NotFound);
+    EXPECT_STREQ(missing.GetFile(), "PDFInfo");
+    EXPECT_EQ(Raised([&] { info.GetSpotColorValue(out, "Fx", 0, 7, false); }).GetCode(), UndefProc);
+    EXPECT_EQ(Raised([&] { info.GetSpotColorValue(out, "Odd", 0, 7, false); }).GetCode(), NotFound);
+    EXPECT_EQ(Raised([&] { info.GetSpotColorValue(out, "Gold", 0, 1, true); }).GetCode(), NotFound);
+}
