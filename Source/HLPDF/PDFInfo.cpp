@@ -3,6 +3,7 @@
 #include "HLColor/HLColorTrafo.h"
 #include "HLCore/HLError.h"
 #include "HLCore/HLStringTools.h"
+#include "HLIO/HLStream.h"
 #include "HLPDF/PDFDoc.h"
 #include "HLPDF/PDFNames.h"
 #include "HLPDF/PDFPageHelpers.h"
@@ -109,6 +110,63 @@ void PDFInfo::Analyse(PDFDoc* doc, bool adopt)
     CollectSpotColors();
     CollectDeviceNColorants();
     CollectPrintingOrder();
+    CollectSpectralData();
+}
+
+// ---- output intents --------------------------------------------------------------------------
+
+namespace {
+int64_t wholeStreamLimit = int64_t(256) << 20;
+}
+
+int64_t PDFInfo::SetWholeStreamLimit(int64_t bytes)
+{
+    int64_t previous = wholeStreamLimit;
+    wholeStreamLimit = bytes;
+    return previous;
+}
+
+bool PDFInfo::CopyDecodedStream(const PDFObj& stream, HLArray<uint8_t>& bytes)
+{
+    bytes.RemoveAll();
+    HLObjectPtr<HLStream> data(stream.GetStreamData(2, 0), true);
+    if (!data.GetPtr())
+        return false;
+    uint8_t piece[1024];
+    for (;;) {
+        uint32_t got = 0;
+        data->Read(piece, sizeof piece, &got);
+        if (got == 0)
+            return true;
+        if (bytes.GetCount() + int64_t(got) > wholeStreamLimit)
+            PDFRaiseError(11, "Stream data too large", kSource, 130);
+        for (uint32_t i = 0; i < got; ++i)
+            bytes.Add(piece[i]);
+    }
+}
+
+void PDFInfo::CollectSpectralData()
+{
+    PDFDoc* doc = doc_.GetPtr();
+    if (!doc)
+        HLRaise(PtrInvalid, nullptr, kSource, 140);
+    PDFObj intents = Entry(doc->GetRoot(), doc->GetName("OutputIntents")).Resolve();
+    if (intents.IsNull())
+        return;
+    PDFName spectralData = doc->GetName("SpectralData");
+    for (int32_t i = 0, n = intents.GetArraySize(); i < n; ++i) {
+        PDFObj data = Entry(intents.GetAt(i), spectralData).Resolve();
+        if (data.IsNull())
+            continue;
+        for (int32_t p = data.GetFirstKeyPos(); data.IsValidKeyPos(p); p = data.GetNextKeyPos(p)) {
+            spectralDataNames_.Append(PDFNameToString(data.GetKeyAt(p)));
+            HLArray<uint8_t> bytes;
+            // A stream that cannot be decoded gives an empty text, keeping names and texts parallel.
+            CopyDecodedStream(data.GetValueAt(p), bytes);
+            spectralData_.Add(bytes.GetCount() ? HLString(reinterpret_cast<const char*>(&bytes[0]), bytes.GetCount())
+                                               : HLString());
+        }
+    }
 }
 
 // ---- walking the resources -------------------------------------------------------------------

@@ -43,6 +43,17 @@ public:
     const HLChannelNames& GetSpotColors() const { return spotColors_; }
     const HLChannelNames& GetPrintingOrder() const { return printingOrder_; }
 
+    // The output intents' SpectralData: the key texts and, parallel to them, the decoded texts.
+    HLChannelNames GetSpectralDataNames() const { return spectralDataNames_; }
+    HLArray<HLString> GetSpectralData() const { return spectralData_; }
+    void CollectSpectralData();
+
+    // Whole-stream copies stop at this many bytes (256 MiB unless lowered); returns the previous.
+    static int64_t SetWholeStreamLimit(int64_t bytes);
+    // The decoded data of a stream, copied whole; PDF error 11 "Stream data too large" beyond
+    // the limit, false when the data cannot be decoded.
+    static bool CopyDecodedStream(const PDFObj& stream, HLArray<uint8_t>& bytes);
+
     // Spot colours and printing order; Analyse runs these after collecting the colour spaces.
     void CollectSpotColors();
     void CollectDeviceNColorants();
@@ -81,6 +92,8 @@ private:
     HLArray<PDFObj> groupColorSpaces_;
     HLChannelNames spotColors_;
     HLChannelNames printingOrder_;
+    HLChannelNames spectralDataNames_;
+    HLArray<HLString> spectralData_;
     HLArray<int32_t> colorSpaceUsage_;
     // The images of the soft-mask chain being followed, so that a chain leading back ends.
     HLArray<PDFObj> maskChain_;

@@ -300,3 +300,31 @@ TEST(PDFInfo, SpotColorValueErrors)
     EXPECT_EQ(Raised([&] { info.GetSpotColorValue(out, "Odd", 0, 7, false); }).GetCode(), NotFound);
     EXPECT_EQ(Raised([&] { info.GetSpotColorValue(out, "Gold", 0, 1, true); }).GetCode(), NotFound);
 }
+
+TEST(PDFInfo, SpectralDataOfEveryOutputIntent)
+{
+    Doc d;
+    d.OnePage("<< >>", "/OutputIntents [10 0 R << /S /GTS_PDFA1 /SpectralData << /B 12 0 R /A 11 0 R >> >>]")
+        .Add(10, "<< /Type /OutputIntent /S /GTS_PDFX /SpectralData << /A 11 0 R /B 12 0 R >> >>")
+        .Add(11, "<< /Length 7 >> stream\nAAAAAAA\nendstream")
+        .Add(12, "<< /Length 2 >> stream\nBB\nendstream");
+    PDFInfo info;
+    info.Analyse(d.doc.GetPtr(), false);
+    EXPECT_EQ(Names(info.GetSpectralDataNames()), (std::vector<std::string>{"A", "B", "A", "B"}));
+    HLArray<HLString> texts = info.GetSpectralData();
+    ASSERT_EQ(texts.GetCount(), 4);
+    EXPECT_EQ(texts.GetAt(0), "AAAAAAA");
+    EXPECT_EQ(texts.GetAt(1), "BB");
+    EXPECT_EQ(texts.GetAt(3), "BB");
+
+    const int64_t previous = PDFInfo::SetWholeStreamLimit(6);
+    PDFInfo capped;
+    HLError tooLarge = Raised([&] { capped.Analyse(d.doc.GetPtr(), false); });
+    PDFInfo::SetWholeStreamLimit(previous);
+    EXPECT_EQ(tooLarge.GetCode(), PDFError);
+    EXPECT_STREQ(tooLarge.GetDetail(), "Stream data too large");
+
+    d.Add(12, "<< /Kind /NotAStream >>");
+    PDFInfo wrong;
+    EXPECT_EQ(Raised([&] { wrong.Analyse(d.doc.GetPtr(), false); }).GetCode(), PDFError);
+}
