@@ -13,6 +13,7 @@
 #include "HLIO/HLFileSpec.h"
 #include "HLIO/HLFileType.h"
 #include "HLPixMap/HLPixMap.h"
+#include "HLPixMap/HLPixMapPSD.h"
 #include "HLPixMapTestClasses.h"
 #include "HLTestSupport.h"
 #include "HLTools/HLDebug.h"
@@ -103,11 +104,15 @@ TEST(HLPixMapFileClasses, CreateForFileByFileType)
 {
     using namespace HLPixMapTest;
     HLScratchFolder scratch;
-    // Without any image class registered.
+    // Without any image class registered but the built-in Photoshop documents.
     {
         TestImageClasses none({});
-        for (const char* name : {"chart.txt", "chart.tif", "chart.psd", "chart.pnm"})
+        for (const char* name : {"chart.txt", "chart.tif", "chart.pnm"})
             EXPECT_EQ(HLPixMap::CreateForFile(HLFileSpec(scratch.Path(name).c_str())), nullptr) << name;
+        HLPixMap* psd = HLPixMap::CreateForFile(HLFileSpec(scratch.Path("chart.psd").c_str()));
+        EXPECT_NE(dynamic_cast<HLPixMapPSD*>(psd), nullptr);
+        if (psd)
+            psd->Release();
         EXPECT_EQ(HLPixMap::CreateForFile(HLFileSpec()), nullptr);
         EXPECT_EQ(HLPixMap::CreateForFile(HLFileSpec(HLString(scratch.Path().c_str()) + "/")), nullptr);
     }

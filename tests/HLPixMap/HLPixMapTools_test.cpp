@@ -10,6 +10,7 @@
 #include "HLIO/HLFileSpec.h"
 #include "HLMath/HLMatrix.h"
 #include "HLPixMap/HLPixMap.h"
+#include "HLPixMap/HLPixMapPSD.h"
 #include "HLPixMap/HLPixMapTools.h"
 #include "HLPixMapTestClasses.h"
 #include "HLTestSupport.h"
@@ -181,4 +182,15 @@ TEST(HLPixMapChartImages, ChartsAreWrittenThroughTheImageClass)
             ExpectColor(State().writtenPixels[(k % 2) * 3 + k / 2], samples.GetCol(k), "sample");
     }
     EXPECT_EQ(Raised([&] { chart.WriteFile(HLFileSpec(scratch.Path("again.ppm").c_str())); }).GetCode(), PtrInvalid);
+
+    // The Photoshop documents are built in: a chart saved as ".psd" is a real document.
+    const std::string psd = scratch.Path("chart.psd");
+    chart.WriteFile(HLFileSpec(psd.c_str()));
+    HLObjectPtr<HLPixMapPSD> back(new HLPixMapPSD, true);
+    back->Read(HLFileSpec(psd.c_str()), nullptr);
+    ASSERT_EQ(back->GetWidth(), 3);
+    ASSERT_EQ(back->GetHeight(), 2);
+    EXPECT_EQ(back->GetColorType(), kRGB);
+    for (int32_t k = 0; k < 6; ++k)
+        ExpectColor(back->GetPixel(k / 2, k % 2), samples.GetCol(k), "document sample");
 }
