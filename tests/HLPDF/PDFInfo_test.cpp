@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include <cstdio>
+
 #include "HLCore/HLError.h"
+#include "HLIO/HLBuffer.h"
 #include "HLPDF/PDFDoc.h"
 #include "HLPDF/PDFNames.h"
 #include "HLPDF/PDFPageHelpers.h"
@@ -327,4 +330,54 @@ TEST(PDFInfo, SpectralDataOfEveryOutputIntent)
     d.Add(12, "<< /Kind /NotAStream >>");
     PDFInfo wrong;
     EXPECT_EQ(Raised([&] { wrong.Analyse(d.doc.GetPtr(), false); }).GetCode(), PDFError);
+}
+
+namespace PDFInfoTest {
+
+// A complete file of the numbered object texts (1 is the catalog) with its cross-reference table.
+std::string FileOf(const std::vector<std::string>& objects)
+{
+    std::string file = "%PDF-1.6\n";
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        offsets.push_back(file.size());
+        file += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const size_t xref = file.size();
+    file += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (size_t offset : offsets) {
+        char line[24];
+        std::snprintf(line, sizeof line, "%010zu 00000 n \n", offset);
+        file += line;
+    }
+    file += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+            std::to_string(xref) + "\n%%EOF\n";
+    return file;
+}
+
+}  // namespace PDFInfoTest
+
+TEST(PDFInfo, SpotColoursOfAnOpenedFile)
+{
+    const std::string file = FileOf({
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /Resources << /ColorSpace << /G 4 0 R /S 5 0 R >> >> >>",
+        "[/Separation /Gold /Lab << /FunctionType 2 /Domain [0 1] /C0 [100 0 0] /C1 [70 10 60] /N 1 >>]",
+        "[/Separation /Silver /Lab << /FunctionType 2 /Domain [0 1] /C0 [100 0 0] /C1 [80 0 0] /N 1 >>]",
+    });
+    HLObjectPtr<PDFDoc> doc(new PDFDoc, true);
+    doc->Open(new HLBuffer(file.data(), static_cast<uint32_t>(file.size())), true, false, false);
+    PDFInfo info;
+    info.Analyse(doc.GetPtr(), false);
+    ASSERT_EQ(Names(info.GetSpotColors()), (std::vector<std::string>{"Gold", "Silver"}));
+    HLVector gold, silver;
+    info.GetSpotColorValue(gold, "Gold", HLColorTypes::kLab, 7, false);
+    info.GetSpotColorValue(silver, "Silver", HLColorTypes::kLab, 7, false);
+    ASSERT_EQ(gold.GetDim(), 3);
+    EXPECT_NEAR(gold[0], 70, 1e-4);
+    EXPECT_NEAR(gold[1], 10, 1e-4);
+    EXPECT_NEAR(gold[2], 60, 1e-4);
+    ASSERT_EQ(silver.GetDim(), 3);
+    EXPECT_NEAR(silver[0], 80, 1e-4);
 }
