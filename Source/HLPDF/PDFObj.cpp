@@ -6,6 +6,7 @@
 
 #include "HLCore/HLError.h"
 #include "HLPDF/PDFComplexObject.h"
+#include "HLIO/HLStream.h"
 #include "HLPDF/PDFDoc.h"
 #include "HLSystem/Platform/HLPlatform.h"
 

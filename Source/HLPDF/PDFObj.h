@@ -230,6 +230,9 @@ public:
     // path to the first difference.
     bool Compare(const PDFObj& other, int32_t depth, int32_t flags, HLString* message) const;
     HLString ToString() const;
+    // The same stored value: the kind word and the payload (scalar, name, shared body or object
+    // number) agree; nothing is resolved and the owning document is not compared.
+    bool IsSameEntry(const PDFObj& other) const { return header_ == other.header_ && word_ == other.word_; }
 
 private:
     enum : uint32_t { kKindMask = 0x1Fu << 16, kNameFlag = 1u << 21, kPrecisionMask = 0x1Fu << 22 };

@@ -1,0 +1,100 @@
+// The analysis of one PDF document: the pages and every resource dictionary reachable from them
+// and their forms, the forms, images, shadings, graphics states, transparency groups and colour
+// spaces met, and from those the spot colours, the DeviceN colorant spaces and the printing order.
+#pragma once
+#include <cstdint>
+
+#include "HLColor/HLChannelNames.h"
+#include "HLCore/HLArray.h"
+#include "HLCore/HLObject.h"
+#include "HLCore/HLTemplates.h"
+#include "HLMath/HLVector.h"
+#include "HLPDF/PDFObj.h"
+
+class PDFDoc;
+
+class PDFInfo : public HLObject
+{
+public:
+    static constexpr const char* kSource = "Source/HLPDF/PDFInfo";
+
+    // Usage bits of a colour space.
+    enum : int32_t { kUsedByImage = 1, kResourceColorSpace = 2, kUsedByShading = 4, kIndexedBase = 8 };
+
+    PDFInfo();
+    ~PDFInfo() override;
+    HL_DECLARE_CLASS(PDFInfo, HLObject)
+
+    // Binds the document (with adopt taking over the caller's reference) and fills every list.
+    // ArgErr without a document; PDF error 22 when the document needs a password first.
+    void Analyse(PDFDoc* doc, bool adopt);
+
+    const HLArray<PDFObj>& GetPages() const { return pages_; }
+    const HLArray<PDFObj>& GetForms() const { return forms_; }
+    const HLArray<PDFObj>& GetImages() const { return images_; }
+    const HLArray<PDFObj>& GetShadings() const { return shadings_; }
+    const HLArray<PDFObj>& GetResources() const { return resources_; }
+    const HLArray<PDFObj>& GetColorSpaces() const { return colorSpaces_; }
+    const HLArray<int32_t>& GetColorSpaceUsage() const { return colorSpaceUsage_; }
+    const HLArray<PDFObj>& GetDeviceNColorants() const { return deviceNColorants_; }
+    const HLArray<PDFObj>& GetExtGStates() const { return extGStates_; }
+    const HLArray<PDFObj>& GetGroups() const { return groups_; }
+    const HLArray<PDFObj>& GetGroupColorSpaces() const { return groupColorSpaces_; }
+    const HLChannelNames& GetSpotColors() const { return spotColors_; }
+    const HLChannelNames& GetPrintingOrder() const { return printingOrder_; }
+
+    // The output intents' SpectralData: the key texts and, parallel to them, the decoded texts.
+    HLChannelNames GetSpectralDataNames() const { return spectralDataNames_; }
+    HLArray<HLString> GetSpectralData() const { return spectralData_; }
+    void CollectSpectralData();
+
+    // Whole-stream copies stop at this many bytes (256 MiB unless lowered); returns the previous.
+    static int64_t SetWholeStreamLimit(int64_t bytes);
+    // The decoded data of a stream, copied whole; PDF error 11 "Stream data too large" beyond
+    // the limit, false when the data cannot be decoded.
+    static bool CopyDecodedStream(const PDFObj& stream, HLArray<uint8_t>& bytes);
+
+    // Spot colours and printing order; Analyse runs these after collecting the colour spaces.
+    void CollectSpotColors();
+    void CollectDeviceNColorants();
+    void CollectPrintingOrder();
+    // Where GetSpotColorValue looks for the spot colour's space.
+    enum : int32_t { kFromDeviceNColorants = 1, kFromSeparations = 2, kFromDeviceN = 4 };
+    // The colour of the spot colour at full tint, in the type its tint transform ends in; with a
+    // preferred type a space whose alternate has it is taken first. No space: an empty vector,
+    // or NotFound when required; NotFound too when the tint transform cannot be evaluated.
+    HLVector& GetSpotColorValue(HLVector& out, const HLString& name, HLColorType preferred, int32_t sources,
+                                bool required) const;
+    // True when a Separation or DeviceN space names a colorant other than the process colours.
+    bool HasSpotColors() const;
+    bool HasColorSpaceFamily(PDFName family) const;
+
+private:
+    void ScanResources(const PDFObj& owner);
+    void AddForm(const PDFObj& form);
+    void AddImage(const PDFObj& image, int32_t chainDepth);
+    void AddExtGState(const PDFObj& gs);
+    void AddGroup(const PDFObj& group);
+    void CollectColorSpaces();
+    void AddColorSpace(const PDFObj& space, int32_t bits);
+    void AppendResources(const PDFObj& resources);
+
+    HLObjectPtr<PDFDoc> doc_;
+    HLArray<PDFObj> pages_;
+    HLArray<PDFObj> forms_;
+    HLArray<PDFObj> images_;
+    HLArray<PDFObj> shadings_;
+    HLArray<PDFObj> resources_;
+    HLArray<PDFObj> colorSpaces_;
+    HLArray<PDFObj> deviceNColorants_;
+    HLArray<PDFObj> extGStates_;
+    HLArray<PDFObj> groups_;
+    HLArray<PDFObj> groupColorSpaces_;
+    HLChannelNames spotColors_;
+    HLChannelNames printingOrder_;
+    HLChannelNames spectralDataNames_;
+    HLArray<HLString> spectralData_;
+    HLArray<int32_t> colorSpaceUsage_;
+    // The images of the soft-mask chain being followed, so that a chain leading back ends.
+    HLArray<PDFObj> maskChain_;
+};
