@@ -24,6 +24,8 @@ namespace PDFWriterLocal {
 constexpr const char kPlaceholder[] = "             ";
 constexpr uint32_t kPlaceholderSize = sizeof kPlaceholder - 1;
 
+constexpr char kHex[] = "0123456789abcdef";
+
 // The seed of the generator of a file's second identifier. Fixed, so that every save of one
 // document writes the same bytes (ISO 32000-1, 14.4 would have it change on each update; files
 // that are compared byte for byte after saving rely on it staying).
@@ -78,7 +80,6 @@ std::string FormatReal(float value, int32_t precision)
 // outside 0x21 .. 0x7E as "#xx".
 std::string FormatName(const PDFObj& object)
 {
-    static const char kHex[] = "0123456789abcdef";
     std::string text = object.GetNameFlag() ? "/" : "";
     const PDFName name = object.GetName();
     const size_t length = name ? strnlen(name, 126) : 0;
@@ -97,7 +98,6 @@ std::string FormatName(const PDFObj& object)
 
 std::string FormatHexString(const uint8_t* bytes, int32_t count)
 {
-    static const char kHex[] = "0123456789abcdef";
     std::string text = "<";
     for (int32_t i = 0; i < count; ++i) {
         text += kHex[bytes[i] >> 4];
@@ -265,12 +265,13 @@ void PDFDoc::WriteDictionary(HLStream* stream, const PDFObj& dict, bool compact,
                              bool streamDict, int64_t* placeholder)
 {
     using namespace PDFWriterLocal;
-    static const PDFName values = PDFPredefinedName(kPDFName__HL_VALUES);
-    static const PDFName map = PDFPredefinedName(kPDFName__HL_MAP);
-    static const PDFName dctQuality = PDFPredefinedName(kPDFName__HL_DCTQUALITY);
-    static const PDFName processed = PDFPredefinedName(kPDFName__HL_PROCESSED);
-    static const PDFName pixMap = PDFPredefinedName(kPDFName__HL_PIXMAP);
-    static const PDFName lengthKey = PDFPredefinedName(kPDFName_Length);
+    // Taken per call: the predefined slots are emptied when the global names are reset.
+    const PDFName values = PDFPredefinedName(kPDFName__HL_VALUES);
+    const PDFName map = PDFPredefinedName(kPDFName__HL_MAP);
+    const PDFName dctQuality = PDFPredefinedName(kPDFName__HL_DCTQUALITY);
+    const PDFName processed = PDFPredefinedName(kPDFName__HL_PROCESSED);
+    const PDFName pixMap = PDFPredefinedName(kPDFName__HL_PIXMAP);
+    const PDFName lengthKey = PDFPredefinedName(kPDFName_Length);
     Put(stream, compact ? "<<" : "<<\n");
     for (int32_t position = dict.GetFirstKeyPos(); dict.IsValidKeyPos(position);
          position = dict.GetNextKeyPos(position)) {

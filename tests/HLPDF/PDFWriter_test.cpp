@@ -596,3 +596,15 @@ TEST(PDFWriter, ObjectToTextResolvesAReference)
     EXPECT_EQ(one.doc.ObjectToText(one.catalog), "<<\n\t/Pages 2 0 R\n\t/Type /Catalog\n>>");
     EXPECT_EQ(one.doc.ObjectToText(Str(one.doc, std::string("a\0", 2))), "(a\\000)");
 }
+
+TEST(PDFWriter, PrevKeepsAllSixtyFourBits)
+{
+    using namespace PDFWriterTest;
+    OnePage one;
+    one.doc.SetLastXRefOffset(5000000000LL);
+    one.doc.SetModified(3, true);
+    const std::string update = Saved(one.doc, PDFWriteIncremental);
+    EXPECT_EQ(update.compare(0, 7, "%\xE2\xE3\xCF\xD3\r\n"), 0);
+    EXPECT_NE(update.find("/Prev 5000000000\n"), std::string::npos) << update;
+    EXPECT_EQ(one.doc.GetLastXRefOffset(), static_cast<int64_t>(update.find("xref\r\n")));
+}
