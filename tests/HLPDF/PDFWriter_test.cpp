@@ -608,3 +608,26 @@ TEST(PDFWriter, PrevKeepsAllSixtyFourBits)
     EXPECT_NE(update.find("/Prev 5000000000\n"), std::string::npos) << update;
     EXPECT_EQ(one.doc.GetLastXRefOffset(), static_cast<int64_t>(update.find("xref\r\n")));
 }
+
+TEST(PDFWriter, SaveFileWritesAnUpdateBehindACopyOfTheSource)
+{
+    using namespace PDFWriterTest;
+    OnePage one;
+    const std::string original = Saved(one.doc, 0);
+    const std::string sourcePath = TempPath("updsource");
+    WriteFile(sourcePath, original);
+    HLObjectPtr<HLFile> source(new HLFile(HLFileSpec(sourcePath.c_str()), 1), true);
+    one.doc.SetSource(source.GetPtr(), false);
+    one.doc.SetLastXRefOffset(203);
+    one.SetMediaBox(300, 150);
+    one.doc.SetModified(3, true);
+    // Onto the source's own path: the document keeps reading the file it opened.
+    one.doc.SaveFile(HLFileSpec(sourcePath.c_str()), PDFWriteIncremental, false);
+    const std::string updated = ReadFile(sourcePath);
+    EXPECT_EQ(updated.size(), 527u);
+    EXPECT_EQ(updated.substr(0, original.size()), original);
+    if (HasTool("qpdf"))
+        EXPECT_EQ(QpdfProblems(sourcePath), "");
+    one.doc.SetSource(nullptr, false);
+    std::remove(sourcePath.c_str());
+}
