@@ -597,15 +597,23 @@ TEST(PDFWriter, ObjectToTextResolvesAReference)
     EXPECT_EQ(one.doc.ObjectToText(Str(one.doc, std::string("a\0", 2))), "(a\\000)");
 }
 
-TEST(PDFWriter, PrevKeepsAllSixtyFourBits)
+TEST(PDFWriter, UpdateTrailerWithPrevAndANewInfo)
 {
     using namespace PDFWriterTest;
     OnePage one;
     one.doc.SetLastXRefOffset(5000000000LL);
     one.doc.SetModified(3, true);
+    PDFObj info;
+    one.doc.NewDict(info, false, 1);
+    info.Set(Key(kPDFName_Title), Str(one.doc, "T"));
+    one.doc.SetTrailerInfo(info);
     const std::string update = Saved(one.doc, PDFWriteIncremental);
     EXPECT_EQ(update.compare(0, 7, "%\xE2\xE3\xCF\xD3\r\n"), 0);
     EXPECT_NE(update.find("/Prev 5000000000\n"), std::string::npos) << update;
+    // The direct Info became object 4, written with the update.
+    EXPECT_NE(update.find("xref\r\n3 2\r\n"), std::string::npos) << update;
+    EXPECT_NE(update.find("4 0 obj\n<<\n\t/Title (T)\n>>\nendobj\n"), std::string::npos) << update;
+    EXPECT_NE(update.find("/Info 4 0 R\n"), std::string::npos) << update;
     EXPECT_EQ(one.doc.GetLastXRefOffset(), static_cast<int64_t>(update.find("xref\r\n")));
 }
 
