@@ -131,16 +131,6 @@ bool PDFDoc::IsAvailable(int32_t number) const
     return TestEntryFlags(number, kPDFEntryInMemory | kPDFEntryInFile);
 }
 
-PDFObj PDFDoc::CopyObject(const PDFObj&, bool, bool, bool, bool)
-{
-    HLRaise(UndefProc, nullptr, kSource, 120);
-}
-
-void PDFDoc::LoadObjectStream(int32_t)
-{
-    HLRaise(UndefProc, nullptr, kSource, 130);
-}
-
 void PDFDoc::DecryptObject(PDFObj&, int32_t, int32_t) {}
 
 void PDFDoc::SetupEncryption() {}

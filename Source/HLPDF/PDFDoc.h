@@ -6,7 +6,11 @@
 // The five virtual operations are the ones the object values call; tests replace them.
 #pragma once
 #include <cstdint>
+#include <map>
+#include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "HLCore/HLArray.h"
 #include "HLCore/HLObject.h"
@@ -108,6 +112,9 @@ public:
     HLStream* GetSource() const { return source_; }
     // Drops everything read: trailer values, source, all objects but entry 0, the XMP object.
     void Reset();
+    // Resets the document and reads the source's structure (or, with repair, every object of
+    // it from the start); with load all every object is read and the source released.
+    void Open(HLStream* source, bool adopt, bool loadAll, bool repair);
     void Close() { Reset(); }
 
     // Objects.
@@ -117,8 +124,13 @@ public:
     virtual PDFObj GetObject(int32_t number);
     // Whether the entry holds its value or knows where it lies.
     virtual bool IsAvailable(int32_t number) const;
-    // Comes with the copying between documents: UndefProc until then.
+    // A copy of a value of any document owned by this one; with deep the objects referred to are
+    // copied into new indirect objects too. An object met again inside its own copy gives the
+    // reference being built. Strict: a reference to an object its document lacks is PDF error 23.
     virtual PDFObj CopyObject(const PDFObj& source, bool deep, bool keepDirect, bool strict, bool copyDataAtOnce);
+    // Every entry of the source dictionary copied into the target dictionary (a null copy
+    // removes the key there).
+    void CopyDictEntries(const PDFObj& source, const PDFObj& target, bool deep);
     // On: the entry's modified flag and the document's modified mark; off: the flag only.
     virtual void SetModified(int32_t number, bool modified);
     // The entry becomes free with the next generation and modified; defined stays. The catalog
@@ -193,8 +205,8 @@ public:
     void NewString(PDFObj& out, bool indirect, const HLString& text);
     void NewString(PDFObj& out, bool indirect, const HLArray<uint8_t>& bytes);
     // A stream body over the source from the start offset; a dictionary without "Length" gets
-    // one referring to a new integer -1, and the body counts as made in memory then. The copy
-    // of the dictionary comes with the copying between documents.
+    // one referring to a new integer -1, and the body counts as made in memory then. With copy
+    // dictionary the stream gets a deep copy of the dictionary owned by this document.
     void NewStream(PDFObj& out, bool indirect, HLStream* source, bool adopt, int64_t start, bool encoded,
                    const PDFObj& dict, bool copyDict, const PDFObj& unusedObject, int32_t unusedInteger,
                    bool copyNow);
@@ -231,8 +243,24 @@ public:
     // Come with the security handler: nothing to do until then.
     void DecryptObject(PDFObj& value, int32_t number, int32_t generation);
     void SetupEncryption();
-    // Comes with the cross-reference reading: UndefProc until then.
+
+    // Cross-reference reading.
+    // Header, startxref, the sections through Prev, encryption; with load all every object.
+    void ReadStructure(HLStream* source, bool loadAll);
+    // A table after "xref" or a cross-reference stream after its object header.
+    void ReadXRefSection(HLStream* source);
+    // After "xref": the subsections, the trailer and the older tables through Prev.
+    void ReadXRefTable(HLStream* source);
+    // After the stream's object header: its rows, trailer keys and the older streams through Prev.
+    void ReadXRefStream(HLStream* source);
+    // Parses every object of the object stream into the table.
     void LoadObjectStream(int32_t number);
+    // The repair scan: every "n g obj" of the file from its start.
+    void RebuildXRef(HLStream* source);
+    int64_t GetLastSectionOffset() const { return lastSectionOffset_; }
+    // Entries the table may hold for the source read: max(100000, its size in bytes), never
+    // more than kMaxObjectNumber + 1.
+    int32_t GetObjectLimit() const { return objectLimit_; }
 
     // Writing (PDFWriter.cpp).
     // One value as PDF syntax at the stream's position, compact or indented at the level. A
@@ -275,6 +303,36 @@ private:
     // Renumbering: the references of every stored value rewritten through the map.
     void RewriteReferences(const HLArray<int32_t>& map);
     PDFObj MapReference(const PDFObj& reference, const HLArray<int32_t>& map) const;
+    // Cross-reference reading pieces.
+    // PDF error 11 "Object number %d out of range" unless minimum <= number < the object limit.
+    void CheckObjectNumber(int64_t number, int64_t minimum = 0) const;
+    // A subsection or Index pair: its numbers and count, all checked as above.
+    void CheckSubsection(int64_t first, int64_t count) const;
+    // Grows the table to hold the number, checked against the object limit.
+    void EnsureReadEntry(int64_t number);
+    // Remembers a section's offset; PDF error 11 "Cross-reference loop" when met before.
+    void EnterSection(int64_t offset);
+    // Root, Info, Encrypt and ID of the newest section's trailer dictionary.
+    void TakeTrailerValues(const PDFObj& trailer);
+    // The trailer's Prev as an offset, or -1 when it ends the chain.
+    int64_t PrevOffset(const PDFObj& trailer);
+    // Reads one section of rows of a cross-reference stream.
+    void ReadXRefStreamRows(const PDFObj& stream);
+    // The objects of the repair scan; false at the end of the data or a damaged object.
+    bool NextRepairObject(HLStream* source, PDFObj& out);
+
+    // Copying: an object being copied by number of its document, and the reference given to it.
+    struct CopyInProgress
+    {
+        int32_t number = 0;  // 0 until a number is needed
+    };
+    using CopyKey = std::pair<const PDFDoc*, int32_t>;
+    PDFObj CopyLevel(const PDFObj& source, bool deep, bool keepDirect, bool strict, bool copyNow, int32_t depth,
+                     std::map<CopyKey, CopyInProgress>& inProgress);
+    PDFObj CopyDirect(const PDFObj& value, bool deep, bool strict, bool copyNow, int32_t depth,
+                      std::map<CopyKey, CopyInProgress>& inProgress);
+    // A name of another document's table interned in this one's.
+    PDFName CopyName(PDFName name);
 
     // Writer pieces (PDFWriter.cpp).
     void WriteDictionary(HLStream* stream, const PDFObj& dict, bool compact, int32_t level, int32_t options,
@@ -312,6 +370,10 @@ private:
     PDFXMPPacket* xmp_ = nullptr;
     PDFNameContext* names_ = nullptr;
     int64_t lastSectionOffset_ = 0;
+    int32_t objectLimit_ = kMaxObjectNumber + 1;
+    std::set<int64_t> sectionOffsets_;
+    // The object streams being loaded, innermost last.
+    std::vector<int32_t> loadingStreams_;
     bool resetting_ = false;
 };
 

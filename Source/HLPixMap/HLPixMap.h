@@ -171,6 +171,9 @@ public:
     virtual void ApplyChannelTrafo(HLTrafo* trafo, int32_t channel);
     virtual void MergeRows(HLPixMap* source, HLTrafo* trafo, int32_t channel, int32_t sourceChannel, int32_t firstRow,
                            int32_t sourceFirstRow, int32_t rowCount, HLProgress* progress);
+    // Fills this pixel map, allocated at its new size with the source's colour type and sample
+    // format, from another pixel map resampled with a filter type of HLResampleLine.
+    void ResampleFrom(HLPixMap* source, int32_t filter, HLProgress* progress);
 
     // Access to the bytes: every lock is followed by one Unlock before the next lock.
     uint8_t* LockRead(uint64_t offset, uint64_t length);
@@ -230,7 +233,6 @@ private:
     void CheckRect(int32_t x, int32_t y, int32_t w, int32_t h, int32_t line) const;
     uint8_t* CheckedLock(uint8_t* bytes);
     [[noreturn]] void RaiseNoFileFormat(int32_t line) const;
-    [[noreturn]] void RaiseNotBuilt(int32_t line) const;
     void CheckExtraIndex(int32_t index, int32_t line) const;
 
     int32_t width_ = 0;

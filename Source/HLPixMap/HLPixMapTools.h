@@ -2,6 +2,7 @@
 // chart samples drawn as a grid of one-pixel patches.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "HLIO/HLBuffer.h"
 #include "HLIO/HLStream.h"
@@ -52,3 +53,62 @@ void HLPixMapFillFromSamples(HLPixMap& map, const HLMatrix& samples, int32_t lay
 // A chart written as an image: the image class for the file, the samples drawn in a grid of the
 // given rows, written to the file. False, with nothing written, when no class exists for it.
 bool HLPixMapWriteChartImage(const HLMatrix& samples, int32_t rows, const HLFileSpec& spec);
+
+// Line filters of the pixel maps' resampling, blur and sharpening. Lines are integer samples of
+// one channel (8- or 16-bit values).
+
+// The weights of the reducing cubic filters, computed by the first line that needs them and
+// reused by the later lines of a pass; emptied whenever the ratio of the lengths changes.
+struct HLResampleWeights
+{
+    std::vector<double> weights;
+    // The interpolating types' sample indices and integer weights for every output, for the
+    // type and lengths they were made for.
+    std::vector<uint8_t> taps;
+    int64_t tapDivisor = 1;
+    int32_t tapType = -1;
+    int32_t tapIn = 0;
+    int32_t tapOut = 0;
+    void Clear()
+    {
+        weights.clear();
+        taps.clear();
+    }
+};
+
+// The Mitchell-Netravali cubic filter with parameters B and C at x (0 from |x| = 2 on).
+double HLMitchellFilter(double b, double c, double x);
+// True when the filter type resamples a line of S samples to D samples: 0-10 both ways, 11 and
+// 100 only to reduce; equal lengths copy with any of them.
+bool HLResampleTypeValid(int32_t type, int32_t d, int32_t s);
+// Writes D samples from S samples with a filter type (see the pixel maps' Resize); ArgErr for a
+// type that does not resample in that direction.
+void HLResampleLine(HLResampleWeights& cache, int32_t* out, int32_t d, const int32_t* in, int32_t s, int32_t type);
+// The integer weights of the interpolating types 0 and 3-7 at phase r (0..14, 0..30 for type 3)
+// for the samples before, at, after and two after the position, and their divisor.
+void HLResampleIntegerWeights(int32_t type, int64_t r, int64_t weights[4], int64_t* divisor);
+
+// Blur kernels of 255 weights, w[0] at the centre; the result is the length (leading non-zero
+// weights). The Gaussian's peak is 1000 / sigma limited to 1..100; the triangle's half-width is
+// the radius truncated, at most 255.
+constexpr int32_t kHLBlurKernelSize = 255;
+int32_t HLGaussKernel(int32_t* weights, double sigma);
+int32_t HLTriangleKernel(int32_t* weights, double radius);
+// Chooses and builds the kernel of a blur mode: modes 0 and 2 become 5 (radius below 2) or 4
+// with the radius times 2.3, mode 5 becomes 1 with its radius adjusted; unknown modes give the
+// length 0.
+void HLMakeBlurKernel(double& radius, int32_t& mode, int32_t& length, int32_t* weights);
+// out[i] = sum w[|k|] in[i + k] / sum w[|k|] over |k| < length inside the line (edges
+// normalised, not padded).
+void HLConvolveLine(uint32_t* out, const uint32_t* in, int32_t n, const int32_t* weights, int32_t length);
+// HLConvolveLine with the triangle weights length - |k|, at a cost independent of the length.
+void HLTriangleAverageLine(uint32_t* out, const uint32_t* in, int32_t n, int32_t length);
+// Counts, for each sample that differs from its smoothed value, the percentage of sharpening
+// at which it would clip, into 101 bins (bin 100 for deviations below the threshold); returns
+// the number of samples counted.
+int64_t HLSharpenHeadroomHistogram(const uint32_t* line, int32_t n, int64_t* histogram, const uint32_t* smoothed,
+                                   uint32_t threshold);
+// The memory budget of one sharpening strip, 100 MiB; tests lower it to sharpen a small image in
+// several strips. 0 restores the default.
+void HLSetSharpenStripBudget(uint64_t bytes);
+uint64_t HLGetSharpenStripBudget();

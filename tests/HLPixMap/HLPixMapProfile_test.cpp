@@ -13,6 +13,7 @@
 #include "HLIO/HLFileSpec.h"
 #include "HLIO/HLFileType.h"
 #include "HLPixMap/HLPixMap.h"
+#include "HLPixMap/HLPixMapPSD.h"
 #include "HLPixMapTestClasses.h"
 #include "HLTestSupport.h"
 #include "HLTools/HLDebug.h"
@@ -103,11 +104,15 @@ TEST(HLPixMapFileClasses, CreateForFileByFileType)
 {
     using namespace HLPixMapTest;
     HLScratchFolder scratch;
-    // Without any image class registered.
+    // Without any image class registered but the built-in Photoshop documents.
     {
         TestImageClasses none({});
-        for (const char* name : {"chart.txt", "chart.tif", "chart.psd", "chart.pnm"})
+        for (const char* name : {"chart.txt", "chart.tif", "chart.pnm"})
             EXPECT_EQ(HLPixMap::CreateForFile(HLFileSpec(scratch.Path(name).c_str())), nullptr) << name;
+        HLPixMap* psd = HLPixMap::CreateForFile(HLFileSpec(scratch.Path("chart.psd").c_str()));
+        EXPECT_NE(dynamic_cast<HLPixMapPSD*>(psd), nullptr);
+        if (psd)
+            psd->Release();
         EXPECT_EQ(HLPixMap::CreateForFile(HLFileSpec()), nullptr);
         EXPECT_EQ(HLPixMap::CreateForFile(HLFileSpec(HLString(scratch.Path().c_str()) + "/")), nullptr);
     }
@@ -133,38 +138,6 @@ TEST(HLPixMapFileClasses, CreateForFileByFileType)
     EXPECT_NE(map, nullptr);
     if (map)
         map->Release();
-}
-
-TEST(HLPixMapFileClasses, ProcessingNotBuiltRaisesUndefProc)
-{
-    HLPixMap map;
-    map.Allocate(2, 2, kRGB, 1, 0, 0);
-    HLPixMap other;
-    const int32_t kernel[25] = {};
-    const std::vector<std::function<void()>> calls = {
-        [&] { map.Combine(0, 0, &other, 0); },
-        [&] { map.CopyRect(&other, 0, 0, 1, 1); },
-        [&] { map.PasteRect(&other, 0, 0, 1, 1, 0, 0); },
-        [&] { map.CopyFrom(&other); },
-        [&] { map.Blur(1, 0, nullptr); },
-        [&] { map.Convolve5x5(kernel, 1); },
-        [&] { map.Sharpen(1, 1, 0, 0, nullptr); },
-        [&] { map.ApplyChannel(0, 1, 1, 0.5); },
-        [&] { map.MergeChannel(&other, 0, 0, 1, 0, 0); },
-        [&] { map.Resize(3, 3, 0, nullptr); },
-        [&] { map.FlipVertical(); },
-        [&] { map.FlipHorizontal(); },
-        [&] { map.Transpose(); },
-        [&] { map.RotateLeft(); },
-        [&] { map.Rotate180(); },
-        [&] { map.RotateRight(); },
-        [&] { map.EstimateSharpenAmount(0, 1, 0); },
-        [&] { map.ApplyTrafo(nullptr); },
-        [&] { map.ApplyChannelTrafo(nullptr, 0); },
-        [&] { map.MergeRows(&other, nullptr, 0, 0, 0, 0, 1, nullptr); },
-    };
-    for (size_t i = 0; i < calls.size(); ++i)
-        EXPECT_EQ(Raised(calls[i]).GetCode(), UndefProc) << i;
 }
 
 TEST(HLPixMapFileClasses, FormatConversionIsTimedOnThePixMapChannel)

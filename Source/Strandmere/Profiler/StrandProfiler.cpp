@@ -184,10 +184,6 @@ StrandGridSizes StrandProfiler::GetGridSizes(HLColorType deviceType)
     return sizes;
 }
 
-// The routines of the profile types and the steps after them are built with their types; until
-// then a calculation that reaches one stops with UndefProc.
-void StrandProfiler::CalcDeviceLink(HLProgress*) { HLRaise(UndefProc, nullptr, kSource, 1308); }
-
 StrandMixProfiler::StrandMixProfiler() = default;
 
 StrandMixProfiler::~StrandMixProfiler() = default;

@@ -232,6 +232,8 @@ public:
     // Called with the chain "OptimizeDeviceLink" samples into its table, before the sampling;
     // the profiler does nothing with it.
     virtual void OnOptimizedChain(HLTrafo* chain);
+    // A new link for "DeviceLink" to set up and build; the caller owns the reference.
+    virtual class HLDeviceLinkTrafo* CreateDeviceLinkTrafo();
     // The best-match report of "CalcBestMatch": a header and one tab-separated line per device
     // channel; a failure becomes the text "Error = " and its message.
     virtual HLString CalcBestMatch();

@@ -28,6 +28,13 @@ HLTrafo* StrandProfiler::GetDeviceModel(int32_t mode, HLChannelOrderTrafo* order
         model = HLObjectPtr<HLTrafo>(GetRoleTrafo("DstProfile", 3, -3), true);
         if (!model.IsValid())
             return nullptr;
+        // A profile's tables leave their device type open: the profile's colour space gives it.
+        HLObjectPtr<HLICCProfile> profile(model->GetSrcType() == 0 ? GetRoleProfile("DstProfile") : nullptr, true);
+        if (profile.IsValid()) {
+            const HLColorType space = HLNormalizeColorSpaceSignature(profile->GetColorSpace());
+            HLObjectPtr<HLTrafo> typed(new HLDefaultColorTrafo(space, space), true);
+            model.Set(new HLTrafoList(typed.GetPtr(), model.GetPtr()), true);
+        }
     }
     if (model.IsValid()) {
         if (srcType)

@@ -156,3 +156,35 @@ TEST(HLDeviceLinkOptimizer, AnIdentityLinkPrintedTooLightIsCorrectedTowardsItsTa
     for (int32_t i = 0; i < input.GetWidth(); ++i)
         EXPECT_LT(same->DoTrafo(input.GetCol(i)).Distance(input.GetCol(i)), 1e-3) << i;
 }
+
+TEST(HLDeviceLinkOptimizer, ACorrectionFromMeasurementsMapsTheFirstValuesOntoRefinedSecondOnes)
+{
+    InvTestSettingsGuard guard;
+    InvTestPrinter model(kCMYK);
+    // The second values are what a link made of the first ones: a little lighter on every channel.
+    const HLMatrix second = RefinerSamples();
+    HLMatrix first(second);
+    for (int32_t i = 0; i < first.GetWidth(); ++i)
+        for (int32_t c = 0; c < 4; ++c)
+            first.GetRef(c, i) = (second.Get(c, i) - 5) / 0.8;
+    const HLVector lighter = InvTestLab(2, 0, 0);
+    const HLMatrix targets = RefinerPredict(model, second, InvTestLab(0, 0, 0));
+    const HLMatrix measured = RefinerPredict(model, second, lighter);
+
+    const HLDeviceLinkOptimizer optimizer(-1, 0);
+    HLObjectPtr<HLTrafo> correction(
+        optimizer.CorrectFromMeasurements(&model, first, second, measured, targets, nullptr), true);
+    ASSERT_TRUE(correction.IsValid());
+    double after = 0;
+    for (int32_t i = 0; i < first.GetWidth(); ++i)
+        after += (model.DoTrafo(correction->DoTrafo(first.GetCol(i))) + lighter).Distance(targets.GetCol(i));
+    after /= first.GetWidth();
+    EXPECT_LT(after, 0.5) << "2.0 before the correction";
+
+    // Within the limit the first values simply become the second ones.
+    const HLDeviceLinkOptimizer lenient(-1, 5);
+    HLObjectPtr<HLTrafo> same(lenient.CorrectFromMeasurements(&model, first, second, measured, targets, nullptr),
+                              true);
+    for (int32_t i = 0; i < first.GetWidth(); ++i)
+        EXPECT_LT(same->DoTrafo(first.GetCol(i)).Distance(second.GetCol(i)), 0.1) << i;
+}

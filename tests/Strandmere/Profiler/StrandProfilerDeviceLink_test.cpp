@@ -16,11 +16,10 @@
 #include "HLMath/HLTrafoList.h"
 #include "HLTestSupport.h"
 #include "Strandmere/Profiler/StrandProfiler.h"
+#include "StrandLinkTestSupport.h"
 #include "StrandProfilerDataProbe.h"
 
 namespace {
-
-using StrandLinkOptions = std::vector<std::pair<const char*, const char*>>;
 
 // The ink-limit link of the options, written and opened by LittleCMS.
 HLBytes StrandInkLimitLink(StrandProfiler& profiler, const StrandLinkOptions& options)
@@ -30,34 +29,6 @@ HLBytes StrandInkLimitLink(StrandProfiler& profiler, const StrandLinkOptions& op
         profiler.SetOption(key, value);
     profiler.Calculate(nullptr);
     return HLWriteProfileBytes(*profiler.GetProfile(), 0);
-}
-
-// The colours converted by LittleCMS through the link's table (doubles, 0-100 for inks, 0-1 for RGB).
-std::vector<std::vector<double>> StrandLinkConvert(const HLBytes& bytes, cmsUInt32Number format,
-                                                   const std::vector<std::vector<double>>& colours)
-{
-    HLLcmsProfile lcms(bytes);
-    EXPECT_TRUE(lcms);
-    if (!lcms)
-        return {};
-    EXPECT_EQ(cmsGetDeviceClass(lcms.Get()), cmsSigLinkClass);
-    cmsHTRANSFORM t = cmsCreateTransform(lcms.Get(), format, nullptr, format, INTENT_PERCEPTUAL, cmsFLAGS_NOOPTIMIZE);
-    EXPECT_NE(t, nullptr);
-    std::vector<std::vector<double>> out;
-    for (const auto& c : colours) {
-        std::vector<double> o(c.size());
-        cmsDoTransform(t, c.data(), o.data(), 1);
-        out.push_back(o);
-    }
-    cmsDeleteTransform(t);
-    return out;
-}
-
-void StrandExpectColour(const std::vector<double>& got, const std::vector<double>& expected, double tolerance)
-{
-    ASSERT_EQ(got.size(), expected.size());
-    for (size_t i = 0; i < got.size(); ++i)
-        EXPECT_NEAR(got[i], expected[i], tolerance) << "channel " << i;
 }
 
 }  // namespace
@@ -138,6 +109,10 @@ class StrandOptimizeProbe : public StrandProfilerDataProbe
 {
 public:
     std::vector<std::string> members;
+    // The last exception of the chain: its flags, tolerance and the areas its rules gave.
+    int32_t exceptionFlags = 0;
+    double exceptionTolerance = 0;
+    std::vector<HLExceptionArea> areas;
 
 protected:
     void OnOptimizedChain(HLTrafo* chain) override
@@ -147,6 +122,12 @@ protected:
         members.clear();
         for (int32_t i = 0; i < list->GetCount(); ++i) {
             HLTrafo* t = list->Get(i);
+            if (auto* exception = dynamic_cast<HLColorException*>(t)) {
+                exceptionFlags = exception->GetFlags();
+                exceptionTolerance = exception->GetTolerance();
+                areas.assign(exception->GetAreas().GetConstData(),
+                             exception->GetAreas().GetConstData() + exception->GetAreas().GetCount());
+            }
             members.push_back(dynamic_cast<HLColorException*>(t)     ? "exception"
                               : dynamic_cast<HLSetRefVectorTrafo*>(t) ? "reference"
                               : dynamic_cast<HLTrafoList*>(t)         ? "optimisation"
@@ -165,7 +146,8 @@ struct StrandOptimizeSetup
     HLMatrix device;
     HLMatrix measured;
 
-    StrandOptimizeSetup()
+    // With paper the data begin with a patch of it.
+    explicit StrandOptimizeSetup(bool paper = false)
     {
         using namespace HLColorTypes;
         identity.Set(new HLICCProfileLink(), true);
@@ -173,6 +155,8 @@ struct StrandOptimizeSetup
         identity->SetA2B0FromTrafo(&same, 256, 256, 9, nullptr);
         model.Set(printer->CreateDeviceToPCSTrafo(3, 0, nullptr), true);
         std::vector<HLVector> colours;
+        if (paper)
+            colours.push_back(HLVector(4, kCMYK, 0.0, 0.0, 0.0, 0.0));
         for (double c : {10.0, 40.0, 70.0})
             for (double m : {10.0, 40.0, 70.0})
                 for (double y : {10.0, 50.0})
@@ -270,5 +254,120 @@ TEST(StrandProfilerOptimizeLink, MissingRolesAndTheExceptionBrackets)
         profiler.SetOption("DLOptimizeExceptions", c.flags);
         profiler.Calculate(nullptr);
         EXPECT_EQ(profiler.members, c.members) << c.flags;
+    }
+}
+
+namespace {
+
+// The mean colour difference between what the link's outputs print (2 L* too light, as measured)
+// and the expected colours of the link's inputs, both converted by LittleCMS.
+double StrandMeanPrintError(const StrandOptimizeSetup& setup, const HLBytes& link,
+                            const std::vector<HLVector>& expected)
+{
+    using namespace HLColorTypes;
+    std::vector<std::vector<double>> inputs;
+    for (int32_t i = 0; i < setup.device.GetWidth(); ++i) {
+        const HLVector c = setup.device.GetCol(i);
+        inputs.push_back({c.At(0), c.At(1), c.At(2), c.At(3)});
+    }
+    const auto out = StrandLinkConvert(link, TYPE_CMYK_DBL, inputs);
+    EXPECT_EQ(out.size(), inputs.size());
+    double sum = 0;
+    for (size_t i = 0; i < out.size(); ++i) {
+        HLVector printed =
+            HLColorConvert(kLab, setup.model->DoTrafo(HLVector(4, kCMYK, out[i][0], out[i][1], out[i][2], out[i][3])));
+        printed[0] += 2;
+        sum += printed.Distance(expected[i]);
+    }
+    return out.empty() ? 1e9 : sum / out.size();
+}
+
+}  // namespace
+
+TEST(StrandProfilerOptimizeLink, RelativeTargetsFollowThePaperOfThePrint)
+{
+    using namespace HLColorTypes;
+    const StrandOptimizeSetup setup(true);
+    // The source's colours scaled in XYZ from its media white onto the measured paper.
+    const HLVector sourceWhite = setup.printer->GetWhitePoint(false);
+    const HLVector paper = HLColorConvert(kXYZ, setup.measured.GetCol(0));
+    std::vector<HLVector> relative, absolute;
+    double before = 0;
+    for (int32_t i = 0; i < setup.device.GetWidth(); ++i) {
+        const HLVector colour = HLColorConvert(kLab, setup.model->DoTrafo(setup.device.GetCol(i)));
+        HLVector xyz = HLColorConvert(kXYZ, colour);
+        for (int32_t c = 0; c < 3; ++c)
+            xyz[c] *= paper.At(c) / sourceWhite.At(c);
+        relative.push_back(HLColorConvert(kLab, xyz));
+        absolute.push_back(colour);
+        before += setup.measured.GetCol(i).Distance(relative.back());
+    }
+    before /= setup.device.GetWidth();
+
+    std::vector<std::vector<double>> paperOut;
+    for (const char* rendering : {"1", "3"}) {
+        StrandOptimizeProbe profiler;
+        setup.Prepare(profiler);
+        profiler.SetOption("Rendering", rendering);
+        profiler.Calculate(nullptr);
+        const HLBytes bytes = HLWriteProfileBytes(*profiler.GetProfile(), 0);
+        paperOut.push_back(StrandLinkConvert(bytes, TYPE_CMYK_DBL, {{0, 0, 0, 0}}).at(0));
+        if (std::string(rendering) != "1")
+            continue;
+        // The relative link moves the print towards the adapted targets, away from the absolute ones.
+        const double toRelative = StrandMeanPrintError(setup, bytes, relative);
+        EXPECT_LT(toRelative, 0.75 * before);
+        EXPECT_GT(StrandMeanPrintError(setup, bytes, absolute), toRelative + 0.5);
+    }
+    // The measured paper is the relative target of the paper: it stays without ink. Printed
+    // absolutely it is too light and gets some.
+    StrandExpectColour(paperOut[0], {0, 0, 0, 0}, 0.05);
+    EXPECT_GT(paperOut[1][0] + paperOut[1][1] + paperOut[1][2] + paperOut[1][3], 1.0);
+}
+
+TEST(StrandProfilerOptimizeLink, DataAndRulesGoWhereTheOptionsSay)
+{
+    const StrandOptimizeSetup setup;
+    StrandOptimizeProbe profiler;
+    setup.Prepare(profiler);
+    profiler.SetOption("Rendering", "3");
+    profiler.SetOption("GridA2B0", "5");
+    profiler.SetOption("SaveProfilerData", "12");
+    profiler.SetOption("DLExceptionList", "Spot CMYK 33 44 55 0 Border Auto");
+    profiler.SetOption("DLExceptionRange", "3");
+    profiler.Calculate(nullptr);
+
+    // The rules are read against the table's grid of 5 points.
+    EXPECT_EQ(profiler.members, (std::vector<std::string>{"reference", "optimisation", "exception"}));
+    EXPECT_EQ(profiler.exceptionFlags & HLExceptionFlags::kFilterExceptions, HLExceptionFlags::kFilterExceptions);
+    EXPECT_DOUBLE_EQ(profiler.exceptionTolerance, 0.03);
+    ASSERT_EQ(profiler.areas.size(), 1u);
+    // "Border Auto" spans the grid cell around the spot: 20-40 % cyan on 5 points (30-40 % on the
+    // default 11), a small margin around the black that lies on a grid point.
+    const HLExceptionArea& area = profiler.areas[0];
+    EXPECT_NEAR(area.low.At(0), 20, 1e-6);
+    EXPECT_NEAR(area.high.At(0), 40, 1e-6);
+    EXPECT_GT(area.high.At(1) - area.low.At(1), 20);
+    EXPECT_NEAR(area.low.At(3), -0.1, 1e-6);
+    EXPECT_NEAR(area.high.At(3), 0.1, 1e-6);
+    EXPECT_NEAR(area.width, 3, 1e-9);
+
+    // Both data tags hold the chart of the data pair, as LittleCMS's CGATS reader sees it.
+    HLLcmsProfile link(HLWriteProfileBytes(*profiler.GetProfile(), 0));
+    ASSERT_TRUE(link);
+    for (uint32_t signature : {HLICCSig("targ"), HLICCSig("trg2")}) {
+        const std::string raw = StrandRawTag(link, signature);
+        ASSERT_GT(raw.size(), 8u);
+        EXPECT_EQ(raw.substr(0, 4), "text");
+        const std::string text = raw.substr(8, raw.find('\0', 8) - 8);
+        cmsHANDLE it8 = cmsIT8LoadFromMem(nullptr, text.data(), static_cast<cmsUInt32Number>(text.size()));
+        ASSERT_NE(it8, nullptr);
+        EXPECT_EQ(static_cast<int32_t>(cmsIT8GetPropertyDbl(it8, "NUMBER_OF_SETS")), setup.device.GetWidth());
+        const int cyan = cmsIT8FindDataFormat(it8, "CMYK_C"), lightness = cmsIT8FindDataFormat(it8, "LAB_L");
+        for (int32_t i : {0, setup.device.GetWidth() - 1}) {
+            EXPECT_NEAR(cmsIT8GetDataRowColDbl(it8, i, cyan), setup.device.Get(0, i), 1e-3);
+            EXPECT_NEAR(cmsIT8GetDataRowColDbl(it8, i, lightness), setup.measured.Get(0, i), 1e-2);
+        }
+        cmsIT8Free(it8);
     }
 }

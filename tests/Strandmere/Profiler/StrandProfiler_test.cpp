@@ -149,7 +149,7 @@ TEST(StrandProfiler, EveryCalculationStartsFromAFreshProfile)
     EXPECT_EQ(probe.versionSeen, HLICCProfileBasic::kVersion2);
 }
 
-TEST(StrandProfiler, RoutinesNotBuiltYetStopTheCalculation)
+TEST(StrandProfiler, EveryRoutineStopsOnWhatIsMissing)
 {
     StrandProfiler profiler;
     int32_t count = 0;
@@ -157,29 +157,25 @@ TEST(StrandProfiler, RoutinesNotBuiltYetStopTheCalculation)
     ASSERT_EQ(count, 20);
     for (int32_t i = 0; i < count; ++i) {
         profiler.SetOption("ProfileType", types[i].name);
-        // The built routines stop on what is missing: the adaptation's white search and the
-        // display model's search for the pure colours find no column; the printer and the direct
-        // link find no data; the edit and the preview have no source profile, the merge printer
-        // no reference, the link optimiser not its three role profiles, the colour optimiser no
-        // destination. The two corrections, the ink-limit link, the empty colour list and the
-        // test chart need neither data nor profiles.
+        // Every routine stops on what is missing: the adaptation's white search and the display
+        // model's search for the pure colours find no column; the printer, the direct link and the
+        // colour separation find no data; the edit and the preview have no source profile, the
+        // merge printer no reference, the link optimiser not its three role profiles, the colour
+        // optimiser no destination, the device link no ends, the linearisations and the ink split
+        // no data or reference; the merged link's build has no destination. The two corrections,
+        // the ink-limit link, the empty colour list and the test chart need neither data nor
+        // profiles.
         const std::string name = types[i].name;
         if (name == "Correction" || name == "ChromaCorrection" || name == "InkLimitDeviceLink" ||
             name == "NamedColors" || name == "TestchartColors") {
             EXPECT_NO_THROW(profiler.Calculate(nullptr)) << types[i].name;
             continue;
         }
-        const int32_t expected = name == "Adaptation" || name == "Monitor"   ? IndexError
-                                 : name == "Printer" || name == "DirectLink" ? DimMismatch
-                                 : name == "EditProfile" || name == "PreviewProfile" || name == "OptimizeDeviceLink" ||
-                                         name == "MergePrinter" || name == "OptimizeColors"
-                                     ? ArgErr
-                                 : name == "MergeDeviceLink" ? UnexpectedErr
-                                 : name == "LinearizePrinter" || name == "LinearizationDeviceLink" ||
-                                         name == "InkSplitDeviceLink"
-                                     ? ArgErr
-                                 : name == "ColorSeparation" ? DimMismatch
-                                                             : UndefProc;
+        const int32_t expected =
+            name == "Adaptation" || name == "Monitor"                                  ? IndexError
+            : name == "Printer" || name == "DirectLink" || name == "ColorSeparation" ? DimMismatch
+            : name == "MergeDeviceLink"                                               ? UnexpectedErr
+                                                                                      : ArgErr;
         EXPECT_EQ(Raised([&] { profiler.Calculate(nullptr); }).GetCode(), expected) << types[i].name;
     }
 }

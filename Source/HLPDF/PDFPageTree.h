@@ -1,0 +1,12 @@
+// The page tree of a document and the entries a page inherits through its Parent chain; also the
+// strict entry lookup that readers use to check the dictionaries they depend on.
+#pragma once
+#include <cstdint>
+
+#include "HLPDF/PDFNames.h"
+#include "HLPDF/PDFObj.h"
+
+// The key's value as stored (a reference stays one) when, after resolving, it has the kind.
+// Otherwise PDF error 10: "Entry \"<key>\" has type <found> - expected: <kind>", or, when it is
+// missing or null, "Entry \"<key>\" not found or null - expected: <kind>".
+PDFObj PDFGetRequiredEntry(const PDFObj& dict, PDFName key, int32_t kind);

@@ -1,0 +1,499 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "HLPDF/PDFComplexObject.h"
+#include "HLPDF/PDFDoc.h"
+#include "HLPDF/PDFNames.h"
+#include "HLPDF/PDFObj.h"
+#include "HLPDF/PDFPageTree.h"
+#include "HLSystem/Platform/HLPlatformSystem.h"
+#include "HLTestSupport.h"
+#include "PDFFileBuilder.h"
+
+namespace PDFDocXRefTest {
+
+using PDFFileBuilderTest::OpenText;
+using PDFFileBuilderTest::PDFFileBuilder;
+
+PDFName Name(int32_t predefined)
+{
+    return PDFPredefinedName(predefined);
+}
+
+// The text of the PDF error that opening the bytes raises; "" when it opens.
+std::string OpenError(const std::string& bytes, bool repair = false)
+{
+    PDFDoc doc;
+    try {
+        OpenText(doc, bytes, false, repair);
+    } catch (const HLError& error) {
+        EXPECT_EQ(error.GetCode(), PDFError) << error.GetDetail();
+        return error.GetDetail();
+    }
+    return "";
+}
+
+// The page count and the first page's MediaBox of an open document.
+std::string PagesOf(PDFDoc& doc)
+{
+    const PDFObj pages = doc.GetRoot().Resolve().Get(Name(kPDFName_Pages));
+    std::string text = "Count " + std::to_string(pages.GetInt(Name(kPDFName_Count), -1));
+    const PDFObj kids = pages.Resolve().Get(Name(kPDFName_Kids)).Resolve();
+    for (int32_t k = 0; k < kids.GetArraySize(); ++k) {
+        const PDFObj box = kids.GetAt(k).Resolve().Get(Name(kPDFName_MediaBox)).Resolve();
+        text += " [";
+        for (int32_t i = 0; i < box.GetArraySize(); ++i)
+            text += (i ? " " : "") + std::to_string(box.GetAt(i).GetInt());
+        text += "]";
+    }
+    return text;
+}
+
+// A cross-reference stream object at the end of the file and startxref to it.
+void XRefStream(PDFFileBuilder& file, int32_t number, const std::string& entries, const std::vector<int32_t>& widths,
+                const std::vector<std::vector<uint64_t>>& rows)
+{
+    std::string w = "/W [";
+    for (const int32_t width : widths)
+        w += " " + std::to_string(width);
+    const int64_t offset = file.Stream(number, "/Type /XRef " + w + " ] " + entries, PDFFileBuilder::Rows(widths, rows));
+    file.StartXRef(offset);
+}
+
+}  // namespace PDFDocXRefTest
+
+TEST(PDFDocXRef, HeaderStartxrefAndTable)
+{
+    using namespace PDFDocXRefTest;
+    using namespace PDFFileBuilderTest;
+    PDFDoc doc;
+    PDFFileBuilder file = PDFFileBuilder::ThreePages("%PDF-1.7\r\n");
+    OpenText(doc, file.text);
+    EXPECT_EQ(doc.GetVersion(), HLString("1.7"));
+    EXPECT_EQ(PagesOf(doc), "Count 1 [0 0 200 100]");
+    EXPECT_EQ(doc.GetCatalogNumber(), 1);
+    EXPECT_EQ(doc.GetObjectCount(), 4);
+    EXPECT_EQ(doc.GetPrevSectionCount(), 0);
+    EXPECT_EQ(doc.GetOffset(3), file.at[3]);
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_EQ(doc.GetSource() != nullptr, true);
+
+    // "startxref" must begin at least 10 bytes before the end; at 10 it is found, and the
+    // offset after it is missing.
+    const std::string body = PDFFileBuilder::ThreePages().text;
+    const std::string head = body.substr(0, body.rfind("startxref"));
+    EXPECT_EQ(OpenError(head + "startxref"), "startxref not found");
+    EXPECT_EQ(OpenError(head + "startxref\n"), "Unexpected EOF while reading object");
+
+    // Object 0 written with generation 00000 reads 65535; the trailer's Root must be a reference.
+    PDFFileBuilder zero;
+    zero.Catalog();
+    const int64_t xref = zero.Table({{0, {PDFFileBuilder::Entry(0, 0, 'n'), zero.Line(1), zero.Line(2), zero.Line(3)}}},
+                                    "<< /Size 4 /Root 1 0 R >>");
+    zero.StartXRef(xref);
+    PDFDoc zeroDoc;
+    OpenText(zeroDoc, zero.text);
+    EXPECT_EQ(zeroDoc.GetGeneration(0), 65535);
+    EXPECT_TRUE(zeroDoc.TestEntryFlags(0, kPDFEntryFree));
+
+    std::string badType = PDFFileBuilder::ThreePages().text;
+    badType.replace(badType.find(" n \n"), 4, " x \n");
+    std::string intRoot = PDFFileBuilder::ThreePages().text;
+    intRoot.replace(intRoot.find("/Root 1 0 R"), 11, "/Root 1    ");
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"%PDF", "Read error while trying to read %PDF"},
+        {"%PDX-1.4\n" + body.substr(9), "No %PDF"},
+        {"%PDF-1.4\n1 0 obj 1 endobj\n", "startxref not found"},
+        {badType, "Bad entry in xref table"},
+        {intRoot, "pdfErrInvalidObj"},
+    };
+    for (const auto& [bytes, message] : cases)
+        EXPECT_EQ(OpenError(bytes), message) << bytes.substr(0, 40);
+}
+
+TEST(PDFDocXRef, UpdatesTakeTheNewestEntries)
+{
+    using namespace PDFDocXRefTest;
+    using namespace PDFFileBuilderTest;
+    PDFFileBuilder file;
+    file.Catalog();
+    file.Object(4, "(old four)");
+    file.Object(5, "(five)");
+    const int64_t first = file.Table({{0, {PDFFileBuilder::FreeHead(), file.Line(1), file.Line(2), file.Line(3),
+                                           file.Line(4), file.Line(5)}}},
+                                     "<< /Size 6 /Root 1 0 R >>");
+    file.StartXRef(first);
+    file.Object(4, "(new four)");
+    const int64_t second = file.Table({{4, {file.Line(4), PDFFileBuilder::Entry(0, 1, 'f')}}},
+                                      "<< /Size 6 /Root 1 0 R /Prev " + std::to_string(first) + " >>");
+    file.StartXRef(second);
+
+    PDFDoc doc;
+    OpenText(doc, file.text);
+    EXPECT_EQ(doc.GetPrevSectionCount(), 1);
+    EXPECT_EQ(doc.GetObject(4).GetString(), HLString("new four"));
+    EXPECT_TRUE(doc.GetObject(5).IsNull());
+    EXPECT_EQ(doc.GetGeneration(5), 1);
+    EXPECT_EQ(PagesOf(doc), "Count 1 [0 0 200 100]");
+    // The free entries are linked: 0 leads to 5.
+    EXPECT_EQ(doc.GetOffset(0), 5);
+
+    const int64_t bad = file.Table({{4, {file.Line(4)}}}, "<< /Size 6 /Root 1 0 R /Prev " + std::to_string(first + 1) + " >>");
+    file.StartXRef(bad);
+    EXPECT_EQ(OpenError(file.text), "Expected xref keyword position pointed to by Prev");
+
+    // A Prev pointing at its own section is a loop.
+    PDFFileBuilder loop;
+    loop.Catalog();
+    const int64_t self = loop.Here();
+    loop.Table({{0, {PDFFileBuilder::FreeHead(), loop.Line(1), loop.Line(2), loop.Line(3)}}},
+               "<< /Size 4 /Root 1 0 R /Prev " + std::to_string(self) + " >>");
+    loop.StartXRef(self);
+    EXPECT_EQ(OpenError(loop.text), "Cross-reference loop");
+}
+
+TEST(PDFDocXRef, CrossReferenceStreamRows)
+{
+    using namespace PDFDocXRefTest;
+    using namespace PDFFileBuilderTest;
+    // Without Index the rows cover 0 .. Size - 1; W [1 2 1] gives type, offset, generation.
+    PDFFileBuilder file;
+    file.Catalog();
+    XRefStream(file, 4, "/Size 5 /Root 1 0 R", {1, 2, 1},
+               {{0, 0, 255}, {1, static_cast<uint64_t>(file.at[1]), 0}, {1, static_cast<uint64_t>(file.at[2]), 0},
+                {1, static_cast<uint64_t>(file.at[3]), 0}, {1, static_cast<uint64_t>(file.Here()), 0}});
+    PDFDoc doc;
+    OpenText(doc, file.text);
+    EXPECT_EQ(PagesOf(doc), "Count 1 [0 0 200 100]");
+    EXPECT_EQ(doc.GetObjectCount(), 5);
+    EXPECT_EQ(doc.GetGeneration(0), 255);
+
+    // Index [3 2 10 1] covers 3, 4 and 10; W [0 2 1] rows are type 1.
+    PDFFileBuilder indexed;
+    indexed.Object(3, "<< /Type /Catalog /Pages 4 0 R >>");
+    indexed.Object(4, "<< /Type /Pages /Kids [10 0 R] /Count 1 >>");
+    indexed.Object(10, "<< /Type /Page /Parent 4 0 R /MediaBox [0 0 200 100] >>", 2);
+    XRefStream(indexed, 11, "/Size 11 /Index [3 2 10 1] /Root 3 0 R", {0, 2, 1},
+               {{0, static_cast<uint64_t>(indexed.at[3]), 0}, {0, static_cast<uint64_t>(indexed.at[4]), 0},
+                {0, static_cast<uint64_t>(indexed.at[10]), 2}});
+    PDFDoc indexedDoc;
+    OpenText(indexedDoc, indexed.text);
+    EXPECT_EQ(PagesOf(indexedDoc), "Count 1 [0 0 200 100]");
+    EXPECT_EQ(indexedDoc.GetObjectCount(), 11);
+    EXPECT_EQ(indexedDoc.GetGeneration(10), 2);
+    for (const int32_t unlisted : {1, 2, 5, 9})
+        EXPECT_FALSE(indexedDoc.TestEntryFlags(unlisted, kPDFEntryDefined)) << unlisted;
+
+    // A Prev that does not lead to an object header.
+    PDFFileBuilder prev;
+    prev.Catalog();
+    XRefStream(prev, 4, "/Size 4 /Root 1 0 R /Prev 13", {1, 2, 1}, {{0, 0, 255}});
+    EXPECT_EQ(OpenError(prev.text), "Indirect object expected at position pointed to by Prev");
+
+    // Widths and counts a file cannot mean.
+    const std::vector<std::pair<std::string, std::string>> bad = {
+        {"/W [9 1 1] /Size 1", "Bad W entry"},
+        {"/W [0 0 0] /Size 1", "Bad W entry"},
+        {"/W [1 -1 1] /Size 1", "Bad W entry"},
+        {"/Size 1", "Entry \"W\" not found or null - expected: array"},
+        {"/W 3 /Size 1", "Entry \"W\" has type int - expected: array"},
+        {"/W [1 1 1] /Size 1 /Index [0 -4]", "Object number -4 out of range"},
+        {"/W [1 1 1] /Size 1 /Index [8388600 9]", "Object number 8388608 out of range"},
+    };
+    for (const auto& [entries, message] : bad) {
+        PDFFileBuilder wrong;
+        wrong.Catalog();
+        wrong.StartXRef(wrong.Stream(4, "/Type /XRef /Root 1 0 R " + entries, std::string(3, '\1')));
+        EXPECT_EQ(OpenError(wrong.text), message) << entries;
+    }
+    // A short last row ends the rows.
+    PDFFileBuilder shortRow;
+    shortRow.Catalog();
+    std::string rows = PDFFileBuilder::Rows({1, 2, 1}, {{0, 0, 255}, {1, static_cast<uint64_t>(shortRow.at[1]), 0}});
+    shortRow.StartXRef(shortRow.Stream(4, "/Type /XRef /W [1 2 1] /Size 4 /Root 1 0 R", rows + "\1\0"));
+    PDFDoc shortDoc;
+    OpenText(shortDoc, shortRow.text);
+    EXPECT_EQ(shortDoc.GetObjectCount(), 2);
+}
+
+TEST(PDFDocXRef, ObjectStreams)
+{
+    using namespace PDFDocXRefTest;
+    using namespace PDFFileBuilderTest;
+    // Objects 2 and 3 in object stream 5, which also lists 4, placed elsewhere.
+    const auto build = [](const std::string& streamEntries, const std::string& streamData, int32_t type2Stream) {
+        PDFFileBuilder file;
+        file.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        file.Object(4, "(four in the file)");
+        file.Stream(5, streamEntries, streamData);
+        const uint64_t s = static_cast<uint64_t>(type2Stream);
+        XRefStream(file, 6, "/Size 7 /Root 1 0 R", {1, 2, 1},
+                   {{0, 0, 255}, {1, static_cast<uint64_t>(file.at[1]), 0}, {2, s, 0}, {2, s, 1},
+                    {1, static_cast<uint64_t>(file.at[4]), 0}, {1, static_cast<uint64_t>(file.at[5]), 0},
+                    {1, static_cast<uint64_t>(file.Here()), 0}});
+        return file.text;
+    };
+    const std::string pages = "<< /Type /Pages /Kids [3 0 R] /Count 1 >> ";
+    const std::string page = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >> ";
+    const std::string objects = pages + page + "(four in the stream)";
+    const std::string pairs = "2 0 3 " + std::to_string(pages.size()) + " 4 " + std::to_string(pages.size() + page.size()) + " ";
+    const std::string first = "/First " + std::to_string(pairs.size());
+    const std::string good = build("/Type /ObjStm /N 3 " + first, pairs + objects, 5);
+    PDFDoc doc;
+    OpenText(doc, good);
+    EXPECT_FALSE(doc.TestEntryFlags(2, kPDFEntryInMemory));
+    EXPECT_EQ(PagesOf(doc), "Count 1 [0 0 200 100]");
+    EXPECT_TRUE(doc.TestEntryFlags(3, kPDFEntryInMemory));
+    EXPECT_EQ(doc.GetObject(4).GetString(), HLString("four in the file"));
+
+    // Load all reads every object, from the file and from the stream, and lets the source go.
+    PDFDoc all;
+    OpenText(all, good, true);
+    EXPECT_EQ(all.GetSource(), nullptr);
+    EXPECT_EQ(PagesOf(all), "Count 1 [0 0 200 100]");
+
+    const std::vector<std::pair<std::string, std::string>> bad = {
+        {build("/Type /XObject /N 3 " + first, pairs + objects, 5), "Type is not ObjStm"},
+        {build("/Type /ObjStm /N 3 " + first, pairs + "<< >>", 5), "Invalid ObjStm"},
+        {build("/Type /ObjStm /N 2000000000 " + first, pairs + "1 2", 5), "Invalid ObjStm"},
+        {build("/Type /ObjStm /N -1 " + first, pairs + objects, 5), "Invalid ObjStm"},
+        {build("/Type /ObjStm /N 3 /First -14", pairs + objects, 5), "Invalid ObjStm"},
+        {build("/Type /ObjStm " + first, pairs + objects, 5), "Entry \"N\" not found or null - expected: int"},
+        {build("/Type /ObjStm /N 3 " + first, pairs + objects, 2), "Object stream 2 contains itself"},
+        {build("/Type /ObjStm /N 3 /Length 3 0 R " + first, pairs + objects, 5), "Object stream 5 contains itself"},
+    };
+    for (const auto& [bytes, message] : bad) {
+        PDFDoc damaged;
+        OpenText(damaged, bytes);
+        const HLError error = Raised([&] { damaged.GetObject(3); });
+        EXPECT_EQ(error.GetCode(), PDFError);
+        EXPECT_STREQ(error.GetDetail(), message.c_str());
+    }
+}
+
+TEST(PDFDocXRef, RepairScan)
+{
+    using namespace PDFDocXRefTest;
+    using namespace PDFFileBuilderTest;
+    PDFFileBuilder file;
+    file.Catalog();
+    file.Stream(4, "", "BT ET");
+    file.text += "xref\n0 5\nthis is garbage 1 2 3 4 5 6 7 8 9 10 11 12\n";
+    std::string bytes = file.text + "trailer\n<< /Size 5 >>\nstartxref\n12345\n%%EOF\n";
+    PDFDoc doc;
+    OpenText(doc, bytes, false, true);
+    EXPECT_EQ(doc.GetVersion(), HLString("1.4"));
+    EXPECT_EQ(doc.GetCatalogNumber(), 1);
+    EXPECT_EQ(PagesOf(doc), "Count 1 [0 0 200 100]");
+    const PDFObj stream = doc.GetObject(4);
+    ASSERT_EQ(stream.GetKind(), kPDFStream);
+    EXPECT_EQ(stream.Get(Name(kPDFName_Length)).GetInt(), 5);
+    EXPECT_EQ(doc.GetObjectCount(), 5);
+    EXPECT_FALSE(doc.IsModified());
+
+    // A later trailer's Root overrides the catalog found by its type.
+    PDFFileBuilder later = file;
+    later.Object(7, "<< /Type /Catalog /Pages 2 0 R /Marked true >>");
+    PDFDoc laterDoc;
+    OpenText(laterDoc, later.text + "trailer << /Root 7 0 R /Info 4 0 R >>\n", false, true);
+    EXPECT_EQ(laterDoc.GetCatalogNumber(), 7);
+    EXPECT_TRUE(laterDoc.TestEntryFlags(6, kPDFEntryFree));
+    EXPECT_EQ(laterDoc.GetInfo().GetRefObjNum(), 4);
+
+    // A truncated last object ends the scan with what was found.
+    PDFDoc truncated;
+    OpenText(truncated, file.text.substr(0, file.text.find("4 0 obj") + 12), false, true);
+    EXPECT_EQ(truncated.GetObjectCount(), 4);
+
+    const std::vector<std::pair<std::string, std::string>> bad = {
+        {"%PDF-1.4\n1 obj << >> endobj", "Unexpected obj keyword"},
+        {"%PDF-1.4\n8388608 0 obj << >> endobj", "Object number 8388608 out of range"},
+        {"%PDF-1.4\n-3 0 obj << >> endobj", "Object number -3 out of range"},
+        {"%PDF-1.4\n1 2 3 obj", "PDF error 11"},
+        {"%PDF-1.4\n/Name", "PDF error 11"},
+    };
+    for (const auto& [text, message] : bad)
+        EXPECT_EQ(OpenError(text, true), message) << text;
+}
+
+TEST(PDFDocXRef, HostileNumbersGiveErrorsNotAllocations)
+{
+    using namespace PDFDocXRefTest;
+    using namespace PDFFileBuilderTest;
+    PDFFileBuilder big;
+    big.Catalog();
+    const int64_t xref = big.Here();
+    big.text += "xref\n0 2000000000\n0000000000 65535 f \ntrailer << /Root 1 0 R >>\n";
+    big.StartXRef(xref);
+    EXPECT_EQ(OpenError(big.text), "Object number 1999999999 out of range");
+
+    std::string digits = PDFFileBuilder::ThreePages().text;
+    const size_t line = digits.find("00000 n");
+    digits.replace(line - 11, 10, std::string(30, '9'));
+    EXPECT_EQ(OpenError(digits), "Bad offset");
+
+    std::string startxref = PDFFileBuilder::ThreePages().text;
+    const size_t at = startxref.rfind("startxref\n") + 10;
+    startxref.replace(at, startxref.find('\n', at) - at, "99999999999999999999");
+    EXPECT_EQ(OpenError(startxref), "Bad offset");
+
+    // A small file claiming 100,000,000 objects: the table stays within 100,000 entries.
+    PDFFileBuilder claim;
+    claim.Object(1, "<< /Type /Catalog >>");
+    claim.StartXRef(claim.Stream(2, "/Type /XRef /W [1 1 1] /Size 100000000 /Root 1 0 R", "\0\0\0"));
+    ASSERT_LT(claim.text.size(), 200u);
+    PDFDoc claimDoc;
+    const HLError claimError = Raised([&] { OpenText(claimDoc, claim.text); });
+    EXPECT_STREQ(claimError.GetDetail(), "Object number 99999999 out of range");
+    EXPECT_LE(claimDoc.GetObjectCount(), 100000);
+    PDFFileBuilder small;
+    small.Object(1, "<< /Type /Catalog >>");
+    small.StartXRef(small.Stream(2, "/Type /XRef /W [1 1 1] /Index [0 100000] /Size 100000000 /Root 1 0 R",
+                                 PDFFileBuilder::Rows({1, 1, 1}, {{0, 0, 0}, {1, 9, 0}})));
+    ASSERT_LT(small.text.size(), 250u);
+    PDFDoc doc;
+    OpenText(doc, small.text);
+    EXPECT_LE(doc.GetObjectLimit(), 100000);
+    EXPECT_EQ(doc.GetObjectCount(), 2);
+}
+
+namespace PDFDocXRefTest {
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+bool RunQuietly(const std::string& command)
+{
+    return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Opens the bytes normally and by the repair scan and reads the pages: any outcome but an HLError
+// or success fails the test (a crash or a hang shows as one anyway).
+void OpenDamaged(PDFDoc& doc, const std::string& bytes)
+{
+    for (const bool repair : {false, true}) {
+        try {
+            OpenText(doc, bytes, false, repair);
+            PagesOf(doc);
+            for (int32_t n = 1; n < doc.GetObjectCount(); ++n)
+                doc.GetObject(n);
+        } catch (const HLError&) {
+        }
+    }
+}
+
+// Every entry qpdf lists for the file, as "n/g: in file at offset" or "n/g: in stream s at index".
+std::map<int32_t, std::string> QpdfEntries(const std::string& path)
+{
+    std::map<int32_t, std::string> entries;
+    FILE* tool = popen(("qpdf --show-xref '" + path + "' 2>/dev/null").c_str(), "r");
+    if (!tool)
+        return entries;
+    char line[256];
+    while (std::fgets(line, sizeof line, tool)) {
+        int n = 0, g = 0;
+        long long a = 0, b = 0;
+        if (std::sscanf(line, "%d/%d: uncompressed; offset = %lld", &n, &g, &a) == 3)
+            entries[n] = std::to_string(g) + " file " + std::to_string(a);
+        else if (std::sscanf(line, "%d/%d: compressed; stream = %lld, index = %lld", &n, &g, &a, &b) == 4)
+            entries[n] = std::to_string(g) + " stream " + std::to_string(a) + " " + std::to_string(b);
+    }
+    pclose(tool);
+    return entries;
+}
+
+std::map<int32_t, std::string> OurEntries(PDFDoc& doc)
+{
+    std::map<int32_t, std::string> entries;
+    for (int32_t n = 1; n < doc.GetObjectCount(); ++n) {
+        const PDFObjectEntry entry = doc.GetEntry(n);
+        if (!(entry.flags & kPDFEntryInFile) || (entry.flags & kPDFEntryFree))
+            continue;
+        entries[n] = entry.objectStream > 0 ? "0 stream " + std::to_string(entry.objectStream) + " " +
+                                                  std::to_string(entry.offset)
+                                            : std::to_string(entry.generation) + " file " + std::to_string(entry.offset);
+    }
+    return entries;
+}
+
+}  // namespace PDFDocXRefTest
+
+TEST(PDFDocXRef, FilesMadeByIndependentTools)
+{
+    using namespace PDFDocXRefTest;
+    using namespace PDFFileBuilderTest;
+    if (!RunQuietly("command -v qpdf") || !RunQuietly("command -v pdfunite"))
+        GTEST_SKIP() << "qpdf or pdfunite is not installed";
+    const std::string base = testing::TempDir() + "PDFDocXRef_" + std::to_string(HLPlatform::ProcessId());
+    {
+        std::ofstream out(base + ".pdf", std::ios::binary);
+        out << PDFFileBuilder::ThreePages().text;
+    }
+    ASSERT_TRUE(RunQuietly("qpdf '" + base + ".pdf' --object-streams=generate '" + base + "-os.pdf'"));
+    ASSERT_TRUE(RunQuietly("qpdf '" + base + ".pdf' --linearize '" + base + "-lin.pdf'"));
+    ASSERT_TRUE(RunQuietly("pdfunite '" + base + ".pdf' '" + base + ".pdf' '" + base + "-two.pdf'"));
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"-os", "Count 1 [0 0 200 100]"},
+        {"-lin", "Count 1 [0 0 200 100]"},
+        {"-two", "Count 2 [0 0 200 100] [0 0 200 100]"},
+    };
+    for (const auto& [suffix, pages] : files) {
+        const std::string path = base + suffix + ".pdf";
+        const std::string bytes = ReadFile(path);
+        PDFDoc doc;
+        OpenText(doc, bytes);
+        EXPECT_EQ(PagesOf(doc), pages) << suffix;
+        const std::map<int32_t, std::string> listed = QpdfEntries(path);
+        EXPECT_GE(listed.size(), 4u) << suffix;
+        EXPECT_EQ(OurEntries(doc), listed) << suffix;
+        if (suffix == "-os") {
+            // Every truncation, and every byte overwritten by a digit, opens or fails cleanly.
+            // One document opened again and again, as a caller may.
+            PDFDoc damagedDoc;
+            for (size_t n = 0; n < bytes.size(); ++n) {
+                OpenDamaged(damagedDoc, bytes.substr(0, n));
+                std::string damaged = bytes;
+                damaged[n] = '9';
+                OpenDamaged(damagedDoc, damaged);
+            }
+            EXPECT_NE(bytes.find("/Type /XRef"), std::string::npos);
+            EXPECT_NE(bytes.find("/Predictor 12"), std::string::npos);
+            EXPECT_TRUE(doc.GetObjectStreamNumber(3) > 0);
+        }
+        PDFDoc all;
+        OpenText(all, bytes, true);
+        EXPECT_EQ(all.GetSource(), nullptr);
+        EXPECT_EQ(PagesOf(all), pages) << suffix;
+        std::remove(path.c_str());
+    }
+    std::remove((base + ".pdf").c_str());
+}
+
+TEST(PDFDocXRef, RequiredEntriesByKind)
+{
+    PDFDoc doc;
+    PDFObj dict;
+    doc.NewDict(dict, false, 2);
+    dict.Set(doc.GetName("Size"), PDFObj(3.0f));
+    PDFObj array;
+    doc.NewArray(array, true, 0);
+    dict.Set(doc.GetName("W"), array);
+    const PDFObj found = PDFGetRequiredEntry(dict, doc.GetName("W"), kPDFArray);
+    EXPECT_TRUE(found.IsRef());
+    EXPECT_STREQ(Raised([&] { PDFGetRequiredEntry(dict, doc.GetName("Size"), kPDFInteger); }).GetDetail(),
+                 "Entry \"Size\" has type real - expected: int");
+    EXPECT_STREQ(Raised([&] { PDFGetRequiredEntry(dict, doc.GetName("N"), kPDFInteger); }).GetDetail(),
+                 "Entry \"N\" not found or null - expected: int");
+}
