@@ -285,8 +285,7 @@ public:
     void SetTrailerID(const PDFObj& id) { id_ = id; }
     // The position of the newest cross-reference section; 0 when the document was not read from
     // a file.
-    int64_t GetLastXRefOffset() const { return lastSectionOffset_; }
-    void SetLastXRefOffset(int64_t offset) { lastSectionOffset_ = offset; }
+    void SetLastSectionOffset(int64_t offset) { lastSectionOffset_ = offset; }
 
 private:
     const PDFObjectEntry& EntryAt(int32_t number) const;

@@ -17,6 +17,7 @@
 #include "HLPDF/PDFNames.h"
 #include "HLPDF/PDFObj.h"
 #include "HLTestSupport.h"
+#include "PDFFileBuilder.h"
 
 namespace PDFWriterTest {
 
@@ -129,13 +130,15 @@ void ReadBack(const std::string& file, PDFDoc& doc)
     }
 }
 
-// Every object of a equals the object of the same number in b.
+// Every object of a equals the object of the same number in b. Compare follows references, so a
+// small depth covers each object's own entries without walking the page tree's cycles again and
+// again.
 void ExpectSameObjects(PDFDoc& a, PDFDoc& b)
 {
     ASSERT_EQ(a.GetObjectCount(), b.GetObjectCount());
     for (int32_t i = 1; i < a.GetObjectCount(); ++i) {
         HLString message;
-        EXPECT_TRUE(a.GetObject(i).Compare(b.GetObject(i), 100, 2, &message)) << i << ": " << message.GetCString();
+        EXPECT_TRUE(a.GetObject(i).Compare(b.GetObject(i), 4, 2, &message)) << i << ": " << message.GetCString();
     }
 }
 
@@ -504,7 +507,7 @@ TEST(PDFWriter, IncrementalUpdatesBehindTheFileRead)
     // The document as read from the file: its source and the position of its cross-reference table.
     HLObjectPtr<HLFile> source(new HLFile(HLFileSpec(sourcePath.c_str()), 1), true);
     one.doc.SetSource(source.GetPtr(), false);
-    one.doc.SetLastXRefOffset(203);
+    one.doc.SetLastSectionOffset(203);
 
     auto appendUpdate = [&](int32_t options) {
         HLObjectPtr<HLFile> copy(new HLFile(HLFileSpec(copyPath.c_str()), 3), true);
@@ -522,7 +525,7 @@ TEST(PDFWriter, IncrementalUpdatesBehindTheFileRead)
               "%\xE2\xE3\xCF\xD3\r\n3 0 obj\n<<\n\t/MediaBox [ 0 0 300 150]\n\t/Parent 2 0 R\n\t/Type /Page\n>>\nendobj\n"
               "xref\r\n3 1\r\n0000000356 00000 n\r\ntrailer\n<<\n/Size 4\n/Root 1 0 R\n/Prev 203\n>>\n"
               "\nstartxref\n431\n%%EOF\n");
-    EXPECT_EQ(one.doc.GetLastXRefOffset(), 431);
+    EXPECT_EQ(one.doc.GetLastSectionOffset(), 431);
     EXPECT_FALSE(one.doc.IsObjectModified(3));
     EXPECT_EQ(QpdfProblems(copyPath), "");
     EXPECT_NE(PdfInfo(copyPath).find("300 x 150 pts"), std::string::npos);
@@ -601,7 +604,7 @@ TEST(PDFWriter, UpdateTrailerWithPrevAndANewInfo)
 {
     using namespace PDFWriterTest;
     OnePage one;
-    one.doc.SetLastXRefOffset(5000000000LL);
+    one.doc.SetLastSectionOffset(5000000000LL);
     one.doc.SetModified(3, true);
     PDFObj info;
     one.doc.NewDict(info, false, 1);
@@ -614,7 +617,7 @@ TEST(PDFWriter, UpdateTrailerWithPrevAndANewInfo)
     EXPECT_NE(update.find("xref\r\n3 2\r\n"), std::string::npos) << update;
     EXPECT_NE(update.find("4 0 obj\n<<\n\t/Title (T)\n>>\nendobj\n"), std::string::npos) << update;
     EXPECT_NE(update.find("/Info 4 0 R\n"), std::string::npos) << update;
-    EXPECT_EQ(one.doc.GetLastXRefOffset(), static_cast<int64_t>(update.find("xref\r\n")));
+    EXPECT_EQ(one.doc.GetLastSectionOffset(), static_cast<int64_t>(update.find("xref\r\n")));
 }
 
 TEST(PDFWriter, SaveFileWritesAnUpdateBehindACopyOfTheSource)
@@ -626,7 +629,7 @@ TEST(PDFWriter, SaveFileWritesAnUpdateBehindACopyOfTheSource)
     WriteFile(sourcePath, original);
     HLObjectPtr<HLFile> source(new HLFile(HLFileSpec(sourcePath.c_str()), 1), true);
     one.doc.SetSource(source.GetPtr(), false);
-    one.doc.SetLastXRefOffset(203);
+    one.doc.SetLastSectionOffset(203);
     one.SetMediaBox(300, 150);
     one.doc.SetModified(3, true);
     // Onto the source's own path: the document keeps reading the file it opened.
@@ -638,4 +641,92 @@ TEST(PDFWriter, SaveFileWritesAnUpdateBehindACopyOfTheSource)
         EXPECT_EQ(QpdfProblems(sourcePath), "");
     one.doc.SetSource(nullptr, false);
     std::remove(sourcePath.c_str());
+}
+
+TEST(PDFWriter, OpenedFilesSaveCompleteAndReopenEqual)
+{
+    using namespace PDFWriterTest;
+    using namespace PDFFileBuilderTest;
+    if (!HasTool("qpdf") || !HasTool("pdfunite"))
+        GTEST_SKIP() << "qpdf and pdfunite are needed";
+    const std::string base = TempPath("fixture");
+    WriteFile(base, PDFFileBuilder::ThreePages().text);
+    bool ok = false;
+    RunTool("qpdf '" + base + "' --object-streams=generate '" + base + "-os.pdf'", &ok);
+    ASSERT_TRUE(ok);
+    RunTool("qpdf '" + base + "' --linearize '" + base + "-lin.pdf'", &ok);
+    ASSERT_TRUE(ok);
+    RunTool("pdfunite '" + base + "' '" + base + "' '" + base + "-two.pdf'", &ok);
+    ASSERT_TRUE(ok);
+    for (const std::string& path : {base, base + "-os.pdf", base + "-lin.pdf", base + "-two.pdf"}) {
+        for (const bool compact : {false, true}) {
+            PDFDoc doc;
+            OpenText(doc, ReadFile(path));
+            doc.SetCompactWriting(compact);
+            const std::string saved = path + "-saved.pdf";
+            doc.SaveFile(HLFileSpec(saved.c_str()), 0, false);
+            EXPECT_EQ(QpdfProblems(saved), "") << path;
+            EXPECT_NE(PdfInfo(saved).find("200 x 100 pts"), std::string::npos) << path;
+            // Object streams and cross-reference streams of the source are written as plain
+            // streams; the file itself has one cross-reference table.
+            const std::string bytes = ReadFile(saved);
+            EXPECT_EQ(bytes.rfind("xref\r\n"), bytes.find("xref\r\n")) << path;
+            PDFDoc back;
+            OpenText(back, bytes);
+            ExpectSameObjects(doc, back);
+            EXPECT_EQ(back.GetCatalogNumber(), doc.GetCatalogNumber());
+            std::remove(saved.c_str());
+        }
+        std::remove(path.c_str());
+    }
+}
+
+TEST(PDFWriter, UpdateOfAnOpenedFile)
+{
+    using namespace PDFWriterTest;
+    if (!HasTool("qpdf") || !HasTool("pdfinfo"))
+        GTEST_SKIP() << "qpdf and pdfinfo are needed";
+    const std::string original(kOnePageFile, sizeof kOnePageFile - 1);
+    const std::string sourcePath = TempPath("opened");
+    const std::string copyPath = TempPath("openedcopy");
+    WriteFile(sourcePath, original);
+    WriteFile(copyPath, original);
+    PDFDoc doc;
+    HLObjectPtr<HLFile> source(new HLFile(HLFileSpec(sourcePath.c_str()), 1), true);
+    doc.Open(source.GetPtr(), false, false, false);
+    EXPECT_EQ(doc.GetLastSectionOffset(), 203);
+    PDFObj box;
+    doc.NewArray(box, false, 4);
+    for (const int32_t v : {0, 0, 300, 150})
+        box.Append(PDFObj(v));
+    doc.GetObject(3).Set(Key(kPDFName_MediaBox), box);
+    doc.SetModified(3, true);
+    {
+        HLObjectPtr<HLFile> copy(new HLFile(HLFileSpec(copyPath.c_str()), 3), true);
+        copy->Seek(0, kHLSeekFromEnd);
+        doc.Save(copy.GetPtr(), PDFWriteIncremental, false);
+    }
+    const std::string updated = ReadFile(copyPath);
+    EXPECT_EQ(updated.size(), 527u);
+    EXPECT_EQ(doc.GetLastSectionOffset(), 431);
+    EXPECT_EQ(QpdfProblems(copyPath), "");
+    EXPECT_NE(PdfInfo(copyPath).find("300 x 150 pts"), std::string::npos);
+    // Our reader follows the update too.
+    PDFDoc back;
+    PDFFileBuilderTest::OpenText(back, updated);
+    EXPECT_EQ(back.GetPrevSectionCount(), 1);
+    EXPECT_EQ(back.GetObject(3).Get(Key(kPDFName_MediaBox)).GetAt(2).GetInt(), 300);
+    ExpectSameObjects(doc, back);
+    // A second update chains to the first.
+    doc.SetModified(3, true);
+    {
+        HLObjectPtr<HLFile> copy(new HLFile(HLFileSpec(copyPath.c_str()), 3), true);
+        copy->Seek(0, kHLSeekFromEnd);
+        doc.Save(copy.GetPtr(), PDFWriteIncremental, false);
+    }
+    EXPECT_NE(ReadFile(copyPath).substr(527).find("/Prev 431\n"), std::string::npos);
+    EXPECT_EQ(QpdfProblems(copyPath), "");
+    doc.Close();
+    std::remove(sourcePath.c_str());
+    std::remove(copyPath.c_str());
 }
