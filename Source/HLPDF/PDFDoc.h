@@ -20,6 +20,7 @@
 #include "HLPDF/PDFNames.h"
 #include "HLPDF/PDFObj.h"
 
+class HLFileSpec;
 class HLFilter;
 class HLStream;
 class PDFDoc;
@@ -67,6 +68,14 @@ public:
 
 private:
     PDFDoc* doc_;
+};
+
+// The options word of the writer (PDFDoc::Write, PDFDoc::WriteObject).
+enum PDFWriteOption : int32_t {
+    PDFWriteEscapeNul = 1,  // NUL bytes of literal strings as "\000"
+    PDFWritePixMaps = 2,  // private pixel-map entries written, stream data with the pixel-map flag
+    PDFWriteIncremental = 4,  // an update behind the file read (a complete file when none was)
+    PDFWriteKeepModified = 8,  // the modified marks of the written entries stay
 };
 
 // The kinds ReadToken accepts.
@@ -280,6 +289,31 @@ public:
     // more than kMaxObjectNumber + 1.
     int32_t GetObjectLimit() const { return objectLimit_; }
 
+    // Writing (PDFWriter.cpp).
+    // One value as PDF syntax at the stream's position, compact or indented at the level. A
+    // stream's Length that is only known after its data is patched in (the stream must seek).
+    void WriteObject(HLStream* stream, const PDFObj& object, bool compact, int32_t level, int32_t options);
+    // The whole document as a complete file, or with PDFWriteIncremental as an update appended
+    // behind the file it was read from: the caller positions the stream at that file's end.
+    // ArgErr for the document's own source.
+    void Write(HLStream* stream, int32_t options);
+    // Write; with plain the objects are written unciphered and without Encrypt (always a
+    // complete file then).
+    void Save(HLStream* output, int32_t options, bool plain);
+    // Save into a file through a new file beside it that replaces the target only when whole;
+    // an incremental update is written behind a copy of the document's source.
+    void SaveFile(const HLFileSpec& target, int32_t options, bool plain);
+    // The value (a reference resolved first) as indented text.
+    HLString ObjectToText(const PDFObj& value);
+    bool GetCompactWriting() const { return compactWriting_; }
+    void SetCompactWriting(bool compact) { compactWriting_ = compact; }
+    // The trailer's Info and ID values as the writer takes them.
+    void SetTrailerInfo(const PDFObj& info) { info_ = info; }
+    void SetTrailerID(const PDFObj& id) { id_ = id; }
+    // The position of the newest cross-reference section; 0 when the document was not read from
+    // a file.
+    void SetLastSectionOffset(int64_t offset) { lastSectionOffset_ = offset; }
+
 private:
     const PDFObjectEntry& EntryAt(int32_t number) const;
     PDFObjectEntry& WritableEntry(int32_t number);
@@ -326,6 +360,18 @@ private:
     // A name of another document's table interned in this one's.
     PDFName CopyName(PDFName name);
 
+    // Writer pieces (PDFWriter.cpp).
+    void WriteDictionary(HLStream* stream, const PDFObj& dict, bool compact, int32_t level, int32_t options,
+                         bool streamDict, int64_t* placeholder);
+    void WriteStreamPart(HLStream* stream, const PDFObj& object, bool compact, int32_t level, int32_t options);
+    void WriteString(HLStream* stream, const PDFObj& object, int32_t options);
+    // Whether the Length value of a stream's dictionary is only known after the data.
+    bool LengthNeedsPlaceholder(const PDFObj& dict, const PDFObj& length, int32_t options);
+    // The cipher of the object being written (stream or string variant) when the document is
+    // written encrypted; null when its bytes go out in the clear.
+    HLFilter* WriteCipher(const PDFObj& streamDict, bool streamVariant);
+    void WriteTrailer(HLStream* stream, bool incremental, int64_t xref, int64_t previous);
+
     HLStream* source_ = nullptr;
     HLBlockArray<PDFObjectEntry> table_{1024};
     int32_t catalog_ = 0;
@@ -364,3 +410,6 @@ private:
 void PDFFormatOffset(int64_t value, char buffer[11]);
 void PDFWriteTabs(HLStream* stream, int32_t count);
 void PDFWriteByte(HLStream* stream, uint8_t byte);
+// Whether the value's text begins (at end false) or ends (at end true) with a regular character,
+// so that a neighbouring token that also does needs a blank between them.
+bool PDFObjNeedsDelimiter(const PDFObj& object, bool atEnd);
