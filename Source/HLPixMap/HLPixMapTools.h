@@ -12,6 +12,8 @@ class HLDataBase;
 class HLFileSpec;
 class HLMatrix;
 class HLPixMap;
+class HLProgress;
+class HLTrafo;
 
 // The image data of a pixel map in its own layout, height x row bytes long. A pixel map whose
 // class reads rows in strips, opened on a file that allows it, is streamed: strips are fetched
@@ -133,3 +135,11 @@ HLVector HLPixMapSamplePatch(HLPixMap& map, int32_t x, int32_t y, int32_t filter
 HLMatrix& HLPixMapSampleChart(HLMatrix& samples, HLPixMap& map, int32_t filter, HLDataBase* info, int32_t columns,
                               int32_t rows, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3,
                               int32_t x4, int32_t y4);
+
+// Converts the source into the destination: a null transform copies, a transform with pixel
+// planes goes block by block (HLPixMapConvertPlanes), any other pixel by pixel through vectors.
+void HLPixMapConvert(HLPixMap& destination, HLPixMap& source, HLTrafo* trafo, HLProgress* progress);
+// The block-wise conversion through the transform's 8- or 16-bit pixel planes (ArgErr without
+// them); the destination gets 16-bit samples from a 16-bit source, else 8-bit ones, and sources of
+// other formats go row by row through 8-bit rectangles.
+void HLPixMapConvertPlanes(HLPixMap& destination, HLPixMap& source, HLTrafo* trafo, HLProgress* progress);
