@@ -1,9 +1,10 @@
 // The pixel maps' part of the load-time table: no rows of their own, only the connection of the
 // chart files, which write charts as images through the pixel maps, and the built-in image class,
-// the Photoshop documents, registered by name like the classes of plug-in libraries.
+// the Photoshop documents and TIFF images, registered by name like the classes of plug-in libraries.
 #include "HLColor/MeasCo/HLColorChart.h"
 #include "HLCore/HLStatics.h"
 #include "HLPixMap/HLPixMapPSD.h"
+#include "HLPixMap/HLPixMapTiff.h"
 #include "HLPixMap/HLPixMapTools.h"
 #include "HLTools/HLModuleMgr.h"
 
@@ -13,6 +14,7 @@ void ConnectPixMaps()
 {
     HLConnectChartImages(HLPixMapWriteChartImage);
     HLRegisterPixMapPSD(HLAddBuiltInModule);
+    HLRegisterPixMapTiff(HLAddBuiltInModule);
 }
 
 }  // namespace

@@ -6,10 +6,14 @@
 
 #include "HLIO/HLBuffer.h"
 #include "HLIO/HLStream.h"
+#include "HLMath/HLVector.h"
 
+class HLDataBase;
 class HLFileSpec;
 class HLMatrix;
 class HLPixMap;
+class HLProgress;
+class HLTrafo;
 
 // The image data of a pixel map in its own layout, height x row bytes long. A pixel map whose
 // class reads rows in strips, opened on a file that allows it, is streamed: strips are fetched
@@ -112,3 +116,30 @@ int64_t HLSharpenHeadroomHistogram(const uint32_t* line, int32_t n, int64_t* his
 // several strips. 0 restores the default.
 void HLSetSharpenStripBudget(uint64_t bytes);
 uint64_t HLGetSharpenStripBudget();
+
+// A channel view for previews, in place: 0 and 1 change nothing; 2 zeroes channels 4 and up, 3
+// channels 3 and up; 100 + k keeps only channel k (of 'RGB ' only the other colour channels are
+// zeroed); 200 + k shows channel k as grey ('RGB ') or as black (channel 3, every other one
+// zeroed); 300 + k zeroes channel k. The samples are first brought to 8 or 16 bits; other
+// formats raise FormatErr.
+void HLPixMapShowChannels(HLPixMap& map, int32_t code);
+// The colour at (x, y) by a sampling filter: 0 the pixel, 1 the 3 x 3 mean and 2 the weighted
+// 3 x 3 sum around the position clamped one pixel inside, 3 and 4 the pixel of the smallest value
+// sum on the two diagonals within radius, 5 the (2 radius + 1) squared mean. Filters above 5
+// raise ArgErr, positions outside IndexError.
+HLVector HLPixMapSamplePatch(HLPixMap& map, int32_t x, int32_t y, int32_t filter, int32_t radius);
+// Samples a grid of columns x rows patches between the corners top left (x1, y1), bottom right
+// (x2, y2), top right (x3, y3) and bottom left (x4, y4); negative corners take the image's own,
+// a grid size below 1 follows from the other or from about 1000 patches. Sample k x rows + i is
+// patch i of column k. The info (may be null) receives "Width", "Height" and "LGOROWLENGTH".
+HLMatrix& HLPixMapSampleChart(HLMatrix& samples, HLPixMap& map, int32_t filter, HLDataBase* info, int32_t columns,
+                              int32_t rows, int32_t x1, int32_t y1, int32_t x2, int32_t y2, int32_t x3, int32_t y3,
+                              int32_t x4, int32_t y4);
+
+// Converts the source into the destination: a null transform copies, a transform with pixel
+// planes goes block by block (HLPixMapConvertPlanes), any other pixel by pixel through vectors.
+void HLPixMapConvert(HLPixMap& destination, HLPixMap& source, HLTrafo* trafo, HLProgress* progress);
+// The block-wise conversion through the transform's 8- or 16-bit pixel planes (ArgErr without
+// them); the destination gets 16-bit samples from a 16-bit source, else 8-bit ones, and sources of
+// other formats go row by row through 8-bit rectangles.
+void HLPixMapConvertPlanes(HLPixMap& destination, HLPixMap& source, HLTrafo* trafo, HLProgress* progress);

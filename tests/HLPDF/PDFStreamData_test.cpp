@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../HLIO/HLScratchFolder.h"
+#include "../HLPixMap/HLPixMapTestClasses.h"
 #include "HLIO/HLBuffer.h"
 #include "HLIO/HLGlobalData.h"
 #include "HLIO/HLImageCodecFilters.h"
@@ -314,6 +315,7 @@ TEST(PDFStreamData, FilterClassesAndAvailability)
 TEST(PDFStreamData, ExternalFilesAndPixelMapsOnlyWhenAllowed)
 {
     HLScratchFolder scratch;
+    HLPixMapTest::WithoutTiffClass noTiff;
     const std::string path = scratch.Path("external.bin");
     std::ofstream(path, std::ios::binary) << Compress("from the external file");
     PDFObj dict = Dict({{"Length", PDFObj(3)},

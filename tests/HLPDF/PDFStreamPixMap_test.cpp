@@ -42,6 +42,7 @@ TEST(PDFStreamPixMap, PixelMapFlagReadsTheNamedImageFile)
 {
     HLScratchFolder scratch;
     TestImageClasses classes({"PixMapPPM"});
+    WithoutTiffClass noTiff;
     std::vector<uint8_t> pattern(250 * 12);
     for (size_t i = 0; i < pattern.size(); ++i)
         pattern[i] = PatternByte(i);

@@ -107,6 +107,7 @@ TEST(HLPixMapFileClasses, CreateForFileByFileType)
     // Without any image class registered but the built-in Photoshop documents.
     {
         TestImageClasses none({});
+        WithoutTiffClass noTiff;
         for (const char* name : {"chart.txt", "chart.tif", "chart.pnm"})
             EXPECT_EQ(HLPixMap::CreateForFile(HLFileSpec(scratch.Path(name).c_str())), nullptr) << name;
         HLPixMap* psd = HLPixMap::CreateForFile(HLFileSpec(scratch.Path("chart.psd").c_str()));
@@ -120,6 +121,7 @@ TEST(HLPixMapFileClasses, CreateForFileByFileType)
     // gives nothing is no error.
     TestImageClasses classes({"PixMapPSD", "PixMapPPM"});
     TestImageClasses failing({"PixMapJpeg2000", "PixMapJpeg"}, CreateNothing);
+    WithoutTiffClass noTiff;
     for (const char* name : {"a.psd", "a.pnm", "a.ppm", "a.jp2", "a.jpg", "a.tif", "a.txt", "a.pdf"}) {
         HLPixMap* map = HLPixMap::CreateForFile(HLFileSpec(scratch.Path(name).c_str()));
         const std::string n(name);

@@ -100,6 +100,17 @@ inline void* CreateNothing(intptr_t)
 
 // Registers the test class (or a failing factory) under image-class names for its scope; then
 // the names go and the engine's built-in modules are registered again, and the state is reset.
+// Takes the built-in TIFF class away for its scope, for tests of what happens to a kind without
+// its class.
+class WithoutTiffClass
+{
+public:
+    WithoutTiffClass() { HLGetModuleMgr()->UnregisterModule("PixMapTiff"); }
+    ~WithoutTiffClass() { HLRegisterInternalModules(*HLGetModuleMgr()); }
+    WithoutTiffClass(const WithoutTiffClass&) = delete;
+    WithoutTiffClass& operator=(const WithoutTiffClass&) = delete;
+};
+
 class TestImageClasses
 {
 public:

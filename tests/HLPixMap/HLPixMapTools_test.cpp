@@ -170,6 +170,7 @@ TEST(HLPixMapChartImages, ChartsAreWrittenThroughTheImageClass)
     const std::string tiff = scratch.Path("chart.tif");
     {
         TestImageClasses classes({"PixMapPPM"});
+        WithoutTiffClass noTiff;
         // Without its class a kind stays unwritable.
         EXPECT_EQ(Raised([&] { chart.WriteFile(HLFileSpec(tiff.c_str())); }).GetCode(), PtrInvalid);
         EXPECT_EQ(State().writtenWidth, -1);

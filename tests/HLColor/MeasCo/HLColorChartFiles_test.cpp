@@ -12,6 +12,7 @@
 #include "HLColor/MeasCo/HLColorChart.h"
 #include "HLColor/HLColors.h"
 #include "HLIO/HLFileSpec.h"
+#include "HLPixMap/HLPixMap.h"
 #include "HLTools/HLTinyXMLWriter.h"
 #include "HLColor/MeasCo/HLCxFReader.h"
 #include "HLTestSupport.h"
@@ -192,8 +193,13 @@ TEST(HLColorChartFiles, WriteFileByKind)
         EXPECT_EQ(Raised([&] { chart.WriteFile(HLFileSpec(path.c_str())); }).GetCode(), UndefProc) << name;
     }
     std::string tiff = ChartFilesPath("out.tif");
-    EXPECT_EQ(Raised([&] { chart.WriteFile(HLFileSpec(tiff.c_str())); }).GetCode(), PtrInvalid);
-    EXPECT_TRUE(ChartFilesRead(tiff).empty());
+    chart.WriteFile(HLFileSpec(tiff.c_str()));
+    HLPixMap* image = HLPixMap::CreateForFile(HLFileSpec(tiff.c_str()));
+    ASSERT_NE(image, nullptr);
+    image->Read(HLFileSpec(tiff.c_str()), nullptr);
+    EXPECT_GT(image->GetWidth(), 0);
+    EXPECT_GT(image->GetHeight(), 0);
+    image->Release();
 
     // CSC of the first two matrices, and CGATS XML, each read back through ReadFile.
     std::string csc = ChartFilesPath("out.csc");
