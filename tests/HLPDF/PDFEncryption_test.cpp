@@ -10,6 +10,7 @@
 #include "HLCore/HLError.h"
 #include "HLCore/HLTemplates.h"
 #include "HLIO/HLBuffer.h"
+#include "HLIO/HLFileSpec.h"
 #include "HLIO/HLStream.h"
 #include "HLPDF/PDFCipherFilters.h"
 #include "HLTestSupport.h"
@@ -478,4 +479,32 @@ TEST(PDFEncryption, EncryptedFilesOpenThroughTheirCrossReferenceData)
         if (!std::strstr(options, "object-streams"))
             EXPECT_EQ(StringOf(locked.GetInfo().Get(locked.GetName(HLString("Title")))).size(), 32u);
     }
+}
+
+TEST(PDFEncryption, AnEncryptedFileIsSavedEncrypted)
+{
+    if (!HaveQpdf())
+        GTEST_SKIP() << "qpdf is not installed";
+    const std::string file = Encrypted("--encrypt u o 128 --use-aes=y --");
+    ASSERT_FALSE(file.empty());
+    PDFDoc doc;
+    doc.SetPasswords(HLString("u"));
+    doc.Open(new HLBuffer(file.data(), static_cast<uint32_t>(file.size())), true, true, false);
+    ASSERT_TRUE(doc.IsReadable());
+    const std::string path = testing::TempDir() + "PDFEncryption_" + std::to_string(HLPlatform::ProcessId()) +
+                             "_saved.pdf";
+    doc.SaveFile(HLFileSpec(path.c_str()), 0, false);
+    const std::string saved = ReadFile(path);
+    // The title and the content are not in the clear, and qpdf checks the file with the password.
+    EXPECT_EQ(saved.find("Hello"), std::string::npos);
+    EXPECT_EQ(saved.find(kContent), std::string::npos);
+    EXPECT_NE(saved.find("/Encrypt"), std::string::npos);
+    EXPECT_EQ(std::system(("qpdf --check --password=u '" + path + "' >/dev/null 2>&1").c_str()), 0);
+    std::remove(path.c_str());
+    PDFDoc back;
+    back.SetPasswords(HLString("u"));
+    back.Open(new HLBuffer(saved.data(), static_cast<uint32_t>(saved.size())), true, false, false);
+    ASSERT_TRUE(back.IsReadable());
+    EXPECT_EQ(StringOf(back.GetInfo().Get(back.GetName(HLString("Title")))), "Hello");
+    EXPECT_EQ(Content(back), kContent);
 }
