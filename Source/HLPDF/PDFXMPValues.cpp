@@ -5,7 +5,6 @@
 
 #include "HLCore/HLError.h"
 
-const char* const kPDFXMPNamespaceRDF = "http://www.w3.org/1999/02/22-rdf-syntax-ns#";
 const char* const kPDFXMPNamespaceXMP = "http://ns.adobe.com/xap/1.0/";
 const char* const kPDFXMPNamespacePDF = "http://ns.adobe.com/pdf/1.3/";
 const char* const kPDFXMPNamespaceDC = "http://purl.org/dc/elements/1.1/";

@@ -6,8 +6,8 @@
 #include "HLCore/HLDateTime.h"
 #include "HLCore/HLString.h"
 
-// Namespace URIs, byte-exact: XMP readers match them literally.
-extern const char* const kPDFXMPNamespaceRDF;     // rdf, RDF/XML syntax
+// Namespace URIs of the schemas, byte-exact: XMP readers match them literally. The RDF syntax
+// namespace is kXMPRDFNamespace of PDFXMPMetadata.h.
 extern const char* const kPDFXMPNamespaceXMP;     // xmp, XMP basic schema
 extern const char* const kPDFXMPNamespacePDF;     // pdf, PDF schema
 extern const char* const kPDFXMPNamespaceDC;      // dc, Dublin Core elements 1.1

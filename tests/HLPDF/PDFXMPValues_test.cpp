@@ -116,5 +116,4 @@ TEST(PDFXMPValues, NamespaceURIs)
     };
     for (const Case& c : cases)
         EXPECT_STREQ(PDFXMPNamespaceURI(HLString(c.prefix)), c.uri) << c.prefix;
-    EXPECT_STREQ(kPDFXMPNamespaceRDF, "http://www.w3.org/1999/02/22-rdf-syntax-ns#");
 }
