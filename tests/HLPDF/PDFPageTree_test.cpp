@@ -16,6 +16,7 @@
 #include "HLPDF/PDFPageHelpers.h"
 #include "HLPDF/PDFPageRange.h"
 #include "HLTestSupport.h"
+#include "PDFExternalTools.h"
 
 namespace PDFPageTreeTest {
 
@@ -86,29 +87,10 @@ void FourPages(TreeDoc& d, const std::string& catalogExtra = "")
         .Add(7, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] >>");
 }
 
-bool HasTool(const char* tool)
-{
-    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// The tool's output (both channels); ok tells whether it ended with 0.
-std::string RunTool(const std::string& command, bool& ok)
-{
-    std::string output;
-    FILE* tool = popen((command + " 2>&1").c_str(), "r");
-    ok = false;
-    if (!tool)
-        return output;
-    char chunk[4096];
-    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, tool)) > 0;)
-        output.append(chunk, n);
-    ok = pclose(tool) == 0;
-    return output;
-}
-
 }  // namespace PDFPageTreeTest
 
 using namespace PDFPageTreeTest;
+using namespace PDFExternalTools;
 
 TEST(PDFPageTree, InheritedLookupsFollowTheParentChain)
 {

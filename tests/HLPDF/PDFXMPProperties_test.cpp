@@ -16,6 +16,7 @@
 #include "HLPDF/PDFXMPValues.h"
 #include "HLTools/HLTinyXMLWriter.h"
 #include "HLTestSupport.h"
+#include "PDFExternalTools.h"
 
 namespace PDFXMPPropertiesTest {
 
@@ -63,11 +64,6 @@ std::vector<std::string> ItemTexts(const TiXmlElement* list)
     return out;
 }
 
-bool HasTool(const char* tool)
-{
-    return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 // A scratch folder of this process, removed with what it holds.
 struct Scratch
 {
@@ -93,20 +89,6 @@ struct Scratch
     }
 };
 
-std::string RunTool(const std::string& command, bool& ok)
-{
-    std::string output;
-    ok = false;
-    FILE* tool = popen((command + " 2>&1").c_str(), "r");
-    if (!tool)
-        return output;
-    char chunk[4096];
-    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, tool)) > 0;)
-        output.append(chunk, n);
-    ok = pclose(tool) == 0;
-    return output;
-}
-
 // A document whose information dictionary holds the entries, given in PDF syntax.
 struct InfoDoc
 {
@@ -123,6 +105,7 @@ struct InfoDoc
 }  // namespace PDFXMPPropertiesTest
 
 using namespace PDFXMPPropertiesTest;
+using namespace PDFExternalTools;
 
 TEST(PDFXMPProperties, NewPropertiesGoIntoADescriptionOfTheirNamespace)
 {
