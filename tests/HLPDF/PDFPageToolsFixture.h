@@ -80,7 +80,7 @@ inline std::string Saved(PDFDoc& doc)
 
 // qpdf's complaints about the saved document: empty when it finds nothing wrong or is not
 // installed (then the test says so).
-inline std::string QpdfComplaints(PDFDoc& doc, const std::string& name)
+inline std::string QpdfComplaintsOf(const std::string& bytes, const std::string& name)
 {
     if (std::system("command -v qpdf >/dev/null 2>&1") != 0) {
         std::fprintf(stderr, "qpdf not installed: %s not checked\n", name.c_str());
@@ -88,7 +88,6 @@ inline std::string QpdfComplaints(PDFDoc& doc, const std::string& name)
     }
     const std::string path =
         testing::TempDir() + "PDFPageTools_" + std::to_string(HLPlatform::ProcessId()) + "_" + name + ".pdf";
-    const std::string bytes = Saved(doc);
     std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     std::string output;
     FILE* tool = popen(("qpdf --check '" + path + "' 2>&1").c_str(), "r");
@@ -101,6 +100,11 @@ inline std::string QpdfComplaints(PDFDoc& doc, const std::string& name)
         output.find("WARNING") == std::string::npos)
         return "";
     return output.empty() ? "qpdf did not run" : output;
+}
+
+inline std::string QpdfComplaints(PDFDoc& doc, const std::string& name)
+{
+    return QpdfComplaintsOf(Saved(doc), name);
 }
 
 }  // namespace PDFPageToolsTest
