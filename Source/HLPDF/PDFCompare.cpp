@@ -154,7 +154,8 @@ bool PDFCompareRasterized(const HLFileSpec& first, const HLFileSpec& second, con
     if (pages != b.GetPageCount())
         return false;
     for (int32_t p = 1; p <= pages; ++p) {
-        if (a.RenderPage(p, 72.0, 72.0, HLColorTypes::kCMYK, 0, 0, 0, 0) != 0 || b.RenderPage(p, 72.0, 72.0, HLColorTypes::kCMYK, 0, 0, 0, 0) != 0)
+        const HLColorType cmyk = HLColorTypes::kCMYK;
+        if (a.RenderPage(p, 72.0, 72.0, cmyk, 0, 0, 0, 0) != 0 || b.RenderPage(p, 72.0, 72.0, cmyk, 0, 0, 0, 0) != 0)
             HLRaise(GeneralErr, "Rasterizer error", PDFCompareLocal::kSource, 200);
         if (!PDFCompareLocal::SameRaster(a, b))
             return false;

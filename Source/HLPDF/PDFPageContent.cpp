@@ -54,7 +54,8 @@ void PDFMergePageContents(PDFDoc* doc, const PDFObj& page, bool readNow)
             HLStream* data = element.GetStreamData(2, 0);
             // A part left out would lose that part of the page without a word.
             if (!data)
-                PDFRaiseError(kPDFErrInvalidContent, "Content stream cannot be decoded", PDFPageContentLocal::kSource, 60);
+                PDFRaiseError(kPDFErrInvalidContent, "Content stream cannot be decoded", PDFPageContentLocal::kSource,
+                              60);
             parts.Add(data);
         }
     } catch (...) {
@@ -150,7 +151,8 @@ void PDFPageToFormXObject(PDFDoc* doc, const PDFObj& pageValue, PDFObj& form)
         xobject.Set(resourcesKey, doc->CopyObject(resourcesNode.Get(resourcesKey), false, false, false, true));
     const PDFObj boxNode = PDFFindInheritingNode(page, mediaBoxKey);
     if (!boxNode.IsNull())
-        xobject.Set(PDFPredefinedName(kPDFName_BBox), doc->CopyObject(boxNode.Get(mediaBoxKey), false, false, false, true));
+        xobject.Set(PDFPredefinedName(kPDFName_BBox),
+                    doc->CopyObject(boxNode.Get(mediaBoxKey), false, false, false, true));
     xobject.Set(PDFPredefinedName(kPDFName_Subtype), PDFObj::MakeName(PDFPredefinedName(kPDFName_Form), true));
     xobject.Set(PDFCachedName(kPDFCached_FormType), PDFObj(1));
     xobject.Set(PDFPredefinedName(kPDFName_Matrix), doc->ParseObject("[1 0 0 1 0 0]"));

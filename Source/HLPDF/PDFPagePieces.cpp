@@ -7,7 +7,6 @@
 #include "HLPDF/PDFDoc.h"
 #include "HLPDF/PDFNameCache.h"
 #include "HLPDF/PDFNames.h"
-#include "HLPDF/PDFPageHelpers.h"
 #include "HLPDF/PDFPageTree.h"
 #include "HLSystem/Platform/HLPlatform.h"
 
@@ -97,7 +96,7 @@ void PDFSavePageToPiece(PDFDoc* doc, const PDFObj& pageValue)
         if (page.HasKey(resources)) {
             page.MoveKey(resources, resources, stash);
         } else {
-            const PDFObj inherited = PDFGetInheritedResources(page).Resolve();
+            const PDFObj inherited = PDFGetInheritedValue(page, resources).Resolve();
             stash.Set(resources, inherited.Clone(false, false));
         }
     }

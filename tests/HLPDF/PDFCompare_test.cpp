@@ -56,6 +56,7 @@ Outcome Compare(const Objects& a, const Objects& b, int32_t tolerance = 0, bool 
 
 TEST(PDFCompare, DocumentsObjectByObject)
 {
+    const std::string kPage = "<< /Type /Page /Parent 2 0 R ";
     struct Case
     {
         const char* what;
@@ -66,18 +67,19 @@ TEST(PDFCompare, DocumentsObjectByObject)
     const Case cases[] = {
         {"same", kBase, true, ""},
         // Values inside dictionaries count: another page size or another colour differ.
-        {"media box", With({{3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Contents 4 0 R /Annots [5 0 R] >>"}}),
-         false, "Object 3 (dict entry MediaBox: array element 2)\n"},
+        {"media box", With({{3, kPage + "/MediaBox [0 0 612 792] /Contents 4 0 R /Annots [5 0 R] >>"}}), false,
+         "Object 3 (dict entry MediaBox: array element 2)\n"},
         {"colour", With({{5, "<< /Type /Annot /Subtype /Quux4711 /C [0 1 0] /Rect [0 0 20 18] >>"}}), false,
          "Object 5 (dict entry C: array element 0)\n"},
         {"string", With({{6, "<< /Producer (two) >>"}}), false, "Object 6 (dict entry Producer)\n"},
         {"name", With({{5, "<< /Type /Annot /Subtype /Quux4712 /C [1 0 0] /Rect [0 0 20 18] >>"}}), false,
          "Object 5 (dict entry Subtype)\n"},
         // References compare by object number and are not followed.
-        {"reference", With({{3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Annots [6 0 R] >>"}}),
-         false, "Object 3 (dict entry Annots: array element 0)\n"},
-        {"direct for reference", With({{3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 595 842] /Contents 4 0 R /Annots [<< >>] >>"}}),
-         false, "Object 3 (dict entry Annots: array element 0)\n"},
+        {"reference", With({{3, kPage + "/MediaBox [0 0 595 842] /Contents 4 0 R /Annots [6 0 R] >>"}}), false,
+         "Object 3 (dict entry Annots: array element 0)\n"},
+        {"direct for reference",
+         With({{3, kPage + "/MediaBox [0 0 595 842] /Contents 4 0 R /Annots [<< >>] >>"}}), false,
+         "Object 3 (dict entry Annots: array element 0)\n"},
         {"stream data", With({{4, PDFPageToolsTest::StreamObject("", "0 0 1 rg 0 0 10 11 re f")}}), false,
          "Object 4 (stream content at position 17)\n"},
         {"kind", With({{6, "[1]"}}), false, "Object 6\n"},

@@ -20,7 +20,8 @@ struct Layers
 
     Layers()
     {
-        PDFPageToolsTest::OpenObjects(doc, {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        PDFPageToolsTest::OpenObjects(doc, {"<< /Type /Catalog /Pages 2 0 R >>",
+                                            "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                                             "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >>"});
         content.document = &doc;
     }
