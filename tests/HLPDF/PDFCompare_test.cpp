@@ -171,6 +171,32 @@ TEST(PDFCompare, PageTreeCyclesCostOnlyTheirOwnObjects)
     EXPECT_EQ(Compare(objects, other).report, "Object 42 (dict entry MediaBox: array element 3)\n");
 }
 
+TEST(PDFCompare, ReferencesUnfollowedBelowTheTop)
+{
+    PDFDoc doc;
+    PDFPageToolsTest::OpenObjects(doc, {"<< /Type /Catalog >>", "<< /V 1 >>", "<< /V 1 >>", "<< /P 2 0 R >>",
+                                        "<< /P 3 0 R >>", "<< /P << /V 1 >> >>", "<< /P 2 0 R >>"});
+    const int32_t flags = kPDFCompareRefsUnfollowed;
+    struct Case
+    {
+        int32_t a, b, flags;
+        bool equal;
+    };
+    const Case cases[] = {
+        {4, 5, 0, true},      // followed: objects 2 and 3 are alike
+        {4, 5, flags, false}, // by number: 2 is not 3
+        {4, 7, flags, true},  {4, 6, flags, false}, {4, 6, 0, true},
+        {2, 3, flags, true},  // the top is resolved
+    };
+    for (const Case& c : cases) {
+        HLString where;
+        EXPECT_EQ(doc.GetObjectRef(c.a).Compare(doc.GetObjectRef(c.b), 100, c.flags, &where), c.equal)
+            << c.a << " " << c.b << " " << c.flags;
+        if (!c.equal)
+            EXPECT_STREQ(where.GetCString(), "dict entry P");
+    }
+}
+
 TEST(PDFCompare, NoReportStream)
 {
     PDFDoc first, second;
