@@ -1,0 +1,55 @@
+// Function objects for the function-transform tests: a document that parses dictionaries and
+// streams from PDF syntax, and the factory's result held by a counted pointer.
+#pragma once
+#include <string>
+
+#include "HLCore/HLTemplates.h"
+#include "HLIO/HLBuffer.h"
+#include "HLPDF/PDFDoc.h"
+#include "HLPDF/PDFFunctions.h"
+
+namespace PDFFunctionTestSupport {
+
+struct FunctionDoc
+{
+    HLObjectPtr<PDFDoc> doc{new PDFDoc, true};
+
+    PDFObj Parse(const std::string& text) { return doc->ParseObject(HLString(text.c_str())); }
+    // Stores the text as object number and returns the reference to it.
+    PDFObj Add(int32_t number, const std::string& text)
+    {
+        doc->AddObject(Parse(text), number, 0);
+        return doc->MakeRef(number, 0);
+    }
+    // A new indirect stream of the dictionary text over the bytes, held unencoded.
+    PDFObj Stream(const std::string& dict, const std::string& bytes)
+    {
+        PDFObj out;
+        HLBuffer* data = new HLBuffer(bytes.data(), static_cast<uint32_t>(bytes.size()));
+        doc->NewStream(out, true, data, true, 0, false, Parse(dict), false, PDFObj(), 0, false);
+        return out;
+    }
+    // A calculator function over the program text.
+    PDFObj Program(const std::string& program, const std::string& domain = "[0 1]",
+                   const std::string& range = "[0 1]")
+    {
+        return Stream("<< /FunctionType 4 /Domain " + domain + (range.empty() ? "" : " /Range " + range) + " >>",
+                      program);
+    }
+};
+
+inline HLObjectPtr<PDFFunctionTrafo> Make(const PDFObj& function)
+{
+    return HLObjectPtr<PDFFunctionTrafo>(PDFCreateFunctionTrafo(function, nullptr, false), true);
+}
+
+inline HLVector Vec(std::initializer_list<double> values)
+{
+    HLVector v(static_cast<int32_t>(values.size()));
+    int32_t i = 0;
+    for (double x : values)
+        v[i++] = x;
+    return v;
+}
+
+}  // namespace PDFFunctionTestSupport
