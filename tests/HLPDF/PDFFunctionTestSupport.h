@@ -21,12 +21,13 @@ struct FunctionDoc
         doc->AddObject(Parse(text), number, 0);
         return doc->MakeRef(number, 0);
     }
-    // A new indirect stream of the dictionary text over the bytes, held unencoded.
-    PDFObj Stream(const std::string& dict, const std::string& bytes)
+    // A new indirect stream of the dictionary text over the bytes, held unencoded unless the
+    // bytes are encoded by the dictionary's filters.
+    PDFObj Stream(const std::string& dict, const std::string& bytes, bool encoded = false)
     {
         PDFObj out;
         HLBuffer* data = new HLBuffer(bytes.data(), static_cast<uint32_t>(bytes.size()));
-        doc->NewStream(out, true, data, true, 0, false, Parse(dict), false, PDFObj(), 0, false);
+        doc->NewStream(out, true, data, true, 0, encoded, Parse(dict), false, PDFObj(), 0, false);
         return out;
     }
     // A calculator function over the program text.
