@@ -274,7 +274,7 @@ void PDFMakeSampledFunction(PDFObj& out, PDFDoc* doc, const HLVector& domain, co
     doc->NewInt(value, false, 8);
     dict.Set(PDFPredefinedName(kPDFName_BitsPerSample), value);
     doc->NewArray(filters, false, 1);
-    doc->NewName(value, false, PDFPredefinedName(kPDFName_ASCIIHexDecode), false);
+    doc->NewName(value, false, PDFPredefinedName(kPDFName_ASCIIHexDecode), true);
     filters.Append(value);
     dict.Set(PDFPredefinedName(kPDFName_Filter), filters);
     HLBuffer* data = buffer.GetPtr();
