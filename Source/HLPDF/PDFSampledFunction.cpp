@@ -36,17 +36,6 @@ bool IsValidBitsPerSample(int32_t bits)
     }
 }
 
-// The stream's data decoded through its filters; released on every way out.
-struct DataStream
-{
-    HLStream* stream = nullptr;
-    ~DataStream()
-    {
-        if (stream)
-            stream->Release();
-    }
-};
-
 }  // namespace PDFSampledFunctionLocal
 
 // ---- sample table -------------------------------------------------------------------------
@@ -82,8 +71,7 @@ void HLPDFLutTrafo::LoadSamples(const PDFObj& function, int32_t nIn, int32_t nOu
         sizes[i] = size;
     }
 
-    DataStream data;
-    data.stream = dict.GetStreamData(2, 0);
+    HLObjectPtr<HLStream> data(dict.GetStreamData(2, 0), true);
     delete[] samples_;
     samples_ = nullptr;
     SetGridSizeArray(sizes);
@@ -91,7 +79,7 @@ void HLPDFLutTrafo::LoadSamples(const PDFObj& function, int32_t nIn, int32_t nOu
     nOut_ = nOut;
     total_ = static_cast<int32_t>(total);
     samples_ = new double[std::max<int64_t>(total * nOut, 1)]();
-    if (!data.stream || nOut == 0)
+    if (!data.GetPtr() || nOut == 0)
         return;
 
     // The stream lists the points with the first input fastest; the table wants the last one
@@ -102,7 +90,7 @@ void HLPDFLutTrafo::LoadSamples(const PDFObj& function, int32_t nIn, int32_t nOu
     for (int32_t i = nIn - 2; i >= 0; --i)
         stride[i] = stride[i + 1] * sizes[i + 1];
     HLBitStream bitsIn;
-    bitsIn.SetStream(data.stream, false);
+    bitsIn.SetStream(data.GetPtr(), false);
     int32_t index = 0;
     for (int32_t k = 0; k < total_; ++k) {
         double* node = samples_ + static_cast<int64_t>(index) * nOut;

@@ -2,11 +2,13 @@
 // streams from PDF syntax, and the factory's result held by a counted pointer.
 #pragma once
 #include <string>
+#include <vector>
 
 #include "HLCore/HLTemplates.h"
 #include "HLIO/HLBuffer.h"
 #include "HLPDF/PDFDoc.h"
 #include "HLPDF/PDFFunctions.h"
+#include "HLMath/HLMathTestSupport.h"
 
 namespace PDFFunctionTestSupport {
 
@@ -44,12 +46,12 @@ inline HLObjectPtr<PDFFunctionTrafo> Make(const PDFObj& function)
     return HLObjectPtr<PDFFunctionTrafo>(PDFCreateFunctionTrafo(function, nullptr, false), true);
 }
 
-inline HLVector Vec(std::initializer_list<double> values)
+// The values of a table row as an untyped vector.
+inline HLVector VecOf(const std::vector<double>& values)
 {
     HLVector v(static_cast<int32_t>(values.size()));
-    int32_t i = 0;
-    for (double x : values)
-        v[i++] = x;
+    for (size_t i = 0; i < values.size(); ++i)
+        v[static_cast<int32_t>(i)] = values[i];
     return v;
 }
 

@@ -42,9 +42,7 @@ TEST(PDFFunctions, ExponentialFunctions)
         ASSERT_TRUE(f.GetPtr()) << c.dict;
         EXPECT_EQ(f->GetSrcDim(), 1);
         EXPECT_EQ(f->GetDstDim(0), static_cast<int32_t>(c.out.size()));
-        HLVector in(static_cast<int32_t>(c.in.size()));
-        for (size_t i = 0; i < c.in.size(); ++i)
-            in[static_cast<int32_t>(i)] = c.in[i];
+        const HLVector in = VecOf(c.in);
         const HLVector out = f->DoTrafo(in);
         ASSERT_EQ(out.GetDim(), static_cast<int32_t>(c.out.size())) << c.dict;
         for (size_t j = 0; j < c.out.size(); ++j)

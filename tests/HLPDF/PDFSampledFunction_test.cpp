@@ -93,9 +93,7 @@ TEST(PDFSampledFunction, TablesEvaluate)
         FunctionDoc d;
         HLObjectPtr<PDFFunctionTrafo> f = Make(d.Stream(c.dict, c.data));
         ASSERT_TRUE(f.GetPtr());
-        HLVector in(static_cast<int32_t>(c.in.size()));
-        for (size_t i = 0; i < c.in.size(); ++i)
-            in[static_cast<int32_t>(i)] = c.in[i];
+        const HLVector in = VecOf(c.in);
         const HLVector out = f->DoTrafo(in);
         ASSERT_EQ(out.GetDim(), static_cast<int32_t>(c.out.size()));
         for (size_t j = 0; j < c.out.size(); ++j)
