@@ -8,6 +8,7 @@
 #include "HLCore/HLError.h"
 #include "HLCore/HLString.h"
 #include "HLIO/HLStream.h"
+#include "HLPDF/PDFComplexObject.h"
 #include "HLPDF/PDFDoc.h"
 #include "HLPDF/PDFFunctions.h"
 #include "HLPDF/PDFNames.h"
@@ -255,9 +256,12 @@ void PDFFunctionType4Trafo::ExecuteLevel(const PDFObj& procedure, int32_t level)
     const int32_t outer = level_;
     level_ = level;
     const PDFObj array = procedure.IsRef() ? procedure.Resolve() : procedure;
+    const int32_t n = array.GetArraySize();
+    // The elements straight from the body: the array itself is held by the caller.
+    const PDFArray* body = static_cast<const PDFArray*>(array.GetBody(true));
     const bool tracing = trace_.GetPtr() != nullptr;
-    for (int32_t i = 0, n = array.GetArraySize(); i < n; ++i) {
-        const PDFObj element = array.GetAt(i);
+    for (int32_t i = 0; i < n; ++i) {
+        const PDFObj element = body->GetAt(i);
         switch (KindOf(element)) {
         case kPDFInteger:
         case kPDFReal:
