@@ -148,6 +148,10 @@ TEST(PDFCalculatorFunction, ProgramsAsTintFunctions)
     EXPECT_NEAR(comment->DoTrafo(Vec({0.5})).Get(0), 0.25, 1e-7);
     EXPECT_EQ(Raised([&] { Make(d.Parse("<< /FunctionType 4 /Domain [0 1] /Range [0 1] >>")); }).GetCode(),
               PDFError);
+    // A program cut short, and data whose first object is no procedure.
+    EXPECT_EQ(Raised([&] { Make(d.Program("{ 1 exch")); }).GetCode(), PDFError);
+    HLObjectPtr<PDFFunctionTrafo> number = Make(d.Program("1 exch sub"));
+    EXPECT_STREQ(Raised([&] { number->DoTrafo(Vec({0.5})); }).GetDetail(), "expected array, not int");
 }
 
 TEST(PDFCalculatorFunction, StackAndNestingLimits)

@@ -50,6 +50,29 @@ TEST(PDFFunctions, ExponentialFunctions)
     }
 }
 
+TEST(PDFFunctions, DomainAndRangeAccessors)
+{
+    FunctionDoc d;
+    HLObjectPtr<PDFFunctionTrafo> f =
+        Make(d.Parse("<< /FunctionType 2 /Domain [0 1 5] /Range [4 2 0 8] /C0 [0 0] /C1 [1 1] /N 1 >>"));
+    EXPECT_EQ(f->GetSrcDim(), 1);
+    EXPECT_EQ(f->GetDomain(), Vec({0, 1, 5}));
+    EXPECT_EQ(f->GetDomainMins(), Vec({0}));
+    EXPECT_EQ(f->GetDomainMaxs(), Vec({1}));
+    EXPECT_EQ(f->GetRangeMins(), Vec({4, 0}));
+    EXPECT_EQ(f->GetRangeMaxs(), Vec({2, 8}));
+    EXPECT_EQ(f->ClipToRange(Vec({5, 9})), Vec({4, 8}));
+    // The odd Domain element belongs to no input.
+    EXPECT_EQ(Raised([&] { f->ClipToDomain(Vec({0.5, 0.5})); }).GetCode(), IndexError);
+    HLObjectPtr<PDFFunctionTrafo> bare(new PDFFunctionTrafo, true);
+    EXPECT_EQ(bare->ClipToRange(Vec({5, 9})), Vec({5, 9}));
+    EXPECT_EQ(bare->DoTrafo(Vec({5, 9})), Vec({5, 9}));
+    bare->SetSrcDim(3);
+    bare->SetDstDim(2);
+    EXPECT_EQ(bare->GetSrcDim(), 3);
+    EXPECT_EQ(bare->GetDstDim(7), 2);
+}
+
 TEST(PDFFunctions, FactoryAndEntryErrors)
 {
     FunctionDoc d;
