@@ -3,6 +3,7 @@
 #include "HLColor/HLColorTrafo.h"
 #include "HLCore/HLError.h"
 #include "HLCore/HLStringTools.h"
+#include "HLIO/HLBuffer.h"
 #include "HLIO/HLStream.h"
 #include "HLPDF/PDFDoc.h"
 #include "HLPDF/PDFNames.h"
@@ -129,19 +130,32 @@ int64_t PDFInfo::SetWholeStreamLimit(int64_t bytes)
 bool PDFInfo::CopyDecodedStream(const PDFObj& stream, HLArray<uint8_t>& bytes)
 {
     bytes.RemoveAll();
+    HLObjectPtr<HLBuffer> buffer(new HLBuffer(), true);
+    if (!CopyDecodedStream(stream, *buffer))
+        return false;
+    bytes = buffer->GetArray();
+    return true;
+}
+
+bool PDFInfo::CopyDecodedStream(const PDFObj& stream, HLBuffer& buffer)
+{
+    buffer.SetMode(HLBuffer::kModeReadWrite);
+    buffer.Clear();
     HLObjectPtr<HLStream> data(stream.GetStreamData(2, 0), true);
     if (!data.GetPtr())
         return false;
+    // The block grows by half its size each time, so a copy near the limit is not quadratic.
+    buffer.SetGrowthStep(int32_t(64) << 20);
     uint8_t piece[1024];
     for (;;) {
         uint32_t got = 0;
         data->Read(piece, sizeof piece, &got);
         if (got == 0)
             return true;
-        if (bytes.GetCount() + int64_t(got) > wholeStreamLimit)
+        if (int64_t(buffer.GetSize()) + int64_t(got) > wholeStreamLimit)
             PDFRaiseError(11, "Stream data too large", kSource, 130);
-        for (uint32_t i = 0; i < got; ++i)
-            bytes.Add(piece[i]);
+        uint32_t written = 0;
+        buffer.Write(piece, got, &written);
     }
 }
 
