@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <string>
 #include <vector>
@@ -28,16 +27,6 @@ std::string ProfileBytes(uint32_t deviceClass, uint32_t colorSpace, uint32_t pcs
     profile.SetXYZTag(HLICCSig("wtpt"), HLVector(3, HLColorTypes::kXYZ, 0.9642, 1.0, 0.8249));
     const HLBytes bytes = HLWriteProfileBytes(profile);
     return std::string(bytes.begin(), bytes.end());
-}
-
-std::string Deflated(const std::string& bytes)
-{
-    uLongf size = compressBound(static_cast<uLong>(bytes.size()));
-    std::string out(size, '\0');
-    compress2(reinterpret_cast<Bytef*>(&out[0]), &size, reinterpret_cast<const Bytef*>(bytes.data()),
-              static_cast<uLong>(bytes.size()), 9);
-    out.resize(size);
-    return out;
 }
 
 // The document of the file text, read lazily from memory.
