@@ -414,23 +414,22 @@ void PDFInfo::CollectPrintingOrder()
     const InfoNames& k = Names();
     printingOrder_.RemoveAll();
     PDFDoc* doc = doc_.GetPtr();
-    if (doc) {
-        PDFObj intents = Entry(doc->GetRoot(), doc->GetName("OutputIntents")).Resolve();
-        if (intents.GetKind() == kPDFArray) {
-            PDFName outputIntent = doc->GetName("OutputIntent"), s = doc->GetName("S"),
-                    pdfx = doc->GetName("GTS_PDFX");
-            for (int32_t i = 0, n = intents.GetArraySize(); i < n; ++i) {
-                PDFObj intent = intents.GetAt(i).Resolve();
-                if (intent.GetKind() != kPDFDictionary || !intent.Get(k.type).Resolve().IsName(outputIntent) ||
-                    !intent.Get(s).Resolve().IsName(pdfx))
-                    continue;
-                PDFObj hints = intent.Get(k.mixingHints).Resolve();
-                if (hints.GetKind() != kPDFDictionary)
-                    continue;
-                PDFObj order = hints.Get(k.printingOrder);
-                if (IsKind(order, kPDFArray))
-                    AppendOrderNames(order, printingOrder_, true);
-            }
+    if (!doc)
+        HLRaise(PtrInvalid, nullptr, kSource, 150);
+    PDFObj intents = Entry(doc->GetRoot(), doc->GetName("OutputIntents")).Resolve();
+    if (intents.GetKind() == kPDFArray) {
+        PDFName outputIntent = doc->GetName("OutputIntent"), s = doc->GetName("S"), pdfx = doc->GetName("GTS_PDFX");
+        for (int32_t i = 0, n = intents.GetArraySize(); i < n; ++i) {
+            PDFObj intent = intents.GetAt(i).Resolve();
+            if (intent.GetKind() != kPDFDictionary || !intent.Get(k.type).Resolve().IsName(outputIntent) ||
+                !intent.Get(s).Resolve().IsName(pdfx))
+                continue;
+            PDFObj hints = intent.Get(k.mixingHints).Resolve();
+            if (hints.GetKind() != kPDFDictionary)
+                continue;
+            PDFObj order = hints.Get(k.printingOrder);
+            if (IsKind(order, kPDFArray))
+                AppendOrderNames(order, printingOrder_, true);
         }
     }
     if (printingOrder_.GetCount() >= spotColors_.GetCount())

@@ -166,10 +166,16 @@ TEST(PDFInfoProfiles, WholeStreamCopiesAreExactAcrossManyPieces)
     EXPECT_EQ(bytes.GetAt(bytes.GetCount() - 1), static_cast<uint8_t>(data.back()));
 }
 
-TEST(PDFInfoProfiles, CollectingNeedsADocument)
+TEST(PDFInfoProfiles, StepsThatReadTheDocumentNeedOne)
 {
     PDFInfo info;
     EXPECT_EQ(Raised([&] { info.CollectEmbeddedProfiles(); }).GetCode(), PtrInvalid);
+    EXPECT_EQ(Raised([&] { info.CollectSpectralData(); }).GetCode(), PtrInvalid);
+    EXPECT_EQ(Raised([&] { info.CollectPrintingOrder(); }).GetCode(), PtrInvalid);
+    // The steps that read only the lists need none.
+    info.CollectSpotColors();
+    info.CollectDeviceNColorants();
+    EXPECT_EQ(info.GetSpotColors().GetCount(), 0);
 }
 
 TEST(PDFInfoProfiles, TheOutputIntentProfileIsReleasedOnceAndAnOverReleasedOneOnlyReported)
