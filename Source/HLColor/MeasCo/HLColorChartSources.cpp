@@ -220,7 +220,8 @@ HLArray<HLObjectPtr<HLColorChart>> HLReadPDFSpectralCharts(const HLFileSpec& spe
         if (const HLDataBase* spotInks = reader.GetDataBase().FindSubDataBase(".CxF/SpotInk"))
             for (int32_t k = 0, kn = spotInks->GetCount(); k < kn; ++k)
                 inks += "_" + HLMakeChartFileNamePart(spotInks->GetKeyAt(k));
-        for (int32_t j = 0, jn = reader.GetColorSpecTypeCount(); j < jn; ++j) {
+        // A document without objects lists no colour specification.
+        for (int32_t j = 0, jn = reader.HasObjects() ? reader.GetColorSpecTypeCount() : 0; j < jn; ++j) {
             HLDataBase type;
             type.FromText(reader.GetColorSpecType(j));
             HLString name = spec.GetBaseName();
@@ -267,8 +268,6 @@ void HLColorChart::ReadPDF(const HLFileSpec& spec)
     HLArray<HLVector> colors;
     gPDFHandlers.spots(spec, names, colors);
     const int32_t count = names.GetCount();
-    if (colors.GetCount() != count)
-        HLRaise(DimMismatch, nullptr, kSource, 1810);
     // One type when every colour has it, else 'Lab '.
     HLColorType type = count > 0 ? colors.GetAt(0).GetColorType() : kLab;
     for (int32_t i = 1; i < count; ++i)
