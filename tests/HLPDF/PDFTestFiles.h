@@ -84,17 +84,22 @@ inline bool QpdfAccepts(const std::string& path, const std::string& password = s
     return std::system(("qpdf --check" + option + " '" + path + "' >/dev/null 2>&1").c_str()) == 0;
 }
 
+// The file as qpdf writes it with the options; empty when qpdf fails.
+inline std::string QpdfRewrite(const std::string& bytes, const std::string& options)
+{
+    const std::string plain = TempPath("plain.pdf"), written = TempPath("rewritten.pdf");
+    WriteBytes(plain, bytes);
+    const std::string command = "qpdf " + options + " '" + plain + "' '" + written + "' >/dev/null 2>&1";
+    const std::string out = std::system(command.c_str()) == 0 ? ReadBytes(written) : std::string();
+    std::remove(plain.c_str());
+    std::remove(written.c_str());
+    return out;
+}
+
 // The file encrypted by qpdf with AES-128 and the user password (empty: anybody may open it).
 inline std::string QpdfEncrypt(const std::string& bytes, const std::string& user)
 {
-    const std::string plain = TempPath("plain.pdf"), locked = TempPath("locked.pdf");
-    WriteBytes(plain, bytes);
-    const std::string command = "qpdf --object-streams=disable --encrypt '" + user + "' owner-7 128 --use-aes=y -- '" +
-                                plain + "' '" + locked + "' >/dev/null 2>&1";
-    const std::string out = std::system(command.c_str()) == 0 ? ReadBytes(locked) : std::string();
-    std::remove(plain.c_str());
-    std::remove(locked.c_str());
-    return out;
+    return QpdfRewrite(bytes, "--object-streams=disable --encrypt '" + user + "' owner-7 128 --use-aes=y --");
 }
 
 }  // namespace PDFTestFiles

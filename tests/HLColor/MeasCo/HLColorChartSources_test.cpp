@@ -338,21 +338,27 @@ TEST(HLColorChartSources, PDFSpotColoursBecomeOneSampleEach)
         {"/P /DeviceCMYK /Q [/Separation /Cyan /DeviceCMYK << /FunctionType 2 /C1 [1 0 0 0] /N 1 >>]", kLab, {}, {}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.spaces);
-        SavedPDF file("spots.pdf", ChartPDF(c.spaces));
-        HLColorChart chart;
-        chart.ReadFile(file.Spec());
-        ASSERT_EQ(chart.GetDataCount(), 1);
-        const HLMatrix data = chart.GetDataAt(0);
-        EXPECT_EQ(data.GetColorType(), c.type);
-        ASSERT_EQ(data.GetWidth(), static_cast<int32_t>(c.names.size()));
-        ASSERT_EQ(data.GetHeight(), HLColorTypeChannels(c.type));
-        EXPECT_EQ(SampleNames(chart, data.GetWidth()), c.names);
-        for (int32_t i = 0; i < data.GetWidth(); ++i)
-            for (int32_t r = 0; r < data.GetHeight(); ++r)
-                EXPECT_NEAR(data.Get(r, i), c.colors[static_cast<size_t>(i)][static_cast<size_t>(r)], 1e-3) << i;
-        EXPECT_EQ(chart.GetCxFSource(), nullptr);
-        EXPECT_EQ(std::string(chart.GetFileSpec().GetPath().GetCString()), file.path);
+        const std::string text = ChartPDF(c.spaces);
+        // The same document as an independent writer stores it: in compressed object streams.
+        const std::string rewritten = HaveQpdf() ? QpdfRewrite(text, "--object-streams=generate --compress-streams=y") : text;
+        for (const std::string* bytes : {&text, &rewritten}) {
+            SCOPED_TRACE(c.spaces + (bytes == &text ? "" : " (rewritten)"));
+            ASSERT_FALSE(bytes->empty());
+            SavedPDF file("spots.pdf", *bytes);
+            HLColorChart chart;
+            chart.ReadFile(file.Spec());
+            ASSERT_EQ(chart.GetDataCount(), 1);
+            const HLMatrix data = chart.GetDataAt(0);
+            EXPECT_EQ(data.GetColorType(), c.type);
+            ASSERT_EQ(data.GetWidth(), static_cast<int32_t>(c.names.size()));
+            ASSERT_EQ(data.GetHeight(), HLColorTypeChannels(c.type));
+            EXPECT_EQ(SampleNames(chart, data.GetWidth()), c.names);
+            for (int32_t i = 0; i < data.GetWidth(); ++i)
+                for (int32_t r = 0; r < data.GetHeight(); ++r)
+                    EXPECT_NEAR(data.Get(r, i), c.colors[static_cast<size_t>(i)][static_cast<size_t>(r)], 1e-3) << i;
+            EXPECT_EQ(chart.GetCxFSource(), nullptr);
+            EXPECT_EQ(std::string(chart.GetFileSpec().GetPath().GetCString()), file.path);
+        }
     }
 }
 
