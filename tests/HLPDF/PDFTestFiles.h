@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "HLPDF/PDFExternalTools.h"
 #include "HLPDF/PDFFileBuilder.h"
 
 namespace PDFTestFiles {
@@ -74,7 +75,7 @@ inline std::string ReadBytes(const std::string& path)
 
 inline bool HaveQpdf()
 {
-    return std::system("command -v qpdf >/dev/null 2>&1") == 0;
+    return PDFExternalTools::HasTool("qpdf");
 }
 
 // qpdf --check of the file: true when it finds neither errors nor warnings.
