@@ -9,6 +9,7 @@
 #include "HLMath/HLVector.h"
 
 class HLDataBase;
+class HLDefaultColorTrafo;
 class HLFileSpec;
 class HLMatrix;
 class HLPixMap;
@@ -143,3 +144,19 @@ void HLPixMapConvert(HLPixMap& destination, HLPixMap& source, HLTrafo* trafo, HL
 // them); the destination gets 16-bit samples from a 16-bit source, else 8-bit ones, and sources of
 // other formats go row by row through 8-bit rectangles.
 void HLPixMapConvertPlanes(HLPixMap& destination, HLPixMap& source, HLTrafo* trafo, HLProgress* progress);
+// The strip-wise conversion: a source whose class streams on a file that allows it is read in
+// strips of its rows per step, a destination whose class streams is written row by row into the
+// file of spec (BeginWrite here; EndWrite, and EndRead of the source, are the caller's). Other
+// maps are converted in their storage. 16-bit sources give 16-bit results. Without a transform
+// the two colour types must be equal; a transform without planes of the depth raises UndefProc.
+void HLPixMapConvertStreamed(const HLFileSpec& spec, HLPixMap& destination, HLPixMap& source, HLTrafo* trafo,
+                             HLProgress* progress);
+// A converter from the map's colour type to the type, with one reference for the caller. The
+// channel settings of a multi-colour map's image resources describe its last channels: their
+// display colours become the converter's ink colours of those channels.
+HLDefaultColorTrafo* HLPixMapCreateColorTrafo(const HLPixMap& map, HLColorType type);
+// Converts the map in place to the colour type through a table of that converter; nothing when
+// it has the type. The extras, attributes and image resources stay and the profile goes; when
+// the channel count changes, the channel-name and channel-setting blocks of the resources go.
+// The flag is not used.
+void HLPixMapConvertColorType(HLPixMap& map, HLColorType type, int32_t flag, HLProgress* progress);

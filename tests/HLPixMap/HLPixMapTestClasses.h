@@ -82,6 +82,10 @@ struct TestImageState
     int32_t writtenWidth = -1;
     int32_t writtenHeight = -1;
     std::vector<HLVector> writtenPixels;
+    // What a streamed write received: the file begun, the strips and their bytes in order.
+    int32_t beganWrites = 0;
+    std::vector<std::pair<int32_t, int32_t>> writtenRows;
+    std::vector<uint8_t> writtenBytes;
 };
 
 inline TestImageState& State()
@@ -121,6 +125,13 @@ public:
         const uint64_t start = uint64_t(GetRowOffset(firstRow));
         for (uint64_t i = 0; i < uint64_t(rowCount) * uint64_t(GetRowBytes()); ++i)
             buffer[i] = PatternByte(start + i);
+    }
+    void BeginWrite(const HLFileSpec&) override { ++State().beganWrites; }
+    void WriteRows(const uint8_t* buffer, int32_t firstRow, int32_t rowCount) override
+    {
+        State().writtenRows.emplace_back(firstRow, rowCount);
+        State().writtenBytes.insert(State().writtenBytes.end(), buffer,
+                                    buffer + uint64_t(rowCount) * uint64_t(GetRowBytes()));
     }
     void Write(const HLFileSpec&, HLProgress*) override
     {
