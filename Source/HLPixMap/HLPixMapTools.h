@@ -2,6 +2,7 @@
 // chart samples drawn as a grid of one-pixel patches.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "HLIO/HLBuffer.h"
@@ -58,6 +59,18 @@ void HLPixMapFillFromSamples(HLPixMap& map, const HLMatrix& samples, int32_t lay
 // A chart written as an image: the image class for the file, the samples drawn in a grid of the
 // given rows, written to the file. False, with nothing written, when no class exists for it.
 bool HLPixMapWriteChartImage(const HLMatrix& samples, int32_t rows, const HLFileSpec& spec);
+
+// Renders a printable chart into the map, which it allocates in the samples' colour type, from
+// the settings "Title", "Copyright", "Borders", "Height", "Patch-Width", "Patch-Height",
+// "Text-Height", "Label-Height", "Gap", "ChartID", "FirstRowNumber", "SeparatorH", "SeparatorV",
+// "Frame", "Labels", "HasBlackChannel" and "ziravLayout". Text is drawn with the bitmap font of
+// "ASCII-Table-8859-1.tif". A null map raises ArgErr.
+void HLPixMapRenderChart(HLPixMap* map, const HLMatrix& samples, const HLDataBase& settings);
+// The labels of the chart renderer: the letter code of a row in the alternative layout
+// (bijective base 52, 'A'-'Z' then 'a'-'z', empty below 1) and a column's label in the default
+// layout ('A'-'Z', then "2A" and on).
+std::string HLChartRowLetters(int64_t number);
+std::string HLChartColumnLabel(int64_t column);
 
 // Line filters of the pixel maps' resampling, blur and sharpening. Lines are integer samples of
 // one channel (8- or 16-bit values).
