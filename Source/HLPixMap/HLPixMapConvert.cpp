@@ -42,13 +42,17 @@ void HLPixMapConvertPlanes(HLPixMap& d, HLPixMap& s, HLTrafo* trafo, HLProgress*
         return;
     if (!trafo->CanConvertPixels8() && !trafo->CanConvertPixels16())
         HLRaise(ArgErr, "the transform converts no pixel planes", HLPixMapStream::kSource, 97);
-    const HLColorType outType = trafo->DoTrafo(s.GetPixel(0, 0)).GetColorType();
+    const int32_t format = s.GetFormat();
+    const bool values = format == HLPixMap::kFormat8 || format == HLPixMap::kFormat16;
+    // The formats carried by size only have no pixel values: their output type follows from the
+    // colour type's own range.
+    const HLColorType outType =
+        trafo->DoTrafo(values ? s.GetPixel(0, 0) : HLMinColorOfType(s.GetColorType())).GetColorType();
     const int32_t outFormat = s.GetSampleBytes() == 2 ? HLPixMap::kFormat16 : HLPixMap::kFormat8;
     d.Allocate(w, h, outType, outFormat, 0, -1);
     d.SetResolutionX(s.GetResolutionX());
     d.SetResolutionY(s.GetResolutionY());
     const int32_t block = std::max(1, 1000000 / w);
-    const int32_t format = s.GetFormat();
     if ((format == HLPixMap::kFormat8 || format == HLPixMap::kFormat16) && outFormat == format) {
         const bool wide = format == HLPixMap::kFormat16;
         if (wide ? !trafo->CanConvertPixels16() : !trafo->CanConvertPixels8())
@@ -76,8 +80,21 @@ void HLPixMapConvertPlanes(HLPixMap& d, HLPixMap& s, HLTrafo* trafo, HLProgress*
         std::vector<uint8_t> in(bytes);
         std::vector<uint8_t> out(bytes);
         uint32_t last = HLClock();
+        const size_t rowSamples = size_t(s.GetChannels()) * size_t(w);
         for (int32_t y = 0; y < h; ++y) {
-            s.ReadRect8(0, y, w, 1, in.data());
+            if (values) {
+                s.ReadRect8(0, y, w, 1, in.data());
+            } else {
+                // Samples of the size-only formats are taken as they are, the high byte of
+                // two-byte ones.
+                const uint8_t* row = s.GetRowData(y);
+                if (s.GetSampleBytes() == 1)
+                    std::memcpy(in.data(), row, rowSamples);
+                else
+                    for (size_t i = 0; i < rowSamples; ++i)
+                        in[i] = uint8_t(reinterpret_cast<const uint16_t*>(row)[i] >> 8);
+                s.Unlock();
+            }
             trafo->ConvertImage8(w, 1, in.data(), out.data(), 0, 0, nullptr);
             d.WriteRect8(0, y, w, 1, out.data());
             if (HLElapsedTicks(last) > kReportTicks) {

@@ -104,6 +104,36 @@ TEST(HLPixMapConvert, PlanesVectorsAndCopies)
     }
 }
 
+// Sources of the formats carried by size only go row by row through 8-bit rows: one-byte samples
+// as they are, two-byte ones by their high byte; the result is 8-bit, or 16-bit for two bytes.
+TEST(HLPixMapConvert, SizeOnlyFormatsRowByRow)
+{
+    HLObjectPtr<ComplementTrafo> planes(new ComplementTrafo(true), true);
+    for (int32_t format : {10, 11}) {
+        SCOPED_TRACE(format);
+        HLPixMap source;
+        source.Allocate(5, 4, kRGB, format, 0, 0);
+        uint8_t* p = source.GetAllDataWrite();
+        for (int64_t i = 0; i < source.GetImageBytes(); ++i)
+            p[i] = uint8_t(i * 29 + 3);
+        source.Unlock();
+        const std::vector<uint8_t> in = HLPixMapTest::AllBytes(source);
+        HLPixMap d;
+        HLPixMapConvertPlanes(d, source, planes.GetPtr(), nullptr);
+        ASSERT_EQ(d.GetColorType(), kRGB);
+        ASSERT_EQ(d.GetFormat(), format == 10 ? 1 : 2);
+        const std::vector<uint8_t> out = HLPixMapTest::AllBytes(d);
+        for (size_t i = 0; i < 60; ++i) {
+            if (format == 10) {
+                ASSERT_EQ(out[i], 255 - in[i]) << i;
+            } else {
+                const uint32_t word = out[2 * i] | uint32_t(out[2 * i + 1]) << 8;
+                ASSERT_EQ(word, (255u - in[2 * i + 1]) * 257u) << i;
+            }
+        }
+    }
+}
+
 // The streamed conversion fetches the source in its strips and hands the destination the same
 // strips, and the rows it writes are the rows the plane conversion gives.
 TEST(HLPixMapConvert, StreamedBetweenStreamingClasses)
