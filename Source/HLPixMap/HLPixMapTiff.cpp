@@ -95,20 +95,21 @@ auto Guarded(Session* session, F&& body, decltype(body()) failure) -> decltype(b
     }
 }
 
-tmsize_t ReadProc(thandle_t handle, void* buffer, tmsize_t size)
+// Moves size bytes in pieces the engine's streams take; a short piece ends the transfer.
+template <typename Move>
+tmsize_t Transfer(thandle_t handle, tmsize_t size, Move move)
 {
     auto* session = static_cast<Session*>(handle);
     return Guarded(
         session,
         [&]() -> tmsize_t {
             tmsize_t total = 0;
-            auto* out = static_cast<uint8_t*>(buffer);
             while (total < size) {
                 const uint32_t part = uint32_t(std::min<tmsize_t>(size - total, tmsize_t(1) << 30));
-                uint32_t got = 0;
-                session->file->Read(out + total, part, &got);
-                total += got;
-                if (got < part)
+                uint32_t done = part;
+                move(session->file, size_t(total), part, &done);
+                total += done;
+                if (done < part)
                     break;
             }
             return total;
@@ -116,25 +117,18 @@ tmsize_t ReadProc(thandle_t handle, void* buffer, tmsize_t size)
         tmsize_t(-1));
 }
 
+tmsize_t ReadProc(thandle_t handle, void* buffer, tmsize_t size)
+{
+    return Transfer(handle, size, [buffer](HLFile* file, size_t at, uint32_t part, uint32_t* done) {
+        file->Read(static_cast<uint8_t*>(buffer) + at, part, done);
+    });
+}
+
 tmsize_t WriteProc(thandle_t handle, void* buffer, tmsize_t size)
 {
-    auto* session = static_cast<Session*>(handle);
-    return Guarded(
-        session,
-        [&]() -> tmsize_t {
-            tmsize_t total = 0;
-            const auto* in = static_cast<const uint8_t*>(buffer);
-            while (total < size) {
-                const uint32_t part = uint32_t(std::min<tmsize_t>(size - total, tmsize_t(1) << 30));
-                uint32_t written = part;
-                session->file->Write(in + total, part, &written);
-                total += written;
-                if (written < part)
-                    break;
-            }
-            return total;
-        },
-        tmsize_t(-1));
+    return Transfer(handle, size, [buffer](HLFile* file, size_t at, uint32_t part, uint32_t* done) {
+        file->Write(static_cast<const uint8_t*>(buffer) + at, part, done);
+    });
 }
 
 toff_t SeekProc(thandle_t handle, toff_t offset, int whence)
