@@ -38,7 +38,8 @@ struct Session
     int64_t length = 0;
     std::string error;
     std::exception_ptr pending;
-    // libtiff replaced byte counts that reach past the end of the file by estimates.
+    // libtiff replaced byte counts that reach past the end of the file, or fall short of the
+    // image, by estimates.
     bool countsRepaired = false;
 };
 
@@ -299,9 +300,9 @@ void HLPixMapTiff::Read(const HLFileSpec& spec, HLProgress* progress)
     Handle handle(session, spec.GetFileName().GetCString(), "rc");
     Check(session, handle.Get() != nullptr, "not a TIFF file", 260);
     TIFF* tif = handle.Get();
-    // A strip the file places past its end is damage, whatever libtiff would estimate for it.
+    // Byte counts that libtiff had to estimate are damage, whatever the estimate would read.
     if (session.countsRepaired)
-        Fail("strip byte counts beyond the end of the file", 264);
+        Fail("strip byte counts that fit neither the file nor the image", 264);
 
     uint32_t width = 0;
     uint32_t height = 0;

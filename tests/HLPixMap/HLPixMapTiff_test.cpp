@@ -157,8 +157,26 @@ TEST(HLPixMapTiff, HostileFilesRaiseFormatErrors)
     // 60000 x 60000 pixels claimed with one strip of six bytes: refused before allocating.
     PutFile(path, GreyFile(60000, 60000, 0, Bytes(6, 1), 6));
     HLPixMapTiff map;
-    EXPECT_EQ(Raised([&] { map.Read(HLFileSpec(path.c_str()), nullptr); }).GetCode(), FormatErr);
+    const HLError huge = Raised([&] { map.Read(HLFileSpec(path.c_str()), nullptr); });
+    EXPECT_EQ(huge.GetCode(), FormatErr);
     EXPECT_EQ(map.GetWidth(), 0);
+    // The same claim with coded strips is checked against the decoders' bound of their bytes.
+    for (uint32_t compression : {8u, 32773u, 32946u}) {
+        Bytes file = GreyFile(60000, 60000, 0, Bytes(6, 1), 6);
+        // The compression entry (the fourth) holds its value inline.
+        const size_t value = 8 + 2 + 12 * 3 + 8;
+        file[value] = uint8_t(compression);
+        file[value + 1] = uint8_t(compression >> 8);
+        PutFile(path, file);
+        const HLError error = Raised([&] { map.Read(HLFileSpec(path.c_str()), nullptr); });
+        EXPECT_EQ(error.GetCode(), FormatErr) << compression;
+        EXPECT_NE(std::string(error.GetDetail()).find("strips can hold"), std::string::npos) << error.GetDetail();
+        EXPECT_EQ(map.GetWidth(), 0);
+    }
+    // A file that is not there raises the file layer's error, not a format error.
+    const HLError missing = Raised([&] { map.Read(HLFileSpec(scratch.Path("missing.tif").c_str()), nullptr); });
+    EXPECT_NE(missing.GetCode(), FormatErr);
+    EXPECT_NE(missing.GetCode(), 0);
     // A strip byte count beyond the end of the file, and a directory offset beyond it.
     PutFile(path, GreyFile(3, 2, 0, Bytes(6, 1), 600));
     EXPECT_EQ(Raised([&] { map.Read(HLFileSpec(path.c_str()), nullptr); }).GetCode(), FormatErr);
@@ -265,18 +283,23 @@ TEST(HLPixMapTiff, ReadsWhatLibtiffDecodes)
         HLColorType type;
         const char* rawKind;
         bool inverted;
+        int32_t depth;
     } cases[] = {
-        {"-compress LZW", kRGB, "rgb", false},
-        {"-compress LZW -define tiff:tile-geometry=16x16", kRGB, "rgb", false},
-        {"-colorspace Gray -compress Zip -define tiff:endian=msb", kGray, "gray", true},
-        {"-colorspace CMYK -compress None -define tiff:rows-per-strip=3", kCMYK, "cmyk", false},
+        {"-compress LZW", kRGB, "rgb", false, 8},
+        {"-compress LZW -define tiff:tile-geometry=16x16", kRGB, "rgb", false, 8},
+        {"-colorspace Gray -compress Zip -define tiff:endian=msb", kGray, "gray", true, 8},
+        {"-colorspace CMYK -compress None -define tiff:rows-per-strip=3", kCMYK, "cmyk", false, 8},
+        {"-compress LZW -define tiff:endian=msb -define tiff:predictor=2", kRGB, "rgb", false, 16},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.options);
-        ASSERT_EQ(std::system(("convert -size 41x27 gradient:red-blue -depth 8 " + std::string(c.options) + " '" +
+        const std::string depth = std::to_string(c.depth);
+        ASSERT_EQ(std::system(("convert -size 41x27 gradient:red-blue -depth " + depth + " " + c.options + " '" +
                                path + "' 2>/dev/null").c_str()),
                   0);
-        ASSERT_EQ(std::system(("convert '" + path + "' -depth 8 " + c.rawKind + ":'" + raw + "' 2>/dev/null").c_str()),
+        // The raw samples as the pixel map holds them: 16-bit ones little-endian.
+        ASSERT_EQ(std::system(("convert '" + path + "' -depth " + depth + " -endian LSB " + c.rawKind + ":'" + raw +
+                               "' 2>/dev/null").c_str()),
                   0);
         Bytes expected = FileBytes(raw);
         if (c.inverted)
@@ -285,6 +308,7 @@ TEST(HLPixMapTiff, ReadsWhatLibtiffDecodes)
         HLPixMapTiff map;
         map.Read(HLFileSpec(path.c_str()), nullptr);
         EXPECT_EQ(map.GetColorType(), c.type);
+        EXPECT_EQ(map.GetFormat(), c.depth / 8);
         EXPECT_EQ(map.GetWidth(), 41);
         EXPECT_EQ(map.GetHeight(), 27);
         EXPECT_TRUE(AllBytes(map) == expected);
