@@ -19,7 +19,7 @@ public:
     HLPixMapFont() = default;
     HLPixMapFont(const HLPixMapFont&) = delete;
     HLPixMapFont& operator=(const HLPixMapFont&) = delete;
-    HL_DECLARE_CLASS(HLPixMapFont, HLObject)
+    // The font answers the names of HLObject.
     ~HLPixMapFont() override = default;
 
     // Reads the glyph image through the image class of its file type, from the name as given or,

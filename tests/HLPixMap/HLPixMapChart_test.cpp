@@ -45,6 +45,15 @@ HLMatrix ChartDarkGreys(int32_t n)
     return ChartGreys(inks);
 }
 
+// The grid settings: patches per column, patch size and gap.
+void ChartGrid(HLDataBase& settings, int32_t rows, int32_t patchWidth, int32_t patchHeight, int32_t gap = 0)
+{
+    settings.SetInt("Height", rows);
+    settings.SetInt("Patch-Width", patchWidth);
+    settings.SetInt("Patch-Height", patchHeight);
+    settings.SetInt("Gap", gap);
+}
+
 uint8_t ChartByte(HLPixMap& map, int32_t x, int32_t y)
 {
     const uint8_t value = map.GetPixelData(x, y, 1)[0];
@@ -104,10 +113,7 @@ TEST(HLPixMapChart, PatchesLieInTheirGridWithGaps)
 {
     const HLMatrix samples = ChartDarkGreys(10);
     HLDataBase settings;
-    settings.SetInt("Height", 4);
-    settings.SetInt("Patch-Width", 20);
-    settings.SetInt("Patch-Height", 10);
-    settings.SetInt("Gap", 2);
+    ChartGrid(settings, 4, 20, 10, 2);
     HLPixMap map;
     HLPixMapRenderChart(&map, samples, settings);
     ASSERT_EQ(map.GetWidth(), 68);
@@ -171,10 +177,7 @@ TEST(HLPixMapChart, MarginsFollowTheSettings)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         HLDataBase settings;
-        settings.SetInt("Height", 2);
-        settings.SetInt("Patch-Width", 7);
-        settings.SetInt("Patch-Height", 3);
-        settings.SetInt("Gap", 1);
+        ChartGrid(settings, 2, 7, 3, 1);
         c.set(settings);
         HLPixMap map;
         const HLMatrix samples = ChartDarkGreys(4);
@@ -211,9 +214,7 @@ TEST(HLPixMapChart, SeparatorsBesideLightPatches)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
         HLDataBase settings;
-        settings.SetInt("Height", 2);
-        settings.SetInt("Patch-Width", 4);
-        settings.SetInt("Patch-Height", 3);
+        ChartGrid(settings, 2, 4, 3);
         settings.SetBool(c.key, true);
         HLPixMap map;
         HLPixMapRenderChart(&map, samples, settings);
@@ -244,10 +245,7 @@ TEST(HLPixMapChart, ChartIdSquares)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.columns) + " columns, id " + std::to_string(c.id));
         HLDataBase settings;
-        settings.SetInt("Height", 1);
-        settings.SetInt("Patch-Width", 6);
-        settings.SetInt("Patch-Height", 2);
-        settings.SetInt("Gap", 2);
+        ChartGrid(settings, 1, 6, 2, 2);
         settings.SetInt("ChartID", c.id);
         HLPixMap map;
         HLPixMapRenderChart(&map, ChartDarkGreys(c.columns), settings);
@@ -264,8 +262,7 @@ TEST(HLPixMapChart, ChartIdSquares)
     }
     // In CMYK the squares are black with 50 % of each of the other inks.
     HLDataBase settings;
-    settings.SetInt("Height", 1);
-    settings.SetInt("Patch-Width", 6);
+    ChartGrid(settings, 1, 6, 0);
     settings.SetInt("ChartID", 1);
     HLMatrix cmyk(4, 3, kCMYK);
     for (int32_t k = 0; k < 3; ++k)
@@ -282,9 +279,7 @@ TEST(HLPixMapChart, ChartIdSquares)
 TEST(HLPixMapChart, FrameAlongTheEdges)
 {
     HLDataBase settings;
-    settings.SetInt("Height", 2);
-    settings.SetInt("Patch-Width", 3);
-    settings.SetInt("Patch-Height", 3);
+    ChartGrid(settings, 2, 3, 3);
     settings.SetBool("Frame", true);
     HLPixMap map;
     HLPixMapRenderChart(&map, ChartDarkGreys(4), settings);
@@ -305,10 +300,7 @@ TEST(HLPixMapChart, LabelsTitleAndBottomLine)
 {
     CodedGlyphImage glyphs;
     HLDataBase settings;
-    settings.SetInt("Height", 2);
-    settings.SetInt("Patch-Width", 45);
-    settings.SetInt("Patch-Height", 20);
-    settings.SetInt("Gap", 2);
+    ChartGrid(settings, 2, 45, 20, 2);
     settings.SetBool("Labels", true);
     settings.SetInt("Label-Height", 16);
     settings.SetInt("FirstRowNumber", 7);
@@ -361,9 +353,7 @@ TEST(HLPixMapChart, AlternativeLayoutLabels)
         SCOPED_TRACE(c.label);
         EXPECT_EQ(HLChartRowLetters(c.firstRow), c.label);
         HLDataBase settings;
-        settings.SetInt("Height", 1);
-        settings.SetInt("Patch-Width", 30);
-        settings.SetInt("Patch-Height", 40);
+        ChartGrid(settings, 1, 30, 40);
         settings.SetBool("Labels", true);
         settings.SetBool("ziravLayout", true);
         settings.SetInt("Label-Height", 16);
@@ -395,9 +385,7 @@ TEST(HLPixMapChart, MultiColourBlack)
     for (bool hasBlack : {true, false}) {
         SCOPED_TRACE(hasBlack);
         HLDataBase settings;
-        settings.SetInt("Height", 1);
-        settings.SetInt("Patch-Width", 20);
-        settings.SetInt("Patch-Height", 5);
+        ChartGrid(settings, 1, 20, 5);
         settings.SetBool("Frame", true);
         settings.SetBool("HasBlackChannel", hasBlack);
         settings.SetString("Title", "I");
@@ -422,6 +410,7 @@ TEST(HLPixMapFont, GlyphsComeFromTheirCells)
 {
     CodedGlyphImage glyphs;
     HLPixMapFont font;
+    EXPECT_STREQ(font.GetClassName(), "HLObject");
     font.Load(HLPixMapFont::kGlyphImage);
     EXPECT_EQ(font.GetGlyphImage().GetColorType(), kGray);
     EXPECT_EQ(font.GetGlyphWidth(), 10);
