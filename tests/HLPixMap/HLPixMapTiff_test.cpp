@@ -110,6 +110,13 @@ TEST(HLPixMapTiff, WrittenImagesReadBackWithResolutionAndProfile)
         ASSERT_NE(back.GetProfile(true), nullptr);
         EXPECT_EQ(back.GetProfile(true)->GetHeader()->colorSpace, HLFourCharCode(c.space));
     }
+    // A folder that is not there: the file layer's error, before libtiff is asked.
+    HLPixMapTiff small;
+    FillPattern(small, 3, 3, kRGB, 1);
+    const HLError unwritable =
+        Raised([&] { small.Write(HLFileSpec(scratch.Path("no/such/folder/x.tif").c_str()), nullptr); });
+    EXPECT_NE(unwritable.GetCode(), FormatErr);
+    EXPECT_NE(unwritable.GetCode(), 0);
     HLPixMapTiff lab;
     lab.Allocate(2, 2, kLab, 1, 0, 0);
     EXPECT_EQ(Raised([&] { lab.Write(HLFileSpec(scratch.Path("lab.tif").c_str()), nullptr); }).GetCode(),
