@@ -4,6 +4,7 @@
 #include "HLColor/HLChannelNames.h"
 #include "HLColor/HLColors.h"
 #include "HLMath/HLVector.h"
+#include "HLPDF/PDFColorSpaces.h"
 #include "HLPDF/PDFObj.h"
 
 class PDFDoc;
@@ -14,18 +15,8 @@ void PDFGetPages(PDFDoc* doc, HLArray<PDFObj>& pages);
 // The page's Resources, or the first found going up its Parent chain (a Parent met before ends
 // the walk); null when none.
 PDFObj PDFGetInheritedResources(const PDFObj& page);
-// The family of a colour space: the name itself, or element 0 of an array; PDF error otherwise.
-PDFName PDFGetColorSpaceName(const PDFObj& colorSpace);
-// The channel names of a Separation, DeviceN, DeviceCMYK or DeviceRGB space; empty for other
-// families.
-HLChannelNames PDFGetChannelNames(const PDFObj& colorSpace);
-// Whether the value resolves to an array of at least minSize elements whose element 0 is the name.
-bool PDFIsArrayOfFamily(const PDFObj& value, PDFName family, int32_t minSize);
 // The position of the same stored value in the list (PDFObj::IsSameEntry), -1 when absent.
 int32_t PDFIndexOfEntry(const HLArray<PDFObj>& list, const PDFObj& value);
-// The engine colour type of a colour space: 'Lab ', 'CMYK', 'RGB ' for Lab, DeviceCMYK and
-// DeviceRGB; 0 for other families.
-HLColorType PDFGetColorSpaceColorType(const PDFObj& colorSpace);
 // The colour of a Separation or DeviceN space for the tints (0..1 each): its tint transform into
 // the alternate space, in the engine's units of that space. False when the alternate space or
 // the function is not one that can be evaluated here; functions of type 0, 3 and 4 raise UndefProc.
