@@ -2,7 +2,8 @@
 // "DCTEncode", "JPXDecode" and "JPXEncode". They take the place of the codec-less modules of the
 // same names and answer the casts to those names. The decoders read the whole encoded stream
 // first, check the image's frame size (64-bit) against the decode limit before any pixel is
-// decoded and then deliver the samples row after row, 8 bits each (JPEG 2000 components of more
+// decoded and then deliver the samples row after row as the codec gives them (CMYK JPEG samples
+// are not inverted, whatever marker they carry: in PDF an inversion is the Decode array's), 8 bits each (JPEG 2000 components of more
 // than 8 bits as 16-bit big-endian). The encoders take the samples of SetImageParameters'
 // image row after row and write the encoded data at Flush. Codec failures are PDF errors with the
 // codec's own text; nothing is printed.
@@ -45,8 +46,8 @@ public:
     ~PDFJPEGEncode() override;
 
     void SetStream(HLStream* stream, bool adopt = false) override;
-    // Baseline JPEG of a 'GRAY', 'RGB ' (as YCbCr) or 'CMYK' image (inverted, with the APP14
-    // colour-transform marker). More samples than the image holds: FormatErr.
+    // Baseline JPEG of a 'GRAY', 'RGB ' (as YCbCr) or 'CMYK' image (ink amounts as they are, with
+    // the APP14 marker of transform 0). More samples than the image holds: FormatErr.
     void Write(const void* buffer, uint32_t count, uint32_t* countWritten) override;
     // Completes the image (FormatErr when rows are missing) and writes it to the inner stream.
     void Flush() override;

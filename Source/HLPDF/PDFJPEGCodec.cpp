@@ -116,7 +116,8 @@ bool TryStartCompress(jpeg_compress_struct* info, PDFJPEGErrorTrap* trap, unsign
     info->input_components = components;
     info->in_color_space = space;
     jpeg_set_defaults(info);
-    // CMYK is stored as it is (no YCCK) and marked with the APP14 segment.
+    // CMYK is stored as ink amounts, as PDF readers take DCT samples, without YCCK; libjpeg
+    // marks it with an APP14 segment of transform 0.
     if (space == JCS_CMYK)
         jpeg_set_colorspace(info, JCS_CMYK);
     jpeg_set_quality(info, quality, TRUE);
@@ -152,7 +153,6 @@ struct PDFJPEGDecodeState
     jpeg_decompress_struct info;
     bool created = false;
     bool finished = false;
-    bool invert = false;
     std::vector<uint8_t> input;
     std::vector<uint8_t> row;
     size_t rowPosition = 0;
@@ -173,7 +173,6 @@ struct PDFJPEGEncodeState
     bool started = false;
     unsigned char* output = nullptr;
     unsigned long outputSize = 0;
-    bool invert = false;
     std::vector<uint8_t> row;
     size_t rowFill = 0;
     int32_t rowsWritten = 0;
@@ -250,8 +249,6 @@ void PDFJPEGDecode::Start()
     const long memory = limit > std::numeric_limits<long>::max() ? std::numeric_limits<long>::max() : static_cast<long>(limit);
     if (!TryStartDecompress(&s.info, &s.trap, memory))
         RaiseCodecError(s.trap, "DCTDecode: cannot decode", 95);
-    // Inverted CMYK of the APP14 convention is given back as ink amounts.
-    s.invert = s.info.saw_Adobe_marker && s.info.out_color_space == JCS_CMYK;
     s.rowSize = static_cast<size_t>(s.info.output_width) * static_cast<size_t>(s.info.output_components);
     s.row.resize(s.rowSize);
     s.rowPosition = s.rowSize;
@@ -278,10 +275,6 @@ void PDFJPEGDecode::Read(void* buffer, uint32_t count, uint32_t* countRead)
                 }
                 if (!TryReadRow(&s.info, &s.trap, s.row.data()))
                     RaiseCodecError(s.trap, "DCTDecode: cannot decode", 125);
-                if (s.invert) {
-                    for (uint8_t& v : s.row)
-                        v = static_cast<uint8_t>(255 - v);
-                }
                 s.rowPosition = 0;
             }
             const size_t n = std::min<size_t>(count - done, s.rowSize - s.rowPosition);
@@ -350,7 +343,6 @@ void PDFJPEGEncode::Start()
     if (!TryStartCompress(&s.info, &s.trap, &s.output, &s.outputSize, p.width, p.height, components, space, quality))
         RaiseCodecError(s.trap, "DCTEncode: cannot encode", 215);
     s.started = true;
-    s.invert = space == JCS_CMYK;
     s.row.resize(static_cast<size_t>(p.width) * static_cast<size_t>(components));
     s.height = p.height;
 }
@@ -371,12 +363,7 @@ void PDFJPEGEncode::Write(const void* buffer, uint32_t count, uint32_t* countWri
         if (s.rowsWritten >= s.height)
             HLRaise(FormatErr, "DCTEncode: more data than the image holds", kSource, 240);
         const size_t n = std::min<size_t>(count - done, s.row.size() - s.rowFill);
-        if (s.invert) {
-            for (size_t i = 0; i < n; ++i)
-                s.row[s.rowFill + i] = static_cast<uint8_t>(255 - in[done + i]);
-        } else {
-            std::memcpy(s.row.data() + s.rowFill, in + done, n);
-        }
+        std::memcpy(s.row.data() + s.rowFill, in + done, n);
         s.rowFill += n;
         done += static_cast<uint32_t>(n);
         if (s.rowFill == s.row.size()) {

@@ -344,6 +344,10 @@ void PDFJPXEncode::Flush()
         opj_set_default_encoder_parameters(&parameters);
         // Lossless (no rate given), with the colour transform for RGB.
         parameters.tcp_mct = space == OPJ_CLRSPC_SRGB ? 1 : 0;
+        // Each resolution level halves the image; the smallest must keep a pixel.
+        const int32_t smaller = std::min(p.width, p.height);
+        while (parameters.numresolution > 1 && (1 << (parameters.numresolution - 1)) > smaller)
+            --parameters.numresolution;
         session.codec = opj_create_compress(OPJ_CODEC_JP2);
         if (!session.codec)
             session.Raise("JPXEncode: no encoder", kSource, 245);
@@ -361,7 +365,6 @@ void PDFJPXEncode::Flush()
         if (!opj_start_compress(session.codec, session.image, session.stream) ||
             !opj_encode(session.codec, session.stream) || !opj_end_compress(session.codec, session.stream))
             session.Raise("JPXEncode: cannot encode", kSource, 260);
-        // The stream writes what it buffers when it is destroyed.
         opj_stream_destroy(session.stream);
         session.stream = nullptr;
         flushed_ = true;
