@@ -9,9 +9,10 @@ packages=(build-essential cmake ninja-build pkg-config git ccache
           libxml2-utils   # xmllint checks the XML files the tests write and the update request
           colord-data   # the spectral tests read its CIE tables
           poppler-utils qpdf  # independent readers of the PDF files the tests check
-          xvfb fonts-dejavu-core qt6-l10n-tools  # the window screenshot and translation tests
-          libjpeg62-turbo-dev libopenjp2-7-dev  # the JPEG and JPEG 2000 coders of the PDF filters
-          libopenjp2-tools)  # opj_compress makes a test file of the JPEG 2000 decoder
+          xvfb fonts-dejavu-core qt6-l10n-tools)  # the window screenshot and translation tests
+packages+=(libimage-exiftool-perl)  # exiftool reads the XMP packets the PDF tests print
+packages+=(libjpeg62-turbo-dev libopenjp2-7-dev)  # the JPEG and JPEG 2000 coders of the PDF filters
+packages+=(libopenjp2-tools)  # opj_compress and opj_decompress check the JPEG 2000 coders
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
