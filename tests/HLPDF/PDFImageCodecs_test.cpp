@@ -113,14 +113,21 @@ struct TestJPEG
 {
     static void Exit(j_common_ptr info) { std::longjmp(*static_cast<std::jmp_buf*>(info->client_data), 1); }
 
+    // Errors jump back to the target instead of ending the process.
+    template <class Info>
+    static void Arm(Info& info, jpeg_error_mgr& errors, std::jmp_buf& target)
+    {
+        info.err = jpeg_std_error(&errors);
+        errors.error_exit = Exit;
+        info.client_data = &target;
+    }
+
     static Bytes Make(const Bytes& samples, int32_t width, int32_t height, int32_t channels, bool progressive)
     {
         jpeg_compress_struct info;
         jpeg_error_mgr errors;
         std::jmp_buf target;
-        info.err = jpeg_std_error(&errors);
-        errors.error_exit = Exit;
-        info.client_data = &target;
+        Arm(info, errors, target);
         unsigned char* buffer = nullptr;
         unsigned long size = 0;
         if (setjmp(target)) {
@@ -156,9 +163,7 @@ struct TestJPEG
         jpeg_decompress_struct info;
         jpeg_error_mgr errors;
         std::jmp_buf target;
-        info.err = jpeg_std_error(&errors);
-        errors.error_exit = Exit;
-        info.client_data = &target;
+        Arm(info, errors, target);
         if (setjmp(target)) {
             jpeg_destroy_decompress(&info);
             ADD_FAILURE() << "libjpeg failed";
