@@ -10,7 +10,7 @@
 #include "HLPDF/PDFInfo.h"
 #include "HLPDF/PDFXMPMetadata.h"
 
-namespace {
+namespace PDFDocMetadataLocal {
 
 // The catalog's Metadata value when it is, or refers to, a stream; null otherwise.
 PDFObj MetadataStream(const PDFDoc& doc)
@@ -22,10 +22,11 @@ PDFObj MetadataStream(const PDFDoc& doc)
     return value.GetType() == kPDFStream ? value : PDFObj();
 }
 
-} // namespace
+} // namespace PDFDocMetadataLocal
 
 void PDFDoc::LoadMetadata(bool create)
 {
+    using namespace PDFDocMetadataLocal;
     PDFObj stream = MetadataStream(*this);
     if (!stream.IsNull()) {
         // A damaged packet costs the metadata, never the document: every error here is dropped,
@@ -56,6 +57,7 @@ void PDFDoc::LoadMetadata(bool create)
 
 void PDFDoc::StoreMetadata()
 {
+    using namespace PDFDocMetadataLocal;
     if (!xmp_)
         return;
     PDFObj stream = MetadataStream(*this);
@@ -92,6 +94,7 @@ void PDFDoc::StoreMetadata()
 
 void PDFDoc::DropMetadata()
 {
+    using namespace PDFDocMetadataLocal;
     PDFObj root = GetRoot().Resolve();
     if (root.GetType() == kPDFDictionary)
         root.RemoveKey(PDFPredefinedName(kPDFName_Metadata));
