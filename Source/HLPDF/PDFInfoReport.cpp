@@ -126,8 +126,8 @@ void PDFInfo::WriteReport(HLReport* report, int32_t contents)
         return;
     ReportDocumentInfo(report);
     ReportOutputIntent(report);
-    // The embedded profiles are listed by ReportEmbeddedProfiles from the analysis' own
-    // collection of the profiles of its ICCBased spaces, read on first need.
+    // The "EmbeddedProfiles" entries (ReportEmbeddedProfiles) belong here, from the profiles of
+    // the ICCBased spaces, read on first need; the analysis does not collect those yet.
     ReportSpotColors(report);
     ReportColorants(report);
     ReportPrintingOrder(report);

@@ -33,7 +33,7 @@ void PDFReportDictEntry(const PDFObj& dict, PDFName key, const HLString& reportK
     if (!report)
         return;
     const PDFObj resolved = dict.Resolve();
-    if (resolved.GetType() != kPDFDictionary && resolved.GetType() != kPDFStream)
+    if (resolved.GetKind() != kPDFDictionary)
         return;
     const PDFObj value = resolved.Get(key).Resolve();
     HLString text;
