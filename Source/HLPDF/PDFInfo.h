@@ -122,7 +122,7 @@ public:
     // Whether an ExtGState sets op or OP to true.
     bool HasOverprint() const;
     // The embedded-profile entries: "description (colour space)" of each profile.
-    static void ReportEmbeddedProfiles(HLReport* report, const HLArray<HLICCProfile*>& profiles);
+    static void ReportEmbeddedProfiles(HLReport* report, const HLArray<HLObjectPtr<HLICCProfile>>& profiles);
 
 private:
     void ReportDocumentInfo(HLReport* report);

@@ -167,13 +167,13 @@ void PDFInfo::ReportDocumentInfo(HLReport* report)
     report->SetValue("NumberOfForms", Decimal(forms_.GetCount()));
 }
 
-void PDFInfo::ReportEmbeddedProfiles(HLReport* report, const HLArray<HLICCProfile*>& profiles)
+void PDFInfo::ReportEmbeddedProfiles(HLReport* report, const HLArray<HLObjectPtr<HLICCProfile>>& profiles)
 {
     using namespace PDFInfoReportLocal;
     if (!report)
         return;
     for (int32_t i = 0, n = profiles.GetCount(); i < n; ++i) {
-        const HLICCProfile* profile = profiles.GetAt(i);
+        const HLICCProfile* profile = profiles.GetAt(i).GetPtr();
         if (!profile)
             continue;
         HLString text = profile->GetDescription();

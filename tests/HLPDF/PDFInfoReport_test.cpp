@@ -538,17 +538,16 @@ TEST(PDFInfoReport, EmbeddedProfilesAreDescribedWithTheirColorSpace)
 {
     const std::string rgb = ProfileBytes(HLICCSig("RGB "), "Test RGB");
     const std::string cmyk = ProfileBytes(HLICCSig("CMYK"), "Test CMYK");
-    HLArray<HLICCProfile*> profiles;
-    HLObjectPtr<HLICCProfile> held[2];
-    int32_t k = 0;
+    HLArray<HLObjectPtr<HLICCProfile>> profiles;
     for (const std::string* bytes : {&rgb, &cmyk}) {
         HLObjectPtr<HLBuffer> buffer(new HLBuffer(bytes->data(), static_cast<uint32_t>(bytes->size())), true);
-        held[k] = HLObjectPtr<HLICCProfile>(new HLICCProfile(), true);
-        held[k]->Read(buffer.GetPtr(), 2);
-        profiles.Add(held[k].GetPtr());
-        ++k;
+        HLObjectPtr<HLICCProfile> profile(new HLICCProfile(), true);
+        profile->Read(buffer.GetPtr(), 2);
+        profiles.Add(profile);
     }
-    profiles.Add(held[0].GetPtr());
+    // The same profile again, and a null entry: one entry each, nothing for the null.
+    profiles.Add(profiles.GetAt(0));
+    profiles.Add(HLObjectPtr<HLICCProfile>());
     HLReport report;
     PDFInfo::ReportEmbeddedProfiles(&report, profiles);
     EXPECT_EQ(List(report, "EmbeddedProfiles"),
