@@ -24,16 +24,6 @@ std::string Text(const HLString& s)
     return std::string(s.GetCString(), static_cast<size_t>(s.GetLength()));
 }
 
-std::string Deflated(const std::string& data)
-{
-    uLongf size = compressBound(static_cast<uLong>(data.size()));
-    std::string out(size, '\0');
-    compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
-             static_cast<uLong>(data.size()));
-    out.resize(size);
-    return out;
-}
-
 // zlib's own inflation of the bytes; empty when they are no zlib stream.
 std::string Inflated(const std::string& data)
 {

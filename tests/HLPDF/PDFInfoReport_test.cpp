@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 #include <lcms2.h>
-#include <zlib.h>
 
 #include <cstdint>
 #include <string>
@@ -18,8 +17,11 @@
 #include "HLPDF/PDFOutputIntents.h"
 #include "HLTools/HLReport.h"
 #include "HLTestSupport.h"
+#include "PDFToolChecks.h"
 
 namespace PDFInfoReportTest {
+
+using PDFToolChecks::Deflated;
 
 std::string Text(const HLString& s)
 {
@@ -100,16 +102,6 @@ std::string LcmsDescription(const std::string& bytes)
     cmsGetProfileInfoASCII(profile, cmsInfoDescription, "en", "US", text, sizeof text);
     cmsCloseProfile(profile);
     return text;
-}
-
-std::string Deflated(const std::string& data)
-{
-    uLongf size = compressBound(static_cast<uLong>(data.size()));
-    std::string out(size, '\0');
-    compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
-             static_cast<uLong>(data.size()));
-    out.resize(size);
-    return out;
 }
 
 // ---- numbers, filters, descriptions, entries -----------------------------------------------

@@ -7,6 +7,7 @@
 #include <string>
 
 #include <unistd.h>
+#include <zlib.h>
 
 #include "HLCore/HLTemplates.h"
 #include "HLIO/HLBuffer.h"
@@ -28,6 +29,17 @@ inline std::string RunTool(const std::string& command, bool* ok)
         output.append(chunk, n);
     *ok = pclose(tool) == 0;
     return output;
+}
+
+// zlib's deflation of the bytes, as a FlateDecode stream holds them.
+inline std::string Deflated(const std::string& data)
+{
+    uLongf size = compressBound(static_cast<uLong>(data.size()));
+    std::string out(size, '\0');
+    compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(data.data()),
+             static_cast<uLong>(data.size()));
+    out.resize(size);
+    return out;
 }
 
 // A folder of its own below /tmp, removed with everything in it at the end of the scope.
