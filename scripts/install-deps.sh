@@ -10,6 +10,7 @@ packages=(build-essential cmake ninja-build pkg-config git ccache
           colord-data   # the spectral tests read its CIE tables
           poppler-utils qpdf  # independent readers of the PDF files the tests check
           xvfb fonts-dejavu-core qt6-l10n-tools)  # the window screenshot and translation tests
+packages+=(libimage-exiftool-perl)  # exiftool reads the XMP packets the PDF tests print
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

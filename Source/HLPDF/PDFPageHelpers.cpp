@@ -17,11 +17,6 @@ PDFName Name(const char* text)
     return PDFNameIntern(text, nullptr);
 }
 
-bool Listed(const HLArray<PDFObj>& list, const PDFObj& value)
-{
-    return PDFIndexOfEntry(list, value) >= 0;
-}
-
 // The numbers of an array entry of the function, or the default when the entry is absent.
 HLArray<double> NumbersOf(const PDFObj& function, const char* key, double def)
 {
@@ -37,30 +32,6 @@ HLArray<double> NumbersOf(const PDFObj& function, const char* key, double def)
     return out;
 }
 
-void CollectKids(const PDFObj& node, HLArray<PDFObj>& visited, HLArray<PDFObj>& pages, int32_t depth)
-{
-    static const PDFName kKids = Name("Kids"), kType = Name("Type"), kPages = Name("Pages"), kPage = Name("Page");
-    PDFObj kids = node.Resolve().Get(kKids).Resolve();
-    if (kids.GetKind() != kPDFArray || depth > 256)
-        return;
-    for (int32_t i = 0, n = kids.GetArraySize(); i < n; ++i) {
-        PDFObj kid = kids.GetAt(i);
-        if (kid.IsRef()) {
-            if (Listed(visited, kid))
-                continue;
-            visited.Add(kid);
-        }
-        PDFObj value = kid.Resolve();
-        if (value.GetKind() != kPDFDictionary)
-            continue;
-        PDFObj type = value.Get(kType).Resolve();
-        if (type.IsName(kPages))
-            CollectKids(kid, visited, pages, depth + 1);
-        else if (type.IsName(kPage))
-            pages.Add(kid);
-    }
-}
-
 }  // namespace
 
 int32_t PDFIndexOfEntry(const HLArray<PDFObj>& list, const PDFObj& value)
@@ -69,42 +40,6 @@ int32_t PDFIndexOfEntry(const HLArray<PDFObj>& list, const PDFObj& value)
         if (list.GetAt(i).IsSameEntry(value))
             return i;
     return -1;
-}
-
-void PDFGetPages(PDFDoc* doc, HLArray<PDFObj>& pages)
-{
-    if (!doc)
-        HLRaise(ArgErr, nullptr, kSource, 40);
-    static const PDFName kPages = Name("Pages");
-    PDFObj root = doc->GetRoot().Resolve();
-    if (root.GetKind() != kPDFDictionary)
-        return;
-    PDFObj top = root.Get(kPages);
-    HLArray<PDFObj> visited;
-    if (top.IsRef())
-        visited.Add(top);
-    CollectKids(top, visited, pages, 0);
-}
-
-PDFObj PDFGetInheritedResources(const PDFObj& page)
-{
-    static const PDFName kResources = Name("Resources"), kParent = Name("Parent");
-    HLArray<PDFObj> visited;
-    PDFObj node = page;
-    for (int32_t depth = 0; depth < 256; ++depth) {
-        PDFObj dict = node.Resolve();
-        if (dict.GetKind() != kPDFDictionary)
-            break;
-        PDFObj resources = dict.Get(kResources);
-        if (!resources.Resolve().IsNull())
-            return resources;
-        PDFObj parent = dict.Get(kParent);
-        if (!parent.IsRef() || Listed(visited, parent))
-            break;
-        visited.Add(parent);
-        node = parent;
-    }
-    return PDFObj::GetNull();
 }
 
 PDFName PDFGetColorSpaceName(const PDFObj& colorSpace)

@@ -11,8 +11,9 @@ class PDFDoc;
 // Appends the leaf pages of the page tree in document order, as the Kids arrays hold them. Each
 // node is visited once, so a Kids cycle ends. ArgErr without a document.
 void PDFGetPages(PDFDoc* doc, HLArray<PDFObj>& pages);
-// The page's Resources, or the first found going up its Parent chain (a Parent met before ends
-// the walk); null when none.
+// The page's Resources dictionary, or the first found going up its Parent chain (within the
+// document's object count, so a looping chain ends); else the Resources value of the last node
+// visited, as a rule null. Defined with the page tree (PDFPageTree.h).
 PDFObj PDFGetInheritedResources(const PDFObj& page);
 // The family of a colour space: the name itself, or element 0 of an array; PDF error otherwise.
 PDFName PDFGetColorSpaceName(const PDFObj& colorSpace);

@@ -6,6 +6,8 @@
 #include "HLCore/HLString.h"
 
 class HLTinyXMLWriter;
+class TiXmlElement;
+class TiXmlNode;
 
 // The namespace of the W3C RDF syntax, declared by every packet's rdf:RDF element.
 inline constexpr const char* kXMPRDFNamespace = "http://www.w3.org/1999/02/22-rdf-syntax-ns#";
@@ -48,6 +50,29 @@ public:
     HLTinyXMLWriter* GetWriter() const { return writer_; }
     // The writer, or PtrInvalid (20) when it is missing.
     HLTinyXMLWriter& RequireWriter() const;
+
+    // ---- properties (PDFXMPProperties.cpp) ----
+    // A property is the element of its qualified name ("xmpMM:DocumentID") anywhere in the six
+    // levels below the root element; a new one goes into the first rdf:Description under rdf:RDF
+    // that declares its prefix (both made when missing). A packet without root element has no
+    // properties: SetProperty gives null, GetProperty the empty text.
+    // Sets the value (replacing the content, or only when the property is new) and returns the
+    // element written: the property's rdf:li for "dc:title" and "dc:description" (one rdf:Alt
+    // item of language "x-default") and for "dc:creator" (one rdf:Seq item per comma-separated
+    // name, up to the first empty one; null when there is none), else the property element. An
+    // empty value leaves the content alone. A new property whose prefix has no known namespace and
+    // is declared nowhere in the packet is refused with null. Sets the modified flag when it
+    // returns an element.
+    TiXmlElement* SetProperty(const HLString& name, const HLString& value, bool replace);
+    // The text directly inside the property; empty when it is missing or holds other elements.
+    HLString GetProperty(const HLString& name);
+    // Removes the first element of the name (and attribute, and its value, where not empty).
+    void RemoveProperty(const HLString& name, const HLString& attributeName, const HLString& attributeValue);
+    // Depth-first search in document order over the child elements of the node, down to depth
+    // levels below them: the first element of the name that has the attribute (when one is named)
+    // with the value (when one is given); null when none.
+    static TiXmlElement* FindElement(TiXmlNode* node, const HLString& name, int32_t depth,
+                                     const HLString& attributeName, const HLString& attributeValue);
 
 private:
     HLTinyXMLWriter* writer_;
