@@ -690,12 +690,18 @@ TEST(PDFInfoReport, ObjectModelErrorsEndTheReportKeepingWhatWasWritten)
         {"shading type", "<< /Shading << /A << /ShadingType /Axial >> >> >>", "", 0, "NumberOfDeviceN"},
         {"image size", "<< /XObject << /I 20 0 R >> >>",
          Stream("/Subtype /Image /Width (wide) /Height 1 /ColorSpace /DeviceGray", "x"), 1, "HasTransparency"},
+        {"form length", "<< /XObject << /F 20 0 R >> >>", "", 1, "HasTransparency"},
     };
     for (const Case& c : cases) {
         Doc d;
         d.OnePage(c.resources);
         if (!c.extra.empty())
             d.Add(20, c.extra);
+        else {
+            // A form whose Length, changed after reading, is a name.
+            d.Add(20, Stream("/Subtype /Form", ""));
+            d.doc->GetObject(20).Set(PDFPredefinedName(kPDFName_Length), d.doc->ParseObject("/Long"));
+        }
         PDFInfo info;
         info.Analyse(d.doc.GetPtr(), false);
         HLReport report;
