@@ -11,6 +11,8 @@ packages=(build-essential cmake ninja-build pkg-config git ccache
           poppler-utils qpdf  # independent readers of the PDF files the tests check
           xvfb fonts-dejavu-core qt6-l10n-tools)  # the window screenshot and translation tests
 packages+=(libimage-exiftool-perl)  # exiftool reads the XMP packets the PDF tests print
+packages+=(libtiff-dev   # the TIFF image class
+           imagemagick)  # identify checks the TIFF files the tests write
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -548,6 +548,28 @@ TEST(PDFInfoReport, EmbeddedProfilesAreDescribedWithTheirColorSpace)
     EXPECT_NO_THROW(PDFInfo::ReportEmbeddedProfiles(nullptr, profiles));
 }
 
+TEST(PDFInfoReport, ReportListsTheProfilesOfICCBasedSpaces)
+{
+    const std::string rgb = ProfileBytes(HLICCSig("RGB "), "Test RGB");
+    Doc d;
+    d.OnePage("<< /ColorSpace << /A [/ICCBased 10 0 R] /B [/ICCBased 10 0 R] /C [/ICCBased 11 0 R] "
+              "/D [/ICCBased 12 0 R] >> >>");
+    d.Add(10, Stream("/N 3", rgb));
+    d.Add(11, Stream("/N 4", "no profile here"));
+    d.Add(12, Stream("/N 3 /Filter /FlateDecode", Deflated(ProfileBytes(HLICCSig("GRAY"), "Test Gray"))));
+    PDFInfo info;
+    info.Analyse(d.doc.GetPtr(), false);
+    HLReport report;
+    info.WriteReport(&report, 0);
+    EXPECT_EQ(List(report, "EmbeddedProfiles"), (std::vector<std::string>{"Test RGB (RGB)", "Test Gray (GRAY)"}));
+    EXPECT_EQ(info.GetBadProfiles().GetCount(), 1);
+    // A second report reads nothing again and lists the same.
+    HLReport again;
+    info.WriteReport(&again, 0);
+    EXPECT_EQ(List(again, "EmbeddedProfiles"), List(report, "EmbeddedProfiles"));
+    EXPECT_EQ(info.GetEmbeddedProfiles().GetCount(), 2);
+}
+
 // ---- overprint and transparency ----------------------------------------------------------------
 
 TEST(PDFInfoReport, OverprintAndTransparencyOfGraphicsStates)
