@@ -13,6 +13,7 @@
 #include "HLPDF/PDFObj.h"
 
 class HLBuffer;
+class HLReport;
 class PDFDoc;
 
 class PDFInfo : public HLObject
@@ -121,4 +122,39 @@ private:
     HLArray<PDFObj> badProfiles_;
     HLArray<PDFObj> profileStreams_;
     HLObjectPtr<HLICCProfile> outputIntentProfile_;
+
+    // ---- the output intent and the report (PDFInfoReport.cpp) ----
+public:
+    // The names of the data channels of the output-intent profile.
+    HLChannelNames GetOutputIntentChannels() const { return outputIntentChannels_; }
+    // Looks up the output-intent profile; Analyse runs it last.
+    void CollectOutputIntentProfile();
+
+    // Writes the analysis into the report (null: nothing): document information, output intent,
+    // embedded profiles, spot colours, colorants, printing order, DeviceN, shadings, overprint
+    // and transparency; with bit 0 of contents also the amounts of data.
+    enum : int32_t { kReportContents = 1 };
+    void WriteReport(HLReport* report, int32_t contents);
+    // Only the output-intent entries.
+    void ReportOutputIntent(HLReport* report);
+    // Whether an ExtGState changes the alpha, blends other than Normal or sets a soft mask, or an
+    // image has a soft mask.
+    bool HasTransparency() const;
+    // Whether an ExtGState sets op or OP to true.
+    bool HasOverprint() const;
+    // The embedded-profile entries: "description (colour space)" of each profile.
+    static void ReportEmbeddedProfiles(HLReport* report, const HLArray<HLObjectPtr<HLICCProfile>>& profiles);
+
+private:
+    void ReportDocumentInfo(HLReport* report);
+    void ReportSpotColors(HLReport* report) const;
+    void ReportColorants(HLReport* report) const;
+    void ReportPrintingOrder(HLReport* report) const;
+    void ReportDeviceN(HLReport* report) const;
+    void ReportShadings(HLReport* report) const;
+    void ReportOverprint(HLReport* report) const;
+    void ReportTransparency(HLReport* report) const;
+    void ReportContents(HLReport* report) const;
+
+    HLChannelNames outputIntentChannels_;
 };
