@@ -9,7 +9,7 @@ void PDFInfo::CollectEmbeddedProfiles()
 {
     if (!doc_.GetPtr())
         HLRaise(PtrInvalid, nullptr, kSource, 700);
-    static const PDFName kICCBased = PDFNameIntern("ICCBased", nullptr);
+    const PDFName kICCBased = PDFPredefinedName(kPDFName_ICCBased);
     // Each stream once, however many spaces name it, and none read by an earlier call.
     HLArray<PDFObj> streams;
     for (int32_t i = 0, n = colorSpaces_.GetCount(); i < n; ++i) {

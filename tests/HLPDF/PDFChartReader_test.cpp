@@ -92,7 +92,7 @@ TEST(PDFChartReader, SpotColoursSortedWithTheirColours)
                          "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
                          "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 9 9] /Resources << /ColorSpace << /S 4 0 R"
                          " /G [/Separation /Gold /DeviceCMYK << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0] /C1 [0 0.2 1 0] /N 1 >>] >> >> >>",
-                         "[/Separation /Silver /Lab << /FunctionType 2 /Domain [0 1] /C0 [100 0 0] /C1 [80 0 0] /N 1 >>]",
+                         "[/Separation /Silver [/Lab << /WhitePoint [0.9642 1 0.8249] >>] << /FunctionType 2 /Domain [0 1] /C0 [100 0 0] /C1 [80 0 0] /N 1 >>]",
                      }));
     HLArray<HLString> names;
     HLArray<HLVector> colors;

@@ -210,7 +210,7 @@ TEST(PDFInfoProfiles, ALockedDocumentNeedsAPasswordFirst)
     if (!HaveQpdf())
         GTEST_SKIP() << "qpdf is not installed";
     const std::string plain = FileOf(OnePage(
-        "/G [/Separation /Gold /Lab << /FunctionType 2 /Domain [0 1] /C0 [100 0 0] /C1 [70 10 60] /N 1 >>]", {}));
+        "/G [/Separation /Gold [/Lab << /WhitePoint [0.9642 1 0.8249] >>] << /FunctionType 2 /Domain [0 1] /C0 [100 0 0] /C1 [70 10 60] /N 1 >>]", {}));
     struct Case { const char* user; const char* passwords; bool readable; };
     const Case cases[] = {{"u-31", "", false}, {"u-31", "wrong u-31", true}, {"", "", true}};
     for (const Case& c : cases) {

@@ -734,8 +734,3 @@ TEST(PDFInfoReport, ObjectModelErrorsEndTheReportKeepingWhatWasWritten)
 }
 
 } // namespace PDFInfoReportTest
-
-// The file-scope directive keeps this file out of the unity batches, so that its tests run after
-// the name-table tests: the colour-space readers still keep names in static storage, which a
-// reset of the name table leaves stale for every later test that reads colour spaces.
-using namespace PDFInfoReportTest;

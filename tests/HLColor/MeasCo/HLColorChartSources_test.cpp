@@ -267,8 +267,11 @@ std::string ChartPDF(const std::string& spaces, const std::string& catalog = "",
 // A Separation space whose tint transform ends in the colour (FunctionType 2, exponent 1).
 std::string Separation(const char* key, const char* name, const char* alternate, const char* full)
 {
-    const std::string zero = std::string(alternate) == "/Lab" ? "[100 0 0]" : "[0 0 0 0]";
-    return std::string("/") + key + " [/Separation /" + name + " " + alternate + " << /FunctionType 2 /Domain [0 1] /C0 " +
+    const bool lab = std::string(alternate) == "/Lab";
+    const std::string zero = lab ? "[100 0 0]" : "[0 0 0 0]";
+    // A Lab space is an array with its white point; a bare /Lab names no colour space.
+    const std::string space = lab ? "[/Lab << /WhitePoint [0.9642 1 0.8249] >>]" : alternate;
+    return std::string("/") + key + " [/Separation /" + name + " " + space + " << /FunctionType 2 /Domain [0 1] /C0 " +
            zero + " /C1 " + full + " /N 1 >>]";
 }
 
