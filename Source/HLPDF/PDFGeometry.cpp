@@ -6,6 +6,7 @@
 #include "HLIO/HLStream.h"
 #include "HLMath/HLVector.h"
 #include "HLPDF/PDFDoc.h"
+#include "HLPDF/PDFElementList.h"
 #include "HLPDF/PDFGraphicState.h"
 
 namespace {
@@ -265,8 +266,7 @@ bool PDFClippingPath::IsEqual(const PDFClippingPath& other) const
             if (!b.path.GetPtr() || a.evenOdd != b.evenOdd || !a.path->IsEqual(*b.path))
                 return false;
         } else if (a.textClip.GetPtr()) {
-            // Text clips are equal when they hold the same element list.
-            if (a.textClip.GetPtr() != b.textClip.GetPtr())
+            if (!b.textClip.GetPtr() || !a.textClip->IsEqual(b.textClip.GetPtr()))
                 return false;
         }
     }
@@ -317,6 +317,7 @@ void PDFClippingPath::Describe(HLStream* stream) const
             entry.path->Describe(&nested);
         } else if (entry.textClip.GetPtr()) {
             GeometryWriteText(stream, "Text clipping");
+            entry.textClip->Dump(&nested);
         }
     }
 }

@@ -8,12 +8,12 @@
 #include "HLCore/HLArray.h"
 #include "HLCore/HLObject.h"
 #include "HLCore/HLTemplates.h"
-#include "HLPDF/PDFElementList.h"
 #include "HLPDF/PDFObj.h"
 
 class HLStream;
 class HLVector;
 class PDFDoc;
+class PDFElementList;
 class PDFGraphicState;
 
 class PDFRect

@@ -7,6 +7,7 @@
 #include "HLIO/HLBuffer.h"
 #include "HLMath/HLVector.h"
 #include "HLPDF/PDFDoc.h"
+#include "HLPDF/PDFElementList.h"
 #include "HLPDF/PDFGraphicState.h"
 #include "HLTestSupport.h"
 
@@ -180,21 +181,24 @@ TEST(PDFClippingPath, BoundsEqualityTextAndContent)
     EXPECT_FALSE(copy.IsEqual(clip));
     EXPECT_FALSE(copy.GetBounds(nullptr).IsValid());
     EXPECT_FALSE(copy.GetCachedBounds(nullptr).IsValid());
-    const std::string described = GeometryWritten([&](HLStream* s) { copy.Describe(s); });
-    EXPECT_EQ(described.substr(described.size() - 14), "\nText clipping");
     EXPECT_EQ(GeometryWritten([&](HLStream* s) { copy.Write(&doc, s); }),
               "0 0 10 10 re\nW n\t5 5 10 10 re\nW* n\t");
 
-    // Text clips are equal when they hold the same list.
-    PDFClippingPath same(copy);
-    same.AddPath(RectPath(0, 0, 1, 1).Get(), false, false);
+    // A text clip describes its list, every line indented; clips with equal lists are equal.
+    text->AppendOperator(PDFPredefinedName(kPDFName_BT));
+    const std::string described = GeometryWritten([&](HLStream* s) { copy.Describe(s); });
+    EXPECT_NE(described.find("\nText clipping\tNumber of Elements: 1\n\tNumber of paint elements: 0\n"
+                             "\tPaint element list:\n"),
+              std::string::npos)
+        << described;
     PDFClippingPath other(clip);
     HLObjectPtr<PDFElementList> text2(new PDFElementList(), true);
     other.AddTextClip(text2.Get(), false);
     EXPECT_FALSE(other.IsEqual(copy));
-    PDFClippingPath again(clip);
-    again.AddTextClip(text.Get(), false);
-    EXPECT_TRUE(again.IsEqual(copy));
+    text2->AppendOperator(PDFPredefinedName(kPDFName_BT));
+    EXPECT_TRUE(other.IsEqual(copy));
+    text2->AppendOperator(PDFPredefinedName(kPDFName_ET));
+    EXPECT_FALSE(other.IsEqual(copy));
 
     // The even-odd flag and the path values count.
     PDFClippingPath evenOdd;
