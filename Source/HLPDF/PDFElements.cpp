@@ -25,20 +25,6 @@ bool IsOperator(PDFName op, int32_t slot)
     return op && op == PDFPredefinedName(slot);
 }
 
-HLMatrix RowsMatrix(double a, double b, double c, double d, double e, double f)
-{
-    HLMatrix m(3, 3);
-    m.Fill(0);
-    m.GetRef(0, 0) = a;
-    m.GetRef(0, 1) = b;
-    m.GetRef(1, 0) = c;
-    m.GetRef(1, 1) = d;
-    m.GetRef(2, 0) = e;
-    m.GetRef(2, 1) = f;
-    m.GetRef(2, 2) = 1;
-    return m;
-}
-
 // The same stored operands: count, and each pair the same kind and value words.
 bool SameOperandWords(const HLArray<PDFObj>& a, const HLArray<PDFObj>& b)
 {
@@ -175,21 +161,21 @@ void PDFTextPosition::MakeAbsolute()
 
 void PDFTextPosition::BeginText()
 {
-    textMatrix_ = RowsMatrix(1, 0, 0, 1, 0, 0);
+    textMatrix_ = PDFMakeMatrix(1, 0, 0, 1, 0, 0);
     lineMatrix_ = textMatrix_;
     MakeAbsolute();
 }
 
 void PDFTextPosition::SetTextMatrix(double a, double b, double c, double d, double e, double f)
 {
-    textMatrix_ = RowsMatrix(a, b, c, d, e, f);
+    textMatrix_ = PDFMakeMatrix(a, b, c, d, e, f);
     lineMatrix_ = textMatrix_;
     MakeAbsolute();
 }
 
 void PDFTextPosition::MoveTextLine(double tx, double ty)
 {
-    textMatrix_ = RowsMatrix(1, 0, 0, 1, tx, ty) * lineMatrix_;
+    textMatrix_ = PDFMakeMatrix(1, 0, 0, 1, tx, ty) * lineMatrix_;
     lineMatrix_ = textMatrix_;
     MakeAbsolute();
 }

@@ -42,17 +42,6 @@ bool SameOperands(const HLArray<PDFObj>& a, const HLArray<PDFObj>& b)
     return true;
 }
 
-bool SameMatrix(const HLMatrix& a, const HLMatrix& b)
-{
-    if (a.GetHeight() != b.GetHeight() || a.GetWidth() != b.GetWidth())
-        return false;
-    for (int32_t r = 0; r < a.GetHeight(); ++r)
-        for (int32_t c = 0; c < a.GetWidth(); ++c)
-            if (a.Get(r, c) != b.Get(r, c))
-                return false;
-    return true;
-}
-
 bool SameDashes(const PDFGraphicStateData& a, const PDFGraphicStateData& b)
 {
     if (a.dashPhase != b.dashPhase || a.dashArray.GetCount() != b.dashArray.GetCount())
@@ -122,6 +111,18 @@ void DescribeInteger(HLStream* stream, const char* label, int32_t value)
     HLStreamPrintf(stream, "%d\n", value);
 }
 
+// The name a colour space was chosen by, and the space itself unless it is that name.
+void DescribeColorSpaceLine(HLStream* stream, const char* label, PDFName name, const PDFObj& colorSpace)
+{
+    StateWriteText(stream, label);
+    StateWriteName(stream, name);
+    if (colorSpace.GetType() != kPDFName) {
+        StateWriteText(stream, " - ");
+        HLStreamWriteString(stream, PDFDescribeColorSpace(colorSpace, false));
+    }
+    StateWriteText(stream, "\n");
+}
+
 void WriteOperands(PDFDoc* doc, HLStream* stream, const HLArray<PDFObj>& operands, const char* op)
 {
     for (int32_t i = 0; i < operands.GetCount(); ++i) {
@@ -132,6 +133,20 @@ void WriteOperands(PDFDoc* doc, HLStream* stream, const HLArray<PDFObj>& operand
 }
 
 }  // namespace
+
+HLMatrix PDFMakeMatrix(double a, double b, double c, double d, double e, double f)
+{
+    HLMatrix m(3, 3);
+    m.Fill(0);
+    m.GetRef(0, 0) = a;
+    m.GetRef(0, 1) = b;
+    m.GetRef(1, 0) = c;
+    m.GetRef(1, 1) = d;
+    m.GetRef(2, 0) = e;
+    m.GetRef(2, 1) = f;
+    m.GetRef(2, 2) = 1;
+    return m;
+}
 
 // --- PDFGraphicStateData ---
 
@@ -403,16 +418,7 @@ void PDFGraphicState::ConcatMatrix(const HLArray<PDFObj>& operands)
     for (int32_t i = 0; i < 6; ++i)
         v[i] = operands.GetAt(i).GetReal();
     PDFGraphicStateData* data = MakeUnique();
-    HLMatrix m(3, 3);
-    m.Fill(0);
-    m.GetRef(0, 0) = v[0];
-    m.GetRef(0, 1) = v[1];
-    m.GetRef(1, 0) = v[2];
-    m.GetRef(1, 1) = v[3];
-    m.GetRef(2, 0) = v[4];
-    m.GetRef(2, 1) = v[5];
-    m.GetRef(2, 2) = 1;
-    data->ctm = m * data->ctm;
+    data->ctm = PDFMakeMatrix(v[0], v[1], v[2], v[3], v[4], v[5]) * data->ctm;
 }
 
 void PDFGraphicState::Reset()
@@ -498,24 +504,10 @@ void PDFGraphicState::Describe(HLStream* stream, bool includeFill, bool includeS
     }
     const PDFGraphicStateData& s = *data_;
     const PDFGraphicStateData& r = *reference->data_;
-    if (includeFill && s.fillColorSpaceName != r.fillColorSpaceName) {
-        StateWriteText(stream, "cs:   ");
-        StateWriteName(stream, s.fillColorSpaceName);
-        if (s.fillColorSpace.GetType() != kPDFName) {
-            StateWriteText(stream, " - ");
-            HLStreamWriteString(stream, PDFDescribeColorSpace(s.fillColorSpace, false));
-        }
-        StateWriteText(stream, "\n");
-    }
-    if (includeStroke && s.strokeColorSpaceName != r.strokeColorSpaceName) {
-        StateWriteText(stream, "CS:   ");
-        StateWriteName(stream, s.strokeColorSpaceName);
-        if (s.strokeColorSpace.GetType() != kPDFName) {
-            StateWriteText(stream, " - ");
-            HLStreamWriteString(stream, PDFDescribeColorSpace(s.strokeColorSpace, false));
-        }
-        StateWriteText(stream, "\n");
-    }
+    if (includeFill && s.fillColorSpaceName != r.fillColorSpaceName)
+        DescribeColorSpaceLine(stream, "cs:   ", s.fillColorSpaceName, s.fillColorSpace);
+    if (includeStroke && s.strokeColorSpaceName != r.strokeColorSpaceName)
+        DescribeColorSpaceLine(stream, "CS:   ", s.strokeColorSpaceName, s.strokeColorSpace);
     if (includeFill && !SameOperands(s.fillColor, r.fillColor)) {
         StateWriteText(stream, "sc:   ");
         DescribeColor(stream, 0);
@@ -526,7 +518,7 @@ void PDFGraphicState::Describe(HLStream* stream, bool includeFill, bool includeS
         DescribeColor(stream, 1);
         StateWriteText(stream, "\n");
     }
-    if (!SameMatrix(s.ctm, r.ctm)) {
+    if (!MatrixEqual(s.ctm, r.ctm)) {
         StateWriteText(stream, "cm:   ");
         HLStreamWriteString(stream, s.ctm.ToString());
         StateWriteText(stream, "\n");
@@ -608,7 +600,7 @@ void PDFGraphicState::WriteColorState(PDFDoc* doc, HLStream* stream, bool includ
         WriteOperands(doc, stream, s.fillColor, "scn\n");
     if (includeStroke && !SameOperands(s.strokeColor, r.strokeColor))
         WriteOperands(doc, stream, s.strokeColor, "SCN\n");
-    if (!SameMatrix(s.ctm, r.ctm)) {
+    if (!MatrixEqual(s.ctm, r.ctm)) {
         const int32_t cells[6][2] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {2, 0}, {2, 1}};
         for (const auto& cell : cells) {
             doc->WriteObject(stream, PDFObj::MakeReal(static_cast<float>(s.ctm.Get(cell[0], cell[1]))), true, 0, 0);

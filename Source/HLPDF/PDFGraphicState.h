@@ -181,6 +181,9 @@ private:
     PDFGraphicStateData* data_ = nullptr;
 };
 
+// The PDF matrix [a b c d e f] as rows (a b 0), (c d 0), (e f 1).
+HLMatrix PDFMakeMatrix(double a, double b, double c, double d, double e, double f);
+
 // The shared default state, made on first use.
 PDFGraphicState PDFGetSharedGraphicState();
 // Lets the shared default state go (engine unloading, or the names it holds becoming invalid).
