@@ -1,6 +1,7 @@
 // The PDF code's rows of the load-time table: the shared null values and an object of the tools.
 #include "HLCore/HLObject.h"
 #include "HLCore/HLStatics.h"
+#include "HLPDF/PDFImageCodecs.h"
 #include "HLPDF/PDFObj.h"
 
 // Rows 23-25: the shared null values of the PDF objects and an object of the PDF tools.
@@ -31,4 +32,4 @@ constinit const HLStaticsRow kPDFRows[] = {
 
 extern const HLStaticsArea kHLPDFStatics;
 constinit const HLStaticsArea kHLPDFStatics = {kPDFRows, static_cast<int32_t>(sizeof kPDFRows / sizeof kPDFRows[0]),
-                                               nullptr};
+                                               PDFAddImageCodecModules};
