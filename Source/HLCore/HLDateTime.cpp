@@ -271,3 +271,18 @@ int64_t HLTimeToDays(int64_t seconds)
 {
     return seconds / 86400;
 }
+
+HLDateTime HLUTCDateTime(int64_t seconds)
+{
+    // Floor division, so that times before 1970 fall on the day they belong to.
+    int64_t days = seconds / 86400;
+    int64_t rest = seconds % 86400;
+    if (rest < 0) {
+        rest += 86400;
+        --days;
+    }
+    int32_t year = 0, month = 0, day = 0;
+    CivilFromDays(days, year, month, day);
+    return HLDateTime(year, month, day, static_cast<int32_t>(rest / 3600), static_cast<int32_t>(rest / 60 % 60),
+                      static_cast<int32_t>(rest % 60));
+}

@@ -95,3 +95,5 @@ private:
 int64_t HLMakeTime(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second);
 // Whole days since 1970 of a time value.
 int64_t HLTimeToDays(int64_t seconds);
+// The UTC date and time of a time value (seconds since 1970), without zone.
+HLDateTime HLUTCDateTime(int64_t seconds);

@@ -5,6 +5,8 @@
 #include "HLCore/HLError.h"
 #include "HLCore/HLStringTools.h"
 #include "HLIO/HLStream.h"
+#include "HLMath/HLTrafoList.h"
+#include "HLPDF/PDFColorTrafos.h"
 #include "HLPDF/PDFDoc.h"
 #include "HLPDF/PDFNames.h"
 #include "HLPDF/PDFPageHelpers.h"
@@ -550,10 +552,14 @@ HLVector& PDFInfo::GetSpotColorValue(HLVector& out, const HLString& name, HLColo
             }
         }
     HLChannelNames names = PDFGetChannelNames(chosen);
-    HLVector start = HLColorToNorm(HLChannelPrimary(names.GetColorType(), names.Find(name)));
-    HLVector value;
-    if (!PDFEvaluateTint(chosen, start, value))
+    HLVector start = HLChannelPrimary(names.GetColorType(), names.Find(name));
+    HLObjectPtr<HLTrafoList> tint(PDFMakeTintTrafo(chosen), true);
+    if (!tint.GetPtr())
         HLRaise(NotFound, nullptr, kSource, 640);
+    HLVector value = tint->DoTrafo(start);
+    // A tint function whose outputs do not fill the alternate space gives no colour of it.
+    if (value.GetDim() < 1 || value.GetDim() != HLColorTypeChannels(value.GetColorType()))
+        HLRaise(NotFound, nullptr, kSource, 645);
     out = value;
     return out;
 }

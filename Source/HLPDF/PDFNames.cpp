@@ -1,4 +1,5 @@
 #include "HLPDF/PDFNames.h"
+#include "HLPDF/PDFNameCache.h"
 
 #include <cstring>
 
@@ -220,6 +221,7 @@ void PDFResetNames()
         PDFNamesLocal::gGlobalTree = nullptr;
         for (PDFName& slot : PDFPredefinedNames)
             __atomic_store_n(&slot, nullptr, __ATOMIC_RELEASE);
+        PDFClearNameCacheLocked();
         PDFNamesLocal::gRegistered = false;
     }
     if (tree)

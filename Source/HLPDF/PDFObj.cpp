@@ -771,6 +771,9 @@ bool ReadStoredByte(const PDFStream* stream, int64_t position, uint8_t& byte)
 
 bool PDFObj::CompareLevel(const PDFObj& other, int32_t depth, int32_t flags, HLString* message, int32_t level) const
 {
+    if ((flags & kPDFCompareRefsUnfollowed) && level > 0 && (IsRef() || other.IsRef()))
+        return IsRef() && other.IsRef() && GetRefObjNum() == other.GetRefObjNum() &&
+               GetRefGeneration() == other.GetRefGeneration();
     const PDFObj a = Resolve();
     const PDFObj b = other.Resolve();
     if (a.GetKind() != b.GetKind())
@@ -788,6 +791,12 @@ bool PDFObj::CompareLevel(const PDFObj& other, int32_t depth, int32_t flags, HLS
     switch (a.GetKind()) {
     case kPDFNull:
         return true;
+    case kPDFName: {
+        // The names of two documents' tables are the same name when their texts are.
+        const PDFName x = a.GetName();
+        const PDFName y = b.GetName();
+        return x && y && std::strcmp(x, y) == 0;
+    }
     case kPDFString:
         return a.GetString() == b.GetString();
     case kPDFArray: {

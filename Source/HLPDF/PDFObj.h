@@ -256,5 +256,13 @@ private:
     intptr_t word_ = 0;
 };
 
+// Flags of PDFObj::Compare. With kPDFCompareRefsUnfollowed two references below the top are equal
+// only when they name the same object, and a reference never equals a direct value: nothing is
+// compared across objects, so Parent and Kids cycles cost no more than the objects' own trees.
+enum PDFCompareFlag : int32_t {
+    kPDFCompareRefNumbers = 2,
+    kPDFCompareRefsUnfollowed = 4,
+};
+
 // The two shared null values of the load-time objects (0 and 1).
 const PDFObj& HLGetPDFNull(int32_t index);

@@ -27,7 +27,3 @@ int32_t PDFIndexOfEntry(const HLArray<PDFObj>& list, const PDFObj& value);
 // The engine colour type of a colour space: 'Lab ', 'CMYK', 'RGB ' for Lab, DeviceCMYK and
 // DeviceRGB; 0 for other families.
 HLColorType PDFGetColorSpaceColorType(const PDFObj& colorSpace);
-// The colour of a Separation or DeviceN space for the tints (0..1 each): its tint transform into
-// the alternate space, in the engine's units of that space. False when the alternate space or
-// the function is not one that can be evaluated here; functions of type 0, 3 and 4 raise UndefProc.
-bool PDFEvaluateTint(const PDFObj& colorSpace, const HLVector& tints, HLVector& out);

@@ -212,3 +212,31 @@ TEST(HLDateTime, NowIsCurrentLocalTime)
     EXPECT_GE(now.ToTime(), static_cast<int64_t>(before));
     EXPECT_LE(now.ToTime(), static_cast<int64_t>(after));
 }
+
+// The C library's UTC calendar is the oracle, across leap days, century years and times before 1970.
+TEST(HLDateTime, UTCDateTimeAgreesWithTheCLibrary)
+{
+    const int64_t samples[] = {0, -1, -86400, 951782400, 951868800, 4107542399, 4107542400, 1709622489,
+                               -2208988800, 253402300799};
+    for (const int64_t seconds : samples) {
+        const time_t value = static_cast<time_t>(seconds);
+        tm expected{};
+        ASSERT_NE(gmtime_r(&value, &expected), nullptr);
+        const HLDateTime date = HLUTCDateTime(seconds);
+        EXPECT_EQ(date.GetYear(), expected.tm_year + 1900) << seconds;
+        EXPECT_EQ(date.GetMonth(), expected.tm_mon + 1) << seconds;
+        EXPECT_EQ(date.GetDay(), expected.tm_mday) << seconds;
+        EXPECT_EQ(date.GetHour(), expected.tm_hour) << seconds;
+        EXPECT_EQ(date.GetMinute(), expected.tm_min) << seconds;
+        EXPECT_EQ(date.GetSecond(), expected.tm_sec) << seconds;
+    }
+    for (int64_t seconds = -400000000; seconds < 4000000000; seconds += 7654321) {
+        const time_t value = static_cast<time_t>(seconds);
+        tm expected{};
+        gmtime_r(&value, &expected);
+        const HLDateTime date = HLUTCDateTime(seconds);
+        ASSERT_EQ(date, HLDateTime(expected.tm_year + 1900, expected.tm_mon + 1, expected.tm_mday, expected.tm_hour,
+                                   expected.tm_min, expected.tm_sec))
+            << seconds;
+    }
+}

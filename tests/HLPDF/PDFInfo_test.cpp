@@ -288,8 +288,11 @@ TEST(PDFInfo, SpotColorValueErrors)
 {
     Doc d;
     d.OnePage("<< /ColorSpace << /A [/Separation /Gold /DeviceCMYK << /FunctionType 2 /C1 [0 0.2 1 0] /N 1 >>]"
-              " /B [/Separation /Fx /DeviceCMYK << /FunctionType 4 /Domain [0 1] /Range [0 1 0 1 0 1 0 1] >>]"
-              " /C [/Separation /Odd /DeviceCMYK << /FunctionType 2 /C1 [1] /N 1 >>] >> >>");
+              " /B [/Separation /Fx /DeviceCMYK 10 0 R]"
+              " /C [/Separation /Odd /DeviceCMYK << /FunctionType 2 /Domain [0 1] /C1 [1] /N 1 >>] >> >>");
+    // A calculator tint: the full tint t gives (t/2, 0, t, 0).
+    d.Add(10, "<< /FunctionType 4 /Domain [0 1] /Range [0 1 0 1 0 1 0 1] >>\nstream\n"
+              "{ dup 0.5 mul exch 0 exch 0 }\nendstream");
     PDFInfo info;
     info.Analyse(d.doc.GetPtr(), false);
     HLVector out(2, HLColorTypes::kLab);
@@ -299,7 +302,10 @@ TEST(PDFInfo, SpotColorValueErrors)
     HLError missing = Raised([&] { info.GetSpotColorValue(out, "Gold", 0, 0, true); });
     EXPECT_EQ(missing.GetCode(), NotFound);
     EXPECT_STREQ(missing.GetFile(), "PDFInfo");
-    EXPECT_EQ(Raised([&] { info.GetSpotColorValue(out, "Fx", 0, 7, false); }).GetCode(), UndefProc);
+    info.GetSpotColorValue(out, "Fx", 0, 7, false);
+    EXPECT_EQ(out.GetColorType(), HLColorTypes::kCMYK);
+    EXPECT_EQ(out, HLVector(4, HLColorTypes::kCMYK, 50.0, 0.0, 100.0, 0.0));
+    // Outputs that do not fill the alternate space give no colour of it.
     EXPECT_EQ(Raised([&] { info.GetSpotColorValue(out, "Odd", 0, 7, false); }).GetCode(), NotFound);
     EXPECT_EQ(Raised([&] { info.GetSpotColorValue(out, "Gold", 0, 1, true); }).GetCode(), NotFound);
 }
