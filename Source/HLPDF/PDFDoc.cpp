@@ -8,6 +8,7 @@
 #include "HLIO/HLStream.h"
 #include "HLPDF/PDFComplexObject.h"
 #include "HLPDF/PDFFilterChains.h"
+#include "HLPDF/PDFXMPMetadata.h"
 
 namespace PDFDocLocal {
 
@@ -96,8 +97,9 @@ void PDFDoc::Reset()
             source->Release();
         ResetTable();
         id_ = HLGetPDFNull(0);
-        // The XMP object is made by code that does not exist yet; nothing sets xmp_.
+        PDFXMPMetadata* xmp = xmp_;
         xmp_ = nullptr;
+        delete xmp;
     } catch (...) {
         resetting_ = false;
         throw;

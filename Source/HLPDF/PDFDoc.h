@@ -24,7 +24,7 @@ class HLFileSpec;
 class HLFilter;
 class HLStream;
 class PDFDoc;
-class PDFXMPPacket;
+class PDFXMPMetadata;
 
 // Flag bits of an object-table entry.
 enum PDFObjectEntryFlag : uint32_t {
@@ -246,7 +246,16 @@ public:
     void DecryptStrings(PDFObj& value, HLFilter* filter);
     // The object's RC4 key; empty when not set up or authenticated and for the Encrypt object.
     HLArray<uint8_t> GetObjectKey(int32_t number, int32_t generation) const;
-    PDFXMPPacket* GetXMP() const { return xmp_; }
+    PDFXMPMetadata* GetXMP() const { return xmp_; }
+
+    // XMP metadata (PDFDocMetadata.cpp). LoadMetadata parses the catalog's Metadata stream into
+    // a new XMP object, or with create an empty packet when there is none; a packet that cannot
+    // be read is dropped silently. StoreMetadata prints the XMP object into the Metadata stream
+    // (a new indirect one when the catalog has none) and does nothing without an XMP object.
+    // DropMetadata removes the catalog's key and deletes the XMP object.
+    void LoadMetadata(bool create);
+    void StoreMetadata();
+    void DropMetadata();
 
     // Parsing. The lexer reads one token of the expected kind; false at the end of the data
     // unless that is an error (PDF error 21).
@@ -394,8 +403,8 @@ private:
     int32_t objectBeingWritten_ = -1;
     HLString objectLabel_;
     HLString version_{"1.4"};
-    // Owned; made by the XMP metadata code, which does not exist yet, so it stays null.
-    PDFXMPPacket* xmp_ = nullptr;
+    // Owned; made by LoadMetadata, deleted by Reset and DropMetadata.
+    PDFXMPMetadata* xmp_ = nullptr;
     PDFNameContext* names_ = nullptr;
     int64_t lastSectionOffset_ = 0;
     int32_t objectLimit_ = kMaxObjectNumber + 1;

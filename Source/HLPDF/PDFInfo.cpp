@@ -1,6 +1,7 @@
 #include "HLPDF/PDFInfo.h"
 
 #include "HLColor/HLColorTrafo.h"
+#include "HLColor/ICC/HLICCProfile.h"
 #include "HLCore/HLError.h"
 #include "HLCore/HLStringTools.h"
 #include "HLIO/HLStream.h"
@@ -27,10 +28,11 @@ struct InfoNames
             printingOrder = Name("PrintingOrder");
 };
 
-const InfoNames& Names()
+// Interned afresh for each use: a name kept in static storage would dangle once the name table
+// is reset (PDFResetNames).
+InfoNames Names()
 {
-    static const InfoNames names;
-    return names;
+    return InfoNames();
 }
 
 int32_t IndexOfEntry(const HLArray<PDFObj>& list, const PDFObj& value)
@@ -113,6 +115,7 @@ void PDFInfo::Analyse(PDFDoc* doc, bool adopt)
     CollectDeviceNColorants();
     CollectPrintingOrder();
     CollectSpectralData();
+    CollectOutputIntentProfile();
 }
 
 // ---- output intents --------------------------------------------------------------------------

@@ -11,6 +11,8 @@
 #include "HLMath/HLVector.h"
 #include "HLPDF/PDFObj.h"
 
+class HLICCProfile;
+class HLReport;
 class PDFDoc;
 
 class PDFInfo : public HLObject
@@ -97,4 +99,42 @@ private:
     HLArray<int32_t> colorSpaceUsage_;
     // The images of the soft-mask chain being followed, so that a chain leading back ends.
     HLArray<PDFObj> maskChain_;
+
+    // ---- the output intent and the report (PDFInfoReport.cpp) ----
+public:
+    // The profile of the PDF/X output intent found by Analyse, or null; and the names of its
+    // data channels.
+    HLICCProfile* GetOutputIntentProfile() const { return outputIntentProfile_.GetPtr(); }
+    HLChannelNames GetOutputIntentChannels() const { return outputIntentChannels_; }
+    // Looks up the output-intent profile; Analyse runs it last.
+    void CollectOutputIntentProfile();
+
+    // Writes the analysis into the report (null: nothing): document information, output intent,
+    // embedded profiles, spot colours, colorants, printing order, DeviceN, shadings, overprint
+    // and transparency; with bit 0 of contents also the amounts of data.
+    enum : int32_t { kReportContents = 1 };
+    void WriteReport(HLReport* report, int32_t contents);
+    // Only the output-intent entries.
+    void ReportOutputIntent(HLReport* report);
+    // Whether an ExtGState changes the alpha, blends other than Normal or sets a soft mask, or an
+    // image has a soft mask.
+    bool HasTransparency() const;
+    // Whether an ExtGState sets op or OP to true.
+    bool HasOverprint() const;
+    // The embedded-profile entries: "description (colour space)" of each profile.
+    static void ReportEmbeddedProfiles(HLReport* report, const HLArray<HLObjectPtr<HLICCProfile>>& profiles);
+
+private:
+    void ReportDocumentInfo(HLReport* report);
+    void ReportSpotColors(HLReport* report) const;
+    void ReportColorants(HLReport* report) const;
+    void ReportPrintingOrder(HLReport* report) const;
+    void ReportDeviceN(HLReport* report) const;
+    void ReportShadings(HLReport* report) const;
+    void ReportOverprint(HLReport* report) const;
+    void ReportTransparency(HLReport* report) const;
+    void ReportContents(HLReport* report) const;
+
+    HLObjectPtr<HLICCProfile> outputIntentProfile_;
+    HLChannelNames outputIntentChannels_;
 };
