@@ -224,7 +224,7 @@ void PDFJPXDecode::Decode()
     const opj_image_t& image = *session.image;
     for (int64_t c = 0; c < components; ++c) {
         const opj_image_comp_t& comp = image.comps[c];
-        if (!comp.data || comp.dx < 1 || comp.dy < 1 || comp.prec < 1 || comp.prec > 16)
+        if (!comp.data || comp.w < 1 || comp.h < 1 || comp.dx < 1 || comp.dy < 1 || comp.prec < 1 || comp.prec > 16)
             PDFRaiseError(kPDFErrInvalidContent, "JPXDecode: unsupported component", kSource, 90);
     }
     samples_.resize(static_cast<size_t>(width * height * components * bytesPerSample));

@@ -113,14 +113,21 @@ struct TestJPEG
 {
     static void Exit(j_common_ptr info) { std::longjmp(*static_cast<std::jmp_buf*>(info->client_data), 1); }
 
+    // Errors jump back to the target instead of ending the process.
+    template <class Info>
+    static void Arm(Info& info, jpeg_error_mgr& errors, std::jmp_buf& target)
+    {
+        info.err = jpeg_std_error(&errors);
+        errors.error_exit = Exit;
+        info.client_data = &target;
+    }
+
     static Bytes Make(const Bytes& samples, int32_t width, int32_t height, int32_t channels, bool progressive)
     {
         jpeg_compress_struct info;
         jpeg_error_mgr errors;
         std::jmp_buf target;
-        info.err = jpeg_std_error(&errors);
-        errors.error_exit = Exit;
-        info.client_data = &target;
+        Arm(info, errors, target);
         unsigned char* buffer = nullptr;
         unsigned long size = 0;
         if (setjmp(target)) {
@@ -156,9 +163,7 @@ struct TestJPEG
         jpeg_decompress_struct info;
         jpeg_error_mgr errors;
         std::jmp_buf target;
-        info.err = jpeg_std_error(&errors);
-        errors.error_exit = Exit;
-        info.client_data = &target;
+        Arm(info, errors, target);
         if (setjmp(target)) {
             jpeg_destroy_decompress(&info);
             ADD_FAILURE() << "libjpeg failed";
@@ -323,7 +328,12 @@ TEST(PDFImageCodecs, JPEGFramesBeyondTheDecodeLimitAreRefusedBeforeDecoding)
     {
         LimitSetting lowered(90000);
         EXPECT_EQ(Decode("/DCTDecode", small).size(), 90000u);
+        // The limit is libjpeg's memory ceiling too: a progressive frame of the same size keeps
+        // all its coefficients (two bytes a sample) and is refused by libjpeg itself.
+        const HLError error = Raised([&] { Decode("/DCTDecode", TestJPEG::Make(Ramp(300, 300, 1), 300, 300, 1, true)); });
+        EXPECT_EQ(error.GetCode(), PDFError);
     }
+    EXPECT_EQ(Decode("/DCTDecode", TestJPEG::Make(Ramp(300, 300, 1), 300, 300, 1, true)).size(), 90000u);
 }
 
 TEST(PDFImageCodecs, JPEGEncoderRefusesDataThatDoNotFitItsImage)
@@ -340,7 +350,7 @@ TEST(PDFImageCodecs, JPEGEncoderRefusesDataThatDoNotFitItsImage)
     EXPECT_TRUE(Encode("/DCTDecode", image, Bytes()).empty());
 }
 
-TEST(PDFImageCodecs, JPEGPageRendersLikeTheFlatePage)
+TEST(PDFImageCodecs, JPEGAndJPEG2000PagesRenderLikeTheFlatePage)
 {
     if (!RunQuietly("command -v pdftoppm"))
         GTEST_SKIP() << "pdftoppm is not installed";
@@ -350,16 +360,17 @@ TEST(PDFImageCodecs, JPEGPageRendersLikeTheFlatePage)
     PDFFileBuilder file;
     file.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
     file.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-    file.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 32 16] /Contents 4 0 R"
-                   " /Resources << /XObject << /A 5 0 R /B 6 0 R >> >> >>");
-    file.Stream(4, "", "q 16 0 0 16 0 0 cm /A Do Q q 16 0 0 16 16 0 cm /B Do Q");
+    file.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 48 16] /Contents 4 0 R"
+                   " /Resources << /XObject << /A 5 0 R /B 6 0 R /C 7 0 R >> >> >>");
+    file.Stream(4, "", "q 16 0 0 16 0 0 cm /A Do Q q 16 0 0 16 16 0 cm /B Do Q q 16 0 0 16 32 0 cm /C Do Q");
     const std::string image = "/Type /XObject /Subtype /Image /Width 16 /Height 16 /ColorSpace /DeviceCMYK /BitsPerComponent 8";
     file.Stream(5, image, raw);
     file.Stream(6, image, raw);
+    file.Stream(7, image, raw);
     std::vector<std::string> lines{PDFFileBuilder::FreeHead()};
-    for (int32_t n = 1; n <= 6; ++n)
+    for (int32_t n = 1; n <= 7; ++n)
         lines.push_back(file.Line(n));
-    file.StartXRef(file.Table({{0, lines}}, "<< /Size 7 /Root 1 0 R >>"));
+    file.StartXRef(file.Table({{0, lines}}, "<< /Size 8 /Root 1 0 R >>"));
 
     PDFDoc doc;
     OpenText(doc, file.text);
@@ -368,7 +379,7 @@ TEST(PDFImageCodecs, JPEGPageRendersLikeTheFlatePage)
     {
         int32_t number;
         const char* filter;
-    } images[] = {{5, "DCTDecode"}, {6, "FlateDecode"}};
+    } images[] = {{5, "DCTDecode"}, {6, "FlateDecode"}, {7, "JPXDecode"}};
     for (const auto& i : images) {
         PDFObj stream = doc.GetObject(i.number);
         stream.Set(PDFPredefinedName(kPDFName_Filter), PDFObj::MakeName(PDFNameIntern(HLString(i.filter), nullptr), true));
@@ -384,6 +395,7 @@ TEST(PDFImageCodecs, JPEGPageRendersLikeTheFlatePage)
     const uint8_t* data = out->GetData(&size);
     const std::string written(reinterpret_cast<const char*>(data), size);
     ASSERT_NE(written.find("/DCTDecode"), std::string::npos);
+    ASSERT_NE(written.find("/JPXDecode"), std::string::npos);
     EXPECT_EQ(written.find("_HL_DCTQUALITY"), std::string::npos);
 
     HLScratchFolder folder;
@@ -391,15 +403,20 @@ TEST(PDFImageCodecs, JPEGPageRendersLikeTheFlatePage)
     ASSERT_TRUE(RunQuietly("pdftoppm -r 72 -singlefile '" + pdf + "' '" + folder.Path("page") + "'"));
     int32_t width = 0, height = 0, channels = 0;
     const Bytes pixels = PixelsOfPNM(ReadFile(folder.Path("page.ppm")), width, height, channels);
-    ASSERT_EQ(width, 32);
+    ASSERT_EQ(width, 48);
     ASSERT_EQ(height, 16);
-    ASSERT_EQ(pixels.size(), 32u * 16u * 3u);
-    int most = 0;
+    ASSERT_EQ(pixels.size(), 48u * 16u * 3u);
+    // Left the JPEG image, in the middle the Flate one, right the JPEG 2000 one (lossless).
+    int jpeg = 0, jpx = 0;
     for (int32_t y = 0; y < 16; ++y)
         for (int32_t x = 0; x < 16; ++x)
-            for (int32_t c = 0; c < 3; ++c)
-                most = std::max(most, std::abs(int(pixels[(y * 32 + x) * 3 + c]) - int(pixels[(y * 32 + x + 16) * 3 + c])));
-    EXPECT_LE(most, 4);
+            for (int32_t c = 0; c < 3; ++c) {
+                const int flate = pixels[(y * 48 + x + 16) * 3 + c];
+                jpeg = std::max(jpeg, std::abs(int(pixels[(y * 48 + x) * 3 + c]) - flate));
+                jpx = std::max(jpx, std::abs(int(pixels[(y * 48 + x + 32) * 3 + c]) - flate));
+            }
+    EXPECT_LE(jpeg, 4);
+    EXPECT_LE(jpx, 1);
     // The two halves differ from a blank page: the images are there.
     EXPECT_NE(pixels[0], 255);
 }
