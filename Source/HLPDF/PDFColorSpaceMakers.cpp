@@ -234,7 +234,7 @@ PDFObj PDFMakeICCBasedColorSpace(PDFDoc* doc, HLProfileFileSpec& spec, HLColorTy
     using namespace PDFColorSpaceMakersLocal;
     // Without a document nothing could own what is made: refused like the profile objects.
     if (!doc)
-        HLRaise(ArgErr, nullptr, kSource, 865);
+        HLRaise(ArgErr, nullptr, PDFColorSpaceMakersLocal::kSource, 865);
     HLObjectPtr<HLICCProfile> profile = ProfileOf(spec);
     if (!profile.IsValid() || profile->GetDeviceClass() == HLICCSig("link"))
         return PDFObj();
@@ -259,7 +259,7 @@ PDFObj PDFMakeICCProfileObject(PDFDoc* doc, HLProfileFileSpec& spec)
 {
     using namespace PDFColorSpaceMakersLocal;
     if (!doc)
-        HLRaise(ArgErr, nullptr, kSource, 865);
+        HLRaise(ArgErr, nullptr, PDFColorSpaceMakersLocal::kSource, 865);
     HLObjectPtr<HLICCProfile> profile = ProfileOf(spec);
     if (!profile.IsValid())
         return PDFObj();
@@ -324,7 +324,7 @@ HLICCProfileMntr* PDFMakeCalGrayProfile(const PDFObj& calGray)
         CalibratedProfile("CalGray-", red, green, blue, red, green, blue, HLVector(3, kRGB, g, g, g));
     const PDFGrayProfileConversion convert = gGrayConversion.load();
     if (!convert)
-        HLRaise(NotFound, "gray profile conversion", kSource, 905);
+        HLRaise(NotFound, "gray profile conversion", PDFColorSpaceMakersLocal::kSource, 905);
     convert(profile.GetPtr());
     profile->AddRef();
     return profile.GetPtr();
