@@ -41,6 +41,22 @@ T Scaled(double v, double top)
     return static_cast<T>(v * top);
 }
 
+// One channel's table over every sample value of T: d0 + i * (d1 - d0) / top as a part of
+// min..max, clipped and truncated to the scale. An entry other than its index clears identity.
+template <typename T>
+std::unique_ptr<T[]> DecodeTable(double d0, double d1, double min, double max, bool& identity)
+{
+    constexpr int32_t top = std::numeric_limits<T>::max();
+    std::unique_ptr<T[]> table(new T[size_t(top) + 1]);
+    for (int32_t i = 0; i <= top; ++i) {
+        const double v = (d0 + i * (d1 - d0) / top - min) / (max - min);
+        table[size_t(i)] = Scaled<T>(v, top);
+        if (table[size_t(i)] != i)
+            identity = false;
+    }
+    return table;
+}
+
 // Big-endian 16-bit samples into the machine's order and back (the same swap both ways), in place.
 void SwapSamples16(uint8_t* bytes, uint64_t count)
 {
@@ -128,24 +144,9 @@ ImageDecoder::ImageDecoder(const PDFObj& decode, HLColorType type, int32_t bitsP
         const double d1 = decode.GetAt(2 * k + 1).GetReal();
         const double min = ownRange ? HLColorTypeMin(type, k) : 0.0;
         const double max = ownRange ? HLColorTypeMax(type, k) : indexTop;
-        std::unique_ptr<uint8_t[]> table(new uint8_t[256]);
-        for (int32_t i = 0; i < 256; ++i) {
-            const double v = (d0 + i * (d1 - d0) / 255.0 - min) / (max - min);
-            table[size_t(i)] = Scaled<uint8_t>(v, 255.0);
-            if (table[size_t(i)] != i)
-                identity_ = false;
-        }
-        tables8_.push_back(std::move(table));
-        if (bitsPerComponent == 16) {
-            std::unique_ptr<uint16_t[]> wide(new uint16_t[65536]);
-            for (int32_t i = 0; i < 65536; ++i) {
-                const double v = (d0 + i * (d1 - d0) / 65535.0 - min) / (max - min);
-                wide[size_t(i)] = Scaled<uint16_t>(v, 65535.0);
-                if (wide[size_t(i)] != i)
-                    identity_ = false;
-            }
-            tables16_.push_back(std::move(wide));
-        }
+        tables8_.push_back(DecodeTable<uint8_t>(d0, d1, min, max, identity_));
+        if (bitsPerComponent == 16)
+            tables16_.push_back(DecodeTable<uint16_t>(d0, d1, min, max, identity_));
     }
 }
 
