@@ -19,6 +19,7 @@
 #include "HLPDF/PDFStreamHelpers.h"
 #include "HLTestSupport.h"
 #include "HLTools/HLReport.h"
+#include "PDFTestFiles.h"
 #include "PDFToolChecks.h"
 
 namespace PDFOutputIntentFilesTest {
@@ -324,6 +325,37 @@ TEST_F(PDFOutputIntentFiles, ProfileOfAFile)
     PDFGetOutputIntentProfileFromFile(HLFileSpec(text.c_str()), spec, true, &report, HLString());
     EXPECT_FALSE(spec.IsSet());
     EXPECT_EQ(report.GetSingleValueCount(), 0);
+}
+
+TEST_F(PDFOutputIntentFiles, LockedFilesNeedTheirPassword)
+{
+    if (!PDFTestFiles::HaveQpdf())
+        GTEST_SKIP() << "qpdf is not installed";
+    Manager();
+    Doc d("/OutputIntents [" + Intent("/OutputConditionIdentifier (Locked) /DestOutputProfile 9 0 R") + "]");
+    d.AddStream(9, ProfileBytes(HLICCSig("CMYK"), "Locked CMYK"));
+    const std::string plain = HLScratchFolder::Read(d.Save(scratch_, "plain.pdf"));
+    const std::string locked = WriteFile("locked.pdf", PDFTestFiles::QpdfEncrypt(plain, "s3cret-120"));
+    ASSERT_GT(HLScratchFolder::Read(locked).size(), 0u);
+    for (const char* wrong : {"", "s3cret-12", "wrong s3cret-120"}) {
+        HLProfileFileSpec spec;
+        HLReport report;
+        const HLError error = Raised(
+            [&] { PDFGetOutputIntentProfileFromFile(HLFileSpec(locked.c_str()), spec, true, &report, HLString(wrong)); });
+        EXPECT_EQ(error.GetCode(), PDFError) << wrong;
+        EXPECT_STREQ(error.GetDetail(), "A password is required for this PDF file.");
+        EXPECT_FALSE(spec.IsSet());
+        EXPECT_EQ(report.GetSingleValueCount(), 0);
+    }
+    HLProfileFileSpec spec;
+    HLReport report;
+    PDFGetOutputIntentProfileFromFile(HLFileSpec(locked.c_str()), spec, true, &report, HLString("s3cret-120"));
+    ASSERT_NE(spec.GetCachedProfile(), nullptr);
+    EXPECT_EQ(Text(spec.GetCachedProfile()->GetDescription()), "Locked CMYK");
+    // The identifier was deciphered; the password appears in no report value.
+    EXPECT_EQ(Text(report.GetValue("PDFX.OutputConditionIdentifier")), "Locked");
+    for (const char* key : {"PDFX.OutputConditionIdentifier", "PDFX.DestOutputProfile"})
+        EXPECT_EQ(Text(report.GetValue(key)).find("s3cret"), std::string::npos);
 }
 
 TEST_F(PDFOutputIntentFiles, PDFXWithProfile)
