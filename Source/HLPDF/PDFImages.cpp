@@ -109,9 +109,10 @@ void ReadRequired(HLStream* data, uint8_t* buffer, int64_t count)
     }
 }
 
-// One row of sub-byte (or 9..32-bit) samples, most significant bit first, scaled to bytes; an
-// Indexed row keeps the index. The row starts at a byte boundary; data that end leave the rest.
-void ReadPackedRow(HLStream* data, uint8_t* row, int64_t samples, int32_t bpc, bool indexed)
+// One row of samples of 9 to 32 bits (above 32 the bit reader's ArgErr), most significant bit
+// first, scaled to bytes; an Indexed row keeps the index. The row starts at a byte boundary;
+// data that end leave the rest of the row.
+void ReadWideRow(HLStream* data, uint8_t* row, int64_t samples, int32_t bpc, bool indexed)
 {
     HLBitStream bits;
     bits.SetStream(data);
@@ -125,6 +126,54 @@ void ReadPackedRow(HLStream* data, uint8_t* row, int64_t samples, int32_t bpc, b
     }
     bits.ReleaseStream();
 }
+
+// Samples of 1 to 7 bits: the row's bytes are read at once and unpacked through the byte value
+// of each sample (the index itself for Indexed, else sample * 255 / (2^bpc - 1) truncated). Only
+// the samples whose bits all arrived are stored.
+class PackedRowReader
+{
+public:
+    PackedRowReader(int64_t samples, int32_t bpc, bool indexed)
+        : samples_(samples), bpc_(bpc), packed_(size_t((samples * bpc + 7) / 8))
+    {
+        const int32_t top = (1 << bpc) - 1;
+        for (int32_t v = 0; v <= top; ++v)
+            values_[size_t(v)] = indexed ? static_cast<uint8_t>(v) : static_cast<uint8_t>(v * 255.0 / top);
+    }
+
+    void Read(HLStream* data, uint8_t* row)
+    {
+        const int64_t wanted = int64_t(packed_.size());
+        int64_t got = 0;
+        while (got < wanted) {
+            uint32_t n = 0;
+            data->Read(packed_.data() + got, uint32_t(std::min<int64_t>(wanted - got, int64_t(1) << 30)), &n);
+            if (n == 0)
+                break;
+            got += n;
+        }
+        const int64_t complete = std::min(samples_, got * 8 / bpc_);
+        const uint32_t mask = (1u << bpc_) - 1;
+        const uint8_t* next = packed_.data();
+        uint32_t held = 0;
+        int32_t bits = 0;
+        for (int64_t i = 0; i < complete; ++i) {
+            if (bits < bpc_) {
+                held = (held << 8) | *next++;
+                bits += 8;
+            }
+            bits -= bpc_;
+            row[i] = values_[(held >> bits) & mask];
+            held &= (1u << bits) - 1;
+        }
+    }
+
+private:
+    int64_t samples_;
+    int32_t bpc_;
+    std::vector<uint8_t> packed_;
+    uint8_t values_[128] = {};
+};
 
 }  // namespace PDFImagesLocal
 
@@ -236,6 +285,7 @@ HLPixMap* PDFImageToPixMap(const PDFObj& image)
     const int64_t rowBytes = map->GetRowBytes();
     const int64_t samples = int64_t(width) * channels;
     const bool mapped = decoder.IsValid() && !decoder->IsIdentity();
+    std::unique_ptr<PackedRowReader> packed(bpc < 8 ? new PackedRowReader(samples, bpc, indexed) : nullptr);
     for (int32_t y = 0; y < height; ++y) {
         uint8_t* row = map->LockWrite(uint64_t(map->GetRowOffset(y)), uint64_t(rowBytes));
         try {
@@ -245,8 +295,10 @@ HLPixMap* PDFImageToPixMap(const PDFObj& image)
                 ReadRequired(data.GetPtr(), row, rowBytes);
                 if (bpc == 16)
                     SwapSamples16(row, uint64_t(samples));
+            } else if (packed) {
+                packed->Read(data.GetPtr(), row);
             } else {
-                ReadPackedRow(data.GetPtr(), row, samples, bpc, indexed);
+                ReadWideRow(data.GetPtr(), row, samples, bpc, indexed);
             }
             if (mapped) {
                 if (bpc == 16)

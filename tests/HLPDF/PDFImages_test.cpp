@@ -339,6 +339,8 @@ TEST(PDFImageToPixMap, SubByteSamplesScaleAndRowsStartOnBytes)
         {4, 3, {0x08, 0xF0, 0x8F, 0x00}, {0, 136, 255, 136, 255, 0}},
         {1, 3, {0xA0, 0x40}, {255, 0, 255, 0, 255, 0}},
         {2, 4, {0x1B, 0xE4}, {0, 85, 170, 255, 255, 170, 85, 0}},
+        // 3 bits cross byte boundaries: 7 0 5 and 1 6 3, 9 bits in 2 bytes per row.
+        {3, 3, {0xE2, 0x80, 0x39, 0x80}, {255, 0, 182, 36, 218, 109}},
         // 12 bits, width 3: 4095, 17, 16 per row, 36 bits in 5 bytes.
         {12, 3, {0xFF, 0xF0, 0x11, 0x01, 0x00, 0xFF, 0xF0, 0x11, 0x01, 0x00}, {255, 1, 0, 255, 1, 0}},
     };
