@@ -155,3 +155,22 @@ HLString FormatGroupedNumber(int64_t n)
     result += text;
     return result;
 }
+
+HLString PDFGetObjectKindName(uint32_t kind)
+{
+    static constexpr const char* kNames[] = {"null", "int", "real", "bool", "name", "string", "dict", "array", "stream"};
+    if (kind < sizeof kNames / sizeof kNames[0])
+        return HLString(kNames[kind]);
+    return HLString(kind == kPDFReference ? "ref" : "unknown");
+}
+
+HLVector PDFOperandsToVector(const HLArray<PDFObj>& operands, int32_t expected)
+{
+    const int32_t count = operands.GetCount();
+    if (expected != -1 && expected != count)
+        PDFRaiseError(kPDFErrInvalidContent, "Wrong number of arguments for operator", nullptr, 0);
+    HLVector values(count);
+    for (int32_t i = 0; i < count; ++i)
+        values[i] = operands[i].GetReal();
+    return values;
+}

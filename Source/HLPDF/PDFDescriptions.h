@@ -3,7 +3,9 @@
 
 #include <cstdint>
 
+#include "HLCore/HLArray.h"
 #include "HLCore/HLString.h"
+#include "HLMath/HLVector.h"
 #include "HLPDF/PDFObj.h"
 
 // The family and its parameters, for example "Indexed (DeviceRGB)", "Lab (WhitePoint [0.9642 1
@@ -16,3 +18,13 @@ HLString PDFDescribeColorSpace(const PDFObj& colorSpace, bool withProfile);
 
 // The number with its digits in groups of three separated by ".": 0, 5, 1.000, 1.234.567, -1.500.
 HLString FormatGroupedNumber(int64_t n);
+
+// The kind name of a PDF object kind code: "null", "int", "real", "bool", "name", "string",
+// "dict", "array", "stream" (0-8), "ref" (15), "unknown" for every other code.
+HLString PDFGetObjectKindName(uint32_t kind);
+
+// The numeric values of a content-stream operator's operands, as a vector without colour type.
+// An expected count other than -1 that differs from the operand count raises the PDF error
+// "Wrong number of arguments for operator"; an operand that is no number raises the expected-
+// number error.
+HLVector PDFOperandsToVector(const HLArray<PDFObj>& operands, int32_t expected);

@@ -149,6 +149,14 @@ bool PDFInfo::CopyDecodedStream(const PDFObj& stream, HLBuffer& buffer)
     HLObjectPtr<HLStream> data(stream.GetStreamData(2, 0), true);
     if (!data.GetPtr())
         return false;
+    CopyWholeStream(data.GetPtr(), buffer);
+    return true;
+}
+
+void PDFInfo::CopyWholeStream(HLStream* data, HLBuffer& buffer)
+{
+    buffer.SetMode(HLBuffer::kModeReadWrite);
+    buffer.Clear();
     // The block grows by half its size each time, so a copy near the limit is not quadratic.
     buffer.SetGrowthStep(int32_t(64) << 20);
     uint8_t piece[1024];
@@ -156,7 +164,7 @@ bool PDFInfo::CopyDecodedStream(const PDFObj& stream, HLBuffer& buffer)
         uint32_t got = 0;
         data->Read(piece, sizeof piece, &got);
         if (got == 0)
-            return true;
+            return;
         if (int64_t(buffer.GetSize()) + int64_t(got) > wholeStreamLimit)
             PDFRaiseError(11, "Stream data too large", kSource, 130);
         uint32_t written = 0;

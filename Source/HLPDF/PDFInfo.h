@@ -88,6 +88,9 @@ public:
     // The decoded data of a stream, copied whole into the buffer (emptied first) under the same
     // limit as the byte copy.
     static bool CopyDecodedStream(const PDFObj& stream, HLBuffer& buffer);
+    // The rest of any readable stream, copied whole into the buffer (emptied first) under the
+    // same limit.
+    static void CopyWholeStream(HLStream* data, HLBuffer& buffer);
 
 private:
     void ScanResources(const PDFObj& owner);

@@ -3,17 +3,20 @@
 #include <atomic>
 
 #include "HLColor/ICC/HLICCProfile.h"
+#include "HLColor/ICC/HLICCProfileList.h"
 #include "HLCore/HLError.h"
 #include "HLCore/HLTemplates.h"
 #include "HLIO/HLBuffer.h"
+#include "HLIO/HLFile.h"
 #include "HLIO/HLStream.h"
 #include "HLPDF/PDFDoc.h"
 #include "HLPDF/PDFInfo.h"
+#include "HLPDF/PDFStreamHelpers.h"
 #include "HLTools/HLReport.h"
 
 namespace PDFOutputIntentsLocal {
 
-std::atomic<PDFOutputProfileListSearch> listSearch{nullptr};
+std::atomic<PDFOutputProfileListSearch> listSearch{PDFSearchInstalledOutputProfile};
 
 // The profile held in the buffer, read whole; the buffer is rewound first.
 HLICCProfile* ReadProfile(HLBuffer* buffer)
@@ -64,6 +67,26 @@ void PDFReportDictEntry(const PDFObj& dict, PDFName key, const HLString& reportK
     report->SetValue(reportKey, text);
 }
 
+bool PDFSearchInstalledOutputProfile(const HLString& identifier, bool open, HLProfileFileSpec& spec,
+                                     HLStream** source)
+{
+    if (identifier.IsEmpty())
+        return false;
+    HLProfileListMgr* list = HLProfileListMgr::GetInstance();
+    for (int32_t i = 0; i < list->GetCount(); ++i) {
+        HLICCHeader header;
+        if (!list->GetHeader(i, &header) || header.colorSpace != HLColorTypes::kCMYK)
+            continue;
+        if (!(list->GetCharacterizationName(i) == identifier))
+            continue;
+        spec.AssignFileSpec(list->GetFileSpec(i));
+        if (open && source)
+            *source = new HLFile(spec.Copy(), 1);
+        return true;
+    }
+    return false;
+}
+
 PDFOutputProfileListSearch PDFSetOutputProfileListSearch(PDFOutputProfileListSearch search)
 {
     using namespace PDFOutputIntentsLocal;
@@ -103,32 +126,36 @@ void PDFGetOutputIntentProfile(PDFDoc* doc, HLProfileFileSpec& spec, HLStream* c
     const PDFObj identifierValue = intent.Get(identifierKey).Resolve();
     const HLString identifier = identifierValue.GetKind() == kPDFString ? identifierValue.GetString() : HLString();
 
-    // The profile's bytes, copied whole into memory.
-    HLObjectPtr<HLBuffer> bytes;
+    // The profile's source: the embedded stream, else the first referenced file that opens,
+    // else, without either entry, the installed profile of the identifier.
+    HLObjectPtr<HLStream> source;
     const PDFObj embedded = intent.Get(doc->GetName("DestOutputProfile"));
+    const PDFObj reference = intent.Get(doc->GetName("DestOutputProfileRef"));
     if (!embedded.IsNull()) {
-        HLObjectPtr<HLBuffer> data(new HLBuffer(), true);
-        if (PDFInfo::CopyDecodedStream(embedded, *data))
-            bytes = data;
-    } else if (intent.Get(doc->GetName("DestOutputProfileRef")).IsNull()) {
-        // Neither an embedded nor a referenced profile: the installed profiles are asked. A
-        // reference to a profile elsewhere is never fetched, and without an embedded profile the
-        // spec stays empty: the profile is not found, and no warning is given for it.
-        HLStream* source = nullptr;
+        source.Set(embedded.GetStreamData(2, 0), true);
+    } else if (!reference.IsNull()) {
+        // URLs that open nothing leave the profile not found, without a warning.
+        const PDFObj urls = reference.Resolve().Get(doc->GetName("URLs")).Resolve();
+        if (urls.GetKind() == kPDFArray)
+            for (int32_t i = 0; i < urls.GetArraySize() && !source.IsValid(); ++i)
+                source.Set(PDFOpenFileSpecStream(urls.GetAt(i)), true);
+    } else {
+        HLStream* opened = nullptr;
         const PDFOutputProfileListSearch search = PDFOutputIntentsLocal::listSearch.load();
-        const bool matched = !identifier.IsEmpty() && search && search(identifier, openListProfile, spec, &source);
-        HLObjectPtr<HLStream> opened(source, true);
+        const bool matched = !identifier.IsEmpty() && search && search(identifier, openListProfile, spec, &opened);
+        source.Set(opened, true);
         if (!matched && report) {
             HLString warning("Profile for Output Condition \"");
             warning += identifier;
             warning += "\" not found";
             report->AddValue("Warnings", warning);
         }
-        if (matched && opened.GetPtr()) {
-            bytes = HLObjectPtr<HLBuffer>(new HLBuffer(), true);
-            bytes->SetMode(HLBuffer::kModeReadWrite);
-            HLCopyStream(opened.GetPtr(), bytes.GetPtr(), 0, 1024);
-        }
+    }
+    // Every source is copied whole into memory under the same bound as a stream's data.
+    HLObjectPtr<HLBuffer> bytes;
+    if (source.IsValid()) {
+        bytes.Set(new HLBuffer(), true);
+        PDFInfo::CopyWholeStream(source.GetPtr(), *bytes);
     }
     if (bytes.GetPtr()) {
         spec.SetProfile(PDFOutputIntentsLocal::ReadProfile(bytes.GetPtr()), true);

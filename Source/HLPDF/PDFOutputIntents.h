@@ -23,19 +23,25 @@ void PDFReportDictEntry(const PDFObj& dict, PDFName key, const HLString& reportK
 // profile's source (one reference for the caller). Null source when not opened.
 using PDFOutputProfileListSearch = bool (*)(const HLString& identifier, bool open, HLProfileFileSpec& spec,
                                             HLStream** source);
+// The installed-profile match of the engine: the first profile of the installed list whose header
+// names CMYK and whose characterization name is the identifier byte for byte; with open, its
+// file opened for reading. Never a match for an empty identifier.
+bool PDFSearchInstalledOutputProfile(const HLString& identifier, bool open, HLProfileFileSpec& spec,
+                                     HLStream** source);
 // Installs the installed-profile match (null: none; no identifier then matches a profile) and
 // returns the previous one.
 PDFOutputProfileListSearch PDFSetOutputProfileListSearch(PDFOutputProfileListSearch search);
 
 // Empties the profile file spec, then takes the first catalog OutputIntents element of Type OutputIntent and
-// S GTS_PDFX: its embedded DestOutputProfile is read (decoded, bounded like every whole-stream
-// copy) into a new profile the file spec holds, and copied into the copy stream when one is given. A
-// DestOutputProfileRef is not opened: its profile counts as not found. Without either, the
-// installed-profile match is asked, and a report gets the warning "Profile for Output Condition
-// "<identifier>" not found" under "Warnings" when it finds nothing. With a report the intent's
-// identifier, condition and info go to "PDFX.OutputConditionIdentifier", "PDFX.OutputCondition"
-// and "PDFX.Info", and the profile's description, or "(not found)", to "PDFX.DestOutputProfile".
-// Without such an intent nothing is written. Errors of the objects and of the profile reader
-// pass on.
+// S GTS_PDFX. Its profile comes from the embedded DestOutputProfile (decoded), else from the
+// first file specification of DestOutputProfileRef's URLs that opens (none opening: not found,
+// no warning), else from the installed-profile match of the identifier, and a report gets the
+// warning "Profile for Output Condition "<identifier>" not found" under "Warnings" when that
+// finds nothing. Each source is copied whole (bounded like every whole-stream copy) into a new
+// profile the file spec holds, and into the copy stream when one is given. With a report the
+// intent's identifier, condition and info go to "PDFX.OutputConditionIdentifier",
+// "PDFX.OutputCondition" and "PDFX.Info", and the profile's description, or "(not found)", to
+// "PDFX.DestOutputProfile". Without such an intent nothing is written. Errors of the objects,
+// the files and the profile reader pass on.
 void PDFGetOutputIntentProfile(PDFDoc* doc, HLProfileFileSpec& spec, HLStream* copy, bool openListProfile,
                                HLReport* report);

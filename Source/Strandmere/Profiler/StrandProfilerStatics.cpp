@@ -2,6 +2,7 @@
 // connects to the areas below it.
 #include "HLColor/ICC/HLICCBuiltInProfiles.h"
 #include "HLCore/HLStatics.h"
+#include "HLPDF/PDFColorSpaceMakers.h"
 #include "Strandmere/Profiler/HLDefaultProfiles.h"
 
 namespace {
@@ -9,6 +10,7 @@ namespace {
 void ConnectProfiler()
 {
     HLConnectBuiltInProfiles(HLGetDefaultProfile);
+    PDFConnectGrayProfileConversion(HLMakeGrayProfile);
 }
 
 }  // namespace
