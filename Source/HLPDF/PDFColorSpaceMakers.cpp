@@ -169,9 +169,15 @@ PDFObj ProfileReference(PDFDoc* doc, HLProfileFileSpec& spec, HLICCProfile* prof
 }
 
 // The three values of an array entry, or the default when the entry is absent or null.
-HLVector Triple(const PDFObj& dict, const char* key, HLColorType type, const HLVector& fallback)
+// The entry of the dictionary, null when absent or when there is no dictionary.
+PDFObj Entry(const PDFObj& dict, int32_t key)
 {
-    const PDFObj value = dict.Get(PDFNameIntern(key, nullptr)).Resolve();
+    return dict.GetKind() == kPDFDictionary ? dict.Get(PDFPredefinedName(key)).Resolve() : PDFObj();
+}
+
+HLVector Triple(const PDFObj& dict, int32_t key, HLColorType type, const HLVector& fallback)
+{
+    const PDFObj value = Entry(dict, key);
     if (value.IsNull())
         return fallback;
     HLVector out(3, type);
@@ -282,7 +288,7 @@ HLICCProfileMntr* PDFMakeCalRGBProfile(const PDFObj& calRGB)
     using namespace PDFColorSpaceMakersLocal;
     const PDFObj dict = CalibratedDict(calRGB);
     HLVector red = Primary(0), green = Primary(1), blue = Primary(2);
-    const PDFObj matrix = dict.Get(PDFNameIntern("Matrix", nullptr)).Resolve();
+    const PDFObj matrix = Entry(dict, kPDFName_Matrix);
     if (!matrix.IsNull()) {
         if (matrix.GetArraySize() < 9)
             PDFRaiseError(kPDFErrExpectedNumber, "pdfErrExpectedNumber", nullptr, 0);
@@ -291,11 +297,11 @@ HLICCProfileMntr* PDFMakeCalRGBProfile(const PDFObj& calRGB)
             for (int32_t i = 0; i < 3; ++i)
                 (*primaries[p])[i] = 100 * matrix.GetAt(3 * p + i).GetReal();
     }
-    const HLVector gamma = Triple(dict, "Gamma", kRGB, HLVector(3, kRGB, 1, 1, 1));
+    const HLVector gamma = Triple(dict, kPDFName_Gamma, kRGB, HLVector(3, kRGB, 1, 1, 1));
     // The colorants of a profile are relative to D50: primaries given for another white are
     // adapted to it, so that they add up to D50. The identifier keeps hashing the given ones.
     HLVector setRed = red, setGreen = green, setBlue = blue;
-    const HLVector white = Triple(dict, "WhitePoint", kXYZ, HLVector());
+    const HLVector white = Triple(dict, kPDFName_WhitePoint, kXYZ, HLVector());
     if (white.GetDim() == 3 && white.At(1) > 0) {
         HLVector sourceWhite = white;
         for (int32_t i = 0; i < 3; ++i)
@@ -317,7 +323,7 @@ HLICCProfileMntr* PDFMakeCalGrayProfile(const PDFObj& calGray)
 {
     using namespace PDFColorSpaceMakersLocal;
     const PDFObj dict = CalibratedDict(calGray);
-    const PDFObj gammaValue = dict.IsNull() ? PDFObj() : dict.Get(PDFNameIntern("Gamma", nullptr)).Resolve();
+    const PDFObj gammaValue = Entry(dict, kPDFName_Gamma);
     const double g = gammaValue.IsNull() ? 1.0 : gammaValue.GetReal();
     const HLVector red = Primary(0), green = Primary(1), blue = Primary(2);
     HLObjectPtr<HLICCProfileMntr> profile =

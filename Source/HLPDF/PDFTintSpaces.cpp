@@ -249,6 +249,9 @@ PDFObj PDFMakeTintColorSpace(HLTrafo* trafo, HLColorType inkType, HLColorType al
         }
     if (grid == 0)
         grid = n <= 9 ? 3 : n <= 16 ? 2 : -1;
+    // One point per input spans no interval: the table would have nothing to interpolate.
+    if (grid == 1 && trafo)
+        HLRaise(ArgErr, nullptr, kSource, 1015);
 
     PDFObj space;
     doc->NewArray(space, true, 4);

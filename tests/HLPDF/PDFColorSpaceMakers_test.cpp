@@ -477,6 +477,9 @@ TEST(PDFMakeCalRGBProfile, WithoutMatrixAndGammaHasIdentityPrimariesAndGammaOne)
     HLObjectPtr<HLICCProfileMntr> profile(PDFMakeCalRGBProfile(d.Parse("[/CalRGB << /WhitePoint [0.9642 1 0.8249] >>]")),
                                           true);
     ASSERT_TRUE(profile.IsValid());
+    // A space without its dictionary is taken the same way.
+    HLObjectPtr<HLICCProfileMntr> bare(PDFMakeCalRGBProfile(d.Parse("[/CalRGB]")), true);
+    EXPECT_EQ(Text(bare->GetDescription()), Text(profile->GetDescription()));
     LcmsProfile lcms(*profile);
     ASSERT_NE(lcms.handle, nullptr);
     const cmsTagSignature tags[] = {cmsSigRedColorantTag, cmsSigGreenColorantTag, cmsSigBlueColorantTag};

@@ -279,6 +279,14 @@ TEST(PDFMakeTintColorSpace, WithoutTransformOrWithABadGridTheFunctionIsNull)
         EXPECT_TRUE(array.GetAt(3).IsNull()) << c.grid;
     }
     EXPECT_TRUE(trafo->seen.empty());
+    // A grid of one point per input is refused before anything is made.
+    const int32_t before = d.doc->GetObjectCount();
+    EXPECT_EQ(ErrorCode([&] {
+                  PDFMakeTintColorSpace(trafo.GetPtr(), HLColorTypeForInks(2), kCMYK, PDFObj(), d.doc.GetPtr(),
+                                        d.Parse("[/A /B]"), 1);
+              }),
+              ArgErr);
+    EXPECT_EQ(d.doc->GetObjectCount(), before);
 }
 
 TEST(PDFMakeTintColorSpace, LabAlternateIsTheD50LabSpace)
