@@ -15,6 +15,7 @@
 #include "HLIO/HLFile.h"
 #include "HLIO/HLFileServices.h"
 #include "HLPDF/PDFDoc.h"
+#include "HLPDF/PDFNameCache.h"
 #include "HLPDF/PDFNames.h"
 #include "HLTools/HLMD5.h"
 
@@ -130,18 +131,20 @@ PDFObj ProfileReference(PDFDoc* doc, HLProfileFileSpec& spec, HLICCProfile* prof
 
     PDFObj embeddedDict;
     doc->NewDict(embeddedDict, false, 1);
-    embeddedDict.Set(doc->GetName("Filter"), DocName(doc, "FlateDecode"));
+    embeddedDict.Set(PDFPredefinedName(kPDFName_Filter), DocName(doc, "FlateDecode"));
     const PDFObj embedded = NewStreamFrom(doc, bytes, embeddedDict);
     PDFObj ef;
     doc->NewDict(ef, false, 1);
-    ef.Set(doc->GetName("F"), embedded);
+    ef.Set(PDFPredefinedName(kPDFName_F), embedded);
     PDFObj fileSpec;
     doc->NewDict(fileSpec, true, 3);
-    fileSpec.Set(doc->GetName("Type"), DocName(doc, "Filespec"));
+    PDFObj fileSpecType;
+    doc->NewName(fileSpecType, false, PDFCachedName(kPDFCached_Filespec), true);
+    fileSpec.Set(PDFPredefinedName(kPDFName_Type), fileSpecType);
     PDFObj fileName;
     doc->NewString(fileName, false, spec.HasFileName() ? spec.GetFileName() : profile->GetDescription());
-    fileSpec.Set(doc->GetName("F"), fileName);
-    fileSpec.Set(doc->GetName("EF"), ef);
+    fileSpec.Set(PDFPredefinedName(kPDFName_F), fileName);
+    fileSpec.Set(PDFCachedName(kPDFCached_EF), ef);
     PDFObj urls;
     doc->NewArray(urls, false, 1);
     urls.SetAt(0, fileSpec);

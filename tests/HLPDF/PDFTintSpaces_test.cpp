@@ -28,17 +28,15 @@
 #include "HLPDF/PDFNames.h"
 #include "HLPDF/PDFTintSpaces.h"
 #include "HLTools/HLReport.h"
+#include "PDFColorSpaceTestSupport.h"
 #include "PDFToolChecks.h"
 
 namespace PDFTintSpacesTest {
 
 using namespace HLColorTypes;
 using namespace PDFToolChecks;
-
-std::string Text(const HLString& s)
-{
-    return std::string(s.GetCString(), static_cast<size_t>(s.GetLength()));
-}
+using namespace PDFColorSpaceTestSupport;
+using Doc = OnePageDoc;
 
 // A transform given as a function; it keeps every input it was given.
 class FunctionTrafo : public HLTrafo
@@ -75,51 +73,6 @@ HLObjectPtr<FunctionTrafo> InksAsCMYK(int32_t inks)
                                       true);
 }
 
-struct Doc
-{
-    HLObjectPtr<PDFDoc> doc{new PDFDoc, true};
-    Doc()
-    {
-        Add(1, "<< /Type /Catalog /Pages 2 0 R >>");
-        Add(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-        Add(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Resources << /ColorSpace << >> >> >>");
-        doc->SetRoot(doc->MakeRef(1, 0));
-    }
-    void Add(int32_t number, const std::string& text)
-    {
-        doc->AddObject(doc->ParseObject(HLString(text.data(), static_cast<int32_t>(text.size()))), number, 0);
-    }
-    PDFName Name(const char* text) const { return doc->GetName(text); }
-    PDFObj Parse(const std::string& text) const
-    {
-        return doc->ParseObject(HLString(text.data(), static_cast<int32_t>(text.size())));
-    }
-    void Use(const char* key, const PDFObj& value)
-    {
-        doc->MakeRef(3, 0).Resolve().Get(Name("Resources")).Resolve().Get(Name("ColorSpace")).Resolve().Set(Name(key),
-                                                                                                          value);
-    }
-    std::string ToText(const PDFObj& value) const { return Text(doc->ObjectToText(value)); }
-    // The text in the writer's form, to compare with ToText.
-    std::string Written(const char* text) const { return ToText(Parse(text)); }
-};
-
-std::string HeldData(const PDFObj& stream)
-{
-    HLObjectPtr<HLStream> data(stream.GetStreamData(1, 0), true);
-    std::string out;
-    if (!data.IsValid())
-        return out;
-    uint8_t piece[4096];
-    for (uint32_t got = 0;; got = 0) {
-        data->Read(piece, sizeof piece, &got);
-        if (!got)
-            break;
-        out.append(reinterpret_cast<const char*>(piece), got);
-    }
-    return out;
-}
-
 std::vector<double> Numbers(const PDFObj& array)
 {
     std::vector<double> out;
@@ -144,18 +97,6 @@ PDFObj NameArray(Doc& d, int32_t count)
     for (int32_t i = 0; i < count; ++i)
         text += " /Ink#20" + std::to_string(i);
     return d.Parse(text + " ]");
-}
-
-int32_t ErrorCode(const std::function<void()>& call, int32_t* line = nullptr)
-{
-    try {
-        call();
-    } catch (const HLError& error) {
-        if (line)
-            *line = error.GetLine();
-        return error.GetCode();
-    }
-    return 0;
 }
 
 // ---- the sampled tint function ---------------------------------------------------------------
@@ -350,27 +291,25 @@ std::vector<double> PrintedValues(const std::string& program)
 TEST(PDFMakeTintColorSpace, BeyondSixteenInksTheCalculatorMixesTheInks)
 {
     const int32_t n = 17;
-    // Ink i: a colour of its own in either alternate.
-    HLObjectPtr<FunctionTrafo> cmykInks(new FunctionTrafo(n, 4,
-                                                          [](const HLVector& in) {
-                                                              HLVector out(4, kCMYK);
-                                                              for (int32_t i = 0; i < in.GetDim(); ++i)
-                                                                  if (in.Get(i) > 0)
-                                                                      for (int32_t c = 0; c < 4; ++c)
-                                                                          out[c] = double((7 * i + 13 * c) % 97);
-                                                              return out;
-                                                          }),
-                                        true);
-    HLObjectPtr<FunctionTrafo> rgbInks(new FunctionTrafo(n, 3,
-                                                         [](const HLVector& in) {
-                                                             HLVector out(3, kRGB);
-                                                             for (int32_t i = 0; i < in.GetDim(); ++i)
-                                                                 if (in.Get(i) > 0)
-                                                                     for (int32_t c = 0; c < 3; ++c)
-                                                                         out[c] = double((31 * i + 50 * c) % 256);
-                                                             return out;
-                                                         }),
-                                       true);
+    // Ink i alone at full strength: channel c of the output type is InkValue(i, c), the last
+    // ink given wins (the calculator asks for one ink at a time).
+    const auto inkValue = [](int32_t outputs, int32_t i, int32_t c) {
+        return outputs == 4 ? double((7 * i + 13 * c) % 97) : double((31 * i + 50 * c) % 256);
+    };
+    const auto inkColors = [&](int32_t outputs) {
+        return HLObjectPtr<FunctionTrafo>(new FunctionTrafo(n, outputs,
+                                                            [=](const HLVector& in) {
+                                                                HLVector out(outputs, outputs == 4 ? kCMYK : kRGB);
+                                                                for (int32_t i = 0; i < in.GetDim(); ++i)
+                                                                    if (in.Get(i) > 0)
+                                                                        for (int32_t c = 0; c < outputs; ++c)
+                                                                            out[c] = inkValue(outputs, i, c);
+                                                                return out;
+                                                            }),
+                                          true);
+    };
+    HLObjectPtr<FunctionTrafo> cmykInks = inkColors(4);
+    HLObjectPtr<FunctionTrafo> rgbInks = inkColors(3);
     const struct {
         FunctionTrafo* trafo;
         HLColorType alternateType;
@@ -405,8 +344,7 @@ TEST(PDFMakeTintColorSpace, BeyondSixteenInksTheCalculatorMixesTheInks)
         ASSERT_EQ(printed.size(), size_t(n * c.outputs));
         for (int32_t i = 0; i < n; ++i)
             for (int32_t o = 0; o < c.outputs; ++o) {
-                const double direct = c.outputs == 4 ? double((7 * i + 13 * o) % 97) / 100
-                                                     : double((31 * i + 50 * o) % 256) / 255;
+                const double direct = inkValue(c.outputs, i, o) / (c.outputs == 4 ? 100 : 255);
                 EXPECT_NEAR(printed[size_t((n - 1 - i) * c.outputs + o)], direct, 0.0005) << i << " " << o;
             }
         HLObjectPtr<PDFFunctionTrafo> evaluate(PDFCreateFunctionTrafo(array.GetAt(3), nullptr, false), true);
