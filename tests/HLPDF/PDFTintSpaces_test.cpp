@@ -222,11 +222,13 @@ TEST(PDFMakeTintColorSpace, WithoutTransformOrWithABadGridTheFunctionIsNull)
     EXPECT_TRUE(trafo->seen.empty());
     // A grid of one point per input is refused before anything is made.
     const int32_t before = d.doc->GetObjectCount();
+    int32_t line = 0;
     EXPECT_EQ(ErrorCode([&] {
                   PDFMakeTintColorSpace(trafo.GetPtr(), HLColorTypeForInks(2), kCMYK, PDFObj(), d.doc.GetPtr(),
                                         d.Parse("[/A /B]"), 1);
-              }),
+              }, &line),
               ArgErr);
+    EXPECT_EQ(line, 1015);
     EXPECT_EQ(d.doc->GetObjectCount(), before);
 }
 
