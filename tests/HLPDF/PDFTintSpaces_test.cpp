@@ -234,29 +234,45 @@ TEST(PDFMakeTintColorSpace, WithoutTransformOrWithABadGridTheFunctionIsNull)
 
 TEST(PDFMakeTintColorSpace, LabAlternateIsTheD50LabSpace)
 {
-    Doc d;
-    HLObjectPtr<FunctionTrafo> trafo(new FunctionTrafo(2, 3,
-                                                       [](const HLVector& in) {
-                                                           return HLVector(3, kLab, 100 - in.Get(0) / 2, in.Get(1) - 50,
-                                                                           20);
-                                                       }),
-                                     true);
-    const PDFObj space =
-        PDFMakeTintColorSpace(trafo.GetPtr(), HLColorTypeForInks(2), kLab, PDFObj(), d.doc.GetPtr(), d.Parse("[/A /B]"), 2);
-    const PDFObj array = space.Resolve();
-    const PDFObj lab = array.GetAt(2).Resolve();
-    ASSERT_EQ(lab.GetArraySize(), 2);
-    EXPECT_EQ(lab.GetAt(0).GetName(), d.Name("Lab"));
-    EXPECT_EQ(Numbers(lab.GetAt(1).Resolve().Get(d.Name("WhitePoint"))), (std::vector<double>{0.9642f, 1, 0.825f}));
-    EXPECT_EQ(Numbers(lab.GetAt(1).Resolve().Get(d.Name("Range"))), (std::vector<double>{-128, 127, -128, 127}));
-    const PDFObj function = array.GetAt(3).Resolve();
-    EXPECT_EQ(Numbers(function.Get(d.Name("Range"))), (std::vector<double>{0, 100, -128, 127, -128, 127}));
-    const std::string samples = HeldData(function);
-    ASSERT_EQ(samples.size(), 4u * 3u);
-    // Point 1 is ink A full, B none: L 50, a -50, b 20 on the Range scale.
-    const double expected[] = {50 * 255 / 100.0, (-50 + 128) * 255 / 255.0, (20 + 128) * 255 / 255.0};
-    for (int32_t j = 0; j < 3; ++j)
-        EXPECT_NEAR(static_cast<unsigned char>(samples[3 + j]), expected[j], 1.0) << j;
+    // Types without device space get the Lab space, and then Lab samples whatever was asked.
+    for (HLColorType alternateType : {kLab, kXYZ, HLColorTypeForInks(6)}) {
+        SCOPED_TRACE(Text(HLColorSpaceName(alternateType)));
+        Doc d;
+        HLObjectPtr<FunctionTrafo> trafo(new FunctionTrafo(2, 3,
+                                                           [](const HLVector& in) {
+                                                               return HLVector(3, kLab, 100 - in.Get(0) / 2,
+                                                                               in.Get(1) - 50, 20);
+                                                           }),
+                                         true);
+        const PDFObj space = PDFMakeTintColorSpace(trafo.GetPtr(), HLColorTypeForInks(2), alternateType, PDFObj(),
+                                                   d.doc.GetPtr(), d.Parse("[/A /B]"), 2);
+        const PDFObj array = space.Resolve();
+        const PDFObj lab = array.GetAt(2).Resolve();
+        ASSERT_EQ(lab.GetArraySize(), 2);
+        EXPECT_EQ(lab.GetAt(0).GetName(), d.Name("Lab"));
+        EXPECT_EQ(Numbers(lab.GetAt(1).Resolve().Get(d.Name("WhitePoint"))),
+                  (std::vector<double>{0.9642f, 1, 0.825f}));
+        EXPECT_EQ(Numbers(lab.GetAt(1).Resolve().Get(d.Name("Range"))), (std::vector<double>{-128, 127, -128, 127}));
+        const PDFObj function = array.GetAt(3).Resolve();
+        EXPECT_EQ(Numbers(function.Get(d.Name("Range"))), (std::vector<double>{0, 100, -128, 127, -128, 127}));
+        const std::string samples = HeldData(function);
+        ASSERT_EQ(samples.size(), 4u * 3u);
+        // Point 1 is ink A full, B none: L 50, a -50, b 20 on the Range scale.
+        const double expected[] = {50 * 255 / 100.0, (-50 + 128) * 255 / 255.0, (20 + 128) * 255 / 255.0};
+        for (int32_t j = 0; j < 3; ++j)
+            EXPECT_NEAR(static_cast<unsigned char>(samples[3 + j]), expected[j], 1.0) << j;
+    }
+}
+
+TEST(PDFMakeTintColorSpace, WithoutDocumentIsAnArgumentError)
+{
+    HLObjectPtr<FunctionTrafo> trafo = InksAsCMYK(1);
+    EXPECT_EQ(ErrorCode([&] {
+                  PDFMakeTintColorSpace(trafo.GetPtr(), kGray, kCMYK, PDFObj(), nullptr, PDFObj(), 0);
+              }),
+              ArgErr);
+    EXPECT_EQ(ErrorCode([&] { PDFMakeNamedColorSpace(HLChannelNames("Gold"), nullptr); }), ArgErr);
+    EXPECT_TRUE(trafo->seen.empty());
 }
 
 TEST(PDFMakeTintColorSpace, RGBNamedInksReachTheTransformOnTheRGBScale)
@@ -270,6 +286,17 @@ TEST(PDFMakeTintColorSpace, RGBNamedInksReachTheTransformOnTheRGBScale)
     EXPECT_DOUBLE_EQ(full.Get(0), 100);
     EXPECT_DOUBLE_EQ(full.Get(1), 255);
     EXPECT_DOUBLE_EQ(full.Get(2), 100);
+    // The calculator function asks for each ink at full strength on the same scales.
+    HLObjectPtr<FunctionTrafo> many = InksAsCMYK(17);
+    std::string names = "[";
+    for (int32_t i = 0; i < 16; ++i)
+        names += " /Ink" + std::to_string(i);
+    PDFMakeTintColorSpace(many.GetPtr(), HLColorTypeForInks(17), kCMYK, PDFObj(), d.doc.GetPtr(),
+                          d.Parse(names + " /RGB_G ]"), -1);
+    ASSERT_EQ(many->seen.size(), 17u);
+    EXPECT_DOUBLE_EQ(many->seen[0].Get(16), 255) << "ink 16 first";
+    EXPECT_DOUBLE_EQ(many->seen[1].Get(15), 100);
+    EXPECT_DOUBLE_EQ(many->seen[1].Get(16), 0);
 }
 
 // ---- the calculator tint function ------------------------------------------------------------
