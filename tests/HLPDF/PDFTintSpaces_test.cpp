@@ -376,6 +376,12 @@ TEST(PDFMakeTintColorSpace, BeyondSixteenInksTheCalculatorMixesTheInks)
                 const double direct = inkValue(c.outputs, i, o) / (c.outputs == 4 ? 100 : 255);
                 EXPECT_NEAR(printed[size_t((n - 1 - i) * c.outputs + o)], direct, 0.0005) << i << " " << o;
             }
+        d.Use("CS0", space);
+        TempFolder folder;
+        const std::string path = folder.File("calculator.pdf");
+        SaveTo(*d.doc, path);
+        EXPECT_EQ(QpdfProblems(path), "");
+        EXPECT_EQ(QpdfStreamData(path, array.GetAt(3).GetRefObjNum(), false), program);
         HLObjectPtr<PDFFunctionTrafo> evaluate(PDFCreateFunctionTrafo(array.GetAt(3), nullptr, false), true);
         ASSERT_TRUE(evaluate.IsValid());
         for (int32_t trial = 0; trial < 20; ++trial) {
