@@ -69,7 +69,7 @@ PDFObj NewStreamFrom(PDFDoc* doc, HLBuffer* bytes, const PDFObj& dict)
     return stream;
 }
 
-// The spec's profile with a reference for the caller; null when it has none or its file cannot
+// The file spec's profile with a reference for the caller; null when it has none or its file cannot
 // be read as a profile.
 HLObjectPtr<HLICCProfile> ProfileOf(HLProfileFileSpec& spec)
 {

@@ -236,10 +236,11 @@ PDFObj PDFMakeTintColorSpace(HLTrafo* trafo, HLColorType inkType, HLColorType al
     PDFObj spaceNames = names;
     const PDFObj resolved = names.Resolve();
     bool separation = n == 1 && resolved.GetKind() == kPDFName;
-    if (resolved.GetKind() == kPDFArray && resolved.GetArraySize() == 1 &&
-        resolved.GetAt(0).Resolve().GetKind() == kPDFName && resolved.GetAt(0).Resolve().GetName() == Predefined(kPDFName_All)) {
+    const PDFObj first = resolved.GetKind() == kPDFArray && resolved.GetArraySize() == 1 ? resolved.GetAt(0).Resolve()
+                                                                                        : PDFObj();
+    if (first.GetKind() == kPDFName && first.GetName() == Predefined(kPDFName_All)) {
         separation = true;
-        spaceNames = resolved.GetAt(0).Resolve();
+        spaceNames = first;
     }
     HLArray<uint8_t> rgbNamed;
     if (resolved.GetKind() == kPDFArray)

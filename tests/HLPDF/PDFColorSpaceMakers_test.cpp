@@ -135,7 +135,7 @@ TEST(PDFMakeICCBasedColorSpace, RefusesWhatIsNoGrayRGBOrCMYKProfileOfTheWantedTy
             << Text(HLColorSpaceName(c.space)) << " wanted " << Text(HLColorSpaceName(c.wanted));
         EXPECT_EQ(d.doc->GetObjectCount(), before) << "nothing is made for a refused profile";
     }
-    // A spec whose file does not exist yields no profile.
+    // A file spec whose file does not exist yields no profile.
     Doc d;
     HLProfileFileSpec missing(HLFileSpec(("/nonexistent-" + std::to_string(getpid()) + ".icc").c_str()));
     EXPECT_TRUE(PDFMakeICCBasedColorSpace(d.doc.GetPtr(), missing, 0).IsNull());
@@ -416,8 +416,8 @@ std::string ExpectedName(const char* prefix, const std::vector<std::string>& tex
 TEST(PDFMakeCalRGBProfile, WithoutMatrixAndGammaHasIdentityPrimariesAndGammaOne)
 {
     Doc d;
-    HLObjectPtr<HLICCProfileMntr> profile(PDFMakeCalRGBProfile(d.Parse("[/CalRGB << /WhitePoint [0.9642 1 0.8249] >>]")),
-                                          true);
+    HLObjectPtr<HLICCProfileMntr> profile(
+        PDFMakeCalRGBProfile(d.Parse("[/CalRGB << /WhitePoint [0.9642 1 0.8249] >>]")), true);
     ASSERT_TRUE(profile.IsValid());
     // A space without its dictionary is taken the same way.
     HLObjectPtr<HLICCProfileMntr> bare(PDFMakeCalRGBProfile(d.Parse("[/CalRGB]")), true);

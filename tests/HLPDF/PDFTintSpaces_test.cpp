@@ -539,7 +539,8 @@ TEST(PDFAddColorants, EachNameGetsItsSeparation)
     fewer.Add(colors[0]);
     EXPECT_EQ(ErrorCode([&] { PDFAddColorants(space, HLChannelNames("Orange", "Green"), fewer); }), IndexError);
     int32_t line = 0;
-    EXPECT_EQ(ErrorCode([&] { PDFAddColorants(PDFObj::MakeArray(4), HLChannelNames("Orange"), colors); }, &line), ArgErr);
+    EXPECT_EQ(ErrorCode([&] { PDFAddColorants(PDFObj::MakeArray(4), HLChannelNames("Orange"), colors); }, &line),
+              ArgErr);
     EXPECT_EQ(line, 996);
 }
 
@@ -548,7 +549,8 @@ TEST(PDFRenameColorant, RenamesSeparationNamesAndColorantKeys)
     Doc d;
     HLArray<PDFObj> spaces;
     spaces.Add(d.Parse("[/Separation /A /DeviceCMYK null]"));
-    spaces.Add(d.Parse("[/DeviceN [/A /B] /DeviceCMYK null << /Colorants << /A [/Separation /A /DeviceCMYK null] /B 1 >> >>]"));
+    spaces.Add(d.Parse("[/DeviceN [/A /B] /DeviceCMYK null"
+                       " << /Colorants << /A [/Separation /A /DeviceCMYK null] /B 1 >> >>]"));
     spaces.Add(d.Parse("[/DeviceN [/B /A] /DeviceCMYK null]"));
     spaces.Add(d.Parse("[/Separation /B /DeviceCMYK null]"));
     spaces.Add(d.Parse("/DeviceCMYK"));
@@ -559,7 +561,8 @@ TEST(PDFRenameColorant, RenamesSeparationNamesAndColorantKeys)
     const PDFObj colorants = spaces[1].GetAt(4).Get(d.Name("Colorants"));
     EXPECT_FALSE(colorants.HasKey(d.Name("A")));
     ASSERT_TRUE(colorants.HasKey(d.Name("Z")));
-    EXPECT_EQ(d.ToText(colorants.Get(d.Name("Z"))), d.Written("[/Separation /A /DeviceCMYK null]")) << "the value stays";
+    EXPECT_EQ(d.ToText(colorants.Get(d.Name("Z"))), d.Written("[/Separation /A /DeviceCMYK null]"))
+        << "the value stays";
     EXPECT_EQ(colorants.Get(d.Name("B")).GetInt(), 1);
     EXPECT_EQ(d.ToText(spaces[2].GetAt(1)), d.Written("[/B /Z]"));
     EXPECT_EQ(d.ToText(spaces[3].GetAt(1)), "/B");
