@@ -11,6 +11,10 @@ packages=(build-essential cmake ninja-build pkg-config git ccache
           poppler-utils qpdf  # independent readers of the PDF files the tests check
           xvfb fonts-dejavu-core qt6-l10n-tools)  # the window screenshot and translation tests
 packages+=(libimage-exiftool-perl)  # exiftool reads the XMP packets the PDF tests print
+packages+=(libtiff-dev   # the TIFF image class
+           imagemagick)  # identify checks the TIFF files the tests write
+packages+=(libjpeg62-turbo-dev libopenjp2-7-dev)  # the JPEG and JPEG 2000 coders of the PDF filters
+packages+=(libopenjp2-tools)  # opj_compress and opj_decompress check the JPEG 2000 coders
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -1,7 +1,7 @@
-// The JPEG (DCT) and JPEG 2000 (JPX) coders as stream filters. The engine has no codec for
-// either yet: their data operations raise UndefProc, so PDF image data in these formats are
-// copied as stored. Registered as the modules "DCTDecode", "DCTEncode", "JPXDecode" and
-// "JPXEncode"; a plug-in of the same name replaces them.
+// The JPEG (DCT) and JPEG 2000 (JPX) coders as stream filters. These base classes hold no
+// codec: their data operations raise UndefProc. They are registered as the modules
+// "DCTDecode", "DCTEncode", "JPXDecode" and "JPXEncode"; at load the PDF area replaces them by
+// its coders on libjpeg and OpenJPEG, and a plug-in of the same name replaces those.
 #pragma once
 #include <cstdint>
 

@@ -36,10 +36,10 @@ HLString Numbers(const PDFObj& array)
 HLString ProfileDescription(const PDFObj& stream)
 {
     try {
-        HLArray<uint8_t> bytes;
-        if (!PDFInfo::CopyDecodedStream(stream, bytes) || bytes.GetCount() == 0)
+        HLObjectPtr<HLBuffer> buffer(new HLBuffer(), true);
+        if (!PDFInfo::CopyDecodedStream(stream, *buffer))
             return HLString();
-        HLObjectPtr<HLBuffer> buffer(new HLBuffer(&bytes[0], static_cast<uint32_t>(bytes.GetCount())), true);
+        buffer->Seek(0, kHLSeekStart);
         HLObjectPtr<HLICCProfile> profile(new HLICCProfile(), true);
         profile->Read(buffer.GetPtr(), 2);
         return profile->GetDescription();

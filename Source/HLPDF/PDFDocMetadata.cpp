@@ -1,6 +1,7 @@
 // The document's XMP metadata: the catalog's Metadata stream read into the XMP object and printed
 // back into it.
 #include <memory>
+#include <utility>
 
 #include "HLCore/HLError.h"
 #include "HLCore/HLTemplates.h"
@@ -22,6 +23,14 @@ PDFObj MetadataStream(const PDFDoc& doc)
     return value.GetType() == kPDFStream ? value : PDFObj();
 }
 
+// The packet becomes the document's XMP object; the earlier one is deleted.
+void ReplaceXMP(PDFXMPMetadata*& field, std::unique_ptr<PDFXMPMetadata> packet)
+{
+    PDFXMPMetadata* old = field;
+    field = packet.release();
+    delete old;
+}
+
 } // namespace PDFDocMetadataLocal
 
 void PDFDoc::LoadMetadata(bool create)
@@ -36,10 +45,7 @@ void PDFDoc::LoadMetadata(bool create)
             // Bounded like every whole-stream copy; PDF error 11 beyond the limit.
             if (!PDFInfo::CopyDecodedStream(stream, bytes))
                 return;
-            auto packet = std::make_unique<PDFXMPMetadata>();
-            PDFXMPMetadata* old = xmp_;
-            xmp_ = packet.release();
-            delete old;
+            ReplaceXMP(xmp_, std::make_unique<PDFXMPMetadata>());
             xmp_->Parse(bytes.GetCount() ? HLString(reinterpret_cast<const char*>(&bytes[0]), bytes.GetCount())
                                          : HLString());
         } catch (const HLError&) {
@@ -50,9 +56,7 @@ void PDFDoc::LoadMetadata(bool create)
         return;
     auto packet = std::make_unique<PDFXMPMetadata>();
     packet->Parse(PDFXMPMetadata::EmptyPacketText());
-    PDFXMPMetadata* old = xmp_;
-    xmp_ = packet.release();
-    delete old;
+    ReplaceXMP(xmp_, std::move(packet));
 }
 
 void PDFDoc::StoreMetadata()

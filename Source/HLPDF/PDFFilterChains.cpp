@@ -126,13 +126,13 @@ PDFObj PDFFilterParams(const PDFObj& params, int32_t i, int32_t n)
 
 PDFName PDFGetImageKeyAbbreviation(PDFName key)
 {
-    static constexpr int32_t kKeys[] = {kPDFName_BitsPerComponent, kPDFName_ColorSpace, kPDFName_Decode,
-                                        kPDFName_DecodeParms,      kPDFName_Filter,     kPDFName_Height,
-                                        kPDFName_ImageMask,        kPDFName_Interpolate, kPDFName_Width};
-    static const char* const kAbbreviations[] = {"BPC", "CS", "D", "DP", "F", "H", "IM", "I", "W"};
-    for (int32_t i = 0; i < 9; ++i) {
-        if (PDFFilterChainsLocal::SameName(key, kKeys[i]))
-            return PDFNameIntern(HLString(kAbbreviations[i]), nullptr);
+    static constexpr int32_t kKeys[][2] = {
+        {kPDFName_BitsPerComponent, kPDFName_BPC}, {kPDFName_ColorSpace, kPDFName_CS}, {kPDFName_Decode, kPDFName_D},
+        {kPDFName_DecodeParms, kPDFName_DP},       {kPDFName_Filter, kPDFName_F},      {kPDFName_Height, kPDFName_H},
+        {kPDFName_ImageMask, kPDFName_IM},         {kPDFName_Interpolate, kPDFName_I}, {kPDFName_Width, kPDFName_W}};
+    for (const auto& row : kKeys) {
+        if (PDFFilterChainsLocal::SameName(key, row[0]))
+            return PDFPredefinedName(row[1]);
     }
     return key;
 }
@@ -247,7 +247,7 @@ HLStream* PDFBuildDecodeChain(HLStream* input, const PDFObj& filter, const PDFOb
     return current;
 }
 
-HLStream* PDFBuildEncodeChain(HLStream* output, const PDFObj& filter, const PDFObj& /*dict*/, bool raise)
+HLStream* PDFBuildEncodeChain(HLStream* output, const PDFObj& filter, const PDFObj& dict, bool raise)
 {
     using namespace PDFFilterChainsLocal;
     const PDFObj value = filter.Resolve();
@@ -269,11 +269,23 @@ HLStream* PDFBuildEncodeChain(HLStream* output, const PDFObj& filter, const PDFO
     HLStream* current = output;
     try {
         for (int32_t i = 0; i < n; ++i) {
-            HLFilter* encoder = PDFCreateEncodeFilter(value.GetKind() == kPDFName ? value.GetName() : NameAt(value, i), raise);
+            const PDFName name = value.GetKind() == kPDFName ? value.GetName() : NameAt(value, i);
+            HLFilter* encoder = PDFCreateEncodeFilter(name, raise);
             if (!encoder) {
                 if (current != output)
                     current->Release();
                 return nullptr;
+            }
+            // Whether the image parameters reached the encoder does not matter here: one that
+            // has none refuses the data.
+            try {
+                if (SameName(name, kPDFName_DCTDecode) || SameName(name, kPDFName_DCT))
+                    PDFSetupDCTEncoder(encoder, dict);
+                else if (SameName(name, kPDFName_JPXDecode))
+                    PDFSetupJPXEncoder(encoder, dict);
+            } catch (...) {
+                encoder->Release();
+                throw;
             }
             encoder->SetStream(current, current != output);
             current = encoder;

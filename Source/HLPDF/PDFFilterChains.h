@@ -43,7 +43,7 @@ HLStream* PDFBuildDecodeChain(HLStream* input, const PDFObj& filter, const PDFOb
 // "JPXDecode" and their abbreviations); null or PDF error 17 for the others as above.
 HLFilter* PDFCreateEncodeFilter(PDFName name, bool raise);
 // The stream to write plain data to so that output receives the data encoded as Filter says:
-// output itself for a null Filter. DCT and JPX encoders keep their own image parameters.
+// output itself for a null Filter. DCT and JPX encoders are set up from the dictionary.
 // Reference handling and errors as for the decode chain. The
 // outermost stage must be flushed (HLFilter::Flush) after the last byte.
 HLStream* PDFBuildEncodeChain(HLStream* output, const PDFObj& filter, const PDFObj& dict, bool raise);
@@ -54,3 +54,19 @@ bool PDFFilterClassAvailable(const HLString& className);
 bool PDFCheckRequiredFilters();
 // The most that decoding may yield for a stored size, with the current decode-limit settings.
 int64_t PDFDecodeLimit(int64_t size);
+
+// Image dictionaries and inline images.
+// Stores the value under the key; with useAbbreviations under the key's abbreviation instead
+// when the dictionary holds that already. A null value removes the entry.
+void PDFSetImageKey(PDFObj dict, PDFName key, const PDFObj& value, bool useAbbreviations);
+// The inline colour-space names G, RGB and CMYK as new name objects of their device spaces; an
+// array beginning with I gets Indexed as its element 0 in place (every holder of the array sees
+// it); anything else as it is.
+PDFObj PDFExpandInlineColorSpace(const PDFObj& colorSpace);
+// Hands width, height (inline keys allowed), channel count, colour type and quality
+// ("_HL_DCTQUALITY", default 90) of the image to a "DCTEncode" stage; false, with nothing
+// handed over, when one of the first four is 0 or the stage is no DCTEncode. The channel count
+// of a missing colour space or an unknown family raises.
+bool PDFSetupDCTEncoder(HLFilter* encoder, const PDFObj& image);
+// The same for a "JPXEncode" stage, the quality always 90.
+bool PDFSetupJPXEncoder(HLFilter* encoder, const PDFObj& image);

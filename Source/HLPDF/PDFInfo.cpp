@@ -4,6 +4,7 @@
 #include "HLColor/ICC/HLICCProfile.h"
 #include "HLCore/HLError.h"
 #include "HLCore/HLStringTools.h"
+#include "HLIO/HLBuffer.h"
 #include "HLIO/HLStream.h"
 #include "HLMath/HLTrafoList.h"
 #include "HLPDF/PDFColorTrafos.h"
@@ -134,19 +135,32 @@ int64_t PDFInfo::SetWholeStreamLimit(int64_t bytes)
 bool PDFInfo::CopyDecodedStream(const PDFObj& stream, HLArray<uint8_t>& bytes)
 {
     bytes.RemoveAll();
+    HLObjectPtr<HLBuffer> buffer(new HLBuffer(), true);
+    if (!CopyDecodedStream(stream, *buffer))
+        return false;
+    bytes = buffer->GetArray();
+    return true;
+}
+
+bool PDFInfo::CopyDecodedStream(const PDFObj& stream, HLBuffer& buffer)
+{
+    buffer.SetMode(HLBuffer::kModeReadWrite);
+    buffer.Clear();
     HLObjectPtr<HLStream> data(stream.GetStreamData(2, 0), true);
     if (!data.GetPtr())
         return false;
+    // The block grows by half its size each time, so a copy near the limit is not quadratic.
+    buffer.SetGrowthStep(int32_t(64) << 20);
     uint8_t piece[1024];
     for (;;) {
         uint32_t got = 0;
         data->Read(piece, sizeof piece, &got);
         if (got == 0)
             return true;
-        if (bytes.GetCount() + int64_t(got) > wholeStreamLimit)
+        if (int64_t(buffer.GetSize()) + int64_t(got) > wholeStreamLimit)
             PDFRaiseError(11, "Stream data too large", kSource, 130);
-        for (uint32_t i = 0; i < got; ++i)
-            bytes.Add(piece[i]);
+        uint32_t written = 0;
+        buffer.Write(piece, got, &written);
     }
 }
 
@@ -405,23 +419,22 @@ void PDFInfo::CollectPrintingOrder()
     const InfoNames& k = Names();
     printingOrder_.RemoveAll();
     PDFDoc* doc = doc_.GetPtr();
-    if (doc) {
-        PDFObj intents = Entry(doc->GetRoot(), doc->GetName("OutputIntents")).Resolve();
-        if (intents.GetKind() == kPDFArray) {
-            PDFName outputIntent = doc->GetName("OutputIntent"), s = doc->GetName("S"),
-                    pdfx = doc->GetName("GTS_PDFX");
-            for (int32_t i = 0, n = intents.GetArraySize(); i < n; ++i) {
-                PDFObj intent = intents.GetAt(i).Resolve();
-                if (intent.GetKind() != kPDFDictionary || !intent.Get(k.type).Resolve().IsName(outputIntent) ||
-                    !intent.Get(s).Resolve().IsName(pdfx))
-                    continue;
-                PDFObj hints = intent.Get(k.mixingHints).Resolve();
-                if (hints.GetKind() != kPDFDictionary)
-                    continue;
-                PDFObj order = hints.Get(k.printingOrder);
-                if (IsKind(order, kPDFArray))
-                    AppendOrderNames(order, printingOrder_, true);
-            }
+    if (!doc)
+        HLRaise(PtrInvalid, nullptr, kSource, 150);
+    PDFObj intents = Entry(doc->GetRoot(), doc->GetName("OutputIntents")).Resolve();
+    if (intents.GetKind() == kPDFArray) {
+        PDFName outputIntent = doc->GetName("OutputIntent"), s = doc->GetName("S"), pdfx = doc->GetName("GTS_PDFX");
+        for (int32_t i = 0, n = intents.GetArraySize(); i < n; ++i) {
+            PDFObj intent = intents.GetAt(i).Resolve();
+            if (intent.GetKind() != kPDFDictionary || !intent.Get(k.type).Resolve().IsName(outputIntent) ||
+                !intent.Get(s).Resolve().IsName(pdfx))
+                continue;
+            PDFObj hints = intent.Get(k.mixingHints).Resolve();
+            if (hints.GetKind() != kPDFDictionary)
+                continue;
+            PDFObj order = hints.Get(k.printingOrder);
+            if (IsKind(order, kPDFArray))
+                AppendOrderNames(order, printingOrder_, true);
         }
     }
     if (printingOrder_.GetCount() >= spotColors_.GetCount())

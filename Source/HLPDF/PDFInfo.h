@@ -5,13 +5,14 @@
 #include <cstdint>
 
 #include "HLColor/HLChannelNames.h"
+#include "HLColor/ICC/HLICCProfile.h"
 #include "HLCore/HLArray.h"
 #include "HLCore/HLObject.h"
 #include "HLCore/HLTemplates.h"
 #include "HLMath/HLVector.h"
 #include "HLPDF/PDFObj.h"
 
-class HLICCProfile;
+class HLBuffer;
 class HLReport;
 class PDFDoc;
 
@@ -71,6 +72,23 @@ public:
     bool HasSpotColors() const;
     bool HasColorSpaceFamily(PDFName family) const;
 
+    // ---- embedded profiles and the output-intent profile (PDFInfoProfiles.cpp) ----
+    // Reads the ICC profile of every ICCBased stream of the colour-space list that was not read
+    // before: a profile that reads whole (header, tag table, tag data) with its description joins
+    // the embedded profiles, any other stream, one beyond the whole-stream limit included, the bad
+    // profiles. The lists are filled on first need, not by Analyse; PtrInvalid without a document.
+    void CollectEmbeddedProfiles();
+    const HLArray<HLObjectPtr<HLICCProfile>>& GetEmbeddedProfiles() const { return embeddedProfiles_; }
+    const HLArray<PDFObj>& GetBadProfiles() const { return badProfiles_; }
+    // The output-intent profile, or null; no new reference. Setting keeps one reference and
+    // releases the earlier profile. The destructor releases it, and reports a profile whose count
+    // already fell below 1 on the error channel instead of releasing it again.
+    HLICCProfile* GetOutputIntentProfile() const { return outputIntentProfile_.GetPtr(); }
+    void SetOutputIntentProfile(HLICCProfile* profile) { outputIntentProfile_.Set(profile, false); }
+    // The decoded data of a stream, copied whole into the buffer (emptied first) under the same
+    // limit as the byte copy.
+    static bool CopyDecodedStream(const PDFObj& stream, HLBuffer& buffer);
+
 private:
     void ScanResources(const PDFObj& owner);
     void AddForm(const PDFObj& form);
@@ -99,12 +117,15 @@ private:
     HLArray<int32_t> colorSpaceUsage_;
     // The images of the soft-mask chain being followed, so that a chain leading back ends.
     HLArray<PDFObj> maskChain_;
+    // Embedded profiles, the streams that did not give one, and every stream read for them.
+    HLArray<HLObjectPtr<HLICCProfile>> embeddedProfiles_;
+    HLArray<PDFObj> badProfiles_;
+    HLArray<PDFObj> profileStreams_;
+    HLObjectPtr<HLICCProfile> outputIntentProfile_;
 
     // ---- the output intent and the report (PDFInfoReport.cpp) ----
 public:
-    // The profile of the PDF/X output intent found by Analyse, or null; and the names of its
-    // data channels.
-    HLICCProfile* GetOutputIntentProfile() const { return outputIntentProfile_.GetPtr(); }
+    // The names of the data channels of the output-intent profile.
     HLChannelNames GetOutputIntentChannels() const { return outputIntentChannels_; }
     // Looks up the output-intent profile; Analyse runs it last.
     void CollectOutputIntentProfile();
@@ -135,6 +156,5 @@ private:
     void ReportTransparency(HLReport* report) const;
     void ReportContents(HLReport* report) const;
 
-    HLObjectPtr<HLICCProfile> outputIntentProfile_;
     HLChannelNames outputIntentChannels_;
 };

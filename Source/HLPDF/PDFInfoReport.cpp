@@ -126,8 +126,10 @@ void PDFInfo::WriteReport(HLReport* report, int32_t contents)
         return;
     ReportDocumentInfo(report);
     ReportOutputIntent(report);
-    // The "EmbeddedProfiles" entries (ReportEmbeddedProfiles) belong here, from the profiles of
-    // the ICCBased spaces, read on first need; the analysis does not collect those yet.
+    // The profiles of the ICCBased spaces are read on first need.
+    if (embeddedProfiles_.GetCount() == 0)
+        CollectEmbeddedProfiles();
+    ReportEmbeddedProfiles(report, embeddedProfiles_);
     ReportSpotColors(report);
     ReportColorants(report);
     ReportPrintingOrder(report);

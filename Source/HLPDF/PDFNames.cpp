@@ -1,5 +1,6 @@
 #include "HLPDF/PDFNames.h"
 #include "HLPDF/PDFNameCache.h"
+#include "HLPDF/PDFGraphicState.h"
 
 #include <cstring>
 
@@ -214,6 +215,8 @@ void PDFResetNameContext(PDFNameContext* context)
 
 void PDFResetNames()
 {
+    // The shared default graphics state holds names of the global table.
+    PDFReleaseSharedGraphicState();
     PDFNameTree* tree = nullptr;
     {
         HLSpinLock lock(&PDFNamesLocal::gNameLock);

@@ -107,10 +107,9 @@ void PDFGetOutputIntentProfile(PDFDoc* doc, HLProfileFileSpec& spec, HLStream* c
     HLObjectPtr<HLBuffer> bytes;
     const PDFObj embedded = intent.Get(doc->GetName("DestOutputProfile"));
     if (!embedded.IsNull()) {
-        HLArray<uint8_t> data;
-        if (PDFInfo::CopyDecodedStream(embedded, data))
-            bytes = HLObjectPtr<HLBuffer>(
-                new HLBuffer(data.GetCount() ? &data[0] : nullptr, static_cast<uint32_t>(data.GetCount())), true);
+        HLObjectPtr<HLBuffer> data(new HLBuffer(), true);
+        if (PDFInfo::CopyDecodedStream(embedded, *data))
+            bytes = data;
     } else if (intent.Get(doc->GetName("DestOutputProfileRef")).IsNull()) {
         // Neither an embedded nor a referenced profile: the installed profiles are asked. A
         // reference to a profile elsewhere is never fetched, and without an embedded profile the

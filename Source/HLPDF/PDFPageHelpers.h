@@ -4,6 +4,7 @@
 #include "HLColor/HLChannelNames.h"
 #include "HLColor/HLColors.h"
 #include "HLMath/HLVector.h"
+#include "HLPDF/PDFColorSpaces.h"
 #include "HLPDF/PDFObj.h"
 
 class PDFDoc;
@@ -15,15 +16,5 @@ void PDFGetPages(PDFDoc* doc, HLArray<PDFObj>& pages);
 // document's object count, so a looping chain ends); else the Resources value of the last node
 // visited, as a rule null. Defined with the page tree (PDFPageTree.h).
 PDFObj PDFGetInheritedResources(const PDFObj& page);
-// The family of a colour space: the name itself, or element 0 of an array; PDF error otherwise.
-PDFName PDFGetColorSpaceName(const PDFObj& colorSpace);
-// The channel names of a Separation, DeviceN, DeviceCMYK or DeviceRGB space; empty for other
-// families.
-HLChannelNames PDFGetChannelNames(const PDFObj& colorSpace);
-// Whether the value resolves to an array of at least minSize elements whose element 0 is the name.
-bool PDFIsArrayOfFamily(const PDFObj& value, PDFName family, int32_t minSize);
 // The position of the same stored value in the list (PDFObj::IsSameEntry), -1 when absent.
 int32_t PDFIndexOfEntry(const HLArray<PDFObj>& list, const PDFObj& value);
-// The engine colour type of a colour space: 'Lab ', 'CMYK', 'RGB ' for Lab, DeviceCMYK and
-// DeviceRGB; 0 for other families.
-HLColorType PDFGetColorSpaceColorType(const PDFObj& colorSpace);

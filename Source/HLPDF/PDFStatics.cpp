@@ -1,6 +1,9 @@
-// The PDF code's rows of the load-time table: the shared null values and an object of the tools.
+// The PDF code's rows of the load-time table: the shared null values and an object of the tools;
+// its connection hands the charts the PDF readers and the filters the image codecs.
 #include "HLCore/HLObject.h"
 #include "HLCore/HLStatics.h"
+#include "HLPDF/PDFChartReader.h"
+#include "HLPDF/PDFImageCodecs.h"
 #include "HLPDF/PDFObj.h"
 
 // Rows 23-25: the shared null values of the PDF objects and an object of the PDF tools.
@@ -27,8 +30,15 @@ constinit const HLStaticsRow kPDFRows[] = {
      }},
 };
 
+// At load: the charts get the PDF readers, the filter modules the image codecs.
+void PDFConnectAtLoad()
+{
+    PDFConnectChartReader();
+    PDFAddImageCodecModules();
+}
+
 }  // namespace
 
 extern const HLStaticsArea kHLPDFStatics;
 constinit const HLStaticsArea kHLPDFStatics = {kPDFRows, static_cast<int32_t>(sizeof kPDFRows / sizeof kPDFRows[0]),
-                                               nullptr};
+                                               PDFConnectAtLoad};

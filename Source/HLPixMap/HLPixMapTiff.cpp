@@ -1,10 +1,15 @@
 #include "HLPixMap/HLPixMapTiff.h"
 
-#include <zlib.h>
+#include <tiffio.h>
 
 #include <algorithm>
 #include <bit>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
+#include <exception>
+#include <mutex>
+#include <string>
 #include <vector>
 
 #include "HLColor/HLColors.h"
@@ -19,50 +24,198 @@
 
 namespace HLPixMapTiffLocal {
 
-constexpr uint16_t kWidth = 256;
-constexpr uint16_t kHeight = 257;
-constexpr uint16_t kBitsPerSample = 258;
-constexpr uint16_t kCompression = 259;
-constexpr uint16_t kPhotometric = 262;
-constexpr uint16_t kStripOffsets = 273;
-constexpr uint16_t kSamplesPerPixel = 277;
-constexpr uint16_t kRowsPerStrip = 278;
-constexpr uint16_t kStripByteCounts = 279;
-constexpr uint16_t kXResolution = 282;
-constexpr uint16_t kYResolution = 283;
-constexpr uint16_t kPlanarConfig = 284;
-constexpr uint16_t kResolutionUnit = 296;
-constexpr uint16_t kPredictor = 317;
-constexpr uint16_t kTileWidth = 322;
-constexpr uint16_t kInkSet = 332;
-constexpr uint16_t kNumberOfInks = 334;
-constexpr uint16_t kICCProfile = 34675;
-
-constexpr uint16_t kShort = 3;
-constexpr uint16_t kLong = 4;
-constexpr uint16_t kRational = 5;
-constexpr uint16_t kUndefined = 7;
-
+// The pixel maps' debug channel.
+constexpr int32_t kDebugChannel = 8;
 // Strips of about this many bytes.
 constexpr int64_t kStripTarget = 64 * 1024;
 
-uint32_t TypeSize(uint16_t type)
+// One libtiff handle's link to the engine: the stream libtiff reads or writes through, the first
+// error text libtiff reported, and an engine error that a client procedure caught. libtiff is C:
+// nothing may unwind through its frames, so both are raised once the libtiff call has returned.
+struct Session
 {
-    switch (type) {
-    case 1:
-    case 2:
-    case 6:
-    case 7: return 1;
-    case 3:
-    case 8: return 2;
-    case 4:
-    case 9:
-    case 11: return 4;
-    case 5:
-    case 10:
-    case 12: return 8;
-    default: return 0;
+    HLFile* file = nullptr;
+    int64_t length = 0;
+    std::string error;
+    std::exception_ptr pending;
+    // libtiff replaced byte counts that reach past the end of the file, or fall short of the
+    // image, by estimates.
+    bool countsRepaired = false;
+};
+
+std::string FormatMessage(const char* module, const char* format, va_list arguments)
+{
+    char text[512];
+    std::vsnprintf(text, sizeof text, format ? format : "", arguments);
+    return module && *module ? std::string(module) + ": " + text : std::string(text);
+}
+
+int OnError(TIFF*, void* user, const char* module, const char* format, va_list arguments)
+{
+    auto* session = static_cast<Session*>(user);
+    if (session && session->error.empty())
+        session->error = FormatMessage(module, format, arguments);
+    return 1;
+}
+
+int OnWarning(TIFF*, void* user, const char* module, const char* format, va_list arguments)
+{
+    try {
+        const std::string text = FormatMessage(module, format, arguments);
+        auto* session = static_cast<Session*>(user);
+        if (session && text.find("Bogus") != std::string::npos && text.find("ByteCounts") != std::string::npos)
+            session->countsRepaired = true;
+        if (HLDebugIsChannelOn(kDebugChannel))
+            HLDebugPrintf(kDebugChannel, "TIFF warning %s\n", text.c_str());
+    } catch (...) {
+        // Debug output that fails is no reason to stop reading.
     }
+    return 1;
+}
+
+// Messages libtiff gives without a handle would go to its process-wide handlers, which print
+// on stderr: those are silenced once.
+void SilenceGlobalHandlers()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        TIFFSetErrorHandler(nullptr);
+        TIFFSetWarningHandler(nullptr);
+    });
+}
+
+template <typename F>
+auto Guarded(Session* session, F&& body, decltype(body()) failure) -> decltype(body())
+{
+    try {
+        return body();
+    } catch (...) {
+        if (!session->pending)
+            session->pending = std::current_exception();
+        return failure;
+    }
+}
+
+// Moves size bytes in pieces the engine's streams take; a short piece ends the transfer.
+template <typename Move>
+tmsize_t Transfer(thandle_t handle, tmsize_t size, Move move)
+{
+    auto* session = static_cast<Session*>(handle);
+    return Guarded(
+        session,
+        [&]() -> tmsize_t {
+            tmsize_t total = 0;
+            while (total < size) {
+                const uint32_t part = uint32_t(std::min<tmsize_t>(size - total, tmsize_t(1) << 30));
+                uint32_t done = part;
+                move(session->file, size_t(total), part, &done);
+                total += done;
+                if (done < part)
+                    break;
+            }
+            return total;
+        },
+        tmsize_t(-1));
+}
+
+tmsize_t ReadProc(thandle_t handle, void* buffer, tmsize_t size)
+{
+    return Transfer(handle, size, [buffer](HLFile* file, size_t at, uint32_t part, uint32_t* done) {
+        file->Read(static_cast<uint8_t*>(buffer) + at, part, done);
+    });
+}
+
+tmsize_t WriteProc(thandle_t handle, void* buffer, tmsize_t size)
+{
+    return Transfer(handle, size, [buffer](HLFile* file, size_t at, uint32_t part, uint32_t* done) {
+        file->Write(static_cast<const uint8_t*>(buffer) + at, part, done);
+    });
+}
+
+toff_t SeekProc(thandle_t handle, toff_t offset, int whence)
+{
+    auto* session = static_cast<Session*>(handle);
+    return Guarded(
+        session,
+        [&]() -> toff_t {
+            int64_t target = int64_t(offset);
+            if (whence == SEEK_CUR)
+                target += session->file->Tell();
+            else if (whence == SEEK_END)
+                target += session->file->Length();
+            if (target < 0)
+                return toff_t(-1);
+            session->file->Seek(target, kHLSeekStart);
+            return toff_t(target);
+        },
+        toff_t(-1));
+}
+
+int CloseProc(thandle_t)
+{
+    return 0;
+}
+
+toff_t SizeProc(thandle_t handle)
+{
+    auto* session = static_cast<Session*>(handle);
+    return Guarded(session, [&]() -> toff_t { return toff_t(session->file->Length()); }, toff_t(0));
+}
+
+int MapProc(thandle_t, void**, toff_t*)
+{
+    return 0;
+}
+
+void UnmapProc(thandle_t, void*, toff_t) {}
+
+// A libtiff handle over the session's file with the session's message handlers.
+class Handle
+{
+public:
+    Handle(Session& session, const char* name, const char* mode)
+    {
+        SilenceGlobalHandlers();
+        TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+        if (!options)
+            HLRaise(MemFullErr, "no memory for the TIFF options", HLPixMapTiff::kSource, 170);
+        TIFFOpenOptionsSetErrorHandlerExtR(options, OnError, &session);
+        TIFFOpenOptionsSetWarningHandlerExtR(options, OnWarning, &session);
+        tif_ = TIFFClientOpenExt(name, mode, &session, ReadProc, WriteProc, SeekProc, CloseProc, SizeProc, MapProc,
+                                 UnmapProc, options);
+        TIFFOpenOptionsFree(options);
+    }
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    ~Handle() { Close(); }
+    TIFF* Get() const { return tif_; }
+    void Close()
+    {
+        if (tif_)
+            TIFFClose(tif_);
+        tif_ = nullptr;
+    }
+
+private:
+    TIFF* tif_ = nullptr;
+};
+
+// After a libtiff call: the caught engine error again, else libtiff's own error as FormatErr,
+// else FormatErr with the caller's text when the call failed without saying why.
+void Check(Session& session, bool ok, const char* what, int32_t line)
+{
+    if (session.pending) {
+        std::exception_ptr pending = session.pending;
+        session.pending = nullptr;
+        std::rethrow_exception(pending);
+    }
+    if (!session.error.empty()) {
+        const std::string text = session.error;
+        session.error.clear();
+        HLRaise(FormatErr, text.c_str(), HLPixMapTiff::kSource, line);
+    }
+    if (!ok)
+        HLRaise(FormatErr, what, HLPixMapTiff::kSource, line);
 }
 
 [[noreturn]] void Fail(const char* what, int32_t line)
@@ -70,238 +223,41 @@ uint32_t TypeSize(uint16_t type)
     HLRaise(FormatErr, what, HLPixMapTiff::kSource, line);
 }
 
-// One directory entry with where its values lie.
-struct Entry
-{
-    uint16_t tag = 0;
-    uint16_t type = 0;
-    uint32_t count = 0;
-    uint64_t offset = 0;  // of the values in the file
-};
-
-class Reader
-{
-public:
-    Reader(HLStream* stream, int64_t length) : stream_(stream), length_(length) {}
-
-    void ReadHeader()
-    {
-        if (length_ < 8)
-            Fail("file too short for a TIFF header", 60);
-        uint8_t order[2];
-        HLStreamReadBytes(stream_, 2, order, true);
-        if (order[0] == 'I' && order[1] == 'I')
-            order_ = kHLLittleEndian;
-        else if (order[0] == 'M' && order[1] == 'M')
-            order_ = kHLBigEndian;
-        else
-            Fail("not a TIFF file", 61);
-        if (HLStreamReadShort(stream_, true, order_) != 42)
-            Fail("not a classic TIFF file", 62);
-        uint32_t ifd = HLStreamReadLong(stream_, true, order_);
-        if (ifd < 8 || int64_t(ifd) > length_ - 2)
-            Fail("image file directory outside the file", 63);
-        stream_->Seek(ifd, kHLSeekStart);
-        uint16_t count = HLStreamReadShort(stream_, true, order_);
-        if (uint64_t(count) > uint64_t(length_ - ifd - 2) / 12)
-            Fail("image file directory beyond the end of the file", 64);
-        entries_.resize(count);
-        for (uint16_t i = 0; i < count; ++i) {
-            Entry& e = entries_[i];
-            e.tag = HLStreamReadShort(stream_, true, order_);
-            e.type = HLStreamReadShort(stream_, true, order_);
-            e.count = HLStreamReadLong(stream_, true, order_);
-            uint64_t here = uint64_t(stream_->Tell());
-            uint32_t size = TypeSize(e.type);
-            if (size != 0 && e.count <= 4 / size) {
-                e.offset = here;
-            } else {
-                e.offset = HLStreamReadLong(stream_, true, order_);
-                // Divided, so that a huge count cannot overflow.
-                if (size == 0 || e.offset > uint64_t(length_) || e.count > (uint64_t(length_) - e.offset) / size)
-                    Fail("tag values beyond the end of the file", 65);
-            }
-            stream_->Seek(int64_t(here + 4), kHLSeekStart);
-        }
-    }
-
-    const Entry* Find(uint16_t tag) const
-    {
-        for (const Entry& e : entries_)
-            if (e.tag == tag)
-                return &e;
-        return nullptr;
-    }
-
-    // The integer values of a SHORT or LONG tag; count must be the expected count.
-    std::vector<uint32_t> Integers(const Entry& e, uint32_t expected, int32_t line)
-    {
-        if (e.type != kShort && e.type != kLong)
-            Fail("integer tag of another type", line);
-        if (e.count != expected)
-            Fail("tag with an unexpected count", line);
-        std::vector<uint32_t> values(e.count);
-        stream_->Seek(int64_t(e.offset), kHLSeekStart);
-        for (uint32_t& v : values)
-            v = e.type == kShort ? HLStreamReadShort(stream_, true, order_) : HLStreamReadLong(stream_, true, order_);
-        return values;
-    }
-
-    uint32_t Integer(uint16_t tag, uint32_t fallback, int32_t line)
-    {
-        const Entry* e = Find(tag);
-        if (!e)
-            return fallback;
-        if (e->count < 1)
-            Fail("tag without a value", line);
-        Entry first = *e;
-        first.count = 1;
-        return Integers(first, 1, line)[0];
-    }
-
-    double Rational(uint16_t tag, double fallback)
-    {
-        const Entry* e = Find(tag);
-        if (!e || e->type != kRational || e->count < 1)
-            return fallback;
-        stream_->Seek(int64_t(e->offset), kHLSeekStart);
-        uint32_t n = HLStreamReadLong(stream_, true, order_);
-        uint32_t d = HLStreamReadLong(stream_, true, order_);
-        return d == 0 ? fallback : double(n) / double(d);
-    }
-
-    void Bytes(uint64_t offset, uint32_t count, uint8_t* out)
-    {
-        stream_->Seek(int64_t(offset), kHLSeekStart);
-        HLStreamReadBytes(stream_, count, out, true);
-    }
-
-    int32_t Order() const { return order_; }
-    int64_t Length() const { return length_; }
-
-private:
-    HLStream* stream_;
-    int64_t length_;
-    int32_t order_ = kHLLittleEndian;
-    std::vector<Entry> entries_;
-};
-
-// Decodes PackBits into exactly out.size() bytes; a strip that decodes short is a format error,
-// extra codes after the full strip are ignored.
-void UnpackBits(const std::vector<uint8_t>& in, std::vector<uint8_t>& out)
-{
-    size_t at = 0;
-    size_t written = 0;
-    const size_t total = out.size();
-    while (written < total) {
-        if (at >= in.size())
-            Fail("PackBits strip shorter than its rows", 120);
-        uint8_t code = in[at++];
-        if (code == 128)
-            continue;
-        if (code < 128) {
-            size_t n = code + 1u;
-            if (n > in.size() - at || n > total - written)
-                Fail("PackBits run beyond its strip", 121);
-            std::memcpy(out.data() + written, in.data() + at, n);
-            at += n;
-            written += n;
-        } else {
-            size_t n = 257u - code;
-            if (at >= in.size() || n > total - written)
-                Fail("PackBits run beyond its strip", 122);
-            std::memset(out.data() + written, in[at++], n);
-            written += n;
-        }
-    }
-}
-
-void PackBits(const uint8_t* in, size_t n, std::vector<uint8_t>& out)
-{
-    size_t i = 0;
-    while (i < n) {
-        size_t run = 1;
-        while (i + run < n && run < 128 && in[i + run] == in[i])
-            ++run;
-        if (run >= 2) {
-            out.push_back(static_cast<uint8_t>(257 - run));
-            out.push_back(in[i]);
-            i += run;
-            continue;
-        }
-        size_t start = i;
-        size_t literal = 0;
-        while (i < n && literal < 128 && !(i + 1 < n && in[i + 1] == in[i])) {
-            ++i;
-            ++literal;
-        }
-        if (literal == 0) {
-            ++i;
-            literal = 1;
-        }
-        out.push_back(static_cast<uint8_t>(literal - 1));
-        out.insert(out.end(), in + start, in + start + literal);
-    }
-}
-
-// Inflates into exactly out.size() bytes; the output never grows beyond it.
-void Inflate(const std::vector<uint8_t>& in, std::vector<uint8_t>& out)
-{
-    z_stream z{};
-    if (inflateInit(&z) != Z_OK)
-        HLRaise(MemFullErr, "no memory for the Deflate decoder", HLPixMapTiff::kSource, 140);
-    z.next_in = const_cast<Bytef*>(in.data());
-    z.avail_in = uInt(in.size());
-    z.next_out = out.data();
-    z.avail_out = uInt(out.size());
-    int rc = inflate(&z, Z_FINISH);
-    size_t produced = out.size() - z.avail_out;
-    inflateEnd(&z);
-    if ((rc != Z_STREAM_END && rc != Z_BUF_ERROR && rc != Z_OK) || produced != out.size())
-        Fail("Deflate strip damaged or shorter than its rows", 141);
-}
-
-void Deflate(const uint8_t* in, size_t n, std::vector<uint8_t>& out)
-{
-    uLongf size = compressBound(uLong(n));
-    out.resize(size);
-    if (compress2(out.data(), &size, in, uLong(n), Z_DEFAULT_COMPRESSION) != Z_OK)
-        HLRaise(MemFullErr, "Deflate coding failed", HLPixMapTiff::kSource, 150);
-    out.resize(size);
-}
-
-// Between the file's 16-bit sample order and the machine's.
-void SwapSamples(uint8_t* bytes, size_t count, int32_t fileOrder)
-{
-    const int32_t native = std::endian::native == std::endian::little ? kHLLittleEndian : kHLBigEndian;
-    if (fileOrder == native)
-        return;
-    for (size_t i = 0; i + 1 < count; i += 2)
-        std::swap(bytes[i], bytes[i + 1]);
-}
-
 HLColorType ColorTypeOf(uint32_t photometric, uint32_t samples, uint32_t inkSet)
 {
     using namespace HLColorTypes;
-    if ((photometric == 0 || photometric == 1) && samples == 1)
-        return kGray;
-    if (photometric == 2 && samples == 3)
-        return kRGB;
-    if (photometric == 5 && samples == 4 && inkSet != 2)
-        return kCMYK;
-    if (photometric == 5 && samples >= 2)
-        return HLColorTypeForInks(int32_t(samples));
-    HLRaise(UndefProc, "TIFF colour form other than grey, RGB or separated", HLPixMapTiff::kSource, 170);
+    HLColorType type = 0;
+    if ((photometric == PHOTOMETRIC_MINISWHITE || photometric == PHOTOMETRIC_MINISBLACK) && samples == 1)
+        type = kGray;
+    else if (photometric == PHOTOMETRIC_RGB && samples == 3)
+        type = kRGB;
+    else if (photometric == PHOTOMETRIC_SEPARATED && samples == 4 && inkSet != INKSET_MULTIINK)
+        type = kCMYK;
+    else if (photometric == PHOTOMETRIC_SEPARATED && samples >= 2)
+        type = HLColorTypeForInks(int32_t(samples));
+    if (type == 0)
+        HLRaise(UndefProc, "TIFF colour form other than grey, RGB or separated", HLPixMapTiff::kSource, 200);
+    return type;
 }
 
-// A rational of the resolution in dots per inch, exact for whole numbers.
-void WriteRational(std::vector<uint8_t>& out, double value)
+// From libtiff's samples (16-bit ones in the machine's order) to the pixel map's bytes: 16-bit
+// samples little-endian, MinIsBlack grey inverted into ink.
+void ToMapSamples(uint8_t* bytes, size_t count, bool wide, bool invert)
 {
-    uint32_t denominator = value == double(uint32_t(value)) ? 1 : 1000;
-    uint32_t numerator = uint32_t(std::max(0.0, value) * denominator + 0.5);
-    for (uint32_t v : {numerator, denominator})
-        for (int i = 0; i < 4; ++i)
-            out.push_back(uint8_t(v >> (8 * i)));
+    if (wide && std::endian::native == std::endian::big)
+        for (size_t i = 0; i + 1 < count; i += 2)
+            std::swap(bytes[i], bytes[i + 1]);
+    if (invert)
+        for (size_t i = 0; i < count; ++i)
+            bytes[i] = static_cast<uint8_t>(~bytes[i]);
+}
+
+double Resolution(TIFF* tif, uint32_t tag, double fallback)
+{
+    float value = 0;
+    if (!TIFFGetField(tif, tag, &value) || !(value > 0) || !(value < 1e7))
+        return fallback;
+    return value;
 }
 
 }  // namespace HLPixMapTiffLocal
@@ -323,12 +279,12 @@ int32_t HLTiffPhotometricForColorType(HLColorType type)
 {
     using namespace HLColorTypes;
     if (type == kGray)
-        return 0;
+        return PHOTOMETRIC_MINISWHITE;
     if (type == kRGB)
-        return 2;
+        return PHOTOMETRIC_RGB;
     if (type == kCMYK || HLIsMultiColorType(type))
-        return 5;
-    HLRaise(UndefProc, "colour type without a TIFF form", HLPixMapTiff::kSource, 200);
+        return PHOTOMETRIC_SEPARATED;
+    HLRaise(UndefProc, "colour type without a TIFF form", HLPixMapTiff::kSource, 250);
 }
 
 void HLPixMapTiff::Read(const HLFileSpec& spec, HLProgress* progress)
@@ -336,110 +292,152 @@ void HLPixMapTiff::Read(const HLFileSpec& spec, HLProgress* progress)
     using namespace HLPixMapTiffLocal;
     HLDebugTimerStack timer("TIFF READ", 8);
     HLObjectPtr<HLFile> file(new HLFile(spec, 1), true);
-    Reader reader(file.GetPtr(), file->Length());
-    reader.ReadHeader();
+    Session session;
+    session.file = file.GetPtr();
+    // Opens the file: a missing or unreadable one raises the file layer's error.
+    session.length = file->Length();
+    // "c": no strip chopping, so the strips are those the file names.
+    Handle handle(session, spec.GetFileName().GetCString(), "rc");
+    Check(session, handle.Get() != nullptr, "not a TIFF file", 260);
+    TIFF* tif = handle.Get();
+    // Byte counts that libtiff had to estimate are damage, whatever the estimate would read.
+    if (session.countsRepaired)
+        Fail("strip byte counts that fit neither the file nor the image", 264);
 
-    const uint32_t width = reader.Integer(kWidth, 0, 210);
-    const uint32_t height = reader.Integer(kHeight, 0, 211);
-    if (width < 1 || height < 1 || width > uint32_t(kMaxSize) || height > uint32_t(kMaxSize))
-        Fail("image size missing or too large", 212);
-    const uint32_t samples = reader.Integer(kSamplesPerPixel, 1, 213);
-    if (samples < 1 || samples > uint32_t(kMaxSamples))
-        Fail("sample count outside 1 to 16", 214);
-    const Entry* bitsEntry = reader.Find(kBitsPerSample);
-    uint32_t bits = 1;
-    if (bitsEntry) {
-        std::vector<uint32_t> all = reader.Integers(*bitsEntry, bitsEntry->count == 1 ? 1 : samples, 215);
-        bits = all[0];
-        for (uint32_t b : all)
-            if (b != bits)
-                HLRaise(UndefProc, "samples of different depths", kSource, 216);
-    }
+    uint32_t width = 0;
+    uint32_t height = 0;
+    if (!TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height) ||
+        width < 1 || height < 1 || width > uint32_t(kMaxSize) || height > uint32_t(kMaxSize))
+        Fail("image size missing or too large", 270);
+    uint16_t samples = 1;
+    uint16_t bits = 1;
+    uint16_t sampleFormat = SAMPLEFORMAT_UINT;
+    uint16_t compression = COMPRESSION_NONE;
+    uint16_t planar = PLANARCONFIG_CONTIG;
+    uint16_t photometric = 0;
+    uint16_t inkSet = INKSET_CMYK;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &sampleFormat);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_INKSET, &inkSet);
+    Check(session, true, nullptr, 272);
+    if (samples < 1 || samples > kMaxSamples)
+        Fail("sample count outside 1 to 16", 274);
     if (bits != 8 && bits != 16)
-        HLRaise(UndefProc, "sample depth other than 8 or 16 bits", kSource, 217);
-    const uint32_t compression = reader.Integer(kCompression, kNone, 218);
-    if (compression != kNone && compression != kPackBits && compression != kDeflate && compression != kOldDeflate)
-        HLRaise(UndefProc, "unsupported TIFF compression", kSource, 219);
-    if (reader.Integer(kPlanarConfig, 1, 220) != 1)
-        HLRaise(UndefProc, "planar TIFF samples", kSource, 220);
-    if (reader.Integer(kPredictor, 1, 221) != 1)
-        HLRaise(UndefProc, "TIFF predictor", kSource, 221);
-    if (reader.Find(kTileWidth))
-        HLRaise(UndefProc, "tiled TIFF image", kSource, 222);
-    const Entry* photometricEntry = reader.Find(kPhotometric);
-    if (!photometricEntry)
-        Fail("photometric interpretation missing", 223);
-    const uint32_t photometric = reader.Integer(kPhotometric, 0, 223);
-    const HLColorType type = ColorTypeOf(photometric, samples, reader.Integer(kInkSet, 1, 224));
+        HLRaise(UndefProc, "sample depth other than 8 or 16 bits", kSource, 276);
+    if (sampleFormat != SAMPLEFORMAT_UINT)
+        HLRaise(UndefProc, "TIFF samples other than unsigned integers", kSource, 278);
+    if (!TIFFIsCODECConfigured(compression))
+        HLRaise(UndefProc, "TIFF compression that libtiff does not decode", kSource, 280);
+    if (planar != PLANARCONFIG_CONTIG)
+        HLRaise(UndefProc, "planar TIFF samples", kSource, 282);
+    if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric))
+        Fail("photometric interpretation missing", 284);
+    const HLColorType type = ColorTypeOf(photometric, samples, inkSet);
 
-    uint32_t rowsPerStrip = std::min(reader.Integer(kRowsPerStrip, height, 225), height);
-    if (rowsPerStrip == 0)
-        Fail("zero rows per strip", 226);
-    const uint32_t strips = (height - 1) / rowsPerStrip + 1;
-    const Entry* offsetsEntry = reader.Find(kStripOffsets);
-    const Entry* countsEntry = reader.Find(kStripByteCounts);
-    if (!offsetsEntry || !countsEntry)
-        Fail("strip offsets or byte counts missing", 227);
-    std::vector<uint32_t> offsets = reader.Integers(*offsetsEntry, strips, 228);
-    std::vector<uint32_t> counts = reader.Integers(*countsEntry, strips, 229);
+    // Where the strips or tiles lie: inside the file, and able to hold the image.
+    const bool tiled = TIFFIsTiled(tif) != 0;
+    const uint32_t chunks = tiled ? TIFFNumberOfTiles(tif) : TIFFNumberOfStrips(tif);
+    uint64_t* offsets = nullptr;
+    uint64_t* counts = nullptr;
+    const bool placed = TIFFGetField(tif, tiled ? TIFFTAG_TILEOFFSETS : TIFFTAG_STRIPOFFSETS, &offsets) &&
+                        TIFFGetField(tif, tiled ? TIFFTAG_TILEBYTECOUNTS : TIFFTAG_STRIPBYTECOUNTS, &counts);
+    Check(session, placed && offsets && counts && chunks > 0, "strip offsets or byte counts missing", 290);
+    const uint64_t length = uint64_t(session.length);
     uint64_t encoded = 0;
-    for (uint32_t s = 0; s < strips; ++s) {
-        if (offsets[s] > uint64_t(reader.Length()) || counts[s] > uint64_t(reader.Length()) - offsets[s])
-            Fail("strip beyond the end of the file", 230);
-        encoded += counts[s];
+    for (uint32_t i = 0; i < chunks; ++i) {
+        if (offsets[i] > length || counts[i] > length - offsets[i])
+            Fail("strip beyond the end of the file", 296);
+        encoded += counts[i];
     }
-    const uint64_t sampleBytes = bits / 8;
-    const uint64_t rowBytes = uint64_t(width) * samples * sampleBytes;
+    const uint64_t sampleBytes = bits / 8u;
+    const uint64_t pixelBytes = uint64_t(samples) * sampleBytes;
+    const uint64_t rowBytes = uint64_t(width) * pixelBytes;
     const uint64_t imageBytes = rowBytes * height;
-    // Nothing is allocated for pixels the strips cannot hold.
-    if (compression == kNone ? imageBytes > encoded
-                             : int64_t(imageBytes) > HLDecodeLimit::ForEncodedSize(int64_t(encoded)))
-        Fail("image larger than its strips can hold", 231);
+    uint32_t tileWidth = 0;
+    uint32_t tileHeight = 0;
+    uint64_t chunkBytes = 0;
+    if (tiled) {
+        if (!TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tileWidth) || !TIFFGetField(tif, TIFFTAG_TILELENGTH, &tileHeight) ||
+            tileWidth < 1 || tileHeight < 1 || tileWidth > uint32_t(kMaxSize) || tileHeight > uint32_t(kMaxSize))
+            Fail("tile size missing or too large", 306);
+        chunkBytes = uint64_t(tileWidth) * tileHeight * pixelBytes;
+    }
+    // Nothing is allocated for pixels the strips cannot hold: stored bytes one for one, coded
+    // bytes up to the decoders' bound of their sum.
+    const uint64_t decoded = tiled ? std::max(imageBytes, chunkBytes * chunks) : imageBytes;
+    if (compression == COMPRESSION_NONE ? decoded > encoded
+                                        : decoded > uint64_t(HLDecodeLimit::ForEncodedSize(int64_t(encoded))))
+        Fail("image larger than its strips can hold", 313);
 
     HLObjectPtr<HLICCProfile> profile;
-    if (const Entry* iccEntry = reader.Find(kICCProfile); iccEntry && iccEntry->count >= 128) {
-        std::vector<uint8_t> bytes(iccEntry->count);
-        reader.Bytes(iccEntry->offset, iccEntry->count, bytes.data());
-        HLObjectPtr<HLBuffer> buffer(new HLBuffer(bytes.data(), uint32_t(bytes.size())), true);
+    uint32_t iccSize = 0;
+    void* iccData = nullptr;
+    if (TIFFGetField(tif, TIFFTAG_ICCPROFILE, &iccSize, &iccData) && iccData && iccSize >= 128) {
+        HLObjectPtr<HLBuffer> buffer(new HLBuffer(static_cast<const uint8_t*>(iccData), iccSize), true);
         profile = HLObjectPtr<HLICCProfile>(new HLICCProfile(), true);
         profile->Read(buffer.GetPtr(), 2);
     }
+    const bool wide = bits == 16;
+    const bool invert = photometric == PHOTOMETRIC_MINISBLACK;
 
     Clear();
-    Allocate(int32_t(width), int32_t(height), type, bits == 8 ? kFormat8 : kFormat16, 0, -1);
-    std::vector<uint8_t> packed;
-    std::vector<uint8_t> strip;
-    for (uint32_t s = 0; s < strips; ++s) {
-        const uint32_t firstRow = s * rowsPerStrip;
-        const uint32_t rows = std::min(rowsPerStrip, height - firstRow);
-        strip.resize(size_t(rows * rowBytes));
-        if (compression == kNone) {
-            reader.Bytes(offsets[s], uint32_t(strip.size()), strip.data());
-            if (counts[s] < strip.size())
-                Fail("uncompressed strip shorter than its rows", 240);
+    Allocate(int32_t(width), int32_t(height), type, wide ? kFormat16 : kFormat8, 0, -1);
+    try {
+        if (!tiled) {
+            uint32_t rowsPerStrip = height;
+            TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip);
+            rowsPerStrip = std::clamp<uint32_t>(rowsPerStrip, 1, height);
+            for (uint32_t s = 0; s < chunks; ++s) {
+                const uint64_t firstRow = uint64_t(s) * rowsPerStrip;
+                if (firstRow >= height)
+                    break;
+                const uint64_t rows = std::min<uint64_t>(rowsPerStrip, height - firstRow);
+                const uint64_t size = rows * rowBytes;
+                uint8_t* target = LockWrite(GetRowOffset(int32_t(firstRow)), size);
+                const tmsize_t got = TIFFReadEncodedStrip(tif, s, target, tmsize_t(size));
+                if (got == tmsize_t(size))
+                    ToMapSamples(target, size_t(size), wide, invert);
+                Unlock();
+                Check(session, got == tmsize_t(size), "strip shorter than its rows", 340);
+                if (progress)
+                    progress->SetProgress(double(s + 1) / chunks);
+            }
         } else {
-            packed.resize(counts[s]);
-            reader.Bytes(offsets[s], counts[s], packed.data());
-            if (compression == kPackBits)
-                UnpackBits(packed, strip);
-            else
-                Inflate(packed, strip);
+            std::vector<uint8_t> tile(static_cast<size_t>(chunkBytes));
+            uint32_t done = 0;
+            for (uint32_t y = 0; y < height; y += tileHeight) {
+                for (uint32_t x = 0; x < width; x += tileWidth) {
+                    const tmsize_t got =
+                        TIFFReadEncodedTile(tif, TIFFComputeTile(tif, x, y, 0, 0), tile.data(), tmsize_t(chunkBytes));
+                    Check(session, got == tmsize_t(chunkBytes), "tile shorter than its pixels", 350);
+                    const uint32_t columns = std::min(tileWidth, width - x);
+                    const uint32_t rows = std::min(tileHeight, height - y);
+                    const size_t run = size_t(columns * pixelBytes);
+                    for (uint32_t r = 0; r < rows; ++r) {
+                        uint8_t* target = LockWrite(GetPixelOffset(int32_t(x), int32_t(y + r)), run);
+                        std::memcpy(target, tile.data() + size_t(r) * tileWidth * pixelBytes, run);
+                        ToMapSamples(target, run, wide, invert);
+                        Unlock();
+                    }
+                    if (progress)
+                        progress->SetProgress(double(++done) / chunks);
+                }
+            }
         }
-        if (bits == 16)
-            SwapSamples(strip.data(), strip.size(), reader.Order());
-        if (photometric == 1)
-            for (uint8_t& b : strip)
-                b = static_cast<uint8_t>(~b);
-        uint8_t* target = LockWrite(GetRowOffset(int32_t(firstRow)), strip.size());
-        std::memcpy(target, strip.data(), strip.size());
-        Unlock();
-        if (progress)
-            progress->SetProgress(double(s + 1) / strips);
+    } catch (...) {
+        // A damaged file leaves no half-read image behind.
+        Clear();
+        throw;
     }
 
-    double x = reader.Rational(kXResolution, 72.0);
-    double y = reader.Rational(kYResolution, x);
-    if (reader.Integer(kResolutionUnit, 2, 250) == 3) {
+    uint16_t unit = RESUNIT_INCH;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_RESOLUTIONUNIT, &unit);
+    double x = Resolution(tif, TIFFTAG_XRESOLUTION, 72.0);
+    double y = Resolution(tif, TIFFTAG_YRESOLUTION, x);
+    if (unit == RESUNIT_CENTIMETER) {
         x *= 2.54;
         y *= 2.54;
     }
@@ -455,14 +453,17 @@ void HLPixMapTiff::Write(const HLFileSpec& spec, HLProgress* progress)
     HLDebugTimerStack timer("TIFF WRITE", 8);
     const int32_t photometric = HLTiffPhotometricForColorType(GetColorType());
     if (GetFormat() != kFormat8 && GetFormat() != kFormat16)
-        HLRaise(UndefProc, "TIFF images hold 8- or 16-bit samples", kSource, 300);
+        HLRaise(UndefProc, "TIFF images hold 8- or 16-bit samples", kSource, 400);
     if (GetWidth() < 1 || GetHeight() < 1)
-        HLRaise(ArgErr, "empty pixel map", kSource, 301);
-    const uint16_t compression = GetCompression() == 1 ? kPackBits : GetCompression() == 2 ? kDeflate : kNone;
+        HLRaise(ArgErr, "empty pixel map", kSource, 402);
+    const uint16_t compression = GetCompression() == 1   ? COMPRESSION_PACKBITS
+                                 : GetCompression() == 2 ? COMPRESSION_ADOBE_DEFLATE
+                                                         : COMPRESSION_NONE;
     const int32_t samples = GetChannels();
     const int64_t rowBytes = GetRowBytes();
-    const int32_t rowsPerStrip = int32_t(std::clamp<int64_t>(kStripTarget / rowBytes, 1, GetHeight()));
-    const int32_t strips = (GetHeight() - 1) / rowsPerStrip + 1;
+    const bool wide = GetSampleBytes() == 2;
+    const uint32_t rowsPerStrip = uint32_t(std::clamp<int64_t>(kStripTarget / rowBytes, 1, GetHeight()));
+    const uint32_t strips = (uint32_t(GetHeight()) - 1) / rowsPerStrip + 1;
 
     std::vector<uint8_t> profileBytes;
     if (HLICCProfile* profile = GetProfile(false)) {
@@ -472,122 +473,57 @@ void HLPixMapTiff::Write(const HLFileSpec& spec, HLProgress* progress)
         uint8_t* bytes = buffer->GetData(&size);
         profileBytes.assign(bytes, bytes + size);
     }
+    // Classic TIFF offsets are 32 bits; stored strips can be sized in advance.
+    if (compression == COMPRESSION_NONE &&
+        uint64_t(GetImageBytes()) + profileBytes.size() + 16 * uint64_t(strips) + 4096 > 0xFFFFFFF0u)
+        HLRaise(ArgErr, "image too large for a classic TIFF file", kSource, 420);
 
     HLObjectPtr<HLFile> file(new HLFile(spec, 2), true);
-    HLStream* stream = file.GetPtr();
-    const uint8_t header[8] = {'I', 'I', 42, 0, 0, 0, 0, 0};
-    stream->Write(header, 8, nullptr);
+    // Creates the file: a folder that cannot be written raises the file layer's error.
+    file->Open(2);
+    Session session;
+    session.file = file.GetPtr();
+    Handle handle(session, spec.GetFileName().GetCString(), "wl");
+    Check(session, handle.Get() != nullptr, "TIFF file not created", 430);
+    TIFF* tif = handle.Get();
+    bool ok = TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, uint32_t(GetWidth())) &&
+              TIFFSetField(tif, TIFFTAG_IMAGELENGTH, uint32_t(GetHeight())) &&
+              TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, uint16_t(8 * GetSampleBytes())) &&
+              TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, uint16_t(samples)) &&
+              TIFFSetField(tif, TIFFTAG_COMPRESSION, compression) &&
+              TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, uint16_t(photometric)) &&
+              TIFFSetField(tif, TIFFTAG_PLANARCONFIG, uint16_t(PLANARCONFIG_CONTIG)) &&
+              TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, rowsPerStrip) &&
+              TIFFSetField(tif, TIFFTAG_XRESOLUTION, float(GetResolutionX())) &&
+              TIFFSetField(tif, TIFFTAG_YRESOLUTION, float(GetResolutionY())) &&
+              TIFFSetField(tif, TIFFTAG_RESOLUTIONUNIT, uint16_t(RESUNIT_INCH));
+    if (ok && photometric == PHOTOMETRIC_SEPARATED)
+        ok = TIFFSetField(tif, TIFFTAG_INKSET,
+                          uint16_t(GetColorType() == HLColorTypes::kCMYK ? INKSET_CMYK : INKSET_MULTIINK)) &&
+             TIFFSetField(tif, TIFFTAG_NUMBEROFINKS, uint16_t(samples));
+    if (ok && !profileBytes.empty())
+        ok = TIFFSetField(tif, TIFFTAG_ICCPROFILE, uint32_t(profileBytes.size()), profileBytes.data());
+    Check(session, ok, "TIFF field not set", 450);
 
-    // The strips first, then the directory with its out-of-line values.
-    std::vector<uint32_t> offsets(strips);
-    std::vector<uint32_t> counts(strips);
+    // libtiff may change the bytes it is given (byte order), so each strip goes through a copy.
     std::vector<uint8_t> strip;
-    std::vector<uint8_t> coded;
-    uint64_t at = 8;
-    for (int32_t s = 0; s < strips; ++s) {
-        const int32_t firstRow = s * rowsPerStrip;
-        const int32_t rows = std::min(rowsPerStrip, GetHeight() - firstRow);
+    for (uint32_t s = 0; s < strips; ++s) {
+        const int32_t firstRow = int32_t(s * rowsPerStrip);
+        const int32_t rows = std::min(int32_t(rowsPerStrip), GetHeight() - firstRow);
         strip.resize(size_t(rows * rowBytes));
         std::memcpy(strip.data(), LockRead(GetRowOffset(firstRow), strip.size()), strip.size());
         Unlock();
-        if (GetSampleBytes() == 2)
-            SwapSamples(strip.data(), strip.size(), kHLLittleEndian);
-        const std::vector<uint8_t>* out = &strip;
-        if (compression == kPackBits) {
-            coded.clear();
-            for (int32_t r = 0; r < rows; ++r)
-                PackBits(strip.data() + r * rowBytes, size_t(rowBytes), coded);
-            out = &coded;
-        } else if (compression == kDeflate) {
-            Deflate(strip.data(), strip.size(), coded);
-            out = &coded;
-        }
-        if (at + out->size() > 0xFFFFFFF0u)
-            HLRaise(ArgErr, "image too large for a classic TIFF file", kSource, 310);
-        offsets[s] = uint32_t(at);
-        counts[s] = uint32_t(out->size());
-        stream->Write(out->data(), uint32_t(out->size()), nullptr);
-        at += out->size();
+        if (wide && std::endian::native == std::endian::big)
+            for (size_t i = 0; i + 1 < strip.size(); i += 2)
+                std::swap(strip[i], strip[i + 1]);
+        const tmsize_t written = TIFFWriteEncodedStrip(tif, s, strip.data(), tmsize_t(strip.size()));
+        Check(session, written >= 0, "TIFF strip not written", 470);
         if (progress)
             progress->SetProgress(double(s + 1) / strips);
     }
-    if (at & 1) {
-        HLStreamWriteByte(stream, 0);
-        ++at;
-    }
-
-    struct Field
-    {
-        uint16_t tag;
-        uint16_t type;
-        uint32_t count;
-        std::vector<uint8_t> values;
-    };
-    auto shorts = [](uint16_t tag, const std::vector<uint32_t>& v) {
-        Field f{tag, kShort, uint32_t(v.size()), {}};
-        for (uint32_t x : v) {
-            f.values.push_back(uint8_t(x));
-            f.values.push_back(uint8_t(x >> 8));
-        }
-        return f;
-    };
-    auto longs = [](uint16_t tag, const std::vector<uint32_t>& v) {
-        Field f{tag, kLong, uint32_t(v.size()), {}};
-        for (uint32_t x : v)
-            for (int i = 0; i < 4; ++i)
-                f.values.push_back(uint8_t(x >> (8 * i)));
-        return f;
-    };
-    auto rational = [](uint16_t tag, double value) {
-        Field f{tag, kRational, 1, {}};
-        WriteRational(f.values, value);
-        return f;
-    };
-    std::vector<Field> fields;
-    fields.push_back(longs(kWidth, {uint32_t(GetWidth())}));
-    fields.push_back(longs(kHeight, {uint32_t(GetHeight())}));
-    fields.push_back(shorts(kBitsPerSample, std::vector<uint32_t>(size_t(samples), uint32_t(8 * GetSampleBytes()))));
-    fields.push_back(shorts(kCompression, {compression}));
-    fields.push_back(shorts(kPhotometric, {uint32_t(photometric)}));
-    fields.push_back(longs(kStripOffsets, offsets));
-    fields.push_back(shorts(kSamplesPerPixel, {uint32_t(samples)}));
-    fields.push_back(longs(kRowsPerStrip, {uint32_t(rowsPerStrip)}));
-    fields.push_back(longs(kStripByteCounts, counts));
-    fields.push_back(rational(kXResolution, GetResolutionX()));
-    fields.push_back(rational(kYResolution, GetResolutionY()));
-    fields.push_back(shorts(kPlanarConfig, {1}));
-    fields.push_back(shorts(kResolutionUnit, {2}));
-    if (photometric == 5) {
-        fields.push_back(shorts(kInkSet, {GetColorType() == HLColorTypes::kCMYK ? 1u : 2u}));
-        fields.push_back(shorts(kNumberOfInks, {uint32_t(samples)}));
-    }
-    if (!profileBytes.empty())
-        fields.push_back(Field{kICCProfile, kUndefined, uint32_t(profileBytes.size()), profileBytes});
-
-    const uint64_t directory = at;
-    uint64_t extra = directory + 2 + 12 * fields.size() + 4;
-    if (extra + profileBytes.size() + 64 * fields.size() + 8 * size_t(strips) > 0xFFFFFFF0u)
-        HLRaise(ArgErr, "image too large for a classic TIFF file", kSource, 311);
-    std::vector<uint8_t> tail;
-    HLStreamWriteShort(stream, uint16_t(fields.size()), kHLLittleEndian);
-    for (const Field& f : fields) {
-        HLStreamWriteShort(stream, f.tag, kHLLittleEndian);
-        HLStreamWriteShort(stream, f.type, kHLLittleEndian);
-        HLStreamWriteLong(stream, f.count, kHLLittleEndian);
-        if (f.values.size() <= 4) {
-            uint8_t inline4[4] = {};
-            std::copy(f.values.begin(), f.values.end(), inline4);
-            stream->Write(inline4, 4, nullptr);
-        } else {
-            HLStreamWriteLong(stream, uint32_t(extra + tail.size()), kHLLittleEndian);
-            tail.insert(tail.end(), f.values.begin(), f.values.end());
-            if (tail.size() & 1)
-                tail.push_back(0);
-        }
-    }
-    HLStreamWriteLong(stream, 0, kHLLittleEndian);
-    stream->Write(tail.data(), uint32_t(tail.size()), nullptr);
-    // The directory's offset goes into the header last.
-    stream->Seek(4, kHLSeekStart);
-    HLStreamWriteLong(stream, uint32_t(directory), kHLLittleEndian);
+    const bool flushed = TIFFFlush(tif) != 0;
+    Check(session, flushed, "TIFF directory not written", 480);
+    handle.Close();
+    Check(session, true, nullptr, 482);
+    file->Close();
 }

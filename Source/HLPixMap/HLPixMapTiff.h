@@ -1,8 +1,9 @@
-// Baseline TIFF images: 8- and 16-bit grey, RGB, CMYK and n-ink separated images in one image
-// file directory, chunky samples in strips, with the resolution and the embedded ICC profile.
-// The writer stores the strips uncompressed, PackBits or Deflate; the reader takes those three
-// codings in either byte order. Grey holds ink in the engine, so it is written MinIsWhite and a
-// MinIsBlack file is read inverted.
+// TIFF images through the system's libtiff: 8- and 16-bit grey, RGB, CMYK and n-ink separated
+// images in the first image file directory, with the resolution and the embedded ICC profile.
+// The writer stores chunky strips uncompressed, PackBits or Deflate; the reader takes strips or
+// tiles in any coding libtiff decodes. Grey holds ink in the engine, so it is written MinIsWhite
+// and a MinIsBlack file is read inverted. libtiff's messages never reach stderr: its errors
+// become FormatErr with libtiff's text, its warnings go to the pixel maps' debug channel.
 #pragma once
 #include <cstdint>
 
@@ -30,8 +31,9 @@ public:
     HL_DECLARE_CLASS(HLPixMapTiff, HLPixMap)
     ~HLPixMapTiff() override = default;
 
-    // Every count, offset and strip size of the file is checked against the file's length before
-    // the pixels are allocated; a damaged file raises FormatErr, an unsupported form UndefProc.
+    // Every strip's or tile's place is checked against the file's length, and the image's size
+    // against what its strips can hold, before the pixels are allocated; a damaged file raises
+    // FormatErr, an unsupported form UndefProc.
     void Read(const HLFileSpec& spec, HLProgress* progress) override;
     // 'GRAY', 'RGB ', 'CMYK' and the multi-colour types; any other colour type raises UndefProc.
     void Write(const HLFileSpec& spec, HLProgress* progress) override;

@@ -2,6 +2,7 @@
 // chart samples drawn as a grid of one-pixel patches.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "HLIO/HLBuffer.h"
@@ -9,6 +10,7 @@
 #include "HLMath/HLVector.h"
 
 class HLDataBase;
+class HLDefaultColorTrafo;
 class HLFileSpec;
 class HLMatrix;
 class HLPixMap;
@@ -57,6 +59,18 @@ void HLPixMapFillFromSamples(HLPixMap& map, const HLMatrix& samples, int32_t lay
 // A chart written as an image: the image class for the file, the samples drawn in a grid of the
 // given rows, written to the file. False, with nothing written, when no class exists for it.
 bool HLPixMapWriteChartImage(const HLMatrix& samples, int32_t rows, const HLFileSpec& spec);
+
+// Renders a printable chart into the map, which it allocates in the samples' colour type, from
+// the settings "Title", "Copyright", "Borders", "Height", "Patch-Width", "Patch-Height",
+// "Text-Height", "Label-Height", "Gap", "ChartID", "FirstRowNumber", "SeparatorH", "SeparatorV",
+// "Frame", "Labels", "HasBlackChannel" and "ziravLayout". Text is drawn with the bitmap font of
+// "ASCII-Table-8859-1.tif". A null map raises ArgErr.
+void HLPixMapRenderChart(HLPixMap* map, const HLMatrix& samples, const HLDataBase& settings);
+// The labels of the chart renderer: the letter code of a row in the alternative layout
+// (bijective base 52, 'A'-'Z' then 'a'-'z', empty below 1) and a column's label in the default
+// layout ('A'-'Z', then "2A" and on).
+std::string HLChartRowLetters(int64_t number);
+std::string HLChartColumnLabel(int64_t column);
 
 // Line filters of the pixel maps' resampling, blur and sharpening. Lines are integer samples of
 // one channel (8- or 16-bit values).
@@ -143,3 +157,19 @@ void HLPixMapConvert(HLPixMap& destination, HLPixMap& source, HLTrafo* trafo, HL
 // them); the destination gets 16-bit samples from a 16-bit source, else 8-bit ones, and sources of
 // other formats go row by row through 8-bit rectangles.
 void HLPixMapConvertPlanes(HLPixMap& destination, HLPixMap& source, HLTrafo* trafo, HLProgress* progress);
+// The strip-wise conversion: a source whose class streams on a file that allows it is read in
+// strips of its rows per step, a destination whose class streams is written row by row into the
+// file of spec (BeginWrite here; EndWrite, and EndRead of the source, are the caller's). Other
+// maps are converted in their storage. 16-bit sources give 16-bit results. Without a transform
+// the two colour types must be equal; a transform without planes of the depth raises UndefProc.
+void HLPixMapConvertStreamed(const HLFileSpec& spec, HLPixMap& destination, HLPixMap& source, HLTrafo* trafo,
+                             HLProgress* progress);
+// A converter from the map's colour type to the type, with one reference for the caller. The
+// channel settings of a multi-colour map's image resources describe its last channels: their
+// display colours become the converter's ink colours of those channels.
+HLDefaultColorTrafo* HLPixMapCreateColorTrafo(const HLPixMap& map, HLColorType type);
+// Converts the map in place to the colour type through a table of that converter; nothing when
+// it has the type. The extras, attributes and image resources stay and the profile goes; when
+// the channel count changes, the channel-name and channel-setting blocks of the resources go.
+// The flag is not used.
+void HLPixMapConvertColorType(HLPixMap& map, HLColorType type, int32_t flag, HLProgress* progress);

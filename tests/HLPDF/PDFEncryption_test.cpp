@@ -18,6 +18,7 @@
 #include "HLPDF/PDFEncryption.h"
 #include "HLPDF/PDFNames.h"
 #include "HLPDF/PDFObj.h"
+#include "HLPDF/PDFTestFiles.h"
 #include "HLSystem/Platform/HLPlatformSystem.h"
 #include "HLTools/HLDebug.h"
 
@@ -57,14 +58,7 @@ std::string PlainFile()
 
 std::string ReadFile(const std::string& path)
 {
-    std::string bytes;
-    if (FILE* in = std::fopen(path.c_str(), "rb")) {
-        char chunk[4096];
-        for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, in)) > 0;)
-            bytes.append(chunk, n);
-        std::fclose(in);
-    }
-    return bytes;
+    return PDFTestFiles::ReadBytes(path);
 }
 
 // The plain file encrypted by qpdf with the options (which end with "--"); empty on failure.

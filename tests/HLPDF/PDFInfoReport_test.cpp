@@ -548,6 +548,28 @@ TEST(PDFInfoReport, EmbeddedProfilesAreDescribedWithTheirColorSpace)
     EXPECT_NO_THROW(PDFInfo::ReportEmbeddedProfiles(nullptr, profiles));
 }
 
+TEST(PDFInfoReport, ReportListsTheProfilesOfICCBasedSpaces)
+{
+    const std::string rgb = ProfileBytes(HLICCSig("RGB "), "Test RGB");
+    Doc d;
+    d.OnePage("<< /ColorSpace << /A [/ICCBased 10 0 R] /B [/ICCBased 10 0 R] /C [/ICCBased 11 0 R] "
+              "/D [/ICCBased 12 0 R] >> >>");
+    d.Add(10, Stream("/N 3", rgb));
+    d.Add(11, Stream("/N 4", "no profile here"));
+    d.Add(12, Stream("/N 3 /Filter /FlateDecode", Deflated(ProfileBytes(HLICCSig("GRAY"), "Test Gray"))));
+    PDFInfo info;
+    info.Analyse(d.doc.GetPtr(), false);
+    HLReport report;
+    info.WriteReport(&report, 0);
+    EXPECT_EQ(List(report, "EmbeddedProfiles"), (std::vector<std::string>{"Test RGB (RGB)", "Test Gray (GRAY)"}));
+    EXPECT_EQ(info.GetBadProfiles().GetCount(), 1);
+    // A second report reads nothing again and lists the same.
+    HLReport again;
+    info.WriteReport(&again, 0);
+    EXPECT_EQ(List(again, "EmbeddedProfiles"), List(report, "EmbeddedProfiles"));
+    EXPECT_EQ(info.GetEmbeddedProfiles().GetCount(), 2);
+}
+
 // ---- overprint and transparency ----------------------------------------------------------------
 
 TEST(PDFInfoReport, OverprintAndTransparencyOfGraphicsStates)
@@ -690,12 +712,18 @@ TEST(PDFInfoReport, ObjectModelErrorsEndTheReportKeepingWhatWasWritten)
         {"shading type", "<< /Shading << /A << /ShadingType /Axial >> >> >>", "", 0, "NumberOfDeviceN"},
         {"image size", "<< /XObject << /I 20 0 R >> >>",
          Stream("/Subtype /Image /Width (wide) /Height 1 /ColorSpace /DeviceGray", "x"), 1, "HasTransparency"},
+        {"form length", "<< /XObject << /F 20 0 R >> >>", "", 1, "HasTransparency"},
     };
     for (const Case& c : cases) {
         Doc d;
         d.OnePage(c.resources);
         if (!c.extra.empty())
             d.Add(20, c.extra);
+        else {
+            // A form whose Length, changed after reading, is a name.
+            d.Add(20, Stream("/Subtype /Form", ""));
+            d.doc->GetObject(20).Set(PDFPredefinedName(kPDFName_Length), d.doc->ParseObject("/Long"));
+        }
         PDFInfo info;
         info.Analyse(d.doc.GetPtr(), false);
         HLReport report;
@@ -706,8 +734,3 @@ TEST(PDFInfoReport, ObjectModelErrorsEndTheReportKeepingWhatWasWritten)
 }
 
 } // namespace PDFInfoReportTest
-
-// The file-scope directive keeps this file out of the unity batches, so that its tests run after
-// the name-table tests: the page walk still keeps names in static storage, which a reset of the
-// name table leaves stale for every later test that walks pages.
-using namespace PDFInfoReportTest;

@@ -260,7 +260,7 @@ TEST(PDFInfo, SpotColorValuesAtFullTint)
 {
     const std::string cmykGold = "/A [/Separation /Gold /DeviceCMYK << /FunctionType 2 /Domain [0 1] /C0 [0 0 0 0]"
                                  " /C1 [0 0.2 1 0] /N 1 >>]";
-    const std::string labGold = "/B [/Separation /Gold /Lab << /FunctionType 2 /Domain [0 1] /C0 [100 0 0]"
+    const std::string labGold = "/B [/Separation /Gold [/Lab << /WhitePoint [0.9642 1 0.8249] >>] << /FunctionType 2 /Domain [0 1] /C0 [100 0 0]"
                                 " /C1 [70 10 60] /N 1 >>]";
     struct Case { std::string spaces; HLColorType preferred; HLColorType type; std::vector<double> values; };
     const Case cases[] = {
@@ -369,8 +369,8 @@ TEST(PDFInfo, SpotColoursOfAnOpenedFile)
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
         "<< /Type /Page /Parent 2 0 R /Resources << /ColorSpace << /G 4 0 R /S 5 0 R >> >> >>",
-        "[/Separation /Gold /Lab << /FunctionType 2 /Domain [0 1] /C0 [100 0 0] /C1 [70 10 60] /N 1 >>]",
-        "[/Separation /Silver /Lab << /FunctionType 2 /Domain [0 1] /C0 [100 0 0] /C1 [80 0 0] /N 1 >>]",
+        "[/Separation /Gold [/Lab << /WhitePoint [0.9642 1 0.8249] >>] << /FunctionType 2 /Domain [0 1] /C0 [100 0 0] /C1 [70 10 60] /N 1 >>]",
+        "[/Separation /Silver [/Lab << /WhitePoint [0.9642 1 0.8249] >>] << /FunctionType 2 /Domain [0 1] /C0 [100 0 0] /C1 [80 0 0] /N 1 >>]",
     });
     HLObjectPtr<PDFDoc> doc(new PDFDoc, true);
     doc->Open(new HLBuffer(file.data(), static_cast<uint32_t>(file.size())), true, false, false);

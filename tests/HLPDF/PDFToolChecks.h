@@ -1,5 +1,5 @@
-// Runs the independent PDF readers (qpdf, pdfinfo) on files the tests write, and gives each test
-// its own temporary folder.
+// The checks of the files the tests write by the independent PDF readers, deflated fixtures,
+// and a temporary folder of its own for each test.
 #pragma once
 #include <cstdio>
 #include <cstdlib>
@@ -12,23 +12,15 @@
 #include "HLCore/HLTemplates.h"
 #include "HLIO/HLBuffer.h"
 #include "HLPDF/PDFDoc.h"
+#include "PDFExternalTools.h"
 
 namespace PDFToolChecks {
 
-// The tool's output (standard output only) and whether it ended with 0.
+// The tool's standard output only (binary stream data stays clean of messages); ok tells
+// whether it ended with 0.
 inline std::string RunTool(const std::string& command, bool* ok)
 {
-    std::string output;
-    FILE* tool = popen((command + " 2>/dev/null").c_str(), "r");
-    if (!tool) {
-        *ok = false;
-        return output;
-    }
-    char chunk[4096];
-    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, tool)) > 0;)
-        output.append(chunk, n);
-    *ok = pclose(tool) == 0;
-    return output;
+    return PDFExternalTools::RunTool("(" + command + ") 2>/dev/null", *ok);
 }
 
 // zlib's deflation of the bytes, as a FlateDecode stream holds them.
@@ -79,7 +71,7 @@ inline void SaveTo(PDFDoc& doc, const std::string& path)
 inline std::string QpdfProblems(const std::string& path)
 {
     bool ok = false;
-    const std::string output = RunTool("qpdf --check '" + path + "' 2>&1", &ok);
+    const std::string output = PDFExternalTools::RunTool("qpdf --check '" + path + "'", ok);
     if (ok && output.find("No syntax or stream encoding errors found") != std::string::npos &&
         output.find("WARNING") == std::string::npos)
         return "";

@@ -19,48 +19,20 @@
 #include "HLIO/HLFileSpec.h"
 #include "HLPixMap/HLPhotoShopImageResource.h"
 #include "HLPixMap/HLPixMapPSD.h"
+#include "HLPixMapTestClasses.h"
 #include "HLTestSupport.h"
 #include "HLTools/HLModuleMgr.h"
 
 namespace {
 
 using namespace HLColorTypes;
-using Bytes = std::vector<uint8_t>;
+using HLPixMapTest::Bytes;
 
-std::string TempPath(const char* name)
-{
-    return ::testing::TempDir() + "hlpsd_" + std::to_string(::getpid()) + "_" + name;
-}
-
-Bytes FileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void PutFile(const std::string& path, const Bytes& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
-Bytes AllBytes(HLPixMap& map)
-{
-    const uint8_t* p = map.GetAllData();
-    Bytes bytes(p, p + map.GetImageBytes());
-    map.Unlock();
-    return bytes;
-}
-
-// A map whose bytes follow a pattern that has runs and literals.
-void FillPattern(HLPixMap& map, int32_t width, int32_t height, HLColorType type, int32_t format)
-{
-    map.Allocate(width, height, type, format, 0, 0);
-    uint8_t* p = map.GetAllDataWrite();
-    for (int64_t i = 0; i < map.GetImageBytes(); ++i)
-        p[i] = static_cast<uint8_t>((i / 7) % 3 == 0 ? 200 : (i * 37 + i / 50) & 0xFF);
-    map.Unlock();
-}
+using HLPixMapTest::AllBytes;
+using HLPixMapTest::FileBytes;
+using HLPixMapTest::FillPattern;
+using HLPixMapTest::PutFile;
+using HLPixMapTest::TempPath;
 
 // The big-endian bytes of a document, built field by field.
 struct Doc

@@ -1,11 +1,19 @@
 // An image class for the tests, registered under the module names of the image classes: it
 // "reads" a pattern of bytes of a set size, optionally strip by strip, and remembers what it
 // was asked to write. The registry guard puts the process-wide registry back when it goes.
+// Also the file helpers of the image-class tests: temporary names, file bytes, whole-map bytes.
 #pragma once
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <utility>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "HLColor/HLColors.h"
 #include "HLIO/HLFileSpec.h"
@@ -13,6 +21,47 @@
 #include "HLTools/HLModuleMgr.h"
 
 namespace HLPixMapTest {
+
+using Bytes = std::vector<uint8_t>;
+
+// A name in the test's temporary folder that holds the process id, so that builds running the
+// same tests at once do not meet.
+inline std::string TempPath(const char* name)
+{
+    return ::testing::TempDir() + "hlpixmap_" + std::to_string(::getpid()) + "_" + name;
+}
+
+inline Bytes FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void PutFile(const std::string& path, const Bytes& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// Every byte of the image data.
+inline Bytes AllBytes(HLPixMap& map)
+{
+    const uint8_t* p = map.GetAllData();
+    Bytes bytes(p, p + map.GetImageBytes());
+    map.Unlock();
+    return bytes;
+}
+
+// Allocates the map and fills it with bytes that have runs and literals and every value, so that
+// each coding of the file classes has work to do.
+inline void FillPattern(HLPixMap& map, int32_t width, int32_t height, HLColorType type, int32_t format)
+{
+    map.Allocate(width, height, type, format, 0, 0);
+    uint8_t* p = map.GetAllDataWrite();
+    for (int64_t i = 0; i < map.GetImageBytes(); ++i)
+        p[i] = static_cast<uint8_t>((i / 7) % 3 == 0 ? 200 : (i * 37 + i / 50) & 0xFF);
+    map.Unlock();
+}
 
 // The byte at an offset of the image data the test class reads.
 inline uint8_t PatternByte(uint64_t offset)
@@ -33,6 +82,10 @@ struct TestImageState
     int32_t writtenWidth = -1;
     int32_t writtenHeight = -1;
     std::vector<HLVector> writtenPixels;
+    // What a streamed write received: the file begun, the strips and their bytes in order.
+    int32_t beganWrites = 0;
+    std::vector<std::pair<int32_t, int32_t>> writtenRows;
+    std::vector<uint8_t> writtenBytes;
 };
 
 inline TestImageState& State()
@@ -72,6 +125,13 @@ public:
         const uint64_t start = uint64_t(GetRowOffset(firstRow));
         for (uint64_t i = 0; i < uint64_t(rowCount) * uint64_t(GetRowBytes()); ++i)
             buffer[i] = PatternByte(start + i);
+    }
+    void BeginWrite(const HLFileSpec&) override { ++State().beganWrites; }
+    void WriteRows(const uint8_t* buffer, int32_t firstRow, int32_t rowCount) override
+    {
+        State().writtenRows.emplace_back(firstRow, rowCount);
+        State().writtenBytes.insert(State().writtenBytes.end(), buffer,
+                                    buffer + uint64_t(rowCount) * uint64_t(GetRowBytes()));
     }
     void Write(const HLFileSpec&, HLProgress*) override
     {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -13,42 +15,19 @@
 #include "HLIO/HLFileSpec.h"
 #include "HLIO/HLScratchFolder.h"
 #include "HLPixMap/HLPixMapTiff.h"
+#include "HLTools/HLDebug.h"
+#include "HLPixMapTestClasses.h"
 #include "HLTestSupport.h"
 
 namespace {
 
 using namespace HLColorTypes;
-using Bytes = std::vector<uint8_t>;
+using HLPixMapTest::Bytes;
 
-Bytes TiffFileBytes(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void TiffPutFile(const std::string& path, const Bytes& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
-Bytes TiffPixels(HLPixMap& map)
-{
-    const uint8_t* p = map.GetAllData();
-    Bytes bytes(p, p + map.GetImageBytes());
-    map.Unlock();
-    return bytes;
-}
-
-// Runs, literals and every byte value, so that each coding has work to do.
-void TiffPattern(HLPixMap& map, int32_t width, int32_t height, HLColorType type, int32_t format)
-{
-    map.Allocate(width, height, type, format, 0, 0);
-    uint8_t* p = map.GetAllDataWrite();
-    for (int64_t i = 0; i < map.GetImageBytes(); ++i)
-        p[i] = static_cast<uint8_t>((i / 5) % 3 == 0 ? 17 : (i * 37 + i / 61) & 0xFF);
-    map.Unlock();
-}
+using HLPixMapTest::AllBytes;
+using HLPixMapTest::FileBytes;
+using HLPixMapTest::FillPattern;
+using HLPixMapTest::PutFile;
 
 // A little-endian file of one directory; entries are (tag, type, count, value or offset).
 struct TiffBuilder
@@ -108,7 +87,7 @@ TEST(HLPixMapTiff, WrittenImagesReadBackWithResolutionAndProfile)
                      std::to_string(c.compression));
         HLPixMapTiff map;
         // Tall enough for several strips.
-        TiffPattern(map, 97, 300, c.type, c.format);
+        FillPattern(map, 97, 300, c.type, c.format);
         map.SetResolutionX(300);
         map.SetResolutionY(300);
         map.SetCompression(c.compression);
@@ -127,10 +106,17 @@ TEST(HLPixMapTiff, WrittenImagesReadBackWithResolutionAndProfile)
         EXPECT_EQ(back.GetHeight(), 300);
         EXPECT_DOUBLE_EQ(back.GetResolutionX(), 300);
         EXPECT_DOUBLE_EQ(back.GetResolutionY(), 300);
-        EXPECT_TRUE(TiffPixels(back) == TiffPixels(map));
+        EXPECT_TRUE(AllBytes(back) == AllBytes(map));
         ASSERT_NE(back.GetProfile(true), nullptr);
         EXPECT_EQ(back.GetProfile(true)->GetHeader()->colorSpace, HLFourCharCode(c.space));
     }
+    // A folder that is not there: the file layer's error, before libtiff is asked.
+    HLPixMapTiff small;
+    FillPattern(small, 3, 3, kRGB, 1);
+    const HLError unwritable =
+        Raised([&] { small.Write(HLFileSpec(scratch.Path("no/such/folder/x.tif").c_str()), nullptr); });
+    EXPECT_NE(unwritable.GetCode(), FormatErr);
+    EXPECT_NE(unwritable.GetCode(), 0);
     HLPixMapTiff lab;
     lab.Allocate(2, 2, kLab, 1, 0, 0);
     EXPECT_EQ(Raised([&] { lab.Write(HLFileSpec(scratch.Path("lab.tif").c_str()), nullptr); }).GetCode(),
@@ -143,21 +129,21 @@ TEST(HLPixMapTiff, GreyIsInkAndMinIsBlackReadsInverted)
     const Bytes data{0, 10, 200, 255, 1, 2};
     const std::string path = scratch.Path("grey.tif");
     for (uint32_t photometric : {0u, 1u}) {
-        TiffPutFile(path, GreyFile(3, 2, photometric, data, 6));
+        PutFile(path, GreyFile(3, 2, photometric, data, 6));
         HLPixMapTiff map;
         map.Read(HLFileSpec(path.c_str()), nullptr);
         Bytes expected = data;
         if (photometric == 1)
             for (uint8_t& v : expected)
                 v = uint8_t(255 - v);
-        EXPECT_TRUE(TiffPixels(map) == expected) << photometric;
+        EXPECT_TRUE(AllBytes(map) == expected) << photometric;
         EXPECT_DOUBLE_EQ(map.GetResolutionX(), 72);
     }
     // The writer stores grey as MinIsWhite: the photometric field holds 0.
     HLPixMapTiff map;
-    TiffPattern(map, 4, 4, kGray, 1);
+    FillPattern(map, 4, 4, kGray, 1);
     map.Write(HLFileSpec(path.c_str()), nullptr);
-    Bytes written = TiffFileBytes(path);
+    Bytes written = FileBytes(path);
     uint32_t ifd = written[4] | written[5] << 8 | written[6] << 16 | uint32_t(written[7]) << 24;
     ASSERT_LT(ifd + 2, written.size());
     bool found = false;
@@ -176,36 +162,54 @@ TEST(HLPixMapTiff, HostileFilesRaiseFormatErrors)
     HLScratchFolder scratch;
     const std::string path = scratch.Path("bad.tif");
     // 60000 x 60000 pixels claimed with one strip of six bytes: refused before allocating.
-    TiffPutFile(path, GreyFile(60000, 60000, 0, Bytes(6, 1), 6));
+    PutFile(path, GreyFile(60000, 60000, 0, Bytes(6, 1), 6));
     HLPixMapTiff map;
-    EXPECT_EQ(Raised([&] { map.Read(HLFileSpec(path.c_str()), nullptr); }).GetCode(), FormatErr);
+    const HLError huge = Raised([&] { map.Read(HLFileSpec(path.c_str()), nullptr); });
+    EXPECT_EQ(huge.GetCode(), FormatErr);
     EXPECT_EQ(map.GetWidth(), 0);
+    // The same claim with coded strips is checked against the decoders' bound of their bytes.
+    for (uint32_t compression : {8u, 32773u, 32946u}) {
+        Bytes file = GreyFile(60000, 60000, 0, Bytes(6, 1), 6);
+        // The compression entry (the fourth) holds its value inline.
+        const size_t value = 8 + 2 + 12 * 3 + 8;
+        file[value] = uint8_t(compression);
+        file[value + 1] = uint8_t(compression >> 8);
+        PutFile(path, file);
+        const HLError error = Raised([&] { map.Read(HLFileSpec(path.c_str()), nullptr); });
+        EXPECT_EQ(error.GetCode(), FormatErr) << compression;
+        EXPECT_NE(std::string(error.GetDetail()).find("strips can hold"), std::string::npos) << error.GetDetail();
+        EXPECT_EQ(map.GetWidth(), 0);
+    }
+    // A file that is not there raises the file layer's error, not a format error.
+    const HLError missing = Raised([&] { map.Read(HLFileSpec(scratch.Path("missing.tif").c_str()), nullptr); });
+    EXPECT_NE(missing.GetCode(), FormatErr);
+    EXPECT_NE(missing.GetCode(), 0);
     // A strip byte count beyond the end of the file, and a directory offset beyond it.
-    TiffPutFile(path, GreyFile(3, 2, 0, Bytes(6, 1), 600));
+    PutFile(path, GreyFile(3, 2, 0, Bytes(6, 1), 600));
     EXPECT_EQ(Raised([&] { map.Read(HLFileSpec(path.c_str()), nullptr); }).GetCode(), FormatErr);
-    TiffPutFile(path, Bytes{'I', 'I', 42, 0, 0xFF, 0xFF, 0, 0});
+    PutFile(path, Bytes{'I', 'I', 42, 0, 0xFF, 0xFF, 0, 0});
     EXPECT_EQ(Raised([&] { map.Read(HLFileSpec(path.c_str()), nullptr); }).GetCode(), FormatErr);
-    TiffPutFile(path, Bytes{'X', 'X', 42, 0, 8, 0, 0, 0});
+    PutFile(path, Bytes{'X', 'X', 42, 0, 8, 0, 0, 0});
     EXPECT_EQ(Raised([&] { map.Read(HLFileSpec(path.c_str()), nullptr); }).GetCode(), FormatErr);
 
     // Every truncation and a sweep of overwritten bytes of valid files, each coding: data or an
     // engine error, nothing else.
     for (int32_t compression : {0, 1, 2}) {
         HLPixMapTiff good;
-        TiffPattern(good, 9, 7, kRGB, 2);
+        FillPattern(good, 9, 7, kRGB, 2);
         good.SetCompression(compression);
         const std::string goodPath = scratch.Path("good.tif");
         good.Write(HLFileSpec(goodPath.c_str()), nullptr);
-        const Bytes original = TiffFileBytes(goodPath);
+        const Bytes original = FileBytes(goodPath);
         for (size_t cut = 0; cut < original.size(); cut += 17) {
-            TiffPutFile(path, Bytes(original.begin(), original.begin() + long(cut)));
+            PutFile(path, Bytes(original.begin(), original.begin() + long(cut)));
             HLPixMapTiff back;
             EXPECT_NE(Raised([&] { back.Read(HLFileSpec(path.c_str()), nullptr); }).GetCode(), 0) << cut;
         }
         for (size_t at = 0; at < original.size(); at += 13) {
             Bytes damaged = original;
             damaged[at] ^= 0xA5;
-            TiffPutFile(path, damaged);
+            PutFile(path, damaged);
             HLPixMapTiff back;
             try {
                 back.Read(HLFileSpec(path.c_str()), nullptr);
@@ -213,6 +217,144 @@ TEST(HLPixMapTiff, HostileFilesRaiseFormatErrors)
             }
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+std::string TiffToolOutput(const std::string& command)
+{
+    std::string text;
+    if (FILE* tool = popen((command + " 2>/dev/null").c_str(), "r")) {
+        char buffer[4096];
+        size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, tool)) > 0)
+            text.append(buffer, n);
+        pclose(tool);
+    }
+    return text;
+}
+
+bool HaveImageMagick()
+{
+    return std::system("command -v identify >/dev/null 2>&1 && command -v convert >/dev/null 2>&1") == 0;
+}
+
+// ImageMagick, an independent reader, finds the size, depth, colour space and resolution the
+// engine wrote.
+TEST(HLPixMapTiff, IdentifyReportsWhatWasWritten)
+{
+    if (!HaveImageMagick())
+        GTEST_SKIP() << "ImageMagick is not installed";
+    HLScratchFolder scratch;
+    struct Case {
+        HLColorType type;
+        int32_t format;
+        int32_t compression;
+        const char* expected;
+    } cases[] = {
+        {kGray, 1, 0, "37 23 8 Gray 300 200 PixelsPerInch"},
+        {kGray, 2, 1, "37 23 16 Gray 300 200 PixelsPerInch"},
+        {kRGB, 1, 2, "37 23 8 sRGB 300 200 PixelsPerInch"},
+        {kRGB, 2, 1, "37 23 16 sRGB 300 200 PixelsPerInch"},
+        {kCMYK, 1, 0, "37 23 8 CMYK 300 200 PixelsPerInch"},
+        {kCMYK, 2, 2, "37 23 16 CMYK 300 200 PixelsPerInch"},
+        // ImageMagick names every separated image CMYK.
+        {HLColorTypeForInks(6), 1, 1, "37 23 8 CMYK 300 200 PixelsPerInch"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        HLPixMapTiff map;
+        FillPattern(map, 37, 23, c.type, c.format);
+        map.SetResolutionX(300);
+        map.SetResolutionY(200);
+        map.SetCompression(c.compression);
+        const std::string path = scratch.Path("identify.tif");
+        map.Write(HLFileSpec(path.c_str()), nullptr);
+        EXPECT_EQ(TiffToolOutput("identify -format '%w %h %z %[colorspace] %x %y %U' '" + path + "'"), c.expected);
+    }
+}
+
+// Files ImageMagick writes in forms the engine's writer does not make (LZW, tiles, MinIsBlack
+// grey, big-endian) read as ImageMagick itself decodes them.
+TEST(HLPixMapTiff, ReadsWhatLibtiffDecodes)
+{
+    if (!HaveImageMagick())
+        GTEST_SKIP() << "ImageMagick is not installed";
+    HLScratchFolder scratch;
+    const std::string path = scratch.Path("foreign.tif");
+    const std::string raw = scratch.Path("foreign.raw");
+    struct Case {
+        const char* options;
+        HLColorType type;
+        const char* rawKind;
+        bool inverted;
+        int32_t depth;
+    } cases[] = {
+        {"-compress LZW", kRGB, "rgb", false, 8},
+        {"-compress LZW -define tiff:tile-geometry=16x16", kRGB, "rgb", false, 8},
+        {"-colorspace Gray -compress Zip -define tiff:endian=msb", kGray, "gray", true, 8},
+        {"-colorspace CMYK -compress None -define tiff:rows-per-strip=3", kCMYK, "cmyk", false, 8},
+        {"-compress LZW -define tiff:endian=msb -define tiff:predictor=2", kRGB, "rgb", false, 16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        const std::string depth = std::to_string(c.depth);
+        ASSERT_EQ(std::system(("convert -size 41x27 gradient:red-blue -depth " + depth + " " + c.options + " '" +
+                               path + "' 2>/dev/null").c_str()),
+                  0);
+        // The raw samples as the pixel map holds them: 16-bit ones little-endian.
+        ASSERT_EQ(std::system(("convert '" + path + "' -depth " + depth + " -endian LSB " + c.rawKind + ":'" + raw +
+                               "' 2>/dev/null").c_str()),
+                  0);
+        Bytes expected = FileBytes(raw);
+        if (c.inverted)
+            for (uint8_t& v : expected)
+                v = uint8_t(255 - v);
+        HLPixMapTiff map;
+        map.Read(HLFileSpec(path.c_str()), nullptr);
+        EXPECT_EQ(map.GetColorType(), c.type);
+        EXPECT_EQ(map.GetFormat(), c.depth / 8);
+        EXPECT_EQ(map.GetWidth(), 41);
+        EXPECT_EQ(map.GetHeight(), 27);
+        EXPECT_TRUE(AllBytes(map) == expected);
+    }
+}
+
+// libtiff's own messages: an error is raised with libtiff's text and nothing reaches stderr; a
+// warning goes to the pixel maps' debug channel.
+TEST(HLPixMapTiff, LibtiffMessagesBecomeErrorsAndDebugOutput)
+{
+    HLScratchFolder scratch;
+    const std::string path = scratch.Path("messages.tif");
+    PutFile(path, Bytes{'I', 'I', 44, 0, 8, 0, 0, 0, 0, 0, 0, 0});
+    HLPixMapTiff map;
+    ::testing::internal::CaptureStderr();
+    const HLError error = Raised([&] { map.Read(HLFileSpec(path.c_str()), nullptr); });
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(error.GetCode(), FormatErr);
+    // libtiff names the version it expected.
+    EXPECT_NE(std::string(error.GetDetail()).find("version"), std::string::npos) << error.GetDetail();
+
+    // A tag libtiff does not know draws a warning; the image still reads.
+    TiffBuilder b;
+    b.entries = {{256, 4, 1, 2}, {257, 4, 1, 1}, {258, 3, 1, 8},  {259, 3, 1, 1},     {262, 3, 1, 0},
+                 {273, 4, 1, 0}, {277, 3, 1, 1}, {278, 4, 1, 1}, {279, 4, 1, 2}, {65000, 3, 1, 7}};
+    b.entries[5][3] = b.DataOffset();
+    PutFile(path, b.Finish(Bytes{3, 4}));
+    const std::string log = scratch.Path("channel8.txt");
+    const bool wasOn = HLDebugIsChannelOn(8);
+    HLDebugSetChannelFile(8, HLString(log.c_str()));
+    HLDebugSetChannelOn(8, true);
+    ::testing::internal::CaptureStderr();
+    map.Read(HLFileSpec(path.c_str()), nullptr);
+    const std::string stderrText = ::testing::internal::GetCapturedStderr();
+    HLDebugSetChannelOn(8, wasOn);
+    HLDebugSetChannelFile(8, HLString());
+    EXPECT_EQ(stderrText, "");
+    EXPECT_TRUE(AllBytes(map) == (Bytes{3, 4}));
+    EXPECT_NE(HLScratchFolder::Read(log).find("65000"), std::string::npos) << HLScratchFolder::Read(log);
 }
 
 }  // namespace

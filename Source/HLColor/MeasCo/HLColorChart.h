@@ -160,7 +160,8 @@ public:
     void ReadSwatches(const HLFileSpec& spec);
     // Type 0 writes the main measured data; all writes every matrix.
     void WriteSwatches(const HLFileSpec& spec, HLColorType type, bool all) const;
-    // UndefProc until the PDF document reader exists.
+    // The charts of the output intents' spectral data merged into one (extension "cxf"), or,
+    // without such data, one colour per spot colour of the document.
     void ReadPDF(const HLFileSpec& spec);
 
 private:
@@ -171,11 +172,30 @@ private:
     void TakeCxFSelection();
 
     HLObjectPtr<HLCxFReader> cxfSource_;
+
+    friend HLArray<HLObjectPtr<HLColorChart>> HLReadPDFSpectralCharts(const HLFileSpec& spec);
 };
 
-// One chart per colour specification of a PDF file's spectral output-intent data; UndefProc until
-// the PDF document reader exists.
+// One chart per colour specification of the CxF3 texts in a PDF file's spectral output-intent
+// data, each keeping its CxF3 source, named after the file, the specification's Name and Model
+// and the spot inks; empty when the file holds no such data.
 HLArray<HLObjectPtr<HLColorChart>> HLReadPDFSpectralCharts(const HLFileSpec& spec);
+
+// A text from a document made fit for a part of a chart's file name: HLMakeFileNameSafe, and
+// every other control character becomes "_" as well.
+HLString HLMakeChartFileNamePart(const HLString& text);
+
+// Charts read from PDF files. The PDF code sits above the charts and connects these at load:
+// spectral gives the decoded texts of the SpectralData entries of every output intent, in
+// document order; spots gives the document's spot-colour names with their colours at full tint,
+// in 'Lab ' where a colour space gives it, else in the type its tint transform ends in. Both
+// raise the PDF errors of the file, a document that needs a password among them.
+struct HLChartPDFHandlers
+{
+    void (*spectral)(const HLFileSpec& spec, HLArray<HLString>& texts);
+    void (*spots)(const HLFileSpec& spec, HLArray<HLString>& names, HLArray<HLVector>& colors);
+};
+void HLConnectChartPDF(const HLChartPDFHandlers& handlers);
 
 // Charts read from and written as ICC profiles. The profile code sits above the charts and
 // connects these at load: read fills the chart with a named-colour profile's colours, or gives

@@ -10,6 +10,7 @@
 #include "HLCore/HLError.h"
 #include "HLIO/HLBuffer.h"
 #include "HLIO/HLFile.h"
+#include "HLIO/HLFileSpecBuilder.h"
 #include "HLColor/HLPhotoShopImageResource.h"
 #include "HLIO/HLGlobalData.h"
 
@@ -22,6 +23,15 @@ void RequireProfiles(bool connected)
 {
     if (!connected)
         HLRaise(UndefProc, "the profile code is not connected to the charts", HLColorChart::kSource, 0);
+}
+
+// The PDF code, above the charts, connects these at load.
+constinit HLChartPDFHandlers gPDFHandlers = {nullptr, nullptr};
+
+void RequirePDF(bool connected)
+{
+    if (!connected)
+        HLRaise(UndefProc, "PDF documents are not supported", HLColorChart::kSource, 1800);
 }
 
 constexpr const char* kSource = HLColorChart::kSource;
@@ -179,13 +189,100 @@ void HLColorChart::WriteSwatches(const HLFileSpec& spec, HLColorType type, bool 
 
 // ---- PDF files ----
 
-HLArray<HLObjectPtr<HLColorChart>> HLReadPDFSpectralCharts(const HLFileSpec&)
+void HLConnectChartPDF(const HLChartPDFHandlers& handlers)
 {
-    HLRaise(UndefProc, "PDF documents are not supported", HLColorChartSourcesLocal::kSource, 1800);
+    HLColorChartSourcesLocal::gPDFHandlers = handlers;
+}
+
+HLString HLMakeChartFileNamePart(const HLString& text)
+{
+    HLString safe = HLMakeFileNameSafe(text);
+    for (int32_t i = 0, n = safe.GetLength(); i < n; ++i) {
+        const auto c = static_cast<unsigned char>(safe[i]);
+        if (c < 0x20 || c == 0x7f)
+            safe.GetCharRef(i) = '_';
+    }
+    return safe;
+}
+
+HLArray<HLObjectPtr<HLColorChart>> HLReadPDFSpectralCharts(const HLFileSpec& spec)
+{
+    using namespace HLColorChartSourcesLocal;
+    RequirePDF(gPDFHandlers.spectral != nullptr);
+    HLArray<HLString> texts;
+    gPDFHandlers.spectral(spec, texts);
+    HLArray<HLObjectPtr<HLColorChart>> charts;
+    for (int32_t t = 0, tn = texts.GetCount(); t < tn; ++t) {
+        HLCxFReader reader;
+        reader.LoadFromText(texts.GetAt(t), true);
+        // The spot inks name every chart of the document.
+        HLString inks;
+        if (const HLDataBase* spotInks = reader.GetDataBase().FindSubDataBase(".CxF/SpotInk"))
+            for (int32_t k = 0, kn = spotInks->GetCount(); k < kn; ++k)
+                inks += "_" + HLMakeChartFileNamePart(spotInks->GetKeyAt(k));
+        // A document without objects lists no colour specification.
+        for (int32_t j = 0, jn = reader.HasObjects() ? reader.GetColorSpecTypeCount() : 0; j < jn; ++j) {
+            HLDataBase type;
+            type.FromText(reader.GetColorSpecType(j));
+            HLString name = spec.GetBaseName();
+            for (const char* key : {"Name", "Model"}) {
+                HLString part = type.GetString(key, HLString());
+                if (!part.IsEmpty())
+                    name += "-" + HLMakeChartFileNamePart(part);
+            }
+            HLFileSpec named(spec);
+            named.SetBaseName(name + inks);
+            reader.SelectColorSpecTypeAt(j);
+            HLObjectPtr<HLColorChart> chart(new HLColorChart(), true);
+            HLArray<HLMatrix> data = reader.GetData();
+            for (int32_t m = 0, mn = data.GetCount(); m < mn; ++m)
+                chart->AppendData(data.GetAt(m));
+            chart->MergeKeywords(&reader.GetDataBase());
+            chart->SetFileSpec(named);
+            chart->cxfSource_.Set(new HLCxFReader(reader), true);
+            charts.Add(chart);
+        }
+    }
+    return charts;
 }
 
 void HLColorChart::ReadPDF(const HLFileSpec& spec)
 {
-    // Spectral output intents first, then the document's spot colours: both need the PDF reader.
-    HLReadPDFSpectralCharts(spec);
+    using namespace HLColorChartSourcesLocal;
+    using namespace HLColorTypes;
+    HLArray<HLObjectPtr<HLColorChart>> charts = HLReadPDFSpectralCharts(spec);
+    if (charts.GetCount() > 0) {
+        const HLColorChart& first = *charts.GetAt(0);
+        data_ = first.data_;
+        keywords_.Set(new HLDataBase(*first.keywords_), true);
+        cxfSource_ = first.cxfSource_;
+        for (int32_t i = 1, n = charts.GetCount(); i < n; ++i)
+            AppendChart(*charts.GetAt(i), 1);
+        spec_ = spec;
+        spec_.SetExtension("cxf");
+        return;
+    }
+    cxfSource_.Release();
+    RequirePDF(gPDFHandlers.spots != nullptr);
+    HLArray<HLString> names;
+    HLArray<HLVector> colors;
+    gPDFHandlers.spots(spec, names, colors);
+    const int32_t count = names.GetCount();
+    // One type when every colour has it, else 'Lab '.
+    HLColorType type = count > 0 ? colors.GetAt(0).GetColorType() : kLab;
+    for (int32_t i = 1; i < count; ++i)
+        if (colors.GetAt(i).GetColorType() != type)
+            type = kLab;
+    if (type == 0)
+        type = kLab;
+    HLMatrix matrix(HLColorTypeChannels(type), count, type);
+    for (int32_t i = 0; i < count; ++i) {
+        const HLVector& color = colors.GetAt(i);
+        matrix.SetCol(i, HLColorConvert(type, color));
+        HLString name = names.GetAt(i);
+        if (color.GetColorType() != type)
+            name += "[" + HLColorSpaceName(color.GetColorType()) + "]";
+        SetSampleValue(kHLSampleName, i, name);
+    }
+    AddData(matrix, false);
 }

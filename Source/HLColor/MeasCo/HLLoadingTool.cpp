@@ -130,13 +130,7 @@ bool MeasCoLoad::IsReady() const
 
 HLString MeasCoLoad::SafeChartName(const HLString& text)
 {
-    const HLString named = HLMakeFileNameSafe(text);
-    HLString safe;
-    for (int32_t i = 0, n = named.GetLength(); i < n; ++i) {
-        const auto c = static_cast<unsigned char>(named[i]);
-        safe += c < 0x20 || c == 0x7f || c == '/' || c == '\\' ? '_' : named[i];
-    }
-    return safe;
+    return HLMakeChartFileNamePart(text);
 }
 
 MeasCoData MeasCoLoad::Apply(const MeasCoData& data, HLProgress* progress)
