@@ -26,7 +26,7 @@ using HLColorTypes::kGray;
 using HLColorTypes::kRGB;
 using HLColorTypes::kXYZ;
 
-constexpr const char* kSource = "Source/HLPDF/PDFTools";
+constexpr const char* kMakersSource = "Source/HLPDF/PDFTools";
 
 std::atomic<PDFGrayProfileConversion> gGrayConversion{nullptr};
 
@@ -173,14 +173,14 @@ PDFObj ProfileReference(PDFDoc* doc, HLProfileFileSpec& spec, HLICCProfile* prof
 
 // The three values of an array entry, or the default when the entry is absent or null.
 // The entry of the dictionary, null when absent or when there is no dictionary.
-PDFObj Entry(const PDFObj& dict, int32_t key)
+PDFObj DictEntry(const PDFObj& dict, int32_t key)
 {
     return dict.GetKind() == kPDFDictionary ? dict.Get(PDFPredefinedName(key)).Resolve() : PDFObj();
 }
 
 HLVector Triple(const PDFObj& dict, int32_t key, HLColorType type, const HLVector& fallback)
 {
-    const PDFObj value = Entry(dict, key);
+    const PDFObj value = DictEntry(dict, key);
     if (value.IsNull())
         return fallback;
     HLVector out(3, type);
@@ -243,7 +243,7 @@ PDFObj PDFMakeICCBasedColorSpace(PDFDoc* doc, HLProfileFileSpec& spec, HLColorTy
     using namespace PDFColorSpaceMakersLocal;
     // Without a document nothing could own what is made: refused like the profile objects.
     if (!doc)
-        HLRaise(ArgErr, nullptr, kSource, 865);
+        HLRaise(ArgErr, nullptr, kMakersSource, 865);
     HLObjectPtr<HLICCProfile> profile = ProfileOf(spec);
     if (!profile.IsValid() || profile->GetDeviceClass() == HLICCSig("link"))
         return PDFObj();
@@ -268,7 +268,7 @@ PDFObj PDFMakeICCProfileObject(PDFDoc* doc, HLProfileFileSpec& spec)
 {
     using namespace PDFColorSpaceMakersLocal;
     if (!doc)
-        HLRaise(ArgErr, nullptr, kSource, 865);
+        HLRaise(ArgErr, nullptr, kMakersSource, 865);
     HLObjectPtr<HLICCProfile> profile = ProfileOf(spec);
     if (!profile.IsValid())
         return PDFObj();
@@ -291,7 +291,7 @@ HLICCProfileMntr* PDFMakeCalRGBProfile(const PDFObj& calRGB)
     using namespace PDFColorSpaceMakersLocal;
     const PDFObj dict = CalibratedDict(calRGB);
     HLVector red = Primary(0), green = Primary(1), blue = Primary(2);
-    const PDFObj matrix = Entry(dict, kPDFName_Matrix);
+    const PDFObj matrix = DictEntry(dict, kPDFName_Matrix);
     if (!matrix.IsNull()) {
         if (matrix.GetArraySize() < 9)
             PDFRaiseError(kPDFErrExpectedNumber, "pdfErrExpectedNumber", nullptr, 0);
@@ -326,14 +326,14 @@ HLICCProfileMntr* PDFMakeCalGrayProfile(const PDFObj& calGray)
 {
     using namespace PDFColorSpaceMakersLocal;
     const PDFObj dict = CalibratedDict(calGray);
-    const PDFObj gammaValue = Entry(dict, kPDFName_Gamma);
+    const PDFObj gammaValue = DictEntry(dict, kPDFName_Gamma);
     const double g = gammaValue.IsNull() ? 1.0 : gammaValue.GetReal();
     const HLVector red = Primary(0), green = Primary(1), blue = Primary(2);
     HLObjectPtr<HLICCProfileMntr> profile =
         CalibratedProfile("CalGray-", red, green, blue, red, green, blue, HLVector(3, kRGB, g, g, g));
     const PDFGrayProfileConversion convert = gGrayConversion.load();
     if (!convert)
-        HLRaise(NotFound, "gray profile conversion", kSource, 905);
+        HLRaise(NotFound, "gray profile conversion", kMakersSource, 905);
     convert(profile.GetPtr());
     profile->AddRef();
     return profile.GetPtr();

@@ -27,7 +27,7 @@ using HLColorTypes::kCMYK;
 using HLColorTypes::kLab;
 using HLColorTypes::kRGB;
 
-constexpr const char* kSource = "Source/HLPDF/PDFTools";
+constexpr const char* kTintSource = "Source/HLPDF/PDFTools";
 constexpr const char* kLabSpace = "[/Lab <</WhitePoint [ 0.9642 1 0.825] /Range [ -128 127 -128 127]>>]";
 
 PDFName Predefined(int32_t number)
@@ -231,7 +231,7 @@ PDFObj PDFMakeTintColorSpace(HLTrafo* trafo, HLColorType inkType, HLColorType al
 {
     using namespace PDFTintSpacesLocal;
     if (!doc)
-        HLRaise(ArgErr, nullptr, kSource, 1010);
+        HLRaise(ArgErr, nullptr, kTintSource, 1010);
     const int32_t n = HLColorTypeChannels(inkType);
     PDFObj spaceNames = names;
     const PDFObj resolved = names.Resolve();
@@ -252,7 +252,7 @@ PDFObj PDFMakeTintColorSpace(HLTrafo* trafo, HLColorType inkType, HLColorType al
         grid = n <= 9 ? 3 : n <= 16 ? 2 : -1;
     // One point per input spans no interval: the table would have nothing to interpolate.
     if (grid == 1 && trafo)
-        HLRaise(ArgErr, nullptr, kSource, 1015);
+        HLRaise(ArgErr, nullptr, kTintSource, 1015);
 
     PDFObj space;
     doc->NewArray(space, true, 4);
@@ -289,7 +289,7 @@ PDFObj PDFMakeNamedColorSpace(const HLChannelNames& names, PDFDoc* doc)
 {
     using namespace PDFTintSpacesLocal;
     if (!doc)
-        HLRaise(ArgErr, nullptr, kSource, 1020);
+        HLRaise(ArgErr, nullptr, kTintSource, 1020);
     return PDFMakeTintColorSpace(nullptr, names.GetColorType(), 0, PDFObj(), doc, NamesObject(doc, names), 0);
 }
 
@@ -298,11 +298,11 @@ PDFObj PDFMakeInkColorSpace(const HLChannelNames& names, const HLArray<HLVector>
 {
     using namespace PDFTintSpacesLocal;
     if (!doc)
-        HLRaise(ArgErr, nullptr, kSource, 1030);
+        HLRaise(ArgErr, nullptr, kTintSource, 1030);
     const HLColorType inkType = names.GetColorType();
     const int32_t count = names.GetCount();
     if (colors.GetCount() < count)
-        HLRaise(IndexError, nullptr, kSource, 1040);
+        HLRaise(IndexError, nullptr, kTintSource, 1040);
     HLObjectPtr<HLTrafoList> chain(new HLTrafoList, true);
     if (alternateType == kCMYK) {
         HLObjectPtr<HLSimpleInkTrafo> model(new HLSimpleInkTrafo, true);
@@ -337,9 +337,9 @@ void PDFAddColorants(const PDFObj& deviceN, const HLChannelNames& names, const H
     if (!doc)
         doc = deviceN.Resolve().GetDoc(false);
     if (!doc)
-        HLRaise(ArgErr, nullptr, kSource, 996);
+        HLRaise(ArgErr, nullptr, kTintSource, 996);
     if (colors.GetCount() < names.GetCount())
-        HLRaise(IndexError, nullptr, kSource, 1000);
+        HLRaise(IndexError, nullptr, kTintSource, 1000);
     PDFObj colorants, attributes;
     doc->NewDict(colorants, false, names.GetCount());
     doc->NewDict(attributes, true, 1);
@@ -354,7 +354,7 @@ PDFObj PDFMakeProfileDeviceNSpace(HLProfileFileSpec& spec, HLColorType inkType, 
 {
     using namespace PDFTintSpacesLocal;
     if (!doc)
-        HLRaise(ArgErr, nullptr, kSource, 1050);
+        HLRaise(ArgErr, nullptr, kTintSource, 1050);
     HLObjectPtr<HLICCProfile> profile;
     try {
         profile.Set(spec.GetProfile(), true);
@@ -410,7 +410,7 @@ int32_t PDFRenameColorant(PDFDoc* doc, const HLArray<PDFObj>& spaces, const HLSt
 {
     using namespace PDFTintSpacesLocal;
     if (!doc)
-        HLRaise(ArgErr, nullptr, kSource, 3273);
+        HLRaise(ArgErr, nullptr, kTintSource, 3273);
     const PDFName from = doc->GetName(oldName);
     const PDFName to = doc->GetName(newName);
     PDFObj toName;
