@@ -4,6 +4,7 @@
 
 #include "HLCore/HLError.h"
 #include "HLIO/HLStream.h"
+#include "HLPDF/PDFComplexObject.h"
 #include "HLPDF/PDFDescriptions.h"
 #include "HLPDF/PDFDoc.h"
 

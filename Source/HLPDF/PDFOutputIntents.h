@@ -27,9 +27,9 @@ using PDFOutputProfileListSearch = bool (*)(const HLString& identifier, bool ope
 // returns the previous one.
 PDFOutputProfileListSearch PDFSetOutputProfileListSearch(PDFOutputProfileListSearch search);
 
-// Empties the spec, then takes the first catalog OutputIntents element of Type OutputIntent and
+// Empties the profile file spec, then takes the first catalog OutputIntents element of Type OutputIntent and
 // S GTS_PDFX: its embedded DestOutputProfile is read (decoded, bounded like every whole-stream
-// copy) into a new profile the spec holds, and copied into the copy stream when one is given. A
+// copy) into a new profile the file spec holds, and copied into the copy stream when one is given. A
 // DestOutputProfileRef is not opened: its profile counts as not found. Without either, the
 // installed-profile match is asked, and a report gets the warning "Profile for Output Condition
 // "<identifier>" not found" under "Warnings" when it finds nothing. With a report the intent's

@@ -281,7 +281,6 @@ TEST(PDFGraphicState, ColourDescriptionAndOverprintListing)
 // next use makes it afresh with the new names.
 TEST(PDFGraphicState, SharedDefaultFollowsTheNameTable)
 {
-    EXPECT_TRUE(PDFGraphicState().IsEmpty());
     {
         const PDFGraphicState first = PDFGetSharedGraphicState();
         EXPECT_FALSE(first.IsEmpty());

@@ -419,7 +419,7 @@ TEST(PDFInfoReport, OutputIntentsThatAreNoArrayGiveNothing)
     HLProfileFileSpec spec(HLFileSpec(HLString("/somewhere/old.icc")));
     HLReport report;
     PDFGetOutputIntentProfile(d.doc.GetPtr(), spec, nullptr, true, &report);
-    // The spec is emptied first.
+    // The profile file spec is emptied first.
     EXPECT_FALSE(spec.IsSet());
     EXPECT_EQ(report.GetSingleValueCount(), 0);
     EXPECT_EQ(report.GetValueCount("Warnings"), 0);
@@ -449,7 +449,7 @@ TEST(PDFInfoReport, InstalledProfileMatchIsAskedOnlyWithoutProfileEntries)
         PDFGetOutputIntentProfile(d.doc.GetPtr(), spec, nullptr, open, &report);
         EXPECT_TRUE(spec.IsSet()) << open;
         EXPECT_EQ(report.GetValueCount("Warnings"), 0) << open;
-        // Without opening, the spec names the file but holds no profile.
+        // Without opening, the file spec names the file but holds no profile.
         EXPECT_EQ(Text(report.GetValue("PDFX.DestOutputProfile")), open ? "Installed CMYK" : "(not found)") << open;
     }
     Doc other;
