@@ -15,6 +15,7 @@
 #include "HLIO/HLFile.h"
 #include "HLIO/HLFileServices.h"
 #include "HLPDF/PDFDoc.h"
+#include "HLPDF/PDFNameCache.h"
 #include "HLPDF/PDFNames.h"
 #include "HLTools/HLMD5.h"
 
@@ -25,7 +26,7 @@ using HLColorTypes::kGray;
 using HLColorTypes::kRGB;
 using HLColorTypes::kXYZ;
 
-constexpr const char* kSource = "Source/HLPDF/PDFTools";
+constexpr const char* kMakersSource = "Source/HLPDF/PDFTools";
 
 std::atomic<PDFGrayProfileConversion> gGrayConversion{nullptr};
 
@@ -68,7 +69,7 @@ PDFObj NewStreamFrom(PDFDoc* doc, HLBuffer* bytes, const PDFObj& dict)
     return stream;
 }
 
-// The spec's profile with a reference for the caller; null when it has none or its file cannot
+// The file spec's profile with a reference for the caller; null when it has none or its file cannot
 // be read as a profile.
 HLObjectPtr<HLICCProfile> ProfileOf(HLProfileFileSpec& spec)
 {
@@ -130,18 +131,20 @@ PDFObj ProfileReference(PDFDoc* doc, HLProfileFileSpec& spec, HLICCProfile* prof
 
     PDFObj embeddedDict;
     doc->NewDict(embeddedDict, false, 1);
-    embeddedDict.Set(doc->GetName("Filter"), DocName(doc, "FlateDecode"));
+    embeddedDict.Set(PDFPredefinedName(kPDFName_Filter), DocName(doc, "FlateDecode"));
     const PDFObj embedded = NewStreamFrom(doc, bytes, embeddedDict);
     PDFObj ef;
     doc->NewDict(ef, false, 1);
-    ef.Set(doc->GetName("F"), embedded);
+    ef.Set(PDFPredefinedName(kPDFName_F), embedded);
     PDFObj fileSpec;
     doc->NewDict(fileSpec, true, 3);
-    fileSpec.Set(doc->GetName("Type"), DocName(doc, "Filespec"));
+    PDFObj fileSpecType;
+    doc->NewName(fileSpecType, false, PDFCachedName(kPDFCached_Filespec), true);
+    fileSpec.Set(PDFPredefinedName(kPDFName_Type), fileSpecType);
     PDFObj fileName;
     doc->NewString(fileName, false, spec.HasFileName() ? spec.GetFileName() : profile->GetDescription());
-    fileSpec.Set(doc->GetName("F"), fileName);
-    fileSpec.Set(doc->GetName("EF"), ef);
+    fileSpec.Set(PDFPredefinedName(kPDFName_F), fileName);
+    fileSpec.Set(PDFCachedName(kPDFCached_EF), ef);
     PDFObj urls;
     doc->NewArray(urls, false, 1);
     urls.SetAt(0, fileSpec);
@@ -169,9 +172,15 @@ PDFObj ProfileReference(PDFDoc* doc, HLProfileFileSpec& spec, HLICCProfile* prof
 }
 
 // The three values of an array entry, or the default when the entry is absent or null.
-HLVector Triple(const PDFObj& dict, const char* key, HLColorType type, const HLVector& fallback)
+// The entry of the dictionary, null when absent or when there is no dictionary.
+PDFObj DictEntry(const PDFObj& dict, int32_t key)
 {
-    const PDFObj value = dict.Get(PDFNameIntern(key, nullptr)).Resolve();
+    return dict.GetKind() == kPDFDictionary ? dict.Get(PDFPredefinedName(key)).Resolve() : PDFObj();
+}
+
+HLVector Triple(const PDFObj& dict, int32_t key, HLColorType type, const HLVector& fallback)
+{
+    const PDFObj value = DictEntry(dict, key);
     if (value.IsNull())
         return fallback;
     HLVector out(3, type);
@@ -234,7 +243,7 @@ PDFObj PDFMakeICCBasedColorSpace(PDFDoc* doc, HLProfileFileSpec& spec, HLColorTy
     using namespace PDFColorSpaceMakersLocal;
     // Without a document nothing could own what is made: refused like the profile objects.
     if (!doc)
-        HLRaise(ArgErr, nullptr, PDFColorSpaceMakersLocal::kSource, 865);
+        HLRaise(ArgErr, nullptr, kMakersSource, 865);
     HLObjectPtr<HLICCProfile> profile = ProfileOf(spec);
     if (!profile.IsValid() || profile->GetDeviceClass() == HLICCSig("link"))
         return PDFObj();
@@ -259,7 +268,7 @@ PDFObj PDFMakeICCProfileObject(PDFDoc* doc, HLProfileFileSpec& spec)
 {
     using namespace PDFColorSpaceMakersLocal;
     if (!doc)
-        HLRaise(ArgErr, nullptr, PDFColorSpaceMakersLocal::kSource, 865);
+        HLRaise(ArgErr, nullptr, kMakersSource, 865);
     HLObjectPtr<HLICCProfile> profile = ProfileOf(spec);
     if (!profile.IsValid())
         return PDFObj();
@@ -282,7 +291,7 @@ HLICCProfileMntr* PDFMakeCalRGBProfile(const PDFObj& calRGB)
     using namespace PDFColorSpaceMakersLocal;
     const PDFObj dict = CalibratedDict(calRGB);
     HLVector red = Primary(0), green = Primary(1), blue = Primary(2);
-    const PDFObj matrix = dict.Get(PDFNameIntern("Matrix", nullptr)).Resolve();
+    const PDFObj matrix = DictEntry(dict, kPDFName_Matrix);
     if (!matrix.IsNull()) {
         if (matrix.GetArraySize() < 9)
             PDFRaiseError(kPDFErrExpectedNumber, "pdfErrExpectedNumber", nullptr, 0);
@@ -291,11 +300,11 @@ HLICCProfileMntr* PDFMakeCalRGBProfile(const PDFObj& calRGB)
             for (int32_t i = 0; i < 3; ++i)
                 (*primaries[p])[i] = 100 * matrix.GetAt(3 * p + i).GetReal();
     }
-    const HLVector gamma = Triple(dict, "Gamma", kRGB, HLVector(3, kRGB, 1, 1, 1));
+    const HLVector gamma = Triple(dict, kPDFName_Gamma, kRGB, HLVector(3, kRGB, 1, 1, 1));
     // The colorants of a profile are relative to D50: primaries given for another white are
     // adapted to it, so that they add up to D50. The identifier keeps hashing the given ones.
     HLVector setRed = red, setGreen = green, setBlue = blue;
-    const HLVector white = Triple(dict, "WhitePoint", kXYZ, HLVector());
+    const HLVector white = Triple(dict, kPDFName_WhitePoint, kXYZ, HLVector());
     if (white.GetDim() == 3 && white.At(1) > 0) {
         HLVector sourceWhite = white;
         for (int32_t i = 0; i < 3; ++i)
@@ -317,14 +326,14 @@ HLICCProfileMntr* PDFMakeCalGrayProfile(const PDFObj& calGray)
 {
     using namespace PDFColorSpaceMakersLocal;
     const PDFObj dict = CalibratedDict(calGray);
-    const PDFObj gammaValue = dict.IsNull() ? PDFObj() : dict.Get(PDFNameIntern("Gamma", nullptr)).Resolve();
+    const PDFObj gammaValue = DictEntry(dict, kPDFName_Gamma);
     const double g = gammaValue.IsNull() ? 1.0 : gammaValue.GetReal();
     const HLVector red = Primary(0), green = Primary(1), blue = Primary(2);
     HLObjectPtr<HLICCProfileMntr> profile =
         CalibratedProfile("CalGray-", red, green, blue, red, green, blue, HLVector(3, kRGB, g, g, g));
     const PDFGrayProfileConversion convert = gGrayConversion.load();
     if (!convert)
-        HLRaise(NotFound, "gray profile conversion", PDFColorSpaceMakersLocal::kSource, 905);
+        HLRaise(NotFound, "gray profile conversion", kMakersSource, 905);
     convert(profile.GetPtr());
     profile->AddRef();
     return profile.GetPtr();

@@ -17,7 +17,7 @@ class PDFDoc;
 PDFObj PDFMakeDeviceColorSpace(HLColorType type);
 
 // [/ICCBased stream], both new indirect objects of the document; the stream holds N, Alternate
-// and Filter FlateDecode, and the serialised profile unencoded. Null when the spec yields no
+// and Filter FlateDecode, and the serialised profile unencoded. Null when the file spec yields no
 // profile, for a device link, for a profile that is not Gray, RGB or CMYK, and when a wanted type
 // other than 0 differs from the profile's data colour space. ArgErr without a document.
 PDFObj PDFMakeICCBasedColorSpace(PDFDoc* doc, HLProfileFileSpec& spec, HLColorType wanted);

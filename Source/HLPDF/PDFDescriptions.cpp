@@ -158,7 +158,8 @@ HLString FormatGroupedNumber(int64_t n)
 
 HLString PDFGetObjectKindName(uint32_t kind)
 {
-    static constexpr const char* kNames[] = {"null", "int", "real", "bool", "name", "string", "dict", "array", "stream"};
+    static constexpr const char* kNames[] = {"null",   "int",  "real",  "bool",  "name",
+                                             "string", "dict", "array", "stream"};
     if (kind < sizeof kNames / sizeof kNames[0])
         return HLString(kNames[kind]);
     return HLString(kind == kPDFReference ? "ref" : "unknown");

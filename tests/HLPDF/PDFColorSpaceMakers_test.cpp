@@ -23,66 +23,20 @@
 #include "HLPDF/PDFColorSpaceMakers.h"
 #include "HLPDF/PDFDoc.h"
 #include "HLPDF/PDFNames.h"
+#include "PDFColorSpaceTestSupport.h"
 #include "PDFToolChecks.h"
 
 namespace PDFColorSpaceMakersTest {
 
 using namespace HLColorTypes;
 using namespace PDFToolChecks;
-
-std::string Text(const HLString& s)
-{
-    return std::string(s.GetCString(), static_cast<size_t>(s.GetLength()));
-}
+using namespace PDFColorSpaceTestSupport;
+using Doc = OnePageDoc;
 
 std::string FileBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// A one-page document whose page resources will hold the colour spaces under test.
-struct Doc
-{
-    HLObjectPtr<PDFDoc> doc{new PDFDoc, true};
-
-    Doc()
-    {
-        Add(1, "<< /Type /Catalog /Pages 2 0 R >>");
-        Add(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
-        Add(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Resources << /ColorSpace << >> >> >>");
-        doc->SetRoot(doc->MakeRef(1, 0));
-    }
-    void Add(int32_t number, const std::string& text)
-    {
-        doc->AddObject(doc->ParseObject(HLString(text.data(), static_cast<int32_t>(text.size()))), number, 0);
-    }
-    PDFName Name(const char* text) const { return doc->GetName(text); }
-    PDFObj Parse(const char* text) const { return doc->ParseObject(HLString(text)); }
-    // Puts the value into the page's colour-space resources, so that the written file holds it.
-    void Use(const char* key, const PDFObj& value)
-    {
-        doc->MakeRef(3, 0).Resolve().Get(Name("Resources")).Resolve().Get(Name("ColorSpace")).Resolve().Set(Name(key),
-                                                                                                          value);
-    }
-    void UseInCatalog(const char* key, const PDFObj& value) { doc->GetRoot().Resolve().Set(Name(key), value); }
-};
-
-// The data of a stream object as the document holds it (unencoded for the streams made here).
-std::string HeldData(const PDFObj& stream)
-{
-    HLObjectPtr<HLStream> data(stream.GetStreamData(1, 0), true);
-    std::string out;
-    if (!data.IsValid())
-        return out;
-    uint8_t piece[1024];
-    for (uint32_t got = 0;; got = 0) {
-        data->Read(piece, sizeof piece, &got);
-        if (!got)
-            break;
-        out.append(reinterpret_cast<const char*>(piece), got);
-    }
-    return out;
 }
 
 std::string Serialised(HLICCProfile& profile)
@@ -118,18 +72,6 @@ HLObjectPtr<HLICCProfile> MakeProfile(uint32_t deviceClass, HLColorType space, c
 HLProfileFileSpec SpecOf(HLICCProfile* profile)
 {
     return HLProfileFileSpec(profile, false);
-}
-
-int32_t ErrorCode(const std::function<void()>& call, int32_t* line = nullptr)
-{
-    try {
-        call();
-    } catch (const HLError& error) {
-        if (line)
-            *line = error.GetLine();
-        return error.GetCode();
-    }
-    return 0;
 }
 
 std::string md5sum(const std::string& path)
@@ -193,7 +135,7 @@ TEST(PDFMakeICCBasedColorSpace, RefusesWhatIsNoGrayRGBOrCMYKProfileOfTheWantedTy
             << Text(HLColorSpaceName(c.space)) << " wanted " << Text(HLColorSpaceName(c.wanted));
         EXPECT_EQ(d.doc->GetObjectCount(), before) << "nothing is made for a refused profile";
     }
-    // A spec whose file does not exist yields no profile.
+    // A file spec whose file does not exist yields no profile.
     Doc d;
     HLProfileFileSpec missing(HLFileSpec(("/nonexistent-" + std::to_string(getpid()) + ".icc").c_str()));
     EXPECT_TRUE(PDFMakeICCBasedColorSpace(d.doc.GetPtr(), missing, 0).IsNull());
@@ -474,9 +416,12 @@ std::string ExpectedName(const char* prefix, const std::vector<std::string>& tex
 TEST(PDFMakeCalRGBProfile, WithoutMatrixAndGammaHasIdentityPrimariesAndGammaOne)
 {
     Doc d;
-    HLObjectPtr<HLICCProfileMntr> profile(PDFMakeCalRGBProfile(d.Parse("[/CalRGB << /WhitePoint [0.9642 1 0.8249] >>]")),
-                                          true);
+    HLObjectPtr<HLICCProfileMntr> profile(
+        PDFMakeCalRGBProfile(d.Parse("[/CalRGB << /WhitePoint [0.9642 1 0.8249] >>]")), true);
     ASSERT_TRUE(profile.IsValid());
+    // A space without its dictionary is taken the same way.
+    HLObjectPtr<HLICCProfileMntr> bare(PDFMakeCalRGBProfile(d.Parse("[/CalRGB]")), true);
+    EXPECT_EQ(Text(bare->GetDescription()), Text(profile->GetDescription()));
     LcmsProfile lcms(*profile);
     ASSERT_NE(lcms.handle, nullptr);
     const cmsTagSignature tags[] = {cmsSigRedColorantTag, cmsSigGreenColorantTag, cmsSigBlueColorantTag};
