@@ -10,6 +10,19 @@ constinit HLNoDestroy<HLMemoryCache<int32_t>> gHLMatrixCountCache;
 constinit HLNoDestroy<HLMemoryCache<double>> gHLVectorValueCache;
 constinit HLNoDestroy<HLMemoryCache<int32_t>> gHLVectorCountCache;
 
+constinit thread_local HLThreadCaches* tHLThreadCaches = nullptr;
+
+HLThreadCacheScope::HLThreadCacheScope() : previous_(tHLThreadCaches), own_(new HLThreadCaches())
+{
+    tHLThreadCaches = own_;
+}
+
+HLThreadCacheScope::~HLThreadCacheScope()
+{
+    tHLThreadCaches = previous_;
+    delete own_;
+}
+
 void HLSetStringCacheSize(int32_t slots)
 {
     if (slots == -1)

@@ -42,8 +42,8 @@ void SwapRows(double* a, int32_t width, int32_t r1, int32_t r2)
 class Scratch
 {
 public:
-    explicit Scratch(uint32_t n) : n_(n), data_(gHLMatrixValueCache->Alloc(n)) {}
-    ~Scratch() { gHLMatrixValueCache->Free(data_, n_); }
+    explicit Scratch(uint32_t n) : n_(n), data_(HLMatrixValueCache().Alloc(n)) {}
+    ~Scratch() { HLMatrixValueCache().Free(data_, n_); }
     Scratch(const Scratch&) = delete;
     Scratch& operator=(const Scratch&) = delete;
     double& operator[](int32_t i) { return data_[i]; }
