@@ -44,6 +44,9 @@ struct HLLutTrafoShareChanges {
 
 // The share this thread records into while it adapts samples for a collecting pass.
 thread_local HLLutTrafoShareChanges* tShareChanges = nullptr;
+// The shares of this thread's last collecting pass, kept (emptied) so that the next pass records
+// into the memory they have already grown to.
+thread_local std::vector<HLLutTrafoShareChanges> tShareRecords;
 
 class HLLutTrafoShareScope
 {
@@ -874,7 +877,14 @@ bool HLLutTrafo::TrainShared(const HLMatrix& in, const HLMatrix& wanted, int32_t
         return false;
     trainingFlags_ = flags;
     const int32_t shares = workers * 4;
-    std::vector<HLLutTrafoShareChanges> changes(static_cast<size_t>(shares));
+    // Taken from this thread's keeping while in use, so a pass started inside one finds none.
+    std::vector<HLLutTrafoShareChanges> changes;
+    changes.swap(tShareRecords);
+    changes.resize(static_cast<size_t>(shares));
+    for (HLLutTrafoShareChanges& share : changes) {
+        share.changes.clear();
+        share.deltas.clear();
+    }
     HLParallelFor(
         shares, workers,
         [&](int32_t, int32_t share) {
@@ -885,13 +895,30 @@ bool HLLutTrafo::TrainShared(const HLMatrix& in, const HLMatrix& wanted, int32_t
                 AdaptSample(in.GetCol(i), wanted.GetCol(i));
         },
         nullptr);
+    // In the shares' order, each share's changes in its samples' order: the sums of one thread.
+    // A change CollectChange would set up the sums for, or refuse, goes through it; the others
+    // add the same products directly.
+    const bool weighted = (trainingFlags_ & kTrainCollectWeighted) != 0;
+    double* rates = nullptr;
+    int32_t h = -1;
     for (const HLLutTrafoShareChanges& share : changes) {
         const double* delta = share.deltas.data();
         for (const HLLutTrafoShareChanges::Change& change : share.changes) {
-            CollectChange(change.node, change.rate, delta, change.dim, change.type);
+            const int32_t node = change.node;
+            if (!rates || node < 0 || node >= collectCount_ || change.dim != h) {
+                CollectChange(node, change.rate, delta, change.dim, change.type);
+                h = collectCorrections_.GetHeight();
+                rates = &collectRates_[0];
+            } else {
+                const double factor = weighted ? change.rate : 1.0;
+                for (int32_t r = 0; r < h; ++r)
+                    *collectCorrections_.GetUncheckedPtr(r, node) += factor * delta[r];
+                rates[node] += factor;
+            }
             delta += change.dim;
         }
     }
+    changes.swap(tShareRecords);
     return true;
 }
 
