@@ -272,8 +272,13 @@ TEST(HLParallelLoop, WorkersReleaseIntoCachesOfTheirOwn)
     HLParallelFor(
         64, 4,
         [&](int32_t, int32_t) {
-            if (std::this_thread::get_id() == caller)
+            if (std::this_thread::get_id() == caller) {
+                // Leaves indices to the workers however late they wake.
+                const auto until = ParallelLoopClock::now() + std::chrono::seconds(5);
+                while (onWorkers.load() == 0 && ParallelLoopClock::now() < until)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 return;
+            }
             ++onWorkers;
             if (!tHLThreadCaches)
                 ++withoutOwn;
