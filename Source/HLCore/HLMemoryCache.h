@@ -180,6 +180,14 @@ struct HLThreadCaches
 
 // This thread's own caches, or null while it uses the process-wide ones.
 extern thread_local HLThreadCaches* tHLThreadCaches;
+// How many threads have caches of their own: while none has, no thread looks up its own (a
+// thread-local look-up from a shared library is a call).
+extern std::atomic<int32_t> gHLThreadCacheCount;
+
+inline HLThreadCaches* HLOwnCaches()
+{
+    return gHLThreadCacheCount.load(std::memory_order_relaxed) > 0 ? tHLThreadCaches : nullptr;
+}
 
 // Gives the thread that makes it caches of its own until it ends: threads that calculate beside
 // others (the workers of parallel loops) would otherwise all write the same cache slots and
@@ -201,27 +209,33 @@ private:
 // The caches the strings, vectors and matrices of this thread use.
 inline HLMemoryCache<char>& HLStringCharCache()
 {
-    return tHLThreadCaches ? tHLThreadCaches->stringChars : gHLStringCharCache.value;
+    HLThreadCaches* own = HLOwnCaches();
+    return own ? own->stringChars : gHLStringCharCache.value;
 }
 inline HLMemoryCache<int32_t>& HLStringCountCache()
 {
-    return tHLThreadCaches ? tHLThreadCaches->stringCounts : gHLStringCountCache.value;
+    HLThreadCaches* own = HLOwnCaches();
+    return own ? own->stringCounts : gHLStringCountCache.value;
 }
 inline HLMemoryCache<double>& HLMatrixValueCache()
 {
-    return tHLThreadCaches ? tHLThreadCaches->matrixValues : gHLMatrixValueCache.value;
+    HLThreadCaches* own = HLOwnCaches();
+    return own ? own->matrixValues : gHLMatrixValueCache.value;
 }
 inline HLMemoryCache<int32_t>& HLMatrixCountCache()
 {
-    return tHLThreadCaches ? tHLThreadCaches->matrixCounts : gHLMatrixCountCache.value;
+    HLThreadCaches* own = HLOwnCaches();
+    return own ? own->matrixCounts : gHLMatrixCountCache.value;
 }
 inline HLMemoryCache<double>& HLVectorValueCache()
 {
-    return tHLThreadCaches ? tHLThreadCaches->vectorValues : gHLVectorValueCache.value;
+    HLThreadCaches* own = HLOwnCaches();
+    return own ? own->vectorValues : gHLVectorValueCache.value;
 }
 inline HLMemoryCache<int32_t>& HLVectorCountCache()
 {
-    return tHLThreadCaches ? tHLThreadCaches->vectorCounts : gHLVectorCountCache.value;
+    HLThreadCaches* own = HLOwnCaches();
+    return own ? own->vectorCounts : gHLVectorCountCache.value;
 }
 
 // Gives both string caches that many slots; -1 means 10.
