@@ -207,36 +207,18 @@ private:
 };
 
 // The caches the strings, vectors and matrices of this thread use.
-inline HLMemoryCache<char>& HLStringCharCache()
+template <typename T>
+inline HLMemoryCache<T>& HLThisThreadsCache(HLMemoryCache<T> HLThreadCaches::*own, HLNoDestroy<HLMemoryCache<T>>& shared)
 {
-    HLThreadCaches* own = HLOwnCaches();
-    return own ? own->stringChars : gHLStringCharCache.value;
+    HLThreadCaches* caches = HLOwnCaches();
+    return caches ? caches->*own : shared.value;
 }
-inline HLMemoryCache<int32_t>& HLStringCountCache()
-{
-    HLThreadCaches* own = HLOwnCaches();
-    return own ? own->stringCounts : gHLStringCountCache.value;
-}
-inline HLMemoryCache<double>& HLMatrixValueCache()
-{
-    HLThreadCaches* own = HLOwnCaches();
-    return own ? own->matrixValues : gHLMatrixValueCache.value;
-}
-inline HLMemoryCache<int32_t>& HLMatrixCountCache()
-{
-    HLThreadCaches* own = HLOwnCaches();
-    return own ? own->matrixCounts : gHLMatrixCountCache.value;
-}
-inline HLMemoryCache<double>& HLVectorValueCache()
-{
-    HLThreadCaches* own = HLOwnCaches();
-    return own ? own->vectorValues : gHLVectorValueCache.value;
-}
-inline HLMemoryCache<int32_t>& HLVectorCountCache()
-{
-    HLThreadCaches* own = HLOwnCaches();
-    return own ? own->vectorCounts : gHLVectorCountCache.value;
-}
+inline HLMemoryCache<char>& HLStringCharCache() { return HLThisThreadsCache(&HLThreadCaches::stringChars, gHLStringCharCache); }
+inline HLMemoryCache<int32_t>& HLStringCountCache() { return HLThisThreadsCache(&HLThreadCaches::stringCounts, gHLStringCountCache); }
+inline HLMemoryCache<double>& HLMatrixValueCache() { return HLThisThreadsCache(&HLThreadCaches::matrixValues, gHLMatrixValueCache); }
+inline HLMemoryCache<int32_t>& HLMatrixCountCache() { return HLThisThreadsCache(&HLThreadCaches::matrixCounts, gHLMatrixCountCache); }
+inline HLMemoryCache<double>& HLVectorValueCache() { return HLThisThreadsCache(&HLThreadCaches::vectorValues, gHLVectorValueCache); }
+inline HLMemoryCache<int32_t>& HLVectorCountCache() { return HLThisThreadsCache(&HLThreadCaches::vectorCounts, gHLVectorCountCache); }
 
 // Gives both string caches that many slots; -1 means 10.
 void HLSetStringCacheSize(int32_t slots);

@@ -211,7 +211,7 @@ HLMatrix PseudoInverse(const HLMatrix& m, double tolerance, HLProgress* progress
 // they grow to the largest system solved and are then reused.
 struct HLLeastSquaresScratch
 {
-    std::vector<double> a, v, w, rv1, product, inverse;
+    std::vector<double> a, v, w, rv1, transposed, product, inverse;
 };
 
 // The least-squares solution x (columns values) of M x = rhs, M given row by row (rows, columns

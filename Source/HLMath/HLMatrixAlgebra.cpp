@@ -587,6 +587,25 @@ HLMatrix PseudoInverse(const HLMatrix& m, double tolerance, HLProgress* progress
     return (v * w) * Transpose(u);
 }
 
+namespace {
+
+// out (p x q) = left (p x k) right (k x q), row by row, as the matrix product sums: each element
+// from 0 over increasing k.
+void MultiplyArrays(const double* left, int32_t p, int32_t k, const double* right, int32_t q, double* out)
+{
+    for (int32_t i = 0; i < p; ++i, out += q) {
+        std::fill(out, out + q, 0.0);
+        for (int32_t j = 0; j < k; ++j) {
+            const double f = left[static_cast<size_t>(i) * k + j];
+            const double* row = right + static_cast<size_t>(j) * q;
+            for (int32_t c = 0; c < q; ++c)
+                out[c] += f * row[c];
+        }
+    }
+}
+
+}  // namespace
+
 void HLLeastSquaresSolve(const double* m, int32_t rows, int32_t columns, const double* rhs, double* x,
                          HLLeastSquaresScratch& scratch)
 {
@@ -619,31 +638,18 @@ void HLLeastSquaresSolve(const double* m, int32_t rows, int32_t columns, const d
         double& value = At(d, k, i, i);
         value = value > threshold ? 1 / value : 0;
     }
-    // V W (p x k), row by row with the products of each element summed in increasing order.
+    // U^T (k x q), then V W (p x k) and (V W) U^T (p x q).
+    std::vector<double>& ut = scratch.transposed;
+    ut.resize(static_cast<size_t>(k) * q);
+    for (int32_t j = 0; j < k; ++j)
+        for (int32_t c = 0; c < q; ++c)
+            ut[static_cast<size_t>(j) * q + c] = um[static_cast<size_t>(c) * k + j];
     std::vector<double>& vw = scratch.product;
     vw.resize(static_cast<size_t>(p) * k);
-    for (int32_t i = 0; i < p; ++i) {
-        double* out = vw.data() + static_cast<size_t>(i) * k;
-        std::fill(out, out + k, 0.0);
-        for (int32_t j = 0; j < k; ++j) {
-            const double f = vm[static_cast<size_t>(i) * k + j];
-            const double* right = d + static_cast<size_t>(j) * k;
-            for (int32_t c = 0; c < k; ++c)
-                out[c] += f * right[c];
-        }
-    }
-    // (V W) U^T (p x q): U^T's row j is U's column j.
+    MultiplyArrays(vm, p, k, d, k, vw.data());
     std::vector<double>& pi = scratch.inverse;
     pi.resize(static_cast<size_t>(p) * q);
-    for (int32_t i = 0; i < p; ++i) {
-        double* out = pi.data() + static_cast<size_t>(i) * q;
-        std::fill(out, out + q, 0.0);
-        for (int32_t j = 0; j < k; ++j) {
-            const double f = vw[static_cast<size_t>(i) * k + j];
-            for (int32_t c = 0; c < q; ++c)
-                out[c] += f * um[static_cast<size_t>(c) * k + j];
-        }
-    }
+    MultiplyArrays(vw.data(), p, k, ut.data(), q, pi.data());
     for (int32_t i = 0; i < p; ++i) {
         double sum = 0;
         const double* row = pi.data() + static_cast<size_t>(i) * q;
