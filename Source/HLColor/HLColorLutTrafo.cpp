@@ -1,6 +1,7 @@
 #include "HLColor/HLColorLutTrafo.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "HLColor/HLColorDifference.h"
 #include "HLColor/HLColors.h"
@@ -225,6 +226,11 @@ void HLColorLutTrafo::AddToNode(int32_t corner, double rate, const HLVector& del
     HLVector moved = value + delta;
     moved.LimitToVectors(lowLimit_, highLimit_);
     HLTrafoLutTrafo::AddToNode(corner, rate, moved - value, cell);
+}
+
+bool HLColorLutTrafo::StoresConcurrently()
+{
+    return typeid(*this) == typeid(HLColorLutTrafo);
 }
 
 bool HLColorLutTrafo::AdaptsConcurrently()

@@ -1119,20 +1119,27 @@ void HLTrafoLutTrafo::SetTrafo(HLTrafo* trafo, const HLArray<int32_t>& gridSizes
     HLTrafoLutTrafo* table = dynamic_cast<HLTrafoLutTrafo*>(trafo);
     const int32_t workers = std::min(HLGetWorkerCount(), nodeCount_ / kSharedFillNodes);
     if (workers > 1 && table && table != this && table->ConvertsConcurrently()) {
-        // Nodes sampled from a table that is only read are computed by several workers and
-        // stored in their order on this thread, as a subclass may change what it stores.
-        std::vector<HLVector> nodes(static_cast<size_t>(nodeCount_));
+        // Nodes sampled from a table that is only read are computed by several workers. Each
+        // stores its own where storing a node touches nothing else; otherwise they are stored in
+        // their order on this thread, as a subclass may change what it stores.
+        const bool store = StoresConcurrently();
+        std::vector<HLVector> nodes(static_cast<size_t>(store ? workers : nodeCount_));
         const int32_t shares = workers * 4;
         HLParallelFor(
             shares, workers,
-            [&](int32_t, int32_t share) {
+            [&](int32_t worker, int32_t share) {
                 const int32_t end = static_cast<int32_t>(static_cast<int64_t>(nodeCount_) * (share + 1) / shares);
-                for (int32_t i = static_cast<int32_t>(static_cast<int64_t>(nodeCount_) * share / shares); i < end; ++i)
-                    ComputeNode(nodes[static_cast<size_t>(i)], i);
+                for (int32_t i = static_cast<int32_t>(static_cast<int64_t>(nodeCount_) * share / shares); i < end; ++i) {
+                    HLVector& node = nodes[static_cast<size_t>(store ? worker : i)];
+                    ComputeNode(node, i);
+                    if (store)
+                        SetNodeByIndex(i, node);
+                }
             },
             nullptr);
-        for (int32_t i = 0; i < nodeCount_; ++i)
-            SetNodeByIndex(i, nodes[static_cast<size_t>(i)]);
+        if (!store)
+            for (int32_t i = 0; i < nodeCount_; ++i)
+                SetNodeByIndex(i, nodes[static_cast<size_t>(i)]);
     } else {
         HLVector node;
         for (int32_t i = 0; i < nodeCount_; ++i) {
@@ -1171,6 +1178,11 @@ bool HLTrafoLutTrafo::ConvertsConcurrently()
 {
     const HLHyperSquareWeights* weights = GetWeights();
     return mode_ == kFilled && weights && typeid(*weights) == typeid(HLHyperSquareWeights);
+}
+
+bool HLTrafoLutTrafo::StoresConcurrently()
+{
+    return typeid(*this) == typeid(HLTrafoLutTrafo);
 }
 
 bool HLTrafoLutTrafo::AdaptsConcurrently()
