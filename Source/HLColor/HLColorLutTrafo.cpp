@@ -9,6 +9,7 @@
 #include "HLCore/HLError.h"
 #include "HLMath/HLColumnTools.h"
 #include "HLMath/HLFindInterpolationPoints.h"
+#include "HLMath/HLParallelTrafo.h"
 #include "HLMath/HLInterpolationPointSet.h"
 #include "HLMath/HLLink.h"
 #include "HLMath/HLPointInterpolation.h"
@@ -267,7 +268,14 @@ HLObjectPtr<HLColorLutTrafo> HLColorLutTrafo::MakeScratch(HLColorType type, int3
 
 double HLColorLutTrafo::RMSError(const HLMatrix& in, const HLMatrix& wanted)
 {
-    return ColumnDistanceStatistic(wanted, DoTrafoMatrix(in, nullptr)).GetRMS();
+    // A table that is only read while it converts serves all workers at once.
+    HLTrafoMaker shared;
+    if (ConvertsConcurrently())
+        shared = [this]() -> HLTrafo* {
+            AddRef();
+            return this;
+        };
+    return ColumnDistanceStatistic(wanted, HLParallelTrafoMatrix(this, shared, in, nullptr)).GetRMS();
 }
 
 void HLColorLutTrafo::TrainPasses(const HLMatrix& in, const HLMatrix& wanted, int32_t passes, double factor,
