@@ -275,7 +275,7 @@ double HLColorLutTrafo::RMSError(const HLMatrix& in, const HLMatrix& wanted)
             AddRef();
             return this;
         };
-    return ColumnDistanceStatistic(wanted, HLParallelTrafoMatrix(this, shared, in, nullptr)).GetRMS();
+    return ColumnDistanceRMS(wanted, HLParallelTrafoMatrix(this, shared, in, nullptr));
 }
 
 void HLColorLutTrafo::TrainPasses(const HLMatrix& in, const HLMatrix& wanted, int32_t passes, double factor,
