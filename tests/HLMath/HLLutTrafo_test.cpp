@@ -533,6 +533,22 @@ TEST(HLLutTrafo, SharedCollectingPassesGiveTheSameNodesAsOneThread)
         }
 }
 
+namespace {
+
+// Every node of the table, one after another.
+std::vector<double> LutTrafoTestNodes(HLTrafoLutTrafo& table)
+{
+    std::vector<double> nodes;
+    HLVector v;
+    for (int32_t n = 0; n < table.GetNodeCount(); ++n) {
+        table.GetNodeByIndex(v, n);
+        nodes.insert(nodes.end(), v.GetData(), v.GetData() + v.GetDim());
+    }
+    return nodes;
+}
+
+}  // namespace
+
 // A finer table sampled from a filled one is computed by several workers with the same bytes.
 TEST(HLLutTrafo, SamplingAFilledTableOnWorkersGivesTheSameNodes)
 {
@@ -542,13 +558,7 @@ TEST(HLLutTrafo, SamplingAFilledTableOnWorkersGivesTheSameNodes)
         HLTrafoLutTrafo fine(HLHyperSquareWeights::kMultilinear);
         fine.SetTrafo(coarse.GetPtr(), Sizes({13, 14, 15}), HLTrafoLutTrafo::kFilled);
         EXPECT_EQ(fine.GetSourceTrafo(), nullptr);
-        std::vector<double> nodes;
-        HLVector v;
-        for (int32_t n = 0; n < fine.GetNodeCount(); ++n) {
-            fine.GetNodeByIndex(v, n);
-            nodes.insert(nodes.end(), v.GetData(), v.GetData() + v.GetDim());
-        }
-        return nodes;
+        return LutTrafoTestNodes(fine);
     };
     const std::vector<double> one = sampled("1");
     const std::vector<double> many = sampled("8");
@@ -595,13 +605,7 @@ TEST(HLLutTrafo, ASubclassStoresTheNodesWorkersComputeInOrderOnTheCallingThread)
         LutTrafoTestRunningTable fine;
         fine.SetTrafo(coarse.GetPtr(), Sizes({13, 14, 15}), HLTrafoLutTrafo::kFilled);
         EXPECT_EQ(fine.strays, 0) << threads << " workers";
-        std::vector<double> nodes;
-        HLVector v;
-        for (int32_t n = 0; n < fine.GetNodeCount(); ++n) {
-            fine.GetNodeByIndex(v, n);
-            nodes.insert(nodes.end(), v.GetData(), v.GetData() + v.GetDim());
-        }
-        return nodes;
+        return LutTrafoTestNodes(fine);
     };
     const std::vector<double> one = sampled("1");
     const std::vector<double> many = sampled("8");
