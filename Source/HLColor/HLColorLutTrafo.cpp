@@ -1,6 +1,7 @@
 #include "HLColor/HLColorLutTrafo.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "HLColor/HLColorDifference.h"
 #include "HLColor/HLColors.h"
@@ -8,6 +9,7 @@
 #include "HLCore/HLError.h"
 #include "HLMath/HLColumnTools.h"
 #include "HLMath/HLFindInterpolationPoints.h"
+#include "HLMath/HLParallelTrafo.h"
 #include "HLMath/HLInterpolationPointSet.h"
 #include "HLMath/HLLink.h"
 #include "HLMath/HLPointInterpolation.h"
@@ -227,6 +229,11 @@ void HLColorLutTrafo::AddToNode(int32_t corner, double rate, const HLVector& del
     HLTrafoLutTrafo::AddToNode(corner, rate, moved - value, cell);
 }
 
+bool HLColorLutTrafo::StoresConcurrently()
+{
+    return typeid(*this) == typeid(HLColorLutTrafo);
+}
+
 bool HLColorLutTrafo::AdaptsConcurrently()
 {
     return !rateTrafo_.GetPtr() && HLTrafoLutTrafo::AdaptsConcurrently();
@@ -261,7 +268,14 @@ HLObjectPtr<HLColorLutTrafo> HLColorLutTrafo::MakeScratch(HLColorType type, int3
 
 double HLColorLutTrafo::RMSError(const HLMatrix& in, const HLMatrix& wanted)
 {
-    return ColumnDistanceStatistic(wanted, DoTrafoMatrix(in, nullptr)).GetRMS();
+    // A table that is only read while it converts serves all workers at once.
+    HLTrafoMaker shared;
+    if (ConvertsConcurrently())
+        shared = [this]() -> HLTrafo* {
+            AddRef();
+            return this;
+        };
+    return ColumnDistanceRMS(wanted, HLParallelTrafoMatrix(this, shared, in, nullptr));
 }
 
 void HLColorLutTrafo::TrainPasses(const HLMatrix& in, const HLMatrix& wanted, int32_t passes, double factor,

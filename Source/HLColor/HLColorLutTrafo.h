@@ -76,6 +76,8 @@ protected:
     double RMSError(const HLMatrix& in, const HLMatrix& wanted);
     // Adapting reads the grid, the masks and the limits only, unless a rate transform is set.
     bool AdaptsConcurrently() override;
+    // Stores as the plain table does; a subclass that changes SetNodeByIndex says no.
+    bool StoresConcurrently() override;
 
     HLObjectPtr<HLTrafo> rateTrafo_;
     HLVector lowLimit_;

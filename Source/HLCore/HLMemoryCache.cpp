@@ -10,6 +10,22 @@ constinit HLNoDestroy<HLMemoryCache<int32_t>> gHLMatrixCountCache;
 constinit HLNoDestroy<HLMemoryCache<double>> gHLVectorValueCache;
 constinit HLNoDestroy<HLMemoryCache<int32_t>> gHLVectorCountCache;
 
+constinit thread_local HLThreadCaches* tHLThreadCaches = nullptr;
+constinit std::atomic<int32_t> gHLThreadCacheCount{0};
+
+HLThreadCacheScope::HLThreadCacheScope() : previous_(tHLThreadCaches), own_(new HLThreadCaches())
+{
+    gHLThreadCacheCount.fetch_add(1, std::memory_order_relaxed);
+    tHLThreadCaches = own_;
+}
+
+HLThreadCacheScope::~HLThreadCacheScope()
+{
+    tHLThreadCaches = previous_;
+    delete own_;
+    gHLThreadCacheCount.fetch_sub(1, std::memory_order_relaxed);
+}
+
 void HLSetStringCacheSize(int32_t slots)
 {
     if (slots == -1)

@@ -166,6 +166,60 @@ extern HLNoDestroy<HLMemoryCache<int32_t>> gHLMatrixCountCache;
 extern HLNoDestroy<HLMemoryCache<double>> gHLVectorValueCache;
 extern HLNoDestroy<HLMemoryCache<int32_t>> gHLVectorCountCache;
 
+// The caches of one thread that keeps its own (see HLThreadCacheScope), as many slots each as
+// the process-wide ones get at load.
+struct HLThreadCaches
+{
+    HLMemoryCache<char> stringChars{kHLLoadTimeCacheSlots};
+    HLMemoryCache<int32_t> stringCounts{kHLLoadTimeCacheSlots};
+    HLMemoryCache<double> matrixValues{kHLLoadTimeCacheSlots};
+    HLMemoryCache<int32_t> matrixCounts{kHLLoadTimeCacheSlots};
+    HLMemoryCache<double> vectorValues{kHLLoadTimeCacheSlots};
+    HLMemoryCache<int32_t> vectorCounts{kHLLoadTimeCacheSlots};
+};
+
+// This thread's own caches, or null while it uses the process-wide ones.
+extern thread_local HLThreadCaches* tHLThreadCaches;
+// How many threads have caches of their own: while none has, no thread looks up its own (a
+// thread-local look-up from a shared library is a call).
+extern std::atomic<int32_t> gHLThreadCacheCount;
+
+inline HLThreadCaches* HLOwnCaches()
+{
+    return gHLThreadCacheCount.load(std::memory_order_relaxed) > 0 ? tHLThreadCaches : nullptr;
+}
+
+// Gives the thread that makes it caches of its own until it ends: threads that calculate beside
+// others (the workers of parallel loops) would otherwise all write the same cache slots and
+// counters, which costs more than the allocator. A block may go back to another thread's cache
+// than the one it came from: all caches take their blocks from the same allocator.
+class HLThreadCacheScope
+{
+public:
+    HLThreadCacheScope();
+    ~HLThreadCacheScope();
+    HLThreadCacheScope(const HLThreadCacheScope&) = delete;
+    HLThreadCacheScope& operator=(const HLThreadCacheScope&) = delete;
+
+private:
+    HLThreadCaches* previous_;
+    HLThreadCaches* own_;
+};
+
+// The caches the strings, vectors and matrices of this thread use.
+template <typename T>
+inline HLMemoryCache<T>& HLThisThreadsCache(HLMemoryCache<T> HLThreadCaches::*own, HLNoDestroy<HLMemoryCache<T>>& shared)
+{
+    HLThreadCaches* caches = HLOwnCaches();
+    return caches ? caches->*own : shared.value;
+}
+inline HLMemoryCache<char>& HLStringCharCache() { return HLThisThreadsCache(&HLThreadCaches::stringChars, gHLStringCharCache); }
+inline HLMemoryCache<int32_t>& HLStringCountCache() { return HLThisThreadsCache(&HLThreadCaches::stringCounts, gHLStringCountCache); }
+inline HLMemoryCache<double>& HLMatrixValueCache() { return HLThisThreadsCache(&HLThreadCaches::matrixValues, gHLMatrixValueCache); }
+inline HLMemoryCache<int32_t>& HLMatrixCountCache() { return HLThisThreadsCache(&HLThreadCaches::matrixCounts, gHLMatrixCountCache); }
+inline HLMemoryCache<double>& HLVectorValueCache() { return HLThisThreadsCache(&HLThreadCaches::vectorValues, gHLVectorValueCache); }
+inline HLMemoryCache<int32_t>& HLVectorCountCache() { return HLThisThreadsCache(&HLThreadCaches::vectorCounts, gHLVectorCountCache); }
+
 // Gives both string caches that many slots; -1 means 10.
 void HLSetStringCacheSize(int32_t slots);
 

@@ -67,8 +67,8 @@ HLString::HLString(const char* bytes, int32_t n)
 HLString::HLString(char c)
 {
     uint32_t bound = 13;
-    chars_ = gHLStringCharCache->Alloc(2, &bound);
-    shared_ = gHLStringCountCache->Alloc(1);
+    chars_ = HLStringCharCache().Alloc(2, &bound);
+    shared_ = HLStringCountCache().Alloc(1);
     *shared_ = 1;
     capacity_ = static_cast<int32_t>(bound) - 1;
     chars_[0] = c;
@@ -99,8 +99,8 @@ HLString::~HLString()
 void HLString::ReleaseShare(char* chars, int32_t* shared, int32_t capacity)
 {
     if (shared && HLAtomicDecrement(shared) == 0) {
-        gHLStringCountCache->Free(shared, 1);
-        gHLStringCharCache->Free(chars, static_cast<uint32_t>(capacity) + 1);
+        HLStringCountCache().Free(shared, 1);
+        HLStringCharCache().Free(chars, static_cast<uint32_t>(capacity) + 1);
     }
 }
 
@@ -172,8 +172,8 @@ void HLString::Assign(const char* bytes, int32_t n)
         n = 0;
     uint32_t need = static_cast<uint32_t>(n) + 1;
     uint32_t bound = ((3u * static_cast<uint32_t>(n) + 3u) >> 1) + 10u;
-    char* block = gHLStringCharCache->Alloc(need, &bound);
-    int32_t* cell = gHLStringCountCache->Alloc(1);
+    char* block = HLStringCharCache().Alloc(need, &bound);
+    int32_t* cell = HLStringCountCache().Alloc(1);
     *cell = 1;
     chars_ = block;
     shared_ = cell;
@@ -201,8 +201,8 @@ void HLString::MakeUnique(bool forgetLength)
         }
     } else {
         uint32_t bound = 11;
-        chars_ = gHLStringCharCache->Alloc(1, &bound);
-        shared_ = gHLStringCountCache->Alloc(1);
+        chars_ = HLStringCharCache().Alloc(1, &bound);
+        shared_ = HLStringCountCache().Alloc(1);
         *shared_ = 1;
         capacity_ = static_cast<int32_t>(bound) - 1;
         chars_[0] = 0;
@@ -251,12 +251,12 @@ void HLString::AppendBytes(const char* bytes, int32_t n)
         if (c > INT32_MAX || b > UINT32_MAX)
             throw std::bad_alloc();
         uint32_t bound = static_cast<uint32_t>(b);
-        char* block = gHLStringCharCache->Alloc(static_cast<uint32_t>(c), &bound);
+        char* block = HLStringCharCache().Alloc(static_cast<uint32_t>(c), &bound);
         // The bytes to append may lie in the old block: copy them before it goes back.
         std::memcpy(block, chars_, static_cast<size_t>(length) + 1);
         if (bytes && n > 0)
             std::memcpy(block + length, bytes, static_cast<size_t>(n));
-        gHLStringCharCache->Free(chars_, static_cast<uint32_t>(capacity_) + 1);
+        HLStringCharCache().Free(chars_, static_cast<uint32_t>(capacity_) + 1);
         chars_ = block;
         capacity_ = static_cast<int32_t>(bound) - 1;
         if (!bytes)

@@ -74,6 +74,25 @@ HLStatistic ColumnDistanceStatistic(const HLMatrix& a, const HLMatrix& b)
     return VectorStatistic(ColumnDistances(a, b));
 }
 
+double ColumnDistanceRMS(const HLMatrix& a, const HLMatrix& b)
+{
+    const int32_t h = a.GetHeight(), w = a.GetWidth();
+    // Operands the column distances refuse raise through them.
+    if (b.GetHeight() != h || b.GetWidth() < w)
+        return ColumnDistanceStatistic(a, b).GetRMS();
+    double squareSum = 0;
+    for (int32_t c = 0; c < w; ++c) {
+        double sum = 0;
+        for (int32_t r = 0; r < h; ++r) {
+            const double d = a.GetUnchecked(r, c) - b.GetUnchecked(r, c);
+            sum += d * d;
+        }
+        const double distance = std::sqrt(sum);
+        squareSum += distance * distance;
+    }
+    return w < 1 || squareSum <= 0 ? 0 : std::sqrt(squareSum / w);
+}
+
 bool ColumnsWithinTolerance(const HLMatrix& a, const HLMatrix& b, double tolerance)
 {
     const int32_t h = a.GetHeight();

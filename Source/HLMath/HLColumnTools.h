@@ -15,6 +15,8 @@ int32_t FindNearestColumn(const HLMatrix& m, const HLVector& v, double* distance
 // Distance of column i of a to column i of b, for every column of a.
 HLVector ColumnDistances(const HLMatrix& a, const HLMatrix& b);
 HLStatistic ColumnDistanceStatistic(const HLMatrix& a, const HLMatrix& b);
+// ColumnDistanceStatistic(a, b).GetRMS() with the same numbers, without a vector per column.
+double ColumnDistanceRMS(const HLMatrix& a, const HLMatrix& b);
 // Same size, and corresponding columns differ by at most the tolerance in every row.
 bool ColumnsWithinTolerance(const HLMatrix& a, const HLMatrix& b, double tolerance);
 // Every column of b lies within the tolerance (Euclidean) of some column of a.

@@ -44,6 +44,9 @@ struct HLLutTrafoShareChanges {
 
 // The share this thread records into while it adapts samples for a collecting pass.
 thread_local HLLutTrafoShareChanges* tShareChanges = nullptr;
+// The shares of this thread's last collecting pass, kept (emptied) so that the next pass records
+// into the memory they have already grown to.
+thread_local std::vector<HLLutTrafoShareChanges> tShareRecords;
 
 class HLLutTrafoShareScope
 {
@@ -874,7 +877,14 @@ bool HLLutTrafo::TrainShared(const HLMatrix& in, const HLMatrix& wanted, int32_t
         return false;
     trainingFlags_ = flags;
     const int32_t shares = workers * 4;
-    std::vector<HLLutTrafoShareChanges> changes(static_cast<size_t>(shares));
+    // Taken from this thread's keeping while in use, so a pass started inside one finds none.
+    std::vector<HLLutTrafoShareChanges> changes;
+    changes.swap(tShareRecords);
+    changes.resize(static_cast<size_t>(shares));
+    for (HLLutTrafoShareChanges& share : changes) {
+        share.changes.clear();
+        share.deltas.clear();
+    }
     HLParallelFor(
         shares, workers,
         [&](int32_t, int32_t share) {
@@ -885,13 +895,30 @@ bool HLLutTrafo::TrainShared(const HLMatrix& in, const HLMatrix& wanted, int32_t
                 AdaptSample(in.GetCol(i), wanted.GetCol(i));
         },
         nullptr);
+    // In the shares' order, each share's changes in its samples' order: the sums of one thread.
+    // A change CollectChange would set up the sums for, or refuse, goes through it; the others
+    // add the same products directly.
+    const bool weighted = (trainingFlags_ & kTrainCollectWeighted) != 0;
+    double* rates = nullptr;
+    int32_t h = -1;
     for (const HLLutTrafoShareChanges& share : changes) {
         const double* delta = share.deltas.data();
         for (const HLLutTrafoShareChanges::Change& change : share.changes) {
-            CollectChange(change.node, change.rate, delta, change.dim, change.type);
+            const int32_t node = change.node;
+            if (!rates || node < 0 || node >= collectCount_ || change.dim != h) {
+                CollectChange(node, change.rate, delta, change.dim, change.type);
+                h = collectCorrections_.GetHeight();
+                rates = &collectRates_[0];
+            } else {
+                const double factor = weighted ? change.rate : 1.0;
+                for (int32_t r = 0; r < h; ++r)
+                    *collectCorrections_.GetUncheckedPtr(r, node) += factor * delta[r];
+                rates[node] += factor;
+            }
             delta += change.dim;
         }
     }
+    changes.swap(tShareRecords);
     return true;
 }
 
@@ -1092,20 +1119,27 @@ void HLTrafoLutTrafo::SetTrafo(HLTrafo* trafo, const HLArray<int32_t>& gridSizes
     HLTrafoLutTrafo* table = dynamic_cast<HLTrafoLutTrafo*>(trafo);
     const int32_t workers = std::min(HLGetWorkerCount(), nodeCount_ / kSharedFillNodes);
     if (workers > 1 && table && table != this && table->ConvertsConcurrently()) {
-        // Nodes sampled from a table that is only read are computed by several workers and
-        // stored in their order on this thread, as a subclass may change what it stores.
-        std::vector<HLVector> nodes(static_cast<size_t>(nodeCount_));
+        // Nodes sampled from a table that is only read are computed by several workers. Each
+        // stores its own where storing a node touches nothing else; otherwise they are stored in
+        // their order on this thread, as a subclass may change what it stores.
+        const bool store = StoresConcurrently();
+        std::vector<HLVector> nodes(static_cast<size_t>(store ? workers : nodeCount_));
         const int32_t shares = workers * 4;
         HLParallelFor(
             shares, workers,
-            [&](int32_t, int32_t share) {
+            [&](int32_t worker, int32_t share) {
                 const int32_t end = static_cast<int32_t>(static_cast<int64_t>(nodeCount_) * (share + 1) / shares);
-                for (int32_t i = static_cast<int32_t>(static_cast<int64_t>(nodeCount_) * share / shares); i < end; ++i)
-                    ComputeNode(nodes[static_cast<size_t>(i)], i);
+                for (int32_t i = static_cast<int32_t>(static_cast<int64_t>(nodeCount_) * share / shares); i < end; ++i) {
+                    HLVector& node = nodes[static_cast<size_t>(store ? worker : i)];
+                    ComputeNode(node, i);
+                    if (store)
+                        SetNodeByIndex(i, node);
+                }
             },
             nullptr);
-        for (int32_t i = 0; i < nodeCount_; ++i)
-            SetNodeByIndex(i, nodes[static_cast<size_t>(i)]);
+        if (!store)
+            for (int32_t i = 0; i < nodeCount_; ++i)
+                SetNodeByIndex(i, nodes[static_cast<size_t>(i)]);
     } else {
         HLVector node;
         for (int32_t i = 0; i < nodeCount_; ++i) {
@@ -1144,6 +1178,11 @@ bool HLTrafoLutTrafo::ConvertsConcurrently()
 {
     const HLHyperSquareWeights* weights = GetWeights();
     return mode_ == kFilled && weights && typeid(*weights) == typeid(HLHyperSquareWeights);
+}
+
+bool HLTrafoLutTrafo::StoresConcurrently()
+{
+    return typeid(*this) == typeid(HLTrafoLutTrafo);
 }
 
 bool HLTrafoLutTrafo::AdaptsConcurrently()

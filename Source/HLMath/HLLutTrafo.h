@@ -164,6 +164,9 @@ protected:
     bool GetNodeBlock(NodeBlock& block) override;
     // A filled table with the engine's own weights is only read while it adapts.
     bool AdaptsConcurrently() override;
+    // True when SetNodeByIndex writes only the node's own values, so workers may store the nodes
+    // they compute; a subclass that changes what it stores says no.
+    virtual bool StoresConcurrently();
 
 private:
     // Init without the virtual call; DoubleGrid reconfigures through it as well.

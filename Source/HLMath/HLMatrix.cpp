@@ -59,12 +59,12 @@ Block NewBlock(int32_t height, int32_t width)
     int64_t n = static_cast<int64_t>(height) * width;
     if (n > HLMatrix::kMaxElements)
         HLRaise(MemFullErr, nullptr, kHLMatrixSource, 84);
-    double* data = gHLMatrixValueCache->Alloc(static_cast<uint32_t>(n));
+    double* data = HLMatrixValueCache().Alloc(static_cast<uint32_t>(n));
     int32_t* count = nullptr;
     try {
-        count = gHLMatrixCountCache->Alloc(1);
+        count = HLMatrixCountCache().Alloc(1);
     } catch (...) {
-        gHLMatrixValueCache->Free(data, static_cast<uint32_t>(n));
+        HLMatrixValueCache().Free(data, static_cast<uint32_t>(n));
         throw;
     }
     *count = 1;
@@ -227,8 +227,8 @@ HLMatrix& HLMatrix::operator=(HLMatrix&& other) noexcept
 void HLMatrix::ReleaseBlock(int32_t* count, double* data, int64_t n)
 {
     if (count && HLAtomicDecrement(count) == 0) {
-        gHLMatrixCountCache->Free(count, 1);
-        gHLMatrixValueCache->Free(data, static_cast<uint32_t>(n));
+        HLMatrixCountCache().Free(count, 1);
+        HLMatrixValueCache().Free(data, static_cast<uint32_t>(n));
     }
 }
 

@@ -4,6 +4,7 @@
 // matrix caches so the next matrix of the same size reuses them.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "HLCore/HLString.h"
 #include "HLMath/HLMatrixData.h"
@@ -205,6 +206,19 @@ HLMatrix Inverse(const HLMatrix& m);
 // Moore-Penrose pseudo-inverse through the decomposition; singular values up to
 // tolerance x the largest count as 0.
 HLMatrix PseudoInverse(const HLMatrix& m, double tolerance, HLProgress* progress = nullptr);
+
+// The working arrays of HLLeastSquaresSolve, kept by a caller that solves many small systems:
+// they grow to the largest system solved and are then reused.
+struct HLLeastSquaresScratch
+{
+    std::vector<double> a, v, w, rv1, transposed, product, inverse;
+};
+
+// The least-squares solution x (columns values) of M x = rhs, M given row by row (rows, columns
+// > 0), with the numbers of PseudoInverse(M, 1e-6) * rhs, without a heap request once the
+// scratch has grown to the system's size. Raises like the decomposition.
+void HLLeastSquaresSolve(const double* m, int32_t rows, int32_t columns, const double* rhs, double* x,
+                         HLLeastSquaresScratch& scratch);
 // sqrt(a^2 + b^2) without overflow or underflow.
 double Pythag(double a, double b);
 // a x Inverse(b), and x x Inverse(m).

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "HLCore/HLError.h"
 #include "HLCore/HLMemoryCache.h"
@@ -42,8 +43,8 @@ void SwapRows(double* a, int32_t width, int32_t r1, int32_t r2)
 class Scratch
 {
 public:
-    explicit Scratch(uint32_t n) : n_(n), data_(gHLMatrixValueCache->Alloc(n)) {}
-    ~Scratch() { gHLMatrixValueCache->Free(data_, n_); }
+    explicit Scratch(uint32_t n) : n_(n), data_(HLMatrixValueCache().Alloc(n)) {}
+    ~Scratch() { HLMatrixValueCache().Free(data_, n_); }
     Scratch(const Scratch&) = delete;
     Scratch& operator=(const Scratch&) = delete;
     double& operator[](int32_t i) { return data_[i]; }
@@ -314,29 +315,13 @@ void HLMatrix::SVD(HLMatrix& u, HLMatrix& w, HLMatrix& v, HLProgress* progress) 
     Transpose(*this).SVDCore(v, w, u, progress);
 }
 
-void HLMatrix::SVDCore(HLMatrix& u, HLMatrix& w, HLMatrix& v, HLProgress* progress) const
+namespace {
+
+// The decomposition's arithmetic on plain arrays, row by row: a (m x n, m >= n > 0) turns into U,
+// vv (n x n) receives V, wd (n x n, all zero) W, and rv1 holds m scratch values.
+void SVDArrays(double* a, int32_t m, int32_t n, double* vv, double* wd, double* rv1, HLProgress* progress)
 {
-    const int32_t m = height_;
-    const int32_t n = width_;
-    if (m < n)
-        HLRaise(ArgErr, nullptr, kHLMatrixAlgebraSource, 1165);
-    if (m <= 0 || n <= 0) {
-        u = HLMatrix();
-        w = HLMatrix();
-        v = HLMatrix();
-        return;
-    }
-    HLMatrix work(*this);
-    work.Detach();
-    work.type_ = 0;
-    HLMatrix vm(n, n, 0);
-    HLMatrix wm(n, n, 0);
-    wm.Fill(0);
-    double* a = work.data_;
-    double* vv = vm.data_;
-    Scratch rv1(static_cast<uint32_t>(m));
     // The singular values are kept on W's diagonal throughout.
-    double* wd = wm.data_;
     auto sv = [wd, n](int32_t i) -> double& { return wd[static_cast<int64_t>(i) * (n + 1)]; };
     const double step = 1.0 / (2.0 * n);
     double fraction = 0;
@@ -554,6 +539,30 @@ void HLMatrix::SVDCore(HLMatrix& u, HLMatrix& w, HLMatrix& v, HLProgress* progre
         Report(progress, fraction, step);
     }
 
+}
+
+}  // namespace
+
+void HLMatrix::SVDCore(HLMatrix& u, HLMatrix& w, HLMatrix& v, HLProgress* progress) const
+{
+    const int32_t m = height_;
+    const int32_t n = width_;
+    if (m < n)
+        HLRaise(ArgErr, nullptr, kHLMatrixAlgebraSource, 1165);
+    if (m <= 0 || n <= 0) {
+        u = HLMatrix();
+        w = HLMatrix();
+        v = HLMatrix();
+        return;
+    }
+    HLMatrix work(*this);
+    work.Detach();
+    work.type_ = 0;
+    HLMatrix vm(n, n, 0);
+    HLMatrix wm(n, n, 0);
+    wm.Fill(0);
+    Scratch rv1(static_cast<uint32_t>(m));
+    SVDArrays(work.data_, m, n, vm.data_, wm.data_, &rv1[0], progress);
     u = std::move(work);
     w = std::move(wm);
     v = std::move(vm);
@@ -576,4 +585,76 @@ HLMatrix PseudoInverse(const HLMatrix& m, double tolerance, HLProgress* progress
         x = x > threshold ? 1 / x : 0;
     }
     return (v * w) * Transpose(u);
+}
+
+namespace {
+
+// out (p x q) = left (p x k) right (k x q), row by row, as the matrix product sums: each element
+// from 0 over increasing k.
+void MultiplyArrays(const double* left, int32_t p, int32_t k, const double* right, int32_t q, double* out)
+{
+    for (int32_t i = 0; i < p; ++i, out += q) {
+        std::fill(out, out + q, 0.0);
+        for (int32_t j = 0; j < k; ++j) {
+            const double f = left[static_cast<size_t>(i) * k + j];
+            const double* row = right + static_cast<size_t>(j) * q;
+            for (int32_t c = 0; c < q; ++c)
+                out[c] += f * row[c];
+        }
+    }
+}
+
+}  // namespace
+
+void HLLeastSquaresSolve(const double* m, int32_t rows, int32_t columns, const double* rhs, double* x,
+                         HLLeastSquaresScratch& scratch)
+{
+    // The steps and sums of PseudoInverse(M, 1e-6) * rhs, on arrays that keep their memory: the
+    // decomposition of M (or of its transpose when it is wide), the inverted singular values,
+    // (V W) U^T and its product with rhs.
+    const bool tall = rows >= columns;
+    const int32_t dm = tall ? rows : columns, dn = tall ? columns : rows;
+    std::vector<double>& a = scratch.a;
+    a.resize(static_cast<size_t>(dm) * dn);
+    for (int32_t r = 0; r < rows; ++r)
+        for (int32_t c = 0; c < columns; ++c)
+            a[tall ? static_cast<size_t>(r) * dn + c : static_cast<size_t>(c) * dn + r] =
+                m[static_cast<size_t>(r) * columns + c];
+    scratch.v.resize(static_cast<size_t>(dn) * dn);
+    scratch.w.assign(static_cast<size_t>(dn) * dn, 0.0);
+    scratch.rv1.resize(static_cast<size_t>(dm));
+    SVDArrays(a.data(), dm, dn, scratch.v.data(), scratch.w.data(), scratch.rv1.data(), nullptr);
+    // The tall case has U = a (rows x n) and V = v (n x n); the wide one V = a (columns x rows)
+    // and U = v (rows x rows).
+    const double* vm = tall ? scratch.v.data() : a.data();
+    const double* um = tall ? a.data() : scratch.v.data();
+    const int32_t k = dn, p = columns, q = rows;
+    double* d = scratch.w.data();
+    double largest = 0;
+    for (int32_t i = 0; i < k; ++i)
+        largest = std::max(largest, At(d, k, i, i));
+    const double threshold = 1e-6 * largest;
+    for (int32_t i = 0; i < k; ++i) {
+        double& value = At(d, k, i, i);
+        value = value > threshold ? 1 / value : 0;
+    }
+    // U^T (k x q), then V W (p x k) and (V W) U^T (p x q).
+    std::vector<double>& ut = scratch.transposed;
+    ut.resize(static_cast<size_t>(k) * q);
+    for (int32_t j = 0; j < k; ++j)
+        for (int32_t c = 0; c < q; ++c)
+            ut[static_cast<size_t>(j) * q + c] = um[static_cast<size_t>(c) * k + j];
+    std::vector<double>& vw = scratch.product;
+    vw.resize(static_cast<size_t>(p) * k);
+    MultiplyArrays(vm, p, k, d, k, vw.data());
+    std::vector<double>& pi = scratch.inverse;
+    pi.resize(static_cast<size_t>(p) * q);
+    MultiplyArrays(vw.data(), p, k, ut.data(), q, pi.data());
+    for (int32_t i = 0; i < p; ++i) {
+        double sum = 0;
+        const double* row = pi.data() + static_cast<size_t>(i) * q;
+        for (int32_t j = 0; j < q; ++j)
+            sum += row[j] * rhs[j];
+        x[i] = sum;
+    }
 }

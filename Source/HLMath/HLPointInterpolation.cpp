@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "HLCore/HLError.h"
 #include "HLCore/HLClamp.h"
@@ -15,6 +16,13 @@ constexpr int32_t kLineShepardKind = 141;
 constexpr int32_t kLineSmoothing = 212;
 constexpr int32_t kLineAffineDim = 254;
 constexpr int32_t kLineCombined = 618;
+
+// The arrays of one affine fit's least-squares system.
+struct HLAffineScratch
+{
+    std::vector<double> a, v, x;
+    HLLeastSquaresScratch solve;
+};
 
 // Gives the vector n values of its own that the caller overwrites.
 double* Writable(HLVector& v, int32_t n)
@@ -258,21 +266,31 @@ void HLLinearPointExtrapolation::AffineWeights(HLVector& weights, const HLMatrix
     }
     if (input.GetDim() != c)
         HLRaise(DimMismatch, nullptr, kHLPointInterpolationSource, kLineAffineDim);
-    // The last point is the origin of the affine frame.
-    HLMatrix a(c, m - 1);
-    HLVector v(c, 0, HLVector::Uninitialized());
-    for (int32_t r = 0; r < c; ++r) {
-        const double* row = points.GetUncheckedPtr(r, 0);
-        double origin = row[m - 1];
+    // The last point is the origin of the affine frame. The system's arrays are this thread's
+    // and keep their memory from fit to fit (the searches fit many small sets of points).
+    thread_local HLAffineScratch scratch;
+    scratch.a.resize(static_cast<size_t>(c) * (m - 1));
+    scratch.v.resize(static_cast<size_t>(c));
+    scratch.x.resize(static_cast<size_t>(m - 1));
+    if (c > 0) {
+        for (int32_t r = 0; r < c; ++r) {
+            const double* row = points.GetUncheckedPtr(r, 0);
+            double origin = row[m - 1];
+            for (int32_t j = 0; j < m - 1; ++j)
+                scratch.a[static_cast<size_t>(r) * (m - 1) + j] = row[j] - origin;
+            scratch.v[static_cast<size_t>(r)] = input.GetUnchecked(r) - origin;
+        }
+        HLLeastSquaresSolve(scratch.a.data(), c, m - 1, scratch.v.data(), scratch.x.data(), scratch.solve);
+    } else {
+        // No channel: the general solve gives the answer (or the error) for the empty system.
+        const HLVector solution = LeastSquaresSolve(HLMatrix(c, m - 1), HLVector(c, 0, HLVector::Uninitialized()));
         for (int32_t j = 0; j < m - 1; ++j)
-            a.GetRef(r, j) = row[j] - origin;
-        v.GetData()[r] = input.GetUnchecked(r) - origin;
+            scratch.x[static_cast<size_t>(j)] = solution.GetUnchecked(j);
     }
-    HLVector solution = LeastSquaresSolve(a, v);
     double* w = Writable(weights, m);
     double sum = 0;
     for (int32_t j = 0; j < m - 1; ++j) {
-        w[j] = solution.GetUnchecked(j);
+        w[j] = scratch.x[static_cast<size_t>(j)];
         sum += w[j];
     }
     w[m - 1] = 1 - sum;

@@ -91,8 +91,8 @@ void HLVector::RaiseIndexError()
 void HLVector::ReleaseArray(int32_t* count, double* data, int32_t dim)
 {
     if (HLAtomicDecrement(count) == 0) {
-        gHLVectorCountCache->Free(count, 1);
-        gHLVectorValueCache->Free(data, static_cast<uint32_t>(dim));
+        HLVectorCountCache().Free(count, 1);
+        HLVectorValueCache().Free(data, static_cast<uint32_t>(dim));
     }
 }
 
@@ -110,11 +110,11 @@ namespace {
 // A pooled array of n values and its count of 1; nothing leaks when the second request fails.
 void AllocArray(int32_t n, double*& block, int32_t*& count)
 {
-    block = gHLVectorValueCache->Alloc(static_cast<uint32_t>(n));
+    block = HLVectorValueCache().Alloc(static_cast<uint32_t>(n));
     try {
-        count = gHLVectorCountCache->Alloc(1);
+        count = HLVectorCountCache().Alloc(1);
     } catch (...) {
-        gHLVectorValueCache->Free(block, static_cast<uint32_t>(n));
+        HLVectorValueCache().Free(block, static_cast<uint32_t>(n));
         throw;
     }
     *count = 1;

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "HLCore/HLMemoryCache.h"
 #include "HLSystem/HLSystem.h"
 #include "HLTools/HLThreads.h"
 #include "HLIO/HLProgress.h"
@@ -23,11 +24,13 @@ constexpr uint32_t kReportInterval = 100;
 // the shared counter is rarely touched.
 constexpr int32_t kChunksPerWorker = 64;
 
+// The counters that every worker writes sit on cache lines of their own, apart from the stop
+// flag that every worker reads after each index.
 struct LoopState
 {
-    std::atomic<int32_t> next{0};
-    std::atomic<int32_t> done{0};
-    std::atomic<bool> stop{false};
+    alignas(64) std::atomic<int32_t> next{0};
+    alignas(64) std::atomic<int32_t> done{0};
+    alignas(64) std::atomic<bool> stop{false};
     std::mutex mutex;
     std::condition_variable changed;
     int32_t running = 0;
@@ -38,10 +41,11 @@ struct LoopState
 // Set on a loop's worker threads: a loop a body starts runs on its worker, not on threads of its own.
 thread_local bool tLoopWorker = false;
 
-void RunWorker(LoopState& state, int32_t worker, int32_t count, int32_t chunk,
-               const std::function<void(int32_t, int32_t)>& body)
+// Takes chunks of indices for the worker until none is left or the loop stops; a failure is
+// kept (the lowest index's) and stops the loop.
+void RunShare(LoopState& state, int32_t worker, int32_t count, int32_t chunk,
+              const std::function<void(int32_t, int32_t)>& body)
 {
-    tLoopWorker = true;
     int32_t index = -1;
     try {
         while (!state.stop.load(std::memory_order_relaxed)) {
@@ -49,10 +53,9 @@ void RunWorker(LoopState& state, int32_t worker, int32_t count, int32_t chunk,
             if (begin >= count)
                 break;
             const int32_t end = std::min(count, begin + chunk);
-            for (index = begin; index < end && !state.stop.load(std::memory_order_relaxed); ++index) {
+            for (index = begin; index < end && !state.stop.load(std::memory_order_relaxed); ++index)
                 body(worker, index);
-                state.done.fetch_add(1, std::memory_order_relaxed);
-            }
+            state.done.fetch_add(index - begin, std::memory_order_relaxed);
         }
     } catch (...) {
         std::lock_guard<std::mutex> guard(state.mutex);
@@ -61,6 +64,19 @@ void RunWorker(LoopState& state, int32_t worker, int32_t count, int32_t chunk,
             state.failure = std::current_exception();
         }
         state.stop = true;
+    }
+}
+
+void RunWorker(LoopState& state, int32_t worker, int32_t count, int32_t chunk,
+               const std::function<void(int32_t, int32_t)>& body)
+{
+    tLoopWorker = true;
+    {
+        // A thread started for this loop alone keeps caches of its own while it runs.
+        std::unique_ptr<HLThreadCacheScope> caches;
+        if (!tHLThreadCaches)
+            caches = std::make_unique<HLThreadCacheScope>();
+        RunShare(state, worker, count, chunk, body);
     }
     // Whatever a body left in this thread's slots goes when its loop ends.
     HLFreeThreadSlots();
@@ -126,6 +142,7 @@ private:
     void Serve(Seat* seat)
     {
         tLoopWorker = true;
+        const HLThreadCacheScope caches;
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
             seat->wake.wait(lock, [&] { return quit_ || seat->task; });
@@ -190,10 +207,13 @@ void HLParallelFor(int32_t count, int32_t workers, const std::function<void(int3
     if (!pooled.owns_lock())
         threads.reserve(workers);
     std::exception_ptr abort;
+    // Without a progress to report the calling thread has nothing to watch, so it works as
+    // worker 0 (a loop its body starts runs on it); it still waits for the others at the end.
+    const int32_t first = progress ? 0 : 1;
     {
         std::unique_lock<std::mutex> lock(state.mutex);
         try {
-            for (int32_t w = 0; w < workers; ++w) {
+            for (int32_t w = first; w < workers; ++w) {
                 auto task = [&state, w, count, chunk, &body] { RunWorker(state, w, count, chunk, body); };
                 if (pooled.owns_lock())
                     pool.Post(w, task);
@@ -205,6 +225,14 @@ void HLParallelFor(int32_t count, int32_t workers, const std::function<void(int3
             // No thread to be had: the ones started end early and the failure is raised.
             abort = std::current_exception();
             state.stop = true;
+        }
+        if (first > 0 && !abort) {
+            lock.unlock();
+            const bool nested = tLoopWorker;
+            tLoopWorker = true;
+            RunShare(state, 0, count, chunk, body);
+            tLoopWorker = nested;
+            lock.lock();
         }
         double reported = 0;
         while (state.running > 0) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <cmath>
 #include <vector>
 
 #include "HLTestSupport.h"
@@ -187,4 +188,34 @@ TEST(HLColumnTools, RobustCentre)
     HLVector centre = RobustCentre(cloud);
     EXPECT_LT(centre.Get(0), 2.6);
     EXPECT_GT(centre.Get(0), 1.0);
+}
+
+// The RMS of the column distances without the statistic: the same number bit for bit, for wide
+// and narrow matrices, a wider second operand, no columns and no differences; operands of other
+// heights raise as the column distances do.
+TEST(HLColumnTools, ColumnDistanceRMSGivesTheStatisticsRMS)
+{
+    struct Case
+    {
+        int32_t h, w, extra;  // extra: columns the second operand has beyond the first's
+        double scale;         // 0: both operands equal
+    };
+    const Case cases[] = {{3, 1, 0, 1}, {3, 500, 0, 1}, {1, 7, 0, 1e-3}, {4, 9, 3, 1e5}, {3, 0, 0, 1}, {3, 20, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.h << " x " << c.w);
+        HLMatrix a(c.h, c.w, 0), b(c.h, c.w + c.extra, 0);
+        a.Fill(0);
+        b.Fill(0);
+        for (int32_t r = 0; r < c.h; ++r) {
+            for (int32_t k = 0; k < c.w; ++k)
+                a.GetRef(r, k) = std::sin(0.37 * (r + 1) * (k + 3)) * 40;
+            for (int32_t k = 0; k < c.w + c.extra; ++k)
+                b.GetRef(r, k) = (k < c.w ? a.Get(r, k) : 0) + c.scale * std::cos(1.3 * r + 0.11 * k);
+        }
+        EXPECT_EQ(ColumnDistanceRMS(a, b), ColumnDistanceStatistic(a, b).GetRMS());
+    }
+    HLMatrix a(3, 4, 0), b(2, 4, 0);
+    a.Fill(1);
+    b.Fill(2);
+    EXPECT_EQ(Raised([&] { ColumnDistanceRMS(a, b); }).GetCode(), DimMismatch);
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <thread>
 #include <vector>
 
 #include "HLMath/HLAllocationCount.h"
@@ -532,6 +533,22 @@ TEST(HLLutTrafo, SharedCollectingPassesGiveTheSameNodesAsOneThread)
         }
 }
 
+namespace {
+
+// Every node of the table, one after another.
+std::vector<double> LutTrafoTestNodes(HLTrafoLutTrafo& table)
+{
+    std::vector<double> nodes;
+    HLVector v;
+    for (int32_t n = 0; n < table.GetNodeCount(); ++n) {
+        table.GetNodeByIndex(v, n);
+        nodes.insert(nodes.end(), v.GetData(), v.GetData() + v.GetDim());
+    }
+    return nodes;
+}
+
+}  // namespace
+
 // A finer table sampled from a filled one is computed by several workers with the same bytes.
 TEST(HLLutTrafo, SamplingAFilledTableOnWorkersGivesTheSameNodes)
 {
@@ -541,13 +558,7 @@ TEST(HLLutTrafo, SamplingAFilledTableOnWorkersGivesTheSameNodes)
         HLTrafoLutTrafo fine(HLHyperSquareWeights::kMultilinear);
         fine.SetTrafo(coarse.GetPtr(), Sizes({13, 14, 15}), HLTrafoLutTrafo::kFilled);
         EXPECT_EQ(fine.GetSourceTrafo(), nullptr);
-        std::vector<double> nodes;
-        HLVector v;
-        for (int32_t n = 0; n < fine.GetNodeCount(); ++n) {
-            fine.GetNodeByIndex(v, n);
-            nodes.insert(nodes.end(), v.GetData(), v.GetData() + v.GetDim());
-        }
-        return nodes;
+        return LutTrafoTestNodes(fine);
     };
     const std::vector<double> one = sampled("1");
     const std::vector<double> many = sampled("8");
@@ -555,6 +566,51 @@ TEST(HLLutTrafo, SamplingAFilledTableOnWorkersGivesTheSameNodes)
     ASSERT_EQ(many.size(), one.size());
     EXPECT_EQ(std::memcmp(one.data(), many.data(), one.size() * sizeof(double)), 0);
     EXPECT_NEAR(one[0], coarse->DoTrafo(LutTrafoTestVec({0, 0, 0})).At(0), 1e-12);
+}
+
+namespace {
+
+// A table that changes what it stores (a running sum over the nodes stored so far): its nodes
+// depend on the order they are stored in and on one thread storing them.
+class LutTrafoTestRunningTable : public HLTrafoLutTrafo
+{
+public:
+    LutTrafoTestRunningTable() : HLTrafoLutTrafo(HLHyperSquareWeights::kMultilinear) {}
+    void SetNodeByIndex(int32_t node, const HLVector& value) override
+    {
+        if (node != next_++ || std::this_thread::get_id() != caller_)
+            ++strays;
+        running_ += value.At(0);
+        HLVector stored = value;
+        stored[0] = running_;
+        HLTrafoLutTrafo::SetNodeByIndex(node, stored);
+    }
+    int32_t strays = 0;
+
+private:
+    std::thread::id caller_ = std::this_thread::get_id();
+    int32_t next_ = 0;
+    double running_ = 0;
+};
+
+}  // namespace
+
+// A subclass that changes what it stores gets every node stored in order on the calling thread,
+// however many workers compute them.
+TEST(HLLutTrafo, ASubclassStoresTheNodesWorkersComputeInOrderOnTheCallingThread)
+{
+    auto coarse = LutTrafoTestTable(HLHyperSquareWeights::kSimplex, SmoothTrafo(3, 3), {5, 6, 7}, HLTrafoLutTrafo::kFilled);
+    auto sampled = [&](const char* threads) {
+        const HLScopedEnv workers("HL_THREADS", threads);
+        LutTrafoTestRunningTable fine;
+        fine.SetTrafo(coarse.GetPtr(), Sizes({13, 14, 15}), HLTrafoLutTrafo::kFilled);
+        EXPECT_EQ(fine.strays, 0) << threads << " workers";
+        return LutTrafoTestNodes(fine);
+    };
+    const std::vector<double> one = sampled("1");
+    const std::vector<double> many = sampled("8");
+    ASSERT_EQ(many.size(), one.size());
+    EXPECT_EQ(std::memcmp(one.data(), many.data(), one.size() * sizeof(double)), 0);
 }
 
 TEST(HLLutTrafo, CopiesDuplicateNodesAndShareWeights)

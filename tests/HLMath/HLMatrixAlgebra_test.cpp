@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "HLMath/HLMatrix.h"
+#include "HLMath/HLAllocationCount.h"
 #include "HLCore/HLRandom.h"
 #include "HLMath/HLMathTestSupport.h"
 #include "HLTestSupport.h"
@@ -312,3 +313,55 @@ TEST(HLMatrixAlgebra, DivisionByAMatrix)
 }
 
 }  // namespace
+
+// The array solve of the searches gives the numbers of the pseudo-inverse's product bit for bit
+// (tall, square, wide, rank-deficient and zero systems, and one whose small singular value falls
+// under the threshold), and once its scratch has grown, a system of that size or smaller makes
+// no heap request.
+TEST(HLMatrixAlgebra, ArraySolveGivesThePseudoInverseProductsWithoutHeapRequests)
+{
+    struct Case
+    {
+        int32_t rows, columns;
+        int32_t rank;  // the matrix is a product of rows x rank and rank x columns factors
+        double shrink;  // the last factor's scale, to put a singular value below the threshold
+    };
+    const Case cases[] = {{3, 2, 2, 1}, {3, 3, 3, 1}, {2, 5, 2, 1}, {3, 7, 3, 1},   {4, 4, 2, 1},
+                          {3, 6, 1, 1}, {1, 4, 1, 1}, {5, 1, 1, 1}, {3, 3, 3, 1e-9}, {3, 4, 0, 1}};
+    HLLeastSquaresScratch scratch;
+    int32_t seed = 5;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rows << " x " << c.columns << " rank " << c.rank);
+        HLMatrix m(c.rows, c.columns, 0);
+        m.Fill(0);
+        if (c.rank > 0) {
+            HLMatrix left = Random(c.rows, c.rank, ++seed), right = Random(c.rank, c.columns, ++seed);
+            for (int32_t j = 0; j < c.columns; ++j)
+                right.GetRef(c.rank - 1, j) *= c.shrink;
+            m = left * right;
+        }
+        const HLVector rhs = Random(c.rows, 1, ++seed).GetCol(0);
+        const HLVector expected = PseudoInverse(m, 1e-6) * rhs;
+        std::vector<double> values(static_cast<size_t>(c.rows) * c.columns);
+        for (int32_t r = 0; r < c.rows; ++r)
+            for (int32_t k = 0; k < c.columns; ++k)
+                values[static_cast<size_t>(r) * c.columns + k] = m.Get(r, k);
+        std::vector<double> x(static_cast<size_t>(c.columns), -1);
+        HLLeastSquaresSolve(values.data(), c.rows, c.columns, rhs.GetData(), x.data(), scratch);
+        ASSERT_EQ(expected.GetDim(), c.columns);
+        for (int32_t k = 0; k < c.columns; ++k)
+            EXPECT_EQ(x[static_cast<size_t>(k)], expected.At(k)) << "unknown " << k;
+    }
+    // Every case again, the scratch now as large as the largest of them.
+    for (const Case& c : cases) {
+        std::vector<double> values(static_cast<size_t>(c.rows) * c.columns, 0.5), rhs(static_cast<size_t>(c.rows), 1);
+        std::vector<double> x(static_cast<size_t>(c.columns));
+        for (size_t i = 0; i < values.size(); i += 2)
+            values[i] = static_cast<double>(i);
+        EXPECT_EQ(HLAllocationsDuring([&] {
+                      HLLeastSquaresSolve(values.data(), c.rows, c.columns, rhs.data(), x.data(), scratch);
+                  }),
+                  0)
+            << c.rows << " x " << c.columns;
+    }
+}

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "HLCore/HLError.h"
+#include "HLCore/HLMemoryCache.h"
 #include "HLSystem/HLSystem.h"
 #include "HLIO/HLProgress.h"
 
@@ -194,4 +195,107 @@ TEST(HLParallelLoop, ABodysFailureIsRaisedAfterAllWorkersEnded)
     });
     EXPECT_EQ(error.GetCode(), 7);
     EXPECT_EQ(running.load(), 0);
+}
+
+// Without a progress the calling thread takes indices as worker 0 (and only as worker 0); with
+// one it only watches. A loop its body starts runs on it.
+TEST(HLParallelLoop, TheCallingThreadWorksAsWorkerZeroOnlyWithoutAProgress)
+{
+    const std::thread::id caller = std::this_thread::get_id();
+    for (const bool reported : {false, true}) {
+        ParallelLoopProgress progress;
+        std::atomic<int32_t> onCaller{0}, zeroElsewhere{0}, strays{0};
+        HLParallelFor(
+            400, 4,
+            [&](int32_t worker, int32_t) {
+                const bool here = std::this_thread::get_id() == caller;
+                if (here) {
+                    ++onCaller;
+                    int32_t next = 0;
+                    HLParallelFor(
+                        10, 4,
+                        [&](int32_t inner, int32_t index) {
+                            if (inner != 0 || index != next++ || std::this_thread::get_id() != caller)
+                                ++strays;
+                        },
+                        nullptr);
+                    if (next != 10)
+                        ++strays;
+                }
+                if (here != (worker == 0))
+                    ++zeroElsewhere;
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            },
+            reported ? &progress : nullptr);
+        if (reported) {
+            EXPECT_EQ(onCaller.load(), 0);
+        } else {
+            EXPECT_GT(onCaller.load(), 0);
+            EXPECT_EQ(zeroElsewhere.load(), 0);
+        }
+        EXPECT_EQ(strays.load(), 0);
+    }
+}
+
+// A body's failure on the calling thread's share is raised, once every worker has ended.
+TEST(HLParallelLoop, AFailureOnTheCallingThreadIsRaisedAfterTheWorkersEnded)
+{
+    const std::thread::id caller = std::this_thread::get_id();
+    std::atomic<int32_t> running{0};
+    std::atomic<bool> raised{false};
+    const HLError error = Raised([&] {
+        HLParallelFor(
+            2000, 4,
+            [&](int32_t, int32_t) {
+                ++running;
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                --running;
+                if (std::this_thread::get_id() == caller && !raised.exchange(true))
+                    HLRaise(9, nullptr, "test", 1);
+            },
+            nullptr);
+    });
+    EXPECT_TRUE(raised.load());
+    EXPECT_EQ(error.GetCode(), 9);
+    EXPECT_EQ(running.load(), 0);
+}
+
+// Workers keep caches of their own: a block a worker releases goes to that worker's cache, never
+// to the process-wide one the calling thread uses.
+TEST(HLParallelLoop, WorkersReleaseIntoCachesOfTheirOwn)
+{
+    const std::thread::id caller = std::this_thread::get_id();
+    // A size no other code of the test uses, so a slot of that size holds one of these blocks.
+    constexpr int32_t kDim = 41;
+    gHLVectorValueCache->Clear();
+    std::atomic<int32_t> withoutOwn{0}, onWorkers{0};
+    HLParallelFor(
+        64, 4,
+        [&](int32_t, int32_t) {
+            if (std::this_thread::get_id() == caller) {
+                // Leaves indices to the workers however late they wake.
+                const auto until = ParallelLoopClock::now() + std::chrono::seconds(5);
+                while (onWorkers.load() == 0 && ParallelLoopClock::now() < until)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                return;
+            }
+            ++onWorkers;
+            if (!tHLThreadCaches)
+                ++withoutOwn;
+            double* block = HLVectorValueCache().Alloc(kDim);
+            block[0] = 2;
+            HLVectorValueCache().Free(block, kDim);
+        },
+        nullptr);
+    EXPECT_GT(onWorkers.load(), 0);
+    EXPECT_EQ(withoutOwn.load(), 0);
+    for (int32_t i = 0; i < gHLVectorValueCache->GetSlotCount(); ++i)
+        EXPECT_NE(gHLVectorValueCache->GetSlotSize(i), static_cast<uint32_t>(kDim)) << "slot " << i;
+    EXPECT_EQ(tHLThreadCaches, nullptr);
+    // The calling thread itself still releases into the process-wide cache.
+    HLVectorValueCache().Free(HLVectorValueCache().Alloc(kDim), kDim);
+    bool cached = false;
+    for (int32_t i = 0; i < gHLVectorValueCache->GetSlotCount(); ++i)
+        cached = cached || gHLVectorValueCache->GetSlotSize(i) == static_cast<uint32_t>(kDim);
+    EXPECT_TRUE(cached);
 }

@@ -996,10 +996,15 @@ struct PrtrCellFit
                 x[size_t(n) * m + c] = v.At(c);
         }
         const std::vector<double> start = x;
+        // Each unknown's own term: the damping for the nodes samples touch, 1 for the others
+        // (whose value the product then keeps exactly).
+        std::vector<double> own(unknowns);
+        for (size_t i = 0; i < unknowns; ++i)
+            own[i] = touched[i / m] ? kPrtrDamping : 1.0;
         // Conjugate gradients on (Σ wwᵀ⊗N + λI) x = Σ w⊗N t + λ x0.
         auto apply = [&](const std::vector<double>& in, std::vector<double>& out) {
             for (size_t i = 0; i < unknowns; ++i)
-                out[i] = touched[i / m] ? kPrtrDamping * in[i] : in[i];
+                out[i] = own[i] * in[i];
             double d[8], y[8];
             for (int32_t s = 0; s < samples; ++s) {
                 const int32_t* k4 = &corner[4 * size_t(s)];
