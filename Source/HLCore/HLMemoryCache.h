@@ -11,25 +11,6 @@
 #include "HLCore/HLByteOrder.h"
 #include "HLCore/HLStatics.h"
 
-// Victim choice of all caches of one element type: Marsaglia's multiply-with-carry generator.
-template <typename T>
-struct HLCacheVictims
-{
-    static inline std::atomic<uint32_t> z{521288629u};
-    static inline std::atomic<uint32_t> w{362436069u};
-
-    // Returns the next raw value and advances the generator.
-    static uint32_t Next()
-    {
-        uint32_t zz = z.load(std::memory_order_relaxed);
-        uint32_t ww = w.load(std::memory_order_relaxed);
-        uint32_t value = (zz << 16) + ww;
-        z.store(36969u * (zz & 0xFFFFu) + (zz >> 16), std::memory_order_relaxed);
-        w.store(18000u * (ww & 0xFFFFu) + (ww >> 16), std::memory_order_relaxed);
-        return value;
-    }
-};
-
 template <typename T>
 class HLMemoryCache
 {
@@ -80,7 +61,7 @@ public:
         bool kept = false;
         if (n > 0 && slotCount_ > 0) {
             if (HLAtomicIncrement(&busy_) == 1) {
-                uint32_t slot = HLCacheVictims<T>::Next() % static_cast<uint32_t>(slotCount_);
+                uint32_t slot = NextVictim() % static_cast<uint32_t>(slotCount_);
                 Deallocate(slotBlocks_[slot]);
                 slotBlocks_[slot] = block;
                 slotSizes_[slot] = n;
@@ -138,6 +119,17 @@ public:
     uint32_t GetSlotSize(int32_t i) const { return (i >= 0 && i < slotCount_) ? slotSizes_[i] : 0; }
 
 private:
+    // The victim slot's generator (Marsaglia's multiply-with-carry), one per cache and advanced
+    // only by the thread that holds busy_: a generator all caches shared would be written by
+    // every thread on every release, and the threads' caches would queue for its cache line.
+    uint32_t NextVictim()
+    {
+        const uint32_t value = (victimZ_ << 16) + victimW_;
+        victimZ_ = 36969u * (victimZ_ & 0xFFFFu) + (victimZ_ >> 16);
+        victimW_ = 18000u * (victimW_ & 0xFFFFu) + (victimW_ >> 16);
+        return value;
+    }
+
     static T* Allocate(uint32_t n)
     {
         // Requests of 4 GiB or more fail like an exhausted allocator.
@@ -155,6 +147,8 @@ private:
     T** slotBlocks_ = nullptr;
     uint32_t* slotSizes_ = nullptr;
     int32_t busy_ = 0;
+    uint32_t victimZ_ = 521288629u;
+    uint32_t victimW_ = 362436069u;
 };
 
 // The process-wide caches, created with 10 slots at load and emptied at unload.

@@ -33,7 +33,8 @@ struct LoopState
     alignas(64) std::atomic<bool> stop{false};
     std::mutex mutex;
     std::condition_variable changed;
-    int32_t running = 0;
+    // Changed under mutex only; atomic so the calling thread can watch it without the lock.
+    std::atomic<int32_t> running{0};
     int32_t failedIndex = -1;
     std::exception_ptr failure;
 };
@@ -85,9 +86,35 @@ void RunWorker(LoopState& state, int32_t worker, int32_t count, int32_t chunk,
     state.changed.notify_all();
 }
 
+// How long a thread waits by watching memory before it sleeps: a training pass or a small batch
+// takes a fraction of a millisecond, and waking a sleeping thread costs about as much, so a
+// kept thread that is handed its next loop within this time starts at once.
+constexpr auto kSpinTime = std::chrono::microseconds(1000);
+
+// Watches ready until it holds or kSpinTime has gone; true when it holds.
+template <typename Ready>
+bool SpinUntil(const Ready& ready)
+{
+    const auto end = std::chrono::steady_clock::now() + kSpinTime;
+    for (int32_t round = 0;; ++round) {
+        for (int32_t i = 0; i < 64; ++i) {
+            if (ready())
+                return true;
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#else
+            std::this_thread::yield();
+#endif
+        }
+        if (std::chrono::steady_clock::now() >= end)
+            return ready();
+    }
+}
+
 // Threads kept from loop to loop, so a loop does not start and end threads of its own (on
 // some systems ending a thread costs as much as a small loop). One loop at a time has them; a
-// loop that starts while another holds them starts threads of its own.
+// loop that starts while another holds them starts threads of its own. A kept thread that has
+// ended its task watches its seat for a short while before it sleeps.
 class WorkerPool
 {
 public:
@@ -99,12 +126,13 @@ public:
 
     ~WorkerPool()
     {
-        {
-            std::lock_guard<std::mutex> guard(mutex_);
-            quit_ = true;
-        }
-        for (const std::unique_ptr<Seat>& seat : seats_)
+        for (const std::unique_ptr<Seat>& seat : seats_) {
+            {
+                std::lock_guard<std::mutex> guard(seat->mutex);
+                seat->quit = true;
+            }
             seat->wake.notify_one();
+        }
         for (const std::unique_ptr<Seat>& seat : seats_)
             seat->thread.join();
     }
@@ -112,54 +140,64 @@ public:
     // Held by the loop that uses the threads.
     std::mutex& Use() { return use_; }
 
-    // Runs task on the kept thread of the worker number, started when there is none yet.
+    // Runs task on the kept thread of the worker number, started when there is none yet. Only
+    // the holder of Use() posts, and only to a seat whose last task has ended.
     void Post(int32_t worker, std::function<void()> task)
     {
-        Seat* seat = nullptr;
-        {
-            std::lock_guard<std::mutex> guard(mutex_);
-            while (static_cast<int32_t>(seats_.size()) <= worker) {
-                auto seat = std::make_unique<Seat>();
-                seat->thread = std::thread(&WorkerPool::Serve, this, seat.get());
-                seats_.push_back(std::move(seat));
-            }
-            seat = seats_[static_cast<size_t>(worker)].get();
-            seat->task = std::move(task);
+        while (static_cast<int32_t>(seats_.size()) <= worker) {
+            auto seat = std::make_unique<Seat>();
+            seat->thread = std::thread(&WorkerPool::Serve, seat.get());
+            seats_.push_back(std::move(seat));
         }
-        seat->wake.notify_one();
+        Seat& seat = *seats_[static_cast<size_t>(worker)];
+        seat.task = std::move(task);
+        bool sleeping = false;
+        {
+            std::lock_guard<std::mutex> guard(seat.mutex);
+            seat.posted.store(true, std::memory_order_release);
+            sleeping = seat.sleeping;
+        }
+        if (sleeping)
+            seat.wake.notify_one();
     }
 
 private:
     struct Seat
     {
         std::thread thread;
+        // Written by the poster before posted is set, taken by the seat's thread after it saw it.
         std::function<void()> task;
+        std::atomic<bool> posted{false};
+        std::mutex mutex;
         std::condition_variable wake;
+        bool sleeping = false;
+        bool quit = false;
     };
 
     WorkerPool() = default;
 
-    void Serve(Seat* seat)
+    static void Serve(Seat* seat)
     {
         tLoopWorker = true;
         const HLThreadCacheScope caches;
-        std::unique_lock<std::mutex> lock(mutex_);
+        const auto posted = [seat] { return seat->posted.load(std::memory_order_acquire); };
         for (;;) {
-            seat->wake.wait(lock, [&] { return quit_ || seat->task; });
-            if (!seat->task)
-                return;
+            if (!SpinUntil(posted)) {
+                std::unique_lock<std::mutex> lock(seat->mutex);
+                seat->sleeping = true;
+                seat->wake.wait(lock, [&] { return seat->quit || posted(); });
+                seat->sleeping = false;
+                if (!posted())
+                    return;
+            }
             std::function<void()> task = std::move(seat->task);
             seat->task = nullptr;
-            lock.unlock();
+            seat->posted.store(false, std::memory_order_relaxed);
             task();
-            task = nullptr;
-            lock.lock();
         }
     }
 
-    std::mutex mutex_;
     std::vector<std::unique_ptr<Seat>> seats_;
-    bool quit_ = false;
     std::mutex use_;
 };
 
@@ -232,6 +270,9 @@ void HLParallelFor(int32_t count, int32_t workers, const std::function<void(int3
             tLoopWorker = true;
             RunShare(state, 0, count, chunk, body);
             tLoopWorker = nested;
+            // The others end within moments of this share as a rule: watching for that costs
+            // less than sleeping and being woken.
+            SpinUntil([&state] { return state.running.load(std::memory_order_relaxed) == 0; });
             lock.lock();
         }
         double reported = 0;

@@ -32,7 +32,7 @@ TEST(HLMemoryCache, ReusesBlocksWithinTheBound)
     EXPECT_EQ(cache.GetUsedSlots(), 0);
 }
 
-// An element type no other cache uses, so its victim generator starts from the load state.
+// A new cache's victim generator starts from its seed.
 struct TestCell
 {
     int64_t a;

@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -298,4 +301,73 @@ TEST(HLParallelLoop, WorkersReleaseIntoCachesOfTheirOwn)
     for (int32_t i = 0; i < gHLVectorValueCache->GetSlotCount(); ++i)
         cached = cached || gHLVectorValueCache->GetSlotSize(i) == static_cast<uint32_t>(kDim);
     EXPECT_TRUE(cached);
+}
+
+// Kept threads watch for their next loop a short while before they sleep. Loops handed to them
+// at once, within that while and long after it (asleep) all run every index once on the pool's
+// threads, give the serial sums, and an abort among them still ends the loop: a lost wake-up
+// would leave a loop waiting for ever, which the watchdog turns into a failure.
+TEST(HLParallelLoop, KeptThreadsTakeLoopsWhetherWatchingOrAsleep)
+{
+    std::atomic<bool> finished{false};
+    std::thread watchdog([&] {
+        const auto until = ParallelLoopClock::now() + std::chrono::seconds(60);
+        while (!finished.load() && ParallelLoopClock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!finished.load()) {
+            std::fprintf(stderr, "a loop never ended: a kept thread missed its wake-up\n");
+            std::_Exit(3);
+        }
+    });
+    const std::chrono::microseconds gaps[] = {std::chrono::microseconds(0), std::chrono::microseconds(50),
+                                              std::chrono::microseconds(400), std::chrono::microseconds(3000),
+                                              std::chrono::microseconds(20000)};
+    constexpr int32_t kCount = 3000;
+    std::vector<double> expected(kCount);
+    for (int32_t i = 0; i < kCount; ++i)
+        expected[static_cast<size_t>(i)] = std::sqrt(static_cast<double>(i)) * 3 + i;
+    std::set<std::thread::id> threads;
+    std::mutex mutex;
+    int32_t round = 0;
+    for (int32_t repeat = 0; repeat < 6; ++repeat) {
+        for (const std::chrono::microseconds gap : gaps) {
+            std::this_thread::sleep_for(gap);
+            std::vector<double> values(kCount, -1);
+            std::vector<std::atomic<int32_t>> runs(kCount);
+            HLParallelFor(
+                kCount, 8,
+                [&](int32_t, int32_t i) {
+                    values[static_cast<size_t>(i)] = std::sqrt(static_cast<double>(i)) * 3 + i;
+                    ++runs[static_cast<size_t>(i)];
+                    if (i % 500 == 0) {
+                        std::lock_guard<std::mutex> guard(mutex);
+                        threads.insert(std::this_thread::get_id());
+                    }
+                },
+                nullptr);
+            int32_t wrong = 0;
+            for (int32_t i = 0; i < kCount; ++i)
+                wrong += runs[static_cast<size_t>(i)].load() != 1 || values[static_cast<size_t>(i)] != expected[static_cast<size_t>(i)];
+            EXPECT_EQ(wrong, 0) << "round " << round;
+            // Every other round an abort from the progress, reported by the calling thread.
+            if (round++ % 2 == 0) {
+                ParallelLoopProgress progress(0.2);
+                std::atomic<int32_t> ran{0};
+                const HLError error = Raised([&] {
+                    HLParallelFor(
+                        2000, 8,
+                        [&](int32_t, int32_t) {
+                            ++ran;
+                            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                        },
+                        &progress);
+                });
+                EXPECT_EQ(error.GetCode(), 56) << "round " << round;
+                EXPECT_LT(ran.load(), 2000) << "round " << round;
+            }
+        }
+    }
+    finished = true;
+    watchdog.join();
+    EXPECT_GT(threads.size(), 2u);
 }

@@ -1001,27 +1001,65 @@ struct PrtrCellFit
         std::vector<double> own(unknowns);
         for (size_t i = 0; i < unknowns; ++i)
             own[i] = touched[i / m] ? kPrtrDamping : 1.0;
-        // Conjugate gradients on (Σ wwᵀ⊗N + λI) x = Σ w⊗N t + λ x0.
+        // Each node's samples in sample order (the order of the sums below), as offsets into the
+        // samples' corner lists.
+        std::vector<int32_t> first(size_t(nodes) + 1, 0);
+        for (int32_t i : corner)
+            ++first[size_t(i) + 1];
+        for (int32_t n = 0; n < nodes; ++n)
+            first[size_t(n) + 1] += first[size_t(n)];
+        std::vector<int32_t> hits(corner.size());
+        {
+            std::vector<int32_t> fill(first.begin(), first.end() - 1);
+            for (size_t e = 0; e < corner.size(); ++e)
+                hits[size_t(fill[size_t(corner[e])]++)] = static_cast<int32_t>(e);
+        }
+        // Conjugate gradients on (Σ wwᵀ⊗N + λI) x = Σ w⊗N t + λ x0. A product first takes every
+        // sample's N·(interpolated in), then every node the sum of its samples' shares in sample
+        // order; both spread over the workers and neither depends on how they are spread.
+        constexpr int32_t kBlock = 256;
+        const int32_t workers = HLGetWorkerCount();
+        std::vector<double> ys(size_t(samples) * m);
         auto apply = [&](const std::vector<double>& in, std::vector<double>& out) {
-            for (size_t i = 0; i < unknowns; ++i)
-                out[i] = own[i] * in[i];
-            double d[8], y[8];
-            for (int32_t s = 0; s < samples; ++s) {
-                const int32_t* k4 = &corner[4 * size_t(s)];
-                const double* w4 = &weight[4 * size_t(s)];
-                for (int32_t c = 0; c < m; ++c)
-                    d[c] = w4[0] * in[size_t(k4[0]) * m + c] + w4[1] * in[size_t(k4[1]) * m + c] +
-                           w4[2] * in[size_t(k4[2]) * m + c] + w4[3] * in[size_t(k4[3]) * m + c];
-                const double* n = &normal[mm * s];
-                for (int32_t i = 0; i < m; ++i) {
-                    y[i] = 0;
-                    for (int32_t j = 0; j < m; ++j)
-                        y[i] += n[i * m + j] * d[j];
-                }
-                for (int32_t k = 0; k < 4; ++k)
-                    for (int32_t c = 0; c < m; ++c)
-                        out[size_t(k4[k]) * m + c] += w4[k] * y[c];
-            }
+            HLParallelFor(
+                (samples + kBlock - 1) / kBlock, workers,
+                [&](int32_t, int32_t block) {
+                    double d[8];
+                    const int32_t end = std::min(samples, (block + 1) * kBlock);
+                    for (int32_t s = block * kBlock; s < end; ++s) {
+                        const int32_t* k4 = &corner[4 * size_t(s)];
+                        const double* w4 = &weight[4 * size_t(s)];
+                        for (int32_t c = 0; c < m; ++c)
+                            d[c] = w4[0] * in[size_t(k4[0]) * m + c] + w4[1] * in[size_t(k4[1]) * m + c] +
+                                   w4[2] * in[size_t(k4[2]) * m + c] + w4[3] * in[size_t(k4[3]) * m + c];
+                        const double* n = &normal[mm * s];
+                        double* y = &ys[size_t(s) * m];
+                        for (int32_t i = 0; i < m; ++i) {
+                            y[i] = 0;
+                            for (int32_t j = 0; j < m; ++j)
+                                y[i] += n[i * m + j] * d[j];
+                        }
+                    }
+                },
+                nullptr);
+            HLParallelFor(
+                (nodes + kBlock - 1) / kBlock, workers,
+                [&](int32_t, int32_t block) {
+                    const int32_t end = std::min(nodes, (block + 1) * kBlock);
+                    for (int32_t n = block * kBlock; n < end; ++n) {
+                        double* o = &out[size_t(n) * m];
+                        for (int32_t c = 0; c < m; ++c)
+                            o[c] = own[size_t(n) * m + c] * in[size_t(n) * m + c];
+                        for (int32_t h = first[size_t(n)]; h < first[size_t(n) + 1]; ++h) {
+                            const int32_t e = hits[size_t(h)];
+                            const double w = weight[size_t(e)];
+                            const double* y = &ys[size_t(e / 4) * m];
+                            for (int32_t c = 0; c < m; ++c)
+                                o[c] += w * y[c];
+                        }
+                    }
+                },
+                nullptr);
         };
         std::vector<double> b(unknowns), r(unknowns), p(unknowns), q(unknowns);
         for (size_t i = 0; i < unknowns; ++i)
