@@ -80,7 +80,8 @@ HLVector& HLVectorBySize::Get(int32_t dim)
             break;
         }
     if (!found) {
-        const bool kept = dim <= HLMatrixBySize::kMaxKept && vectors_.size() < static_cast<size_t>(HLMatrixBySize::kMaxSizes);
+        const bool kept =
+            dim <= HLMatrixBySize::kMaxKept && vectors_.size() < static_cast<size_t>(HLMatrixBySize::kMaxSizes);
         found = kept ? &vectors_.emplace_back() : &spare_;
         found->SetDim(dim);
     }
@@ -397,7 +398,6 @@ void HLGeneralInterpolation::InitialWeights(HLVector& out, const HLMatrix& point
     }
     HLShepardInterpolation::PointWeights(out, points, input, 2, 0);
 }
-
 
 void HLGeneralInterpolation::Reserve(int32_t dim, int32_t count)
 {
