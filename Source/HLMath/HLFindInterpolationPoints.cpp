@@ -39,6 +39,38 @@ HLArray<int> HLFindInterpolationPoints::GetIndices() const
     return out;
 }
 
+void HLFindInterpolationPoints::Reserve(int32_t count, int32_t dim)
+{
+    if (count < 1 || dim < 1)
+        return;
+    selected_.reserve(static_cast<size_t>(count) + 1);
+    coords_.reserve(static_cast<size_t>(count) * static_cast<size_t>(dim));
+}
+
+void HLFindNextSectorPoints::Reserve(int32_t count, int32_t dim)
+{
+    HLFindInterpolationPoints::Reserve(count, dim);
+    if (dim >= 0 && dim <= HLKDVectorTree::kMaxSectorAxes) {
+        sectorPoints_.reserve(size_t(1) << dim);
+        sectorDistances_.reserve(size_t(1) << dim);
+    }
+}
+
+void HLFindConvexHullPoints::Reserve(int32_t count, int32_t dim)
+{
+    HLFindInterpolationPoints::Reserve(count, dim);
+    if (dim < 1)
+        return;
+    offsets_.reserve(static_cast<size_t>(kMaxPoints + 1) * static_cast<size_t>(dim));
+    squares_.reserve(static_cast<size_t>(kMaxPoints + 1));
+}
+
+void HLAutoFindPoints::Reserve(int32_t count, int32_t dim)
+{
+    HLFindNextSectorPoints::Reserve(count, dim);
+    hull_.Reserve(count, dim);
+}
+
 void HLFindInterpolationPoints::SelectColumns(const HLMatrix& m, HLMatrix& out, int32_t line) const
 {
     const int32_t h = m.GetHeight();

@@ -27,6 +27,9 @@ public:
     // Read only by GetValues.
     virtual void SetDstPoints(const HLMatrix& points);
     virtual void FindPoints(const HLVector& in) = 0;
+    // Room for the searches over up to count points of dim channels, taken before the first
+    // search so that the searches make no heap request.
+    virtual void Reserve(int32_t count, int32_t dim);
     virtual HLArray<int> GetIndices() const;
     // The selected source (destination) columns in selection order, with the source's
     // (destination's) height and colour type. An unshared out of the right size is reused.
@@ -93,6 +96,7 @@ public:
     HL_DECLARE_CLASS(HLFindNextSectorPoints, HLFindInterpolationPoints)
 
     void FindPoints(const HLVector& in) override;
+    void Reserve(int32_t count, int32_t dim) override;
     // Searches the listed columns, or every column when the list is null.
     virtual void FindSectorPoints(const HLVector& in, const int32_t* candidates, int32_t count);
 
@@ -134,6 +138,7 @@ public:
     HL_DECLARE_CLASS(HLFindConvexHullPoints, HLFindInterpolationPoints)
 
     void FindPoints(const HLVector& in) override;
+    void Reserve(int32_t count, int32_t dim) override;
 
 protected:
     double threshold_;
@@ -153,6 +158,7 @@ public:
     void SetSrcPoints(const HLMatrix& points) override;
     void SetDstPoints(const HLMatrix& points) override;
     void FindPoints(const HLVector& in) override;
+    void Reserve(int32_t count, int32_t dim) override;
 
 protected:
     HLFindConvexHullPoints hull_;

@@ -59,6 +59,16 @@ void HLInterpolationPointSet::SetDstSamples(const HLMatrix& destination)
     finder_->SetDstPoints(destination);
 }
 
+void HLInterpolationPointSet::Reserve(int32_t srcDim, int32_t dstDim, int32_t count)
+{
+    finder_->Reserve(count, srcDim);
+    for (int32_t m = 1; m <= count; ++m) {
+        selectedSrc_.Get(srcDim, m);
+        selectedDst_.Get(dstDim, m);
+    }
+    interpolation_->Reserve(srcDim, count);
+}
+
 void HLInterpolationPointSet::PreparePoints(const HLVector& in)
 {
     HLFindInterpolationPoints* finder = finder_.Get();
@@ -67,9 +77,12 @@ void HLInterpolationPointSet::PreparePoints(const HLVector& in)
     // The interpolation still shares the previous selection: let go of it first, so the
     // selection buffers are ours alone and are refilled in place.
     interpolation->SetPoints(HLMatrix(), HLMatrix());
-    finder->GetPoints(selectedSrc_);
-    finder->GetValues(selectedDst_);
-    interpolation->SetPoints(selectedSrc_, selectedDst_);
+    const int32_t count = finder->GetSelectionCount();
+    HLMatrix& src = selectedSrc_.Get(finder->GetSrcPoints().GetHeight(), count);
+    HLMatrix& dst = selectedDst_.Get(finder->GetDstPoints().GetHeight(), count);
+    finder->GetPoints(src);
+    finder->GetValues(dst);
+    interpolation->SetPoints(src, dst);
 }
 
 HLVector HLInterpolationPointSet::DoTrafo(const HLVector& in)

@@ -31,6 +31,9 @@ public:
     virtual void SetSamples(const HLMatrix& source, const HLMatrix& destination);
     virtual void SetSrcSamples(const HLMatrix& source);
     virtual void SetDstSamples(const HLMatrix& destination);
+    // Room for up to count samples of srcDim and dstDim channels in the finder, the selections
+    // and the interpolation, so that evaluations over such samples make no heap request.
+    void Reserve(int32_t srcDim, int32_t dstDim, int32_t count);
 
     HLPointInterpolation* GetInterpolation() const { return interpolation_.GetPtr(); }
     HLFindInterpolationPoints* GetFinder() const { return finder_.GetPtr(); }
@@ -42,8 +45,9 @@ protected:
     // Declared in this order so that the finder is released first.
     HLObjectPtr<HLPointInterpolation> interpolation_;
     HLObjectPtr<HLFindInterpolationPoints> finder_;
-    HLMatrix selectedSrc_;
-    HLMatrix selectedDst_;
+    // The selections, one matrix per size met, so that changing point counts are refilled in place.
+    HLMatrixBySize selectedSrc_;
+    HLMatrixBySize selectedDst_;
 };
 
 class HLCombinedInterpolationPointSet : public HLInterpolationPointSet

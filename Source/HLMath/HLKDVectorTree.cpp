@@ -33,6 +33,7 @@ HLKDVectorTree::~HLKDVectorTree() = default;
 void HLKDVectorTree::Build(const HLMatrix& points)
 {
     root_.Release();
+    depth_ = 0;
     points_ = points;
     const int32_t k = points_.GetHeight();
     const int32_t n = points_.GetWidth();
@@ -55,6 +56,7 @@ void HLKDVectorTree::Build(const HLMatrix& points)
     std::vector<double> lo(static_cast<size_t>(k)), hi(static_cast<size_t>(k));
     Node* last = nullptr;
     int32_t lastAxis = 0;
+    int32_t lastDepth = 0;
     for (int32_t c = 0; c < n; ++c) {
         const double* p = coords_.data() + static_cast<size_t>(c) * k;
         Node* node = new Node(&c);
@@ -64,6 +66,7 @@ void HLKDVectorTree::Build(const HLMatrix& points)
             std::fill(lastHi.begin(), lastHi.end(), kInfinity);
             last = node;
             lastAxis = 0;
+            lastDepth = 0;
             continue;
         }
         bool inside = true;
@@ -71,14 +74,17 @@ void HLKDVectorTree::Build(const HLMatrix& points)
             inside = lastLo[a] <= p[a] && p[a] < lastHi[a];
         Node* at;
         int32_t axis;
+        int32_t depth;
         if (inside) {
             at = last;
             axis = lastAxis;
+            depth = lastDepth;
             lo = lastLo;
             hi = lastHi;
         } else {
             at = root_.GetPtr();
             axis = 0;
+            depth = 0;
             std::fill(lo.begin(), lo.end(), -kInfinity);
             std::fill(hi.begin(), hi.end(), kInfinity);
         }
@@ -91,6 +97,7 @@ void HLKDVectorTree::Build(const HLMatrix& points)
                 lo[axis] = std::max(lo[axis], split);
             Node* next = left ? at->GetLeft() : at->GetRight();
             axis = axis + 1 == k ? 0 : axis + 1;
+            ++depth;
             if (!next) {
                 if (left)
                     at->SetLeft(node, true);
@@ -102,6 +109,8 @@ void HLKDVectorTree::Build(const HLMatrix& points)
         }
         last = node;
         lastAxis = axis;
+        lastDepth = depth;
+        depth_ = std::max(depth_, depth);
         lastLo.swap(lo);
         lastHi.swap(hi);
     }
@@ -119,6 +128,11 @@ void HLKDVectorTree::ResetQuery()
     bestIndex_ = -1;
     results_.clear();
     stack_.clear();
+    // A walk holds one frame per level: room for the deepest one once, so that no query grows
+    // the stack (a copied tree starts without the room).
+    const size_t frames = static_cast<size_t>(depth_) + 2;
+    if (stack_.capacity() < frames)
+        stack_.reserve(frames);
 }
 
 void HLKDVectorTree::CheckPosition(const HLVector& position) const

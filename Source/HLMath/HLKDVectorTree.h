@@ -83,6 +83,8 @@ private:
     // The points again, one after the other, so a visit reads one contiguous point.
     std::vector<double> coords_;
     std::vector<Frame> stack_;
+    // The deepest node's number of steps from the root.
+    int32_t depth_ = 0;
 };
 
 // True when one value is below 0 and the other above 0.

@@ -219,6 +219,11 @@ struct HLLeastSquaresScratch
 // scratch has grown to the system's size. Raises like the decomposition.
 void HLLeastSquaresSolve(const double* m, int32_t rows, int32_t columns, const double* rhs, double* x,
                          HLLeastSquaresScratch& scratch);
+// The numbers of PseudoInverse(M, tolerance) for M given row by row (rows, columns > 0), left
+// in scratch.inverse (columns x rows, row by row), without a heap request once the scratch has
+// grown to the system's size. Raises like the decomposition.
+void HLPseudoInverseArrays(const double* m, int32_t rows, int32_t columns, double tolerance,
+                           HLLeastSquaresScratch& scratch);
 // sqrt(a^2 + b^2) without overflow or underflow.
 double Pythag(double a, double b);
 // a x Inverse(b), and x x Inverse(m).

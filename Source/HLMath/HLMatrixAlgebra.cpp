@@ -606,12 +606,11 @@ void MultiplyArrays(const double* left, int32_t p, int32_t k, const double* righ
 
 }  // namespace
 
-void HLLeastSquaresSolve(const double* m, int32_t rows, int32_t columns, const double* rhs, double* x,
-                         HLLeastSquaresScratch& scratch)
+void HLPseudoInverseArrays(const double* m, int32_t rows, int32_t columns, double tolerance,
+                           HLLeastSquaresScratch& scratch)
 {
-    // The steps and sums of PseudoInverse(M, 1e-6) * rhs, on arrays that keep their memory: the
-    // decomposition of M (or of its transpose when it is wide), the inverted singular values,
-    // (V W) U^T and its product with rhs.
+    // The steps and sums of PseudoInverse on arrays that keep their memory: the decomposition
+    // of M (or of its transpose when it is wide), the inverted singular values, (V W) U^T.
     const bool tall = rows >= columns;
     const int32_t dm = tall ? rows : columns, dn = tall ? columns : rows;
     std::vector<double>& a = scratch.a;
@@ -633,7 +632,7 @@ void HLLeastSquaresSolve(const double* m, int32_t rows, int32_t columns, const d
     double largest = 0;
     for (int32_t i = 0; i < k; ++i)
         largest = std::max(largest, At(d, k, i, i));
-    const double threshold = 1e-6 * largest;
+    const double threshold = tolerance * largest;
     for (int32_t i = 0; i < k; ++i) {
         double& value = At(d, k, i, i);
         value = value > threshold ? 1 / value : 0;
@@ -650,6 +649,15 @@ void HLLeastSquaresSolve(const double* m, int32_t rows, int32_t columns, const d
     std::vector<double>& pi = scratch.inverse;
     pi.resize(static_cast<size_t>(p) * q);
     MultiplyArrays(vw.data(), p, k, ut.data(), q, pi.data());
+}
+
+void HLLeastSquaresSolve(const double* m, int32_t rows, int32_t columns, const double* rhs, double* x,
+                         HLLeastSquaresScratch& scratch)
+{
+    // PseudoInverse(M, 1e-6) * rhs: the inverse's rows times rhs, summed from the first column.
+    HLPseudoInverseArrays(m, rows, columns, 1e-6, scratch);
+    const int32_t p = columns, q = rows;
+    const std::vector<double>& pi = scratch.inverse;
     for (int32_t i = 0; i < p; ++i) {
         double sum = 0;
         const double* row = pi.data() + static_cast<size_t>(i) * q;

@@ -190,6 +190,8 @@ double HLMinimizeHookePlus::Explore(HLVector& residuals, HLVector& params)
     const HLColorType type = params.GetColorType();
     const int32_t n = params.GetDim();
     double best = HLMinimizeHookeEx::Explore(residuals, params);
+    if (n <= kMaxReservedParams && (n != reservedParams_ || residuals.GetDim() != reservedResiduals_))
+        ReserveCornerStep(n, residuals.GetDim());
     if (best < error_)
         return best;
     if (n > kMaxParams)
@@ -226,6 +228,21 @@ double HLMinimizeHookePlus::Explore(HLVector& residuals, HLVector& params)
     }
     params.SetColorType(type);
     return best;
+}
+
+void HLMinimizeHookePlus::ReserveCornerStep(int32_t params, int32_t residuals)
+{
+    // The first search of a size takes every block the corner steps will need, so that the
+    // steps (and the colours that fall back to them) make no heap request.
+    const int32_t samples = (int32_t(1) << params) + 1;
+    for (int32_t set = 0; set < 2; ++set) {
+        cornerParams_[set].SetSize(params, samples);
+        cornerResiduals_[set].SetSize(residuals, samples);
+    }
+    if (pointSet_.IsValid())
+        pointSet_->Reserve(residuals, params, samples);
+    reservedParams_ = params;
+    reservedResiduals_ = residuals;
 }
 
 double HLMinimizeHookePlus::ModelStep(HLVector& residuals, HLVector& paramsOut, const HLMatrix& cornerParams,

@@ -94,6 +94,9 @@ class HLMinimizeHookePlus : public HLMinimizeHookeEx
 public:
     // The corner step costs 2^n evaluations: more parameters are refused with DimMismatch.
     static constexpr int32_t kMaxParams = 16;
+    // Up to this many parameters the first search takes the corner step's storage at once
+    // (beyond it the storage grows as the steps need it).
+    static constexpr int32_t kMaxReservedParams = 4;
 
     HLMinimizeHookePlus();
     ~HLMinimizeHookePlus() override;
@@ -112,6 +115,13 @@ protected:
     HLMatrix cornerParams_[2];
     HLMatrix cornerResiduals_[2];
     int32_t cornerSet_ = 0;
+
+private:
+    void ReserveCornerStep(int32_t params, int32_t residuals);
+
+    // The parameter and residual counts the corner step's storage was taken for.
+    int32_t reservedParams_ = -1;
+    int32_t reservedResiduals_ = -1;
 };
 
 // The distance of a transform's output from a target.

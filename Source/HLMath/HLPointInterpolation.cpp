@@ -17,13 +17,6 @@ constexpr int32_t kLineSmoothing = 212;
 constexpr int32_t kLineAffineDim = 254;
 constexpr int32_t kLineCombined = 618;
 
-// The arrays of one affine fit's least-squares system.
-struct HLAffineScratch
-{
-    std::vector<double> a, v, x;
-    HLLeastSquaresScratch solve;
-};
-
 // Gives the vector n values of its own that the caller overwrites.
 double* Writable(HLVector& v, int32_t n)
 {
@@ -58,6 +51,44 @@ double SquareNorm(const HLVector& v)
 }
 
 }  // namespace
+
+HLMatrix& HLMatrixBySize::Get(int32_t height, int32_t width)
+{
+    HLMatrix* found = nullptr;
+    for (HLMatrix& m : matrices_)
+        if (m.GetHeight() == height && m.GetWidth() == width) {
+            found = &m;
+            break;
+        }
+    if (!found) {
+        const bool kept = static_cast<int64_t>(height) * width <= kMaxKept &&
+                          matrices_.size() < static_cast<size_t>(kMaxSizes);
+        found = kept ? &matrices_.emplace_back() : &spare_;
+        found->SetSize(height, width);
+    }
+    found->Detach();
+    found->SetColorType(0);
+    return *found;
+}
+
+HLVector& HLVectorBySize::Get(int32_t dim)
+{
+    HLVector* found = nullptr;
+    for (HLVector& v : vectors_)
+        if (v.GetDim() == dim) {
+            found = &v;
+            break;
+        }
+    if (!found) {
+        const bool kept =
+            dim <= HLMatrixBySize::kMaxKept && vectors_.size() < static_cast<size_t>(HLMatrixBySize::kMaxSizes);
+        found = kept ? &vectors_.emplace_back() : &spare_;
+        found->SetDim(dim);
+    }
+    found->Detach();
+    found->SetColorType(0);
+    return *found;
+}
 
 void NormalizeWeightVector(HLVector& weights)
 {
@@ -255,6 +286,15 @@ void HLSmoothInterpolation::ComputeWeights(HLVector& weights, const HLVector& in
 
 void HLLinearPointExtrapolation::AffineWeights(HLVector& weights, const HLMatrix& points, const HLVector& input)
 {
+    // This thread's arrays keep their memory from fit to fit (the searches fit many small sets
+    // of points).
+    thread_local HLAffineScratch scratch;
+    AffineWeights(weights, points, input, scratch);
+}
+
+void HLLinearPointExtrapolation::AffineWeights(HLVector& weights, const HLMatrix& points, const HLVector& input,
+                                               HLAffineScratch& scratch)
+{
     int32_t c = points.GetHeight(), m = points.GetWidth();
     if (m <= 0) {
         weights.SetDim(0);
@@ -266,9 +306,7 @@ void HLLinearPointExtrapolation::AffineWeights(HLVector& weights, const HLMatrix
     }
     if (input.GetDim() != c)
         HLRaise(DimMismatch, nullptr, kHLPointInterpolationSource, kLineAffineDim);
-    // The last point is the origin of the affine frame. The system's arrays are this thread's
-    // and keep their memory from fit to fit (the searches fit many small sets of points).
-    thread_local HLAffineScratch scratch;
+    // The last point is the origin of the affine frame.
     scratch.a.resize(static_cast<size_t>(c) * (m - 1));
     scratch.v.resize(static_cast<size_t>(c));
     scratch.x.resize(static_cast<size_t>(m - 1));
@@ -305,6 +343,18 @@ void HLLinearPointInterpolation::ClampedAffineWeights(HLVector& weights, const H
                                                       const HLVector& input)
 {
     AffineWeights(weights, points, input);
+    ClampAffine(weights);
+}
+
+void HLLinearPointInterpolation::ClampedAffineWeights(HLVector& weights, const HLMatrix& points,
+                                                      const HLVector& input, HLAffineScratch& scratch)
+{
+    AffineWeights(weights, points, input, scratch);
+    ClampAffine(weights);
+}
+
+void HLLinearPointInterpolation::ClampAffine(HLVector& weights)
+{
     double* w = weights.GetData();
     for (int32_t i = 0, m = weights.GetDim(); i < m; ++i)
         if (w[i] < 0)
@@ -349,12 +399,27 @@ void HLGeneralInterpolation::InitialWeights(HLVector& out, const HLMatrix& point
     HLShepardInterpolation::PointWeights(out, points, input, 2, 0);
 }
 
-HLMatrix& HLGeneralInterpolation::Scratch(HLMatrix& matrix, int32_t height, int32_t width)
+void HLGeneralInterpolation::Reserve(int32_t dim, int32_t count)
 {
-    matrix.SetSize(height, width);
-    matrix.Detach();
-    matrix.SetColorType(0);
-    return matrix;
+    for (int32_t m = 1; m <= count; ++m) {
+        for (int32_t t = 1; t <= dim; ++t) {
+            fitPoints_.Get(t, m);
+            refineOffsets_.Get(t, m);
+        }
+        fitWeights_.Get(m);
+        fitTrials_.Get(m);
+        refineChanges_.Get(m);
+    }
+    // Every array of the two systems (dim x count at most, either way round) fits in the
+    // square of the larger side.
+    const size_t side = static_cast<size_t>(std::max(std::max(dim, count), 0));
+    fitOffsets_.reserve(side * side);
+    for (HLLeastSquaresScratch* solve : {&fitInverse_, &fitAffine_.solve})
+        for (std::vector<double>* array : {&solve->a, &solve->v, &solve->w, &solve->rv1, &solve->transposed,
+                                           &solve->product, &solve->inverse})
+            array->reserve(side * side);
+    for (std::vector<double>* array : {&fitAffine_.a, &fitAffine_.v, &fitAffine_.x})
+        array->reserve(side * side);
 }
 
 void HLGeneralInterpolation::FitWeights(HLVector& weights, const HLMatrix& source, const HLVector& input)
@@ -396,7 +461,7 @@ void HLGeneralInterpolation::FitWeights(HLVector& weights, const HLMatrix& sourc
         std::fill(w, w + m, 1.0 / m);
         return;
     }
-    HLMatrix& s = Scratch(fitPoints_, t, m);
+    HLMatrix& s = fitPoints_.Get(t, m);
     HLVector h(t, 0, HLVector::Uninitialized());
     for (int32_t r = 0; r < t; ++r) {
         std::copy_n(source.GetUncheckedPtr(kept[r], 0), m, s.GetUncheckedPtr(r, 0));
@@ -408,7 +473,7 @@ void HLGeneralInterpolation::FitWeights(HLVector& weights, const HLMatrix& sourc
         return;
     }
 
-    HLVector d;
+    HLVector& d = fitWeights_.Get(m);
     double r;
     if (t + 1 < m) {
         InitialWeights(d, s, h, 0);
@@ -425,17 +490,28 @@ void HLGeneralInterpolation::FitWeights(HLVector& weights, const HLMatrix& sourc
             weights = d;
             return;
         }
-        HLMatrix& offsets = Scratch(fitOffsets_, t, m);
+        fitOffsets_.resize(static_cast<size_t>(t) * m);
         for (int32_t row = 0; row < t; ++row)
             for (int32_t i = 0; i < m; ++i)
-                offsets.GetRef(row, i) = s.GetUnchecked(row, i) - h.GetUnchecked(row);
-        HLMatrix p = PseudoInverse(offsets, 1e-6);
+                fitOffsets_[static_cast<size_t>(row) * m + i] = s.GetUnchecked(row, i) - h.GetUnchecked(row);
+        // The pseudo-inverse of the offsets (m x t) stays in the scratch for every pass.
+        HLPseudoInverseArrays(fitOffsets_.data(), t, m, 1e-6, fitInverse_);
+        const double* p = fitInverse_.inverse.data();
+        HLVector& c = fitTrials_.Get(m);
 
         int32_t limit = maxIterations_;
         int32_t stalls = 0;
         for (int32_t pass = 0; r > 0 && pass < limit; ++pass) {
             ++iterations_;
-            HLVector c = d + p * g;
+            // c = d + p g, each product summed from the first channel.
+            c.SetColorType(d.GetColorType());
+            double* cv = c.GetData();
+            for (int32_t i = 0; i < m; ++i) {
+                double pg = 0;
+                for (int32_t j = 0; j < t; ++j)
+                    pg += p[static_cast<size_t>(i) * t + j] * g.GetUnchecked(j);
+                cv[i] = d.GetUnchecked(i) + pg;
+            }
             NormalizeWeights(c);
             HLVector e = s * c;
             HLVector ef = e - f;
@@ -452,7 +528,9 @@ void HLGeneralInterpolation::FitWeights(HLVector& weights, const HLMatrix& sourc
                         step = HLClamp(step, -di / delta, (1 - di) / delta);
                 }
                 if (step != 0) {
-                    c = d + step * (c - d);
+                    double* cs = c.GetData();
+                    for (int32_t i = 0; i < m; ++i)
+                        cs[i] = d.GetUnchecked(i) + step * (cs[i] - d.GetUnchecked(i));
                     NormalizeWeights(c);
                     e = s * c;
                 }
@@ -461,7 +539,9 @@ void HLGeneralInterpolation::FitWeights(HLVector& weights, const HLMatrix& sourc
             double k = g.Norm();
             if (k + 0.01 * tolerance_ < r) {
                 r = k;
-                d = c;
+                // Values only: d and c keep their own blocks.
+                std::copy_n(c.GetData(), m, d.GetData());
+                d.SetColorType(c.GetColorType());
                 f = e;
                 stalls = 0;
                 if (r < tolerance_)
@@ -471,7 +551,7 @@ void HLGeneralInterpolation::FitWeights(HLVector& weights, const HLMatrix& sourc
             }
         }
     } else {
-        HLLinearPointInterpolation::ClampedAffineWeights(d, s, h);
+        HLLinearPointInterpolation::ClampedAffineWeights(d, s, h, fitAffine_);
         r = h.Distance(s * d);
     }
     residual_ = r;
@@ -483,12 +563,12 @@ void HLGeneralInterpolation::FitWeights(HLVector& weights, const HLMatrix& sourc
 void HLGeneralInterpolation::RefineWeights(const HLMatrix& points, const HLVector& input, HLVector& weights)
 {
     int32_t t = points.GetHeight(), m = points.GetWidth();
-    HLMatrix& offsets = Scratch(refineOffsets_, t, m);
+    HLMatrix& offsets = refineOffsets_.Get(t, m);
     for (int32_t row = 0; row < t; ++row)
         for (int32_t i = 0; i < m; ++i)
             offsets.GetRef(row, i) = points.Get(row, i) - input.Get(row);
     double tolerance2 = tolerance_ * tolerance_;
-    HLVector c(m, 0, HLVector::Uninitialized());
+    HLVector& c = refineChanges_.Get(m);
     HLVector a(t, 0, HLVector::Uninitialized());
     for (int32_t pass = 0; pass < maxIterations_; ++pass) {
         HLVector r = offsets * weights;

@@ -7,12 +7,42 @@
 // the points.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "HLCore/HLTemplates.h"
 #include "HLMath/HLInterpolation.h"
 #include "HLMath/HLMatrix.h"
 #include "HLMath/HLTrafo.h"
 #include "HLMath/HLVector.h"
+
+// Matrices and vectors of the sizes a fit meets, each kept with its block: asking again for a
+// size met before gives the same one back, unshared, without a heap request (the fits' point
+// counts change from call to call, and a matrix or vector keeps no spare capacity). At most one
+// reference from a pool is in use at a time; sizes beyond kMaxKept elements, and every size
+// after the first kMaxSizes, share one spare slot.
+class HLMatrixBySize
+{
+public:
+    static constexpr int64_t kMaxKept = 4096;
+    static constexpr int32_t kMaxSizes = 256;
+    // Sized, colour type 0, values unset.
+    HLMatrix& Get(int32_t height, int32_t width);
+
+private:
+    std::vector<HLMatrix> matrices_;
+    HLMatrix spare_;
+};
+
+class HLVectorBySize
+{
+public:
+    // Of the dimension, colour type 0, values unset.
+    HLVector& Get(int32_t dim);
+
+private:
+    std::vector<HLVector> vectors_;
+    HLVector spare_;
+};
 
 // Weights divided by their sum; a sum of exactly 0 gives every weight 1 / count.
 void NormalizeWeightVector(HLVector& weights);
@@ -25,6 +55,13 @@ void ShepardWeights(HLVector& values, double p, int32_t kind);
 HLVector RangeFalloffWeights(const HLMatrix& points, const HLVector& input);
 // Weights whose multilinear moments about the input vanish, from the pseudo-inverse.
 HLVector MultilinearFitWeights(const HLMatrix& points, const HLVector& input);
+
+// The arrays of one affine fit's least-squares system.
+struct HLAffineScratch
+{
+    std::vector<double> a, v, x;
+    HLLeastSquaresScratch solve;
+};
 
 class HLPointInterpolation : public HLWeightInterpolation
 {
@@ -48,6 +85,9 @@ public:
     virtual void WeightedDst(HLVector& out, const HLVector& weights) const { out = dst_ * weights; }
     // The part of the input that the weighted source points do not reproduce.
     virtual void SrcResidual(HLVector& out, const HLVector& input);
+    // Working storage for points of up to dim channels, up to count at a time, taken before the
+    // first fit so that the fits make no heap request.
+    virtual void Reserve(int32_t /*dim*/, int32_t /*count*/) {}
 
     const HLMatrix& GetSource() const { return src_; }
     const HLMatrix& GetDestination() const { return dst_; }
@@ -93,6 +133,9 @@ class HLLinearPointExtrapolation : public HLPointInterpolation
 public:
     void ComputeWeights(HLVector& weights, const HLVector& input, int32_t& cell) override;
     static void AffineWeights(HLVector& weights, const HLMatrix& points, const HLVector& input);
+    // The same on the caller's arrays.
+    static void AffineWeights(HLVector& weights, const HLMatrix& points, const HLVector& input,
+                              HLAffineScratch& scratch);
 };
 
 // The affine weights with negative ones set to 0, normalised.
@@ -101,6 +144,11 @@ class HLLinearPointInterpolation : public HLLinearPointExtrapolation
 public:
     void ComputeWeights(HLVector& weights, const HLVector& input, int32_t& cell) override;
     static void ClampedAffineWeights(HLVector& weights, const HLMatrix& points, const HLVector& input);
+    static void ClampedAffineWeights(HLVector& weights, const HLMatrix& points, const HLVector& input,
+                                     HLAffineScratch& scratch);
+
+private:
+    static void ClampAffine(HLVector& weights);
 };
 
 // An iterative fit of weights in [0, 1] summing to 1 whose weighted source points come as close
@@ -122,24 +170,28 @@ public:
     virtual void RefineWeights(const HLMatrix& points, const HLVector& input, HLVector& weights);
     virtual void InitialWeights(HLVector& out, const HLMatrix& points, const HLVector& input, int32_t cell);
     virtual void NormalizeWeights(HLVector& weights);
+    void Reserve(int32_t dim, int32_t count) override;
 
     double GetTolerance() const { return tolerance_; }
     int32_t GetMaxIterations() const { return maxIterations_; }
 
 private:
     void FitWeights(HLVector& weights, const HLMatrix& points, const HLVector& input);
-    // Sized to the request and given a block of its own: refilled on every call, so repeated
-    // fits of the same size make no heap request.
-    static HLMatrix& Scratch(HLMatrix& matrix, int32_t height, int32_t width);
-
     int32_t iterations_ = 0;
     int32_t maxIterations_;
     double residual_ = 0;
     double tolerance_;
-    // The fit's working matrices (the kept channels of the points, their offsets from the input).
-    HLMatrix fitPoints_;
-    HLMatrix fitOffsets_;
-    HLMatrix refineOffsets_;
+    // The fit's working storage, refilled on every call: the kept channels of the points, their
+    // offsets from the input and the offsets' pseudo-inverse, the weights and their next trial,
+    // and the refinement's offsets and changes.
+    HLMatrixBySize fitPoints_;
+    std::vector<double> fitOffsets_;
+    HLLeastSquaresScratch fitInverse_;
+    HLAffineScratch fitAffine_;
+    HLVectorBySize fitWeights_;
+    HLVectorBySize fitTrials_;
+    HLMatrixBySize refineOffsets_;
+    HLVectorBySize refineChanges_;
 };
 
 // The same fit with weights that are only normalised, so they may leave [0, 1].

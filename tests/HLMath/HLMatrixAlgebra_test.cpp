@@ -351,6 +351,16 @@ TEST(HLMatrixAlgebra, ArraySolveGivesThePseudoInverseProductsWithoutHeapRequests
         ASSERT_EQ(expected.GetDim(), c.columns);
         for (int32_t k = 0; k < c.columns; ++k)
             EXPECT_EQ(x[static_cast<size_t>(k)], expected.At(k)) << "unknown " << k;
+        // The inverse itself, at the solve's tolerance and at one that drops more singular values.
+        for (double tolerance : {1e-6, 0.5}) {
+            const HLMatrix inverse = PseudoInverse(m, tolerance);
+            HLPseudoInverseArrays(values.data(), c.rows, c.columns, tolerance, scratch);
+            ASSERT_EQ(scratch.inverse.size(), static_cast<size_t>(c.rows) * c.columns);
+            for (int32_t k = 0; k < c.columns; ++k)
+                for (int32_t r = 0; r < c.rows; ++r)
+                    EXPECT_EQ(scratch.inverse[static_cast<size_t>(k) * c.rows + r], inverse.Get(k, r))
+                        << "tolerance " << tolerance << ", element " << k << " " << r;
+        }
     }
     // Every case again, the scratch now as large as the largest of them.
     for (const Case& c : cases) {

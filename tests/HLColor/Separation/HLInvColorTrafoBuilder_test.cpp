@@ -89,10 +89,9 @@ TEST(HLInvColorTrafoBuilder, SearchesOnTheSampledLinkDoNotAllocate)
 
 // Whole inversions through the chains the table builders use, the three-channel one and the
 // CMYK one over the black generation, of colours the printer prints (the table builders map
-// their colours into the gamut first): after the first colour (which builds the start finder)
-// the search itself makes no heap request. Requests are left only in colours whose search falls
-// back to the corner model when its probes stop improving (the point-set interpolation's
-// selection and working matrices), fewer than one colour in twenty.
+// their colours into the gamut first): after the first colour (which builds the start finder and
+// takes the searches' storage) no colour makes a heap request, those whose search falls back to
+// the corner model when its probes stop improving included.
 TEST(HLInvColorTrafoBuilder, WholeInversionsMakeNoHeapRequestPerColour)
 {
     HLObjectPtr<HLGCRSeparation> gcr(new HLGCRSeparation(HLVector(), 2, 0, 100, 400), true);
@@ -114,20 +113,17 @@ TEST(HLInvColorTrafoBuilder, WholeInversionsMakeNoHeapRequestPerColour)
                     targets.push_back(printer->DoTrafo(c.separation ? c.separation->DoTrafo(cmy) : cmy));
                 }
         double sum = chain->DoTrafo(InvTestLab(50, 10, 10)).Sum();
-        size_t withoutRequest = 0, requests = 0;
+        size_t withRequest = 0, requests = 0;
         for (const HLVector& target : targets) {
             gAllocations = 0;
             gCountAllocations = true;
             sum += chain->DoTrafo(target).Sum();
             gCountAllocations = false;
-            withoutRequest += gAllocations.load() == 0 ? 1 : 0;
+            withRequest += gAllocations.load() != 0 ? 1 : 0;
             requests += static_cast<size_t>(gAllocations.load());
         }
-        EXPECT_GE(withoutRequest, targets.size() * 19 / 20)
-            << targets.size() << " colours, device channels " << HLColorTypeChannels(c.device);
-        // The corner model's least-squares fits keep their arrays: the colours that fall back to it
-        // make few requests, fewer than one per four colours in all.
-        EXPECT_LT(requests, targets.size() / 4) << "device channels " << HLColorTypeChannels(c.device);
+        EXPECT_EQ(requests, 0u) << withRequest << " of " << targets.size() << " colours, device channels "
+                                << HLColorTypeChannels(c.device);
         EXPECT_GT(sum, 0);
     }
 }
