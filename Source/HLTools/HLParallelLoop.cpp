@@ -302,3 +302,37 @@ void HLParallelFor(int32_t count, int32_t workers, const std::function<void(int3
     if (state.failure)
         std::rethrow_exception(state.failure);
 }
+
+void HLParallelForInOrder(int32_t count, int32_t workers, const std::function<void(int32_t, int32_t)>& body,
+                          const std::function<void(int32_t)>& finish)
+{
+    if (count <= 0)
+        return;
+    if (workers <= 1 || count < 2 || HLParallelLoopLocal::tLoopWorker) {
+        for (int32_t i = 0; i < count; ++i) {
+            body(0, i);
+            finish(i);
+        }
+        return;
+    }
+    // The calling thread finishes what has ended between its own bodies and the rest after the
+    // loop, so what a finish allocates or keeps stays with it, as on one thread.
+    const std::thread::id caller = std::this_thread::get_id();
+    std::unique_ptr<std::atomic<bool>[]> ended(new std::atomic<bool>[static_cast<size_t>(count)]);
+    for (int32_t i = 0; i < count; ++i)
+        ended[i].store(false, std::memory_order_relaxed);
+    int32_t next = 0;  // the next index to finish; the calling thread's alone
+    HLParallelFor(
+        count, workers,
+        [&](int32_t worker, int32_t index) {
+            body(worker, index);
+            ended[index].store(true, std::memory_order_release);
+            if (std::this_thread::get_id() != caller)
+                return;
+            while (next < count && ended[next].load(std::memory_order_acquire))
+                finish(next++);
+        },
+        nullptr);
+    while (next < count)
+        finish(next++);
+}
