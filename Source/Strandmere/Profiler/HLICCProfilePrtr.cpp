@@ -294,6 +294,17 @@ private:
     std::vector<std::pair<HLInvColorTrafo*, double>> saved_;
 };
 
+// The default tables and matrix of FillDefault for a tag whose grid SetCLUT fills next: it
+// writes every node, so the default grid would only be overwritten.
+void PrtrDefaultTables(HLICCLutTag* tag, uint32_t srcType, uint32_t dstType)
+{
+    tag->SetInputTables(nullptr, srcType, dstType);
+    tag->SetOutputTables(nullptr, srcType, dstType);
+    HLMatrix identity(3, 3);
+    identity.SetIdentity();
+    tag->SetMatrix(identity);
+}
+
 }  // namespace HLICCProfilePrtrLocal
 
 HLMatrix HLInvertColors(HLTrafo* inverse, const HLMatrix& colors, double tolerance)
@@ -598,7 +609,7 @@ void HLICCProfilePrtr::CalcA2BTag(HLTrafo* chain, uint32_t signature, int32_t gr
     HLNormalizeTrafoList(output.Get());
     HLObjectPtr<HLICCLutTag> tag(new HLICCLutTag(signature, HLICCSig("mft2")), true);
     tag->Allocate(HLColorTypeChannels(src), 3, 256, 256, gridPoints);
-    tag->FillDefault(src, pcs);
+    PrtrDefaultTables(tag.Get(), src, pcs);
     if (input->GetCount() > 0)
         tag->SetInputTables(input.Get(), src, pcs);
     tag->SetCLUT(grid.Get(), HLWorkerCopyMaker(grid.Get()), progress);
@@ -624,7 +635,7 @@ void HLICCProfilePrtr::CalcGamutTag(int32_t gridPoints, HLProgress* progress)
     integrity->SetTrafos(toDevice, toPCS, true);
     HLObjectPtr<HLICCLutTag> tag(new HLICCLutTag(HLICCSig("gamt"), HLICCSig("mft2")), true);
     tag->Allocate(3, 1, 2, 256, gridPoints);
-    tag->FillDefault(kLab, 0);
+    PrtrDefaultTables(tag.Get(), kLab, 0);
     HLObjectPtr<HLTrafoList> grid(new HLTrafoList(integrity.Get()), true);
     HLNormalizeTrafoList(grid.Get());
     tag->SetCLUT(grid.Get(), HLWorkerCopyMaker(grid.Get()), progress);
@@ -1355,7 +1366,7 @@ void HLICCProfilePrtr::CalcB2ATag(HLTrafo* chain, uint32_t signature, int32_t oo
     const int32_t outputs = HLColorTypeChannels(device);
     HLObjectPtr<HLICCLutTag> tag(new HLICCLutTag(signature, HLICCSig("mft2")), true);
     tag->Allocate(HLColorTypeChannels(pcs), outputs, kPrtrLabTableEntries, 256, gridPoints);
-    tag->FillDefault(pcs, device);
+    PrtrDefaultTables(tag.Get(), pcs, device);
     if (v4Black) {
         HLObjectPtr<HLTrafoList> input(new HLTrafoList(), true);
         input->Append(new HLNorm2ColorTrafo(kLab), true);
