@@ -1031,7 +1031,9 @@ struct PrtrCellFit
         constexpr int32_t kBlock = 256;
         const int32_t workers = HLGetWorkerCount();
         std::vector<double> ys(size_t(samples) * m);
-        auto apply = [&](const std::vector<double>& in, std::vector<double>& out) {
+        // With dot, also the sum of in[i]·out[i] in the order of i, each node block added once
+        // it has ended.
+        auto apply = [&](const std::vector<double>& in, std::vector<double>& out, double* dot) {
             HLParallelFor(
                 (samples + kBlock - 1) / kBlock, workers,
                 [&](int32_t, int32_t block) {
@@ -1053,7 +1055,7 @@ struct PrtrCellFit
                     }
                 },
                 nullptr);
-            HLParallelFor(
+            HLParallelForInOrder(
                 (nodes + kBlock - 1) / kBlock, workers,
                 [&](int32_t, int32_t block) {
                     const int32_t end = std::min(nodes, (block + 1) * kBlock);
@@ -1070,8 +1072,18 @@ struct PrtrCellFit
                         }
                     }
                 },
-                nullptr);
+                [&](int32_t block) {
+                    if (!dot)
+                        return;
+                    const size_t end = size_t(std::min(nodes, (block + 1) * kBlock)) * m;
+                    for (size_t i = size_t(block) * kBlock * m; i < end; ++i)
+                        *dot += in[i] * out[i];
+                });
         };
+        // The vector updates by spans of unknowns on the workers; a sum over them is added on
+        // this thread in the order of the unknowns.
+        constexpr size_t kSpan = 8192;
+        const int32_t spans = static_cast<int32_t>((unknowns + kSpan - 1) / kSpan);
         std::vector<double> b(unknowns), r(unknowns), p(unknowns), q(unknowns);
         for (size_t i = 0; i < unknowns; ++i)
             b[i] = touched[i / m] ? kPrtrDamping * start[i] : 0.0;
@@ -1085,7 +1097,7 @@ struct PrtrCellFit
                     b[size_t(corner[4 * size_t(s) + k]) * m + i] += weight[4 * size_t(s) + k] * y;
             }
         }
-        apply(x, q);
+        apply(x, q, nullptr);
         double rr = 0;
         for (size_t i = 0; i < unknowns; ++i) {
             r[i] = b[i] - q[i];
@@ -1093,23 +1105,33 @@ struct PrtrCellFit
             rr += r[i] * r[i];
         }
         for (int32_t it = 0; it < kPrtrIterations && rr > 1e-18; ++it) {
-            apply(p, q);
             double pq = 0;
-            for (size_t i = 0; i < unknowns; ++i)
-                pq += p[i] * q[i];
+            apply(p, q, &pq);
             if (pq <= 0)
                 break;
             const double alpha = rr / pq;
             double next = 0;
-            for (size_t i = 0; i < unknowns; ++i) {
-                x[i] += alpha * p[i];
-                r[i] -= alpha * q[i];
-                next += r[i] * r[i];
-            }
+            HLParallelForInOrder(
+                spans, workers,
+                [&](int32_t, int32_t k) {
+                    for (size_t i = k * kSpan, end = std::min(unknowns, (k + 1) * kSpan); i < end; ++i) {
+                        x[i] += alpha * p[i];
+                        r[i] -= alpha * q[i];
+                    }
+                },
+                [&](int32_t k) {
+                    for (size_t i = k * kSpan, end = std::min(unknowns, (k + 1) * kSpan); i < end; ++i)
+                        next += r[i] * r[i];
+                });
             const double beta = next / rr;
             rr = next;
-            for (size_t i = 0; i < unknowns; ++i)
-                p[i] = r[i] + beta * p[i];
+            HLParallelFor(
+                spans, workers,
+                [&](int32_t, int32_t k) {
+                    for (size_t i = k * kSpan, end = std::min(unknowns, (k + 1) * kSpan); i < end; ++i)
+                        p[i] = r[i] + beta * p[i];
+                },
+                nullptr);
         }
         HLVector node(m, HLNormColorType(m));
         for (int32_t n = 0; n < nodes; ++n) {
