@@ -885,7 +885,13 @@ bool HLLutTrafo::TrainShared(const HLMatrix& in, const HLMatrix& wanted, int32_t
         share.changes.clear();
         share.deltas.clear();
     }
-    HLParallelFor(
+    // In the shares' order, each share's changes in its samples' order: the sums of one thread.
+    // A change CollectChange would set up the sums for, or refuse, goes through it; the others
+    // add the same products directly. A share is added as soon as it and those before it ended.
+    const bool weighted = (trainingFlags_ & kTrainCollectWeighted) != 0;
+    double* rates = nullptr;
+    int32_t h = -1;
+    HLParallelForInOrder(
         shares, workers,
         [&](int32_t, int32_t share) {
             HLLutTrafoShareChanges& own = changes[static_cast<size_t>(share)];
@@ -894,30 +900,24 @@ bool HLLutTrafo::TrainShared(const HLMatrix& in, const HLMatrix& wanted, int32_t
             for (int32_t i = static_cast<int32_t>(static_cast<int64_t>(samples) * share / shares); i < end; ++i)
                 AdaptSample(in.GetCol(i), wanted.GetCol(i));
         },
-        nullptr);
-    // In the shares' order, each share's changes in its samples' order: the sums of one thread.
-    // A change CollectChange would set up the sums for, or refuse, goes through it; the others
-    // add the same products directly.
-    const bool weighted = (trainingFlags_ & kTrainCollectWeighted) != 0;
-    double* rates = nullptr;
-    int32_t h = -1;
-    for (const HLLutTrafoShareChanges& share : changes) {
-        const double* delta = share.deltas.data();
-        for (const HLLutTrafoShareChanges::Change& change : share.changes) {
-            const int32_t node = change.node;
-            if (!rates || node < 0 || node >= collectCount_ || change.dim != h) {
-                CollectChange(node, change.rate, delta, change.dim, change.type);
-                h = collectCorrections_.GetHeight();
-                rates = &collectRates_[0];
-            } else {
-                const double factor = weighted ? change.rate : 1.0;
-                for (int32_t r = 0; r < h; ++r)
-                    *collectCorrections_.GetUncheckedPtr(r, node) += factor * delta[r];
-                rates[node] += factor;
+        [&](int32_t index) {
+            const HLLutTrafoShareChanges& share = changes[static_cast<size_t>(index)];
+            const double* delta = share.deltas.data();
+            for (const HLLutTrafoShareChanges::Change& change : share.changes) {
+                const int32_t node = change.node;
+                if (!rates || node < 0 || node >= collectCount_ || change.dim != h) {
+                    CollectChange(node, change.rate, delta, change.dim, change.type);
+                    h = collectCorrections_.GetHeight();
+                    rates = &collectRates_[0];
+                } else {
+                    const double factor = weighted ? change.rate : 1.0;
+                    for (int32_t r = 0; r < h; ++r)
+                        *collectCorrections_.GetUncheckedPtr(r, node) += factor * delta[r];
+                    rates[node] += factor;
+                }
+                delta += change.dim;
             }
-            delta += change.dim;
-        }
-    }
+        });
     changes.swap(tShareRecords);
     return true;
 }
@@ -1121,25 +1121,28 @@ void HLTrafoLutTrafo::SetTrafo(HLTrafo* trafo, const HLArray<int32_t>& gridSizes
     if (workers > 1 && table && table != this && table->ConvertsConcurrently()) {
         // Nodes sampled from a table that is only read are computed by several workers. Each
         // stores its own where storing a node touches nothing else; otherwise they are stored in
-        // their order on this thread, as a subclass may change what it stores.
+        // their order, one share after the other, as a subclass may change what it stores.
         const bool store = StoresConcurrently();
         std::vector<HLVector> nodes(static_cast<size_t>(store ? workers : nodeCount_));
         const int32_t shares = workers * 4;
-        HLParallelFor(
+        const auto first = [&](int32_t share) {
+            return static_cast<int32_t>(static_cast<int64_t>(nodeCount_) * share / shares);
+        };
+        HLParallelForInOrder(
             shares, workers,
             [&](int32_t worker, int32_t share) {
-                const int32_t end = static_cast<int32_t>(static_cast<int64_t>(nodeCount_) * (share + 1) / shares);
-                for (int32_t i = static_cast<int32_t>(static_cast<int64_t>(nodeCount_) * share / shares); i < end; ++i) {
+                for (int32_t i = first(share), end = first(share + 1); i < end; ++i) {
                     HLVector& node = nodes[static_cast<size_t>(store ? worker : i)];
                     ComputeNode(node, i);
                     if (store)
                         SetNodeByIndex(i, node);
                 }
             },
-            nullptr);
-        if (!store)
-            for (int32_t i = 0; i < nodeCount_; ++i)
-                SetNodeByIndex(i, nodes[static_cast<size_t>(i)]);
+            [&](int32_t share) {
+                if (!store)
+                    for (int32_t i = first(share), end = first(share + 1); i < end; ++i)
+                        SetNodeByIndex(i, nodes[static_cast<size_t>(i)]);
+            });
     } else {
         HLVector node;
         for (int32_t i = 0; i < nodeCount_; ++i) {

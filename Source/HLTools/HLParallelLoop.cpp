@@ -56,7 +56,8 @@ void RunShare(LoopState& state, int32_t worker, int32_t count, int32_t chunk,
             const int32_t end = std::min(count, begin + chunk);
             for (index = begin; index < end && !state.stop.load(std::memory_order_relaxed); ++index)
                 body(worker, index);
-            state.done.fetch_add(index - begin, std::memory_order_relaxed);
+            // Released: a caller that sees every index done sees what their bodies wrote.
+            state.done.fetch_add(index - begin, std::memory_order_release);
         }
     } catch (...) {
         std::lock_guard<std::mutex> guard(state.mutex);
@@ -140,8 +141,8 @@ public:
     // Held by the loop that uses the threads.
     std::mutex& Use() { return use_; }
 
-    // Runs task on the kept thread of the worker number, started when there is none yet. Only
-    // the holder of Use() posts, and only to a seat whose last task has ended.
+    // Runs task on the kept thread of the worker number, started when there is none yet, once
+    // the seat's last task has ended. Only the holder of Use() posts.
     void Post(int32_t worker, std::function<void()> task)
     {
         while (static_cast<int32_t>(seats_.size()) <= worker) {
@@ -150,6 +151,10 @@ public:
             seats_.push_back(std::move(seat));
         }
         Seat& seat = *seats_[static_cast<size_t>(worker)];
+        const auto free = [&seat] { return !seat.busy.load(std::memory_order_acquire); };
+        while (!SpinUntil(free))
+            std::this_thread::yield();
+        seat.busy.store(true, std::memory_order_relaxed);
         seat.task = std::move(task);
         bool sleeping = false;
         {
@@ -168,6 +173,9 @@ private:
         // Written by the poster before posted is set, taken by the seat's thread after it saw it.
         std::function<void()> task;
         std::atomic<bool> posted{false};
+        // From the post of a task until it has ended: a loop can end before a worker that got
+        // none of its indices has even started its task.
+        std::atomic<bool> busy{false};
         std::mutex mutex;
         std::condition_variable wake;
         bool sleeping = false;
@@ -194,6 +202,8 @@ private:
             seat->task = nullptr;
             seat->posted.store(false, std::memory_order_relaxed);
             task();
+            task = nullptr;
+            seat->busy.store(false, std::memory_order_release);
         }
     }
 
@@ -237,7 +247,9 @@ void HLParallelFor(int32_t count, int32_t workers, const std::function<void(int3
         RunInline(count, body, progress);
         return;
     }
-    LoopState state;
+    // Shared with the tasks: a worker that finds no index left may start after the loop ended.
+    const std::shared_ptr<LoopState> shared = std::make_shared<LoopState>();
+    LoopState& state = *shared;
     const int32_t chunk = std::max(1, count / (workers * kChunksPerWorker));
     WorkerPool& pool = WorkerPool::Get();
     std::unique_lock<std::mutex> pooled(pool.Use(), std::try_to_lock);
@@ -252,7 +264,7 @@ void HLParallelFor(int32_t count, int32_t workers, const std::function<void(int3
         std::unique_lock<std::mutex> lock(state.mutex);
         try {
             for (int32_t w = first; w < workers; ++w) {
-                auto task = [&state, w, count, chunk, &body] { RunWorker(state, w, count, chunk, body); };
+                auto task = [shared, w, count, chunk, &body] { RunWorker(*shared, w, count, chunk, body); };
                 if (pooled.owns_lock())
                     pool.Post(w, task);
                 else
@@ -271,12 +283,17 @@ void HLParallelFor(int32_t count, int32_t workers, const std::function<void(int3
             RunShare(state, 0, count, chunk, body);
             tLoopWorker = nested;
             // The others end within moments of this share as a rule: watching for that costs
-            // less than sleeping and being woken.
-            SpinUntil([&state] { return state.running.load(std::memory_order_relaxed) == 0; });
+            // less than sleeping and being woken. Once every index is done no body runs any
+            // more, so a worker still on its way to the loop is not waited for.
+            SpinUntil([&state, count] {
+                return state.running.load(std::memory_order_relaxed) == 0 ||
+                       state.done.load(std::memory_order_acquire) == count;
+            });
             lock.lock();
         }
+        const bool watch = first == 0 || !threads.empty();
         double reported = 0;
-        while (state.running > 0) {
+        while (state.running > 0 && (watch || state.done.load(std::memory_order_acquire) < count)) {
             state.changed.wait_for(lock, std::chrono::milliseconds(kReportInterval));
             if (!progress || abort || state.stop)
                 continue;
@@ -301,4 +318,38 @@ void HLParallelFor(int32_t count, int32_t workers, const std::function<void(int3
         std::rethrow_exception(abort);
     if (state.failure)
         std::rethrow_exception(state.failure);
+}
+
+void HLParallelForInOrder(int32_t count, int32_t workers, const std::function<void(int32_t, int32_t)>& body,
+                          const std::function<void(int32_t)>& finish)
+{
+    if (count <= 0)
+        return;
+    if (workers <= 1 || count < 2 || HLParallelLoopLocal::tLoopWorker) {
+        for (int32_t i = 0; i < count; ++i) {
+            body(0, i);
+            finish(i);
+        }
+        return;
+    }
+    // The calling thread finishes what has ended between its own bodies and the rest after the
+    // loop, so what a finish allocates or keeps stays with it, as on one thread.
+    const std::thread::id caller = std::this_thread::get_id();
+    std::unique_ptr<std::atomic<bool>[]> ended(new std::atomic<bool>[static_cast<size_t>(count)]);
+    for (int32_t i = 0; i < count; ++i)
+        ended[i].store(false, std::memory_order_relaxed);
+    int32_t next = 0;  // the next index to finish; the calling thread's alone
+    HLParallelFor(
+        count, workers,
+        [&](int32_t worker, int32_t index) {
+            body(worker, index);
+            ended[index].store(true, std::memory_order_release);
+            if (std::this_thread::get_id() != caller)
+                return;
+            while (next < count && ended[next].load(std::memory_order_acquire))
+                finish(next++);
+        },
+        nullptr);
+    while (next < count)
+        finish(next++);
 }

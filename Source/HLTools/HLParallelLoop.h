@@ -25,3 +25,11 @@ int32_t HLGetWorkerCount();
 // progress may be null: then the calling thread works as worker 0 beside the others.
 void HLParallelFor(int32_t count, int32_t workers, const std::function<void(int32_t, int32_t)>& body,
                    HLProgress* progress);
+
+// HLParallelFor without a progress, with finish(index) called once for every index in
+// increasing order, each after its body ended and never two at once: a result gathered in
+// index order is gathered while later bodies still run. Every finish runs on the calling thread
+// (between its own bodies, the rest after the loop); a failure of a body or a finish stops the
+// loop and is raised as in HLParallelFor.
+void HLParallelForInOrder(int32_t count, int32_t workers, const std::function<void(int32_t, int32_t)>& body,
+                          const std::function<void(int32_t)>& finish);

@@ -371,3 +371,52 @@ TEST(HLParallelLoop, KeptThreadsTakeLoopsWhetherWatchingOrAsleep)
     watchdog.join();
     EXPECT_GT(threads.size(), 2u);
 }
+
+TEST(HLParallelLoop, InOrderLoopsFinishEveryIndexOnceInOrderOnTheCallingThreadAfterItsBody)
+{
+    for (int32_t workers : {1, 2, 8}) {
+        for (int32_t count : {0, 1, 7, 200}) {
+            std::vector<std::atomic<bool>> ended(static_cast<size_t>(count));
+            std::vector<int32_t> finished;
+            const std::thread::id caller = std::this_thread::get_id();
+            bool early = false, elsewhere = false;
+            HLParallelForInOrder(
+                count, workers,
+                [&](int32_t, int32_t index) {
+                    // Uneven bodies, so later indices often end first.
+                    if (index % 3 == 0)
+                        std::this_thread::sleep_for(std::chrono::microseconds(200));
+                    ended[static_cast<size_t>(index)] = true;
+                },
+                [&](int32_t index) {
+                    elsewhere |= std::this_thread::get_id() != caller;
+                    early |= !ended[static_cast<size_t>(index)];
+                    finished.push_back(index);
+                });
+            std::vector<int32_t> expected(static_cast<size_t>(count));
+            for (int32_t i = 0; i < count; ++i)
+                expected[static_cast<size_t>(i)] = i;
+            EXPECT_EQ(finished, expected) << workers << " workers, " << count << " indices";
+            EXPECT_FALSE(early) << workers << " workers, " << count << " indices";
+            EXPECT_FALSE(elsewhere) << workers << " workers, " << count << " indices";
+        }
+    }
+}
+
+TEST(HLParallelLoop, AFailingFinishIsRaisedAndEndsTheInOrderLoop)
+{
+    int32_t finishes = 0;
+    try {
+        HLParallelForInOrder(
+            100, 8, [](int32_t, int32_t) {},
+            [&](int32_t index) {
+                ++finishes;
+                if (index == 3)
+                    HLRaise(56, nullptr, "test", 1);
+            });
+        ADD_FAILURE() << "no failure raised";
+    } catch (const HLError& error) {
+        EXPECT_EQ(error.GetCode(), 56);
+    }
+    EXPECT_EQ(finishes, 4);
+}

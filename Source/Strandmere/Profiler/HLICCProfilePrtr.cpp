@@ -294,6 +294,17 @@ private:
     std::vector<std::pair<HLInvColorTrafo*, double>> saved_;
 };
 
+// The default tables and matrix of FillDefault for a tag whose grid SetCLUT fills next: it
+// writes every node, so the default grid would only be overwritten.
+void PrtrDefaultTables(HLICCLutTag* tag, uint32_t srcType, uint32_t dstType)
+{
+    tag->SetInputTables(nullptr, srcType, dstType);
+    tag->SetOutputTables(nullptr, srcType, dstType);
+    HLMatrix identity(3, 3);
+    identity.SetIdentity();
+    tag->SetMatrix(identity);
+}
+
 }  // namespace HLICCProfilePrtrLocal
 
 HLMatrix HLInvertColors(HLTrafo* inverse, const HLMatrix& colors, double tolerance)
@@ -598,7 +609,7 @@ void HLICCProfilePrtr::CalcA2BTag(HLTrafo* chain, uint32_t signature, int32_t gr
     HLNormalizeTrafoList(output.Get());
     HLObjectPtr<HLICCLutTag> tag(new HLICCLutTag(signature, HLICCSig("mft2")), true);
     tag->Allocate(HLColorTypeChannels(src), 3, 256, 256, gridPoints);
-    tag->FillDefault(src, pcs);
+    PrtrDefaultTables(tag.Get(), src, pcs);
     if (input->GetCount() > 0)
         tag->SetInputTables(input.Get(), src, pcs);
     tag->SetCLUT(grid.Get(), HLWorkerCopyMaker(grid.Get()), progress);
@@ -624,7 +635,7 @@ void HLICCProfilePrtr::CalcGamutTag(int32_t gridPoints, HLProgress* progress)
     integrity->SetTrafos(toDevice, toPCS, true);
     HLObjectPtr<HLICCLutTag> tag(new HLICCLutTag(HLICCSig("gamt"), HLICCSig("mft2")), true);
     tag->Allocate(3, 1, 2, 256, gridPoints);
-    tag->FillDefault(kLab, 0);
+    PrtrDefaultTables(tag.Get(), kLab, 0);
     HLObjectPtr<HLTrafoList> grid(new HLTrafoList(integrity.Get()), true);
     HLNormalizeTrafoList(grid.Get());
     tag->SetCLUT(grid.Get(), HLWorkerCopyMaker(grid.Get()), progress);
@@ -1020,7 +1031,9 @@ struct PrtrCellFit
         constexpr int32_t kBlock = 256;
         const int32_t workers = HLGetWorkerCount();
         std::vector<double> ys(size_t(samples) * m);
-        auto apply = [&](const std::vector<double>& in, std::vector<double>& out) {
+        // With dot, also the sum of in[i]·out[i] in the order of i, each node block added once
+        // it has ended.
+        auto apply = [&](const std::vector<double>& in, std::vector<double>& out, double* dot) {
             HLParallelFor(
                 (samples + kBlock - 1) / kBlock, workers,
                 [&](int32_t, int32_t block) {
@@ -1042,7 +1055,7 @@ struct PrtrCellFit
                     }
                 },
                 nullptr);
-            HLParallelFor(
+            HLParallelForInOrder(
                 (nodes + kBlock - 1) / kBlock, workers,
                 [&](int32_t, int32_t block) {
                     const int32_t end = std::min(nodes, (block + 1) * kBlock);
@@ -1059,8 +1072,18 @@ struct PrtrCellFit
                         }
                     }
                 },
-                nullptr);
+                [&](int32_t block) {
+                    if (!dot)
+                        return;
+                    const size_t end = size_t(std::min(nodes, (block + 1) * kBlock)) * m;
+                    for (size_t i = size_t(block) * kBlock * m; i < end; ++i)
+                        *dot += in[i] * out[i];
+                });
         };
+        // The vector updates by spans of unknowns on the workers; a sum over them is added on
+        // this thread in the order of the unknowns.
+        constexpr size_t kSpan = 8192;
+        const int32_t spans = static_cast<int32_t>((unknowns + kSpan - 1) / kSpan);
         std::vector<double> b(unknowns), r(unknowns), p(unknowns), q(unknowns);
         for (size_t i = 0; i < unknowns; ++i)
             b[i] = touched[i / m] ? kPrtrDamping * start[i] : 0.0;
@@ -1074,7 +1097,7 @@ struct PrtrCellFit
                     b[size_t(corner[4 * size_t(s) + k]) * m + i] += weight[4 * size_t(s) + k] * y;
             }
         }
-        apply(x, q);
+        apply(x, q, nullptr);
         double rr = 0;
         for (size_t i = 0; i < unknowns; ++i) {
             r[i] = b[i] - q[i];
@@ -1082,23 +1105,33 @@ struct PrtrCellFit
             rr += r[i] * r[i];
         }
         for (int32_t it = 0; it < kPrtrIterations && rr > 1e-18; ++it) {
-            apply(p, q);
             double pq = 0;
-            for (size_t i = 0; i < unknowns; ++i)
-                pq += p[i] * q[i];
+            apply(p, q, &pq);
             if (pq <= 0)
                 break;
             const double alpha = rr / pq;
             double next = 0;
-            for (size_t i = 0; i < unknowns; ++i) {
-                x[i] += alpha * p[i];
-                r[i] -= alpha * q[i];
-                next += r[i] * r[i];
-            }
+            HLParallelForInOrder(
+                spans, workers,
+                [&](int32_t, int32_t k) {
+                    for (size_t i = k * kSpan, end = std::min(unknowns, (k + 1) * kSpan); i < end; ++i) {
+                        x[i] += alpha * p[i];
+                        r[i] -= alpha * q[i];
+                    }
+                },
+                [&](int32_t k) {
+                    for (size_t i = k * kSpan, end = std::min(unknowns, (k + 1) * kSpan); i < end; ++i)
+                        next += r[i] * r[i];
+                });
             const double beta = next / rr;
             rr = next;
-            for (size_t i = 0; i < unknowns; ++i)
-                p[i] = r[i] + beta * p[i];
+            HLParallelFor(
+                spans, workers,
+                [&](int32_t, int32_t k) {
+                    for (size_t i = k * kSpan, end = std::min(unknowns, (k + 1) * kSpan); i < end; ++i)
+                        p[i] = r[i] + beta * p[i];
+                },
+                nullptr);
         }
         HLVector node(m, HLNormColorType(m));
         for (int32_t n = 0; n < nodes; ++n) {
@@ -1355,7 +1388,7 @@ void HLICCProfilePrtr::CalcB2ATag(HLTrafo* chain, uint32_t signature, int32_t oo
     const int32_t outputs = HLColorTypeChannels(device);
     HLObjectPtr<HLICCLutTag> tag(new HLICCLutTag(signature, HLICCSig("mft2")), true);
     tag->Allocate(HLColorTypeChannels(pcs), outputs, kPrtrLabTableEntries, 256, gridPoints);
-    tag->FillDefault(pcs, device);
+    PrtrDefaultTables(tag.Get(), pcs, device);
     if (v4Black) {
         HLObjectPtr<HLTrafoList> input(new HLTrafoList(), true);
         input->Append(new HLNorm2ColorTrafo(kLab), true);
