@@ -127,18 +127,24 @@ int32_t OtherClasses(HLColorType type, const double* v, int32_t n, double x)
 
 }  // namespace HLPatchClassesLocal
 
-int32_t HLGetPatchClasses(const HLVector& color, double tolerance)
+namespace HLPatchClassesLocal {
+
+int32_t ClassesOf(HLColorType type, const double* v, int32_t n, double tolerance)
 {
-    const HLColorType type = color.GetColorType();
-    const int32_t n = color.GetDim();
-    const double* v = color.GetData();
     if (n <= 0)
         return 0;
     if (type == HLColorTypes::kRGB)
-        return HLPatchClassesLocal::RGBClasses(v, n, tolerance);
+        return RGBClasses(v, n, tolerance);
     if (HLColorSpaceClassOf(type) == HLColorTypes::kDeviceClass)
-        return HLPatchClassesLocal::DeviceClasses(type, v, n, tolerance);
-    return HLPatchClassesLocal::OtherClasses(type, v, n, tolerance);
+        return DeviceClasses(type, v, n, tolerance);
+    return OtherClasses(type, v, n, tolerance);
+}
+
+}  // namespace HLPatchClassesLocal
+
+int32_t HLGetPatchClasses(const HLVector& color, double tolerance)
+{
+    return HLPatchClassesLocal::ClassesOf(color.GetColorType(), color.GetData(), color.GetDim(), tolerance);
 }
 
 const char* HLGetPatchClassName(int32_t flag)
@@ -165,9 +171,23 @@ const char* HLGetPatchClassName(int32_t flag)
 
 int32_t HLCountPatchClasses(const HLMatrix& data, int32_t mask, double tolerance)
 {
+    // Each column gathered into room on the stack; taller matrices take their columns as vectors.
+    constexpr int32_t kStackChannels = 16;
+    const int32_t n = data.GetHeight();
+    const HLColorType type = data.GetColorType();
     int32_t count = 0;
-    for (int32_t c = 0; c < data.GetWidth(); ++c)
-        if (HLGetPatchClasses(data.GetCol(c), tolerance) & mask)
+    for (int32_t c = 0; c < data.GetWidth(); ++c) {
+        int32_t classes = 0;
+        if (n <= kStackChannels) {
+            double v[kStackChannels];
+            for (int32_t r = 0; r < n; ++r)
+                v[r] = data.GetUnchecked(r, c);
+            classes = HLPatchClassesLocal::ClassesOf(type, v, n, tolerance);
+        } else {
+            classes = HLGetPatchClasses(data.GetCol(c), tolerance);
+        }
+        if (classes & mask)
             ++count;
+    }
     return count;
 }

@@ -84,4 +84,18 @@ TEST(HLPatchClasses, NamesAndCounting)
     EXPECT_EQ(HLCountPatchClasses(lab, kPatchGray, 1e-8), 3);
     EXPECT_EQ(HLCountPatchClasses(lab, kPatchWhite | kPatchBlack, 1e-8), 1);
     EXPECT_EQ(HLCountPatchClasses(HLMatrix(), kPatchGray, 1e-8), 0);
+
+    // Device columns count as the classes of each column taken alone.
+    const double cmyk[5][4] = {{100, 0, 0, 0}, {0, 100, 100, 0}, {0, 0, 0, 100}, {30, 30, 30, 0}, {100, 100, 100, 100}};
+    HLMatrix device(4, 5, HLColorTypes::kCMYK);
+    for (int32_t c = 0; c < 5; ++c)
+        for (int32_t r = 0; r < 4; ++r)
+            device.GetRef(r, c) = cmyk[c][r];
+    for (int32_t mask : {kPatchPrimary, kPatchSecondary, kPatchVertice, kPatchGray, kPatchBorder}) {
+        int32_t alone = 0;
+        for (int32_t c = 0; c < 5; ++c)
+            alone += (HLGetPatchClasses(device.GetCol(c), 1e-8) & mask) ? 1 : 0;
+        EXPECT_EQ(HLCountPatchClasses(device, mask, 1e-8), alone) << HLGetPatchClassName(mask);
+    }
+    EXPECT_EQ(HLCountPatchClasses(device, kPatchPrimary, 1e-8), 2);
 }
