@@ -568,22 +568,31 @@ void HLMatrix::SVDCore(HLMatrix& u, HLMatrix& w, HLMatrix& v, HLProgress* progre
     v = std::move(vm);
 }
 
+namespace {
+
+// The diagonal of the k x k singular values W replaced by its inverse, values at most tolerance
+// times the largest set to 0.
+void InvertSingularValues(double* d, int32_t k, double tolerance)
+{
+    double largest = 0;
+    for (int32_t i = 0; i < k; ++i)
+        largest = std::max(largest, At(d, k, i, i));
+    const double threshold = tolerance * largest;
+    for (int32_t i = 0; i < k; ++i) {
+        double& value = At(d, k, i, i);
+        value = value > threshold ? 1 / value : 0;
+    }
+}
+
+}  // namespace
+
 HLMatrix PseudoInverse(const HLMatrix& m, double tolerance, HLProgress* progress)
 {
     if (m.IsEmpty())
         return m;
     HLMatrix u, w, v;
     m.SVD(u, w, v, progress);
-    const int32_t k = w.GetHeight();
-    double* d = w.GetData();
-    double largest = 0;
-    for (int32_t i = 0; i < k; ++i)
-        largest = std::max(largest, At(d, k, i, i));
-    const double threshold = tolerance * largest;
-    for (int32_t i = 0; i < k; ++i) {
-        double& x = At(d, k, i, i);
-        x = x > threshold ? 1 / x : 0;
-    }
+    InvertSingularValues(w.GetData(), w.GetHeight(), tolerance);
     return (v * w) * Transpose(u);
 }
 
@@ -629,14 +638,7 @@ void HLPseudoInverseArrays(const double* m, int32_t rows, int32_t columns, doubl
     const double* um = tall ? a.data() : scratch.v.data();
     const int32_t k = dn, p = columns, q = rows;
     double* d = scratch.w.data();
-    double largest = 0;
-    for (int32_t i = 0; i < k; ++i)
-        largest = std::max(largest, At(d, k, i, i));
-    const double threshold = tolerance * largest;
-    for (int32_t i = 0; i < k; ++i) {
-        double& value = At(d, k, i, i);
-        value = value > threshold ? 1 / value : 0;
-    }
+    InvertSingularValues(d, k, tolerance);
     // U^T (k x q), then V W (p x k) and (V W) U^T (p x q).
     std::vector<double>& ut = scratch.transposed;
     ut.resize(static_cast<size_t>(k) * q);
