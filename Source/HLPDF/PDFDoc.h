@@ -207,8 +207,8 @@ public:
     void NewString(PDFObj& out, bool indirect, const HLArray<uint8_t>& bytes);
     // A stream body over the source from the start offset; a dictionary without "Length" gets
     // the direct integer -1 (the writer fills in the length), and the body counts as made in
-    // memory then. With copy
-    // dictionary the stream gets a deep copy of the dictionary owned by this document.
+    // memory then. With copy dictionary the stream gets a deep copy of the dictionary owned by
+    // this document.
     void NewStream(PDFObj& out, bool indirect, HLStream* source, bool adopt, int64_t start, bool encoded,
                    const PDFObj& dict, bool copyDict, const PDFObj& unusedObject, int32_t unusedInteger,
                    bool copyNow);
