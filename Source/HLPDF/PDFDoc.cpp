@@ -277,10 +277,10 @@ void PDFDoc::NewStream(PDFObj& out, bool indirect, HLStream* source, bool adopt,
                         false);
     const PDFName length = PDFPredefinedName(kPDFName_Length);
     if (!body.HasKey(length)) {
-        PDFObj minusOne;
-        NewInt(minusOne, true, -1);
-        body.Set(length, minusOne);
-        // The writer fills in the length, and only then does -1 stand for the whole source.
+        // Held directly: the writer puts the length it measures in its place, and no object
+        // is left behind holding -1.
+        body.Set(length, PDFObj(-1));
+        // Only for data made in memory does -1 stand for the whole source.
         static_cast<PDFStream*>(stream.GetBody(true))->SetMadeInMemory(true);
     }
     out = indirect ? AddObject(stream, 0, 0) : stream;

@@ -206,13 +206,15 @@ public:
     void NewString(PDFObj& out, bool indirect, const HLString& text);
     void NewString(PDFObj& out, bool indirect, const HLArray<uint8_t>& bytes);
     // A stream body over the source from the start offset; a dictionary without "Length" gets
-    // one referring to a new integer -1, and the body counts as made in memory then. With copy
-    // dictionary the stream gets a deep copy of the dictionary owned by this document.
+    // the direct integer -1 (the writer fills in the length), and the body counts as made in
+    // memory then. With copy dictionary the stream gets a deep copy of the dictionary owned by
+    // this document.
     void NewStream(PDFObj& out, bool indirect, HLStream* source, bool adopt, int64_t start, bool encoded,
                    const PDFObj& dict, bool copyDict, const PDFObj& unusedObject, int32_t unusedInteger,
                    bool copyNow);
 
-    // Names, version and flags.
+    // Names, version and flags. The object's own name stays callable beside the interning one.
+    using HLObject::GetName;
     PDFName GetName(const HLString& text) { return PDFNameIntern(text, names_); }
     PDFNameContext* GetNameContext() const { return names_; }
     void SetNameContext(PDFNameContext* context, bool adopt);
@@ -338,6 +340,9 @@ private:
     // Renumbering: the references of every stored value rewritten through the map.
     void RewriteReferences(const HLArray<int32_t>& map);
     PDFObj MapReference(const PDFObj& reference, const HLArray<int32_t>& map) const;
+    // Clears the reached and visited flags, then marks reached what the catalog, the Info and
+    // (with encrypt) the Encrypt value lead to.
+    void MarkReachedFromTrailer(bool withEncrypt);
     // Cross-reference reading pieces.
     // PDF error 11 "Object number %d out of range" unless minimum <= number < the object limit.
     void CheckObjectNumber(int64_t number, int64_t minimum = 0) const;
@@ -370,16 +375,24 @@ private:
     PDFName CopyName(PDFName name);
 
     // Writer pieces (PDFWriter.cpp).
+    // The stream object whose dictionary this is (null for any other dictionary) decides its
+    // Length.
     void WriteDictionary(HLStream* stream, const PDFObj& dict, bool compact, int32_t level, int32_t options,
-                         bool streamDict, int64_t* placeholder);
+                         const PDFObj* streamObject, int64_t* placeholder);
     void WriteStreamPart(HLStream* stream, const PDFObj& object, bool compact, int32_t level, int32_t options);
     void WriteString(HLStream* stream, const PDFObj& object, int32_t options);
-    // Whether the Length value of a stream's dictionary is only known after the data.
-    bool LengthNeedsPlaceholder(const PDFObj& dict, const PDFObj& length, int32_t options);
+    // Whether the Length value of a stream's dictionary is only known after the data: whenever
+    // the bytes written may differ in length from those stored.
+    bool LengthNeedsPlaceholder(const PDFObj& streamObject, const PDFObj& length, int32_t options);
     // The cipher of the object being written (stream or string variant) when the document is
     // written encrypted; null when its bytes go out in the clear.
     HLFilter* WriteCipher(const PDFObj& streamDict, bool streamVariant);
     void WriteTrailer(HLStream* stream, bool incremental, int64_t xref, int64_t previous);
+    // For a complete file, by entry: the object streams and cross-reference streams of the file
+    // read that nothing refers to (their contents go out as plain objects and one table), and
+    // the Encrypt dictionary when the file is written in the clear. They are listed free instead
+    // of written again.
+    std::vector<uint8_t> SupersededStructure(int32_t count);
 
     HLStream* source_ = nullptr;
     HLBlockArray<PDFObjectEntry> table_{1024};

@@ -298,7 +298,7 @@ void PDFDoc::ForEachObject(ObjEnum& visitor)
     }
 }
 
-int32_t PDFDoc::SweepUnused(bool remove)
+void PDFDoc::MarkReachedFromTrailer(bool withEncrypt)
 {
     ClearEntryFlagsOnAll(kPDFEntryReached);
     ClearEntryFlagsOnAll(kPDFEntryVisited);
@@ -306,8 +306,14 @@ int32_t PDFDoc::SweepUnused(bool remove)
     WalkObjects(GetRoot(), marker, true);
     if (!info_.IsNull())
         WalkObjects(info_, marker, true);
-    if (!encrypt_.IsNull())
+    if (withEncrypt && !encrypt_.IsNull())
         WalkObjects(encrypt_, marker, true);
+}
+
+int32_t PDFDoc::SweepUnused(bool remove)
+{
+    MarkReachedFromTrailer(true);
+    MarkUsed marker(this);
     for (int32_t i = 1; i < table_.GetCount(); ++i) {
         const uint32_t flags = table_[i].flags;
         if (!(flags & (kPDFEntryFree | kPDFEntryReached)) && PDFDocTableLocal::IsObjectStream(GetObject(i)))

@@ -84,6 +84,8 @@ void ToBigEndian16(uint8_t* bytes, uint64_t count)
 int64_t StoredSize(const PDFObj& image)
 {
     const PDFObj stream = image.Resolve();
+    // Only a stream's body has a source to measure.
+    stream.CheckType(kPDFStream);
     const PDFObj length = stream.Get(Atom(kPDFName_Length)).Resolve();
     if ((length.GetKind() == kPDFInteger || length.GetKind() == kPDFReal) && length.GetInt() >= 0)
         return length.GetInt();
@@ -229,6 +231,8 @@ HLPixMap* PDFImageToPixMap(const PDFObj& image)
 {
     using namespace PDFImagesLocal;
     const PDFObj dict = image.Resolve();
+    // The samples are a stream's data: a dictionary or any other value has none to read.
+    dict.CheckType(kPDFStream);
     if (dict.Get(Atom(kPDFName_ImageMask)).IsBool(true))
         return nullptr;
     const int32_t width = dict.Get(Atom(kPDFName_Width)).GetInt();

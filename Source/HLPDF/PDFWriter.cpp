@@ -2,7 +2,8 @@
 // whole document as a complete file or as an incremental update behind the file it was read from.
 // Every object of a file goes through WriteObject; the file structure around the objects is one
 // classic cross-reference table, the trailer and the end marker. No object streams and no
-// cross-reference streams are written.
+// cross-reference streams are written, and a complete file leaves out those of the file read.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "HLIO/HLStream.h"
 #include "HLPDF/PDFComplexObject.h"
 #include "HLPDF/PDFDoc.h"
+#include "HLPDF/PDFFilterChains.h"
 #include "HLSystem/Platform/HLPlatform.h"
 
 namespace PDFWriterLocal {
@@ -209,7 +211,7 @@ void PDFDoc::WriteObject(HLStream* stream, const PDFObj& object, bool compact, i
         break;
     }
     case kPDFDictionary:
-        WriteDictionary(stream, object, compact, level, options, false, nullptr);
+        WriteDictionary(stream, object, compact, level, options, nullptr, nullptr);
         break;
     case kPDFStream:
         WriteStreamPart(stream, object, compact, level, options);
@@ -242,15 +244,23 @@ void PDFDoc::WriteString(HLStream* stream, const PDFObj& object, int32_t options
         Put(stream, FormatLiteralString(bytes.GetConstData(), bytes.GetCount(), (options & PDFWriteEscapeNul) != 0));
 }
 
-bool PDFDoc::LengthNeedsPlaceholder(const PDFObj& dict, const PDFObj& length, int32_t options)
+bool PDFDoc::LengthNeedsPlaceholder(const PDFObj& streamObject, const PDFObj& length, int32_t options)
 {
     if (encryptOnWrite_)
         return true;
     if (length.GetKind() == kPDFInteger && length.GetInt() == -1)
         return true;
+    const PDFObj dict = streamObject.GetStreamDict();
     // The pixel rows of an image file replace the stored data, so their length is known only
     // once written. The key sorts after Length, so the dictionary is asked, not the entries met.
     if ((options & PDFWritePixMaps) && dict.HasKey(PDFPredefinedName(kPDFName__HL_PIXMAP)))
+        return true;
+    // Data deciphered on the way out are not as long as those stored (AES adds an IV and pads to
+    // a block), and plain data held in memory are as long as their encoding turns out.
+    const PDFStream* body = static_cast<const PDFStream*>(streamObject.GetBody(true));
+    if (body->GetCryptRef().GetDoc(false))
+        return true;
+    if (!body->IsEncoded() && !PDFGetImageKey(dict, PDFPredefinedName(kPDFName_Filter), false).IsNull())
         return true;
     // A length object written already (numbered below its stream) can no longer be given the
     // true value: the stream carries it directly.
@@ -262,7 +272,7 @@ bool PDFDoc::LengthNeedsPlaceholder(const PDFObj& dict, const PDFObj& length, in
 }
 
 void PDFDoc::WriteDictionary(HLStream* stream, const PDFObj& dict, bool compact, int32_t level, int32_t options,
-                             bool streamDict, int64_t* placeholder)
+                             const PDFObj* streamObject, int64_t* placeholder)
 {
     using namespace PDFWriterLocal;
     // Taken per call: the predefined slots are emptied when the global names are reset.
@@ -281,7 +291,8 @@ void PDFDoc::WriteDictionary(HLStream* stream, const PDFObj& dict, bool compact,
         if (key == pixMap && !(options & PDFWritePixMaps))
             continue;
         const PDFObj value = dict.GetValueAt(position);
-        const bool asPlaceholder = streamDict && key == lengthKey && LengthNeedsPlaceholder(dict, value, options);
+        const bool asPlaceholder =
+            streamObject && key == lengthKey && LengthNeedsPlaceholder(*streamObject, value, options);
         if (!compact)
             PDFWriteTabs(stream, level + 1);
         WriteObject(stream, PDFObj::MakeName(key, true), compact, level + 1, options);
@@ -308,7 +319,7 @@ void PDFDoc::WriteStreamPart(HLStream* stream, const PDFObj& object, bool compac
         PDFRaiseError(kPDFErrBadParm, "pdfErrBadParm", kSource, 600);
     const PDFObj dict = object.GetStreamDict();
     int64_t placeholder = -1;
-    WriteDictionary(stream, dict, compact, level, options, true, &placeholder);
+    WriteDictionary(stream, dict, compact, level, options, &object, &placeholder);
     Put(stream, compact ? "stream\r\n" : "\nstream\r\n");
     const int64_t start = stream->Tell();
     HLFilter* cipher = WriteCipher(dict, true);
@@ -395,6 +406,8 @@ void PDFDoc::Write(HLStream* stream, int32_t options)
     }
     std::vector<int64_t> offsets(static_cast<size_t>(count), 0);
     std::vector<uint8_t> listed(static_cast<size_t>(count), 0);
+    const std::vector<uint8_t> dropped =
+        incremental ? std::vector<uint8_t>(static_cast<size_t>(count), 0) : SupersededStructure(count);
     {
         WritingObject writing(objectBeingWritten_);
         for (int32_t i = 0; i < count; ++i) {
@@ -402,7 +415,7 @@ void PDFDoc::Write(HLStream* stream, int32_t options)
             if (incremental && !(entry.flags & kPDFEntryModified))
                 continue;
             listed[i] = 1;
-            if (!(entry.flags & kPDFEntryFree)) {
+            if (!(entry.flags & kPDFEntryFree) && !dropped[i]) {
                 // A modified object not read yet is read now rather than written as null.
                 const PDFObj value = (entry.flags & kPDFEntryInMemory) ? entry.value : GetObject(i);
                 offsets[i] = stream->Tell();
@@ -421,6 +434,13 @@ void PDFDoc::Write(HLStream* stream, int32_t options)
                 ClearEntryFlags(i, kPDFEntryModified);
         }
     }
+    // The free entries chained as in the table, with the dropped ones among them.
+    std::vector<int32_t> nextFree(static_cast<size_t>(count), 0);
+    for (int32_t i = count - 1, next = 0; i >= 0; --i) {
+        nextFree[i] = next;
+        if (i > 0 && ((EntryAt(i).flags & kPDFEntryFree) || dropped[i]))
+            next = i;
+    }
     const int64_t xref = stream->Tell();
     Put(stream, "xref\r\n");
     for (int32_t i = 0; i < count;) {
@@ -435,7 +455,10 @@ void PDFDoc::Write(HLStream* stream, int32_t options)
         for (const int32_t end = i + run; i < end; ++i) {
             const PDFObjectEntry& entry = EntryAt(i);
             if (entry.flags & kPDFEntryFree) {
-                PutFormat(stream, "%010d %05d f\r\n", NextFreeAfter(i), entry.generation);
+                PutFormat(stream, "%010d %05d f\r\n", nextFree[i], entry.generation);
+            } else if (dropped[i]) {
+                // Its number is given up as that of a deleted object would be.
+                PutFormat(stream, "%010d %05d f\r\n", nextFree[i], std::min(entry.generation + 1, 65535));
             } else {
                 char offset[11];
                 PDFFormatOffset(offsets[i], offset);
@@ -449,6 +472,40 @@ void PDFDoc::Write(HLStream* stream, int32_t options)
     if (incremental)
         lastSectionOffset_ = xref;
     modified_ = false;
+}
+
+std::vector<uint8_t> PDFDoc::SupersededStructure(int32_t count)
+{
+    std::vector<uint8_t> dropped(static_cast<size_t>(count), 0);
+    const PDFName typeKey = PDFPredefinedName(kPDFName_Type);
+    const PDFName objStm = PDFPredefinedName(kPDFName_ObjStm);
+    const PDFName xrefType = PDFPredefinedName(kPDFName_XRef);
+    bool any = false;
+    for (int32_t i = 1; i < count; ++i) {
+        const PDFObjectEntry& entry = EntryAt(i);
+        if ((entry.flags & kPDFEntryFree) || !(entry.flags & kPDFEntryInMemory) || entry.value.GetKind() != kPDFStream)
+            continue;
+        const PDFObj type = entry.value.GetStreamDict().Get(typeKey).Resolve();
+        if (type.IsName(objStm) || type.IsName(xrefType)) {
+            dropped[i] = 1;
+            any = true;
+        }
+    }
+    // A file written in the clear has no use for the Encrypt dictionary of the file read.
+    if (!encryptOnWrite_ && encrypt_.IsRef() && encrypt_.GetRefObjNum() > 0 && encrypt_.GetRefObjNum() < count &&
+        !(EntryAt(encrypt_.GetRefObjNum()).flags & kPDFEntryFree)) {
+        dropped[encrypt_.GetRefObjNum()] = 1;
+        any = true;
+    }
+    if (!any)
+        return dropped;
+    // One that the document still refers to stays, whatever it holds.
+    MarkReachedFromTrailer(encryptOnWrite_);
+    for (int32_t i = 1; i < count; ++i) {
+        if (dropped[i] && TestEntryFlags(i, kPDFEntryReached))
+            dropped[i] = 0;
+    }
+    return dropped;
 }
 
 void PDFDoc::WriteTrailer(HLStream* stream, bool incremental, int64_t xref, int64_t previous)

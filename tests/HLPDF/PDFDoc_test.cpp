@@ -158,10 +158,10 @@ TEST(PDFDoc, NewStreamAddsALengthOnlyWhenThereIsNone)
     PDFObj stream;
     doc.NewStream(stream, true, data.GetPtr(), false, 0, false, PDFObj(), false, PDFObj(), -1, false);
     ASSERT_TRUE(stream.IsRef());
-    EXPECT_EQ(doc.GetObjectCount(), 3) << "the stream and its Length";
+    // The Length is held directly: no object is made that a saved file would carry unreferenced.
+    EXPECT_EQ(doc.GetObjectCount(), 2) << "the stream alone";
     const PDFObj length = stream.GetStreamDict().Get(Name(kPDFName_Length));
-    ASSERT_TRUE(length.IsRef());
-    EXPECT_EQ(length.Resolve().GetInt(), -1);
+    EXPECT_TRUE(length.IsInt(-1));
     const PDFStream* body = static_cast<const PDFStream*>(stream.Resolve().GetBody(true));
     EXPECT_TRUE(body->IsMadeInMemory());
     HLObjectPtr<HLStream> read(stream.GetStreamData(1, 0), true);
@@ -175,7 +175,7 @@ TEST(PDFDoc, NewStreamAddsALengthOnlyWhenThereIsNone)
     dict.Set(Name(kPDFName_Length), PDFObj(3));
     PDFObj withLength;
     doc.NewStream(withLength, false, data.GetPtr(), false, 1, true, dict, false, PDFObj(), -1, false);
-    EXPECT_EQ(doc.GetObjectCount(), 3);
+    EXPECT_EQ(doc.GetObjectCount(), 2);
     EXPECT_TRUE(withLength.GetStreamDict().Get(Name(kPDFName_Length)).IsInt(3));
     EXPECT_FALSE(static_cast<const PDFStream*>(withLength.GetBody(true))->IsMadeInMemory());
     EXPECT_EQ(withLength.GetDoc(false), &doc);

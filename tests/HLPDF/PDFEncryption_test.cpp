@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +22,8 @@
 #include "HLPDF/PDFTestFiles.h"
 #include "HLSystem/Platform/HLPlatformSystem.h"
 #include "HLTools/HLDebug.h"
+#include "PDFExternalTools.h"
+#include "PDFToolChecks.h"
 
 namespace PDFEncryptionTest {
 
@@ -501,4 +504,107 @@ TEST(PDFEncryption, AnEncryptedFileIsSavedEncrypted)
     ASSERT_TRUE(back.IsReadable());
     EXPECT_EQ(StringOf(back.GetInfo().Get(back.GetName(HLString("Title")))), "Hello");
     EXPECT_EQ(Content(back), kContent);
+}
+
+namespace PDFEncryptionTest {
+
+// The numbers of the file's stream objects, as qpdf's description of the file lists them.
+std::vector<int32_t> QpdfStreamNumbers(const std::string& path)
+{
+    bool ok = false;
+    const std::string json = PDFToolChecks::RunTool("qpdf --json --json-key=qpdf '" + path + "'", &ok);
+    EXPECT_TRUE(ok) << path;
+    std::vector<int32_t> numbers;
+    const std::regex stream("\"obj:(\\d+) 0 R\": \\{\\s*\"stream\"");
+    for (auto it = std::sregex_iterator(json.begin(), json.end(), stream); it != std::sregex_iterator(); ++it)
+        numbers.push_back(std::stoi((*it)[1].str()));
+    return numbers;
+}
+
+// One stream's bytes as qpdf reads them: as stored (deciphered, still under its filters) or
+// decoded.
+std::string QpdfStreamBytes(const std::string& path, int32_t number, bool raw, const std::string& password = "")
+{
+    bool ok = false;
+    const std::string data = PDFToolChecks::RunTool(
+        "qpdf" + (password.empty() ? std::string() : " --password=" + password) + " --show-object=" +
+            std::to_string(number) + (raw ? " --raw-stream-data '" : " --filtered-stream-data '") + path + "'",
+        &ok);
+    EXPECT_TRUE(ok) << path << " " << number;
+    return data;
+}
+
+// The decoded bytes of every stream of the file, sorted: files that hold the same streams under
+// other numbers give the same list.
+std::vector<std::string> QpdfDecodedStreams(const std::string& path)
+{
+    std::vector<std::string> streams;
+    for (const int32_t number : QpdfStreamNumbers(path))
+        streams.push_back(QpdfStreamBytes(path, number, false));
+    std::sort(streams.begin(), streams.end());
+    return streams;
+}
+
+}  // namespace PDFEncryptionTest
+
+TEST(PDFEncryption, AnEncryptedFileIsSavedPlainAsTheIndependentReaderDeciphersIt)
+{
+    if (!HaveQpdf() || !PDFExternalTools::HasTool("pdfinfo"))
+        GTEST_SKIP() << "qpdf and pdfinfo are needed";
+    // AES adds an IV and pads each stream to a block, so its plain bytes are shorter than the
+    // stored Length; RC4 keeps the length.
+    const char* const cases[] = {
+        "--allow-weak-crypto --encrypt u o 128 --use-aes=n --",
+        "--encrypt u o 128 --use-aes=y --",
+        "--compress-streams=y --object-streams=generate --encrypt u o 128 --use-aes=y --",
+    };
+    PDFToolChecks::TempFolder folder;
+    for (const char* options : cases) {
+        SCOPED_TRACE(options);
+        const std::string file = Encrypted(options);
+        ASSERT_FALSE(file.empty());
+        const std::string encrypted = folder.File("encrypted.pdf");
+        PDFTestFiles::WriteBytes(encrypted, file);
+        PDFDoc doc;
+        doc.SetPasswords(HLString("u"));
+        doc.Open(new HLBuffer(file.data(), static_cast<uint32_t>(file.size())), true, false, false);
+        ASSERT_TRUE(doc.IsReadable());
+        HLObjectPtr<HLBuffer> output(new HLBuffer(), true);
+        doc.Save(output.GetPtr(), 0, true);
+        // The document still writes encrypted afterwards.
+        EXPECT_TRUE(doc.GetEncryptOnWrite());
+        uint32_t size = 0;
+        const uint8_t* data = output->GetData(&size);
+        const std::string saved(reinterpret_cast<const char*>(data), size);
+        const std::string path = folder.File("plain.pdf");
+        PDFTestFiles::WriteBytes(path, saved);
+        EXPECT_EQ(saved.find("/Encrypt"), std::string::npos);
+        EXPECT_EQ(PDFToolChecks::QpdfProblems(path), "");
+        bool ok = false;
+        const std::string info = PDFExternalTools::RunTool("pdfinfo '" + path + "'", ok);
+        EXPECT_TRUE(ok) << info;
+        EXPECT_NE(info.find("Hello"), std::string::npos) << info;
+        EXPECT_NE(info.find("Pages:           1"), std::string::npos) << info;
+        EXPECT_EQ(info.find("rror"), std::string::npos) << info;
+        // Every stream holds the bytes qpdf deciphers, still under their filters.
+        const std::string decrypted = folder.File("decrypted.pdf");
+        PDFToolChecks::RunTool("qpdf --decrypt --password=u --stream-data=preserve --object-streams=disable '" +
+                                   encrypted + "' '" + decrypted + "'",
+                               &ok);
+        ASSERT_TRUE(ok);
+        const std::vector<int32_t> streams = QpdfStreamNumbers(path);
+        EXPECT_EQ(streams.size(), 2u) << "the content and the metadata";
+        for (const int32_t number : streams) {
+            EXPECT_EQ(QpdfStreamBytes(path, number, true), QpdfStreamBytes(encrypted, number, true, "u")) << number;
+        }
+        EXPECT_EQ(QpdfDecodedStreams(path), QpdfDecodedStreams(decrypted));
+        // Nothing is left that nothing refers to, the Encrypt dictionary of the file read included.
+        PDFDoc back;
+        back.Open(new HLBuffer(saved.data(), static_cast<uint32_t>(saved.size())), true, false, false);
+        EXPECT_EQ(back.SweepUnused(false), 0);
+        // Our reader reads the plain file back as it read the encrypted one.
+        EXPECT_FALSE(back.IsEncryptionSetUp());
+        EXPECT_EQ(Content(back), kContent);
+        EXPECT_EQ(Metadata(back), kMetadata);
+    }
 }

@@ -19,7 +19,9 @@
 #include "HLPDF/PDFImages.h"
 #include "HLPDF/PDFNames.h"
 #include "HLPixMap/HLPixMap.h"
+#include "HLMath/HLAllocationCount.h"
 #include "HLTestSupport.h"
+#include "PDFTestFiles.h"
 #include "PDFToolChecks.h"
 
 namespace PDFImagesTest {
@@ -447,6 +449,39 @@ TEST(PDFImageToPixMap, SizesAreCheckedBeforeAnythingIsAllocated)
                                Bytes(90002, 0)));
               }).GetCode(),
               FormatErr);
+}
+
+TEST(PDFImageToPixMap, AValueThatIsNoStreamIsAnErrorBeforeAnySizeIsRead)
+{
+    Doc d;
+    // An image dictionary without Length: its size would be asked of a stream body it lacks.
+    const std::string hostile =
+        PDFTestFiles::ReadBytes(TestDataFolder() + "/hostile/pdf_image_dictionary_not_stream.txt");
+    ASSERT_EQ(hostile.size(), 84u);
+    const PDFObj asRead = d.Parse(hostile);
+    ASSERT_EQ(asRead.GetKind(), kPDFDictionary);
+    const struct
+    {
+        PDFObj image;
+        const char* detail;
+    } cases[] = {
+        {asRead, "expected stream, not dict"},
+        {d.doc->AddObject(asRead, 0, 0), "expected stream, not dict"},
+        {d.Parse("<< /Subtype /Image /Width 2 /Height 2 /ColorSpace /DeviceGray /BitsPerComponent 8 /Length 4 >>"),
+         "expected stream, not dict"},
+        {d.Parse("[/Subtype /Image]"), "expected stream, not array"},
+        {PDFObj(7), "expected stream, not int"},
+        {PDFObj(), "expected stream, not null"},
+    };
+    for (const auto& c : cases) {
+        HLError error;
+        gLargestAllocation = 0;
+        const int32_t allocations = HLAllocationsDuring([&] { error = Raised([&] { PDFImageToPixMap(c.image); }); });
+        EXPECT_EQ(error.GetCode(), PDFError) << c.detail;
+        EXPECT_STREQ(error.GetDetail(), c.detail);
+        // The heap stays far within max(1 MiB, 2000 times the input's size) all told.
+        EXPECT_LE(size_t(allocations) * gLargestAllocation.load(), size_t(1) << 20) << c.detail;
+    }
 }
 
 TEST(PDFImageToPixMap, DataThatEndEarly)

@@ -523,7 +523,9 @@ TEST(PDFInfoReport, OneSeparationDirectAndIndexedIsOneDeviceNValue)
     HLObjectPtr<HLReport> report = d.Report();
     EXPECT_EQ(List(*report, "DeviceN"), std::vector<std::string>{"Gold"});
     EXPECT_EQ(Text(report->GetValue("NumberOfDeviceN")), "1");
-    EXPECT_EQ(Text(report->GetValue("PrintingOrder")), Text(report->GetValue("PrintingOrder")));
+    // No mixing hints name an order for Gold: the key stands with the empty text.
+    EXPECT_TRUE(report->HasValue("PrintingOrder"));
+    EXPECT_EQ(Text(report->GetValue("PrintingOrder")), "");
 }
 
 TEST(PDFInfoReport, EmbeddedProfilesAreDescribedWithTheirColorSpace)

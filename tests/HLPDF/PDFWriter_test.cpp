@@ -142,6 +142,43 @@ void ExpectSameObjects(PDFDoc& a, PDFDoc& b)
     }
 }
 
+// An object stream or cross-reference stream of a file read, which a complete save lists free.
+bool IsFileStructure(const PDFObj& value)
+{
+    if (value.GetKind() != kPDFStream)
+        return false;
+    const PDFObj type = value.GetStreamDict().Get(Key(kPDFName_Type));
+    return type.IsName(Key(kPDFName_ObjStm)) || type.IsName(Key(kPDFName_XRef));
+}
+
+// ExpectSameObjects for a file saved complete from a document read: what held the file's structure
+// reads back free, everything else equal.
+void ExpectSavedObjects(PDFDoc& doc, PDFDoc& back)
+{
+    ASSERT_EQ(doc.GetObjectCount(), back.GetObjectCount());
+    for (int32_t i = 1; i < doc.GetObjectCount(); ++i) {
+        const PDFObj value = doc.GetObject(i);
+        if (IsFileStructure(value)) {
+            EXPECT_TRUE(back.GetObject(i).IsNull()) << i;
+            EXPECT_TRUE(back.TestEntryFlags(i, kPDFEntryFree)) << i;
+            continue;
+        }
+        HLString message;
+        EXPECT_TRUE(value.Compare(back.GetObject(i), 4, 2, &message)) << i << ": " << message.GetCString();
+    }
+}
+
+// The entries of in-use objects stored directly, as qpdf lists them.
+int32_t QpdfDirectObjects(const std::string& path)
+{
+    bool ok = false;
+    const std::string xref = RunTool("qpdf --show-xref '" + path + "'", &ok);
+    int32_t count = 0;
+    for (size_t at = xref.find(": uncompressed;"); at != std::string::npos; at = xref.find(": uncompressed;", at + 1))
+        ++count;
+    return ok ? count : -1;
+}
+
 // Catalog 1, pages 2, one page 3 of 200 x 100 points.
 struct OnePage
 {
@@ -338,7 +375,7 @@ TEST(PDFWriter, StreamLengthsKnownOnlyAfterTheData)
     EXPECT_EQ(Written(doc, direct, false, 0), "<<\n\t/Length 5            \n>>\nstream\r\nhello\r\nendstream");
     EXPECT_EQ(Written(doc, direct, true, 0), "<</Length 5            >>stream\r\nhello\r\nendstream");
 
-    // A new stream refers to a new length object holding -1; writing the stream fills it in.
+    // A new stream holds -1 directly and makes no object for it; the writer measures the data.
     PDFDoc other;
     while (other.GetObjectCount() < 6) {
         PDFObj filler;
@@ -347,9 +384,17 @@ TEST(PDFWriter, StreamLengthsKnownOnlyAfterTheData)
     PDFObj noLength;
     other.NewDict(noLength, false, 0);
     const PDFObj stream = Stream(other, "hello", noLength);
-    const PDFObj length = stream.GetStreamDict().Get(Key(kPDFName_Length));
-    ASSERT_TRUE(length.IsRef());
-    ASSERT_EQ(length.GetRefObjNum(), 6);
+    EXPECT_TRUE(stream.GetStreamDict().Get(Key(kPDFName_Length)).IsInt(-1));
+    EXPECT_EQ(other.GetObjectCount(), 6);
+    EXPECT_EQ(Written(other, stream, false, 0), "<<\n\t/Length 5            \n>>\nstream\r\nhello\r\nendstream");
+    EXPECT_EQ(other.GetObjectCount(), 6);
+
+    // A Length referring to an object of -1 (numbered above the stream) is written as the
+    // reference, and writing the stream fills the object in.
+    PDFObj lengthObject;
+    other.NewInt(lengthObject, true, -1);
+    ASSERT_EQ(lengthObject.GetRefObjNum(), 6);
+    stream.GetStreamDict().Set(Key(kPDFName_Length), lengthObject);
     EXPECT_EQ(Written(other, stream, false, 0), "<<\n\t/Length 6 0 R\n>>\nstream\r\nhello\r\nendstream");
     EXPECT_EQ(other.GetObject(6).GetInt(), 5);
     EXPECT_TRUE(other.IsObjectModified(6));
@@ -358,13 +403,17 @@ TEST(PDFWriter, StreamLengthsKnownOnlyAfterTheData)
 TEST(PDFWriter, LengthObjectNumberedBelowItsStream)
 {
     using namespace PDFWriterTest;
-    // A new stream made indirect: object 1 is its length (-1), object 2 the stream. Object 1 is
-    // written first, so the stream carries its length directly.
+    // Object 1 is the length (-1) of stream 2. Object 1 is written first, so the stream carries
+    // its length directly.
     PDFDoc doc;
+    PDFObj lengthObject;
+    doc.NewInt(lengthObject, true, -1);
     PDFObj dict;
     doc.NewDict(dict, false, 1);
+    dict.Set(Key(kPDFName_Length), lengthObject);
     const PDFObj stream = Stream(doc, "abc", dict, true);
     ASSERT_EQ(stream.GetRefObjNum(), 2);
+    static_cast<PDFStream*>(stream.Resolve().GetBody(true))->SetMadeInMemory(true);
     ASSERT_EQ(stream.Resolve().GetStreamDict().Get(Key(kPDFName_Length)).GetRefObjNum(), 1);
     PDFObj catalog;
     doc.NewDict(catalog, true, 1);
@@ -441,7 +490,9 @@ TEST(PDFWriter, CompactFilesAndStreamsPassAnIndependentCheck)
         one.doc.SetCompactWriting(compact);
         const std::string file = Saved(one.doc, 0);
         // The direct Info became the last object, and the trailer refers to it.
-        EXPECT_NE(file.find("/Info 6 0 R\n"), std::string::npos) << file;
+        EXPECT_NE(file.find("/Info 5 0 R\n"), std::string::npos) << file;
+        // Catalog, pages, page, content and Info: no length object besides.
+        EXPECT_NE(file.find("/Size 6\n"), std::string::npos) << file;
         EXPECT_NE(file.find("/ID [<30313233343536373839616263646566><001599e3f630836543bd168e94ce9682>]\n"),
                   std::string::npos)
             << file;
@@ -457,19 +508,19 @@ TEST(PDFWriter, CompactFilesAndStreamsPassAnIndependentCheck)
             EXPECT_NE(infoText.find("Hello (world)"), std::string::npos) << infoText;
         }
         std::remove(path.c_str());
-        // The stream's length object lies below it, so the file carries the length directly: the
+        // The file carries the measured length where the document holds -1: the
         // document read back is compared with its own saved and reread copy.
         PDFDoc back;
         ReadBack(file, back);
         PDFDoc again;
         ReadBack(Saved(back, 0), again);
         ExpectSameObjects(back, again);
-        EXPECT_TRUE(one.doc.GetObject(6).Compare(back.GetObject(6), 100, 2, nullptr));
+        EXPECT_TRUE(one.doc.GetObject(5).Compare(back.GetObject(5), 100, 2, nullptr));
         const PDFName box = Key(kPDFName_MediaBox);
         EXPECT_TRUE(one.doc.GetObject(3).Get(box).Compare(back.GetObject(3).Get(box), 100, 2, nullptr));
         // The content stream reads back decoded as it was made.
         HLObjectPtr<HLBuffer> decoded(new HLBuffer(), true);
-        back.GetObject(5).WriteStreamData(decoded.GetPtr(), false, 0);
+        back.GetObject(4).WriteStreamData(decoded.GetPtr(), false, 0);
         EXPECT_EQ(Bytes(*decoded), "0 0 m 200 100 l S\n");
     }
     // The second identifier is the same on every save.
@@ -667,18 +718,80 @@ TEST(PDFWriter, OpenedFilesSaveCompleteAndReopenEqual)
             doc.SaveFile(HLFileSpec(saved.c_str()), 0, false);
             EXPECT_EQ(QpdfProblems(saved), "") << path;
             EXPECT_NE(PdfInfo(saved).find("200 x 100 pts"), std::string::npos) << path;
-            // Object streams and cross-reference streams of the source are written as plain
-            // streams; the file itself has one cross-reference table.
+            // The objects of object streams are written as plain objects, the file has one
+            // cross-reference table, and the source's streams of either kind are gone.
             const std::string bytes = ReadFile(saved);
             EXPECT_EQ(bytes.rfind("xref\r\n"), bytes.find("xref\r\n")) << path;
+            EXPECT_EQ(bytes.find("/ObjStm"), std::string::npos) << path;
+            EXPECT_EQ(bytes.find("/XRef"), std::string::npos) << path;
             PDFDoc back;
             OpenText(back, bytes);
-            ExpectSameObjects(doc, back);
+            ExpectSavedObjects(doc, back);
             EXPECT_EQ(back.GetCatalogNumber(), doc.GetCatalogNumber());
             std::remove(saved.c_str());
         }
         std::remove(path.c_str());
     }
+}
+
+TEST(PDFWriter, ACompleteSaveLeavesNoObjectStreamBehind)
+{
+    using namespace PDFWriterTest;
+    using namespace PDFFileBuilderTest;
+    if (!HasTool("qpdf"))
+        GTEST_SKIP() << "qpdf is needed";
+    // A page with a content stream and an Info dictionary; the dictionaries go into an object
+    // stream, and the cross-reference stream lists itself.
+    PDFFileBuilder builder("%PDF-1.7\n");
+    builder.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    builder.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    builder.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] /Contents 4 0 R >>");
+    builder.Stream(4, "", "0 0 m 200 100 l S");
+    builder.Object(5, "<< /Title (Streams) >>");
+    const int64_t table = builder.Table(
+        {{0, {PDFFileBuilder::FreeHead(), builder.Line(1), builder.Line(2), builder.Line(3), builder.Line(4),
+              builder.Line(5)}}},
+        "<< /Size 6 /Root 1 0 R /Info 5 0 R >>");
+    builder.StartXRef(table);
+    const std::string base = TempPath("objstm");
+    WriteFile(base, builder.text);
+    bool ok = false;
+    RunTool("qpdf '" + base + "' --object-streams=generate '" + base + "-os.pdf'", &ok);
+    ASSERT_TRUE(ok);
+    const std::string source = ReadFile(base + "-os.pdf");
+    ASSERT_NE(source.find("/ObjStm"), std::string::npos);
+    for (const bool compact : {false, true}) {
+        SCOPED_TRACE(compact ? "compact" : "indented");
+        PDFDoc doc;
+        OpenText(doc, source);
+        doc.SetCompactWriting(compact);
+        const std::string saved = base + "-saved.pdf";
+        WriteFile(saved, Saved(doc, 0));
+        EXPECT_EQ(QpdfProblems(saved), "");
+        const std::string bytes = ReadFile(saved);
+        EXPECT_EQ(bytes.find("/ObjStm"), std::string::npos);
+        EXPECT_EQ(bytes.find("/XRef"), std::string::npos);
+        // Every object written is one that qpdf keeps when it writes the file anew from its
+        // trailer: none is left that nothing refers to.
+        const std::string rewritten = base + "-rewritten.pdf";
+        RunTool("qpdf --object-streams=disable '" + saved + "' '" + rewritten + "'", &ok);
+        ASSERT_TRUE(ok);
+        EXPECT_EQ(QpdfDirectObjects(saved), 5);
+        EXPECT_EQ(QpdfDirectObjects(rewritten), QpdfDirectObjects(saved));
+        PDFDoc back;
+        OpenText(back, bytes);
+        EXPECT_EQ(back.SweepUnused(false), 0);
+        ExpectSavedObjects(doc, back);
+        if (HasTool("pdfinfo")) {
+            const std::string info = PdfInfo(saved);
+            EXPECT_NE(info.find("Streams"), std::string::npos) << info;
+            EXPECT_NE(info.find("200 x 100 pts"), std::string::npos) << info;
+        }
+        std::remove(saved.c_str());
+        std::remove(rewritten.c_str());
+    }
+    std::remove(base.c_str());
+    std::remove((base + "-os.pdf").c_str());
 }
 
 TEST(PDFWriter, UpdateOfAnOpenedFile)
