@@ -34,6 +34,16 @@ QString tr(const char* text)
     return QCoreApplication::translate("Preferences", text);
 }
 
+// The notice with vendor and product filled in. Without a translation the notice is its source
+// text, which has no placeholders to fill.
+QString languageNotice(const char* source)
+{
+    const QString text = tr(source);
+    if (!text.contains(QLatin1String("%1")) || !text.contains(QLatin1String("%2")))
+        return text;
+    return text.arg(VMStyle::vendor, VMStyle::product);
+}
+
 }  // namespace PreferencesLocal
 
 Preferences::Preferences(Settings*, QWidget* parent, Qt::WindowFlags flags) : QDialog(parent, flags)
@@ -56,7 +66,7 @@ void Preferences::fillLanguageList()
     for (const PreferencesLocal::LanguageRow& row : PreferencesLocal::languages) {
         const QString code = QString::fromLatin1(row.code);
         languageNames.insert(code, PreferencesLocal::tr(row.name));
-        languageNotices.insert(code, PreferencesLocal::tr(row.notice).arg(VMStyle::vendor, VMStyle::product));
+        languageNotices.insert(code, PreferencesLocal::languageNotice(row.notice));
     }
 
     // The filter ignores case, the expression does not; names are sorted, since Linux lists a

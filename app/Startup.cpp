@@ -3,6 +3,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QGuiApplication>
 #include <QMessageBox>
@@ -60,9 +61,12 @@ int tonalystMain(int& argc, char** argv)
     workerThread = nullptr;
 
     // The argument is decoded as the toolkit decodes its arguments, so that a path with
-    // non-ASCII letters is found.
-    const QString argument = argc == 2 ? QString::fromLocal8Bit(argv[1]) : QString();
+    // non-ASCII letters is found. A relative path names a file of the folder the user started
+    // the program in, which stops being the current folder below: it is made absolute first.
+    QString argument = argc == 2 ? QString::fromLocal8Bit(argv[1]) : QString();
     const bool batch = argc == 2 && QFile::exists(argument);
+    if (batch)
+        argument = QFileInfo(argument).absoluteFilePath();
 
     MacApp app(argc, argv);
     if (StartupLocal::hook())

@@ -71,6 +71,8 @@ void VelSOAPRequest::sendVersionRequest(const QString& key, const QString& produ
 
     timer_ = new QTimer(this);
     timer_->setSingleShot(true);
+    // A coarse timer may fire up to 5 % before the time-out it was given.
+    timer_->setTimerType(Qt::PreciseTimer);
     connect(timer_, &QTimer::timeout, this, &VelSOAPRequest::requestTimedOut);
     timer_->start(timeoutMs);
 }

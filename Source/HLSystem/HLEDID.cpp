@@ -102,14 +102,11 @@ int32_t HLEDIDFindDescriptor(uint8_t tag, const HLEDIDBlock& block, int32_t star
     if (p + kDescriptorSize > kHLEDIDSize)
         return -1;
     const uint8_t pattern[5] = {0x00, 0x00, 0x00, tag, 0x00};
-    while (p <= kLastDescriptorStart) {
-        int32_t k = 0;
-        while (k < 5 && block[p + k] == pattern[k])
-            ++k;
-        if (k == 5)
+    // One byte on after a failed match: a descriptor may begin inside a run of zeros, as the
+    // name behind a dummy descriptor's zero padding does.
+    for (; p <= kLastDescriptorStart; ++p) {
+        if (std::memcmp(block + p, pattern, sizeof pattern) == 0)
             return p + 5;
-        // A run of zeros that ends in a wrong tag is skipped whole.
-        p += k + 1;
     }
     return -1;
 }

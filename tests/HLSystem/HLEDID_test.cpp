@@ -44,8 +44,8 @@ protected:
     HLEDIDBlock block;
 };
 
-// A block with a valid header, a zero serial field and blanks behind it (a zero run before a
-// descriptor would hide it from the search), descriptors written in by the tests.
+// A block with a valid header, a zero serial field and blanks behind it, descriptors written in
+// by the tests.
 class HeaderOnly : public ::testing::Test
 {
 protected:
@@ -154,21 +154,34 @@ TEST_F(HeaderOnly, SearchStartsAndEnds)
     // A descriptor at the last searchable position still counts; its text stops at byte 255.
     std::memset(block + 238, 'Z', kHLEDIDSize - 238);
     PutDescriptor(238, kHLEDIDTagSerialNumber, "");
-    block[237] = 0x11;  // ends the zero run so that the scan lands on 238
     EXPECT_EQ(HLEDIDFindDescriptor(kHLEDIDTagSerialNumber, block, 200), 243);
     HLString serial;
     HLEDIDGetSerialNumber(serial, block);
     EXPECT_EQ(Text(serial), "ZZZZZZZZZZZZZ");
 }
 
-TEST_F(HeaderOnly, ZeroRunEndingInWrongTagIsSkippedWhole)
+TEST_F(HeaderOnly, DescriptorBeginningInsideARunOfZerosIsFound)
 {
-    // 00 00 00 00 00 FC 00 at 20: the run fails at its fourth byte, the scan resumes at 24,
-    // and 24.. reads 00 FC 00, so the descriptor starting at 22 is not found.
-    const uint8_t bytes[7] = {0, 0, 0, 0, 0, kHLEDIDTagMonitorName, 0};
+    // A run of zeros that ends in a wrong tag at 20 hides the descriptor that starts two bytes in.
+    const uint8_t run[7] = {0, 0, 0, 0, 0, kHLEDIDTagMonitorName, 0};
     std::memset(block + 8, 0x11, 100);
-    std::memcpy(block + 20, bytes, 7);
-    EXPECT_EQ(HLEDIDFindDescriptor(kHLEDIDTagMonitorName, block, -1), -1);
+    std::memcpy(block + 20, run, 7);
+    EXPECT_EQ(HLEDIDFindDescriptor(kHLEDIDTagMonitorName, block, -1), 27);
+
+    // The dummy descriptor many monitors carry (tag 0x10, 13 zero bytes of data) at 90, then the
+    // name descriptor at 108; the block stays zero behind the name.
+    HLEDIDClear(block);
+    std::memcpy(block, kPublishedBase, 8);
+    const uint8_t dummy[5] = {0, 0, 0, 0x10, 0};
+    std::memcpy(block + 90, dummy, 5);
+    PutDescriptor(108, kHLEDIDTagMonitorName, "DUMMY-BEFORE\n");
+    EXPECT_EQ(HLEDIDFindDescriptor(kHLEDIDTagMonitorName, block, -1), 113);
+    // Continuing behind the descriptor found finds no second one.
+    EXPECT_EQ(HLEDIDFindDescriptor(kHLEDIDTagMonitorName, block, 113), -1);
+    EXPECT_EQ(HLEDIDFindDescriptor(0x10, block, -1), 95);
+    HLString name;
+    HLEDIDGetMonitorName(name, block);
+    EXPECT_EQ(Text(name), "DUMMY-BEFORE");
 }
 
 TEST_F(HeaderOnly, TextMapsMacRomanToLatin1)

@@ -27,13 +27,16 @@ struct TonalystBatchResult
     std::string errors;
 };
 
-// The program's exit code with its standard output and standard error.
-TonalystBatchResult TonalystBatchRun(const HLScratchFolder& scratch, const std::string& arguments)
+// The program's exit code with its standard output and standard error; started in the given
+// folder, else in the test's own.
+TonalystBatchResult TonalystBatchRun(const HLScratchFolder& scratch, const std::string& arguments,
+                                     const std::string& startFolder = std::string())
 {
     const std::string outLog = scratch.Path("stdout.txt");
     const std::string errLog = scratch.Path("stderr.txt");
-    const std::string command =
-        "'" + TestBinFolder() + "/tonalyst-batch' " + arguments + " >'" + outLog + "' 2>'" + errLog + "'";
+    const std::string command = (startFolder.empty() ? std::string() : "cd '" + startFolder + "' && ") + "'" +
+                                TestBinFolder() + "/tonalyst-batch' " + arguments + " >'" + outLog + "' 2>'" +
+                                errLog + "'";
     const int status = std::system(command.c_str());
     TonalystBatchResult result;
     result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -314,9 +317,15 @@ TEST(TonalystBatch, MainJobWritesTheProfile)
 #if defined(__SANITIZE_ADDRESS__)
     GTEST_SKIP() << "the end-to-end profile is computed by the printer road tests under the sanitizers";
 #endif
+    // Every path relative, as a user in the folder of the data types them: the input, the
+    // options file and the output name files of the folder the program was started in.
     HLScratchFolder scratch;
+    std::filesystem::create_directory(scratch.Path("charts"));
+    std::filesystem::copy_file(Fixture(), scratch.Path("charts/PSO_Uncoated_ECI2002.txt"));
+    scratch.Write("job.ini", "InkTotal=Auto\n");
     const std::string output = scratch.Path("PSO_Uncoated_ECI2002.icc");
-    const TonalystBatchResult run = TonalystBatchRun(scratch, Quoted(Fixture()) + " " + Quoted(output));
+    const TonalystBatchResult run = TonalystBatchRun(
+        scratch, "charts/PSO_Uncoated_ECI2002.txt PSO_Uncoated_ECI2002.icc --options job.ini", scratch.Path());
     ASSERT_EQ(run.code, 0) << run.errors;
     EXPECT_NE(run.errors.find("100%"), std::string::npos);
     // The automatic ink total never goes below the engine's minimum of 300 %.

@@ -139,6 +139,9 @@ TEST_F(PreferencesTest, WithoutTranslationFilesTheListIsEmptyAndOKKeepsTheLangua
     EXPECT_EQ(dialog.comboBoxLanguage->count(), 0);
     EXPECT_TRUE(debug.messages().contains(
         QStringLiteral("failed to find translation file for language setting 'German', using english")));
+    // Without a translation the notices are their source texts, with nothing to fill in.
+    EXPECT_EQ(debug.messages().filter(QStringLiteral("QString::arg")), QStringList());
+    EXPECT_EQ(dialog.languageNotices.value(QStringLiteral("zh")), QStringLiteral("Change Language Text Chinese"));
     EXPECT_EQ(pressOK(dialog), QStringList());
     EXPECT_EQ(MiscSettings::instance().languageCode, QStringLiteral("de"));
     EXPECT_EQ(dialog.result(), QDialog::Accepted);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QSettings>
 #include <QSignalSpy>
@@ -189,18 +190,29 @@ TEST_F(VelSOAPRequestTest, NetworkErrorsTimeOutAndOversizedAnswersEmitOnce)
     };
     int interval = 0;
     bool singleShot = false;
+    Qt::TimerType type = Qt::CoarseTimer;
+    // Restarted with a shorter interval, the timer still must not end the request before it.
+    constexpr int shortened = 400;
+    QElapsedTimer clock;
+    qint64 endedAfter = -1;
     const Outcome silent = send(QStringLiteral("K"), QStringLiteral("I"), [&](VelSOAPRequest& request) {
         // The time-out is 15 s; the test fires the same timer early.
         QTimer* timer = request.findChild<QTimer*>();
         ASSERT_NE(timer, nullptr);
         interval = timer->interval();
         singleShot = timer->isSingleShot();
+        type = timer->timerType();
         velmWaitFor([this] { return !server.requests.isEmpty(); });
-        timer->start(50);
+        QObject::connect(&request, &VelSOAPRequest::finishedVersionRequest, [&] { endedAfter = clock.elapsed(); });
+        clock.start();
+        timer->start(shortened);
     });
     EXPECT_EQ(interval, VelSOAPRequest::timeoutMs);
     EXPECT_EQ(interval, 15000);
     EXPECT_TRUE(singleShot);
+    // A coarse timer is allowed to fire up to 5 % early.
+    EXPECT_EQ(type, Qt::PreciseTimer);
+    EXPECT_GE(endedAfter, shortened);
     EXPECT_EQ(silent.codes, QList<int>{8});
 
     // A port where nothing listens refuses the connection.

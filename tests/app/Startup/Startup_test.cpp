@@ -47,14 +47,18 @@ struct Run {
 };
 
 // Runs the program's start-up in a child process with the engine and support folders given and
-// the arguments after the program name; half a second into the event loop the window's state is
-// recorded and the program asked to end (by its Exit command when the window is shown).
-Run runStartup(const QString& engine, const QString& support, const QList<QByteArray>& arguments)
+// the arguments after the program name, started in the given folder (else the test's own);
+// half a second into the event loop the window's state is recorded and the program asked to end
+// (by its Exit command when the window is shown).
+Run runStartup(const QString& engine, const QString& support, const QList<QByteArray>& arguments,
+               const QString& startFolder = QString())
 {
     const QString output = gScratchRoot + QStringLiteral("/run-output.txt");
     QFile::remove(output);
     const pid_t child = fork();
     if (child == 0) {
+        if (!startFolder.isEmpty() && !QDir::setCurrent(startFolder))
+            std::_Exit(98);
         QList<QByteArray> argv = {QByteArray("tonalyst")};
         argv += arguments;
         std::vector<char*> pointers;
@@ -145,20 +149,30 @@ TEST(StartupTest, MissingOrIncompleteEngineEndsWithFileNotFound)
     }
 }
 
-TEST(StartupTest, OneExistingFileStartsBatchModeAlsoWithNonAsciiLetters)
+TEST(StartupTest, OneExistingFileStartsBatchModeAlsoWithNonAsciiLettersOrARelativePath)
 {
     TonalystScratch scratch;
     // Measurement data alone: the batch run reads the file, says what is missing and ends with 4.
-    const QString path = scratch.write(QStringLiteral("é chart.txt"),
+    const QString path = scratch.write(QStringLiteral("charts/é chart.txt"),
                                        "CGATS.17\nBEGIN_DATA_FORMAT\nSAMPLE_ID LAB_L LAB_A LAB_B\nEND_DATA_FORMAT\n"
                                        "BEGIN_DATA\n1 50 0 0\nEND_DATA\n");
-    const auto run = runStartup(engineFolder("full"), scratch.path(), {path.toUtf8()});
-    EXPECT_EQ(run.exitCode, 4) << run.records.join(QLatin1Char('\n')).toStdString();
-    EXPECT_TRUE(run.has(QStringLiteral("debug:openDocument '%1'").arg(path)));
-    // The path reaches the application object once and then the main window's classification.
-    EXPECT_EQ(run.records.filter(QStringLiteral("open:")), QStringList(QStringLiteral("open:") + path));
-    EXPECT_TRUE(run.has(QStringLiteral("|Error creating profile|OK"))) << run.records.join(QLatin1Char('\n')).toStdString();
-    EXPECT_FALSE(run.has(QStringLiteral("visible:1")));
+    // The relative path names the file from the folder the program is started in, which is not
+    // the folder the start-up makes current.
+    const struct {
+        QByteArray argument;
+        QString startFolder;
+    } cases[] = {{path.toUtf8(), QString()}, {QByteArray("charts/é chart.txt"), scratch.path()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.argument.toStdString());
+        const auto run = runStartup(engineFolder("full"), scratch.path(), {c.argument}, c.startFolder);
+        EXPECT_EQ(run.exitCode, 4) << run.records.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(run.has(QStringLiteral("debug:openDocument '%1'").arg(path)));
+        EXPECT_TRUE(run.has(QStringLiteral("debug:current dir: '%1'").arg(engineFolder("full"))));
+        // The path reaches the application object once and then the main window's classification.
+        EXPECT_EQ(run.records.filter(QStringLiteral("open:")), QStringList(QStringLiteral("open:") + path));
+        EXPECT_TRUE(run.has(QStringLiteral("|Error creating profile|OK"))) << run.records.join(QLatin1Char('\n')).toStdString();
+        EXPECT_FALSE(run.has(QStringLiteral("visible:1")));
+    }
 }
 
 TEST(StartupTest, OtherArgumentsStartInteractively)
