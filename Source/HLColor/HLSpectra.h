@@ -40,6 +40,14 @@ HLMatrix HLDefaultSpectralWeights();
 HLMatrix HLSpectralWeights10();
 HLMatrix HLNormalizeWeightsToD50(const HLMatrix& weights);
 
+// The same two observers as plain band averages of their colour-matching functions over each
+// 10 nm band, without the parts outside the grid and not normalised; rows X, Y, Z.
+extern const double HLSpectralWeights2Table[3][kHLSpectralBands];
+extern const double HLSpectralWeights10Table[3][kHLSpectralBands];
+// Cone sensitivities of the 2-degree [0] and 10-degree [1] observer, rows long, middle and
+// short wavelength, each peaking at about 1.
+extern const double HLConeResponseTables[2][3][kHLSpectralBands];
+
 // Illuminants of a colour temperature, normalised to Y = 100: CIE daylight from 4000 K to
 // 25000 K, Planck's blackbody outside that range (36 zeros for T <= 0).
 HLVector HLIlluminantSpectrum(double kelvin, const HLMatrix& weights = HLDefaultSpectralWeights());

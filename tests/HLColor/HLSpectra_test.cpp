@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 #include <vector>
@@ -188,6 +189,106 @@ TEST(HLSpectraTest, FluorescentIlluminantsFollowTheCIETables)
     }
     for (int32_t n : {0, 13, -1})
         EXPECT_EQ(Raised([n] { HLIlluminantFSpectrum(n); }).GetCode(), ArgErr);
+}
+
+namespace {
+
+double BandNM(int32_t band)
+{
+    return kHLSpectralFirstNM + kHLSpectralStepNM * band;
+}
+
+// The coefficients of the least-squares fit of a row by the three rows of a table, over the
+// bands from `first` on.
+std::vector<double> FitByRows(const double (*basis)[kHLSpectralBands], const double* row, int32_t first)
+{
+    double a[3][4] = {};
+    for (int32_t i = 0; i < 3; ++i) {
+        for (int32_t j = 0; j < 3; ++j)
+            for (int32_t b = first; b < kHLSpectralBands; ++b)
+                a[i][j] += basis[i][b] * basis[j][b];
+        for (int32_t b = first; b < kHLSpectralBands; ++b)
+            a[i][3] += basis[i][b] * row[b];
+    }
+    for (int32_t i = 0; i < 3; ++i)
+        for (int32_t r = 0; r < 3; ++r)
+            if (r != i) {
+                const double f = a[r][i] / a[i][i];
+                for (int32_t c = 0; c < 4; ++c)
+                    a[r][c] -= f * a[i][c];
+            }
+    return {a[0][3] / a[0][0], a[1][3] / a[1][1], a[2][3] / a[2][2]};
+}
+
+}  // namespace
+
+TEST(HLSpectraTest, BandAveragedObserversFollowTheCIETables)
+{
+    // Each band is the trapezoid average of the 5 nm function over its 10 nm, with nothing added
+    // for the function outside the grid.
+    struct Observer {
+        const char* file;
+        const double (*table)[kHLSpectralBands];
+        double firstX;
+        double x560;
+    };
+    const Observer observers[] = {
+        {"cmf/CIE1931-2deg-XYZ.cmf", HLSpectralWeights2Table, 0.0014284, 0.594863},
+        {"cmf/CIE1964-10deg-XYZ.cmf", HLSpectralWeights10Table, 0.00025390, 0.705083},
+    };
+    for (const Observer& o : observers) {
+        SCOPED_TRACE(o.file);
+        const HLColordTable cmf = HLReadColordTable(o.file);
+        ASSERT_EQ(cmf.rows.size(), 3u);
+        ASSERT_EQ(cmf.stepNM, 5);
+        EXPECT_NEAR(o.table[0][0], o.firstX, 1e-6);
+        EXPECT_NEAR(o.table[0][18], o.x560, 1e-6);
+        for (size_t r = 0; r < 3; ++r) {
+            double sum = 0, published = 0;
+            for (int32_t b = 0; b < kHLSpectralBands; ++b) {
+                const double nm = BandNM(b);
+                const double average = (cmf.At(r, nm - 5) + 2 * cmf.At(r, nm) + cmf.At(r, nm + 5)) / 4;
+                EXPECT_NEAR(o.table[r][b], average, 1e-9 * std::max(1.0, average)) << "row " << r << " band " << b;
+                sum += o.table[r][b];
+                published += cmf.At(r, nm);
+            }
+            // Against the sum of the published 10 nm table.
+            EXPECT_NEAR(sum / published, 1, 1e-3) << "row " << r;
+        }
+    }
+}
+
+TEST(HLSpectraTest, ConeSensitivitiesPeakWhereTheConesDoAndSpanTheObservers)
+{
+    // Peak bands: long 570 nm, middle 540 nm, short 440 nm (2 degrees) and 450 nm (10 degrees).
+    const double peaks[2][3] = {{570, 540, 440}, {570, 540, 450}};
+    const double (*observers[2])[kHLSpectralBands] = {HLSpectralWeights2Table, HLSpectralWeights10Table};
+    for (int32_t o = 0; o < 2; ++o) {
+        for (int32_t r = 0; r < 3; ++r) {
+            SCOPED_TRACE(testing::Message() << "observer " << o << " row " << r);
+            const double* row = HLConeResponseTables[o][r];
+            int32_t peak = 0;
+            for (int32_t b = 0; b < kHLSpectralBands; ++b) {
+                EXPECT_GE(row[b], 0);
+                EXPECT_LE(row[b], 1);
+                if (row[b] > row[peak])
+                    peak = b;
+            }
+            EXPECT_EQ(BandNM(peak), peaks[o][r]);
+            EXPECT_GT(row[peak], 0.99);
+            // Cones and colour-matching functions are linear transforms of each other; the
+            // 1931 observer's known short-wavelength errors leave the 2-degree S cone out.
+            if (o == 0 && r == 2)
+                continue;
+            const std::vector<double> w = FitByRows(observers[o], row, 1);
+            double worst = 0;
+            for (int32_t b = 1; b < kHLSpectralBands; ++b) {
+                const double fit = w[0] * observers[o][0][b] + w[1] * observers[o][1][b] + w[2] * observers[o][2][b];
+                worst = std::max(worst, std::fabs(fit - row[b]));
+            }
+            EXPECT_LT(worst, 0.05);
+        }
+    }
 }
 
 TEST(HLSpectraTest, CorrelatedColourTemperature)

@@ -6,6 +6,7 @@
 #include "HLCore/HLError.h"
 #include "HLCore/HLMemoryCache.h"
 #include "HLIO/HLStream.h"
+#include "HLMath/HLTrafo.h"
 
 namespace HLICCTagLocal {
 
@@ -230,4 +231,33 @@ void HLICCTag::SetText(const HLString& text)
 HLString HLICCTag::GetSummary()
 {
     return HLString();
+}
+
+namespace HLICCTagLocal {
+
+// Channel-info slots of a transform for the device side read forwards and backwards.
+constexpr int32_t kForwardInfo = 4;
+constexpr int32_t kBackwardInfo = 5;
+
+bool IsDeviceToPCSTable(uint32_t signature)
+{
+    return signature == S("A2B0") || signature == S("A2B1") || signature == S("A2B2");
+}
+
+}  // namespace HLICCTagLocal
+
+int32_t HLICCTag::SelectChannelInfo(HLTrafo* trafo) const
+{
+    if (!trafo)
+        return 0;
+    return trafo->GetChannelInfo(HLICCTagLocal::IsDeviceToPCSTable(signature_) ? HLICCTagLocal::kForwardInfo
+                                                                                : HLICCTagLocal::kBackwardInfo);
+}
+
+int32_t HLICCTag::SelectOtherChannelInfo(HLTrafo* trafo) const
+{
+    if (!trafo)
+        return 0;
+    return trafo->GetChannelInfo(HLICCTagLocal::IsDeviceToPCSTable(signature_) ? HLICCTagLocal::kBackwardInfo
+                                                                                : HLICCTagLocal::kForwardInfo);
 }

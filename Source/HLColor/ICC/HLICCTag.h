@@ -8,6 +8,7 @@
 #include "HLCore/HLString.h"
 
 class HLStream;
+class HLTrafo;
 class HLXStream;
 
 // A four-character code as a 32-bit value, the first character most significant.
@@ -73,6 +74,12 @@ public:
     virtual void SetText(const HLString& text);
     virtual HLString GetSummary();
     virtual bool IsValidType() const { return HLIsValidICCTagType(type_, signature_); }
+
+    // The channel info of the transform that belongs to this tag's direction: info 4 for the
+    // device-to-PCS tables 'A2B0' .. 'A2B2', info 5 for every other signature; 0 without a
+    // transform. The other one gives the opposite side.
+    int32_t SelectChannelInfo(HLTrafo* trafo) const;
+    int32_t SelectOtherChannelInfo(HLTrafo* trafo) const;
 
     uint32_t GetSize() const { return size_; }
     uint32_t GetDataLength() const { return dataLength_; }

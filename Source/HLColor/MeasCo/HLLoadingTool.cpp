@@ -25,9 +25,10 @@ bool IsReadableType(int32_t type)
 }
 
 // The layouts a loaded chart is compared with, in the order they are tried; the chart file of
-// the application's test charts comes last.
+// the application's test charts comes last. IT8.7/3 holds fewer patches than the two ECI charts
+// it is part of, so it never takes a file of theirs.
 const int32_t kReorderCandidates[] = {
-    kHLChartIT874,       kHLChartECI2002,
+    kHLChartIT874,       kHLChartECI2002,      kHLChartIT873,
     kHLChartMediaWedgeV3, kHLChartMediaWedgeV2,
     kHLChartRGB756,      kHLChartRGBLarge,
     kHLChartCMYKLarge,

@@ -3,8 +3,6 @@
 // patch, one blank between patches) and no keywords.
 #include "HLColor/MeasCo/HLPredefinedColorCharts.h"
 
-#include "HLCore/HLError.h"
-
 namespace HLPredefinedChartTextsLocal {
 
 constexpr const char* kMediaWedgeV2 =
@@ -64,10 +62,4 @@ const char* HLGetMediaWedgeV3ChartText()
 const char* HLGetIT874SupplementChartText()
 {
     return HLPredefinedChartTextsLocal::kIT874Supplement;
-}
-
-const char* HLGetIT873ChartText()
-{
-    // The published device values of this chart are not part of the engine.
-    HLRaise(UndefProc, "the IT8.7-3 chart values are not available", HLPredefinedCharts::kSource, 4150);
 }

@@ -104,10 +104,10 @@ const char* HLPredefinedChartName(int32_t code);
 int32_t HLPredefinedChartFromName(const HLString& name);
 // The device values of the chart, built anew. patchesPerRow, when given, is set to 0 first and
 // only the multi-channel charts and the test grids report a row length. A code outside 1-40
-// raises ArgErr; "IT8.7-3" raises UndefProc, its published values not being part of the engine.
+// raises ArgErr.
 HLMatrix HLGetPredefinedColorChart(int32_t code, int32_t* patchesPerRow);
 
-// The built-in chart texts, each one CGATS line of CMYK data. The IT8.7-3 text raises UndefProc.
+// The built-in chart texts, each one CGATS line of CMYK data.
 const char* HLGetECI2002ChartText();
 const char* HLGetIT873ChartText();
 const char* HLGetMediaWedgeV2ChartText();

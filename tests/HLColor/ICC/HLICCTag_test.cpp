@@ -5,6 +5,7 @@
 #include "HLColor/ICC/HLICCTag.h"
 #include "HLColor/ICC/HLICCTextTags.h"
 #include "HLIO/HLBuffer.h"
+#include "HLMath/HLTrafo.h"
 #include "HLTestSupport.h"
 #include "HLColor/ICC/HLICCTestSupport.h"
 
@@ -146,4 +147,32 @@ TEST(HLICCTag, SignatureTextReplacesControlCharacters)
 {
     EXPECT_EQ(HLICCSignatureText(HLICCSig("desc")), "desc");
     EXPECT_EQ(HLICCSignatureText(0x41000142u), "A??B");
+}
+
+TEST(HLICCTag, ChannelInfoFollowsTheTableDirection)
+{
+    HLObjectPtr<HLTrafo> trafo(new HLTrafo(), true);
+    trafo->SetChannelInfo(4, 40);
+    trafo->SetChannelInfo(5, 50);
+    struct Case
+    {
+        const char* signature;
+        int32_t info;
+        int32_t otherInfo;
+    };
+    const Case cases[] = {
+        {"A2B0", 40, 50}, {"A2B1", 40, 50}, {"A2B2", 40, 50}, {"B2A0", 50, 40}, {"B2A1", 50, 40},
+        {"B2A2", 50, 40}, {"gamt", 50, 40}, {"pre0", 50, 40}, {"A2B3", 50, 40}, {"D2B0", 50, 40},
+    };
+    for (const Case& c : cases) {
+        HLObjectPtr<HLICCTag> tag(new HLICCTag(HLString(c.signature).ToSignature()), true);
+        EXPECT_EQ(tag->SelectChannelInfo(trafo.Get()), c.info) << c.signature;
+        EXPECT_EQ(tag->SelectOtherChannelInfo(trafo.Get()), c.otherInfo) << c.signature;
+        EXPECT_EQ(tag->SelectChannelInfo(nullptr), 0) << c.signature;
+        EXPECT_EQ(tag->SelectOtherChannelInfo(nullptr), 0) << c.signature;
+    }
+    // A transform that never set its infos answers -1 on both sides, not 0.
+    HLObjectPtr<HLTrafo> plain(new HLTrafo(), true);
+    HLObjectPtr<HLICCTag> a2b(new HLICCTag(HLICCSig("A2B0")), true);
+    EXPECT_EQ(a2b->SelectChannelInfo(plain.Get()), -1);
 }

@@ -28,10 +28,11 @@ std::string LoadTempPath(const char* name)
     return testing::TempDir() + "hlloadingtool_" + name;
 }
 
-// The IT8.7-4 patches in reverse order, each measured with an L* that tells it apart.
-HLColorChart ReversedIT874(int32_t count)
+// The patches of a predefined chart in reverse order, each measured with an L* that tells it
+// apart.
+HLColorChart ReversedChart(int32_t code, int32_t count)
 {
-    const HLMatrix ref = HLGetPredefinedColorChart(kHLChartIT874, nullptr);
+    const HLMatrix ref = HLGetPredefinedColorChart(code, nullptr);
     HLMatrix dcs(4, count, kCMYK), lab(3, count, kLab);
     lab.Fill(0);
     for (int32_t i = 0; i < count; ++i) {
@@ -41,6 +42,11 @@ HLColorChart ReversedIT874(int32_t count)
     HLColorChart chart(dcs, lab, nullptr);
     chart.SetFileSpec(HLFileSpec("shuffled.txt"));
     return chart;
+}
+
+HLColorChart ReversedIT874(int32_t count)
+{
+    return ReversedChart(kHLChartIT874, count);
 }
 
 void WriteLoadFile(const std::string& path, const std::string& text)
@@ -116,6 +122,29 @@ TEST(MeasCoLoadTest, ShuffledKnownChartComesBackInItsOrderUnlessAltIsDown)
     const MeasCoData subset = tool.AddChartToList(empty, ReversedIT874(100));
     EXPECT_EQ(subset.GetChart(0).GetData(kLab).Get(0, 0), ref.GetWidth() - 1);
     EXPECT_TRUE(subset.GetChart(0).GetKeyword("LGOROWLENGTH").IsEmpty());
+}
+
+TEST(MeasCoLoadTest, ShuffledIT873ComesBackInItsOrder)
+{
+    // Its repeated patches each keep one of their measurements, in the chart's order.
+    const HLMatrix ref = HLGetPredefinedColorChart(kHLChartIT873, nullptr);
+    MeasCoLoad tool;
+    const MeasCoData loaded = tool.AddChartToList(MeasCoData(), ReversedChart(kHLChartIT873, ref.GetWidth()));
+    ASSERT_EQ(loaded.Count(), 1);
+    const HLColorChart& chart = loaded.GetChart(0);
+    EXPECT_TRUE(ColumnsWithinTolerance(chart.GetData(HLColorTypes::kDeviceClass), ref, 0));
+    const HLMatrix lab = chart.GetData(kLab);
+    ASSERT_EQ(lab.GetWidth(), ref.GetWidth());
+    for (int32_t i = 0; i < ref.GetWidth(); ++i) {
+        const int32_t measured = static_cast<int32_t>(lab.Get(0, i));
+        ASSERT_GE(measured, 0);
+        ASSERT_LT(measured, ref.GetWidth());
+        EXPECT_TRUE(ColumnsWithinTolerance(ref.GetSubMatrix(0, measured, 4, 1), ref.GetSubMatrix(0, i, 4, 1), 0))
+            << "patch " << i << " took the measurement of patch " << measured;
+    }
+    EXPECT_EQ(lab.Get(0, 17), 17);
+    EXPECT_EQ(lab.Get(0, ref.GetWidth() - 1), ref.GetWidth() - 1);
+    EXPECT_EQ(chart.GetKeyword("LGOROWLENGTH").ToLong(), HLDefaultChartLayout(ref.GetWidth()));
 }
 
 TEST(MeasCoLoadTest, XYZBecomesLabOnlyAtReflectanceScale)

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "HLTestSupport.h"
@@ -435,13 +436,11 @@ TEST(HLGetPredefinedColorChart, ErrorsAndRowLengths)
         EXPECT_EQ(perRow, 0);
     }
     int32_t perRow = 7;
-    EXPECT_EQ(Raised([&] { HLGetPredefinedColorChart(13, &perRow); }).GetCode(), UndefProc);
-    EXPECT_EQ(Raised([] { HLGetIT873ChartText(); }).GetCode(), UndefProc);
     const struct {
         int32_t code;
         int32_t perRow;
     } rows[] = {{3, 0},   {36, 48}, {37, 80}, {38, 60}, {27, 25}, {28, 25}, {29, 25},
-                {30, 25}, {32, 25}, {33, 25}, {34, 25}, {35, 25}, {12, 0},  {24, 0}};
+                {30, 25}, {32, 25}, {33, 25}, {34, 25}, {35, 25}, {12, 0},  {13, 0},  {24, 0}};
     for (const auto& r : rows) {
         perRow = 99;
         HLGetPredefinedColorChart(r.code, &perRow);
@@ -460,7 +459,7 @@ TEST(HLGetPredefinedColorChart, EveryChartHasItsTypeAndCount)
     } table[] = {
         {1, kCMYK, 500},    {2, kCMYK, 224},     {3, kCMYK, 6642},   {4, kRGB, 756},     {5, kRGB, 4160},
         {6, kCMY, 756},     {7, kCMY, 4160},     {8, kRGB, 1000},    {9, kCMYK, 10000},  {10, kLab, 1000},
-        {11, kCMYK, 1286},  {12, kCMYK, 1485},   {14, kGray, 21},    {15, kGray, 21},    {16, kCMYK, 1323},
+        {11, kCMYK, 1286},  {12, kCMYK, 1485},   {13, kCMYK, 928},   {14, kGray, 21},    {15, kGray, 21},    {16, kCMYK, 1323},
         {17, kCMYK, 256},   {18, kCMYK, 46},     {19, kCMYK, 72},    {20, kRGB, 8},      {21, kRGB, 98},
         {22, kRGB, 386},    {23, kRGB, 1538},    {24, kLab, 756},    {25, kLab, 2652},   {26, kRGB, 5508},
         {27, HLNColorTypeForChannels(5), 1275},  {28, HLNColorTypeForChannels(6), 975},
@@ -663,6 +662,46 @@ TEST(HLGetPredefinedColorChart, ECI2002HoldsThePublishedPatchSet)
         if (!placed[static_cast<size_t>(p)])
             EXPECT_EQ(patchAt(k++), published[static_cast<size_t>(p)]) << "patch " << p + 1;
     EXPECT_EQ(k, 1480);
+}
+
+TEST(HLGetPredefinedColorChart, IT873HoldsThePublishedPatchSetInItsOrder)
+{
+    const HLMatrix it873 = HLGetPredefinedColorChart(13, nullptr);
+    ASSERT_EQ(it873.GetWidth(), 928);
+    EXPECT_EQ(it873.GetColorType(), HLColorTypes::kCMYK);
+    const double first[10][4] = {{100, 0, 0, 0},   {0, 100, 0, 0},   {0, 0, 100, 0},  {100, 100, 0, 0},
+                                 {100, 0, 100, 0}, {0, 100, 100, 0}, {100, 100, 100, 0}, {70, 70, 0, 0},
+                                 {70, 0, 70, 0},   {0, 70, 70, 0}};
+    for (int32_t k = 0; k < 10; ++k)
+        ExpectPatch(it873, k, {first[k][0], first[k][1], first[k][2], first[k][3]});
+    const double last[4][4] = {{100, 0, 100, 80}, {100, 40, 100, 80}, {100, 70, 100, 80}, {100, 100, 100, 80}};
+    for (int32_t k = 0; k < 4; ++k)
+        ExpectPatch(it873, 924 + k, {last[k][0], last[k][1], last[k][2], last[k][3]});
+
+    // The published set in patch-number order, read by LittleCMS's CGATS parser.
+    cmsHANDLE it8 = cmsIT8LoadFromFile(nullptr, (TestDataFolder() + "/IT873.txt").c_str());
+    ASSERT_NE(it8, nullptr);
+    ASSERT_EQ(cmsIT8GetPropertyDbl(it8, "NUMBER_OF_SETS"), 928);
+    const char* fields[4] = {"CMYK_C", "CMYK_M", "CMYK_Y", "CMYK_K"};
+    for (int32_t p = 0; p < 928; ++p) {
+        ASSERT_EQ(cmsIT8GetDataRowColDbl(it8, p, cmsIT8FindDataFormat(it8, "SAMPLE_ID")), p + 1);
+        for (int32_t c = 0; c < 4; ++c)
+            EXPECT_EQ(it873.Get(c, p), cmsIT8GetDataRowColDbl(it8, p, cmsIT8FindDataFormat(it8, fields[c])))
+                << "patch " << p + 1 << " channel " << c;
+    }
+    cmsIT8Free(it8);
+
+    // Every IT8.7/3 patch is a patch of the ECI 2002 chart, and whole percentages throughout.
+    const HLMatrix eci = HLGetPredefinedColorChart(12, nullptr);
+    for (int32_t p = 0; p < 928; ++p) {
+        double distance = -1;
+        FindNearestColumn(eci, it873.GetCol(p), &distance);
+        EXPECT_EQ(distance, 0) << "patch " << p + 1;
+        for (int32_t c = 0; c < 4; ++c)
+            EXPECT_EQ(it873.Get(c, p), std::round(it873.Get(c, p))) << "patch " << p + 1;
+    }
+    const std::string text = HLGetIT873ChartText();
+    EXPECT_EQ(text.substr(text.size() - 10), " END_DATA ");
 }
 
 TEST(HLGenerateGridChart, DegenerateStepCountsGiveFiniteCharts)

@@ -109,8 +109,9 @@ TEST(MeasCoRescaleTest, ReferenceComesFromTextNameOrFile)
     // "UndefinedChart" names no chart: it is read as a file, which is missing.
     tool.SetOption("RescaleFile", "UndefinedChart");
     EXPECT_NE(Raised([&] { tool.GetReferenceDCS(layout); }).GetCode(), NoErr);
-    tool.SetOption("RescaleFile", "IT8.7-3");
-    EXPECT_EQ(Raised([&] { tool.GetReferenceDCS(layout); }).GetCode(), UndefProc);
+    tool.SetOption("RescaleFile", "it8.7-3");
+    EXPECT_TRUE(ColumnsWithinTolerance(tool.GetReferenceDCS(layout), HLGetPredefinedColorChart(kHLChartIT873, nullptr), 0));
+    EXPECT_EQ(layout, 0);
 
     // A custom wedge from the user's documents, a test chart of the application, a path.
     const std::string documents = RescaleTempPath("documents");
