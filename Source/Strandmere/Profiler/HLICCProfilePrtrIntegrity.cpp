@@ -37,7 +37,6 @@ constexpr double kIntegrityDamping = 1e-6;
 
 struct IntegrityNodes
 {
-    int32_t inputs = 0;
     int32_t outputs = 0;
     int32_t count = 0;
     double levels = 65535;
@@ -93,7 +92,6 @@ bool IntegritySolve(double a[3][3], double b[3], int32_t n)
 struct IntegrityDeviceSide
 {
     HLICCLutLinTrafo* curves;
-    HLColorType device;
     int32_t channels;
     double low[8];
     double high[8];
@@ -135,7 +133,7 @@ void IntegrityLimitInks(const IntegrityDeviceSide& side, double inkTotal, int32_
     }
 }
 
-// The ink total of the node value (0 for a device without inks).
+// The ink total of the node value.
 double IntegrityInkSum(const IntegrityDeviceSide& side, const double* v)
 {
     double sum = 0;
@@ -288,7 +286,6 @@ void IntegrityCorrectTable(HLICCProfilePrtr& profile, uint32_t b2a, uint32_t a2b
         profile.GetHeader()->version >= 0x04000000 && (b2a == HLICCSig("B2A0") || b2a == HLICCSig("B2A2"));
 
     IntegrityNodes nodes;
-    nodes.inputs = 3;
     nodes.outputs = outputs;
     nodes.count = static_cast<int32_t>(tag->GetGridNodeCount());
     nodes.levels = lut8 ? 255 : 65535;
@@ -300,13 +297,12 @@ void IntegrityCorrectTable(HLICCProfilePrtr& profile, uint32_t b2a, uint32_t a2b
         for (int32_t row = 0; row < 3; ++row)
             nodes.colors[3 * size_t(k) + row] = colors.Get(row, k);
         tag->GetGridNode(v, k);
-        for (int32_t c = 0; c < outputs; ++c) {
+        for (int32_t c = 0; c < outputs; ++c)
             nodes.values[size_t(k) * outputs + c] = v.At(c);
-        }
     }
 
     HLObjectPtr<HLICCLutLinTrafo> curves(tag->CreateOutputTrafo(device), true);
-    IntegrityDeviceSide side{curves.GetPtr(), device, outputs, {}, {}};
+    IntegrityDeviceSide side{curves.GetPtr(), outputs, {}, {}};
     for (int32_t c = 0; c < outputs; ++c) {
         side.low[c] = HLColorTypeMin(device, c);
         side.high[c] = HLColorTypeMax(device, c);
