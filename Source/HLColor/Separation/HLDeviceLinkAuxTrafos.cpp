@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "HLColor/HLCalcLinearization.h"
+#include "HLColor/HLColorTrafoTools.h"
 #include "HLColor/HLColorDifference.h"
 #include "HLColor/HLColorExceptions.h"
 #include "HLColor/HLColorTrafo.h"
@@ -12,8 +13,13 @@
 #include "HLColor/HLLinearization.h"
 #include "HLColor/HLLinkGenericTrafo.h"
 #include "HLColor/ICC/HLICCProfile.h"
+#include "HLColor/Separation/HLColorSeparationBase.h"
+#include "HLColor/Separation/HLInvColorTrafoBuilder.h"
+#include "HLColor/Separation/HLWorkerCopy.h"
 #include "HLCore/HLError.h"
+#include "HLMath/HLInterpolationPointSet.h"
 #include "HLMath/HLMatrix.h"
+#include "HLMath/HLParallelTrafo.h"
 #include "HLMath/HLTrafoList.h"
 
 namespace HLDeviceLinkAuxTrafosLocal {
@@ -299,20 +305,171 @@ HLColorException* HLMakePreserveTVIException(HLTrafo* chain, HLTrafo* sourceTraf
 
 // HLInvertSettings
 
-HLTrafo* HLInvertSettings::MakeLinkFromData(HLTrafo* dstTrafo, const HLMatrix&, const HLMatrix&, const HLMatrix&,
-                                            const HLMatrix&, HLProgress*)
+namespace HLDeviceLinkAuxTrafosLocal {
+
+// The error limit of the colour searches while the data are inverted (as the printer tables'
+// searches use it).
+constexpr double kInvertTolerance = 0.1;
+
+// Column col of m converted to 'Lab '.
+HLVector LabColumn(const HLMatrix& m, int32_t col)
 {
-    if (!dstTrafo)
-        HLRaise(ArgErr, nullptr, kSource, 935);
-    HLRaise(UndefProc, "the inversion of measured data is not built yet", kSource, 936);
+    HLVector v(m.GetHeight(), m.GetColorType());
+    for (int32_t row = 0; row < m.GetHeight(); ++row)
+        v[row] = m.Get(row, col);
+    return HLColorConvert(HLColorTypes::kLab, v);
 }
 
-HLTrafo* HLInvertSettings::CorrectLinkWithData(HLTrafo* link, HLTrafo* dstTrafo, const HLMatrix&, const HLMatrix&,
-                                               const HLMatrix&, HLProgress*)
+// The ink total of the most inked column; 0 for an empty matrix.
+double MostInk(const HLMatrix& device)
 {
+    double most = 0;
+    for (int32_t col = 0; col < device.GetWidth(); ++col) {
+        double sum = 0;
+        for (int32_t row = 0; row < device.GetHeight(); ++row)
+            sum += device.Get(row, col);
+        most = std::max(most, sum);
+    }
+    return most;
+}
+
+// The source's linearisation for five and more channels: the curves that bring the tones of the
+// first data to those of the second, with the four process channels left as they are.
+HLObjectPtr<HLColorLinearization> ExtraInkLinearization(const HLMatrix& device, const HLMatrix& measured,
+                                                        const HLMatrix& refMeasured)
+{
+    HLObjectPtr<HLColorLinearization> curves(new HLColorLinearization(device.GetColorType()), true);
+    HLCalcRefColorLinearization calc(device, measured, device, refMeasured);
+    calc.Calculate(curves.Get());
+    for (int32_t i = 0; i < 4 && i < curves->GetChannelCount(); ++i)
+        curves->GetCurve(i).SetIdentity();
+    return curves;
+}
+
+}  // namespace HLDeviceLinkAuxTrafosLocal
+
+HLMatrix HLInvertSettings::InvertData(HLTrafo* dstTrafo, const HLMatrix& device, const HLMatrix& measured,
+                                      const HLMatrix& wanted, HLProgress* progress)
+{
+    using namespace HLDeviceLinkAuxTrafosLocal;
+    using HLColorTypes::kLab;
+    if (!dstTrafo)
+        HLRaise(ArgErr, nullptr, kSource, 960);
+    const int32_t n = wanted.GetWidth();
+    const bool corrected = device.GetWidth() > 0 || measured.GetWidth() > 0;
+    if (n == 0 || (corrected && (device.GetWidth() != n || measured.GetWidth() != n)))
+        HLRaise(ArgErr, nullptr, kSource, 961);
+    // A profile's table transform may take untyped device values: the data name their type.
+    const HLColorType type = dstTrafo->GetSrcType() ? dstTrafo->GetSrcType() : device.GetColorType();
+    const int32_t channels = HLColorTypeChannels(type);
+    if (!HLIsDeviceColorType(type) || (corrected && device.GetHeight() != channels))
+        HLRaise(DimMismatch, nullptr, kSource, 962);
+
+    HLObjectPtr<HLTrafoList> forward(new HLTrafoList(), true);
+    forward->Append(new HLDefaultColorTrafo(type, type), true);
+    forward->Append(dstTrafo, false);
+    forward->Append(new HLDefaultColorTrafo(0, kLab), true);
+    HLMatrix targets(3, n, kLab);
+    const HLMatrix printed = corrected ? ThroughTrafo(forward.Get(), device) : HLMatrix();
+    for (int32_t col = 0; col < n; ++col) {
+        HLVector t = LabColumn(wanted, col);
+        if (corrected) {
+            const HLVector model = LabColumn(printed, col);
+            const HLVector real = LabColumn(measured, col);
+            for (int32_t i = 0; i < 3; ++i)
+                t[i] += model.At(i) - real.At(i);
+        }
+        for (int32_t i = 0; i < 3; ++i)
+            targets.GetRef(i, col) = t.At(i);
+    }
+
+    // Four inks follow a black generation whose total is the destination's limit: the value of
+    // the settings when it has one, else the most ink the destination printed for the data.
+    double inkTotal = value_ > 0 ? value_ : MostInk(device);
+    if (inkTotal <= 0)
+        inkTotal = 100.0 * channels;
+    HLObjectPtr<HLColorSeparationBase> separation;
+    if (channels == 4 && HLIsInkColorType(type))
+        separation.Set(HLNewSeparation("GCR", HLVector(), 0, 100, inkTotal), true);
+    HLInvColorTrafoBuilder builder(method_, separation.GetPtr(), nullptr, false);
+    HLObjectPtr<HLTrafoList> chain(builder.BuildInverse(forward.Get()), true);
+    if (!chain.IsValid())
+        HLRaise(PtrInvalid, nullptr, kSource, 963);
+    for (int32_t i = 0; i < chain->GetCount(); ++i)
+        if (auto* search = dynamic_cast<HLInvColorTrafo*>(chain->Get(i)))
+            search->SetErrorLimit(kInvertTolerance);
+    HLObjectPtr<HLTrafo> inverse(chain.Get());
+    if (separation.IsValid()) {
+        // As for the colorimetric printer table: where the black generation's answer misses the
+        // colour, black is searched too, within each ink's range and the total.
+        HLObjectPtr<HLInvColorTrafoFreeBlack> free(new HLInvColorTrafoFreeBlack(), true);
+        free->SetRefTrafo(forward.Get(), false);
+        free->SetColorDifferenceMethod(method_);
+        free->SetSeparationInverse(chain.Get(), false);
+        free->SetInkLimits(HLVector(4, type, 100, 100, 100, 100), inkTotal);
+        free->SetErrorLimit(kInvertTolerance);
+        inverse = HLObjectPtr<HLTrafo>(free.Get());
+    }
+    HLMatrix result = HLParallelTrafoMatrix(inverse.Get(), HLWorkerCopyMaker(inverse.Get()), targets, progress);
+    result.SetColorType(type);
+    return result;
+}
+
+HLTrafo* HLInvertSettings::MakeLinkFromData(HLTrafo* dstTrafo, const HLMatrix& device, const HLMatrix& data2,
+                                            const HLMatrix& data3, const HLMatrix& cie, HLProgress* progress)
+{
+    using namespace HLDeviceLinkAuxTrafosLocal;
+    if (!dstTrafo)
+        HLRaise(ArgErr, nullptr, kSource, 935);
+    if (device.GetWidth() != cie.GetWidth())
+        HLRaise(ArgErr, nullptr, kSource, 937);
+    HLMatrix target = InvertData(dstTrafo, data2, data3, cie, progress);
+    HLObjectPtr<HLColorLinearization> curves;
+    HLMatrix source = device;
+    if (device.GetHeight() > 4) {
+        curves = ExtraInkLinearization(device, data3, cie);
+        // The link learns the linearised values it is given behind the curves.
+        source = ThroughTrafo(curves.Get(), device);
+        source.SetColorType(device.GetColorType());
+    }
+    HLCompleteCornerSamples(source, target);
+    HLObjectPtr<HLTrafo> link(HLMakeSampleTrafo(source, target, 1, 0, nullptr), true);
+    if (!link.IsValid())
+        HLRaise(PtrInvalid, nullptr, kSource, 938);
+    if (!curves.IsValid()) {
+        link->AddRef();
+        return link.Get();
+    }
+    return new HLTrafoList(curves.Get(), link.Get());
+}
+
+HLTrafo* HLInvertSettings::CorrectLinkWithData(HLTrafo* link, HLTrafo* dstTrafo, const HLMatrix& device,
+                                               const HLMatrix& data2, const HLMatrix& data3, HLProgress* progress)
+{
+    using namespace HLDeviceLinkAuxTrafosLocal;
     if (!link || !dstTrafo)
         HLRaise(ArgErr, nullptr, kSource, 880);
-    HLRaise(UndefProc, "the inversion of measured data is not built yet", kSource, 881);
+    HLObjectPtr<HLColorLinearization> curves;
+    HLMatrix source = device;
+    if (device.GetHeight() >= 5) {
+        curves = ExtraInkLinearization(device, data2, data3);
+        source = ThroughTrafo(curves.Get(), device);
+        source.SetColorType(device.GetColorType());
+    }
+    const HLMatrix out = ThroughTrafo(link, source);
+    HLMatrix target = InvertData(dstTrafo, out, data2, data3, progress);
+    HLCompleteCornerSamples(source, target);
+    link->AddRef();
+    HLObjectPtr<HLCombinedInterpolationPointSet> corrected(
+        new HLCombinedInterpolationPointSet(new HLGeneralInterpolation(0.1, 100), new HLAutoFindPoints(0.1), link,
+                                            true),
+        true);
+    corrected->SetSamples(source, target);
+    if (!curves.IsValid()) {
+        corrected->AddRef();
+        return corrected.Get();
+    }
+    return new HLTrafoList(curves.Get(), corrected.Get());
 }
 
 // Shadow contrast

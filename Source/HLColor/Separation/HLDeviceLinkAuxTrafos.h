@@ -155,11 +155,25 @@ class HLInvertSettings
 public:
     static constexpr const char* kSource = "DeviceLinkTrafo";
 
+    // value: the destination's ink total, or 0 to take the most ink of the data's device values.
     HLInvertSettings(int32_t method, double value) : method_(method), value_(value) {}
-    // The inversion of the data through the destination is not built yet: after the argument
-    // checks both raise UndefProc.
+    // The destination device values (one column per target, of dstTrafo's source type) whose
+    // colours through dstTrafo reproduce the wanted colours, found by the inverse colour search
+    // the printer tables use (four inks through a black generation within the ink total). With
+    // device values the destination printed and the colours measured for them, each target moves
+    // by what dstTrafo misses there: wanted + dstTrafo(device) - measured. ArgErr without
+    // dstTrafo, without wanted colours, or when the given matrices differ in width.
+    HLMatrix InvertData(HLTrafo* dstTrafo, const HLMatrix& device, const HLMatrix& measured, const HLMatrix& wanted,
+                        HLProgress* progress);
+    // A link from the source device values to destination values that print the source's colours
+    // cie, corrected by the destination's device values data2 and their measurements data3 (one
+    // column per source patch); for five and more source channels behind curves that bring the
+    // extra inks' tones of data3 to those of cie. One reference for the caller.
     HLTrafo* MakeLinkFromData(HLTrafo* dstTrafo, const HLMatrix& device, const HLMatrix& data2,
                               const HLMatrix& data3, const HLMatrix& cie, HLProgress* progress);
+    // The link corrected by its output for the source device values measured on the destination
+    // (data2) against the colours wanted for them (data3): the link's values move by the
+    // residuals at the patches. One reference for the caller.
     HLTrafo* CorrectLinkWithData(HLTrafo* link, HLTrafo* dstTrafo, const HLMatrix& device, const HLMatrix& data2,
                                  const HLMatrix& data3, HLProgress* progress);
     int32_t GetMethod() const { return method_; }

@@ -250,6 +250,7 @@ HLFileSpec HLWriteDefaultProfile(HLColorType type)
     backward->Append(new HLDefaultColorTrafo(kLab, type), true);
     profile->AddTag(SampledLutTag(HLICCSig("B2A0"), backward.Get(), 2, 2, 3, nullptr).Get(), false);
     profile->SetDescription("DefaultProfile");
+    profile->CorrectIntegrity(2, nullptr);
     // The writer replaces the file in one step: whatever was planted at the path is replaced,
     // never written through.
     profile->WriteToFile(spec, 0, true, true);
@@ -354,6 +355,7 @@ HLICCProfilePrtr* HLMakeSimulationProfile(HLICCProfile* profile, HLColorType dev
             return chain;
         },
         [](int32_t k) { return (k + 2) / 7.0; });
+    result->CorrectIntegrity(17, nullptr);
     return HandOver(result);
 }
 

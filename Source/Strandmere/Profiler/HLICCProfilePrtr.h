@@ -22,6 +22,10 @@ public:
     static constexpr const char* kSource = "Source/Strandmere/HLICCProfilePrtr";
     // The compression amount of the relative colorimetric B2A table's output curves.
     static constexpr double kB2A1Compression = 8.0 / 255.0;
+    // The round-trip error (ΔE76) up to which CorrectIntegrity takes a B2A node for one the
+    // table means to reproduce; a colour it sends further away it maps elsewhere on purpose
+    // (outside the gamut) and keeps.
+    static constexpr double kIntegrityReach = 0.5;
 
     // An output class 'prtr' profile of 'CMYK' over 'Lab '.
     HLICCProfilePrtr();
@@ -54,6 +58,14 @@ public:
     // out-of-gamut method; InvalidTrafo when the multicolour generation does not give the
     // chain's device type.
     void CalcB2ATag(HLTrafo* chain, uint32_t signature, int32_t oogMethod, int32_t gridPoints, HLProgress* progress);
+    // count passes (none below 2) that move the nodes of the B2A tables ('mft1'/'mft2') towards
+    // the device values the A2B table of the same intent (else 'A2B0') prints as the nodes'
+    // colours. Only nodes within kIntegrityReach of their round trip take part; C, M and Y of
+    // an ink device move (black and extra inks keep the table's choice), all channels of one
+    // with fewer; a node takes a value only when its round trip comes closer, and never more
+    // ink than the separation's total (without one, than the table's most inked node).
+    // progress may be null.
+    void CorrectIntegrity(int32_t count, HLProgress* progress);
     // 'gamt' from the round trip through the relative colorimetric tables.
     void CalcGamutTag(int32_t gridPoints, HLProgress* progress);
     // The model's colour of the darkest ink combination the black generation prints.

@@ -1,11 +1,14 @@
 #include "HLColor/Separation/HLDeviceLinkAuxTrafos.h"
 
 #include <gtest/gtest.h>
+#include <lcms2.h>
 
 #include <algorithm>
 #include <vector>
 
 #include "HLTestSupport.h"
+#include "HLColor/HLColorTrafoTools.h"
+#include "HLColor/ICC/HLICCTestSupport.h"
 #include "HLColor/HLColorExceptions.h"
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColors.h"
@@ -232,8 +235,213 @@ TEST(HLInvertSettings, LinksFromDataCheckTheirArguments)
                 kAuxSource);
     ExpectError([&] { settings.CorrectLinkWithData(model.Get(), nullptr, none, none, none, nullptr); }, ArgErr, 880,
                 kAuxSource);
-    EXPECT_EQ(Raised([&] { settings.MakeLinkFromData(model.Get(), none, none, none, none, nullptr); }).GetCode(),
-              UndefProc);
+    // No wanted colours, or data of different widths.
+    ExpectError([&] { settings.MakeLinkFromData(model.Get(), none, none, none, none, nullptr); }, ArgErr, 961,
+                kAuxSource);
+    const HLMatrix two(3, 2, kLab), three(3, 3, kLab), device(4, 2, kCMYK);
+    ExpectError([&] { settings.InvertData(nullptr, none, none, two, nullptr); }, ArgErr, 960, kAuxSource);
+    ExpectError([&] { settings.InvertData(model.Get(), device, none, two, nullptr); }, ArgErr, 961, kAuxSource);
+    ExpectError([&] { settings.InvertData(model.Get(), device, three, two, nullptr); }, ArgErr, 961, kAuxSource);
+    // Untyped device values need data that name their type.
+    HLObjectPtr<HLTrafo> untyped(new HLDefaultColorTrafo(0, kLab), true);
+    ExpectError([&] { settings.InvertData(untyped.Get(), none, none, two, nullptr); }, DimMismatch, 962, kAuxSource);
+    ExpectError([&] { settings.MakeLinkFromData(model.Get(), device, none, none, three, nullptr); }, ArgErr, 937,
+                kAuxSource);
+}
+
+namespace {
+
+// The printer fixture (exact CMYK/Lab conversions sampled) as the destination: its
+// relative colorimetric transform for the engine, LittleCMS's reading of the written profile as
+// the press that prints.
+class AuxDestination
+{
+public:
+    AuxDestination()
+        : profile_(HLMakePrinterFixture(Options())), bytes_(HLWriteProfileBytes(*profile_)), lcms_(bytes_),
+          print_(lcms_, TYPE_CMYK_DBL, true, INTENT_RELATIVE_COLORIMETRIC, true),
+          model_(profile_->CreateDeviceToPCSTrafo(1, -3, nullptr), true), typed_(new HLTrafoList(), true)
+    {
+        typed_->Append(new HLDefaultColorTrafo(kCMYK, kCMYK), true);
+        typed_->Append(model_.Get(), false);
+    }
+    // The profile's transform takes untyped device values; the typed one names them 'CMYK'.
+    HLTrafo* Model() const { return model_.Get(); }
+    HLTrafo* Typed() const { return typed_.Get(); }
+    // Every column printed, as 'Lab '.
+    HLMatrix Print(const HLMatrix& device) const
+    {
+        HLMatrix lab(3, device.GetWidth(), kLab);
+        for (int32_t col = 0; col < device.GetWidth(); ++col) {
+            HLVector d(4, kCMYK);
+            for (int32_t row = 0; row < 4; ++row)
+                d[row] = device.Get(row, col);
+            const HLVector c = print_.Apply(d, kLab);
+            for (int32_t row = 0; row < 3; ++row)
+                lab.GetRef(row, col) = c.At(row);
+        }
+        return lab;
+    }
+
+private:
+    // A fine device grid, which LittleCMS and the engine read alike.
+    static HLPrinterFixtureOptions Options()
+    {
+        HLPrinterFixtureOptions options;
+        options.a2bGrid = 17;
+        return options;
+    }
+
+    HLObjectPtr<HLICCProfile> profile_;
+    HLBytes bytes_;
+    HLLcmsProfile lcms_;
+    HLLcmsTransform print_;
+    HLObjectPtr<HLTrafo> model_;
+    HLObjectPtr<HLTrafoList> typed_;
+};
+
+// The CIEDE2000 difference of every column pair, by LittleCMS.
+std::vector<double> AuxDeltaE00(const HLMatrix& a, const HLMatrix& b)
+{
+    std::vector<double> d;
+    for (int32_t col = 0; col < a.GetWidth(); ++col) {
+        const cmsCIELab x = {a.Get(0, col), a.Get(1, col), a.Get(2, col)};
+        const cmsCIELab y = {b.Get(0, col), b.Get(1, col), b.Get(2, col)};
+        d.push_back(cmsCIE2000DeltaE(&x, &y, 1, 1, 1));
+    }
+    return d;
+}
+
+double AuxMean(const std::vector<double>& v)
+{
+    double sum = 0;
+    for (double x : v)
+        sum += x;
+    return v.empty() ? 0 : sum / v.size();
+}
+
+// A source chart and the colours it prints on a source press that prints lighter than the
+// destination: 85 % of every ink on the destination, so every colour has destination inks.
+struct AuxSourceData
+{
+    HLMatrix device;
+    HLMatrix cie;
+
+    explicit AuxSourceData(const AuxDestination& destination) : device(HLGenerateGridChart(kCMYK, 4))
+    {
+        HLMatrix lighter = device;
+        for (int32_t col = 0; col < lighter.GetWidth(); ++col)
+            for (int32_t row = 0; row < 4; ++row)
+                lighter.GetRef(row, col) *= 0.85;
+        cie = destination.Print(lighter);
+    }
+};
+
+// The A2B side of a destination whose model sees every colour 5 a* redder than it prints.
+HLObjectPtr<HLTrafo> AuxShifted(HLTrafo* model)
+{
+    HLObjectPtr<HLTrafoList> shifted(new HLTrafoList(model), true);
+    shifted->Append(new HLDefaultColorTrafo(0, kLab), true);
+    shifted->Append(new HLFixtureRedShiftTrafo(5), true);
+    return HLObjectPtr<HLTrafo>(shifted.Get());
+}
+
+}  // namespace
+
+TEST(HLInvertSettings, InvertedDataPrintTheTargetsWithinTheInkTotal)
+{
+    const AuxDestination destination;
+    const AuxSourceData source(destination);
+    struct Case
+    {
+        double inkTotal;
+        bool withData;
+    };
+    for (const Case& c : {Case{0, false}, Case{0, true}, Case{260, true}}) {
+        HLInvertSettings settings(21, c.inkTotal);
+        const HLMatrix none;
+        const HLMatrix printed = c.withData ? source.device : none;
+        // The data printed through the destination's model: no correction of the targets.
+        const HLMatrix measured = c.withData ? destination.Print(source.device) : none;
+        const HLMatrix inks = settings.InvertData(destination.Typed(), printed, measured, source.cie, nullptr);
+        ASSERT_EQ(inks.GetWidth(), source.cie.GetWidth());
+        EXPECT_EQ(inks.GetColorType(), kCMYK);
+        const std::vector<double> d = AuxDeltaE00(destination.Print(inks), source.cie);
+        double total = 0;
+        int32_t within = 0, reachable = 0;
+        for (int32_t col = 0; col < inks.GetWidth(); ++col) {
+            double sum = 0;
+            for (int32_t row = 0; row < 4; ++row)
+                sum += inks.Get(row, col);
+            total = std::max(total, sum);
+            // The lighter source's inks themselves stay within the total.
+            double lighter = 0;
+            for (int32_t row = 0; row < 4; ++row)
+                lighter += 0.85 * source.device.Get(row, col);
+            if (c.inkTotal > 0 && lighter > c.inkTotal - 10)
+                continue;
+            ++reachable;
+            within += d[size_t(col)] < 1.0;
+        }
+        EXPECT_EQ(within, reachable) << c.inkTotal;
+        EXPECT_GT(reachable, 100);
+        EXPECT_LE(total, c.inkTotal > 0 ? c.inkTotal + 0.5 : 400.0) << c.inkTotal;
+    }
+}
+
+TEST(HLInvertSettings, LinkFromDataPrintsTheSourceColoursOnTheDestination)
+{
+    const AuxDestination destination;
+    const AuxSourceData source(destination);
+    HLInvertSettings settings(21, 0);
+    // The destination printed the chart's own values: data2 and their measurements data3.
+    const HLMatrix data3 = destination.Print(source.device);
+    HLObjectPtr<HLTrafo> link(
+        settings.MakeLinkFromData(destination.Model(), source.device, source.device, data3, source.cie, nullptr), true);
+    ASSERT_TRUE(link.IsValid());
+    const HLMatrix out = link->DoTrafoMatrix(source.device, nullptr);
+    const std::vector<double> d = AuxDeltaE00(destination.Print(out), source.cie);
+    for (size_t i = 0; i < d.size(); ++i)
+        EXPECT_LT(d[i], 1.0) << i;
+    // The paper stays paper.
+    const HLVector white = link->DoTrafo(AuxCMYK(0, 0, 0, 0));
+    EXPECT_LT(white.Sum(), 1.0);
+}
+
+TEST(HLInvertSettings, CorrectedLinkPrintsCloserToTheTargets)
+{
+    const AuxDestination destination;
+    const AuxSourceData source(destination);
+    HLInvertSettings settings(21, 0);
+    // The link is made for a model that sees every colour redder than the press prints it.
+    const HLObjectPtr<HLTrafo> shifted = AuxShifted(destination.Typed());
+    const HLMatrix believed = shifted->DoTrafoMatrix(source.device, nullptr);
+    HLObjectPtr<HLTrafo> link(
+        settings.MakeLinkFromData(shifted.Get(), source.device, source.device, believed, source.cie, nullptr), true);
+    const HLMatrix out = link->DoTrafoMatrix(source.device, nullptr);
+    const HLMatrix measured = destination.Print(out);
+    const double before = AuxMean(AuxDeltaE00(measured, source.cie));
+    ASSERT_GT(before, 2.0);
+
+    HLObjectPtr<HLTrafo> corrected(
+        settings.CorrectLinkWithData(link.Get(), shifted.Get(), source.device, measured, source.cie, nullptr), true);
+    ASSERT_TRUE(corrected.IsValid());
+    const double after = AuxMean(AuxDeltaE00(destination.Print(corrected->DoTrafoMatrix(source.device, nullptr)),
+                                             source.cie));
+    EXPECT_LT(after, 0.5 * before);
+    // Between the patches the correction follows the link's own shape: a colour between two
+    // patches moves as much as they do.
+    const HLVector between = AuxCMYK(50, 17, 83, 17);
+    HLMatrix one(4, 1, kCMYK);
+    for (int32_t row = 0; row < 4; ++row)
+        one.GetRef(row, 0) = between.At(row);
+    HLMatrix lighter = one;
+    for (int32_t row = 0; row < 4; ++row)
+        lighter.GetRef(row, 0) *= 0.85;
+    const HLMatrix wanted = destination.Print(lighter);
+    const double linkError = AuxDeltaE00(destination.Print(link->DoTrafoMatrix(one, nullptr)), wanted)[0];
+    const double correctedError = AuxDeltaE00(destination.Print(corrected->DoTrafoMatrix(one, nullptr)), wanted)[0];
+    EXPECT_LT(correctedError, 0.5 * linkError);
 }
 
 TEST(HLShadowContrast, SmallestEdgeDifferenceOfTheCMYCube)
