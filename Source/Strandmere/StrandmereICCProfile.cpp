@@ -240,8 +240,10 @@ HL_EXPORT int32_t HLCheckProfile(HLICCProfileRef profile, const char* options, i
             if (HLProfileTestName(i).Compare(testName) == 0)
                 index = i;
         }
-        if (index < 0)
-            return;
+        if (index < 0) {
+            const HLString detail = "unknown profile test \"" + testName + "\"";
+            HLRaise(ArgErr, detail.GetCString(), kSource, 712);
+        }
         test->SetFix(OptionIsTrue(settings.GetString("Fix", "true")));
         test->SetRenderingIntent(settings.GetString("Rendering", "0").ToLong());
         try {

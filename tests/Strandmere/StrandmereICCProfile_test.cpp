@@ -18,6 +18,7 @@
 #include "HLData/HLDataBase.h"
 #include "HLIO/HLScratchFolder.h"
 #include "Strandmere/HLStrandmere.h"
+#include "Strandmere/Profiler/HLICCProfileTest.h"
 #include "StrandEngineLibrary.h"
 
 namespace {
@@ -362,10 +363,14 @@ TEST_F(StrandmereICCProfile, CheckReportsFailedAndRepairedRecords)
     const std::string unknownReport = scratch_.Path("unknown.txt");
     int32_t repaired = 7;
     HLDataBase options;
+    // An unknown test name is the caller's mistake: nothing runs, nothing is written.
     options.SetString("Test", "NoSuchTest");
-    EXPECT_EQ(check(profile, options.ToText().GetCString(), &repaired, Spec(unknownReport)), 0);
+    EXPECT_EQ(check(profile, options.ToText().GetCString(), &repaired, Spec(unknownReport)), 3);
     EXPECT_EQ(repaired, 7);
     EXPECT_FALSE(std::ifstream(unknownReport).good());
+    char lastError[1100] = {};
+    EXPECT_EQ(STRAND_BIND(HLStrandmereGetInfo)("LastErrorString", lastError, sizeof lastError), 0);
+    EXPECT_NE(std::string(lastError).find("NoSuchTest"), std::string::npos) << lastError;
 
     const std::string reportPath = scratch_.Path("report.txt");
     const int32_t result = check(profile, nullptr, &repaired, Spec(reportPath));
@@ -384,6 +389,29 @@ TEST_F(StrandmereICCProfile, CheckReportsFailedAndRepairedRecords)
             EXPECT_NE(line.find(": "), std::string::npos) << line;
             start = end + 1;
         }
+    }
+}
+
+TEST_F(StrandmereICCProfile, CheckWritesAReportForEveryListedTest)
+{
+    const std::string path = scratch_.Path("listed.icc");
+    HLMakePrinterFixture()->WriteToFile(HLFileSpec(path.c_str()), kHLICCWriteVersion2, true, true);
+    HLICCProfileRef profile = Read(path);
+    ASSERT_GT(HLProfileTestCount(), 0);
+    for (int32_t i = 0; i < HLProfileTestCount(); ++i) {
+        const HLString name = HLProfileTestName(i);
+        SCOPED_TRACE(name.GetCString());
+        HLDataBase options;
+        options.SetString("Test", name);
+        options.SetString("Fix", "false");
+        const std::string reportPath = scratch_.Path(std::string("listed") + std::to_string(i) + ".txt");
+        int32_t repaired = 7;
+        const int32_t result =
+            STRAND_BIND(HLCheckProfile)(profile, options.ToText().GetCString(), &repaired, Spec(reportPath));
+        EXPECT_NE(result, 3);
+        EXPECT_EQ(repaired, 0);
+        const std::vector<unsigned char> bytes = StrandProfileFileBytes(reportPath);
+        EXPECT_FALSE(bytes.empty());
     }
 }
 

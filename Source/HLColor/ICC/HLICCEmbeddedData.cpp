@@ -1,5 +1,6 @@
 #include "HLColor/ICC/HLICCEmbeddedData.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "HLColor/MeasCo/HLColorChart.h"
@@ -36,6 +37,20 @@ HLString EmbeddedTagText(HLICCTag* tag)
     return HLString(reinterpret_cast<const char*>(data), static_cast<int32_t>(length));
 }
 
+// The bound of an embedded document's decoded text: deflate packs at most about 1032 bytes
+// into one, so a ratio below that lets the bound fire on inflated input, and the byte cap lies
+// far above any real characterisation document.
+constexpr int64_t kEmbeddedCxFRatio = 1000;
+constexpr int64_t kEmbeddedCxFMaximumBytes = int64_t(64) << 20;
+constexpr int64_t kEmbeddedCxFMinimumBytes = int64_t(1) << 20;
+
+int64_t EmbeddedCxFTextBound(int64_t compressed)
+{
+    const int64_t byRatio = compressed > kEmbeddedCxFMaximumBytes / kEmbeddedCxFRatio ? kEmbeddedCxFMaximumBytes
+                                                                                       : compressed * kEmbeddedCxFRatio;
+    return std::max(kEmbeddedCxFMinimumBytes, byRatio);
+}
+
 // Releases a module instance through its manager, whatever the copy raises.
 class ModuleInstance
 {
@@ -51,38 +66,57 @@ private:
     void* instance_;
 };
 
-// Step 7: the matrices of the first colour specification of the embedded CxF3 document.
+// The text of the embedded document; empty when the profile has none or when the inflater that
+// a compressed one needs is not installed.
+HLString EmbeddedCxFTextIfReadable(HLICCProfileBasic* profile)
+{
+    try {
+        return HLGetEmbeddedCxFText(profile);
+    } catch (const HLError& e) {
+        if (e.GetCode() == CreateObjectErr)
+            return HLString();
+        throw;
+    }
+}
+
+// Step 7: the matrices of the first colour specification of the embedded CxF3 document. A
+// document that does not read is an error of the profile; one without objects gives nothing.
 HLMatrix EmbeddedCxFData(HLICCProfileBasic* profile, bool measured, HLDataBase* keywords)
 {
     HLMatrix result;
-    try {
-        HLString text = HLGetEmbeddedCxFText(profile);
-        if (text.IsEmpty())
-            return result;
-        HLObjectPtr<HLCxFReader> reader(new HLCxFReader(), true);
-        reader->LoadFromText(text, true);
-        reader->SelectColorSpecTypeAt(0);
-        HLArray<HLMatrix> matrices = reader->GetData();
-        if (measured) {
-            for (int32_t i = 0; i < matrices.GetCount() && result.GetWidth() == 0; ++i)
-                if (HLIsCIEColorType(matrices.GetAt(i).GetColorType()))
-                    result = matrices.GetAt(i);
-        }
-        HLColorType first = measured ? profile->GetPCS() : profile->GetColorSpace();
-        HLColorType second = measured ? profile->GetColorSpace() : profile->GetPCS();
-        for (HLColorType wanted : {first, second}) {
-            for (int32_t i = 0; i < matrices.GetCount() && result.GetWidth() == 0; ++i)
-                if (matrices.GetAt(i).GetColorType() == wanted)
-                    result = matrices.GetAt(i);
-            for (int32_t i = 0; i < matrices.GetCount() && result.GetWidth() == 0; ++i)
-                if (HLCompatibleColorTypes(matrices.GetAt(i).GetColorType(), wanted))
-                    result = matrices.GetAt(i);
-        }
-        if (result.GetWidth() > 0 && keywords)
-            keywords->Merge(&reader->GetDataBase(), false, false);
-    } catch (const HLError&) {
-        // An embedded document that does not read gives what was taken until then.
+    HLString text = EmbeddedCxFTextIfReadable(profile);
+    if (text.IsEmpty())
+        return result;
+    HLObjectPtr<HLCxFReader> reader(new HLCxFReader(), true);
+    reader->LoadFromText(text, true);
+    text = HLString();
+    if (reader->GetColorSpecTypeCount() == 0)
+        return result;
+    reader->SelectColorSpecTypeAt(0);
+    HLArray<HLMatrix> matrices = reader->GetData();
+    if (measured) {
+        for (int32_t i = 0; i < matrices.GetCount() && result.GetWidth() == 0; ++i)
+            if (HLIsCIEColorType(matrices.GetAt(i).GetColorType()))
+                result = matrices.GetAt(i);
     }
+    // The device side takes device values only: measurements are no device data of a profile.
+    HLArray<HLColorType> wantedTypes;
+    wantedTypes.Add(measured ? profile->GetPCS() : profile->GetColorSpace());
+    if (measured)
+        wantedTypes.Add(profile->GetColorSpace());
+    for (int32_t w = 0; w < wantedTypes.GetCount(); ++w) {
+        const HLColorType wanted = wantedTypes.GetAt(w);
+        auto usable = [&](HLColorType type) { return measured || HLIsDeviceColorType(type); };
+        for (int32_t i = 0; i < matrices.GetCount() && result.GetWidth() == 0; ++i)
+            if (matrices.GetAt(i).GetColorType() == wanted && usable(wanted))
+                result = matrices.GetAt(i);
+        for (int32_t i = 0; i < matrices.GetCount() && result.GetWidth() == 0; ++i)
+            if (HLCompatibleColorTypes(matrices.GetAt(i).GetColorType(), wanted) &&
+                usable(matrices.GetAt(i).GetColorType()))
+                result = matrices.GetAt(i);
+    }
+    if (result.GetWidth() > 0 && keywords)
+        keywords->Merge(&reader->GetDataBase(), false, false);
     return result;
 }
 
@@ -206,20 +240,32 @@ HLString HLGetEmbeddedCxFText(HLICCProfileBasic* profile)
     if (!data || start >= length)
         return HLString();
     HLObjectPtr<HLBuffer> input(new HLBuffer(data + start, length - start), true);
-    HLObjectPtr<HLBuffer> output(new HLBuffer(), true);
     ModuleInstance module("FlateDecode");
     auto* filter = static_cast<HLFilter*>(module.Get());
+    const int64_t bound = EmbeddedCxFTextBound(length - start);
     filter->SetStream(input.Get());
+    HLString text;
     try {
-        HLCopyStream(filter, output.Get(), 0, 1024);
+        // Read straight into the text, so that the decoded document is held once.
+        char chunk[16384];
+        int64_t total = 0;
+        for (;;) {
+            uint32_t got = 0;
+            filter->Read(chunk, sizeof chunk, &got);
+            total += got;
+            if (total > bound)
+                HLRaise(FormatErr, "FlateDecode: output limit exceeded", HLICCProfileBasic::kSource, 2655);
+            if (got > 0)
+                text.AppendBytes(chunk, static_cast<int32_t>(got));
+            if (got < sizeof chunk)
+                break;
+        }
     } catch (const HLError&) {
         filter->ReleaseStream();
         throw;
     }
     filter->ReleaseStream();
-    uint32_t size = 0;
-    const uint8_t* bytes = output->GetData(&size);
-    return HLString(reinterpret_cast<const char*>(bytes), static_cast<int32_t>(size));
+    return text;
 }
 
 HLString HLGetEmbeddedCxFFileText(const HLFileSpec& spec)

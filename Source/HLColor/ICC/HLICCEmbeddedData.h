@@ -15,11 +15,13 @@ constexpr int32_t kHLMeasurementMeasured = 2;      // the measured (PCS-side) da
 constexpr int32_t kHLMeasurementCxFFallback = 4;   // an embedded CxF3 document when no text tag exists
 
 // The embedded data of one side, one sample per column; the CGATS keywords of the text go into
-// keywords when given. An empty matrix when the profile carries none.
+// keywords when given. An empty matrix when the profile carries none; the device side of an
+// embedded CxF3 document takes device values only. A damaged embedded document raises its error.
 HLMatrix HLGetProfileMeasurementData(HLICCProfileBasic* profile, int32_t flags, HLDataBase* keywords);
 
 // The CxF3 document of the private tag 'CxF ' as text, inflated through the module "FlateDecode"
-// when the tag type is 'ZXML'; empty when the profile has none.
+// when the tag type is 'ZXML'; empty when the profile has none. Past 1000 times the compressed
+// bytes (but never below 1 MiB) or past 64 MiB of inflated text: FormatErr.
 HLString HLGetEmbeddedCxFText(HLICCProfileBasic* profile);
 // The same for a profile file (read mode 2); what the CxF3 reader loads from a profile.
 HLString HLGetEmbeddedCxFFileText(const HLFileSpec& spec);

@@ -8,6 +8,7 @@
 #include "HLColor/HLColors.h"
 #include "HLColor/ICC/HLICCProfileInfo.h"
 #include "HLCore/HLError.h"
+#include "HLCore/HLStatics.h"
 #include "HLIO/HLFile.h"
 #include "HLIO/HLIterateDir.h"
 #include "HLIO/HLStream.h"
@@ -26,6 +27,13 @@ constexpr const char* kHLSearchIgnoredChars = " .-+/*_!$%&()\xC2\xA7";
 
 std::recursive_mutex gProfileListInstanceMutex;
 HLProfileListMgr* gProfileListInstance = nullptr;
+bool gProfileListUnloadRegistered = false;
+
+// The instance made on first use goes with the engine, so that unloading it leaves nothing behind.
+void DestroyProfileListAtUnload(void*)
+{
+    HLProfileListMgr::DeleteInstance();
+}
 
 bool IsZeroID(const uint8_t* id)
 {
@@ -439,8 +447,13 @@ HLProfileListMgr* HLProfileListMgr::GetInstance()
     // Held across the construction, which registers itself under the same lock: concurrent
     // first calls see one instance.
     std::lock_guard<std::recursive_mutex> guard(gProfileListInstanceMutex);
-    if (!gProfileListInstance)
+    if (!gProfileListInstance) {
+        if (!gProfileListUnloadRegistered) {
+            HLRegisterDestruction(&DestroyProfileListAtUnload, nullptr);
+            gProfileListUnloadRegistered = true;
+        }
         new HLProfileListMgr();
+    }
     return gProfileListInstance;
 }
 

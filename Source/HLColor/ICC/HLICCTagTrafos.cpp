@@ -117,11 +117,14 @@ HLTrafo* HLICCProfile::CreateLutTrafo(uint32_t signature)
         if (inType == HLColorTypes::kLab) {
             // Does the table expect the engine's neutral a*/b* of 0.5 or the version-4 128/255?
             // Whichever brings the Lab white closer to the white of the output side wins; a
-            // tie keeps the engine's.
+            // tie keeps the engine's. The table answers in its own encoding, so a Lab output
+            // white is compared in the version-4 encoding that the output adaptation undoes.
             HLVector c(3, HLNormColorType(3), 1.0, 0.5, 0.5);
             HLObjectPtr<HLAdaptICC4LabNorm> up(new HLAdaptICC4LabNorm(true), true);
             HLVector b = up->DoTrafo(c);
             HLVector w = HLColorToNorm(HLColorConvert(outType, HLVector(3, HLColorTypes::kLab, 100.0, 0.0, 0.0)));
+            if (outType == HLColorTypes::kLab)
+                w = up->DoTrafo(w);
             HLVector fromC = elements->DoTrafo(c);
             HLVector fromB = elements->DoTrafo(b);
             if (w.SquareDistance(fromC) > w.SquareDistance(fromB))

@@ -216,9 +216,25 @@ void HLCxFReader::BuildMatrices(const HLString& type, HLColorType measured, HLCo
             if (HLIsDeviceColorType(x))
                 device = x;
     }
+    // Documents that keep the device values of the Target condition in objects of their own list
+    // those objects in the order of the measurements they belong to: the k-th measured object
+    // without device values takes the device values of the k-th device-only object.
+    std::vector<HLArray<int32_t>> takenOf(objects_.size());
+    std::vector<const HLCxFColorValue*> separateDevices;
+    int32_t withoutDevice = 0;
     bool anyMeasured = false;
-    for (const HLCxFObject& object : objects_)
-        anyMeasured = anyMeasured || HLCxFSelectValues(object.values, type, measured).GetCount() > 0;
+    for (size_t i = 0; i < objects_.size(); ++i) {
+        takenOf[i] = HLCxFSelectValues(objects_[i].values, type, measured);
+        const bool hasDevice = DeviceValueOf(objects_[i], type) != nullptr;
+        if (takenOf[i].GetCount() > 0) {
+            anyMeasured = true;
+            withoutDevice += hasDevice ? 0 : 1;
+        } else if (hasDevice) {
+            separateDevices.push_back(DeviceValueOf(objects_[i], type));
+        }
+    }
+    const bool pairInOrder = withoutDevice > 0 && separateDevices.size() == static_cast<size_t>(withoutDevice);
+    size_t nextSeparate = 0;
 
     std::vector<HLVector> measurements, devices;
     bool devicesComplete = true;
@@ -232,9 +248,12 @@ void HLCxFReader::BuildMatrices(const HLString& type, HLColorType measured, HLCo
         devices.push_back(value->values);
         MirrorValueAttributes(sample, *value);
     };
-    for (const HLCxFObject& object : objects_) {
-        HLArray<int32_t> taken = HLCxFSelectValues(object.values, type, measured);
+    for (size_t i = 0; i < objects_.size(); ++i) {
+        const HLCxFObject& object = objects_[i];
+        const HLArray<int32_t>& taken = takenOf[i];
         const HLCxFColorValue* deviceValue = DeviceValueOf(object, type);
+        if (!deviceValue && taken.GetCount() > 0 && pairInOrder)
+            deviceValue = separateDevices[nextSeparate++];
         if (taken.GetCount() == 0) {
             // With measurements a device-only object has no column to join.
             if (anyMeasured || !deviceValue)

@@ -792,6 +792,15 @@ void IT8FormatWriter::WriteFile(const HLFileSpec& spec)
     HLSafeReplaceFile(spec, [&text](HLStream* stream) { HLStreamWriteString(stream, text); });
 }
 
+bool IT8FormatWriter::AnySampleNamed() const
+{
+    HLString key;
+    for (int32_t i = 0; i < GetSampleCount(); ++i)
+        if (!keywords_->GetString(key.Format("SAMPLE_NAME/%d", static_cast<int>(i))).IsEmpty())
+            return true;
+    return false;
+}
+
 HLArray<HLString> IT8FormatWriter::SampleKeyFields() const
 {
     HLArray<HLString> fields;
@@ -801,6 +810,8 @@ HLArray<HLString> IT8FormatWriter::SampleKeyFields() const
     for (const char* field : kFields) {
         HLDataBase* level = keywords_->FindSubDataBase(field);
         if (level && level->GetCount() == GetSampleCount())
+            fields.Add(field);
+        else if (level && level->GetCount() > 0 && std::strcmp(field, "SAMPLE_NAME") == 0 && AnySampleNamed())
             fields.Add(field);
     }
     return fields;
@@ -962,7 +973,10 @@ HLString IT8FormatMatrixWriter::FormatSample(int32_t sample)
     for (int32_t f = 0; f < sampleFields_.GetCount(); ++f) {
         HLString value = keywords_->GetString(
             key.Format("%s/%d", sampleFields_.GetAt(f).GetCString(), static_cast<int>(sample)));
-        if (value.IsEmpty()) {
+        if (value.IsEmpty() && sampleFields_.GetAt(f) == "SAMPLE_NAME") {
+            // A sample without a name beside named ones: the others keep their places.
+            value = "\"\"";
+        } else if (value.IsEmpty()) {
             value.Format("%d", static_cast<int>(sample));
         } else if (!HLIT8FormatLocal::IsOneQuotedWord(value) &&
                    (value[0] == '#' || value.FindOneOf("\" \t\r\n") >= 0)) {

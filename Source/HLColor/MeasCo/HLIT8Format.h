@@ -107,8 +107,10 @@ public:
     virtual HLString FormatValues(const HLVector& values);
 
 protected:
-    // The sample-key levels whose entry count equals the sample count, in field order.
+    // The sample-key levels whose entry count equals the sample count, in field order;
+    // "SAMPLE_NAME" as well when any sample has a name.
     HLArray<HLString> SampleKeyFields() const;
+    bool AnySampleNamed() const;
 
     int32_t precision_;
     HLDataBase* keywords_;  // borrowed, may be null

@@ -1,5 +1,7 @@
 #include "HLColor/MeasCo/HLRescalingTool.h"
 
+#include <vector>
+
 #include "HLColor/HLColorTools.h"
 #include "HLColor/HLColorTrafoTools.h"
 #include "HLColor/HLColors.h"
@@ -40,6 +42,52 @@ int32_t PredefinedChartNamed(const HLString& name)
         if (name.CompareNoCase(HLPredefinedChartName(code)) == 0)
             return code;
     return 0;
+}
+
+// The input patch each reference patch was taken from, found the way the measurements are
+// re-ordered: the original positions ride through the same re-ordering.
+std::vector<int32_t> ReorderedOrigins(const HLMatrix& dcs, const HLMatrix& ref, double tolerance)
+{
+    HLMatrix device = dcs;
+    HLMatrix positions(1, dcs.GetWidth(), HLNColorTypeForChannels(1));
+    for (int32_t j = 0; j < dcs.GetWidth(); ++j)
+        positions.GetRef(0, j) = j;
+    HLReorderToMatch(device, positions, ref, tolerance);
+    std::vector<int32_t> origins(static_cast<size_t>(ref.GetWidth()));
+    for (int32_t i = 0; i < ref.GetWidth(); ++i)
+        origins[static_cast<size_t>(i)] = static_cast<int32_t>(positions.Get(0, i));
+    return origins;
+}
+
+// The per-sample levels follow their patches; a patch of no input origin (-1) has no entries.
+// Sample ids are numbered afresh by the caller.
+void MoveSampleFields(HLDataBase& keywords, const HLDataBase& input, const std::vector<int32_t>& origins)
+{
+    for (const char* name : {"SAMPLE_NAME", "SAMPLE_LOC", ".CxF/Objects"}) {
+        const HLDataBase* from = input.FindSubDataBase(name);
+        if (!from)
+            continue;
+        HLObjectPtr<HLDataBase> moved(new HLDataBase(), true);
+        HLString key;
+        for (size_t i = 0; i < origins.size(); ++i) {
+            if (origins[i] < 0)
+                continue;
+            const int32_t k = from->IndexOf(key.Format("%d", static_cast<int>(origins[i])));
+            if (k < 0)
+                continue;
+            const HLString target = HLString().Format("%d", static_cast<int>(i));
+            HLDataBase* sub = from->GetSubDataBaseAt(k);
+            moved->InsertAt(moved->GetCount(), target, from->GetValueAt(k), sub ? new HLDataBase(*sub) : nullptr,
+                            sub != nullptr);
+        }
+        const HLString path(name);
+        const int32_t slash = path.ReverseFindChar('/');
+        HLDataBase* parent = slash < 0 ? &keywords : keywords.FindSubDataBase(path.Left(slash));
+        if (parent)
+            parent->Remove(slash < 0 ? path : path.Mid(slash + 1));
+        if (moved->GetCount() > 0)
+            keywords.SetSubDataBase(name, moved.Get(), false);
+    }
 }
 
 }  // namespace
@@ -118,7 +166,10 @@ HLColorChart MeasCoRescale::ProcessChart(const HLColorChart& chart, HLDataBase*,
         HLRaise(DimMismatch, text.GetCString(), kSource, 200);
     }
 
+    // Predicted patches come from no input patch: they carry none of its per-sample fields.
+    std::vector<int32_t> origins(static_cast<size_t>(ref.GetWidth()), -1);
     if (HLMatrixContains(dcs, ref, kMatchTolerance)) {
+        origins = ReorderedOrigins(dcs, ref, kMatchTolerance);
         HLReorderToMatch(dcs, cie, ref, kMatchTolerance);
     } else {
         HLObjectPtr<HLTrafo> profile;
@@ -163,6 +214,7 @@ HLColorChart MeasCoRescale::ProcessChart(const HLColorChart& chart, HLDataBase*,
     keywords.SetInt("LGOROWLENGTH", layout);
     if (keywords.Contains("HLORIENTATION"))
         keywords.SetInt("HLORIENTATION", layout);
+    MoveSampleFields(keywords, *chart.GetKeywords(), origins);
     result.MergeKeywords(&keywords);
     result.TrimSampleKeys();
     if (!chart.GetSampleValue(kHLSampleID, 0).IsEmpty())

@@ -11,6 +11,7 @@
 #include "HLColor/MeasCo/HLColorChart.h"
 #include "HLColor/MeasCo/HLCxFReader.h"
 #include "HLIO/HLGlobalData.h"
+#include "HLMath/HLAllocationCount.h"
 #include "HLTools/HLModuleMgr.h"
 #include "HLTestSupport.h"
 #include "../MeasCo/HLCxFTestSupport.h"
@@ -393,4 +394,136 @@ TEST(HLICCEmbeddedData, CompareProfileFilesReadTwice)
     a2b1->GetData(&length, kHLICCHostOrder == a2b1->GetByteOrder() ? kHLICCFileOrder : kHLICCHostOrder);
     EXPECT_TRUE(ComparedInAllModes(first.Get(), second.Get(), true, true, true));
     std::remove(path.c_str());
+}
+
+namespace {
+
+// The peak resident size of the process since the last reset, in bytes; -1 where the system
+// cannot reset or report it.
+int64_t ResetPeakResident()
+{
+    std::FILE* file = std::fopen("/proc/self/clear_refs", "w");
+    if (!file)
+        return -1;
+    const bool reset = std::fputs("5", file) >= 0;
+    return std::fclose(file) == 0 && reset ? 0 : -1;
+}
+
+int64_t PeakResident()
+{
+    std::FILE* file = std::fopen("/proc/self/status", "r");
+    if (!file)
+        return -1;
+    char line[256];
+    int64_t kilobytes = -1;
+    while (std::fgets(line, sizeof line, file))
+        if (std::sscanf(line, "VmHWM: %lld kB", reinterpret_cast<long long*>(&kilobytes)) == 1)
+            break;
+    std::fclose(file);
+    return kilobytes < 0 ? -1 : kilobytes * 1024;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kResidentSizeMeasurable = false;  // the sanitizer keeps freed blocks resident
+#else
+constexpr bool kResidentSizeMeasurable = true;
+#endif
+
+}  // namespace
+
+TEST(HLICCEmbeddedData, TargetDeviceValuesInObjectsOfTheirOwn)
+{
+    // The structure of the press characterisation profiles that embed their CxF3 document:
+    // measurements c1 ... cn, then the CMYK values of the Target condition as objects of their own.
+    const int n = 40;
+    const std::string path = testing::TempDir() + "hlcxfseparate.icc";
+    CxFProfile(HLCxFTest::SeparateTargetChart(n), true)->WriteToFile(HLFileSpec(path.c_str()), 0, true, true);
+    HLObjectPtr<HLICCProfile> profile(new HLICCProfile(), true);
+    profile->ReadFromFile(HLFileSpec(path.c_str()), 2);
+    const HLMatrix device = HLGetProfileMeasurementData(profile.Get(), 4, nullptr);
+    const HLMatrix lab = HLGetProfileMeasurementData(profile.Get(), 6, nullptr);
+    ASSERT_EQ(device.GetColorType(), kCMYK);
+    ASSERT_EQ(device.GetHeight(), 4);
+    ASSERT_EQ(device.GetWidth(), n);
+    ASSERT_EQ(lab.GetColorType(), kLab);
+    ASSERT_EQ(lab.GetWidth(), n);
+    for (int i = 0; i < n; ++i) {
+        EXPECT_EQ(device.Get(0, i), HLCxFTest::SeparateTargetCyan(i)) << i;
+        EXPECT_EQ(device.Get(3, i), HLCxFTest::SeparateTargetBlack(i)) << i;
+        EXPECT_EQ(lab.Get(0, i), HLCxFTest::SeparateTargetL(i)) << i;
+        EXPECT_EQ(lab.Get(1, i), 0.25 * i) << i;
+    }
+
+    // The chart read from the profile pairs them: patch 1 is the paper.
+    HLColorChart chart;
+    chart.ReadFile(HLFileSpec(path.c_str()));
+    const HLMatrix chartDevice = chart.GetData(kCMYK);
+    const HLMatrix chartLab = chart.GetData(kLab);
+    ASSERT_EQ(chartDevice.GetWidth(), n);
+    ASSERT_EQ(chartLab.GetWidth(), n);
+    for (int32_t k = 0; k < 4; ++k)
+        EXPECT_EQ(chartDevice.Get(k, 0), 0) << k;
+    EXPECT_EQ(chartLab.Get(0, 0), 95);
+    EXPECT_EQ(chartLab.Get(2, 0), -2);
+    EXPECT_EQ(chartDevice.Get(0, 5), HLCxFTest::SeparateTargetCyan(5));
+    EXPECT_EQ(chartLab.Get(0, 5), HLCxFTest::SeparateTargetL(5));
+
+    // Measurements only: no device data at all, and the Lab values are no device data.
+    HLObjectPtr<HLICCProfile> labOnly = CxFProfile(HLCxFTest::SeparateTargetChart(n, false), true);
+    EXPECT_EQ(HLGetProfileMeasurementData(labOnly.Get(), 4, nullptr).GetWidth(), 0);
+    HLMatrix measured = HLGetProfileMeasurementData(labOnly.Get(), 6, nullptr);
+    EXPECT_EQ(measured.GetColorType(), kLab);
+    EXPECT_EQ(measured.GetWidth(), n);
+}
+
+TEST(HLICCEmbeddedData, DamagedEmbeddedDocumentsReachTheCaller)
+{
+    const std::string document = HLCxFTest::TwoConditionChart();
+    // A compressed document cut short, and a text that is no CxF3 document.
+    HLObjectPtr<HLICCProfile> cut = CxFProfile(document, true);
+    {
+        HLICCTag* tag = cut->FindTag(HLICCSig("CxF "), false);
+        uint32_t length = 0;
+        const uint8_t* data = tag->GetData(&length, kHLICCHostOrder);
+        std::vector<uint8_t> half(data, data + length / 2);
+        tag->SetData(half.data(), static_cast<uint32_t>(half.size()), kHLICCHostOrder);
+    }
+    HLObjectPtr<HLICCProfile> other = CxFProfile("<?xml version=\"1.0\"?><cxf/>", false);
+    HLObjectPtr<HLICCProfile> broken = CxFProfile(document.substr(0, document.size() / 2), false);
+    for (HLICCProfile* profile : {cut.Get(), other.Get(), broken.Get()}) {
+        for (int32_t flags : {4, 6}) {
+            const HLError e = Raised([&] { HLGetProfileMeasurementData(profile, flags, nullptr); });
+            EXPECT_NE(e.GetCode(), NoErr) << flags;
+        }
+    }
+    EXPECT_EQ(Raised([&] { HLGetProfileMeasurementData(other.Get(), 4, nullptr); }).GetCode(), FormatErr);
+    // A document with no objects is no damage: nothing to take.
+    const std::string empty = HLCxFTest::Document("", HLCxFTest::TargetSpec());
+    EXPECT_EQ(HLGetProfileMeasurementData(CxFProfile(empty, true).Get(), 6, nullptr).GetWidth(), 0);
+}
+
+TEST(HLICCEmbeddedData, EmbeddedDocumentInflatingPastItsBoundStops)
+{
+    // Some 200 MiB of blanks inside the document, deflated near the format's highest ratio: a
+    // profile of a few hundred kilobytes. The bound of the decoded text (64 MiB) stops it.
+    const int64_t bound = int64_t(64) << 20;
+    HLObjectPtr<HLICCProfile> bomb;
+    {
+        std::string huge = HLCxFTest::TwoConditionChart();
+        huge.insert(huge.find("</cc:CxF>"), std::string(size_t(200) << 20, ' '));
+        bomb = CxFProfile(huge, true);
+    }
+    const bool measurable = kResidentSizeMeasurable && ResetPeakResident() == 0;
+    const int64_t before = measurable ? PeakResident() : -1;
+    gLargestAllocation = 0;
+    HLError e;
+    HLAllocationsDuring([&] { e = Raised([&] { HLGetProfileMeasurementData(bomb.Get(), 6, nullptr); }); });
+    EXPECT_EQ(e.GetCode(), FormatErr);
+    EXPECT_STREQ(e.GetDetail(), "FlateDecode: output limit exceeded");
+    EXPECT_LT(static_cast<int64_t>(gLargestAllocation.load()), 3 * bound);
+    if (measurable && before > 0) {
+        const int64_t after = PeakResident();
+        EXPECT_LT(after - before, 3 * bound) << before << " " << after;
+    }
+    EXPECT_EQ(Raised([&] { HLGetEmbeddedCxFText(bomb.Get()); }).GetCode(), FormatErr);
 }

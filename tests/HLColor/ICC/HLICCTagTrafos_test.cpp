@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "HLColor/HLBlackPointTrafos.h"
@@ -189,11 +191,11 @@ TEST(HLICCTagTrafos, LabToLabTableIsReadWithoutTheLabFactors)
 
 TEST(HLICCTagTrafos, Version4LabTablesGetTheNeutralTheyExpect)
 {
-    // A Lab-to-Lab 'mBA ' whose 3-point CLUT maps its neutral input onto the Lab white: once at
-    // 0.5 (the engine's neutral, an identity) and once at 128/255 (the version-4 one).
+    // A Lab-to-Lab 'mBA ' answers in the version-4 encoding, whose neutral a*/b* is 128/255. Its
+    // 3-point CLUT gives that neutral once from the input 0.5 (the engine's neutral: no input
+    // adaptation) and once from the input 128/255 (an identity: the version-4 input adaptation).
     for (bool v4Neutral : {false, true}) {
-        const double d = 128 / 255.0 - 0.5;
-        const double mid = v4Neutral ? (0.5 - 2 * d) / (1 - 2 * d) : 0.5;
+        const double mid = v4Neutral ? 0.5 : 128 / 255.0;
         HLCLUT clut;
         clut.SetInputChannels(3);
         for (int32_t k = 0; k < 3; ++k)
@@ -359,4 +361,84 @@ TEST(HLICCTagTrafos, ChainsReadTheirTagsInPlaceAcrossAWrite)
         EXPECT_EQ(after.At(c), before.At(c));
         EXPECT_EQ(alone.At(c), before.At(c));
     }
+}
+
+TEST(HLICCTagTrafos, Version4LabIdentityOfLittleCMSKeepsLab)
+{
+    // LittleCMS writes its version-4 Lab identity as an abstract profile with an 'mAB ' A2B0 of
+    // identity curves; every road through it leaves Lab as it is, as LittleCMS's own does.
+    const std::string path = testing::TempDir() + "hlicctagtrafos_lab4.icc";
+    cmsHPROFILE lab4 = cmsCreateLab4Profile(nullptr);
+    ASSERT_NE(lab4, nullptr);
+    ASSERT_TRUE(cmsSaveProfileToFile(lab4, path.c_str()));
+    cmsCloseProfile(lab4);
+    HLLcmsProfile lcms(path);
+    ASSERT_TRUE(lcms);
+    cmsHPROFILE chain[] = {lcms.Get()};
+    cmsHTRANSFORM transform = cmsCreateMultiprofileTransform(chain, 1, TYPE_Lab_DBL, TYPE_Lab_DBL, INTENT_PERCEPTUAL,
+                                                             cmsFLAGS_NOOPTIMIZE);
+    ASSERT_NE(transform, nullptr);
+
+    HLObjectPtr<HLICCProfile> profile(new HLICCProfile(), true);
+    profile->ReadFromFile(HLFileSpec(path.c_str()), 2);
+    ASSERT_EQ(profile->GetDeviceClass(), HLICCSig("abst"));
+    ASSERT_GE(profile->GetHeader()->version, 0x04000000u);
+    const double labs[][3] = {{50, 0, 0}, {50, 100, -100}, {100, 0, 0}, {20, -60, 40}};
+    for (int32_t grid : {-3, 0, 17, 33}) {
+        SCOPED_TRACE(grid);
+        HLObjectPtr<HLTrafo> trafo(profile->CreateDeviceToPCSTrafo(0, grid, nullptr), true);
+        // The exact road within 0.01; a sampled one puts this chain of per-channel steps into the
+        // link's 4096-entry curve tables, which hold a code to one of their steps.
+        const double tolerance[3] = {grid == -3 ? 0.01 : 100.0 / 4095, grid == -3 ? 0.01 : 256.0 / 4095,
+                                     grid == -3 ? 0.01 : 256.0 / 4095};
+        for (const auto& lab : labs) {
+            cmsCIELab in = {lab[0], lab[1], lab[2]}, want;
+            cmsDoTransform(transform, &in, &want, 1);
+            const HLVector got = trafo->DoTrafo(HLVector(3, HLColorTypes::kLab, lab[0], lab[1], lab[2]));
+            for (int32_t k = 0; k < 3; ++k)
+                EXPECT_NEAR(got.At(k), lab[k], tolerance[k]) << lab[0] << " " << lab[1] << " " << lab[2] << " channel " << k;
+            EXPECT_NEAR(got.At(0), want.L, tolerance[0]);
+            EXPECT_NEAR(got.At(1), want.a, tolerance[1]);
+            EXPECT_NEAR(got.At(2), want.b, tolerance[2]);
+        }
+    }
+    cmsDeleteTransform(transform);
+}
+
+TEST(HLICCTagTrafos, Version4PrinterProfilesReadBackAgreeWithLittleCMS)
+{
+    // The printer profiles the engine writes as version 4, read back: their A2B1 at the grid
+    // nodes is LittleCMS's within one 16-bit step.
+    HLObjectPtr<HLICCProfile> written = TagTrafoPrinterProfile(HLICCProfileBasic::kVersion4);
+    const HLBytes bytes = HLWriteProfileBytes(*written, kHLICCWriteVersion4);
+    HLLcmsProfile lcms(bytes);
+    ASSERT_TRUE(lcms);
+    const std::string path = testing::TempDir() + "hlicctagtrafos_printer4.icc";
+    {
+        std::FILE* file = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fwrite(bytes.data(), 1, bytes.size(), file);
+        std::fclose(file);
+    }
+    HLObjectPtr<HLICCProfile> profile(new HLICCProfile(), true);
+    profile->ReadFromFile(HLFileSpec(path.c_str()), 2);
+    ASSERT_GE(profile->GetHeader()->version, 0x04000000u);
+    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+    cmsHTRANSFORM transform = cmsCreateTransform(lcms.Get(), TYPE_CMYK_DBL, lab, TYPE_Lab_DBL,
+                                                 INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE);
+    ASSERT_NE(transform, nullptr);
+    HLObjectPtr<HLTrafo> chain(profile->CreateLutTrafo(HLICCSig("A2B1")), true);
+    for (int32_t i = 0; i < 625; ++i) {
+        double cmyk[4];
+        for (int32_t k = 0, rest = i; k < 4; ++k, rest /= 5)
+            cmyk[3 - k] = 25.0 * (rest % 5);
+        cmsCIELab want;
+        cmsDoTransform(transform, cmyk, &want, 1);
+        const HLVector got = chain->DoTrafo(HLVector(4, HLColorTypes::kCMYK, cmyk[0], cmyk[1], cmyk[2], cmyk[3]));
+        EXPECT_NEAR(got.At(0), want.L, 100.0 / 65535) << i;
+        EXPECT_NEAR(got.At(1), want.a, 255.0 / 65535) << i;
+        EXPECT_NEAR(got.At(2), want.b, 255.0 / 65535) << i;
+    }
+    cmsDeleteTransform(transform);
+    cmsCloseProfile(lab);
 }

@@ -145,6 +145,47 @@ TEST(HLCxFSelection, EveryValueTakenIsASampleOfItsOwn)
     EXPECT_EQ(partial.GetData().GetAt(0).GetWidth(), 3);
 }
 
+TEST(HLCxFSelection, TargetDeviceValuesInObjectsOfTheirOwnPairInOrder)
+{
+    const int n = 7;
+    HLCxFReader reader;
+    reader.LoadFromText(ToHL(SeparateTargetChart(n)), true);
+    reader.SelectColorSpecTypeAt(0);
+    HLMatrix lab = MatrixOfType(reader, kLab);
+    HLMatrix cmyk = MatrixOfType(reader, kCMYK);
+    ASSERT_EQ(lab.GetWidth(), n);
+    ASSERT_EQ(cmyk.GetWidth(), n);
+    for (int i = 0; i < n; ++i) {
+        EXPECT_EQ(lab.Get(0, i), SeparateTargetL(i)) << i;
+        EXPECT_EQ(cmyk.Get(0, i), SeparateTargetCyan(i)) << i;
+        EXPECT_EQ(cmyk.Get(3, i), SeparateTargetBlack(i)) << i;
+    }
+    // The sample keys stay those of the measurement; the device value's own ride along.
+    EXPECT_EQ(Key(reader, "SAMPLE_ID/%d", 0), "c1");
+    EXPECT_EQ(Key(reader, "SAMPLE_ID/%d", n - 1), HLString().Format("c%d", n));
+    EXPECT_EQ(Key(reader, ".CxF/Objects/%d/Attributes/ObjectType", 0), "Standard");
+    EXPECT_EQ(Key(reader, ".CxF/Objects/%d/cc:ColorCMYK/Attributes/ColorSpecification", 2), "Target");
+
+    // One target object too few or too many: no pairing can be trusted, no device matrix.
+    for (int extra : {-1, 1}) {
+        SCOPED_TRACE(extra);
+        std::string text = SeparateTargetChart(n);
+        const std::string lastTarget = Object(HLString().Format("ObjectType=\"Target\" Name=\"%d\" Id=\"c%d\"", n, 2 * n).GetCString(),
+                                              "", CMYK("Target", SeparateTargetCyan(n - 1), 0, 0, SeparateTargetBlack(n - 1)));
+        const size_t at = text.find(lastTarget);
+        ASSERT_NE(at, std::string::npos);
+        if (extra < 0)
+            text.erase(at, lastTarget.size());
+        else
+            text.insert(at, lastTarget);
+        HLCxFReader unequal;
+        unequal.LoadFromText(ToHL(text), true);
+        unequal.SelectColorSpecTypeAt(0);
+        EXPECT_EQ(MatrixOfType(unequal, kLab).GetWidth(), n);
+        EXPECT_EQ(MatrixOfType(unequal, kCMYK).GetWidth(), 0);
+    }
+}
+
 TEST(HLCxFSelection, SpotInkTintsAndChannels)
 {
     std::string objects = Object("Id=\"Paper\"", Spectrum("CS1", 0.8)) +

@@ -103,4 +103,27 @@ inline std::string TwoConditionChart()
     return Document(objects, Spec("CS1", "D50", "M1_Daylight") + Spec("CS2", "D50", "M2_UVExcluded") + TargetSpec());
 }
 
+// The device value of patch i of the separate-target charts: patch 0 is the paper.
+inline double SeparateTargetCyan(int i) { return (i * 7) % 101; }
+inline double SeparateTargetBlack(int i) { return i % 2 == 0 ? 0 : 10; }
+// Its measurement: L* falls with the cyan, so every patch has its own.
+inline double SeparateTargetL(int i) { return 95 - 0.5 * SeparateTargetCyan(i) - SeparateTargetBlack(i); }
+
+// Measurements in objects c1 ... cn, the device values of the Target condition in the objects
+// c(n+1) ... c(2n) of their own, in the same order; without targets, measurements only.
+inline std::string SeparateTargetChart(int n, bool targets = true)
+{
+    std::string objects;
+    char attributes[120];
+    for (int i = 0; i < n; ++i) {
+        std::snprintf(attributes, sizeof attributes, "ObjectType=\"Standard\" Name=\"%d\" Id=\"c%d\"", i + 1, i + 1);
+        objects += Object(attributes, Lab("CS1", SeparateTargetL(i), 0.25 * i, -2));
+    }
+    for (int i = 0; targets && i < n; ++i) {
+        std::snprintf(attributes, sizeof attributes, "ObjectType=\"Target\" Name=\"%d\" Id=\"c%d\"", i + 1, n + i + 1);
+        objects += Object(attributes, "", CMYK("Target", SeparateTargetCyan(i), 0, 0, SeparateTargetBlack(i)));
+    }
+    return Document(objects, Spec("CS1", "D50", "M1_Daylight") + TargetSpec());
+}
+
 }  // namespace HLCxFTest

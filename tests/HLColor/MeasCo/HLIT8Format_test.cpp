@@ -421,6 +421,42 @@ TEST(HLIT8Format, LittleCMSReadsWhatWeWrite)
     cmsIT8Free(it8);
 }
 
+TEST(HLIT8Format, NamesOfSomeSamplesStayOnTheirPatches)
+{
+    HLMatrix lab(3, 5, kLab), cmyk(4, 5, kCMYK);
+    for (int32_t i = 0; i < 5; ++i) {
+        lab.SetCol(i, HLVector(3, kLab, 10.0 * i, 1.0, -1.0));
+        cmyk.SetCol(i, HLVector(4, kCMYK, 20.0 * i, 0.0, 0.0, 0.0));
+    }
+    HLColorChart chart(cmyk, lab, nullptr);
+    chart.SetSampleValue(kHLSampleName, 1, "Paper white");
+    chart.SetSampleValue(kHLSampleName, 3, "Cyan");
+    const HLString text = chart.WriteText();
+    cmsHANDLE it8 = cmsIT8LoadFromMem(nullptr, text.GetCString(), static_cast<cmsUInt32Number>(text.GetLength()));
+    ASSERT_NE(it8, nullptr) << text.GetCString();
+    const int field = cmsIT8FindDataFormat(it8, "SAMPLE_NAME");
+    ASSERT_GE(field, 0) << text.GetCString();
+    // The others are written as empty quoted texts; LittleCMS hands those back as the string it
+    // read before, so only the named rows are its to judge.
+    EXPECT_STREQ(cmsIT8GetDataRowCol(it8, 1, field), "Paper white");
+    EXPECT_STREQ(cmsIT8GetDataRowCol(it8, 3, field), "Cyan");
+    for (int32_t i = 0; i < 5; ++i)
+        EXPECT_NEAR(cmsIT8GetDataRowColDbl(it8, i, cmsIT8FindDataFormat(it8, "LAB_L")), 10.0 * i, 1e-6);
+    EXPECT_GE(text.Find("\n\"\"\t", 0), 0) << text.GetCString();
+    cmsIT8Free(it8);
+    // Read back by the engine the names keep their patches as well.
+    HLColorChart back(text);
+    EXPECT_EQ(back.GetSampleValue(kHLSampleName, 1), "Paper white");
+    EXPECT_EQ(back.GetSampleValue(kHLSampleName, 3), "Cyan");
+    for (int32_t i : {0, 2, 4})
+        EXPECT_TRUE(back.GetSampleValue(kHLSampleName, i).IsEmpty()) << i;
+    EXPECT_EQ(back.GetData(kLab).Get(0, 3), 30);
+
+    // Without any name the field is left out, as before.
+    HLColorChart unnamed(cmyk, lab, nullptr);
+    EXPECT_LT(unnamed.WriteText().Find("SAMPLE_NAME", 0), 0);
+}
+
 TEST(HLIT8Format, DamagedTextGivesErrorsNotCrashes)
 {
     HLString base = Head("SAMPLE_ID SAMPLE_NAME CMYK_C CMYK_M CMYK_Y CMYK_K CMYK_O nm400 nm410 LAB_L LAB_A LAB_B") +

@@ -153,6 +153,12 @@ TEST(MeasCoRescaleTest, SupersetGivesTheReferencePatchesInReferenceOrder)
     chart.SetFileSpec(HLFileSpec("/data/press.txt"));
     for (int32_t i = 0; i < n + 3; ++i)
         chart.SetSampleValue(kHLSampleID, i, HLString().Format("p%d", static_cast<int>(i)));
+    // Names and locations on some patches, the extra ones among them.
+    for (int32_t i : {0, 1, 2, 700, n - 1, n + 1}) {
+        chart.SetSampleValue(kHLSampleName, i, HLString().Format("name%d", static_cast<int>(i)));
+        chart.SetKeyword(HLString().Format("SAMPLE_LOC/%d", static_cast<int>(i)),
+                         HLString().Format("loc%d", static_cast<int>(i)));
+    }
     chart.SetKeyword("ORIGINATOR", "press room");
     chart.SetKeyword("HLORIENTATION", "-9");
 
@@ -171,6 +177,25 @@ TEST(MeasCoRescaleTest, SupersetGivesTheReferencePatchesInReferenceOrder)
     EXPECT_EQ(result.GetSampleValue(kHLSampleID, 0), "1");
     EXPECT_EQ(result.GetSampleValue(kHLSampleID, n - 1), HLString().SetLong(n));
     EXPECT_TRUE(result.GetSampleValue(kHLSampleID, n).IsEmpty());
+    // Every per-sample field moved with its patch: input patch i is reference patch n - 1 - i.
+    for (int32_t j = 0; j < n; ++j) {
+        const int32_t from = n - 1 - j;
+        const bool named = from == 0 || from == 1 || from == 2 || from == 700 || from == n - 1;
+        EXPECT_EQ(result.GetSampleValue(kHLSampleName, j),
+                  named ? HLString().Format("name%d", static_cast<int>(from)) : HLString())
+            << j;
+        EXPECT_EQ(result.GetKeyword(HLString().Format("SAMPLE_LOC/%d", static_cast<int>(j))),
+                  named ? HLString().Format("loc%d", static_cast<int>(from)) : HLString())
+            << j;
+    }
+    EXPECT_TRUE(result.GetSampleValue(kHLSampleName, n + 1).IsEmpty());
+    // Written out, every name stays on its patch's device values.
+    const HLColorChart back(result.WriteText());
+    const HLMatrix backDCS = back.GetData(HLColorTypes::kDeviceClass);
+    for (int32_t j : {0, n - 701, n - 3, n - 2, n - 1}) {
+        EXPECT_EQ(back.GetSampleValue(kHLSampleName, j), HLString().Format("name%d", static_cast<int>(n - 1 - j)));
+        EXPECT_LT(backDCS.GetCol(j).Distance(ref.GetCol(j)), 1e-3);
+    }
     const HLString layout = HLString().SetLong(HLDefaultChartLayout(n));
     EXPECT_EQ(result.GetKeyword("LGOROWLENGTH"), layout);
     EXPECT_EQ(result.GetKeyword("HLORIENTATION"), layout);
@@ -191,6 +216,7 @@ TEST(MeasCoRescaleTest, OtherLayoutIsModelledAndKeepsSpectra)
     const HLMatrix dcs = MakeCMYKGrid(3);
     HLColorChart chart(dcs, MakePrinterSpectra(dcs), nullptr);
     chart.SetFileSpec(HLFileSpec("grid.txt"));
+    chart.SetSampleValue(kHLSampleName, 0, "grid node");
     MeasCoRescale tool;
     tool.SetOption("RescaleData", kRescaleWedge);
     MeasCoData data;
@@ -205,6 +231,9 @@ TEST(MeasCoRescaleTest, OtherLayoutIsModelledAndKeepsSpectra)
     ASSERT_EQ(out.GetWidth(), 6);
     EXPECT_LT(RescaleLargestDifference(out, MakePrinterSpectra(wedge)), 5);
     EXPECT_EQ(result.GetKeyword("LGOROWLENGTH"), "3");
+    // Modelled patches come from no measured patch: no name of the input lands on them.
+    for (int32_t j = 0; j < 6; ++j)
+        EXPECT_TRUE(result.GetSampleValue(kHLSampleName, j).IsEmpty()) << j;
     EXPECT_EQ(result.GetFileSpec().GetPath(), "grid-Rescaled.txt");
     EXPECT_DOUBLE_EQ(progress.fractions.back(), 1);
 }
