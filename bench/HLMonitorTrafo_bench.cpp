@@ -1,6 +1,7 @@
 // The primaries fit of a display model (HLMonitorTrafo::FitPrimaries) on a 16-patch monitor chart
-// and on a damaged copy of it whose fit finds no good primaries: the damaged one must not cost
-// much more than the chart. Run from the source folder (the charts are read from tests/data).
+// and on a damaged copy of it whose fit finds no good primaries, both with a black of XYZ 0: the
+// damaged one must not cost much more than the chart. Run from the source folder (the charts are
+// read from tests/data).
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -21,7 +22,7 @@ void FitPrimariesOf(benchmark::State& state, const char* path)
         HLObjectPtr<HLMonitorTrafo> model(new HLMonitorTrafo(), true);
         model->SetPrimariesFromPatches(device, measured);
         model->FitToneCurves(device, measured);
-        model->FitPrimaries(device, measured, false);
+        model->FitPrimaries(device, measured, true);
         benchmark::DoNotOptimize(model.GetPtr());
     }
 }
