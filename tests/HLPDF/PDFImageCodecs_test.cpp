@@ -72,13 +72,13 @@ Bytes Encode(const std::string& filter, const std::string& image, const Bytes& s
     return Bytes(data, data + size);
 }
 
-Bytes Decode(const std::string& filter, const Bytes& stored)
+Bytes Decode(const std::string& filter, const Bytes& stored, const std::string& params = "null")
 {
     Doc d;
     HLStream* input = new HLBuffer(stored.data(), static_cast<uint32_t>(stored.size()));
     HLStream* chain = nullptr;
     try {
-        chain = PDFBuildDecodeChain(input, d.Parse(filter), PDFObj(), false, true);
+        chain = PDFBuildDecodeChain(input, d.Parse(filter), d.Parse(params), false, true);
     } catch (...) {
         input->Release();
         throw;
@@ -546,6 +546,17 @@ TEST(PDFImageCodecs, JPEG2000DecodingHoldsNoMoreThanTheDecodeBound)
     }
     EXPECT_GT(decoded, 2);
     EXPECT_GT(limited, 2);
+}
+
+TEST(PDFImageCodecs, PredictorRowsOfAShortStreamHoldOnlyItsData)
+{
+    // Twelve bytes of Flate data under PNG rows of 268435455 columns: one short row, 1 2 3.
+    const Bytes deflated{0x78, 0xda, 0x63, 0x62, 0x64, 0x62, 0x06, 0x00, 0x00, 0x16, 0x00, 0x09};
+    Bytes out;
+    const int64_t peak = HLHeapPeakDuring(
+        [&] { out = Decode("/FlateDecode", deflated, "<< /Predictor 12 /Columns 268435455 >>"); });
+    EXPECT_EQ(out, (Bytes{1, 2, 3}));
+    EXPECT_LE(peak, HLHeapBoundFor(int64_t(deflated.size())));
 }
 
 TEST(PDFImageCodecs, JPEG2000FramesBeyondTheDecodeLimitAreRefused)
