@@ -18,7 +18,12 @@
 #endif
 
 #if defined(HL_HEAP_PEAK_SANITIZER)
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtime's allocator interface (the compiler's own header is not always installed).
+extern "C" {
+int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(const volatile void*, size_t),
+                                              void (*freeHook)(const volatile void*));
+size_t __sanitizer_get_allocated_size(const volatile void* p);
+}
 #else
 #include <cerrno>
 #include <malloc.h>
@@ -60,7 +65,7 @@ inline void OnMalloc(const volatile void*, size_t size)
 inline void OnFree(const volatile void* p)
 {
     if (p && gFollowing.load(std::memory_order_relaxed))
-        Remove(static_cast<int64_t>(__sanitizer_get_allocated_size(const_cast<const void*>(p))));
+        Remove(static_cast<int64_t>(__sanitizer_get_allocated_size(p)));
 }
 
 inline void Install()
