@@ -1,5 +1,7 @@
 #include "HLColor/HLOptimizeColorants.h"
 
+#include <algorithm>
+
 #include "HLColor/HLCIETrafo.h"
 #include "HLColor/HLColorDifference.h"
 #include "HLColor/HLColors.h"
@@ -16,6 +18,10 @@ HLVector OptimizeColorantsDevice(double r, double g, double b)
 
 }  // namespace
 
+HLOptimizeColorants::HLOptimizeColorants() = default;
+
+HLOptimizeColorants::~HLOptimizeColorants() = default;
+
 void HLOptimizeColorants::Optimize(HLRGBXYZBaseTrafo* trafo, const HLMatrix& device, const HLMatrix& measured,
                                    bool zeroBlack)
 {
@@ -23,6 +29,8 @@ void HLOptimizeColorants::Optimize(HLRGBXYZBaseTrafo* trafo, const HLMatrix& dev
     Prepare(trafo, device, measured, zeroBlack);
     if (!model_)
         HLRaise(UndefProc, nullptr, kSource, 649);
+    const int64_t iterations = kBaseIterations + int64_t(kIterationsPerPatch) * std::max(device.GetWidth(), 0);
+    minimizer.SetMaxIterations(static_cast<int32_t>(std::min<int64_t>(iterations, kMaxIterations)));
     HLVector params;
     GetParams(params);
     minimizer.Minimize(this, params);
@@ -76,9 +84,14 @@ double HLOptimizeColorants::Calc(HLVector& residuals, HLVector& params)
 {
     if (!model_)
         HLRaise(UndefProc, nullptr, kSource, 649);
+    ++evaluations_;
     SetParams(params);
-    HLCIETrafo cie(0, 0);
-    cie.SetWhitePoint(white_, true);
+    if (!cie_.IsValid() || cieWhite_ != white_) {
+        cie_.Set(new HLCIETrafo(0, 0), true);
+        cie_->SetWhitePoint(white_, true);
+        cieWhite_ = white_;
+    }
+    HLCIETrafo& cie = *cie_;
     const HLColorDifference difference(kDeltaE76);
     const int32_t n = device_.GetWidth();
     HLVector differences(n, 0);

@@ -103,15 +103,14 @@ bool PredictorDecode::NextRow()
 {
     const bool png = predictor_ >= 10;
     const uint32_t want = rowBytes_ + (png ? 1u : 0u);
-    // The row buffers are made when the first row is read, so parameters alone allocate nothing.
-    if (row_.size() != want)
-        row_.assign(want, 0);
-    if (png && above_.size() != rowBytes_)
-        above_.assign(rowBytes_, 0);
+    // The row grows with the data actually read, so that a wide row of short data costs no
+    // more than twice that data; a full row keeps its room for the next.
     uint32_t got = 0;
     while (got < want) {
+        if (got == row_.size())
+            row_.resize(std::min<size_t>(want, std::max<size_t>(kFirstRowRoom, 2 * row_.size())));
         uint32_t n = 0;
-        stream_->Read(row_.data() + got, want - got, &n);
+        stream_->Read(row_.data() + got, static_cast<uint32_t>(row_.size()) - got, &n);
         if (n == 0)
             break;
         got += n;
@@ -127,6 +126,9 @@ bool PredictorDecode::NextRow()
     if (predictor_ == 2)
         UndoTiff(data, n);
     else if (png) {
+        // The row above the first is zeros, made as far as the first row reaches.
+        if (above_.size() < n)
+            above_.resize(n, 0);
         UndoPng(row_[0], data, above_.data(), n);
         std::memcpy(above_.data(), data, n);
     }

@@ -15,6 +15,8 @@ public:
     // Limits of the parameters, far beyond real images; a row holds at most 256 MiB.
     static constexpr int32_t kMaxColors = 256;
     static constexpr int64_t kMaxRowBytes = int64_t(1) << 28;
+    // The room a row starts with before it grows with its data.
+    static constexpr size_t kFirstRowRoom = 4096;
 
     HL_DECLARE_CLASS(PredictorDecode, HLFilter)
 

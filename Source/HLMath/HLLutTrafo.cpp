@@ -400,20 +400,22 @@ __attribute__((noinline)) HLLutTrafoRoad HLLutTrafoEvaluateFixed(const int32_t* 
         HLLutTrafoSimplexCorners<N>(f, up, corners);
         return HLLutTrafoSumCell(nodes, cell, corners, out, step);
     }
-    if (mode == HLHyperSquareWeights::kSimplexBlack) {
-        // Four inputs: the simplex over the first three in each plane of the fourth, its weights
-        // times 1 - k and k as the weight array forms them.
-        HLLutTrafoFixedCorners<4> plane;
-        HLLutTrafoSimplexCorners<3>(f, up, plane);
-        HLLutTrafoFixedCorners<8> corners;
-        const double k = f[3];
-        for (int32_t c = 0; c < 4; ++c) {
-            corners.offsets[c] = plane.offsets[c];
-            corners.weights[c] = (1 - k) * plane.weights[c];
-            corners.offsets[c + 4] = plane.offsets[c] + up[3];
-            corners.weights[c + 4] = k * plane.weights[c];
+    if constexpr (N == 4) {
+        if (mode == HLHyperSquareWeights::kSimplexBlack) {
+            // Four inputs: the simplex over the first three in each plane of the fourth, its
+            // weights times 1 - k and k as the weight array forms them.
+            HLLutTrafoFixedCorners<4> plane;
+            HLLutTrafoSimplexCorners<3>(f, up, plane);
+            HLLutTrafoFixedCorners<8> corners;
+            const double k = f[3];
+            for (int32_t c = 0; c < 4; ++c) {
+                corners.offsets[c] = plane.offsets[c];
+                corners.weights[c] = (1 - k) * plane.weights[c];
+                corners.offsets[c + 4] = plane.offsets[c] + up[3];
+                corners.weights[c + 4] = k * plane.weights[c];
+            }
+            return HLLutTrafoSumCell(nodes, cell, corners, out, step);
         }
-        return HLLutTrafoSumCell(nodes, cell, corners, out, step);
     }
     if (mode == HLHyperSquareWeights::kDiagonal) {
         HLLutTrafoFixedCorners<1 + (1 << (N - 1))> corners;

@@ -350,16 +350,20 @@ void HLMatrix::SetRow(int32_t row, const HLVector& vector)
 {
     if (row < 0 || row >= height_ || vector.GetDim() != width_)
         RaiseIndexError(379);
+    // An empty matrix has no block to write into.
+    if (width_ <= 0)
+        return;
     Detach();
-    if (width_ > 0)
-        std::memcpy(data_ + static_cast<int64_t>(row) * width_, vector.GetData(),
-                    static_cast<size_t>(width_) * sizeof(double));
+    std::memcpy(data_ + static_cast<int64_t>(row) * width_, vector.GetData(), static_cast<size_t>(width_) * sizeof(double));
 }
 
 void HLMatrix::SetCol(int32_t column, const HLVector& vector)
 {
     if (column < 0 || column >= width_ || vector.GetDim() != height_)
         RaiseIndexError(391);
+    // A matrix of no rows has no block to write into.
+    if (height_ <= 0)
+        return;
     Detach();
     const double* in = vector.GetData();
     double* out = data_ + column;

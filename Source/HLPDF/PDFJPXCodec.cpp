@@ -162,6 +162,124 @@ bool IsJP2(const std::vector<uint8_t>& data)
     return data.size() >= sizeof kSignature && std::memcmp(data.data(), kSignature, sizeof kSignature) == 0;
 }
 
+// Products and sums that stop at the largest count instead of overflowing: the sizes of the
+// size marker reach 2^32 each.
+constexpr int64_t kHuge = std::numeric_limits<int64_t>::max();
+
+int64_t Times(int64_t a, int64_t b)
+{
+    return a != 0 && b > kHuge / a ? kHuge : a * b;
+}
+
+int64_t Plus(int64_t a, int64_t b)
+{
+    return a > kHuge - b ? kHuge : a + b;
+}
+
+// The frame as the code stream's size marker gives it, read before OpenJPEG allocates for it.
+struct Frame
+{
+    bool found = false;
+    int64_t width = 0;
+    int64_t height = 0;
+    int64_t components = 0;
+    int64_t tiles = 0;
+    // Samples of all components at their subsampling, of the image and of its largest tile.
+    int64_t samples = 0;
+    int64_t tileSamples = 0;
+    // Bytes per output sample: 2 when a component has more than 8 bits.
+    int64_t bytesPerSample = 1;
+};
+
+uint32_t Big(const uint8_t* p, int32_t n)
+{
+    uint32_t v = 0;
+    for (int32_t i = 0; i < n; ++i)
+        v = (v << 8) | p[i];
+    return v;
+}
+
+// Where the code stream starts: at once, or in the contiguous code stream box of a JP2 file;
+// past the end when there is none.
+size_t CodeStreamStart(const std::vector<uint8_t>& data)
+{
+    if (!IsJP2(data))
+        return 0;
+    size_t at = 0;
+    while (data.size() - at >= 8) {
+        uint64_t length = Big(data.data() + at, 4);
+        size_t head = 8;
+        if (length == 1) {
+            if (data.size() - at < 16)
+                break;
+            length = (uint64_t(Big(data.data() + at + 8, 4)) << 32) | Big(data.data() + at + 12, 4);
+            head = 16;
+        } else if (length == 0) {
+            length = data.size() - at;
+        }
+        if (std::memcmp(data.data() + at + 4, "jp2c", 4) == 0)
+            return at + head;
+        if (length < head || length > data.size() - at)
+            break;
+        at += static_cast<size_t>(length);
+    }
+    return data.size();
+}
+
+// Samples of a component over [x0, x1) x [y0, y1) of the reference grid at its subsampling.
+int64_t ComponentSamples(int64_t x0, int64_t x1, int64_t y0, int64_t y1, int64_t dx, int64_t dy)
+{
+    auto up = [](int64_t a, int64_t b) { return (a + b - 1) / b; };
+    return Times(up(x1, dx) - up(x0, dx), up(y1, dy) - up(y0, dy));
+}
+
+Frame ReadFrame(const std::vector<uint8_t>& data)
+{
+    Frame frame;
+    const size_t at = CodeStreamStart(data);
+    // SOC, then SIZ: its length, the capabilities, eight sizes and the component count.
+    if (at > data.size() || data.size() - at < 42 || Big(data.data() + at, 2) != 0xFF4F ||
+        Big(data.data() + at + 2, 2) != 0xFF51)
+        return frame;
+    const uint8_t* siz = data.data() + at + 4;
+    const int64_t length = Big(siz, 2);
+    const int64_t xs = Big(siz + 4, 4), ys = Big(siz + 8, 4), x0 = Big(siz + 12, 4), y0 = Big(siz + 16, 4);
+    const int64_t tw = Big(siz + 20, 4), th = Big(siz + 24, 4), tx0 = Big(siz + 28, 4), ty0 = Big(siz + 32, 4);
+    const int64_t components = Big(siz + 36, 2);
+    if (components < 1 || length != 38 + 3 * components || static_cast<int64_t>(data.size() - at - 4) < length ||
+        xs <= x0 || ys <= y0 || tw < 1 || th < 1 || tx0 > x0 || ty0 > y0 || tx0 + tw <= x0 || ty0 + th <= y0)
+        return frame;
+    frame.found = true;
+    frame.width = xs - x0;
+    frame.height = ys - y0;
+    frame.components = components;
+    frame.tiles = Times((xs - tx0 + tw - 1) / tw, (ys - ty0 + th - 1) / th);
+    // The largest tile is no larger than a full one nor than the image.
+    const int64_t tileWidth = std::min(tw, frame.width), tileHeight = std::min(th, frame.height);
+    for (int64_t c = 0; c < components; ++c) {
+        const uint8_t* comp = siz + 38 + 3 * c;
+        if ((comp[0] & 0x7F) + 1 > 8)
+            frame.bytesPerSample = 2;
+        const int64_t dx = std::max<int64_t>(comp[1], 1), dy = std::max<int64_t>(comp[2], 1);
+        frame.samples = Plus(frame.samples, ComponentSamples(x0, xs, y0, ys, dx, dy));
+        frame.tileSamples = Plus(frame.tileSamples, ComponentSamples(0, tileWidth + dx, 0, tileHeight + dy, dx, dy));
+    }
+    return frame;
+}
+
+// What decoding the frame holds at once: OpenJPEG's 32-bit samples of the whole image and of the
+// tile being decoded, the coding parameters it keeps for every tile and component, and the
+// output samples.
+int64_t DecodingStorage(const Frame& frame)
+{
+    constexpr int64_t kTileParameterBytes = 8192;
+    constexpr int64_t kTileComponentBytes = 2048;
+    const int64_t perTile = kTileParameterBytes + frame.components * kTileComponentBytes;
+    int64_t bytes = Times(frame.tiles, perTile);
+    bytes = Plus(bytes, Times(frame.samples, 4 + frame.bytesPerSample));
+    return Plus(bytes, Times(frame.tileSamples, 4));
+}
+
 }  // namespace PDFJPXCodecLocal
 
 // ---- PDFJPXDecode -----------------------------------------------------------------------------
@@ -198,6 +316,14 @@ void PDFJPXDecode::Decode()
     opj_stream_set_read_function(session.stream, ReadInput);
     opj_stream_set_skip_function(session.stream, SkipInput);
     opj_stream_set_seek_function(session.stream, SeekInput);
+    // The decoder's own storage counts against the limit, checked from the size marker before
+    // OpenJPEG reads the header and allocates for the tiles.
+    const int64_t limit = PDFDecodeLimit(static_cast<int64_t>(input.size()));
+    const Frame frame = ReadFrame(input);
+    if (!frame.found)
+        PDFRaiseError(kPDFErrInvalidContent, "JPXDecode: no image", kSource, 62);
+    if (DecodingStorage(frame) > limit)
+        HLRaise(FormatErr, "JPXDecode: output limit exceeded", kSource, 63);
     if (!opj_read_header(session.stream, session.codec, &session.image) || !session.image)
         session.Raise("JPXDecode: no image", kSource, 65);
 
@@ -213,7 +339,8 @@ void PDFJPXDecode::Decode()
         if (header.comps[c].prec > 8)
             bytesPerSample = 2;
     }
-    const int64_t limit = PDFDecodeLimit(static_cast<int64_t>(input.size()));
+    if (frame.width != width || frame.height != height || frame.components != components)
+        PDFRaiseError(kPDFErrInvalidContent, "JPXDecode: no image", kSource, 75);
     if (width > limit || height > limit / width || components > limit / (width * height) ||
         bytesPerSample > limit / (width * height * components))
         HLRaise(FormatErr, "JPXDecode: output limit exceeded", kSource, 80);

@@ -173,7 +173,8 @@ void UnmapProc(thandle_t, void*, toff_t) {}
 class Handle
 {
 public:
-    Handle(Session& session, const char* name, const char* mode)
+    // A largest block above 0 bounds every single request libtiff makes for the file.
+    Handle(Session& session, const char* name, const char* mode, int64_t largestBlock = 0)
     {
         SilenceGlobalHandlers();
         TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
@@ -181,6 +182,8 @@ public:
             HLRaise(MemFullErr, "no memory for the TIFF options", HLPixMapTiff::kSource, 170);
         TIFFOpenOptionsSetErrorHandlerExtR(options, OnError, &session);
         TIFFOpenOptionsSetWarningHandlerExtR(options, OnWarning, &session);
+        if (largestBlock > 0)
+            TIFFOpenOptionsSetMaxSingleMemAlloc(options, tmsize_t(largestBlock));
         tif_ = TIFFClientOpenExt(name, mode, &session, ReadProc, WriteProc, SeekProc, CloseProc, SizeProc, MapProc,
                                  UnmapProc, options);
         TIFFOpenOptionsFree(options);
@@ -297,7 +300,9 @@ void HLPixMapTiff::Read(const HLFileSpec& spec, HLProgress* progress)
     // Opens the file: a missing or unreadable one raises the file layer's error.
     session.length = file->Length();
     // "c": no strip chopping, so the strips are those the file names.
-    Handle handle(session, spec.GetFileName().GetCString(), "rc");
+    // libtiff's blocks (directory arrays, raw strips, codec tables) take at most half the decode
+    // bound of the file, so that they and the engine's own stay within the bound together.
+    Handle handle(session, spec.GetFileName().GetCString(), "rc", HLDecodeLimit::ForEncodedSize(session.length) / 2);
     Check(session, handle.Get() != nullptr, "not a TIFF file", 260);
     TIFF* tif = handle.Get();
     // Byte counts that libtiff had to estimate are damage, whatever the estimate would read.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "HLColor/HLCIETrafo.h"
@@ -170,4 +171,37 @@ TEST(HLOptimizeColorants, FitsPrimariesToMeasurements)
     zero.GetBlack(blackAfter);
     OptimizeColorantsExpectNear(blackAfter, HLVector(3, kXYZ), 1e-9);
     OptimizeColorantsExpectNear(zero.GetWhite(), zeroWhite, 1e-6);
+}
+
+TEST(HLOptimizeColorants, ErrorsFollowTheWhiteOfEachPreparedModel)
+{
+    // One fit object over models of three whites, in turn and back: each error is that of a
+    // fresh object, so the Lab conversion kept between evaluations is that of the current white.
+    const HLMatrix device = OptimizeColorantsTestPatches(6);
+    HLStandardRGBTrafo reference(kRGB, kXYZ, 3);
+    const HLMatrix measured = OptimizeColorantsTestXYZ(reference, device);
+    HLStandardRGBTrafo a(kRGB, kXYZ, 3), b(kRGB, kXYZ, 3), c(kRGB, kXYZ, 3);
+    b.SetWhite(HLVector(3, kXYZ, 90, 95, 70));
+    c.SetWhite(HLVector(3, kXYZ, 80, 85, 110));
+    HLStandardRGBTrafo* models[3] = {&a, &b, &c};
+    HLOptimizeColorants kept;
+    for (int32_t i : {0, 1, 2, 1, 0}) {
+        HLVector params, residuals, freshResiduals;
+        kept.Prepare(models[i], device, measured, false);
+        kept.GetParams(params);
+        HLVector same = params;
+        HLOptimizeColorants fresh;
+        fresh.Prepare(models[i], device, measured, false);
+        EXPECT_EQ(kept.Calc(residuals, params), fresh.Calc(freshResiduals, same)) << i;
+        EXPECT_EQ(fresh.GetEvaluations(), 1);
+    }
+    EXPECT_EQ(kept.GetEvaluations(), 5);
+    // The whites differ enough to change the error.
+    HLVector p0, p1, r;
+    kept.Prepare(models[0], device, measured, false);
+    kept.GetParams(p0);
+    const double e0 = kept.Calc(r, p0);
+    kept.Prepare(models[1], device, measured, false);
+    kept.GetParams(p1);
+    EXPECT_GT(std::abs(kept.Calc(r, p1) - e0), 0.1);
 }

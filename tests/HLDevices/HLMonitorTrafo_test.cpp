@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "HLColor/HLColors.h"
+#include "HLColor/HLOptimizeColorants.h"
 #include "HLColor/MeasCo/HLColorChart.h"
 #include "HLDevices/HLMonitorTrafo.h"
 #include "HLIO/HLFileSpec.h"
@@ -431,3 +432,62 @@ TEST(HLMonitorTrafo, ErrorReportWritesItsChartFiles)
     HLObjectPtr<HLColorChart> rgb(new HLColorChart(HLFileSpec(scratch.Path("monitorRGBSet.txt").c_str())), true);
     EXPECT_EQ(rgb->GetDataAt(0).Get(0, 7), 255);
 }
+
+namespace {
+
+// The primaries fit of a display model made from the chart as the monitor profile makes it: the
+// model's own primaries and tone curves first, then the fit through the error function.
+struct PrimariesFit
+{
+    HLObjectPtr<HLMonitorTrafo> model{new HLMonitorTrafo(), true};
+    HLMatrix device;
+    HLMatrix measured;
+
+    explicit PrimariesFit(const std::string& name)
+    {
+        HLObjectPtr<HLColorChart> chart(new HLColorChart(HLFileSpec((TestDataFolder() + "/" + name).c_str())), true);
+        device = chart->GetData(HLColorTypes::kDeviceClass);
+        measured = chart->GetData(HLColorTypes::kCIEClass);
+        model->SetPrimariesFromPatches(device, measured);
+        model->FitToneCurves(device, measured);
+    }
+    HLMatrix Linear() const { return model->GetToneCurves()->DoTrafoMatrix(device, nullptr); }
+    // The error evaluations of the fit with a black of XYZ 0, as HLMonitorTrafo::FitPrimaries
+    // runs it.
+    int32_t Evaluations()
+    {
+        HLOptimizeColorants fit;
+        fit.Optimize(model->GetMatrixTrafo(), Linear(), measured, true);
+        return fit.GetEvaluations();
+    }
+};
+
+TEST(HLMonitorTrafo, PrimaryFitOfADamagedChartCostsNoMoreThanThatOfItsChart)
+{
+    // The damaged chart is the other one with two values of its fourth patch repeated and one
+    // cut from the twelfth: its values are read shifted, and no fit of primaries comes close.
+    PrimariesFit chart("monitor_primaries_chart.txt");
+    PrimariesFit damaged("hostile/monitor_primaries_slow_fit.txt");
+    ASSERT_EQ(chart.device.GetWidth(), damaged.device.GetWidth());
+    const int32_t plain = chart.Evaluations();
+    const int32_t slow = damaged.Evaluations();
+    EXPECT_LE(slow, 2 * plain);
+    // The bound leaves the chart's own fit as the minimiser's full search finds it.
+    PrimariesFit full("monitor_primaries_chart.txt");
+    HLOptimizeColorants fit;
+    fit.Prepare(full.model->GetMatrixTrafo(), full.Linear(), full.measured, true);
+    HLVector params;
+    fit.GetParams(params);
+    HLMinimizeHookePlus().Minimize(&fit, params);
+    fit.SetParams(params);
+    for (const HLVector& c : {HLVector(3, kRGB, 255, 0, 0), HLVector(3, kRGB, 0, 255, 0), HLVector(3, kRGB, 0, 0, 255),
+                              HLVector(3, kRGB, 40, 90, 200)})
+        ExpectMonitorXYZ(chart.model->DoTrafo(c), full.model->DoTrafo(c), 0);
+    // Through the model's own fit the damaged chart gives a model all the same.
+    HLObjectPtr<HLMonitorTrafo> model(new HLMonitorTrafo(), true);
+    model->SetPrimariesFromPatches(damaged.device, damaged.measured);
+    model->FitPrimaries(damaged.device, damaged.measured, true);
+    EXPECT_TRUE(std::isfinite(model->DoTrafo(HLVector(3, kRGB, 255, 0, 0)).At(0)));
+}
+
+}  // namespace

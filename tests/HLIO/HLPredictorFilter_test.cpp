@@ -3,7 +3,9 @@
 #include <cstdlib>
 #include <vector>
 
+#include "HLCore/HLHeapPeak.h"
 #include "HLIO/HLBuffer.h"
+#include "HLIO/HLFlateFilter.h"
 #include "HLIO/HLPredictorFilter.h"
 #include "HLTestSupport.h"
 
@@ -127,4 +129,63 @@ TEST(HLPredictorFilter, RefusesParametersOutsideTheirRanges)
         // Nothing changed: the filter still passes the bytes on.
         EXPECT_EQ(Decode(filter, {4, 5}), (Bytes{4, 5}));
     }
+}
+
+TEST(HLPredictorFilter, RowsWiderThanTheirDataCostOnlyTheirData)
+{
+    // Twelve bytes of Flate data inflating to the PNG row "up" 1 2 3, under rows announced at the
+    // largest width the parameters allow: the rows hold what was read, not what was announced.
+    const Bytes deflated{0x78, 0xda, 0x63, 0x62, 0x64, 0x62, 0x06, 0x00, 0x00, 0x16, 0x00, 0x09};
+    struct Case { int predictor, colors, columns, bits; Bytes plain; };
+    for (const Case& c : {Case{12, 1, 268435455, 8, {1, 2, 3}}, Case{15, 4, 8388607, 8, {1, 2, 3}},
+                          Case{2, 1, 268435455, 8, {2, 3, 5, 8}}, Case{2, 1, 134217727, 16, {2, 1, 4, 4}}}) {
+        HLObjectPtr<HLBuffer> input(new HLBuffer(deflated.data(), static_cast<uint32_t>(deflated.size())), true);
+        HLObjectPtr<HLFlateDecode> flate(new HLFlateDecode(), true);
+        flate->SetStream(input.Get());
+        PredictorDecode filter;
+        filter.SetParameters(c.predictor, c.colors, c.columns, c.bits);
+        Bytes out;
+        const int64_t peak = HLHeapPeakDuring([&] {
+            filter.SetStream(flate.Get());
+            uint8_t block[64];
+            uint32_t got = 0;
+            do {
+                filter.Read(block, sizeof block, &got);
+                out.insert(out.end(), block, block + got);
+            } while (got > 0);
+        });
+        EXPECT_EQ(out, c.plain) << c.predictor << " " << c.columns;
+        EXPECT_LE(peak, HLHeapBoundFor(int64_t(deflated.size()))) << c.predictor << " " << c.columns;
+    }
+}
+
+TEST(HLPredictorFilter, WideRowsGrowAcrossReadsAndKeepTheRowAbove)
+{
+    // Rows of 30000 bytes, past the room a row starts with, read back in blocks of odd sizes.
+    const size_t width = 30000;
+    Bytes encoded, plain;
+    Bytes above(width, 0);
+    for (int r = 0; r < 6; ++r) {
+        Bytes row;
+        for (size_t i = 0; i < width; ++i)
+            row.push_back(static_cast<uint8_t>((r * 53 + i * 7 + (i >> 9)) % 251));
+        const Bytes predicted = PngRow(r % 5, row, above, 1);
+        encoded.insert(encoded.end(), predicted.begin(), predicted.end());
+        plain.insert(plain.end(), row.begin(), row.end());
+        above = row;
+    }
+    // A last row cut short after 7000 bytes.
+    encoded.resize(encoded.size() - (width - 7000));
+    plain.resize(plain.size() - (width - 7000));
+    PredictorDecode filter;
+    filter.SetParameters(11, 1, static_cast<int32_t>(width), 8);
+    HLObjectPtr<HLBuffer> input(new HLBuffer(encoded.data(), static_cast<uint32_t>(encoded.size())), true);
+    filter.SetStream(input.Get());
+    Bytes out;
+    std::vector<uint8_t> block(7919);
+    for (uint32_t got = 1; got > 0;) {
+        filter.Read(block.data(), static_cast<uint32_t>(block.size()), &got);
+        out.insert(out.end(), block.begin(), block.begin() + got);
+    }
+    EXPECT_EQ(out, plain);
 }

@@ -259,6 +259,26 @@ TEST(Matrix, NegativeSizesHaveNoElements)
     EXPECT_EQ(wide.GetWidth(), -1);
 }
 
+TEST(Matrix, MatricesWithoutElementsTakeRowsAndColumnsOfNoValues)
+{
+    // A set of samples of a colour type without channels: the columns are there, but hold nothing.
+    HLMatrix noRows(0, 3);
+    HLMatrix noColumns(3, 0);
+    for (int32_t i = 0; i < 3; ++i) {
+        noRows.SetCol(i, HLVector(0));
+        noColumns.SetRow(i, HLVector(0));
+    }
+    EXPECT_EQ(noRows.GetWidth(), 3);
+    EXPECT_EQ(noRows.GetHeight(), 0);
+    EXPECT_EQ(noColumns.GetHeight(), 3);
+    EXPECT_EQ(noRows.GetCol(2).GetDim(), 0);
+    // The index and the dimension are still checked.
+    MatrixTestExpectError([&] { noRows.SetCol(3, HLVector(0)); }, IndexError, 391);
+    MatrixTestExpectError([&] { noRows.SetCol(0, MatrixTestVec({1})); }, IndexError, 391);
+    MatrixTestExpectError([&] { noColumns.SetRow(3, HLVector(0)); }, IndexError, 379);
+    MatrixTestExpectError([&] { noColumns.SetRow(0, MatrixTestVec({1})); }, IndexError, 379);
+}
+
 TEST(Matrix, RowsAndColumns)
 {
     HLMatrix m = MatrixTestMake(2, 3, {1, 2, 3, 4, 5, 6}, kMatrixTestLab);

@@ -14,6 +14,7 @@
 
 #include "../HLIO/HLScratchFolder.h"
 #include "HLCore/HLError.h"
+#include "HLCore/HLHeapPeak.h"
 #include "HLCore/HLTemplates.h"
 #include "HLIO/HLBuffer.h"
 #include "HLIO/HLGlobalData.h"
@@ -21,6 +22,8 @@
 #include "HLPDF/PDFFileBuilder.h"
 #include "HLPDF/PDFFilterChains.h"
 #include "HLPDF/PDFImageCodecs.h"
+#include "HLPDF/PDFImages.h"
+#include "HLPixMap/HLPixMap.h"
 #include "HLTestSupport.h"
 
 namespace PDFImageCodecsTest {
@@ -69,13 +72,13 @@ Bytes Encode(const std::string& filter, const std::string& image, const Bytes& s
     return Bytes(data, data + size);
 }
 
-Bytes Decode(const std::string& filter, const Bytes& stored)
+Bytes Decode(const std::string& filter, const Bytes& stored, const std::string& params = "null")
 {
     Doc d;
     HLStream* input = new HLBuffer(stored.data(), static_cast<uint32_t>(stored.size()));
     HLStream* chain = nullptr;
     try {
-        chain = PDFBuildDecodeChain(input, d.Parse(filter), PDFObj(), false, true);
+        chain = PDFBuildDecodeChain(input, d.Parse(filter), d.Parse(params), false, true);
     } catch (...) {
         input->Release();
         throw;
@@ -472,10 +475,95 @@ TEST(PDFImageCodecs, JPEG2000ReadsAFileOfAnotherEncoder)
     EXPECT_EQ(height, 33);
 }
 
+TEST(PDFImageCodecs, JPEG2000DecodingHoldsNoMoreThanTheDecodeBound)
+{
+    // 121 bytes of a flat 1000 x 1000 grey image: the output alone would fit the bound, but not
+    // OpenJPEG's 32-bit samples besides it.
+    const std::string hostile = TestDataFolder() + "/hostile/";
+    const std::string text = ReadFile(hostile + "jpx_flat_1000x1000.j2k");
+    const Bytes flat(text.begin(), text.end());
+    ASSERT_EQ(flat.size(), 121u);
+    auto put32 = [](Bytes bytes, size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = uint8_t(v >> (24 - 8 * i));
+        return bytes;
+    };
+    // Offsets in the size marker: image width 8, height 12, tile width 24, tile height 28.
+    const struct
+    {
+        Bytes stream;
+        const char* what;
+    } refused[] = {
+        {flat, "flat 1000 x 1000"},
+        {put32(put32(flat, 24, 1), 28, 1), "a million tiles of one pixel"},
+        {put32(put32(put32(put32(flat, 8, 0xFFFFFFFF), 12, 0xFFFFFFFF), 24, 0xFFFFFFFF), 28, 0xFFFFFFFF),
+         "2^32 - 1 squared"},
+        {put32(put32(flat, 8, 0xFFFFFFFF), 12, 0xFFFFFFFF), "2^32 - 1 squared in tiles of 1000"},
+    };
+    for (const auto& c : refused) {
+        HLError error;
+        const int64_t peak = HLHeapPeakDuring([&] { error = Raised([&] { Decode("/JPXDecode", c.stream); }); });
+        EXPECT_EQ(error.GetCode(), FormatErr) << c.what;
+        EXPECT_STREQ(error.GetDetail(), "JPXDecode: output limit exceeded") << c.what;
+        EXPECT_LE(peak, HLHeapBoundFor(int64_t(c.stream.size()))) << c.what;
+    }
+    // The same image as a page's image: refused as the code stream is, within the file's bound.
+    const std::string pdf = ReadFile(hostile + "jpx_flat_image.pdf");
+    HLError error;
+    const int64_t peak = HLHeapPeakDuring([&] {
+        error = Raised([&] {
+            PDFDoc doc;
+            PDFFileBuilderTest::OpenText(doc, pdf);
+            HLObjectPtr<HLPixMap> map(PDFImageToPixMap(doc.GetObject(6)), true);
+        });
+    });
+    EXPECT_EQ(error.GetCode(), FormatErr);
+    EXPECT_STREQ(error.GetDetail(), "JPXDecode: output limit exceeded");
+    EXPECT_LE(peak, HLHeapBoundFor(int64_t(pdf.size())));
+
+    // Flat images of our encoder, a few hundred bytes each, from those the bound admits to those
+    // it refuses: whichever the answer, decoding holds no more than the bound.
+    int32_t decoded = 0, limited = 0;
+    for (int32_t side : {64, 200, 280, 320, 400, 600}) {
+        for (int32_t channels : {1, 3}) {
+            const Bytes samples(size_t(side) * side * channels, 90);
+            const std::string image = "<< /Width " + std::to_string(side) + " /Height " + std::to_string(side) +
+                                      (channels == 1 ? " /ColorSpace /DeviceGray >>" : " /ColorSpace /DeviceRGB >>");
+            const Bytes stored = Encode("/JPXDecode", image, samples);
+            Bytes back;
+            const int64_t used = HLHeapPeakDuring([&] {
+                try {
+                    back = Decode("/JPXDecode", stored);
+                    ++decoded;
+                    EXPECT_EQ(back, samples) << side << " " << channels;
+                } catch (const HLError& e) {
+                    ++limited;
+                    EXPECT_STREQ(e.GetDetail(), "JPXDecode: output limit exceeded") << side << " " << channels;
+                }
+            });
+            EXPECT_LE(used, HLHeapBoundFor(int64_t(stored.size()))) << side << " " << channels;
+        }
+    }
+    EXPECT_GT(decoded, 2);
+    EXPECT_GT(limited, 2);
+}
+
+TEST(PDFImageCodecs, PredictorRowsOfAShortStreamHoldOnlyItsData)
+{
+    // Twelve bytes of Flate data under PNG rows of 268435455 columns: one short row, 1 2 3.
+    const Bytes deflated{0x78, 0xda, 0x63, 0x62, 0x64, 0x62, 0x06, 0x00, 0x00, 0x16, 0x00, 0x09};
+    Bytes out;
+    const int64_t peak = HLHeapPeakDuring(
+        [&] { out = Decode("/FlateDecode", deflated, "<< /Predictor 12 /Columns 268435455 >>"); });
+    EXPECT_EQ(out, (Bytes{1, 2, 3}));
+    EXPECT_LE(peak, HLHeapBoundFor(int64_t(deflated.size())));
+}
+
 TEST(PDFImageCodecs, JPEG2000FramesBeyondTheDecodeLimitAreRefused)
 {
-    const Bytes flat(600 * 600, 7);
-    const Bytes stored = Encode("/JPXDecode", "<< /Width 600 /Height 600 /ColorSpace /DeviceGray >>", flat);
+    // Small enough that the decoder's 32-bit samples fit the bound of its few bytes as well.
+    const Bytes flat(300 * 300, 7);
+    const Bytes stored = Encode("/JPXDecode", "<< /Width 300 /Height 300 /ColorSpace /DeviceGray >>", flat);
     ASSERT_LT(stored.size(), 65536u);
     EXPECT_EQ(Decode("/JPXDecode", stored), flat);
     LimitSetting lowered(65536);

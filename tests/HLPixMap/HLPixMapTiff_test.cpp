@@ -11,6 +11,7 @@
 #include "HLColor/HLColors.h"
 #include "HLColor/ICC/HLICCProfile.h"
 #include "HLCore/HLError.h"
+#include "HLCore/HLHeapPeak.h"
 #include "HLCore/HLTemplates.h"
 #include "HLIO/HLFileSpec.h"
 #include "HLIO/HLScratchFolder.h"
@@ -217,6 +218,20 @@ TEST(HLPixMapTiff, HostileFilesRaiseFormatErrors)
             }
         }
     }
+}
+
+TEST(HLPixMapTiff, LibtiffAllocatesWithinTheDecodeBound)
+{
+    // A directory of 438 bytes whose entries make libtiff ask for a megabyte while it reads them.
+    const std::string path = TestDataFolder() + "/hostile/tiff_directory_1mib.tif";
+    const int64_t size = int64_t(FileBytes(path).size());
+    ASSERT_EQ(size, 438);
+    HLPixMapTiff map;
+    HLError error;
+    const int64_t peak = HLHeapPeakDuring([&] { error = Raised([&] { map.Read(HLFileSpec(path.c_str()), nullptr); }); });
+    EXPECT_EQ(error.GetCode(), FormatErr);
+    EXPECT_LE(peak, HLHeapBoundFor(size));
+    EXPECT_EQ(map.GetWidth(), 0);
 }
 
 }  // namespace

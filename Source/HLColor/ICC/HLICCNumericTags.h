@@ -76,6 +76,9 @@ class HLColorantTableTag : public HLICCTag
 public:
     explicit HLColorantTableTag(uint32_t signature = HLICCSig("clrt"));
     HL_DECLARE_CLASS(HLColorantTableTag, HLICCTag)
+    // The object's own name stays reachable beside the entries' names.
+    using HLICCTag::GetName;
+    using HLICCTag::SetName;
 
     int32_t GetCount();
     // A new table of n empty entries.

@@ -222,6 +222,10 @@ void HLSpotColorsLib::ToChart(HLColorChart& chart, bool withCIE, bool withDevice
             cieType = kLab;
     }
     const HLColorType deviceType = Resolve(0).GetDstValueVector().GetColorType();
+    // A side whose colour type has no channels (a library of CIE colours alone has no device
+    // values) is left out rather than written as a set of no rows.
+    withCIE = withCIE && HLColorTypeChannels(cieType) > 0;
+    withDevice = withDevice && HLColorTypeChannels(deviceType) > 0;
     HLMatrix cie(HLColorTypeChannels(cieType), n, cieType);
     HLMatrix device(HLColorTypeChannels(deviceType), n, deviceType);
     for (int32_t i = 0; i < n; ++i) {

@@ -13,6 +13,7 @@
 #include "HLColor/MeasCo/HLColorChart.h"
 #include "HLColor/Spot/HLSpotColorsMgr.h"
 #include "HLColor/Spot/HLSpotTestSupport.h"
+#include "HLCore/HLHeapPeak.h"
 #include "HLData/HLDataBase.h"
 #include "HLTestSupport.h"
 
@@ -324,3 +325,53 @@ TEST_F(SpotImports, LibrariesAsChartsReadBackElsewhere)
     spectra->AddColor(noSolid);
     ExpectSpotError(NotFound, 0, [&] { spectra->ToChart(spectralChart, true, false); });
 }
+
+namespace {
+
+TEST_F(SpotImports, LibrariesWithoutDeviceValuesGiveChartsOfTheirCIESide)
+{
+    // A library of Lab colours alone, as a library is saved whose colours have no device values.
+    const std::string source = TestDataFolder() + "/hostile/spot_library_without_device_values.txt";
+    const int64_t size = int64_t(ReadAllText(source).size());
+    HLSpotColorsMgr mgr;
+    HLSpotColorsLib* lib = mgr.NewLibrary("Lab colours", false, false);
+    HLColorChart chart;
+    const int64_t peak = HLHeapPeakDuring([&] {
+        lib->LoadFile(HLFileSpec(source.c_str()), 0, nullptr, nullptr);
+        mgr.LibraryToChart("Lab colours", chart, true, true);
+    });
+    EXPECT_LE(peak, HLHeapBoundFor(size));
+    ASSERT_EQ(lib->GetCount(), 3);
+    // The device side, of a colour type without channels, is left out.
+    EXPECT_EQ(chart.GetDataCount(), 1);
+    EXPECT_EQ(chart.GetData(kDeviceClass).GetHeight(), 0);
+    // Asked for the device side alone, the chart gets its names and no data.
+    HLColorChart deviceOnly;
+    lib->ToChart(deviceOnly, false, true);
+    EXPECT_EQ(deviceOnly.GetDataCount(), 0);
+    EXPECT_EQ(deviceOnly.GetSampleValue(kHLSampleName, 2), HLString("\"Blue 072\""));
+
+    // LittleCMS reads the names and the Lab values of the library's file.
+    const std::string path = Path("lab.txt");
+    chart.WriteFile(HLFileSpec(path.c_str()));
+    cmsHANDLE it8 = cmsIT8LoadFromFile(nullptr, path.c_str());
+    ASSERT_NE(it8, nullptr) << ReadAllText(path);
+    EXPECT_EQ(cmsIT8GetPropertyDbl(it8, "NUMBER_OF_SETS"), 3);
+    EXPECT_LT(cmsIT8FindDataFormat(it8, "CMYK_C"), 0);
+    const struct
+    {
+        const char* name;
+        double l, a, b;
+    } expected[] = {{"PANTONE 123 C", 80, 10, 80}, {"Gold", 70, 5, 40}, {"Blue 072", 30, 20, -70}};
+    for (int32_t i = 0; i < 3; ++i) {
+        const char* name = cmsIT8GetDataRowCol(it8, i, cmsIT8FindDataFormat(it8, "SAMPLE_NAME"));
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(std::string(name), expected[i].name);
+        EXPECT_NEAR(cmsIT8GetDataRowColDbl(it8, i, cmsIT8FindDataFormat(it8, "LAB_L")), expected[i].l, 0.01);
+        EXPECT_NEAR(cmsIT8GetDataRowColDbl(it8, i, cmsIT8FindDataFormat(it8, "LAB_A")), expected[i].a, 0.01);
+        EXPECT_NEAR(cmsIT8GetDataRowColDbl(it8, i, cmsIT8FindDataFormat(it8, "LAB_B")), expected[i].b, 0.01);
+    }
+    cmsIT8Free(it8);
+}
+
+}  // namespace
