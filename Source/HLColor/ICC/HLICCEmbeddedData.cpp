@@ -51,6 +51,33 @@ int64_t EmbeddedCxFTextBound(int64_t compressed)
     return std::max(kEmbeddedCxFMinimumBytes, byRatio);
 }
 
+// Inflates the whole stream through the filter, appending to text when given; the number of
+// decoded bytes. Past bound: FormatErr, before the bytes past it are kept.
+int64_t InflatedText(HLFilter* filter, HLStream* input, int64_t bound, HLString* text)
+{
+    filter->SetStream(input);
+    int64_t total = 0;
+    try {
+        char chunk[16384];
+        for (;;) {
+            uint32_t got = 0;
+            filter->Read(chunk, sizeof chunk, &got);
+            total += got;
+            if (total > bound)
+                HLRaise(FormatErr, "FlateDecode: output limit exceeded", HLICCProfileBasic::kSource, 2655);
+            if (got > 0 && text)
+                text->AppendBytes(chunk, static_cast<int32_t>(got));
+            if (got < sizeof chunk)
+                break;
+        }
+    } catch (const HLError&) {
+        filter->ReleaseStream();
+        throw;
+    }
+    filter->ReleaseStream();
+    return total;
+}
+
 // Releases a module instance through its manager, whatever the copy raises.
 class ModuleInstance
 {
@@ -242,29 +269,12 @@ HLString HLGetEmbeddedCxFText(HLICCProfileBasic* profile)
     HLObjectPtr<HLBuffer> input(new HLBuffer(data + start, length - start), true);
     ModuleInstance module("FlateDecode");
     auto* filter = static_cast<HLFilter*>(module.Get());
-    const int64_t bound = EmbeddedCxFTextBound(length - start);
-    filter->SetStream(input.Get());
-    HLString text;
-    try {
-        // Read straight into the text, so that the decoded document is held once.
-        char chunk[16384];
-        int64_t total = 0;
-        for (;;) {
-            uint32_t got = 0;
-            filter->Read(chunk, sizeof chunk, &got);
-            total += got;
-            if (total > bound)
-                HLRaise(FormatErr, "FlateDecode: output limit exceeded", HLICCProfileBasic::kSource, 2655);
-            if (got > 0)
-                text.AppendBytes(chunk, static_cast<int32_t>(got));
-            if (got < sizeof chunk)
-                break;
-        }
-    } catch (const HLError&) {
-        filter->ReleaseStream();
-        throw;
-    }
-    filter->ReleaseStream();
+    // Measured first, then decoded into a block of its size: a text grown while decoding would
+    // leave each of its smaller blocks in the string cache, several times the text in all.
+    const int64_t size = InflatedText(filter, input.Get(), EmbeddedCxFTextBound(length - start), nullptr);
+    HLString text(HLString::Reserve{static_cast<int32_t>(size)});
+    input->Seek(0, kHLSeekStart);
+    InflatedText(filter, input.Get(), size, &text);
     return text;
 }
 

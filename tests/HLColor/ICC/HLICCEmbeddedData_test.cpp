@@ -16,6 +16,7 @@
 #include "HLTestSupport.h"
 #include "../MeasCo/HLCxFTestSupport.h"
 
+#include <unistd.h>
 #include <zlib.h>
 
 #include <cstdio>
@@ -124,6 +125,29 @@ HLObjectPtr<HLICCProfile> CxFProfile(const std::string& document, bool compresse
     tag->AddRef();
     profile->AddTag(tag.Get(), true);
     return profile;
+}
+
+// The numbers that xmllint, an XML reader of its own, finds at the path in the document, in
+// document order; empty when it cannot read the document.
+std::vector<double> NumbersReadByXmllint(const std::string& document, const char* xpath)
+{
+    const std::string path = testing::TempDir() + "hlcxfxmllint_" + std::to_string(getpid()) + ".xml";
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file)
+        return {};
+    const bool written = std::fwrite(document.data(), 1, document.size(), file) == document.size();
+    if (std::fclose(file) != 0 || !written)
+        return {};
+    std::vector<double> numbers;
+    if (std::FILE* tool = popen(("xmllint --xpath \"" + std::string(xpath) + "\" '" + path + "' 2>/dev/null").c_str(), "r")) {
+        double value = 0;
+        while (std::fscanf(tool, "%lf", &value) == 1)
+            numbers.push_back(value);
+        if (pclose(tool) != 0)
+            numbers.clear();
+    }
+    std::remove(path.c_str());
+    return numbers;
 }
 
 }  // namespace
@@ -437,7 +461,9 @@ TEST(HLICCEmbeddedData, TargetDeviceValuesInObjectsOfTheirOwn)
     // measurements c1 ... cn, then the CMYK values of the Target condition as objects of their own.
     const int n = 40;
     const std::string path = testing::TempDir() + "hlcxfseparate.icc";
-    CxFProfile(HLCxFTest::SeparateTargetChart(n), true)->WriteToFile(HLFileSpec(path.c_str()), 0, true, true);
+    // Their inflated documents end in four zero bytes after the root element.
+    CxFProfile(HLCxFTest::SeparateTargetChart(n) + std::string(4, '\0'), true)
+        ->WriteToFile(HLFileSpec(path.c_str()), 0, true, true);
     HLObjectPtr<HLICCProfile> profile(new HLICCProfile(), true);
     profile->ReadFromFile(HLFileSpec(path.c_str()), 2);
     const HLMatrix device = HLGetProfileMeasurementData(profile.Get(), 4, nullptr);
@@ -453,6 +479,14 @@ TEST(HLICCEmbeddedData, TargetDeviceValuesInObjectsOfTheirOwn)
         EXPECT_EQ(lab.Get(0, i), HLCxFTest::SeparateTargetL(i)) << i;
         EXPECT_EQ(lab.Get(1, i), 0.25 * i) << i;
     }
+    // The same Lab values as an independent reader finds them in the document.
+    const std::vector<double> read = NumbersReadByXmllint(
+        HLCxFTest::SeparateTargetChart(n),
+        "//*[local-name()='ColorCIELab']/*[local-name()='L' or local-name()='A' or local-name()='B']/text()");
+    ASSERT_EQ(read.size(), size_t(3 * n));
+    for (int i = 0; i < n; ++i)
+        for (int32_t k = 0; k < 3; ++k)
+            EXPECT_DOUBLE_EQ(lab.Get(k, i), read[3 * i + k]) << i << " " << k;
 
     // The chart read from the profile pairs them: patch 1 is the paper.
     HLColorChart chart;
@@ -520,7 +554,8 @@ TEST(HLICCEmbeddedData, EmbeddedDocumentInflatingPastItsBoundStops)
     HLAllocationsDuring([&] { e = Raised([&] { HLGetProfileMeasurementData(bomb.Get(), 6, nullptr); }); });
     EXPECT_EQ(e.GetCode(), FormatErr);
     EXPECT_STREQ(e.GetDetail(), "FlateDecode: output limit exceeded");
-    EXPECT_LT(static_cast<int64_t>(gLargestAllocation.load()), 3 * bound);
+    // Refused before a block of the bound's size is asked for: the text is measured first.
+    EXPECT_LT(static_cast<int64_t>(gLargestAllocation.load()), bound);
     if (measurable && before > 0) {
         const int64_t after = PeakResident();
         EXPECT_LT(after - before, 3 * bound) << before << " " << after;
