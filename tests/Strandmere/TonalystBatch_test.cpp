@@ -343,8 +343,9 @@ TEST(TonalystBatch, MainJobWritesTheProfile)
 // gamut surface are brought back within it too.
 constexpr double kColorimetricOvershoot = 0.5;
 
-// Small tables for the checks that compare profiles with each other: the workers and the options
-// reach every table the same way at any grid size, and the model fit before them is unchanged.
+// Small tables for the checks that compare profiles with each other or look only at the file's
+// path: the workers and the options reach every table the same way at any grid size, and the
+// model fit before them is unchanged.
 const char* const kSmallGrids = " --set GridA2B0=9 --set GridA2B1=9 --set GridA2B2=9 --set GridB2A0=9"
                                 " --set GridB2A1=9 --set GridB2A2=9 --set GridGamut=9";
 
@@ -412,7 +413,7 @@ TEST(TonalystBatch, ReferenceProfileAtANonAsciiPathWritesTheProfile)
     HLMakePrinterFixture()->WriteToFile(HLFileSpec(input.c_str()), kHLICCWriteVersion2, true, true);
     ASSERT_TRUE(HLScratchFolder::Exists(input));
     const std::string output = scratch.Path("remade.icc");
-    const TonalystBatchResult run = TonalystBatchRun(scratch, Quoted(input) + " " + Quoted(output));
+    const TonalystBatchResult run = TonalystBatchRun(scratch, Quoted(input) + " " + Quoted(output) + kSmallGrids);
     ASSERT_EQ(run.code, 0) << run.errors;
     cmsHPROFILE profile = cmsOpenProfileFromFile(output.c_str(), "r");
     ASSERT_NE(profile, nullptr);
