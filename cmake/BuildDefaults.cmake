@@ -51,3 +51,42 @@ set(TONALYST_QT_HEADERS <QApplication> <QCoreApplication> <QDebug> <QDir> <QDomD
 function(tonalyst_qt_headers target)
   target_precompile_headers(${target} PRIVATE ${TONALYST_QT_HEADERS} ${ARGN})
 endfunction()
+
+# Registers a GoogleTest program with CTest: every test case is a CTest test of its own, except
+# in the sanitizer build, where a test program (some 300 MB) takes most of a second just to start
+# and CTest runs it instead in a few shards of one process each, split by GoogleTest's own
+# sharding: SHARDS of them, or one per TONALYST_TEST_FILES_PER_SHARD test files. CTest starts the
+# shards of greater COST first (a program's shards share it), so that the longest are not left for
+# the end of the run. A failing shard's output names the failing test (and the test that was
+# running when a sanitizer stopped the process).
+include(GoogleTest)
+set(TONALYST_TEST_FILES_PER_SHARD 10 CACHE STRING "Test files per shard of a sanitizer test program")
+function(tonalyst_add_gtests target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "SHARDS;COST" "")
+  set(environment "QT_QPA_PLATFORM=offscreen")
+  if(NOT TONALYST_SANITIZE)
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${environment}")
+    return()
+  endif()
+  if(arg_SHARDS)
+    set(shards ${arg_SHARDS})
+  else()
+    get_target_property(sources ${target} SOURCES)
+    list(FILTER sources INCLUDE REGEX "_test\\.cpp$")
+    list(LENGTH sources files)
+    math(EXPR shards "(${files} + ${TONALYST_TEST_FILES_PER_SHARD} - 1) / ${TONALYST_TEST_FILES_PER_SHARD}")
+    if(shards LESS 1)
+      set(shards 1)
+    endif()
+  endif()
+  if(NOT arg_COST)
+    set(arg_COST 1)
+  endif()
+  math(EXPR last "${shards} - 1")
+  foreach(index RANGE ${last})
+    set(name ${target}-${index}-of-${shards})
+    add_test(NAME ${name} COMMAND ${target})
+    set_tests_properties(${name} PROPERTIES COST ${arg_COST} ENVIRONMENT
+      "${environment};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
+  endforeach()
+endfunction()

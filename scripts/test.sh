@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds and runs every test through CTest; then the same suite once
-# more under AddressSanitizer and UndefinedBehaviorSanitizer unless SKIP_SANITIZE=1. The
-# sanitizer pass builds what its tests need (no benchmarks). Both compile
-# through ccache when it is installed.
+# more under AddressSanitizer and UndefinedBehaviorSanitizer unless SKIP_SANITIZE=1. Both passes
+# build what their tests need (no benchmarks: scripts/build.sh builds those) and compile through
+# ccache when it is installed. The sanitizer pass runs each test program in a few processes
+# rather than one per test case (see tonalyst_add_gtests).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-BUILD_DIR=build scripts/build.sh -DCMAKE_BUILD_TYPE=Release
+BUILD_DIR=build scripts/build.sh -DCMAKE_BUILD_TYPE=Release -DTONALYST_BUILD_BENCH=OFF
 # The window screenshot test draws on a virtual X display, ended when this script ends.
 display_file=$(mktemp)
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &

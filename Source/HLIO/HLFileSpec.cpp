@@ -6,6 +6,8 @@
 #include "HLIO/HLFileServices.h"
 #include "HLSystem/Platform/HLPlatformFiles.h"
 
+#include <filesystem>
+
 namespace {
 
 constexpr const char* kFolderKindNames[kHLFolderKindCount] = {
@@ -63,6 +65,17 @@ void AppendSeparator(HLString& folder)
 {
     if (!folder.IsEmpty() && !EndsWith(folder, '/'))
         folder += '/';
+}
+
+// An override may climb out of its base folder ("../../x"); the folder is reported and opened
+// with those steps taken, so that its path names the folder as the file system sees it. The
+// executable's folder is already free of links, so the lexical form is the real one. Only a
+// plain absolute folder is rewritten; a relative one and a "//" network name stay as written.
+HLString WithoutDotSteps(const HLString& folder)
+{
+    if (folder.GetLength() < 2 || folder.GetAt(0) != '/' || folder.GetAt(1) == '/')
+        return folder;
+    return HLStringFromStd(std::filesystem::path(folder.GetCString()).lexically_normal().generic_string());
 }
 
 HLString ExecutableFolderOfProcess()
@@ -312,7 +325,7 @@ void HLFileSpec::SetSpecialFolder(int32_t kind)
     bool create = true;
     if (!override.IsEmpty()) {
         AppendSeparator(folder);
-        folder += override;
+        folder = WithoutDotSteps(folder + override);
     } else if ((kind == HLPreferencesFolder || kind == HLTemporaryFolder || kind == HLDebuggingFolder ||
                 kind == HLApplicationDataFolder) &&
                !settings.applicationSubfolder.IsEmpty()) {

@@ -169,8 +169,13 @@ TEST(HLOutputConditions, LoadPrefersTheCurrentFolderAndAppends)
         CaptureDebugOutput capture;
         list.Load();
         ASSERT_EQ(capture.lines.size(), 1u);
-        EXPECT_NE(capture.lines[0].find(folders.scratch.Path("resources/OutputConditions.txt")), std::string::npos)
-            << capture.lines[0];
+        // The override climbs from the program's folder to the scratch folder; the path read is
+        // the one with those steps taken, whether or not the program lies in the same tree.
+        const std::string read = std::filesystem::weakly_canonical(folders.scratch.Path("resources/OutputConditions.txt"));
+        std::string line = capture.lines[0];
+        line.erase(line.find_last_not_of('\n') + 1);
+        EXPECT_TRUE(line.ends_with(" " + read)) << line << "\n" << read;
+        EXPECT_EQ(line.find("/.."), std::string::npos) << line;
     }
     ASSERT_EQ(list.GetCount(), 1);
     EXPECT_EQ(list.GetAt(0)->GetProfileDescription(), "Resource");

@@ -161,10 +161,19 @@ TEST(HLBrightenerCorrectionTrafo, SpectralPaperLosesItsHump)
     EXPECT_EQ(t.DoTrafo(HLVector(3, HLColorTypes::kLab, 50, 0, 0)).GetColorType(), HLColorTypes::kXYZ);
 }
 
+// The settings of a custom intent lie in a group of the store; removing a key looks for it
+// literally on the top level, so the tests remove the whole group.
+namespace {
+void RemoveCustomIntentSettings()
+{
+    HLRemoveGlobal("CustomIntent0");
+    HLRemoveGlobal("CustomIntent4");
+}
+}  // namespace
+
 TEST(HLCustomRenderingXYZTrafo, ReadsAndStoresItsSettings)
 {
-    HLRemoveGlobal("CustomIntent0/mode");
-    HLRemoveGlobal("CustomIntent0/factor");
+    RemoveCustomIntentSettings();
     HLCustomRenderingXYZTrafo t(21, 1);
     t.SetReferencePoints(HLMakeXYZBlack(), RenderXYZ(90, 100, 70), HLMakeXYZBlack(), RenderXYZ(100, 100, 100));
     HLVector out = t.DoTrafo(RenderXYZ(90, 100, 70));
@@ -181,14 +190,11 @@ TEST(HLCustomRenderingXYZTrafo, ReadsAndStoresItsSettings)
     ExpectError([&] { t.DoTrafo(RenderXYZ(1, 1, 1)); }, ArgErr, 686, kCIETools);
 
     // Code 25 reads its own keys.
-    HLRemoveGlobal("CustomIntent4/mode");
     HLCustomRenderingXYZTrafo five(25, 0);
     five.DoTrafo(RenderXYZ(1, 1, 1));
     EXPECT_EQ(HLGetGlobalInt("CustomIntent4/mode", -7, false), 0);
-    HLRemoveGlobal("CustomIntent4/mode");
-    HLRemoveGlobal("CustomIntent4/factor");
-    HLRemoveGlobal("CustomIntent0/mode");
-    HLRemoveGlobal("CustomIntent0/factor");
+    RemoveCustomIntentSettings();
+    EXPECT_EQ(HLGetGlobalInt("CustomIntent0/mode", -7, false), -7);
 }
 
 TEST(HLCustomRenderingXYZTrafo, RunsWhileAnotherThreadRewritesTheSettings)
@@ -223,6 +229,5 @@ TEST(HLCustomRenderingXYZTrafo, RunsWhileAnotherThreadRewritesTheSettings)
     stop = true;
     writer.join();
     EXPECT_EQ(failures.load(), 0);
-    HLRemoveGlobal("CustomIntent0/mode");
-    HLRemoveGlobal("CustomIntent0/factor");
+    RemoveCustomIntentSettings();
 }

@@ -300,6 +300,14 @@ TEST_F(HLSpecialFolderTest, ApplicationSubfolderAndOverridesAreCreated)
     EXPECT_EQ(FileSpecTestText(HLFileSpec("", HLPreferencesFolder).GetPath()), scratch.Path("home/config/Sub/"));
     EXPECT_TRUE(IsFolder(scratch.Path("home/config/Sub")));
     EXPECT_EQ(FileSpecTestText(HLFileSpec::GetFolderOverride(HLPreferencesFolder)), "Sub");
+    // Steps out of and within the folder are taken before the folder is named and created.
+    HLFileSpec::SetFolderOverride(HLPreferencesFolder, "Sub/../Other/./Deep/..");
+    EXPECT_EQ(FileSpecTestText(HLFileSpec("f.txt", HLPreferencesFolder).GetPath()),
+              scratch.Path("home/config/Other/f.txt"));
+    EXPECT_TRUE(IsFolder(scratch.Path("home/config/Other")));
+    EXPECT_FALSE(IsFolder(scratch.Path("home/config/Other/Deep")));
+    HLFileSpec::SetFolderOverride(HLPreferencesFolder, "../up");
+    EXPECT_EQ(FileSpecTestText(HLFileSpec("", HLPreferencesFolder).GetPath()), scratch.Path("home/up/"));
 
     EXPECT_EQ(FileSpecTestText(HLFileSpec("n.txt", HLCustomFolder).GetPath()), "n.txt");
     HLFileSpec::SetFolderOverride(HLCustomFolder, scratch.Path("Work").c_str());

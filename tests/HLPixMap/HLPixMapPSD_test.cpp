@@ -480,8 +480,10 @@ TEST(HLPixMapPSD, FileStorageUsesTheRowOrderedCoders)
 TEST(HLPixMapPSD, RegisteredByName)
 {
     EXPECT_EQ(HLRegisterPixMapPSD(nullptr), 0);
-    static int calls = 0;
+    static int calls;
     static std::string registered;
+    calls = 0;
+    registered.clear();
     auto record = [](void* (*create)(intptr_t), void (*release)(void*), const char* name, const char* description) {
         ++calls;
         registered = std::string(name) + "/" + description;

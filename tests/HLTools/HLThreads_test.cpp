@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -46,10 +47,12 @@ std::string UniqueName(const char* base)
 
 }  // namespace
 
-// Must run before anything in this process touches a thread slot.
+// Only a process in which nothing touched a thread slot answers -1, so the question is put to a
+// fresh run of this program whatever ran here before.
 TEST(HLThreads, FreeThreadSlotsBeforeAnyUseAnswersMinusOne)
 {
-    EXPECT_EQ(HLFreeThreadSlots(), -1);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(HLFreeThreadSlots() == -1 ? 0 : 1), testing::ExitedWithCode(0), "");
 }
 
 TEST(HLThreads, GuardsOnNullHandlesDoNothing)
@@ -87,8 +90,10 @@ TEST(HLThreads, MutexIsReentrantAndExcludesOtherThreads)
 
 TEST(HLThreads, SpinLockKeepsCountsExact)
 {
-    static int32_t lockWord = 0;
-    static int64_t counter = 0;
+    static int32_t lockWord;
+    static int64_t counter;
+    lockWord = 0;
+    counter = 0;
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([] {
@@ -290,13 +295,27 @@ private:
     int* destroyed_;
 };
 
+// Slot numbers are handed out once per process and never come back, so the slots the tests use
+// are taken once, before the test that takes all the others, whichever of them runs first.
+struct ThreadSlotsOfTheTests
+{
+    int32_t first = HLAllocThreadSlot();
+    int32_t second = HLAllocThreadSlot();
+};
+
+const ThreadSlotsOfTheTests& TestThreadSlots()
+{
+    static const ThreadSlotsOfTheTests slots;
+    return slots;
+}
+
 }  // namespace
 
 TEST(HLThreads, ThreadSlotsHoldOneReferencePerThread)
 {
-    int32_t slot = HLAllocThreadSlot();
+    const int32_t slot = TestThreadSlots().first;
     EXPECT_GE(slot, 0);
-    EXPECT_NE(HLAllocThreadSlot(), slot);
+    EXPECT_NE(TestThreadSlots().second, slot);
     int destroyed = 0;
     auto* first = new Counted(&destroyed);
     auto* second = new Counted(&destroyed);
@@ -350,15 +369,18 @@ TEST(HLThreads, ThreadIdsDifferBetweenThreads)
     EXPECT_NE(here, there);
 }
 
-// Hands out the remaining slot numbers for good, so it runs last.
+// Hands out the remaining slot numbers for good; once they are gone, every request raises.
 TEST(HLThreads, ZzTheHundredFirstSlotRaisesBufferTooSmall)
 {
+    static bool exhausted = false;
+    TestThreadSlots();
     int32_t last = -1;
     HLError e = ErrorOf([&] {
         for (int i = 0; i <= kHLThreadSlotCount; ++i)
             last = HLAllocThreadSlot();
     });
-    EXPECT_EQ(last, kHLThreadSlotCount - 1);
+    EXPECT_EQ(last, exhausted ? -1 : kHLThreadSlotCount - 1);
     EXPECT_EQ(e.GetCode(), BufferTooSmall);
     EXPECT_EQ(e.GetLine(), 972);
+    exhausted = true;
 }

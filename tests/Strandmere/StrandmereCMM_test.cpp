@@ -34,11 +34,17 @@ TEST_F(StrandmereCMM, SettingNamesAreExactAndNullArgumentsRecordTheError)
     EXPECT_EQ(setOption("OOGLimit", "5"), 0);
     EXPECT_EQ(setOption("OOGMethod", "dE2000"), 0);
     EXPECT_EQ(setOption("CustomRendering1ScaleLuminance", "0.5"), 0);
+    // The last error lasts as long as the loaded engine, so a known one is recorded first: a name
+    // that is not a setting's leaves it as it was.
+    EXPECT_EQ(STRAND_BIND(HLConcatICCProfilesEx)(nullptr, 0, 0, 0, nullptr, nullptr), 3);
+    const std::string before = LastError();
+    EXPECT_NE(before.find("Error=3"), std::string::npos) << before;
     EXPECT_EQ(setOption("oogLimit", "5"), 3);
     EXPECT_EQ(setOption("Unknown", "5"), 3);
-    EXPECT_EQ(LastError(), "No Error");
+    EXPECT_EQ(LastError(), before);
     EXPECT_EQ(setOption(nullptr, "5"), 3);
     EXPECT_NE(LastError().find("Error=3"), std::string::npos);
+    EXPECT_NE(LastError(), before) << "the null name records an error of its own";
     EXPECT_EQ(setOption("OOGLimit", nullptr), 3);
 }
 

@@ -27,10 +27,18 @@ constexpr uint32_t kStrandProfileRGB = 0x52474220;   // 'RGB '
 constexpr uint32_t kStrandProfileCMYK = 0x434D594B;  // 'CMYK'
 constexpr uint32_t kStrandProfileLab = 0x4C616220;   // 'Lab '
 
+// Read in one piece: the sanitizer build's library is over 100 MB, too much to take byte by byte.
 std::vector<unsigned char> StrandProfileFileBytes(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<unsigned char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : 0;
+    if (size <= 0)
+        return {};
+    std::vector<unsigned char> bytes(static_cast<size_t>(size));
+    in.seekg(0);
+    in.read(reinterpret_cast<char*>(bytes.data()), size);
+    bytes.resize(static_cast<size_t>(in.gcount()));
+    return bytes;
 }
 
 // The names of the defined, exported symbols in the dynamic symbol table of a shared library.

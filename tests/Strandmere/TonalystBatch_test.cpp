@@ -352,6 +352,12 @@ TEST(TonalystBatch, MainJobWritesTheProfile)
 // gamut surface are brought back within it too.
 constexpr double kColorimetricOvershoot = 0.5;
 
+// Small tables for the checks that compare profiles with each other or look only at the file's
+// path: the workers and the options reach every table the same way at any grid size, and the
+// model fit before them is unchanged.
+const char* const kSmallGrids = " --set GridA2B0=9 --set GridA2B1=9 --set GridA2B2=9 --set GridB2A0=9"
+                                " --set GridB2A1=9 --set GridB2A2=9 --set GridGamut=9";
+
 TEST(TonalystBatch, InkTotalLimitsBothSeparationTables)
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -389,10 +395,10 @@ TEST(TonalystBatch, OptionsFileAndSetGiveTheSameProfile)
     std::filesystem::create_directory(scratch.Path("set"));
     const std::string fromFile = scratch.Path("file/press.icc"), fromSet = scratch.Path("set/press.icc");
     TonalystBatchResult run =
-        TonalystBatchRun(scratch, Quoted(Fixture()) + " " + Quoted(fromFile) + " --options " + Quoted(options));
+        TonalystBatchRun(scratch, Quoted(Fixture()) + " " + Quoted(fromFile) + " --options " + Quoted(options) + kSmallGrids);
     ASSERT_EQ(run.code, 0) << run.errors;
     run = TonalystBatchRun(scratch, Quoted(Fixture()) + " " + Quoted(fromSet) +
-                                        " --set BlackGeneration=GCR --set InkTotal=320");
+                                        " --set BlackGeneration=GCR --set InkTotal=320" + kSmallGrids);
     ASSERT_EQ(run.code, 0) << run.errors;
     EXPECT_NE(run.errors.find("\nink total 320.0 %"), std::string::npos) << run.errors;
     ExpectSameProfile(fromFile, fromSet);
@@ -416,7 +422,7 @@ TEST(TonalystBatch, ReferenceProfileAtANonAsciiPathWritesTheProfile)
     HLMakePrinterFixture()->WriteToFile(HLFileSpec(input.c_str()), kHLICCWriteVersion2, true, true);
     ASSERT_TRUE(HLScratchFolder::Exists(input));
     const std::string output = scratch.Path("remade.icc");
-    const TonalystBatchResult run = TonalystBatchRun(scratch, Quoted(input) + " " + Quoted(output));
+    const TonalystBatchResult run = TonalystBatchRun(scratch, Quoted(input) + " " + Quoted(output) + kSmallGrids);
     ASSERT_EQ(run.code, 0) << run.errors;
     cmsHPROFILE profile = cmsOpenProfileFromFile(output.c_str(), "r");
     ASSERT_NE(profile, nullptr);
@@ -441,7 +447,7 @@ TEST(TonalystBatch, WorkerCountsGiveTheSameProfile)
             const std::string path = scratch.Path(folder + "/press.icc");
             const HLScopedEnv workers("HL_THREADS", threads);
             const TonalystBatchResult run = TonalystBatchRun(
-                scratch, Quoted(Fixture()) + " " + Quoted(path) + (std::string(version) == "v4" ? " --v4" : ""));
+                scratch, Quoted(Fixture()) + " " + Quoted(path) + (std::string(version) == "v4" ? " --v4" : "") + kSmallGrids);
             ASSERT_EQ(run.code, 0) << folder << ": " << run.errors;
             if (first.empty()) {
                 first = path;

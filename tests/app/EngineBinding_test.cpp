@@ -1,7 +1,11 @@
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QLibrary>
+
+#include <cstdio>
+#include <cstdlib>
 
 #include "EngineBinding.h"
 #include "TonalystTestSupport.h"
@@ -13,12 +17,9 @@ QString engineFolder(const char* variant)
     return QStringLiteral(TONALYST_TEST_ENGINE_DIR "/") + QLatin1String(variant);
 }
 
-}  // namespace EngineBindingTestLocal
-
-// The binding lasts for the process, so one test walks the whole sequence.
-TEST(EngineBindingTest, RefusesIncompleteLibrariesBindsOnceAndStaysBound)
+// The binding lasts for the process, so one walk takes the whole sequence.
+void walkTheBindingSequence()
 {
-    using EngineBindingTestLocal::engineFolder;
     const QString separator = QDir::separator();
     TonalystScratch empty;
     EXPECT_FALSE(bindEngineLibrary(empty.path(), separator, QStringLiteral("vmProfiler")));
@@ -55,4 +56,33 @@ TEST(EngineBindingTest, RefusesIncompleteLibrariesBindsOnceAndStaysBound)
     EXPECT_TRUE(bindEngineLibrary(engineFolder("full"), separator, QStringLiteral("vmProfiler")));
     EXPECT_EQ(boundEngineFile(), bound);
     EXPECT_EQ(&engine(), &f);
+}
+
+// Walks the sequence and ends the process: 0 when every check held, else 1 with the failed
+// checks on standard error.
+[[noreturn]] void walkAndExit()
+{
+    testing::TestPartResultArray results;
+    {
+        testing::ScopedFakeTestPartResultReporter reporter(
+            testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
+        walkTheBindingSequence();
+    }
+    for (int i = 0; i < results.size(); ++i) {
+        const testing::TestPartResult& result = results.GetTestPartResult(i);
+        std::fprintf(stderr, "%s:%d: %s\n", result.file_name() ? result.file_name() : "", result.line_number(),
+                     result.message());
+    }
+    std::fflush(stderr);
+    std::exit(results.size() == 0 ? 0 : 1);
+}
+
+}  // namespace EngineBindingTestLocal
+
+// The other tests of this program bind the stand-in engine for their process, so the walk runs in
+// a fresh run of the program, where nothing is bound yet; a failed walk shows its checks.
+TEST(EngineBindingTest, RefusesIncompleteLibrariesBindsOnceAndStaysBound)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(EngineBindingTestLocal::walkAndExit(), testing::ExitedWithCode(0), "");
 }

@@ -332,6 +332,7 @@ TEST(StrandProfilerPrinter, MeasurementScalingCarriesTheReferenceOntoTheMeasured
     StrandProfiler noPaper;
     noPaper.SetRoleProfile("RefProfile", reference.Get());
     HLMatrix device(4, 2, kCMYK);
+    device.Fill(0);
     device.GetRef(0, 0) = 50;
     device.GetRef(3, 1) = 100;
     PrinterSetText(noPaper, HLColorChart(device, trafo->DoTrafoMatrix(device, nullptr), nullptr).WriteText());
