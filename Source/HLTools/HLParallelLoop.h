@@ -18,11 +18,11 @@ int32_t HLGetWorkerCount();
 // workers - 1 and each belongs to one thread, so state a caller keeps per worker needs no lock;
 // which worker takes which index is not fixed, so a body's result may depend on its index only.
 // One worker (or fewer than two indices) runs the loop on the calling thread, and so does a
-// loop started inside another loop's body. Otherwise, with a progress, the
-// calling thread only watches: it reports done / count to the progress at least every 0.2 s,
-// never falling; an error the progress raises (the host's abort) or a body's failure stops
-// every worker, and once all have ended the abort (else the failure of the lowest index) is raised.
-// progress may be null: then the calling thread works as worker 0 beside the others.
+// loop started inside another loop's body. Otherwise the calling thread works as worker 0 beside
+// the others and, with a progress, reports done / count to it at least every 0.2 s between its
+// own indices and while it waits for the others, never falling; an error the progress raises
+// (the host's abort) or a body's failure stops every worker, and once all have ended the abort
+// (else the failure of the lowest index) is raised. Waiting threads sleep. progress may be null.
 void HLParallelFor(int32_t count, int32_t workers, const std::function<void(int32_t, int32_t)>& body,
                    HLProgress* progress);
 
