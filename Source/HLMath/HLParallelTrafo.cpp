@@ -24,6 +24,10 @@ void HLWatchUnsharedTrafos(std::function<void(HLTrafo*)> watcher)
 HLWorkerTrafos::HLWorkerTrafos(HLTrafo* trafo, int32_t workers)
 {
     trafos_.emplace_back(trafo, false);
+    // A loop inside another loop's body runs on its thread alone: copies would go unused, and
+    // making them would touch transforms the other workers convert through.
+    if (HLInParallelLoop())
+        return;
     for (int32_t w = 1; w < workers; ++w) {
         HLTrafo* made = HLMakeWorkerCopy(trafo);
         if (!made) {

@@ -15,7 +15,7 @@ class HLProgress;
 
 // The transforms of the workers of one loop: the given one for worker 0, its worker copies for
 // the others, all made on the calling thread before the loop starts. A transform that cannot be
-// shared gives one.
+// shared gives one, and so does a loop inside another loop's body.
 class HLWorkerTrafos
 {
 public:

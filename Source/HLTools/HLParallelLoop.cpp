@@ -248,6 +248,11 @@ int32_t HLGetWorkerCount()
     return std::clamp(HLGetCPUCount(), 1, kHLMaxWorkers);
 }
 
+bool HLInParallelLoop()
+{
+    return HLParallelLoopLocal::tLoopWorker;
+}
+
 void HLParallelFor(int32_t count, int32_t workers, const std::function<void(int32_t, int32_t)>& body,
                    HLProgress* progress)
 {

@@ -14,6 +14,10 @@ constexpr int32_t kHLMaxWorkers = 16;
 // machine's cores; 1 .. kHLMaxWorkers.
 int32_t HLGetWorkerCount();
 
+// True inside a loop's body (on a worker, and on the calling thread while it works as worker 0),
+// where a loop runs on its thread alone.
+bool HLInParallelLoop();
+
 // Calls body(worker, index) once for every index 0 .. count - 1. Worker numbers run 0 ..
 // workers - 1 and each belongs to one thread, so state a caller keeps per worker needs no lock;
 // which worker takes which index is not fixed, so a body's result may depend on its index only.

@@ -13,6 +13,7 @@
 #include "HLCore/HLError.h"
 #include "HLMath/HLMatrix.h"
 #include "HLMath/HLTrafoList.h"
+#include "HLTools/HLParallelLoop.h"
 
 namespace {
 
@@ -118,6 +119,32 @@ TEST(HLParallelTrafo, OneWorkerOrATransformWithoutCopiesConvertsOnTheCallingThre
     HLWatchUnsharedTrafos(nullptr);
     EXPECT_EQ(t->ThreadCount(), 1u);
     EXPECT_EQ(unshared, std::vector<HLTrafo*>{t.GetPtr()});
+}
+
+// A loop's body that converts a matrix does so on its own thread, without copies.
+TEST(HLParallelTrafo, AMatrixInsideALoopsBodyMakesNoCopies)
+{
+    HLScopedEnv threads("HL_THREADS", "4");
+    const HLMatrix in = ParallelTrafoColumns(600);
+    HLObjectPtr<ParallelTrafoRecorder> reference(new ParallelTrafoRecorder, true);
+    const HLMatrix expected = reference->DoTrafoMatrix(in, nullptr);
+    constexpr int32_t kOuter = 4;
+    std::vector<std::vector<HLObjectPtr<ParallelTrafoRecorder>>> made(kOuter);
+    std::vector<HLObjectPtr<ParallelTrafoRecorder>> recorders;
+    for (int32_t i = 0; i < kOuter; ++i)
+        recorders.emplace_back(new ParallelTrafoRecorder(&made[i]), true);
+    std::vector<char> same(kOuter, 0);
+    HLParallelFor(
+        kOuter, kOuter,
+        [&](int32_t, int32_t i) {
+            same[i] = ParallelTrafoSame(HLParallelTrafoMatrix(recorders[i].GetPtr(), in, nullptr), expected);
+        },
+        nullptr);
+    for (int32_t i = 0; i < kOuter; ++i) {
+        EXPECT_TRUE(same[i]) << i;
+        EXPECT_TRUE(made[i].empty()) << i;
+        EXPECT_EQ(recorders[i]->ThreadCount(), 1u) << i;
+    }
 }
 
 TEST(HLParallelTrafo, AWorkersFailureReachesTheCaller)
