@@ -22,7 +22,7 @@ class HLWorkerCopies
 {
 public:
     // The member's worker copy, borrowed: this object holds a reference to it. Null for a null
-    // member and for a member that cannot be shared; CanShare tells which.
+    // member and for a member that cannot be shared.
     HLTrafo* Copy(HLTrafo* member);
     // Copies members[0 .. count - 1] into copies; false when one of them cannot be shared. true
     // in same when every copy is its member itself.
