@@ -4,7 +4,10 @@
 // memory (ru_maxrss) after the runs; run one version per process (--benchmark_filter) to see
 // each one's own peak. Each version runs with every worker count of --threads (HL_THREADS for
 // the engine; default 1,2,4,8), so the counts are compared in one run; the counter
-// speedup_vs_1 is the wall time of one worker over this count's (0 until one worker ran).
+// speedup_vs_1 is the wall time of one worker over this count's (0 until one worker ran), cpu_s
+// the processor time of a save (every thread's), and each phase of the save (separation set-up,
+// model fit, each table, 'gamt', writing; HL_PHASE_TIMES of the engine) gives its mean wall
+// seconds as a counter "<phase> s" and the share of the save's wall time it took as "<phase> %".
 // Usage: PrinterProfile_bench [chart file, default tests/data/PSO_Uncoated_ECI2002.txt]
 //        [--threads=N,N,...] [Google Benchmark options]
 #include <benchmark/benchmark.h>
@@ -41,6 +44,15 @@ std::string PrinterBenchLibrary()
     return (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) + "/libvmProfiler.so";
 }
 
+// The processor time of the process so far, every thread's.
+double PrinterBenchCpuSeconds()
+{
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+}
+
 template <typename Function>
 Function* PrinterBenchBind(void* library, const char* name)
 {
@@ -70,9 +82,14 @@ void BM_HLSaveProfile(benchmark::State& state)
     if (fd >= 0)
         close(fd);
     const std::string output = std::string(pattern) + ".icc";
+    const std::string phases = std::string(pattern) + ".phases";
+    setenv("HL_PHASE_TIMES", phases.c_str(), 1);
+    std::remove(phases.c_str());
     double seconds = 0;
+    double cpuSeconds = 0;
     int64_t saves = 0;
     for (auto _ : state) {
+        const double cpuStart = PrinterBenchCpuSeconds();
         const auto start = std::chrono::steady_clock::now();
         HLProfilerRef profiler = newProfiler();
         const char* const options[][2] = {
@@ -94,15 +111,31 @@ void BM_HLSaveProfile(benchmark::State& state)
             break;
         }
         seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        cpuSeconds += PrinterBenchCpuSeconds() - cpuStart;
         ++saves;
     }
+    unsetenv("HL_PHASE_TIMES");
     if (saves > 0) {
         const double mean = seconds / static_cast<double>(saves);
         if (threads == 1)
             printerBenchOneWorker[state.range(0)] = mean;
         const auto one = printerBenchOneWorker.find(state.range(0));
         state.counters["speedup_vs_1"] = one == printerBenchOneWorker.end() ? 0.0 : one->second / mean;
+        state.counters["cpu_s"] = cpuSeconds / static_cast<double>(saves);
+        std::ifstream times(phases);
+        std::map<std::string, double> phaseSeconds;
+        std::string line;
+        while (std::getline(times, line)) {
+            const size_t tab = line.find('\t');
+            if (tab != std::string::npos)
+                phaseSeconds[line.substr(0, tab)] += std::atof(line.c_str() + tab + 1);
+        }
+        for (const auto& [name, total] : phaseSeconds) {
+            state.counters[name + " s"] = total / static_cast<double>(saves);
+            state.counters[name + " %"] = 100.0 * total / seconds;
+        }
     }
+    std::remove(phases.c_str());
     std::remove(output.c_str());
     std::remove(pattern);
     struct rusage usage {};

@@ -1,6 +1,7 @@
 #include "HLColor/HLBlackPointTrafos.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "HLColor/HLCIETrafo.h"
 #include "HLColor/HLColorTrafo.h"
@@ -194,4 +195,10 @@ HLVector HLZeroToICC4LScalingTrafo::DoTrafo(const HLVector& in)
     HLVector out = HLColorConvert(HLColorTypes::kLab, in);
     out[0] = LinearInterpolate(0, HLBlackPointTrafosLocal::kICC4BlackL, 100, 100, out.At(0));
     return out;
+}
+
+HLTrafo* HLICC4ToZeroLScalingTrafo::MakeWorkerCopy(HLWorkerCopies&)
+{
+    const std::type_info& type = typeid(*this);
+    return type == typeid(HLICC4ToZeroLScalingTrafo) || type == typeid(HLZeroToICC4LScalingTrafo) ? ShareWithWorkers() : nullptr;
 }

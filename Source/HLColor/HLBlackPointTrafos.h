@@ -82,6 +82,8 @@ public:
 class HLICC4ToZeroLScalingTrafo : public HLColorTypeTrafo
 {
 public:
+    // A fixed scaling: shared (also the inverse class).
+    HLTrafo* MakeWorkerCopy(HLWorkerCopies& copies) override;
     HLICC4ToZeroLScalingTrafo();
     ~HLICC4ToZeroLScalingTrafo() override;
     HLColorType GetSrcType() const override;

@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <memory>
+#include <typeinfo>
 
 #include "HLColor/HLCAM02Conditions.h"
+#include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLDensity.h"
 #include "HLColor/HLLazyTable.h"
 #include "HLColor/HLLcsModel.h"
@@ -555,4 +557,12 @@ HLMatrix HLCIEConvertMatrix(HLColorType type, const HLMatrix& matrix)
     if (matrix.GetColorType() == type)
         return matrix;
     return HLSharedCIETrafo().ConvertMatrix(type, matrix);
+}
+
+HLTrafo* HLCIETrafo::MakeWorkerCopy(HLWorkerCopies&)
+{
+    const std::type_info& type = typeid(*this);
+    return type == typeid(HLCIETrafo) || type == typeid(HLColorTrafo) || type == typeid(HLDefaultColorTrafo)
+               ? ShareWithWorkers()
+               : nullptr;
 }

@@ -53,6 +53,8 @@ class HLLcsModel;
 class HLCIETrafo : public HLColorTypeTrafo
 {
 public:
+    // Shared: converting only reads the white and the weights, and the appearance model is used under its lock. Also the colour classes that add nothing to it.
+    HLTrafo* MakeWorkerCopy(HLWorkerCopies& copies) override;
     static constexpr const char* kSource = "Source/HLColor/HLCIETrafo";
 
     HLCIETrafo(HLColorType srcType, HLColorType dstType);

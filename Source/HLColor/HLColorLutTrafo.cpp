@@ -268,14 +268,7 @@ HLObjectPtr<HLColorLutTrafo> HLColorLutTrafo::MakeScratch(HLColorType type, int3
 
 double HLColorLutTrafo::RMSError(const HLMatrix& in, const HLMatrix& wanted)
 {
-    // A table that is only read while it converts serves all workers at once.
-    HLTrafoMaker shared;
-    if (ConvertsConcurrently())
-        shared = [this]() -> HLTrafo* {
-            AddRef();
-            return this;
-        };
-    return ColumnDistanceRMS(wanted, HLParallelTrafoMatrix(this, shared, in, nullptr));
+    return ColumnDistanceRMS(wanted, HLParallelTrafoMatrix(this, in, nullptr));
 }
 
 void HLColorLutTrafo::TrainPasses(const HLMatrix& in, const HLMatrix& wanted, int32_t passes, double factor,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <typeinfo>
 
 #include "HLColor/HLLazyTable.h"
 #include "HLCore/HLError.h"
@@ -623,4 +624,10 @@ HLMatrix HLRGBToXYZMatrix()
 HLMatrix HLXYZToRGBMatrix()
 {
     return HLColorTrafoLocal::SimpleRGB().inverse;
+}
+
+HLTrafo* HLColor2NormTrafo::MakeWorkerCopy(HLWorkerCopies&)
+{
+    const std::type_info& type = typeid(*this);
+    return type == typeid(HLColor2NormTrafo) || type == typeid(HLNorm2ColorTrafo) ? ShareWithWorkers() : nullptr;
 }

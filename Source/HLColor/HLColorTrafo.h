@@ -17,6 +17,8 @@ class HLTrafoList;
 class HLColor2NormTrafo : public HLColorTypeTrafo
 {
 public:
+    // Converting only reads the ranges: shared (also the inverse class).
+    HLTrafo* MakeWorkerCopy(HLWorkerCopies& copies) override;
     explicit HLColor2NormTrafo(HLColorType type);
     ~HLColor2NormTrafo() override;
 

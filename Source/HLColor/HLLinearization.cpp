@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColors.h"
@@ -914,4 +915,10 @@ void HLCalcChannelBlendCurve(HLCurveLinearization* curve, HLTrafo* trafo, HLColo
     else
         to = HLBlackOfType(source, 2);
     HLCalcBlendCurve(curve, trafo, HLWhiteOfType(source), to, type);
+}
+
+HLTrafo* HLVectorLinearization::MakeWorkerCopy(HLWorkerCopies&)
+{
+    const std::type_info& type = typeid(*this);
+    return type == typeid(HLVectorLinearization) || type == typeid(HLColorLinearization) ? ShareWithWorkers() : nullptr;
 }

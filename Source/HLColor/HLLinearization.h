@@ -83,6 +83,8 @@ private:
 class HLVectorLinearization : public HLTrafo
 {
 public:
+    // Converting only reads the curves: shared (also the colour class).
+    HLTrafo* MakeWorkerCopy(HLWorkerCopies& copies) override;
     static constexpr const char* kSource = "Source/HLColor/HLLinearization";
 
     HLVectorLinearization() = default;

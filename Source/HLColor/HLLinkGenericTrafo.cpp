@@ -1,6 +1,7 @@
 #include "HLColor/HLLinkGenericTrafo.h"
 
 #include <cmath>
+#include <typeinfo>
 
 #include "HLColor/HLColors.h"
 #include "HLColor/HLLinearization.h"
@@ -438,4 +439,9 @@ void HLLinkGenericTrafo::SaveToFile(const HLFileSpec* spec)
         HLRaise(ArgErr, nullptr, kSource, 1624);
     // Written beside the file and put in its place when whole, so a failed save keeps the old one.
     HLSafeReplaceFile(*spec, [this](HLStream* stream) { Write(stream); });
+}
+
+HLTrafo* HLLinkGenericTrafo::MakeWorkerCopy(HLWorkerCopies&)
+{
+    return typeid(*this) == typeid(HLLinkGenericTrafo) && IsComplete() ? ShareWithWorkers() : nullptr;
 }

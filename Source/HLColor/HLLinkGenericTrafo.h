@@ -18,6 +18,8 @@ class HLVectorLinearization;
 class HLLinkGenericTrafo : public HLLutTrafo, public HLLinkGeneric
 {
 public:
+    // Shared once every node is computed; a lazy table computes nodes while it converts.
+    HLTrafo* MakeWorkerCopy(HLWorkerCopies& copies) override;
     static constexpr const char* kSource = "Source/HLColor/ICC/HLLinkGenericTrafo";
     static constexpr uint32_t kBeginMarker = 0x54474542;  // 'TGEB'
     static constexpr uint32_t kEndMarker = 0x54474545;    // 'TGEE'

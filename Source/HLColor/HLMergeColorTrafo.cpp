@@ -1,6 +1,7 @@
 #include "HLColor/HLMergeColorTrafo.h"
 
 #include <cmath>
+#include <typeinfo>
 
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColors.h"
@@ -63,6 +64,13 @@ HLClipBlackTrafo::HLClipBlackTrafo(const HLVector& blackPoint, const HLVector& b
 }
 
 HLClipBlackTrafo::~HLClipBlackTrafo() = default;
+
+HLTrafo* HLClipBlackTrafo::MakeWorkerCopy(HLWorkerCopies& copies)
+{
+    if (typeid(*this) != typeid(HLClipBlackTrafo))
+        return nullptr;
+    return WithWorkerRef(new HLClipBlackTrafo(*this), copies);
+}
 
 HLVector HLClipBlackTrafo::DoTrafo(const HLVector& in)
 {

@@ -40,6 +40,8 @@ public:
 
     HLVector DoTrafo(const HLVector& in) override;
     virtual HLVector ClipBlack(const HLVector& reference, const HLVector& in);
+    // A copy of its own: the chain sets its reference vector at every colour.
+    HLTrafo* MakeWorkerCopy(HLWorkerCopies& copies) override;
 
     const HLVector& GetBlackPoint() const { return blackPoint_; }
 

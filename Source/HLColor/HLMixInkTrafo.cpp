@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 #include <vector>
 
 #include "HLColor/HLColorDifference.h"
@@ -833,4 +834,43 @@ void HLChangeChartInkOrder(const HLMatrix& device, HLMatrix& colors, const HLArr
     lab -= before;
     lab.SetColorType(HLColorTypes::kLab);
     colors = HLIsSpectralColorType(colors.GetColorType()) ? HLAdjustSpectraToColors(colors, lab, nullptr) : lab;
+}
+
+namespace HLMixInkTrafoLocal {
+
+// A copy of the exact class: a subclass this function does not know keeps more state.
+template <typename T>
+HLTrafo* CopyOfExactly(T* self)
+{
+    return typeid(*self) == typeid(T) ? new T(*self) : nullptr;
+}
+
+}  // namespace HLMixInkTrafoLocal
+
+HLTrafo* HLMixInkTrafo::MakeWorkerCopy(HLWorkerCopies&)
+{
+    return HLMixInkTrafoLocal::CopyOfExactly(this);
+}
+
+HLTrafo* HLSubstractiveInkTrafo::MakeWorkerCopy(HLWorkerCopies&)
+{
+    return HLMixInkTrafoLocal::CopyOfExactly(this);
+}
+
+HLTrafo* HLCMYKInkModelTrafo::MakeWorkerCopy(HLWorkerCopies&)
+{
+    return HLMixInkTrafoLocal::CopyOfExactly(this);
+}
+
+HLTrafo* HLMergeInk2ColorTrafo::MakeWorkerCopy(HLWorkerCopies& copies)
+{
+    HLTrafo* ref = copies.Copy(refTrafo_.GetPtr());
+    if (refTrafo_.GetPtr() && !ref)
+        return nullptr;
+    HLObjectPtr<HLTrafo> copy(HLMixInkTrafoLocal::CopyOfExactly(this), true);
+    if (!copy.GetPtr())
+        return nullptr;
+    static_cast<HLMergeInk2ColorTrafo*>(copy.GetPtr())->refTrafo_.Set(ref, false);
+    copy->AddRef();
+    return copy.GetPtr();
 }

@@ -45,6 +45,8 @@ public:
 
     HLMixInkTrafo();
     ~HLMixInkTrafo() override;
+    // A model of its own (the spectral scratch buffer changes at every colour), same inks.
+    HLTrafo* MakeWorkerCopy(HLWorkerCopies& copies) override;
 
     int32_t GetSrcDim() const override;
     HLColorType GetSrcType() const override;
@@ -142,6 +144,7 @@ public:
     HLSubstractiveInkTrafo();
     HL_DECLARE_CLASS(HLSubstractiveInkTrafo, HLMixInkTrafo)
     ~HLSubstractiveInkTrafo() override;
+    HLTrafo* MakeWorkerCopy(HLWorkerCopies& copies) override;
 
     // Prints in the stored order.
     HLVector DoTrafo(const HLVector& in) override;
@@ -171,6 +174,7 @@ class HLCMYKInkModelTrafo : public HLSubstractiveInkTrafo
 public:
     HLCMYKInkModelTrafo();
     ~HLCMYKInkModelTrafo() override;
+    HLTrafo* MakeWorkerCopy(HLWorkerCopies& copies) override;
 
     // -1 does nothing, 0 loads the built-in set; any other value raises ArgErr.
     void SetPreset(int32_t preset);
@@ -192,6 +196,8 @@ class HLMergeInk2ColorTrafo : public HLSubstractiveInkTrafo
 public:
     HLMergeInk2ColorTrafo();
     ~HLMergeInk2ColorTrafo() override;
+    // With the worker copy of the reference.
+    HLTrafo* MakeWorkerCopy(HLWorkerCopies& copies) override;
 
     // The reference's answers for 0 when there is a reference.
     int32_t GetDstDim(int32_t n) const override;

@@ -1,6 +1,7 @@
 #include "HLColor/HLRealColorTrafo.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "HLColor/HLCIETrafo.h"
 #include "HLColor/HLColorTrafo.h"
@@ -182,4 +183,10 @@ HLVector HLMapToRGBColorTrafo::DoTrafo(const HLVector& in)
         out[r] = fromWeights_.GetUnchecked(r, 0) * p[0] + fromWeights_.GetUnchecked(r, 1) * p[1] +
                  fromWeights_.GetUnchecked(r, 2) * p[2];
     return out;
+}
+
+HLTrafo* HLRealColorTrafo::MakeWorkerCopy(HLWorkerCopies&)
+{
+    const std::type_info& type = typeid(*this);
+    return type == typeid(HLRealColorTrafo) ? ShareWithWorkers() : nullptr;
 }

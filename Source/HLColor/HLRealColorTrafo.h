@@ -14,6 +14,8 @@
 class HLRealColorTrafo : public HLColorTypeTrafo
 {
 public:
+    // Converting only reads the locus: shared.
+    HLTrafo* MakeWorkerCopy(HLWorkerCopies& copies) override;
     // The locus polygon is built here, once per object.
     HLRealColorTrafo();
     ~HLRealColorTrafo() override;

@@ -1,6 +1,7 @@
 #include "HLColor/HLStandardRGBTrafo.h"
 
 #include <cmath>
+#include <typeinfo>
 
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColors.h"
@@ -226,4 +227,10 @@ void HLStandardRGBTrafo::SetStandard(int32_t number)
     SetWhite(HLMakeD50White());
     for (int32_t i = 0; i < 3; ++i)
         curves_.GetCurve(i) = curve;
+}
+
+HLTrafo* HLStandardRGBTrafo::MakeWorkerCopy(HLWorkerCopies&)
+{
+    const std::type_info& type = typeid(*this);
+    return type == typeid(HLStandardRGBTrafo) ? ShareWithWorkers() : nullptr;
 }

@@ -76,6 +76,8 @@ protected:
 class HLStandardRGBTrafo : public HLRGBXYZCurveTrafo
 {
 public:
+    // Converting only reads the curves and the matrix: shared.
+    HLTrafo* MakeWorkerCopy(HLWorkerCopies& copies) override;
     static constexpr int32_t kStandardCount = 6;
 
     HLStandardRGBTrafo(HLColorType srcType, HLColorType dstType, int32_t number);

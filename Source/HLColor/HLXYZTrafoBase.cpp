@@ -6,6 +6,7 @@
 #include "HLColor/HLCIETrafo.h"
 #include "HLColor/HLColors.h"
 #include "HLMath/HLMathTools.h"
+#include "HLCore/HLError.h"
 
 HLVector HLNeutralBlack(const HLVector& black, const HLVector& white)
 {
@@ -192,4 +193,20 @@ HLVector HLMergeXYZTrafo::DoTrafo(const HLVector& in)
     for (int32_t i = 0; i < out.GetDim(); ++i)
         out[i] = (1 - weight_) * a.At(i) + weight_ * b.At(i);
     return out;
+}
+
+HLTrafo* HLXYZTrafoBase::MakeWorkerCopy(HLWorkerCopies&)
+{
+    try {
+        PrepareIfChanged();
+    } catch (const HLError&) {
+        // Points it cannot convert with: every conversion raises, on one thread.
+        return nullptr;
+    }
+    return ShareWithWorkers();
+}
+
+HLTrafo* HLMergeXYZTrafo::MakeWorkerCopy(HLWorkerCopies&)
+{
+    return nullptr;
 }

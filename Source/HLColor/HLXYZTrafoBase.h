@@ -13,6 +13,8 @@
 class HLXYZTrafoBase : public HLColorTypeTrafo
 {
 public:
+    // Prepared here, then shared: converting only reads the prepared values.
+    HLTrafo* MakeWorkerCopy(HLWorkerCopies& copies) override;
     static constexpr const char* kSource = "Source/HLColor/HLCIETools";
 
     // Only bit 0 of the flag is read: set, the members that honour it treat the blacks as neutral
@@ -91,6 +93,8 @@ public:
 class HLMergeXYZTrafo : public HLXYZTrafoBase
 {
 public:
+    // Holds transforms of its own, which it does not copy: not shared.
+    HLTrafo* MakeWorkerCopy(HLWorkerCopies& copies) override;
     // Either member may be null; with adopt the caller's references pass to the object.
     HLMergeXYZTrafo(HLXYZTrafoBase* first, HLXYZTrafoBase* second, bool adopt, double weight);
     ~HLMergeXYZTrafo() override;

@@ -1,5 +1,7 @@
 #include "HLMath/HLEvaluateTrafo.h"
 
+#include <typeinfo>
+
 #include "HLSystem/HLSystem.h"
 #include "HLIO/HLProgress.h"
 
@@ -35,6 +37,38 @@ HLEvaluateTrafo::HLEvaluateTrafo(const HLString& formula) : formula_(formula)
 }
 
 HLEvaluateTrafo::~HLEvaluateTrafo() = default;
+
+void HLEvaluateTrafo::TakeStateOf(const HLEvaluateTrafo& other)
+{
+    y_ = other.y_;
+    const auto copyVariables = [](const auto& from, auto& to) {
+        const auto& variables = from.GetVariables();
+        for (int32_t i = 0; i < variables.GetCount(); ++i)
+            to.SetVariable(variables.GetKeys().GetConstData()[i], variables.GetValues().GetConstData()[i]);
+    };
+    if (scalar_ && other.scalar_)
+        copyVariables(*other.scalar_, *scalar_);
+    if (matrix_ && other.matrix_)
+        copyVariables(*other.matrix_, *matrix_);
+}
+
+HLTrafo* HLEvaluateTrafo::MakeWorkerCopy(HLWorkerCopies&)
+{
+    if (typeid(*this) != typeid(HLEvaluateTrafo))
+        return nullptr;
+    return WithStateOf(new HLEvaluateTrafo(formula_));
+}
+
+HLTrafo* HLEvaluateTrafo::WithStateOf(HLEvaluateTrafo* made) const
+{
+    HLObjectPtr<HLEvaluateTrafo> copy(made, true);
+    // A formula replaced after construction may ask for the other mode than the one kept.
+    if (copy->IsMatrixMode() != IsMatrixMode())
+        return nullptr;
+    copy->TakeStateOf(*this);
+    copy->AddRef();
+    return copy.GetPtr();
+}
 
 void HLEvaluateTrafo::SetFormula(const HLString& formula)
 {
@@ -168,4 +202,11 @@ HLEvaluateTypeTrafo::HLEvaluateTypeTrafo(const HLString& formula, int32_t srcDim
                                          HLColorType dstType)
     : HLEvaluateTrafo(formula), srcDim_(srcDim), dstDim_(dstDim), srcType_(srcType), dstType_(dstType)
 {
+}
+
+HLTrafo* HLEvaluateTypeTrafo::MakeWorkerCopy(HLWorkerCopies&)
+{
+    if (typeid(*this) != typeid(HLEvaluateTypeTrafo))
+        return nullptr;
+    return WithStateOf(new HLEvaluateTypeTrafo(GetFormula(), srcDim_, dstDim_, srcType_, dstType_));
 }

@@ -18,6 +18,9 @@ public:
 
     HLVector DoTrafo(const HLVector& in) override;
     HLMatrix DoTrafoMatrix(const HLMatrix& in, HLProgress* progress) override;
+    // A parser of its own (it moves through the text and sets the variables at every colour)
+    // with the formula, the variables and the y vector as they stand.
+    HLTrafo* MakeWorkerCopy(HLWorkerCopies& copies) override;
 
     virtual void SetVariable(const HLString& name, double value);
     virtual double GetVariable(const HLString& name);
@@ -28,6 +31,13 @@ public:
     void SetFormula(const HLString& formula);
     void SetYVector(const HLVector& y) { y_ = y; }
     bool IsMatrixMode() const { return matrix_ != nullptr; }
+
+protected:
+    // The formula's parser state of other into this one, which has the same formula.
+    void TakeStateOf(const HLEvaluateTrafo& other);
+    // made (its one reference passed to this call) with this one's variables and y vector;
+    // null when it parses in the other mode.
+    HLTrafo* WithStateOf(HLEvaluateTrafo* made) const;
 
 private:
     HLVector DoScalar(const HLVector& in);
@@ -52,6 +62,7 @@ public:
     HLEvaluateTypeTrafo(const HLString& formula, int32_t srcDim, int32_t dstDim, HLColorType srcType,
                         HLColorType dstType);
     HL_DECLARE_CLASS(HLEvaluateTypeTrafo, HLEvaluateTrafo)
+    HLTrafo* MakeWorkerCopy(HLWorkerCopies& copies) override;
 
     int32_t GetSrcDim() const override { return srcDim_; }
     int32_t GetDstDim(int32_t) const override { return dstDim_; }

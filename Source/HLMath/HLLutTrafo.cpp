@@ -1185,6 +1185,11 @@ bool HLTrafoLutTrafo::ConvertsConcurrently()
     return mode_ == kFilled && weights && typeid(*weights) == typeid(HLHyperSquareWeights);
 }
 
+HLTrafo* HLTrafoLutTrafo::MakeWorkerCopy(HLWorkerCopies&)
+{
+    return ConvertsConcurrently() ? ShareWithWorkers() : nullptr;
+}
+
 bool HLTrafoLutTrafo::StoresConcurrently()
 {
     return typeid(*this) == typeid(HLTrafoLutTrafo);

@@ -158,6 +158,8 @@ public:
     // True when DoTrafo only reads the table (a filled one with the engine's own weights), so
     // several workers may convert through it at once; a subclass that changes DoTrafo says no.
     virtual bool ConvertsConcurrently();
+    // Shared by the workers when it converts concurrently.
+    HLTrafo* MakeWorkerCopy(HLWorkerCopies& copies) override;
     HLTrafo* GetSourceTrafo() const { return source_.GetPtr(); }
 
 protected:

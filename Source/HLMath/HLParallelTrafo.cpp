@@ -1,32 +1,62 @@
 #include "HLMath/HLParallelTrafo.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "HLCore/HLError.h"
 #include "HLMath/HLMatrix.h"
 #include "HLTools/HLParallelLoop.h"
 #include "HLIO/HLProgress.h"
 
-HLWorkerTrafos::HLWorkerTrafos(HLTrafo* trafo, const HLTrafoMaker& maker, int32_t workers)
+namespace HLParallelTrafoLocal {
+
+std::mutex watchMutex;
+std::function<void(HLTrafo*)> watcher;
+
+}  // namespace HLParallelTrafoLocal
+
+void HLWatchUnsharedTrafos(std::function<void(HLTrafo*)> watcher)
+{
+    std::lock_guard<std::mutex> guard(HLParallelTrafoLocal::watchMutex);
+    HLParallelTrafoLocal::watcher = std::move(watcher);
+}
+
+HLWorkerTrafos::HLWorkerTrafos(HLTrafo* trafo, int32_t workers)
 {
     trafos_.emplace_back(trafo, false);
-    if (!maker)
+    // A loop inside another loop's body runs on its thread alone: copies would go unused, and
+    // making them would touch transforms the other workers convert through.
+    if (HLInParallelLoop())
         return;
     for (int32_t w = 1; w < workers; ++w) {
-        HLTrafo* made = maker();
-        if (!made)
+        HLTrafo* made = HLMakeWorkerCopy(trafo);
+        if (!made) {
+            std::function<void(HLTrafo*)> watcher;
+            {
+                std::lock_guard<std::mutex> guard(HLParallelTrafoLocal::watchMutex);
+                watcher = HLParallelTrafoLocal::watcher;
+            }
+            if (watcher)
+                watcher(trafo);
             return;
+        }
+        // A transform shared as it is serves every worker through the one reference.
+        if (made == trafo) {
+            trafo->Release();
+            const HLObjectPtr<HLTrafo> shared = trafos_.front();
+            trafos_.resize(static_cast<size_t>(workers), shared);
+            return;
+        }
         trafos_.emplace_back(made, true);
     }
 }
 
-HLMatrix HLParallelTrafoMatrix(HLTrafo* trafo, const HLTrafoMaker& maker, const HLMatrix& in,
-                               HLProgress* progress)
+HLMatrix HLParallelTrafoMatrix(HLTrafo* trafo, const HLMatrix& in, HLProgress* progress)
 {
     if (!trafo)
         HLRaise(PtrInvalid, nullptr, HLTrafo::kSource, 4720);
     const int32_t n = in.GetWidth();
-    const int32_t workers = maker ? std::min(HLGetWorkerCount(), n - 1) : 1;
+    const int32_t workers = std::min(HLGetWorkerCount(), n - 1);
     if (workers <= 1)
         return trafo->DoTrafoMatrix(in, progress);
     // The first column gives the output's size and type, as the serial conversion has it, and does
@@ -45,7 +75,7 @@ HLMatrix HLParallelTrafoMatrix(HLTrafo* trafo, const HLTrafoMaker& maker, const 
     result.SetCol(0, first);
     const int32_t outHeight = first.GetDim();
     double* out = result.GetData();
-    const HLWorkerTrafos trafos(trafo, maker, workers);
+    const HLWorkerTrafos trafos(trafo, workers);
     HLParallelFor(
         n - 1, trafos.GetCount(),
         [&](int32_t worker, int32_t i) {

@@ -1,6 +1,7 @@
 // Transforms run by several workers at once. A conversion may change its transform (search state,
 // scratch vectors, lazy caches, reference vectors), so every worker past the first converts
-// through a transform of its own that a maker builds; the first worker uses the given one.
+// through the worker copy the transform makes of itself (HLTrafo::MakeWorkerCopy); the first
+// worker uses the given one.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -12,17 +13,13 @@
 class HLMatrix;
 class HLProgress;
 
-// A new transform that converts as the given one does, with one reference for the caller; null
-// when the transform cannot be given to another thread.
-using HLTrafoMaker = std::function<HLTrafo*()>;
-
-// The transforms of the workers of one loop: the given one for worker 0, the maker's for the
-// others, all made on the calling thread before the loop starts. Without a maker, or when the
-// maker answers null, there is one.
+// The transforms of the workers of one loop: the given one for worker 0, its worker copies for
+// the others, all made on the calling thread before the loop starts. A transform that cannot be
+// shared gives one, and so does a loop inside another loop's body.
 class HLWorkerTrafos
 {
 public:
-    HLWorkerTrafos(HLTrafo* trafo, const HLTrafoMaker& maker, int32_t workers);
+    HLWorkerTrafos(HLTrafo* trafo, int32_t workers);
     int32_t GetCount() const { return static_cast<int32_t>(trafos_.size()); }
     HLTrafo* Get(int32_t worker) const { return trafos_[worker].GetPtr(); }
 
@@ -31,6 +28,10 @@ private:
 };
 
 // Every column through the transform as DoTrafoMatrix gives it, on HLGetWorkerCount() workers
-// when a maker is given; the result must not depend on the order of the columns.
-HLMatrix HLParallelTrafoMatrix(HLTrafo* trafo, const HLTrafoMaker& maker, const HLMatrix& in,
-                               HLProgress* progress);
+// when the transform makes worker copies; the result must not depend on the order of the columns.
+HLMatrix HLParallelTrafoMatrix(HLTrafo* trafo, const HLMatrix& in, HLProgress* progress);
+
+// Called on the calling thread with every transform that a loop of more than one worker had to
+// run on one because it cannot be shared; an empty function ends the watching. For finding
+// chains that waste the workers.
+void HLWatchUnsharedTrafos(std::function<void(HLTrafo*)> watcher);

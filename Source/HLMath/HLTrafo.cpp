@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <typeinfo>
 
 #include "HLCore/HLError.h"
 #include "HLData/HLDataBase.h"
@@ -294,6 +295,56 @@ void HLTrafo::ConvertPixels16(int32_t count, const uint16_t* const* in, uint16_t
     HLRaise(UndefProc, nullptr, kSource, 560);
 }
 
+HLTrafo* HLTrafo::MakeWorkerCopy(HLWorkerCopies&)
+{
+    return nullptr;
+}
+
+HLTrafo* HLTrafo::ShareWithWorkers()
+{
+    AddRef();
+    return this;
+}
+
+// HLWorkerCopies
+
+HLTrafo* HLWorkerCopies::Copy(HLTrafo* member)
+{
+    if (!member)
+        return nullptr;
+    // A chain holds a handful of members: a list is quicker to search than a hash table to build.
+    for (const auto& [original, copy] : done_)
+        if (original == member)
+            return copy.GetPtr();
+    HLObjectPtr<HLTrafo> copy(member->MakeWorkerCopy(*this), true);
+    HLTrafo* result = copy.GetPtr();
+    done_.emplace_back(member, std::move(copy));
+    return result;
+}
+
+bool HLWorkerCopies::CopyAll(int32_t count, HLTrafo* const* members, HLTrafo** copies, bool& same)
+{
+    same = true;
+    for (int32_t i = 0; i < count; ++i) {
+        copies[i] = Copy(members[i]);
+        if (members[i] && !copies[i])
+            return false;
+        same = same && copies[i] == members[i];
+    }
+    return true;
+}
+
+HLTrafo* HLMakeWorkerCopy(HLTrafo* trafo)
+{
+    if (!trafo)
+        return nullptr;
+    HLWorkerCopies copies;
+    HLTrafo* copy = copies.Copy(trafo);
+    if (copy)
+        copy->AddRef();
+    return copy;
+}
+
 // HLRefTrafo
 
 HLRefTrafo::HLRefTrafo() = default;
@@ -333,6 +384,18 @@ void HLRefTrafo::SetRefVector(const HLVector& v)
 HLVector HLRefTrafo::GetRefVector() const
 {
     return refVector_;
+}
+
+HLTrafo* HLRefTrafo::WithWorkerRef(HLRefTrafo* copy, HLWorkerCopies& copies)
+{
+    HLObjectPtr<HLRefTrafo> held(copy, true);
+    HLTrafo* ref = copies.Copy(copy->ref_.GetPtr());
+    if (copy->ref_.GetPtr() && !ref)
+        return nullptr;
+    // Set directly: SetRefTrafo would reset the channel information the copy took over.
+    copy->ref_.Set(ref, false);
+    copy->AddRef();
+    return copy;
 }
 
 // HLUseRefTrafo
@@ -426,6 +489,19 @@ void HLUseRefTrafo::ConvertPixels16(int32_t count, const uint16_t* const* in, ui
         HLTrafo::ConvertPixels16(count, in, out, inSteps, outSteps, progress);
 }
 
+HLTrafo* HLUseRefTrafo::MakeWorkerCopy(HLWorkerCopies& copies)
+{
+    // A subclass converts with state of its own that this class does not know.
+    if (typeid(*this) != typeid(HLUseRefTrafo))
+        return nullptr;
+    HLTrafo* ref = copies.Copy(ref_.GetPtr());
+    if (ref_.GetPtr() && !ref)
+        return nullptr;
+    if (ref == ref_.GetPtr())
+        return ShareWithWorkers();
+    return WithWorkerRef(new HLUseRefTrafo(*this), copies);
+}
+
 // HLSetRefVectorTrafo
 
 HLSetRefVectorTrafo::HLSetRefVectorTrafo() = default;
@@ -477,4 +553,16 @@ int32_t HLSetRefVectorTrafo::GetChannelInfo(int32_t index)
         }
     }
     return HLTrafo::GetChannelInfo(index);
+}
+
+HLTrafo* HLSetRefVectorTrafo::MakeWorkerCopy(HLWorkerCopies& copies)
+{
+    if (typeid(*this) != typeid(HLSetRefVectorTrafo))
+        return nullptr;
+    // The target's reference vector changes with every colour: a target that workers would
+    // share cannot be given one.
+    HLTrafo* target = copies.Copy(ref_.GetPtr());
+    if (target && target == ref_.GetPtr())
+        return nullptr;
+    return WithWorkerRef(new HLSetRefVectorTrafo(*this), copies);
 }

@@ -4,6 +4,8 @@
 // that, and is itself the identity of any dimension and colour type.
 #pragma once
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "HLCore/HLObject.h"
 #include "HLCore/HLTemplates.h"
@@ -12,6 +14,23 @@
 class HLDataBase;
 class HLMatrix;
 class HLProgress;
+class HLTrafo;
+
+// The worker copies of the members of one transform made so far, so that a member two places of
+// a chain hold (one sets the other's reference vector) stays one object in the copy.
+class HLWorkerCopies
+{
+public:
+    // The member's worker copy, borrowed: this object holds a reference to it. Null for a null
+    // member and for a member that cannot be shared.
+    HLTrafo* Copy(HLTrafo* member);
+    // Copies members[0 .. count - 1] into copies; false when one of them cannot be shared. true
+    // in same when every copy is its member itself.
+    bool CopyAll(int32_t count, HLTrafo* const* members, HLTrafo** copies, bool& same);
+
+private:
+    std::vector<std::pair<HLTrafo*, HLObjectPtr<HLTrafo>>> done_;
+};
 
 class HLTrafo : public HLObject
 {
@@ -62,9 +81,25 @@ public:
     virtual void ConvertPixels16(int32_t count, const uint16_t* const* in, uint16_t* const* out,
                                  const int32_t* inSteps, const int32_t* outSteps, HLProgress* progress);
 
+    // How the workers of a parallel loop use this transform, with one reference for the caller: a
+    // new object that shares what converting only reads (tables, fitted models) and owns its
+    // scratch state; this object when converting changes nothing in it; null when it cannot be
+    // shared. Members are copied through copies. A class that does not say cannot be shared, so
+    // a new class is safe until it is made shareable; a subclass that keeps state of its own
+    // must say again.
+    virtual HLTrafo* MakeWorkerCopy(HLWorkerCopies& copies);
+
+protected:
+    // The answer of a transform whose conversions change nothing in it.
+    HLTrafo* ShareWithWorkers();
+
 private:
     int32_t channelInfo_[kChannelInfoCount];
 };
+
+// A worker's transform for another thread, one reference for the caller: the transform's own
+// MakeWorkerCopy answer; null for a null transform and for one that cannot be shared.
+HLTrafo* HLMakeWorkerCopy(HLTrafo* trafo);
 
 // Holds a counted reference to another transform and a reference vector; transforms nothing
 // itself. Subclasses use both in their own DoTrafo.
@@ -87,6 +122,11 @@ public:
     virtual HLVector GetRefVector() const;
 
 protected:
+    // For MakeWorkerCopy of a subclass: copy is a new object (one reference, passed to this call)
+    // built by copying this one; its referenced transform is replaced by that one's worker copy.
+    // Null (and copy released) when the referenced transform cannot be shared.
+    static HLTrafo* WithWorkerRef(HLRefTrafo* copy, HLWorkerCopies& copies);
+
     HLObjectPtr<HLTrafo> ref_;
     HLVector refVector_;
 };
@@ -115,6 +155,8 @@ public:
     bool CanConvertPixels16() const override;
     void ConvertPixels16(int32_t count, const uint16_t* const* in, uint16_t* const* out,
                          const int32_t* inSteps, const int32_t* outSteps, HLProgress* progress) override;
+    // Shared when its reference is; a proxy whose reference another member replaces is copied.
+    HLTrafo* MakeWorkerCopy(HLWorkerCopies& copies) override;
 };
 
 // The identity that hands every vector it passes to its referenced transform as that
@@ -132,4 +174,6 @@ public:
     HLColorType GetDstType(HLColorType type) const override;
     HLVector DoTrafo(const HLVector& in) override;
     int32_t GetChannelInfo(int32_t index) override;
+    // Sets the reference vector of the worker's copy of its referenced transform.
+    HLTrafo* MakeWorkerCopy(HLWorkerCopies& copies) override;
 };

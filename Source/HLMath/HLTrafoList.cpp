@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <typeinfo>
+#include <vector>
 
 #include "HLCore/HLError.h"
 #include "HLMath/HLMatrix.h"
@@ -217,6 +219,24 @@ void HLTrafoList::ConvertPixels(int32_t count, const T* const* in, T* const* out
         const int32_t* toSteps = i == n - 1 ? outSteps : (i % 2 == 0 ? evenBuffer.steps : oddBuffer.steps);
         ConvertMember<T>(m[i].GetPtr(), count, from, to, fromSteps, toSteps);
     }
+}
+
+HLTrafo* HLTrafoList::MakeWorkerCopy(HLWorkerCopies& copies)
+{
+    // A subclass converts with state of its own that this class does not know.
+    if (typeid(*this) != typeid(HLTrafoList))
+        return nullptr;
+    const int32_t count = GetCount();
+    std::vector<HLTrafo*> members(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i)
+        members[i] = Get(i);
+    std::vector<HLTrafo*> copied(static_cast<size_t>(count));
+    bool same = true;
+    if (!copies.CopyAll(count, members.data(), copied.data(), same))
+        return nullptr;
+    if (same)
+        return ShareWithWorkers();
+    return new HLTrafoList(count, copied.data(), false);
 }
 
 void HLTrafoList::Append(HLTrafo* trafo, bool adopt)

@@ -35,6 +35,9 @@ public:
     bool CanConvertPixels16() const override;
     void ConvertPixels16(int32_t count, const uint16_t* const* in, uint16_t* const* out,
                          const int32_t* inSteps, const int32_t* outSteps, HLProgress* progress) override;
+    // A chain of the members' worker copies; the chain itself when every member is shared as it
+    // is; null when one member cannot be shared.
+    HLTrafo* MakeWorkerCopy(HLWorkerCopies& copies) override;
 
     // A null transform is ignored by every adding and replacing operation.
     void Append(HLTrafo* trafo, bool adopt);

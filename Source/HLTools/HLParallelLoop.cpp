@@ -44,8 +44,10 @@ thread_local bool tLoopWorker = false;
 
 // Takes chunks of indices for the worker until none is left or the loop stops; a failure is
 // kept (the lowest index's) and stops the loop.
+// between is called after every index the worker ends (the calling thread's progress report).
+template <typename Between>
 void RunShare(LoopState& state, int32_t worker, int32_t count, int32_t chunk,
-              const std::function<void(int32_t, int32_t)>& body)
+              const std::function<void(int32_t, int32_t)>& body, const Between& between)
 {
     int32_t index = -1;
     try {
@@ -54,8 +56,10 @@ void RunShare(LoopState& state, int32_t worker, int32_t count, int32_t chunk,
             if (begin >= count)
                 break;
             const int32_t end = std::min(count, begin + chunk);
-            for (index = begin; index < end && !state.stop.load(std::memory_order_relaxed); ++index)
+            for (index = begin; index < end && !state.stop.load(std::memory_order_relaxed); ++index) {
                 body(worker, index);
+                between(index - begin + 1);
+            }
             // Released: a caller that sees every index done sees what their bodies wrote.
             state.done.fetch_add(index - begin, std::memory_order_release);
         }
@@ -78,7 +82,7 @@ void RunWorker(LoopState& state, int32_t worker, int32_t count, int32_t chunk,
         std::unique_ptr<HLThreadCacheScope> caches;
         if (!tHLThreadCaches)
             caches = std::make_unique<HLThreadCacheScope>();
-        RunShare(state, worker, count, chunk, body);
+        RunShare(state, worker, count, chunk, body, [](int32_t) {});
     }
     // Whatever a body left in this thread's slots goes when its loop ends.
     HLFreeThreadSlots();
@@ -87,10 +91,10 @@ void RunWorker(LoopState& state, int32_t worker, int32_t count, int32_t chunk,
     state.changed.notify_all();
 }
 
-// How long a thread waits by watching memory before it sleeps: a training pass or a small batch
-// takes a fraction of a millisecond, and waking a sleeping thread costs about as much, so a
-// kept thread that is handed its next loop within this time starts at once.
-constexpr auto kSpinTime = std::chrono::microseconds(1000);
+// How long a thread waits by watching memory before it sleeps. Kept short: on a machine whose
+// cores are busy elsewhere a watching thread takes a core from work that could use it, while
+// waking a sleeping one costs a few tens of microseconds.
+constexpr auto kSpinTime = std::chrono::microseconds(5);
 
 // Watches ready until it holds or kSpinTime has gone; true when it holds.
 template <typename Ready>
@@ -152,8 +156,10 @@ public:
         }
         Seat& seat = *seats_[static_cast<size_t>(worker)];
         const auto free = [&seat] { return !seat.busy.load(std::memory_order_acquire); };
-        while (!SpinUntil(free))
-            std::this_thread::yield();
+        if (!SpinUntil(free)) {
+            std::unique_lock<std::mutex> lock(seat.mutex);
+            seat.freed.wait(lock, free);
+        }
         seat.busy.store(true, std::memory_order_relaxed);
         seat.task = std::move(task);
         bool sleeping = false;
@@ -178,6 +184,8 @@ private:
         std::atomic<bool> busy{false};
         std::mutex mutex;
         std::condition_variable wake;
+        // Told when busy falls, to a poster waiting for the seat.
+        std::condition_variable freed;
         bool sleeping = false;
         bool quit = false;
     };
@@ -203,7 +211,11 @@ private:
             seat->posted.store(false, std::memory_order_relaxed);
             task();
             task = nullptr;
-            seat->busy.store(false, std::memory_order_release);
+            {
+                std::lock_guard<std::mutex> guard(seat->mutex);
+                seat->busy.store(false, std::memory_order_release);
+            }
+            seat->freed.notify_one();
         }
     }
 
@@ -236,6 +248,11 @@ int32_t HLGetWorkerCount()
     return std::clamp(HLGetCPUCount(), 1, kHLMaxWorkers);
 }
 
+bool HLInParallelLoop()
+{
+    return HLParallelLoopLocal::tLoopWorker;
+}
+
 void HLParallelFor(int32_t count, int32_t workers, const std::function<void(int32_t, int32_t)>& body,
                    HLProgress* progress)
 {
@@ -257,13 +274,31 @@ void HLParallelFor(int32_t count, int32_t workers, const std::function<void(int3
     if (!pooled.owns_lock())
         threads.reserve(workers);
     std::exception_ptr abort;
-    // Without a progress to report the calling thread has nothing to watch, so it works as
-    // worker 0 (a loop its body starts runs on it); it still waits for the others at the end.
-    const int32_t first = progress ? 0 : 1;
+    // The calling thread works as worker 0 (a loop its body starts runs on it), reports the
+    // progress between its own indices and waits for the others at the end.
+    double reported = 0;
+    uint32_t last = HLClock();
+    const auto report = [&](int32_t ownDone) {
+        if (!progress || abort || HLClock() - last <= kReportInterval)
+            return;
+        last = HLClock();
+        const double fraction =
+            std::min(1.0, static_cast<double>(state.done.load(std::memory_order_relaxed) + ownDone) / count);
+        if (fraction < reported)
+            return;
+        reported = fraction;
+        try {
+            progress->SetProgress(fraction);
+        } catch (...) {
+            // The host's abort: every worker stops at its next index.
+            abort = std::current_exception();
+            state.stop = true;
+        }
+    };
     {
         std::unique_lock<std::mutex> lock(state.mutex);
         try {
-            for (int32_t w = first; w < workers; ++w) {
+            for (int32_t w = 1; w < workers; ++w) {
                 auto task = [shared, w, count, chunk, &body] { RunWorker(*shared, w, count, chunk, body); };
                 if (pooled.owns_lock())
                     pool.Post(w, task);
@@ -276,23 +311,22 @@ void HLParallelFor(int32_t count, int32_t workers, const std::function<void(int3
             abort = std::current_exception();
             state.stop = true;
         }
-        if (first > 0 && !abort) {
+        if (!abort) {
             lock.unlock();
             const bool nested = tLoopWorker;
             tLoopWorker = true;
-            RunShare(state, 0, count, chunk, body);
+            RunShare(state, 0, count, chunk, body, report);
             tLoopWorker = nested;
-            // The others end within moments of this share as a rule: watching for that costs
-            // less than sleeping and being woken. Once every index is done no body runs any
-            // more, so a worker still on its way to the loop is not waited for.
+            // The others end within moments of this share as a rule; a short watch spares the
+            // sleep for that case. Once every index is done no body runs any more, so a worker
+            // still on its way to the loop is not waited for.
             SpinUntil([&state, count] {
                 return state.running.load(std::memory_order_relaxed) == 0 ||
                        state.done.load(std::memory_order_acquire) == count;
             });
             lock.lock();
         }
-        const bool watch = first == 0 || !threads.empty();
-        double reported = 0;
+        const bool watch = progress || !threads.empty();
         while (state.running > 0 && (watch || state.done.load(std::memory_order_acquire) < count)) {
             state.changed.wait_for(lock, std::chrono::milliseconds(kReportInterval));
             if (!progress || abort || state.stop)

@@ -14,15 +14,19 @@ constexpr int32_t kHLMaxWorkers = 16;
 // machine's cores; 1 .. kHLMaxWorkers.
 int32_t HLGetWorkerCount();
 
+// True inside a loop's body (on a worker, and on the calling thread while it works as worker 0),
+// where a loop runs on its thread alone.
+bool HLInParallelLoop();
+
 // Calls body(worker, index) once for every index 0 .. count - 1. Worker numbers run 0 ..
 // workers - 1 and each belongs to one thread, so state a caller keeps per worker needs no lock;
 // which worker takes which index is not fixed, so a body's result may depend on its index only.
 // One worker (or fewer than two indices) runs the loop on the calling thread, and so does a
-// loop started inside another loop's body. Otherwise, with a progress, the
-// calling thread only watches: it reports done / count to the progress at least every 0.2 s,
-// never falling; an error the progress raises (the host's abort) or a body's failure stops
-// every worker, and once all have ended the abort (else the failure of the lowest index) is raised.
-// progress may be null: then the calling thread works as worker 0 beside the others.
+// loop started inside another loop's body. Otherwise the calling thread works as worker 0 beside
+// the others and, with a progress, reports done / count to it at least every 0.2 s between its
+// own indices and while it waits for the others, never falling; an error the progress raises
+// (the host's abort) or a body's failure stops every worker, and once all have ended the abort
+// (else the failure of the lowest index) is raised. Waiting threads sleep. progress may be null.
 void HLParallelFor(int32_t count, int32_t workers, const std::function<void(int32_t, int32_t)>& body,
                    HLProgress* progress);
 

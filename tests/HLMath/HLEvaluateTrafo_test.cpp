@@ -91,6 +91,30 @@ TEST(HLEvaluateTrafo, MatrixMode)
     }
 }
 
+// A worker copy parses in a parser of its own and starts from the variables and y vector the
+// original holds, so both answer alike from there while the original's variables run on alone.
+TEST(HLEvaluateTrafo, AWorkerCopyStartsFromTheOriginalsVariablesWithAParserOfItsOwn)
+{
+    for (const char* formula : {"n = n + 1; x0 = n + x1 + y0", "x = x * [2]"}) {
+        auto original = Trafo(formula);
+        original->SetVariable("n", 4);
+        original->SetYVector(EvaluateTrafoTestValues({10}));
+        HLObjectPtr<HLTrafo> copy(HLMakeWorkerCopy(original.GetPtr()), true);
+        ASSERT_TRUE(copy.IsValid()) << formula;
+        EXPECT_NE(copy.GetPtr(), original.GetPtr());
+        const HLVector in = EvaluateTrafoTestValues({1, 2});
+        const HLVector fromCopy = copy->DoTrafo(in);
+        const HLVector fromOriginal = original->DoTrafo(in);
+        EvaluateTrafoTestExpectValues(fromCopy, {fromOriginal.Get(0), fromOriginal.Get(1)});
+        EXPECT_EQ(copy->DoTrafo(in).Get(0), original->DoTrafo(in).Get(0)) << formula;
+    }
+    HLObjectPtr<HLTrafo> typed(new HLEvaluateTypeTrafo("x0 = 1 - x0", 1, 1, 0, 0), true);
+    HLObjectPtr<HLTrafo> typedCopy(HLMakeWorkerCopy(typed.GetPtr()), true);
+    ASSERT_TRUE(typedCopy.IsValid());
+    EXPECT_NE(dynamic_cast<HLEvaluateTypeTrafo*>(typedCopy.GetPtr()), nullptr);
+    EXPECT_EQ(typedCopy->GetSrcDim(), 1);
+}
+
 TEST(HLEvaluateTrafo, FormulaErrors)
 {
     ExpectError([] { Trafo("x0 = $"); }, FormatErr, 442, "HLEvaluate");

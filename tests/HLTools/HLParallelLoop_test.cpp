@@ -200,9 +200,9 @@ TEST(HLParallelLoop, ABodysFailureIsRaisedAfterAllWorkersEnded)
     EXPECT_EQ(running.load(), 0);
 }
 
-// Without a progress the calling thread takes indices as worker 0 (and only as worker 0); with
-// one it only watches. A loop its body starts runs on it.
-TEST(HLParallelLoop, TheCallingThreadWorksAsWorkerZeroOnlyWithoutAProgress)
+// The calling thread takes indices as worker 0 (and only as worker 0), with a progress or
+// without, and reports the progress itself. A loop its body starts runs on it.
+TEST(HLParallelLoop, TheCallingThreadWorksAsWorkerZeroAndReportsTheProgress)
 {
     const std::thread::id caller = std::this_thread::get_id();
     for (const bool reported : {false, true}) {
@@ -230,13 +230,11 @@ TEST(HLParallelLoop, TheCallingThreadWorksAsWorkerZeroOnlyWithoutAProgress)
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
             },
             reported ? &progress : nullptr);
-        if (reported) {
-            EXPECT_EQ(onCaller.load(), 0);
-        } else {
-            EXPECT_GT(onCaller.load(), 0);
-            EXPECT_EQ(zeroElsewhere.load(), 0);
-        }
+        EXPECT_GT(onCaller.load(), 0);
+        EXPECT_EQ(zeroElsewhere.load(), 0);
         EXPECT_EQ(strays.load(), 0);
+        for (const std::thread::id& thread : progress.threads)
+            EXPECT_EQ(thread, caller);
     }
 }
 

@@ -1,4 +1,5 @@
 // Filling the tables, grid and matrix of an 'mft1'/'mft2' tag by sampling transforms.
+#include <algorithm>
 #include <cstdint>
 
 #include "HLColor/HLColors.h"
@@ -51,11 +52,6 @@ void HLICCLutTag::SetOutputTables(HLTrafo* trafo, uint32_t srcType, uint32_t dst
 
 void HLICCLutTag::SetCLUT(HLTrafo* trafo, HLProgress* progress)
 {
-    SetCLUT(trafo, HLTrafoMaker(), progress);
-}
-
-void HLICCLutTag::SetCLUT(HLTrafo* trafo, const HLTrafoMaker& maker, HLProgress* progress)
-{
     using namespace HLICCLutFillLocal;
     if (!trafo)
         HLRaise(InvalidTrafo, nullptr, kSource, 2510);
@@ -80,7 +76,7 @@ void HLICCLutTag::SetCLUT(HLTrafo* trafo, const HLTrafoMaker& maker, HLProgress*
     // The first node on the calling thread does the one-time preparations that transforms leave
     // to their first conversion, before any worker shares them.
     fill(trafo, 0);
-    const HLWorkerTrafos trafos(trafo, maker, maker ? HLGetWorkerCount() : 1);
+    const HLWorkerTrafos trafos(trafo, std::min(HLGetWorkerCount(), nodes - 1));
     HLParallelFor(
         nodes - 1, trafos.GetCount(), [&](int32_t worker, int32_t i) { fill(trafos.Get(worker), i + 1); },
         progress);

@@ -78,11 +78,9 @@ public:
     // the entries. A null curve transform writes ramps.
     void SetInputTables(HLTrafo* trafo, uint32_t srcType, uint32_t dstType);
     void SetOutputTables(HLTrafo* trafo, uint32_t srcType, uint32_t dstType);
-    // Every grid node from the transform at its coordinates; progress may be null.
+    // Every grid node from the transform at its coordinates, on HLGetWorkerCount() workers when
+    // the transform makes worker copies (see HLParallelTrafo.h); progress may be null.
     void SetCLUT(HLTrafo* trafo, HLProgress* progress);
-    // The same grid on HLGetWorkerCount() workers, each past the first with a transform of its
-    // own from the maker (see HLParallelTrafo.h); a null maker fills on the calling thread.
-    void SetCLUT(HLTrafo* trafo, const HLTrafoMaker& maker, HLProgress* progress);
     // Ramps, the identity grid (extra outputs 0) and the identity matrix.
     void FillDefault(uint32_t srcType, uint32_t dstType);
 

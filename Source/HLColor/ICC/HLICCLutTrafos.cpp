@@ -1,6 +1,7 @@
 #include "HLColor/ICC/HLICCLutTrafos.h"
 
 #include <cmath>
+#include <typeinfo>
 
 #include "HLColor/HLColors.h"
 #include "HLColor/ICC/HLICCLutTags.h"
@@ -357,4 +358,31 @@ HLICCLutLinTrafo* HLICCLutTag::CreateOutputTrafo(uint32_t colorType)
         HLICCLutTrafosLocal::LutTrafoOfType<HLICCLutLinTrafo, HLICCLut8OutputTrafo, HLICCLut16OutputTrafo>(type_, 1340);
     trafo->LoadFromTag(this, colorType);
     return trafo->IsIdentity(0) ? nullptr : HLICCHandOver(trafo);
+}
+
+HLTrafo* HLICCLutLinTrafo::MakeWorkerCopy(HLWorkerCopies&)
+{
+    const std::type_info& type = typeid(*this);
+    return type == typeid(HLICCLut8InputTrafo) || type == typeid(HLICCLut16InputTrafo) || type == typeid(HLICCLut8OutputTrafo) || type == typeid(HLICCLut16OutputTrafo) ? ShareWithWorkers() : nullptr;
+}
+
+HLTrafo* HLICCLutMatrixTrafo::MakeWorkerCopy(HLWorkerCopies&)
+{
+    const std::type_info& type = typeid(*this);
+    return type == typeid(HLICCLut8MatrixTrafo) || type == typeid(HLICCLut16MatrixTrafo) ? ShareWithWorkers() : nullptr;
+}
+
+HLTrafo* HLDefaultLutTrafo::MakeWorkerCopy(HLWorkerCopies&)
+{
+    const std::type_info& type = typeid(*this);
+    return type == typeid(HLDefaultLutTrafo) ? ShareWithWorkers() : nullptr;
+}
+
+HLTrafo* HLICCLutLutTrafo::MakeWorkerCopy(HLWorkerCopies&)
+{
+    const std::type_info& type = typeid(*this);
+    const HLHyperSquareWeights* weights = GetWeights();
+    const bool plain = weights && typeid(*weights) == typeid(HLHyperSquareWeights);
+    return plain && (type == typeid(HLICCLut8LutTrafo) || type == typeid(HLICCLut16LutTrafo)) ? ShareWithWorkers()
+                                                                                               : nullptr;
 }

@@ -36,6 +36,8 @@ constexpr int32_t kSimplexBlack = 2;
 class HLICCLutLinTrafo : public HLVectorLinearization
 {
 public:
+    // Converting only reads the tag's curves: shared.
+    HLTrafo* MakeWorkerCopy(HLWorkerCopies& copies) override;
     HLVector DoTrafo(const HLVector& in) override;
     // The all-identity flag; the tolerance is not used.
     bool IsIdentity(double tolerance) const override;
@@ -81,6 +83,8 @@ public:
 class HLICCLutMatrixTrafo : public HLTrafo
 {
 public:
+    // Converting only reads the tag's matrix: shared.
+    HLTrafo* MakeWorkerCopy(HLWorkerCopies& copies) override;
     HLICCLutMatrixTrafo();
 
     int32_t GetSrcDim() const override { return 3; }
@@ -117,6 +121,8 @@ public:
 class HLICCLutLutTrafo : public HLLutTrafo
 {
 public:
+    // Shared while converting only reads the tag's grid (the engine's own weights).
+    HLTrafo* MakeWorkerCopy(HLWorkerCopies& copies) override;
     HLICCLutLutTrafo();
     ~HLICCLutLutTrafo() override;
 
@@ -158,6 +164,7 @@ protected:
 class HLDefaultLutTrafo : public HLTrafo
 {
 public:
+    HLTrafo* MakeWorkerCopy(HLWorkerCopies& copies) override;
     HLDefaultLutTrafo(int32_t inputs, int32_t outputs) : inputs_(inputs), outputs_(outputs) {}
 
     int32_t GetSrcDim() const override { return inputs_; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <typeinfo>
 
 #include "HLColor/HLColorLutTrafo.h"
 #include "HLColor/HLColorTrafoTools.h"
@@ -491,4 +492,19 @@ HLColorSeparationBase* HLNewSeparation(const HLString& name, const HLVector& lim
         // A null result would read as "no separation wanted".
         HLRaise(MemFullErr, nullptr, HLInkLimitSeparation::kSource, 320);
     }
+}
+
+HLTrafo* HLInkLimitSeparation::MakeWorkerCopy(HLWorkerCopies&)
+{
+    const std::type_info& type = typeid(*this);
+    const bool fixed = type == typeid(HLInkLimitSeparation) || type == typeid(HLGCRSeparation) ||
+                       type == typeid(HLSmoothSeparation) || type == typeid(HLMinKSeparation) ||
+                       type == typeid(HLMaxKSeparation) || type == typeid(HLMuchKSeparation) ||
+                       type == typeid(HLLinearKSeparation) || type == typeid(HLPreferKSeparation);
+    if (!fixed)
+        return nullptr;
+    // The limit prepares itself for the type it meets first; the separation gives it CMYK.
+    if (inkLimit_.IsValid())
+        inkLimit_->Prepare(HLColorTypes::kCMYK);
+    return ShareWithWorkers();
 }

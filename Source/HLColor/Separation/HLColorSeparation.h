@@ -27,6 +27,8 @@ public:
 class HLInkLimitSeparation : public HLColorSeparation
 {
 public:
+    // Shared once its ink limit is prepared for the device type (the black generations that add only fixed values).
+    HLTrafo* MakeWorkerCopy(HLWorkerCopies& copies) override;
     static constexpr const char* kSource = "Source/HLColor/HLColorSeparation";
 
     HLInkLimitSeparation(const HLVector& limits, double inkTotal);

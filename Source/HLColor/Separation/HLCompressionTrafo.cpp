@@ -1,5 +1,7 @@
 #include "HLColor/Separation/HLCompressionTrafo.h"
 
+#include <typeinfo>
+
 #include "HLColor/HLColorDifference.h"
 #include "HLColor/HLColors.h"
 #include "HLColor/HLXYZRendering.h"
@@ -147,4 +149,20 @@ void HLCalcIntegrityTrafo::SetTrafos(HLTrafo* first, HLTrafo* second, bool adopt
 {
     first_ = HLObjectPtr<HLTrafo>(first, adopt);
     second_ = HLObjectPtr<HLTrafo>(second, adopt);
+}
+
+HLTrafo* HLCalcIntegrityTrafo::MakeWorkerCopy(HLWorkerCopies& copies)
+{
+    if (typeid(*this) != typeid(HLCalcIntegrityTrafo))
+        return nullptr;
+    HLTrafo* const members[2] = {first_.GetPtr(), second_.GetPtr()};
+    HLTrafo* copied[2] = {};
+    bool same = true;
+    if (!copies.CopyAll(2, members, copied, same))
+        return nullptr;
+    if (same)
+        return ShareWithWorkers();
+    auto* copy = new HLCalcIntegrityTrafo();
+    copy->SetTrafos(copied[0], copied[1], false);
+    return copy;
 }

@@ -49,6 +49,8 @@ public:
 
     // With adopt the caller's references pass to the object.
     virtual void SetTrafos(HLTrafo* first, HLTrafo* second, bool adopt);
+    // Holds the worker copies of both transforms; itself when both are shared as they are.
+    HLTrafo* MakeWorkerCopy(HLWorkerCopies& copies) override;
 
 private:
     HLObjectPtr<HLTrafo> first_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "HLColor/HLColors.h"
 #include "HLCore/HLError.h"
@@ -244,4 +245,10 @@ HLVector HLExtrapolationTrafo::DoTrafo(const HLVector& x)
             r[i] = r.GetUnchecked(i) + k * (fw.GetUnchecked(i) - fp.Get(i));
     }
     return r;
+}
+
+HLTrafo* HLColorCompressionTrafo::MakeWorkerCopy(HLWorkerCopies&)
+{
+    const std::type_info& type = typeid(*this);
+    return type == typeid(HLColorCompressionTrafo) ? ShareWithWorkers() : nullptr;
 }

@@ -17,6 +17,8 @@
 class HLColorCompressionTrafo : public HLColorTrafo
 {
 public:
+    // Converting only reads the amount and the mode: shared.
+    HLTrafo* MakeWorkerCopy(HLWorkerCopies& copies) override;
     HLColorCompressionTrafo(HLColorType srcType, HLColorType dstType);
     ~HLColorCompressionTrafo() override;
 

@@ -1,6 +1,7 @@
 #include "HLColor/Separation/HLDeviceLinkTrafo.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColorTrafoTools.h"
@@ -458,4 +459,25 @@ HLDeviceLinkTrafo* HLNewDeviceLink(const HLFileSpec& src, const HLFileSpec& dst,
     l->Build(nullptr);
     l->AddRef();
     return l;
+}
+
+HLTrafo* HLDeviceLinkTrafo::MakeWorkerCopy(HLWorkerCopies& copies)
+{
+    if (typeid(*this) != typeid(HLDeviceLinkTrafo) || !chain_.IsValid())
+        return nullptr;
+    HLTrafo* const members[2] = {chain_.GetPtr(), mergeTrafo_.GetPtr()};
+    HLTrafo* copied[2] = {};
+    bool same = true;
+    if (!copies.CopyAll(2, members, copied, same))
+        return nullptr;
+    if (same)
+        return ShareWithWorkers();
+    auto* chain = dynamic_cast<HLTrafoList*>(copied[0]);
+    if (!chain)
+        return nullptr;
+    auto* copy = new HLDeviceLinkTrafo();
+    *copy = *this;
+    copy->chain_.Set(chain, false);
+    copy->mergeTrafo_.Set(copied[1], false);
+    return copy;
 }

@@ -60,6 +60,9 @@ public:
 
     HLColorType GetSrcType() const override;
     HLColorType GetDstType(HLColorType type) const override;
+    // A built link with the worker copies of its chain and its merge transform; itself when
+    // both are shared as they are. An unbuilt link (it builds at its first colour) is not shared.
+    HLTrafo* MakeWorkerCopy(HLWorkerCopies& copies) override;
     // Through the chain (built first when there is none); colours of a multicolour source that
     // use only the merge link's inks go through the merge link. PtrInvalid without a chain.
     HLVector DoTrafo(const HLVector& in) override;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "HLColor/HLCalcLinearization.h"
 #include "HLColor/HLColorDifference.h"
@@ -482,4 +483,11 @@ double HLChannelMatch(HLTrafo* device, int32_t a, int32_t b, double* position)
     if (position)
         *position = dP + dA > 0 ? dP / (dP + dA) : 0;
     return dB < dA && dB < dP ? 1 - dB / std::min(dA, dP) : 0;
+}
+
+HLTrafo* HLInkSplitTrafo::MakeWorkerCopy(HLWorkerCopies&)
+{
+    if (typeid(*this) != typeid(HLInkSplitTrafo))
+        return nullptr;
+    return new HLInkSplitTrafo(*this);
 }

@@ -49,6 +49,8 @@ public:
     HLVector DoTrafo(const HLVector& in) override;
     // Mode 0 as its separate steps, modes 1 and 2 as this transform; ArgErr for a null list.
     virtual void AppendTo(HLTrafoList* list);
+    // A split of its own: the output curves are made at the first colour that needs them.
+    HLTrafo* MakeWorkerCopy(HLWorkerCopies& copies) override;
 
     // An outputs x inputs matrix of zeros (the diagonal 1 with identity); the working matrix
     // becomes equal.

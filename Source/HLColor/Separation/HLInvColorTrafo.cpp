@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColorTrafoTools.h"
@@ -352,6 +353,20 @@ HLVector HLFindNextColorTrafo::DoTrafo(const HLVector& in)
     return result;
 }
 
+HLTrafo* HLInvColorTrafo::WithWorkerMembers(HLInvColorTrafo* copy, HLWorkerCopies& copies)
+{
+    HLObjectPtr<HLInvColorTrafo> held(copy, true);
+    HLTrafo* forward = copies.Copy(copy->ref_.GetPtr());
+    HLTrafo* clip = copies.Copy(copy->clip_.GetPtr());
+    if ((copy->ref_.GetPtr() && !forward) || (copy->clip_.GetPtr() && !clip))
+        return nullptr;
+    // Set directly: SetRefTrafo would reset a start finder the copy took over.
+    copy->ref_.Set(forward, false);
+    copy->clip_.Set(clip, false);
+    copy->AddRef();
+    return copy;
+}
+
 // ---- HLInvColorTrafoEx
 
 HLInvColorTrafoEx::HLInvColorTrafoEx() = default;
@@ -367,6 +382,15 @@ void HLInvColorTrafoEx::PrepareStartValues(int32_t gridQuality)
 {
     finder_.SetColorDifferenceMethod(difference_.GetMethod());
     finder_.Build(ref_.GetPtr(), gridQuality, -1);
+}
+
+HLTrafo* HLInvColorTrafoEx::MakeWorkerCopy(HLWorkerCopies& copies)
+{
+    if (typeid(*this) != typeid(HLInvColorTrafoEx))
+        return nullptr;
+    if (finder_.GetSrcType() == 0 && ref_.GetPtr())
+        PrepareStartValues(0);
+    return WithWorkerMembers(new HLInvColorTrafoEx(*this), copies);
 }
 
 HLVector HLInvColorTrafoEx::GetStartVector()
@@ -412,6 +436,18 @@ HLInvColorTrafoFreeBlack::HLInvColorTrafoFreeBlack(const HLInvColorTrafoFreeBlac
         inkMax_[i] = other.inkMax_[i];
 }
 HLInvColorTrafoFreeBlack::~HLInvColorTrafoFreeBlack() = default;
+
+HLTrafo* HLInvColorTrafoFreeBlack::MakeWorkerCopy(HLWorkerCopies& copies)
+{
+    if (typeid(*this) != typeid(HLInvColorTrafoFreeBlack))
+        return nullptr;
+    HLTrafo* separation = copies.Copy(separationInverse_.GetPtr());
+    if (separationInverse_.GetPtr() && !separation)
+        return nullptr;
+    auto* copy = new HLInvColorTrafoFreeBlack(*this);
+    copy->separationInverse_.Set(separation, false);
+    return WithWorkerMembers(copy, copies);
+}
 
 void HLInvColorTrafoFreeBlack::SetSeparationInverse(HLTrafo* inverse, bool adopt)
 {

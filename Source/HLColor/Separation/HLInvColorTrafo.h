@@ -114,6 +114,9 @@ public:
 
 protected:
     double DeviceRange() const;
+    // For MakeWorkerCopy of a subclass: the new copy (its one reference passed to this call) with
+    // the worker copies of the forward and the clip transform; null when one cannot be shared.
+    static HLTrafo* WithWorkerMembers(HLInvColorTrafo* copy, HLWorkerCopies& copies);
 
     HLColorDifference difference_;
     HLObjectPtr<HLTrafo> clip_;
@@ -206,6 +209,8 @@ public:
     HLVector GetStartVector() override;
 
     virtual void PrepareStartValues(int32_t gridQuality);
+    // A search of its own; the start finder is built first, once, not by every worker.
+    HLTrafo* MakeWorkerCopy(HLWorkerCopies& copies) override;
 
     HLFindNextColorTrafo& GetFinder() { return finder_; }
 
@@ -234,7 +239,7 @@ public:
 
     HLInvColorTrafoFreeBlack();
     // Searches of its own over the same transforms, for another thread (the separation inverse
-    // is shared; HLCopyForWorker gives the copy its own).
+    // is shared; MakeWorkerCopy gives the copy its own).
     HLInvColorTrafoFreeBlack(const HLInvColorTrafoFreeBlack& other);
     HLInvColorTrafoFreeBlack& operator=(const HLInvColorTrafoFreeBlack&) = delete;
     HL_DECLARE_CLASS(HLInvColorTrafoFreeBlack, HLInvColorTrafo)
@@ -244,6 +249,8 @@ public:
     // The colour error, the pull towards the separation's black and the ink above the total as
     // residuals, for device values brought within the channel range in place.
     double Calc(HLVector& residuals, HLVector& params) override;
+
+    HLTrafo* MakeWorkerCopy(HLWorkerCopies& copies) override;
 
     void SetSeparationInverse(HLTrafo* inverse, bool adopt);
     HLTrafo* GetSeparationInverse() const { return separationInverse_.GetPtr(); }

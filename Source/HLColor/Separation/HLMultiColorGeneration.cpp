@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "HLColor/HLCalcLinearization.h"
 #include "HLColor/HLColorTrafo.h"
@@ -516,4 +517,22 @@ const char* HLMultiColorGeneration::GetModeName(int32_t code)
     static const char* const names[] = {"CIE-Based", "Preserve", "Standard", "Extreme",
                                         "Substitute", "None", "Custom", "Test"};
     return code >= 0 && code < 8 ? names[code] : nullptr;
+}
+
+HLTrafo* HLMultiColorGeneration::MakeWorkerCopy(HLWorkerCopies& copies)
+{
+    if (typeid(*this) != typeid(HLMultiColorGeneration))
+        return nullptr;
+    HLTrafo* const members[2] = {refTrafo_.GetPtr(), inkSplit_.GetPtr()};
+    HLTrafo* copied[2] = {};
+    bool same = true;
+    if (!copies.CopyAll(2, members, copied, same))
+        return nullptr;
+    auto* split = dynamic_cast<HLInkSplitTrafo*>(copied[1]);
+    if (copied[1] && !split)
+        return nullptr;
+    auto* copy = new HLMultiColorGeneration(*this);
+    copy->refTrafo_.Set(copied[0], false);
+    copy->inkSplit_.Set(split, false);
+    return copy;
 }

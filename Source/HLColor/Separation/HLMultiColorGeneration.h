@@ -42,6 +42,9 @@ public:
     // Mode 2 ("Standard").
     HLMultiColorGeneration();
     explicit HLMultiColorGeneration(int32_t mode);
+    // A generation of its own (the test rule fits its curves as it meets new limits), with the
+    // worker copies of its reference and its ink split.
+    HLTrafo* MakeWorkerCopy(HLWorkerCopies& copies) override;
     HL_DECLARE_CLASS(HLMultiColorGeneration, HLColorTypeTrafo)
     ~HLMultiColorGeneration() override;
 

@@ -1,6 +1,7 @@
 #include "HLColor/Separation/HLOOGMappingTrafo.h"
 
 #include <cmath>
+#include <typeinfo>
 
 #include "HLColor/HLColorDifference.h"
 #include "HLColor/HLColorTrafo.h"
@@ -217,4 +218,12 @@ HLVector HLOOGMappingTrafo::DoTrafo(const HLVector& in)
             out[i] = r * out.At(i) + (1 - r) * b.At(i);
     }
     return HLColorConvert(HLColorTypes::kLab, out);
+}
+
+HLTrafo* HLOOGMappingTrafo::MakeWorkerCopy(HLWorkerCopies& copies)
+{
+    if (typeid(*this) != typeid(HLOOGMappingTrafo))
+        return nullptr;
+    HLTrafo* table = interpolator_.GetPtr();
+    return table && copies.Copy(table) == table ? ShareWithWorkers() : nullptr;
 }

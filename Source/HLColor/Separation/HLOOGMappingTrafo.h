@@ -18,6 +18,8 @@ class HLMultiColorGeneration;
 class HLOOGMappingTrafo : public HLColorTypeTrafo
 {
 public:
+    // Shared when its table is: converting reads the table and the hull only.
+    HLTrafo* MakeWorkerCopy(HLWorkerCopies& copies) override;
     static constexpr const char* kSource = "HLGamut";
 
     HLOOGMappingTrafo();

@@ -31,7 +31,6 @@
 #include "HLColor/Separation/HLInvColorTrafo.h"
 #include "HLColor/Separation/HLInvColorTrafoBuilder.h"
 #include "HLColor/Separation/HLOOGMappingTrafo.h"
-#include "HLColor/Separation/HLWorkerCopy.h"
 #include "HLColor/Separation/HLMultiColorGeneration.h"
 #include "HLColor/HLPatchClasses.h"
 #include "HLCore/HLError.h"
@@ -41,6 +40,7 @@
 #include "HLMath/HLParallelTrafo.h"
 #include "HLMath/HLStatistic.h"
 #include "HLMath/HLTrafoList.h"
+#include "HLTools/HLPhaseClock.h"
 #include "HLTools/HLParallelLoop.h"
 #include "HLIO/HLProgress.h"
 #include "Strandmere/Profiler/HLICCProfileTest.h"
@@ -196,7 +196,7 @@ HLMatrix PrtrApply(HLTrafo* trafo, const HLMatrix& m, HLProgress* progress)
 {
     if (m.GetWidth() == 0)
         return m;
-    return HLParallelTrafoMatrix(trafo, HLWorkerCopyMaker(trafo), m, progress);
+    return HLParallelTrafoMatrix(trafo, m, progress);
 }
 
 // The columns whose colours are not neutral, in order.
@@ -509,7 +509,9 @@ void HLICCProfilePrtr::CalcTagsFromData(const HLMatrix& device, const HLMatrix& 
     sub.SetProgress(0.1);
     const int32_t mode = HLIsInkColorType(type) ? 0x805 : 5;
     HLSubProgress fit(&sub, 0.1, 1.0);
+    HLPhaseClock phase("model fit");
     HLObjectPtr<HLTrafo> model(HLMakeSampleTrafo(dev, lab, mode, std::max(gridA2B0, gridA2B1), &fit), true);
+    phase.Stop();
     if (!model.GetPtr())
         return;
     sub.SetProgress(1.0);
@@ -537,8 +539,10 @@ void HLICCProfilePrtr::CalcTags(HLTrafo* model, int32_t gridA2B0, int32_t gridA2
         sub.SelectStep(phase++);
         sub.SetProgress(0);
     };
+    HLPhaseClock clock("multicolour generation");
     if (generation_.GetPtr() && generation_->GetDstType(generation_->GetSrcType()) != device)
         generation_->Calculate(model);
+    clock.Next("white and black point");
     GetHeader()->colorSpace = device;
     GetHeader()->pcs = HLICCSig("Lab ");
     SetXYZTag(HLICCSig("wtpt"), model->DoTrafo(HLWhiteOfType(device)));
@@ -547,12 +551,14 @@ void HLICCProfilePrtr::CalcTags(HLTrafo* model, int32_t gridA2B0, int32_t gridA2
 
     auto a2b = [&](int32_t intent, uint32_t signature, int32_t grid) {
         next();
+        clock.Next(intent == 1 ? "A2B1" : intent == 0 ? "A2B0" : "A2B2");
         HLObjectPtr<HLTrafoList> chain(new HLTrafoList(model), true);
         chain->Append(MakeRenderingTrafo(intent, true), true);
         CalcA2BTag(chain.Get(), signature, grid, samples, &sub);
     };
     auto b2a = [&](uint32_t a2bSignature, uint32_t signature, int32_t method, int32_t grid) {
         next();
+        clock.Next(signature == HLICCSig("B2A1") ? "B2A1" : signature == HLICCSig("B2A0") ? "B2A0" : "B2A2");
         HLObjectPtr<HLTrafo> chain(CreateLutTrafo(a2bSignature), true);
         CalcB2ATag(chain.Get(), signature, method, grid, &sub);
     };
@@ -563,8 +569,10 @@ void HLICCProfilePrtr::CalcTags(HLTrafo* model, int32_t gridA2B0, int32_t gridA2
     a2b(2, HLICCSig("A2B2"), gridA2B2);
     b2a(HLICCSig("A2B2"), HLICCSig("B2A2"), oogMethods_[2], gridB2A2);
     next();
+    clock.Next("gamt");
     CalcGamutTag(gridGamut, &sub);
     sub.SetProgress(1.0);
+    clock.Next("grey curve");
     try {
         HLSetGrayTRCFromTrafo(this, nullptr);
     } catch (const HLError&) {
@@ -612,7 +620,7 @@ void HLICCProfilePrtr::CalcA2BTag(HLTrafo* chain, uint32_t signature, int32_t gr
     PrtrDefaultTables(tag.Get(), src, pcs);
     if (input->GetCount() > 0)
         tag->SetInputTables(input.Get(), src, pcs);
-    tag->SetCLUT(grid.Get(), HLWorkerCopyMaker(grid.Get()), progress);
+    tag->SetCLUT(grid.Get(), progress);
     if (output->GetCount() > 0)
         tag->SetOutputTables(output.Get(), src, pcs);
     AddTag(tag.Get(), false);
@@ -638,7 +646,7 @@ void HLICCProfilePrtr::CalcGamutTag(int32_t gridPoints, HLProgress* progress)
     PrtrDefaultTables(tag.Get(), kLab, 0);
     HLObjectPtr<HLTrafoList> grid(new HLTrafoList(integrity.Get()), true);
     HLNormalizeTrafoList(grid.Get());
-    tag->SetCLUT(grid.Get(), HLWorkerCopyMaker(grid.Get()), progress);
+    tag->SetCLUT(grid.Get(), progress);
     HLObjectPtr<HLVectorLinearization> curve(new HLVectorLinearization(), true);
     curve->SetChannelCount(1);
     curve->GetCurve(0).SetFromVectors(HLVector(3, 0, 0.0, 0.05, 0.1), HLVector(3, 0, 0.0, 0.0, 1.0), 256);
@@ -730,7 +738,7 @@ void PrtrFreeBlackSamples(HLInvColorTrafoFreeBlack* free, HLTrafo* chain, HLTraf
     // The searches spread over the workers, each with its own inverse; every column keeps its
     // own answer and verdict, so the order they are found in does not matter.
     std::vector<char> searched(static_cast<size_t>(media.GetWidth()), 0);
-    const HLWorkerTrafos workers(free, HLWorkerCopyMaker(free), HLGetWorkerCount());
+    const HLWorkerTrafos workers(free, HLGetWorkerCount());
     HLParallelFor(
         media.GetWidth(), workers.GetCount(),
         [&](int32_t worker, int32_t col) {
@@ -860,14 +868,18 @@ struct PrtrNodeRefiner
         }
         const HLMatrix mapped = PrtrApply(mapping, coordinates, nullptr);
         const HLMatrix own = PrtrApply(toMedia, coordinates, nullptr);
-        HLArray<int32_t> inside;
+        HLArray<int32_t> inside, near;
         for (int32_t i = 0; i < nodes; ++i) {
             const double moved = PrtrDeltaE76(PrtrColumn(mapped, i), PrtrColumn(own, i));
             if (moved <= kPrtrNodeInside)
                 inside.Add(i);
             else if (moved <= reach)
-                tag->SetGridNode(i, unmapped->DoTrafo(PrtrColumn(coordinates, i)));
+                near.Add(i);
         }
+        // The nodes just outside take the table's answer without the mapping, on the workers.
+        const HLMatrix nearNodes = PrtrApply(unmapped, PrtrSelect(coordinates, near), nullptr);
+        for (int32_t j = 0; j < near.GetCount(); ++j)
+            tag->SetGridNode(near[j], PrtrColumn(nearNodes, j));
         const int32_t outputs = tag->GetOutputChannels();
         HLMatrix stored(outputs, inside.GetCount(), HLNormColorType(outputs));
         for (int32_t j = 0; j < inside.GetCount(); ++j) {
@@ -1310,6 +1322,8 @@ void HLICCProfilePrtr::CalcB2ATag(HLTrafo* chain, uint32_t signature, int32_t oo
 
     HLMatrix colors, devices;
     step(0);
+    // Parts of each B2A table for the phase breakdown (HLPhaseClock.h).
+    HLPhaseClock clock("B2A: device samples");
     PrtrDeviceSamples(generation_.GetPtr(), &sub, chain, colors, devices, gridPoints, separation_.GetPtr());
     // The colorimetric table of a black printer reaches the colours its separation cannot with
     // more or less black: samples of those colours with the inks that print them join the fit.
@@ -1329,6 +1343,7 @@ void HLICCProfilePrtr::CalcB2ATag(HLTrafo* chain, uint32_t signature, int32_t oo
         colorSet1 = PrtrSelect(colors, kept);
         deviceSet1 = PrtrSelect(devices, kept);
         step(1);
+        clock.Next("B2A: PCS samples");
         HLMatrix colorSet2, deviceSet2;
         const PrtrPCSSampler sampler{gridPoints, toPCS.Get(), toMedia.Get(), l1.Get(), oog.Get(), signature,
                                      separation_.GetPtr(), generation_.GetPtr(), method};
@@ -1338,6 +1353,7 @@ void HLICCProfilePrtr::CalcB2ATag(HLTrafo* chain, uint32_t signature, int32_t oo
     }
 
     step(2);
+    clock.Next("B2A: table fit");
     HLObjectPtr<HLColorLutExTrafo> lut(new HLColorLutExTrafo(kLab, totalInk, black), true);
     lut->FitFromSamples(colors, devices, 0);
     HLObjectPtr<HLColorCompressionTrafo> compress1;
@@ -1374,6 +1390,7 @@ void HLICCProfilePrtr::CalcB2ATag(HLTrafo* chain, uint32_t signature, int32_t oo
 
     // The gamut's colours for the grid's input curves and the cell fit: a dense grid through the
     // separation and the colours only more or less black reaches.
+    clock.Next("B2A: cell-fit samples");
     HLMatrix cmy, fitDevices, fitColors;
     PrtrGridCurves curves;
     if (refined && freeBlack.GetPtr()) {
@@ -1400,8 +1417,10 @@ void HLICCProfilePrtr::CalcB2ATag(HLTrafo* chain, uint32_t signature, int32_t oo
         tag->SetInputTables(curves.forward.Get(), pcs, device);
     HLNormalizeTrafoList(l2.Get());
     step(3);
-    tag->SetCLUT(l2.Get(), HLWorkerCopyMaker(l2.Get()), &sub);
+    clock.Next("B2A: grid");
+    tag->SetCLUT(l2.Get(), &sub);
     step(4);
+    clock.Next("B2A: node refinement");
     if (refined) {
         HLObjectPtr<HLTrafoList> own(new HLTrafoList(), true);
         if (curves.inverse.GetPtr())
@@ -1447,6 +1466,7 @@ void HLICCProfilePrtr::CalcB2ATag(HLTrafo* chain, uint32_t signature, int32_t oo
             toGrid->Append(new HLColor2NormTrafo(kLab), true);
             if (curves.forward.GetPtr())
                 toGrid->Append(curves.forward.Get(), false);
+            clock.Next("B2A: cell fit");
             const PrtrCellFit fit{tag.Get(), toGrid.Get(), encode.Get(), decode.Get(), chain};
             // The solids and their overprints weigh more: the table's corners are read there.
             std::vector<double> weights(fitColors.GetWidth(), 1.0);
@@ -1459,6 +1479,7 @@ void HLICCProfilePrtr::CalcB2ATag(HLTrafo* chain, uint32_t signature, int32_t oo
             }
             fit.Run(fitColors, fitDevices, weights);
         }
+        clock.Next("B2A: node ink limits");
         PrtrLimitNodeInks(tag.Get(), encode.Get(), decode.Get(), totalInk);
     }
 

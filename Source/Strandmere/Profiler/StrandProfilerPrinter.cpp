@@ -22,6 +22,7 @@
 #include "HLMath/HLTrafoList.h"
 #include "HLIO/HLFileServices.h"
 #include "HLIO/HLProgress.h"
+#include "HLTools/HLPhaseClock.h"
 #include "Strandmere/Profiler/HLICCProfilePrtr.h"
 #include "Strandmere/Profiler/HLExportFrame.h"
 #include "Strandmere/Profiler/StrandProfiler.h"
@@ -290,10 +291,12 @@ void StrandProfiler::CalcPrinterTables(HLICCProfilePrtr* profile, HLProgress* pr
         }
     }
 
+    HLPhaseClock phase("separation set-up");
     HLObjectPtr<HLColorSeparationBase> separation(MakeSeparation(inkMax, totalInk, 0, order.GetPtr()), true);
     profile->SetSeparation(separation.GetPtr(), false);
     profile->SetMultiColorGeneration(CreateMultiColorGeneration("0"), true);
     SetPrinterRendering(profile);
+    phase.Stop();
 
     if (trafo.IsValid()) {
         const StrandGridSizes g = GetGridSizes(trafo->GetSrcType());
@@ -303,6 +306,7 @@ void StrandProfiler::CalcPrinterTables(HLICCProfilePrtr* profile, HLProgress* pr
         // The separation set-up above and the measurements' preparation take about a twentieth
         // of the road's work on a chart of the usual size; the profile takes the rest.
         sub.NextRange(0.05);
+        phase.Next("measurement preparation");
         PrepareMeasurements(device, measured, adaptation, &sub);
         if (device.GetWidth() == 0 || device.GetWidth() != measured.GetWidth() ||
             !HLIsCIEColorType(measured.GetColorType()))
@@ -316,10 +320,12 @@ void StrandProfiler::CalcPrinterTables(HLICCProfilePrtr* profile, HLProgress* pr
         }
         const StrandGridSizes g = GetGridSizes(device.GetColorType());
         sub.NextRange(1.0);
+        phase.Stop();
         profile->CalcTagsFromData(device, measured, g.a2b[0], g.a2b[1], g.a2b[2], g.b2a[0], g.b2a[1], g.b2a[2],
                                   g.gamut, HLMatrix(), &sub);
     }
 
+    phase.Next("labels and embedded data");
     LabelPrinterColorSpace(profile, separation.GetPtr());
 
     const int32_t embed = GetOption("SaveProfilerData", "0", false).ToLong() & 0xc;

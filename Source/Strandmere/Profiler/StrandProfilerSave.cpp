@@ -2,6 +2,7 @@
 #include "HLColor/ICC/HLICCProfileInfo.h"
 #include "HLIO/HLFile.h"
 #include "HLIO/HLFileServices.h"
+#include "HLTools/HLPhaseClock.h"
 #include "Strandmere/Profiler/StrandProfiler.h"
 
 namespace StrandProfilerSaveLocal {
@@ -12,6 +13,7 @@ constexpr int32_t kTextFileType = 1;
 
 void StrandProfiler::SaveToFile(const HLFileSpec& spec)
 {
+    const HLPhaseClock phase("writing");
     if (spec.GetFileType() == StrandProfilerSaveLocal::kTextFileType) {
         HLWriteProfileMeasurementText(result_, spec);
         return;

@@ -32,6 +32,8 @@ public:
     }
     int32_t GetCalls() const { return calls_; }
     void ResetCalls() { calls_ = 0; }
+    // A printer of its own, with a count of its own.
+    HLTrafo* MakeWorkerCopy(HLWorkerCopies&) override { return new InvTestPrinter(device_); }
 
 private:
     HLColorType device_;
