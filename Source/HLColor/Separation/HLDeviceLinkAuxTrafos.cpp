@@ -15,7 +15,6 @@
 #include "HLColor/ICC/HLICCProfile.h"
 #include "HLColor/Separation/HLColorSeparationBase.h"
 #include "HLColor/Separation/HLInvColorTrafoBuilder.h"
-#include "HLColor/Separation/HLWorkerCopy.h"
 #include "HLCore/HLError.h"
 #include "HLMath/HLInterpolationPointSet.h"
 #include "HLMath/HLMatrix.h"
@@ -410,7 +409,7 @@ HLMatrix HLInvertSettings::InvertData(HLTrafo* dstTrafo, const HLMatrix& device,
         free->SetErrorLimit(kInvertTolerance);
         inverse = HLObjectPtr<HLTrafo>(free.Get());
     }
-    HLMatrix result = HLParallelTrafoMatrix(inverse.Get(), HLWorkerCopyMaker(inverse.Get()), targets, progress);
+    HLMatrix result = HLParallelTrafoMatrix(inverse.Get(), targets, progress);
     result.SetColorType(type);
     return result;
 }

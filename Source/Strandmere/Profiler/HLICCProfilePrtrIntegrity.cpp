@@ -14,7 +14,6 @@
 #include "HLColor/ICC/HLICCLutTags.h"
 #include "HLColor/ICC/HLICCLutTrafos.h"
 #include "HLColor/Separation/HLColorSeparationBase.h"
-#include "HLColor/Separation/HLWorkerCopy.h"
 #include "HLIO/HLProgress.h"
 #include "HLMath/HLParallelTrafo.h"
 #include "HLMath/HLTrafoList.h"
@@ -314,7 +313,7 @@ void IntegrityCorrectTable(HLICCProfilePrtr& profile, uint32_t b2a, uint32_t a2b
     print->Append(new HLNorm2ColorTrafo(device), true);
     print->Append(profile.CreateLutTrafo(a2b), true);
     print->Append(new HLDefaultColorTrafo(0, kLab), true);
-    const HLWorkerTrafos prints(print.Get(), HLWorkerCopyMaker(print.Get()), HLGetWorkerCount());
+    const HLWorkerTrafos prints(print.Get(), HLGetWorkerCount());
     nodes.errors.resize(size_t(nodes.count));
     HLParallelFor(
         (nodes.count + kIntegrityBlock - 1) / kIntegrityBlock, prints.GetCount(),
