@@ -1,5 +1,6 @@
 #include "HLColor/HLLinkGenericTrafo.h"
 
+#include <algorithm>
 #include <cmath>
 #include <typeinfo>
 
@@ -10,7 +11,9 @@
 #include "HLIO/HLFile.h"
 #include "HLIO/HLStream.h"
 #include "HLMath/HLLink.h"
+#include "HLMath/HLParallelTrafo.h"
 #include "HLMath/HLTrafoList.h"
+#include "HLTools/HLParallelLoop.h"
 #include "HLIO/HLGlobalData.h"
 
 namespace {
@@ -257,6 +260,28 @@ void HLLinkGenericTrafo::ComputeNode(const uint16_t* coordinates, uint16_t* outp
     }
     HLLinkGenericTrafoThrough(tableList_.GetPtr(), GetInputChannels(), GetSrcType(), coordinates, inMin16_, inMax16_, outputs,
                               outMin16_, outMax16_);
+}
+
+bool HLLinkGenericTrafo::FillAllNodes(HLProgress* progress)
+{
+    HLTrafo* list = tableList_.GetPtr();
+    const int32_t nodes = HLLinkGeneric::GetNodeCount();
+    if (!list || nodes < 2)
+        return false;
+    const int32_t n = GetInputChannels();
+    const HLColorType type = GetSrcType();
+    auto fill = [&](HLTrafo* trafo, int32_t node) {
+        uint16_t coordinates[kMaxInputs];
+        uint16_t values[kMaxOutputs];
+        CoordinatesOf(node, coordinates);
+        HLLinkGenericTrafoThrough(trafo, n, type, coordinates, inMin16_, inMax16_, values, outMin16_, outMax16_);
+        StoreNode(node, values);
+    };
+    fill(list, 0);
+    const HLWorkerTrafos trafos(list, std::min(HLGetWorkerCount(), nodes - 1));
+    HLParallelFor(
+        nodes - 1, trafos.GetCount(), [&](int32_t worker, int32_t i) { fill(trafos.Get(worker), i + 1); }, progress);
+    return true;
 }
 
 void HLLinkGenericTrafo::OutputCurves16(const uint16_t* in, uint16_t* out)
