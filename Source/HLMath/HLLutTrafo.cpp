@@ -1345,25 +1345,37 @@ void HLTrafoLutTrafo::DoubleGrid(double weight, int32_t correctionMode)
 
     const int32_t* g = sizes.GetConstData();
     std::vector<int64_t> stride(static_cast<size_t>(n));
-    std::vector<int32_t> p(static_cast<size_t>(n));
     int64_t s = 1;
     for (int32_t i = n - 1; i >= 0; --i) {
         stride[static_cast<size_t>(i)] = s;
         s *= g[i];
     }
-    HLVector position, t, o, h, gN, m, f;
+    // Each level's nodes read only the nodes of lower levels, so the nodes of one level are
+    // independent and run on the workers when the old table only reads and this one stores
+    // distinct nodes from several threads at once.
+    const int32_t workers = old.ConvertsConcurrently() && StoresConcurrently() ? HLGetWorkerCount() : 1;
+    std::vector<int32_t> nodes;
     for (int32_t level = 0; level <= n; ++level) {
+        nodes.clear();
         for (int32_t b = 0; b < nodeCount_; ++b) {
             int32_t odd = 0;
             int64_t rest = b;
             for (int32_t i = n - 1; i >= 0; --i) {
+                odd += static_cast<int32_t>(rest % g[i]) & 1;
+                rest /= g[i];
+            }
+            if (odd == level)
+                nodes.push_back(b);
+        }
+        HLParallelFor(static_cast<int32_t>(nodes.size()), workers, [&](int32_t, int32_t index) {
+            const int32_t b = nodes[static_cast<size_t>(index)];
+            std::vector<int32_t> p(static_cast<size_t>(n));
+            int64_t rest = b;
+            for (int32_t i = n - 1; i >= 0; --i) {
                 p[static_cast<size_t>(i)] = static_cast<int32_t>(rest % g[i]);
                 rest /= g[i];
-                odd += p[static_cast<size_t>(i)] & 1;
             }
-            if (odd != level)
-                continue;
-            position = HLVector();
+            HLVector position, t, o, h, gN, m, f;
             GetNodePositionByIndex(position, b);
             t = old.DoTrafo(position);
             if (level > 0) {
@@ -1396,6 +1408,6 @@ void HLTrafoLutTrafo::DoubleGrid(double weight, int32_t correctionMode)
                     t += o / corrected;
             }
             SetNodeByIndex(b, t);
-        }
+        }, nullptr);
     }
 }
