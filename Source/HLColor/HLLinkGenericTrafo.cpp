@@ -278,9 +278,19 @@ bool HLLinkGenericTrafo::FillAllNodes(HLProgress* progress)
         StoreNode(node, values);
     };
     fill(list, 0);
-    const HLWorkerTrafos trafos(list, std::min(HLGetWorkerCount(), nodes - 1));
+    // A node costs about a microsecond: the workers take them in blocks, so that handing out an
+    // index costs less than the work it stands for.
+    constexpr int32_t kBlock = 64;
+    const int32_t blocks = (nodes - 1 + kBlock - 1) / kBlock;
+    const HLWorkerTrafos trafos(list, std::min(HLGetWorkerCount(), blocks));
     HLParallelFor(
-        nodes - 1, trafos.GetCount(), [&](int32_t worker, int32_t i) { fill(trafos.Get(worker), i + 1); }, progress);
+        blocks, trafos.GetCount(),
+        [&](int32_t worker, int32_t block) {
+            const int32_t last = std::min(nodes, 1 + (block + 1) * kBlock);
+            for (int32_t node = 1 + block * kBlock; node < last; ++node)
+                fill(trafos.Get(worker), node);
+        },
+        progress);
     return true;
 }
 
