@@ -65,8 +65,9 @@ public:
     }
     ~StrandEnginePrivateCopy()
     {
-        if (handle_)
-            dlclose(handle_);
+        if (handle_) {
+            EXPECT_EQ(dlclose(handle_), 0);
+        }
         std::error_code ignored;
         std::filesystem::remove_all(folder_, ignored);
     }
