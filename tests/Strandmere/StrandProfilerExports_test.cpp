@@ -69,12 +69,21 @@ TEST_F(StrandProfilerExports, FailedSavesLeaveTheirTextAndNullSpecsDoNot)
     HLProfilerRef profiler = STRAND_BIND(HLNewHLProfilerRef)();
     HLFileSpecRef spec = STRAND_BIND(HLNewFileSpecRef)();
     STRAND_BIND(HLName2FileSpec)(spec, scratch.Path("out.icc").c_str());
-    EXPECT_EQ(LastSaveError(), "");
-    EXPECT_EQ(save(profiler, nullptr, nullptr, 0), 3);
-    EXPECT_EQ(LastSaveError(), "");
+    {
+        // A newly loaded engine has no save error; the library the other tests use may keep one.
+        StrandEnginePrivateCopy fresh(LibraryPath());
+        ASSERT_NE(fresh.handle(), nullptr) << fresh.error();
+        char text[1100] = "kept";
+        EXPECT_EQ(STRAND_BIND_IN(fresh, HLGetProfilerOption)(nullptr, "LastErrorString", text), 0);
+        EXPECT_STREQ(text, "");
+    }
     EXPECT_EQ(STRAND_BIND(HLSetProfilerOption)(profiler, "ProfileType", "Nothing"), 3);
     EXPECT_EQ(save(profiler, spec, nullptr, 0), 3);
-    EXPECT_EQ(LastSaveError().rfind("Error=3 (", 0), 0u) << LastSaveError();
+    const std::string known = LastSaveError();
+    EXPECT_EQ(known.rfind("Error=3 (", 0), 0u) << known;
+    // A missing file spec is refused before the save starts, so it leaves the text as it was.
+    EXPECT_EQ(save(profiler, nullptr, nullptr, 0), 3);
+    EXPECT_EQ(LastSaveError(), known);
     EXPECT_EQ(save(nullptr, spec, nullptr, 0), 3);
     EXPECT_EQ(LastSaveError().rfind("Error=3 (", 0), 0u);
     // A printer profile without measurements or a model is not written.

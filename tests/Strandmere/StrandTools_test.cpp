@@ -2,18 +2,19 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
-#include <unistd.h>
 
 #include <cstring>
-#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "Strandmere/HLStrandmere.h"
 #include "StrandEngineLibrary.h"
 
 TEST_F(StrandEngineLibrary, LastErrorTextRightAfterLoad)
 {
-    auto* getInfo = STRAND_BIND(HLStrandmereGetInfo);
+    StrandEnginePrivateCopy fresh(LibraryPath());
+    ASSERT_NE(fresh.handle(), nullptr) << fresh.error();
+    auto* getInfo = STRAND_BIND_IN(fresh, HLStrandmereGetInfo);
     char buffer[100];
     EXPECT_EQ(getInfo("LastErrorString", buffer, sizeof buffer), 0);
     EXPECT_STREQ(buffer, "No Error");
@@ -54,32 +55,33 @@ TEST_F(StrandEngineLibrary, ExportsOnlyTheCInterface)
 // answer to a missing output records the last error in the copy that was called.
 TEST_F(StrandEngineLibrary, ExportsCallingExportsStayInTheirOwnCopy)
 {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                         ("StrandTools_copy_" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder);
-    const std::filesystem::path copy = folder / "libvmProfilerCopy.so";
-    std::filesystem::copy_file(LibraryPath(), copy, std::filesystem::copy_options::overwrite_existing);
-
     // The first copy's names are global, so a second copy without symbolic binding would reach them.
     void* first = dlopen(LibraryPath().c_str(), RTLD_NOW | RTLD_GLOBAL | RTLD_NOLOAD);
     ASSERT_NE(first, nullptr);
-    void* second = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(second, nullptr) << dlerror();
-    auto* concat = reinterpret_cast<decltype(&HLConcatICCProfiles)>(dlsym(second, "HLConcatICCProfiles"));
-    auto* secondInfo = reinterpret_cast<decltype(&HLStrandmereGetInfo)>(dlsym(second, "HLStrandmereGetInfo"));
+    StrandEnginePrivateCopy second(LibraryPath());
+    ASSERT_NE(second.handle(), nullptr) << second.error();
+    auto* concat = STRAND_BIND_IN(second, HLConcatICCProfiles);
+    auto* secondInfo = STRAND_BIND_IN(second, HLStrandmereGetInfo);
     auto* firstInfo = STRAND_BIND(HLStrandmereGetInfo);
     ASSERT_NE(concat, nullptr);
     ASSERT_NE(secondInfo, nullptr);
     ASSERT_NE(secondInfo, firstInfo);
 
-    EXPECT_EQ(concat(nullptr, 0, nullptr, nullptr), 3);
+    // The first copy's last error lasts as long as it is loaded, so it gets a known one of another code.
+    std::vector<HLFileSpecRef> specs(11, nullptr);
+    std::vector<int32_t> intents(11, 0);
+    HLTrafoRef trafo = nullptr;
+    EXPECT_EQ(STRAND_BIND(HLConcatICCProfiles)(&trafo, 11, specs.data(), intents.data()), 6);
     char text[200];
+    ASSERT_EQ(firstInfo("LastErrorString", text, sizeof text), 0);
+    const std::string before = text;
+    EXPECT_EQ(before.rfind("Error=6", 0), 0u) << before;
+
+    EXPECT_EQ(concat(nullptr, 0, nullptr, nullptr), 3);
     ASSERT_EQ(secondInfo("LastErrorString", text, sizeof text), 0);
     EXPECT_NE(std::strstr(text, "Error=3"), nullptr) << text;
     ASSERT_EQ(firstInfo("LastErrorString", text, sizeof text), 0);
-    EXPECT_STREQ(text, "No Error");
+    EXPECT_EQ(std::string(text), before);
 
-    EXPECT_EQ(dlclose(second), 0);
     EXPECT_EQ(dlclose(first), 0);
-    std::filesystem::remove_all(folder);
 }

@@ -41,5 +41,10 @@ inline int tonalystRunUntilExit(int limitMs)
     limit.setSingleShot(true);
     QObject::connect(&limit, &QTimer::timeout, [] { QCoreApplication::exit(-1); });
     limit.start(limitMs);
-    return QCoreApplication::exec();
+    const int code = QCoreApplication::exec();
+    // A window that closes as the last one during the run posts an automatic quit, which an exit
+    // request of the run can outrun. Left queued, it would end the next test's loop, or, delivered
+    // outside a loop, make every later modal dialog return at once.
+    QCoreApplication::removePostedEvents(QCoreApplication::instance(), QEvent::Quit);
+    return code;
 }
