@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "HLColor/HLCIETools.h"
 #include "HLColor/HLColorTools.h"
@@ -405,6 +406,40 @@ HLColorException::HLColorException(HLColorType srcType, HLColorType dstType)
 }
 
 HLColorException::~HLColorException() = default;
+
+HLColorException::HLColorException(const HLColorException& other)
+    : HLRefTrafo(other),
+      flags_(other.flags_),
+      inkChannelMode_(other.inkChannelMode_),
+      tolerance_(other.tolerance_),
+      srcWhite_(other.srcWhite_),
+      srcBlackOnly_(other.srcBlackOnly_),
+      srcFullBlack_(other.srcFullBlack_),
+      srcCyan_(other.srcCyan_),
+      srcMagenta_(other.srcMagenta_),
+      srcYellow_(other.srcYellow_),
+      srcRed_(other.srcRed_),
+      srcGreen_(other.srcGreen_),
+      srcBlue_(other.srcBlue_),
+      dstWhite_(other.dstWhite_),
+      dstBlackOnly_(other.dstBlackOnly_),
+      dstFullBlack_(other.dstFullBlack_),
+      srcLinearization_(other.srcLinearization_),
+      dstLinearization_(other.dstLinearization_),
+      greyCurve_(other.greyCurve_),
+      areas_(other.areas_),
+      tacMin_(other.tacMin_),
+      tacMax_(other.tacMax_)
+{
+    inkLimit_.TakeLimitsOf(other.inkLimit_);
+}
+
+HLTrafo* HLColorException::MakeWorkerCopy(HLWorkerCopies& copies)
+{
+    if (typeid(*this) != typeid(HLColorException))
+        return nullptr;
+    return WithWorkerRef(new HLColorException(*this), copies);
+}
 
 int32_t HLColorException::GetSrcDim() const
 {

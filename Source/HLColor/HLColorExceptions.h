@@ -100,6 +100,11 @@ public:
 
     HLColorException(HLColorType srcType, HLColorType dstType);
     ~HLColorException() override;
+    HLColorException& operator=(const HLColorException&) = delete;
+
+    // A new object sharing the linearisations and areas: converting sets the reference vector
+    // and rebuilds the work colours and the ink limit for other colour types.
+    HLTrafo* MakeWorkerCopy(HLWorkerCopies& copies) override;
 
     int32_t GetSrcDim() const override;
     // The destination's channel count whatever the argument.
@@ -170,6 +175,8 @@ public:
     static bool IsRequired(int32_t flags, int32_t mode, const HLString& options);
 
 private:
+    // For the worker copy; the ink-limit member cannot be copied as it stands.
+    HLColorException(const HLColorException& other);
     bool Has(int32_t mask) const { return (flags_ & mask) != 0; }
     // The weights of black, white and the full-scale primaries that the RGB and ink handlers
     // share, w accumulated; the target moves as each of them asks.

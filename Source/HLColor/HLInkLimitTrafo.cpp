@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "HLColor/HLColors.h"
 #include "HLCore/HLError.h"
@@ -134,6 +135,28 @@ void HLInkLimitTrafo::SetFlags(int32_t flags)
 {
     flags_ = flags;
     MarkUnprepared();
+}
+
+void HLInkLimitTrafo::TakeLimitsOf(const HLInkLimitTrafo& other)
+{
+    channelLimits_ = other.channelLimits_;
+    inkMax_ = other.inkMax_;
+    total_ = other.total_;
+    active_ = other.active_;
+    flags_ = other.flags_;
+    SetSrcType(other.GetSrcType());
+    SetDstType(other.GetDstType(0));
+    for (int32_t i = 0; i < kChannelInfoCount; ++i)
+        HLTrafo::SetChannelInfo(i, const_cast<HLInkLimitTrafo&>(other).HLTrafo::GetChannelInfo(i));
+}
+
+HLTrafo* HLInkLimitTrafo::MakeWorkerCopy(HLWorkerCopies&)
+{
+    if (typeid(*this) != typeid(HLInkLimitTrafo))
+        return nullptr;
+    auto* copy = new HLInkLimitTrafo(total_);
+    copy->TakeLimitsOf(*this);
+    return copy;
 }
 
 HLVector HLInkLimitTrafo::DoTrafo(const HLVector& in)
@@ -292,6 +315,17 @@ void HLScaledInkLimitTrafo::BuildCorners(HLColorType type)
         for (int32_t i = 0; i < n; ++i)
             *corners_.GetUncheckedPtr(i, q) = corner.Get(i);
     }
+}
+
+HLTrafo* HLScaledInkLimitTrafo::MakeWorkerCopy(HLWorkerCopies&)
+{
+    if (typeid(*this) != typeid(HLScaledInkLimitTrafo))
+        return nullptr;
+    auto* copy = new HLScaledInkLimitTrafo(total_);
+    copy->TakeLimitsOf(*this);
+    copy->corners_ = corners_;
+    copy->weights_.assign(weights_.size(), 0.0);
+    return copy;
 }
 
 HLVector HLScaledInkLimitTrafo::Apply(const HLVector& c)

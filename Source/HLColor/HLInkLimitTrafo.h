@@ -43,6 +43,12 @@ public:
     void SetFlags(int32_t flags);
     int32_t GetFlags() const { return flags_; }
     bool IsLimiting() const { return active_; }
+    // The limits, flags and prepared type of another ink limit taken over: its colour base cannot
+    // be copied, so copies are made through this.
+    void TakeLimitsOf(const HLInkLimitTrafo& other);
+
+    // A new object: converting prepares the transform again for another ink type.
+    HLTrafo* MakeWorkerCopy(HLWorkerCopies& copies) override;
 
 protected:
     // The shared part of preparing: both vectors lengthened and typed, the ink maximum limited.
@@ -70,6 +76,8 @@ public:
     HLVector Apply(const HLVector& c) override;
     void Prepare(HLColorType type) override;
     virtual void BuildCorners(HLColorType type);
+    // A new object sharing the corners and owning its weights.
+    HLTrafo* MakeWorkerCopy(HLWorkerCopies& copies) override;
 
     const HLMatrix& GetCorners() const { return corners_; }
 

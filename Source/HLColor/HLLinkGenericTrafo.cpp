@@ -1,5 +1,6 @@
 #include "HLColor/HLLinkGenericTrafo.h"
 
+#include <algorithm>
 #include <cmath>
 #include <typeinfo>
 
@@ -10,7 +11,9 @@
 #include "HLIO/HLFile.h"
 #include "HLIO/HLStream.h"
 #include "HLMath/HLLink.h"
+#include "HLMath/HLParallelTrafo.h"
 #include "HLMath/HLTrafoList.h"
+#include "HLTools/HLParallelLoop.h"
 #include "HLIO/HLGlobalData.h"
 
 namespace {
@@ -257,6 +260,38 @@ void HLLinkGenericTrafo::ComputeNode(const uint16_t* coordinates, uint16_t* outp
     }
     HLLinkGenericTrafoThrough(tableList_.GetPtr(), GetInputChannels(), GetSrcType(), coordinates, inMin16_, inMax16_, outputs,
                               outMin16_, outMax16_);
+}
+
+bool HLLinkGenericTrafo::FillAllNodes(HLProgress* progress)
+{
+    HLTrafo* list = tableList_.GetPtr();
+    const int32_t nodes = HLLinkGeneric::GetNodeCount();
+    if (!list || nodes < 2)
+        return false;
+    const int32_t n = GetInputChannels();
+    const HLColorType type = GetSrcType();
+    auto fill = [&](HLTrafo* trafo, int32_t node) {
+        uint16_t coordinates[kMaxInputs];
+        uint16_t values[kMaxOutputs];
+        CoordinatesOf(node, coordinates);
+        HLLinkGenericTrafoThrough(trafo, n, type, coordinates, inMin16_, inMax16_, values, outMin16_, outMax16_);
+        StoreNode(node, values);
+    };
+    fill(list, 0);
+    // A node costs about a microsecond: the workers take them in blocks, so that handing out an
+    // index costs less than the work it stands for.
+    constexpr int32_t kBlock = 64;
+    const int32_t blocks = (nodes - 1 + kBlock - 1) / kBlock;
+    const HLWorkerTrafos trafos(list, std::min(HLGetWorkerCount(), blocks));
+    HLParallelFor(
+        blocks, trafos.GetCount(),
+        [&](int32_t worker, int32_t block) {
+            const int32_t last = std::min(nodes, 1 + (block + 1) * kBlock);
+            for (int32_t node = 1 + block * kBlock; node < last; ++node)
+                fill(trafos.Get(worker), node);
+        },
+        progress);
+    return true;
 }
 
 void HLLinkGenericTrafo::OutputCurves16(const uint16_t* in, uint16_t* out)

@@ -98,6 +98,12 @@ public:
     const HLVector& GetOutputMinimum() const { return outMin_; }
     const HLVector& GetOutputMaximum() const { return outMax_; }
 
+protected:
+    // The nodes through the table list on the workers of a parallel loop, each through its
+    // worker's copy of the list; node 0 first on the calling thread, which leaves the list's
+    // one-time preparations behind before the copies are made.
+    bool FillAllNodes(HLProgress* progress) override;
+
 private:
     // The lists go once every node is computed.
     void ReleaseListsIfComplete();

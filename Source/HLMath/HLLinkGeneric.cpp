@@ -928,10 +928,20 @@ void HLLinkGeneric::FillNode(int32_t node, HLLinkGeneric* source)
     StoreNode(node, values);
 }
 
+bool HLLinkGeneric::FillAllNodes(HLProgress*)
+{
+    return false;
+}
+
 void HLLinkGeneric::FillAll(HLProgress* progress, HLLinkGeneric* source)
 {
     if (!grid_)
         HLRaise(PtrInvalid, nullptr, kSource, 1548);
+    if (!source && !IsLazy() && FillAllNodes(progress)) {
+        if (progress)
+            progress->SetProgress(1.0);
+        return;
+    }
     uint32_t clock = HLClock();
     {
         HLLinkGenericRun<uint16_t, uint16_t>::Guard guard(*this);

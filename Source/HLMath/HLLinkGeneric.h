@@ -141,6 +141,16 @@ public:
     // Grids of 2^k + 1 points and the two-point grid take the power-grid routines.
     bool UsesPowerGrid() const { return gridShift_ >= 1 || gridPoints_ == 2; }
 
+protected:
+    // Every node of a table that is not lazy, in place of FillAll's loop through ComputeNode;
+    // false leaves them to that loop. For a subclass whose node hook converts through a
+    // transform that the workers of a parallel loop can share.
+    virtual bool FillAllNodes(HLProgress* progress);
+    // The node's values written into the grid, marking it computed in a lazy table; distinct
+    // nodes may be stored from several threads at once.
+    void StoreNode(int32_t node, const uint16_t* values);
+    void CoordinatesOf(int32_t node, uint16_t* coordinates) const;
+
 private:
     template <typename In, typename Out>
     friend struct HLLinkGenericRun;
@@ -157,8 +167,6 @@ private:
     // Called under the lock when the last node was computed: the flags go now, or with the last
     // evaluation that may still read them.
     void RetireFlags();
-    void StoreNode(int32_t node, const uint16_t* values);
-    void CoordinatesOf(int32_t node, uint16_t* coordinates) const;
 
     int32_t inputs_ = 0;
     int32_t outputs_ = 0;

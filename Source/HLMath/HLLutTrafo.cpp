@@ -1345,57 +1345,75 @@ void HLTrafoLutTrafo::DoubleGrid(double weight, int32_t correctionMode)
 
     const int32_t* g = sizes.GetConstData();
     std::vector<int64_t> stride(static_cast<size_t>(n));
-    std::vector<int32_t> p(static_cast<size_t>(n));
     int64_t s = 1;
     for (int32_t i = n - 1; i >= 0; --i) {
         stride[static_cast<size_t>(i)] = s;
         s *= g[i];
     }
-    HLVector position, t, o, h, gN, m, f;
+    // Each level's nodes read only the nodes of lower levels, so the nodes of one level are
+    // independent and run on the workers when the old table only reads and this one stores
+    // distinct nodes from several threads at once.
+    const int32_t workers = old.ConvertsConcurrently() && StoresConcurrently() ? HLGetWorkerCount() : 1;
+    std::vector<int32_t> nodes;
     for (int32_t level = 0; level <= n; ++level) {
+        nodes.clear();
         for (int32_t b = 0; b < nodeCount_; ++b) {
             int32_t odd = 0;
             int64_t rest = b;
             for (int32_t i = n - 1; i >= 0; --i) {
-                p[static_cast<size_t>(i)] = static_cast<int32_t>(rest % g[i]);
+                odd += static_cast<int32_t>(rest % g[i]) & 1;
                 rest /= g[i];
-                odd += p[static_cast<size_t>(i)] & 1;
             }
-            if (odd != level)
-                continue;
-            position = HLVector();
-            GetNodePositionByIndex(position, b);
-            t = old.DoTrafo(position);
-            if (level > 0) {
-                o = HLVector(t.GetDim(), t.GetColorType());
-                int32_t corrected = 0;
-                for (int32_t k = 0; k < n; ++k) {
-                    const int32_t pk = p[static_cast<size_t>(k)];
-                    if (!(pk & 1))
-                        continue;
-                    const bool below = pk > 2;
-                    const bool above = pk + 3 < g[k];
-                    const bool apply =
-                        (below || above) && (correctionMode == 0 || (correctionMode == 1 && below && above));
-                    if (!apply)
-                        continue;
-                    ++corrected;
-                    const int32_t step = static_cast<int32_t>(stride[static_cast<size_t>(k)]);
-                    GetNodeByIndex(h, b - step);
-                    GetNodeByIndex(gN, b + step);
-                    if (below) {
-                        GetNodeByIndex(m, b - 3 * step);
-                        o += (weight / 16) * (2.0 * h - m - gN);
-                    }
-                    if (above) {
-                        GetNodeByIndex(f, b + 3 * step);
-                        o += (weight / 16) * (2.0 * gN - h - f);
-                    }
-                }
-                if (corrected > 0)
-                    t += o / corrected;
-            }
-            SetNodeByIndex(b, t);
+            if (odd == level)
+                nodes.push_back(b);
         }
+        // Nodes are cheap: the workers take them in blocks.
+        constexpr int32_t kBlock = 64;
+        const int32_t count = static_cast<int32_t>(nodes.size());
+        HLParallelFor((count + kBlock - 1) / kBlock, workers, [&](int32_t, int32_t block) {
+            const int32_t end = std::min(count, (block + 1) * kBlock);
+            for (int32_t index = block * kBlock; index < end; ++index) {
+                const int32_t b = nodes[static_cast<size_t>(index)];
+                std::vector<int32_t> p(static_cast<size_t>(n));
+                int64_t rest = b;
+                for (int32_t i = n - 1; i >= 0; --i) {
+                    p[static_cast<size_t>(i)] = static_cast<int32_t>(rest % g[i]);
+                    rest /= g[i];
+                }
+                HLVector position, t, o, h, gN, m, f;
+                GetNodePositionByIndex(position, b);
+                t = old.DoTrafo(position);
+                if (level > 0) {
+                    o = HLVector(t.GetDim(), t.GetColorType());
+                    int32_t corrected = 0;
+                    for (int32_t k = 0; k < n; ++k) {
+                        const int32_t pk = p[static_cast<size_t>(k)];
+                        if (!(pk & 1))
+                            continue;
+                        const bool below = pk > 2;
+                        const bool above = pk + 3 < g[k];
+                        const bool apply =
+                            (below || above) && (correctionMode == 0 || (correctionMode == 1 && below && above));
+                        if (!apply)
+                            continue;
+                        ++corrected;
+                        const int32_t step = static_cast<int32_t>(stride[static_cast<size_t>(k)]);
+                        GetNodeByIndex(h, b - step);
+                        GetNodeByIndex(gN, b + step);
+                        if (below) {
+                            GetNodeByIndex(m, b - 3 * step);
+                            o += (weight / 16) * (2.0 * h - m - gN);
+                        }
+                        if (above) {
+                            GetNodeByIndex(f, b + 3 * step);
+                            o += (weight / 16) * (2.0 * gN - h - f);
+                        }
+                    }
+                    if (corrected > 0)
+                        t += o / corrected;
+                }
+                SetNodeByIndex(b, t);
+            }
+        }, nullptr);
     }
 }

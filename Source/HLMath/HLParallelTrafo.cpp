@@ -21,6 +21,17 @@ void HLWatchUnsharedTrafos(std::function<void(HLTrafo*)> watcher)
     HLParallelTrafoLocal::watcher = std::move(watcher);
 }
 
+void HLReportUnsharedTrafo(HLTrafo* trafo)
+{
+    std::function<void(HLTrafo*)> watcher;
+    {
+        std::lock_guard<std::mutex> guard(HLParallelTrafoLocal::watchMutex);
+        watcher = HLParallelTrafoLocal::watcher;
+    }
+    if (watcher)
+        watcher(trafo);
+}
+
 HLWorkerTrafos::HLWorkerTrafos(HLTrafo* trafo, int32_t workers)
 {
     trafos_.emplace_back(trafo, false);
@@ -31,13 +42,7 @@ HLWorkerTrafos::HLWorkerTrafos(HLTrafo* trafo, int32_t workers)
     for (int32_t w = 1; w < workers; ++w) {
         HLTrafo* made = HLMakeWorkerCopy(trafo);
         if (!made) {
-            std::function<void(HLTrafo*)> watcher;
-            {
-                std::lock_guard<std::mutex> guard(HLParallelTrafoLocal::watchMutex);
-                watcher = HLParallelTrafoLocal::watcher;
-            }
-            if (watcher)
-                watcher(trafo);
+            HLReportUnsharedTrafo(trafo);
             return;
         }
         // A transform shared as it is serves every worker through the one reference.

@@ -35,3 +35,6 @@ HLMatrix HLParallelTrafoMatrix(HLTrafo* trafo, const HLMatrix& in, HLProgress* p
 // run on one because it cannot be shared; an empty function ends the watching. For finding
 // chains that waste the workers.
 void HLWatchUnsharedTrafos(std::function<void(HLTrafo*)> watcher);
+// Hands the transform to the watcher, for a loop that copies its transforms itself and had to
+// run on one worker.
+void HLReportUnsharedTrafo(HLTrafo* trafo);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "HLColor/HLCalcLinearization.h"
 #include "HLColor/HLColorTrafoTools.h"
@@ -79,6 +80,20 @@ HLVector HLDLClipColorTrafo::DoTrafo(const HLVector& in)
         out = inkLimit_.GetPtr()->DoTrafo(out);
     }
     return out;
+}
+
+HLTrafo* HLDLClipColorTrafo::MakeWorkerCopy(HLWorkerCopies& copies)
+{
+    if (typeid(*this) != typeid(HLDLClipColorTrafo))
+        return nullptr;
+    auto* inkLimit = dynamic_cast<HLInkLimitTrafo*>(copies.Copy(inkLimit_.GetPtr()));
+    auto* exception = dynamic_cast<HLColorException*>(copies.Copy(exception_.GetPtr()));
+    if ((inkLimit_.IsValid() && !inkLimit) || (exception_.IsValid() && !exception))
+        return nullptr;
+    auto* copy = new HLDLClipColorTrafo(*this);
+    copy->inkLimit_.Set(inkLimit, false);
+    copy->exception_.Set(exception, false);
+    return WithWorkerRef(copy, copies);
 }
 
 void HLDLClipColorTrafo::SetInkLimit(HLInkLimitTrafo* trafo, bool adopt)

@@ -38,6 +38,9 @@ public:
     void SetException(HLColorException* exception, bool adopt);
     HLColorException* GetException() const { return exception_.GetPtr(); }
     double GetBlackLimit() const { return blackLimit_; }
+    // A new object with the worker copies of its ink limit and exception: the reference vector
+    // and the black limit change with every colour. The black curve is shared.
+    HLTrafo* MakeWorkerCopy(HLWorkerCopies& copies) override;
 
 private:
     HLObjectPtr<HLInkLimitTrafo> inkLimit_;

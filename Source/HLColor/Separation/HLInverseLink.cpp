@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColorTrafoTools.h"
@@ -12,8 +13,10 @@
 #include "HLCore/HLArray.h"
 #include "HLMath/HLLink.h"
 #include "HLMath/HLLutTrafo.h"
+#include "HLMath/HLParallelTrafo.h"
 #include "HLMath/HLTrafoList.h"
 #include "HLIO/HLProgress.h"
+#include "HLTools/HLParallelLoop.h"
 
 namespace {
 
@@ -68,6 +71,48 @@ private:
     double errorLimit_;
 };
 
+// The central part and the inverse of every worker of the node searches: the given ones for
+// worker 0, worker copies for the others. A part or an inverse that cannot be shared, or an
+// inverse the copies would share, leaves one worker.
+class InverseLinkWorkers
+{
+public:
+    InverseLinkWorkers(HLTrafo* central, HLInvColorTrafo* inverse) : copies_(HLGetWorkerCount())
+    {
+        centrals_.push_back(central);
+        inverses_.push_back(inverse);
+        if (HLInParallelLoop())
+            return;
+        for (size_t w = 1; w < copies_.size(); ++w) {
+            HLTrafo* c = copies_[w].Copy(central);
+            HLTrafo* i = copies_[w].Copy(inverse);
+            auto* inv = i ? static_cast<HLInvColorTrafo*>(i->DynamicCast("HLInvColorTrafo")) : nullptr;
+            if (!c || !inv || inv == inverse) {
+                HLReportUnsharedTrafo(c ? static_cast<HLTrafo*>(inverse) : central);
+                centrals_.resize(1);
+                inverses_.resize(1);
+                return;
+            }
+            centrals_.push_back(c);
+            inverses_.push_back(inv);
+        }
+    }
+    int32_t GetCount() const { return static_cast<int32_t>(centrals_.size()); }
+    HLTrafo* GetCentral(int32_t worker) const { return centrals_[worker]; }
+    HLInvColorTrafo* GetInverse(int32_t worker) const { return inverses_[worker]; }
+    void SetStartStep(double step)
+    {
+        for (HLInvColorTrafo* inv : inverses_)
+            inv->SetStartStep(step);
+    }
+
+private:
+    // Hold the copies; the pointers below are borrowed from them.
+    std::vector<HLWorkerCopies> copies_;
+    std::vector<HLTrafo*> centrals_;
+    std::vector<HLInvColorTrafo*> inverses_;
+};
+
 }  // namespace
 
 HLLinkGenericTrafo* HLBuildInverseLink(HLTrafo* chain, HLInvColorTrafo* inverse, int32_t quality,
@@ -112,7 +157,7 @@ HLLinkGenericTrafo* HLBuildInverseLink(HLTrafo* chain, HLInvColorTrafo* inverse,
     } else {
         HLSubProgress modelProgress(&sub, 0, 0.2);
         const HLMatrix grid = HLGenerateGridChart(srcType, start);
-        const HLMatrix colors = central->DoTrafoMatrix(grid, &modelProgress);
+        const HLMatrix colors = HLParallelTrafoMatrix(central.GetPtr(), grid, &modelProgress);
         model.Set(HLMakeSampleTrafo(grid, colors, n == m ? 516 : 2563, 0, nullptr), true);
     }
     const double nodeStart = HLIsCIEColorType(srcType) ? 0 : 0.2;
@@ -147,46 +192,72 @@ HLLinkGenericTrafo* HLBuildInverseLink(HLTrafo* chain, HLInvColorTrafo* inverse,
         }
     }
 
+    // Each worker searches through its own copy of the central part and of the inverse inside
+    // it, both copied together so that the copy of the part converts through that inverse.
+    InverseLinkWorkers workers(central.GetPtr(), inverse);
     const HLColorType searchType = inverse->GetDstType(0);
     int64_t counted = 0;
     int32_t g0 = table->GetGridSize(0);
-    HLVector position;
-    HLVector value;
-    HLVector errors;
+    std::vector<int32_t> indices;
+    std::vector<HLVector> positions;
+    std::vector<HLVector> values;
     for (;;) {
         if (g0 <= searched) {
-            inverse->SetStartStep(range / g0);
+            workers.SetStartStep(range / g0);
+            // The level's nodes and their predicted values are read before the searches and
+            // written after them, so every node starts from the coarser table alone.
+            indices.clear();
+            positions.clear();
+            values.clear();
             const int32_t nodes = table->GetNodeCount();
             for (int32_t k = 0; k < nodes; ++k) {
+                HLVector position;
                 table->GetNodePositionByIndex(position, k);
                 if (g0 > start && n > 3 && position.At(3) > 99)
                     continue;
-                ++counted;
+                HLVector value;
                 table->GetNodeByIndex(value, k);
-                HLLimitColor(value, 0);
-                inverse->SetStartVector(value);
-                const HLVector found = central->DoTrafo(position);
-                // Both errors against the target of the search just run, in the search's terms.
-                HLVector v = HLColorConvert(searchType, value);
-                HLVector w = HLColorConvert(searchType, found);
-                HLVector none;
-                const double e1 = inverse->Evaluate(errors, none, v);
-                none = HLVector();
-                const double e2 = inverse->Evaluate(errors, none, w);
-                if (e1 > errorLimit && e2 < e1) {
-                    const double d = value.MaxDistance(found) / range;
-                    if (d > 0) {
-                        double a = 0.1 * (e1 - e2) / d;
-                        if (n > 3)
-                            a *= 2 - position.At(3) / 100;
-                        a = std::clamp(a, 0.0, 1.0);
-                        value = a * found + (1 - a) * value;
-                    }
-                }
-                table->SetNodeByIndex(k, value);
-                if (counted % 10 == 0 && total > 0)
-                    sub.SetProgress(nodeStart + (1 - nodeStart) * std::min(1.0, double(counted) / double(total)));
+                indices.push_back(k);
+                positions.push_back(position);
+                values.push_back(value);
             }
+            const int32_t count = static_cast<int32_t>(indices.size());
+            const double from = total > 0 ? std::min(1.0, double(counted) / double(total)) : 0;
+            counted += count;
+            const double to = total > 0 ? std::min(1.0, double(counted) / double(total)) : 0;
+            HLSubProgress level(&sub, nodeStart + (1 - nodeStart) * from, nodeStart + (1 - nodeStart) * to);
+            HLParallelFor(
+                count, workers.GetCount(),
+                [&](int32_t worker, int32_t i) {
+                    HLInvColorTrafo* inv = workers.GetInverse(worker);
+                    HLVector value = values[i];
+                    const HLVector& position = positions[i];
+                    HLLimitColor(value, 0);
+                    inv->SetStartVector(value);
+                    const HLVector found = workers.GetCentral(worker)->DoTrafo(position);
+                    // Both errors against the target of the search just run, in the search's terms.
+                    HLVector v = HLColorConvert(searchType, value);
+                    HLVector w = HLColorConvert(searchType, found);
+                    HLVector errors;
+                    HLVector none;
+                    const double e1 = inv->Evaluate(errors, none, v);
+                    none = HLVector();
+                    const double e2 = inv->Evaluate(errors, none, w);
+                    if (e1 > errorLimit && e2 < e1) {
+                        const double d = value.MaxDistance(found) / range;
+                        if (d > 0) {
+                            double a = 0.1 * (e1 - e2) / d;
+                            if (n > 3)
+                                a *= 2 - position.At(3) / 100;
+                            a = std::clamp(a, 0.0, 1.0);
+                            value = a * found + (1 - a) * value;
+                        }
+                    }
+                    values[i] = value;
+                },
+                &level);
+            for (int32_t i = 0; i < count; ++i)
+                table->SetNodeByIndex(indices[i], values[i]);
         }
         if (g0 >= final)
             break;

@@ -1,6 +1,7 @@
 #include "HLColor/Separation/HLParametricInvColorTrafo.h"
 
 #include <algorithm>
+#include <typeinfo>
 
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColors.h"
@@ -538,4 +539,42 @@ HLVector HLOptimizeOverprintInvColorTrafo::Forward(const HLVector& device)
     HLTrafo* forward = ref_.Get();
     const HLVector printed = forward->DoTrafo(HLCombinePercentChanges(device, overprintColor_));
     return HLColorConvert(forward->GetDstType(0), printed);
+}
+
+template <typename Variant>
+HLTrafo* HLParametricInvColorTrafo::CopyForWorker(Variant& self, HLWorkerCopies& copies)
+{
+    if (typeid(self) != typeid(Variant))
+        return nullptr;
+    HLTrafo* separation = copies.Copy(self.cieSeparation_.GetPtr());
+    if (self.cieSeparation_.GetPtr() && !separation)
+        return nullptr;
+    auto* copy = new Variant(self);
+    copy->cieSeparation_.Set(dynamic_cast<HLCIESeparation*>(separation), false);
+    return WithWorkerMembers(copy, copies);
+}
+
+HLTrafo* HLInvColorTrafoOptimizeBlack::MakeWorkerCopy(HLWorkerCopies& copies)
+{
+    return CopyForWorker(*this, copies);
+}
+
+HLTrafo* HLInvColorTrafoOptimizeCMY::MakeWorkerCopy(HLWorkerCopies& copies)
+{
+    return CopyForWorker(*this, copies);
+}
+
+HLTrafo* HLInvColorTrafoNoBlack::MakeWorkerCopy(HLWorkerCopies& copies)
+{
+    return CopyForWorker(*this, copies);
+}
+
+HLTrafo* HLInvColorTrafoOptimizeCMYK::MakeWorkerCopy(HLWorkerCopies& copies)
+{
+    return CopyForWorker(*this, copies);
+}
+
+HLTrafo* HLInvColorTrafoKeepSeparation::MakeWorkerCopy(HLWorkerCopies& copies)
+{
+    return CopyForWorker(*this, copies);
 }

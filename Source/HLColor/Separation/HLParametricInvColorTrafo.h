@@ -37,6 +37,12 @@ public:
     HLCIESeparation* GetCIESeparation() const { return cieSeparation_.GetPtr(); }
 
 protected:
+    // For MakeWorkerCopy of a variant whose own state is plain values: a new object of the
+    // variant, copied from self, with the worker copies of the forward, clip and colorimetric
+    // separation; null for a subclass of the variant and when a member cannot be shared.
+    template <typename Variant>
+    static HLTrafo* CopyForWorker(Variant& self, HLWorkerCopies& copies);
+
     // The clipped reference with channels 0-2 replaced by the parameters.
     HLVector ReferenceWithCMY(const HLVector& params) const;
     // The first three channels, typed 'CMY '.
@@ -51,6 +57,8 @@ class HLInvColorTrafoOptimizeBlack : public HLParametricInvColorTrafo
 {
 public:
     HL_DECLARE_CLASS(HLInvColorTrafoOptimizeBlack, HLParametricInvColorTrafo)
+    // A search of its own: the reference and the search state change with every colour.
+    HLTrafo* MakeWorkerCopy(HLWorkerCopies& copies) override;
     HLVector ParamsToDevice(const HLVector& params) override;
     HLVector DeviceToParams(const HLVector& device) override;
 };
@@ -59,6 +67,8 @@ class HLInvColorTrafoOptimizeCMY : public HLParametricInvColorTrafo
 {
 public:
     HL_DECLARE_CLASS(HLInvColorTrafoOptimizeCMY, HLParametricInvColorTrafo)
+    // A search of its own: the reference and the search state change with every colour.
+    HLTrafo* MakeWorkerCopy(HLWorkerCopies& copies) override;
     HLVector ParamsToDevice(const HLVector& params) override;
     HLVector DeviceToParams(const HLVector& device) override;
 };
@@ -67,6 +77,8 @@ class HLInvColorTrafoNoBlack : public HLParametricInvColorTrafo
 {
 public:
     HL_DECLARE_CLASS(HLInvColorTrafoNoBlack, HLParametricInvColorTrafo)
+    // A search of its own: the reference and the search state change with every colour.
+    HLTrafo* MakeWorkerCopy(HLWorkerCopies& copies) override;
     HLVector ParamsToDevice(const HLVector& params) override;
     HLVector DeviceToParams(const HLVector& device) override;
 };
@@ -77,6 +89,8 @@ class HLInvColorTrafoOptimizeCMYK : public HLParametricInvColorTrafo
 {
 public:
     HL_DECLARE_CLASS(HLInvColorTrafoOptimizeCMYK, HLParametricInvColorTrafo)
+    // A search of its own: the reference and the search state change with every colour.
+    HLTrafo* MakeWorkerCopy(HLWorkerCopies& copies) override;
     void SetRefVector(const HLVector& v) override;
     HLVector ParamsToDevice(const HLVector& params) override;
     HLVector DeviceToParams(const HLVector& device) override;
@@ -94,6 +108,8 @@ class HLInvColorTrafoKeepSeparation : public HLParametricInvColorTrafo
 public:
     explicit HLInvColorTrafoKeepSeparation(int32_t mode);
     HL_DECLARE_CLASS(HLInvColorTrafoKeepSeparation, HLParametricInvColorTrafo)
+    // A search of its own: the reference and the search state change with every colour.
+    HLTrafo* MakeWorkerCopy(HLWorkerCopies& copies) override;
     void SetRefVector(const HLVector& v) override;
     HLVector ParamsToDevice(const HLVector& params) override;
     HLVector DeviceToParams(const HLVector& device) override;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "HLColor/HLColorExceptions.h"
 #include "HLColor/HLColorTrafo.h"
@@ -79,6 +80,21 @@ void HLSetRefColorTrafo::SetRefColor(const HLVector& color)
     if (trimToCMYK_ && r.GetDim() > 4)
         r = FirstFour(r);
     inversion_->SetRefVector(r);
+}
+
+HLTrafo* HLSetRefColorTrafo::MakeWorkerCopy(HLWorkerCopies& copies)
+{
+    if (typeid(*this) != typeid(HLSetRefColorTrafo))
+        return nullptr;
+    HLTrafo* target = copies.Copy(ref_.GetPtr());
+    if (ref_.GetPtr() && (!target || target == ref_.GetPtr()))
+        return nullptr;
+    auto* copy = new HLSetRefColorTrafo(*this);
+    copy->SetRefTrafo(target, false);
+    // SetRefTrafo resets the channel information the copy took over.
+    for (int32_t i = 0; i < kChannelInfoCount; ++i)
+        copy->SetChannelInfo(i, HLTrafo::GetChannelInfo(i));
+    return copy;
 }
 
 void HLSetRefColorTrafo::SetLinearization(HLColorLinearization* linearization, bool adopt)

@@ -37,6 +37,9 @@ public:
     HLColorLinearization* GetLinearization() const { return linearization_.GetPtr(); }
     void SetTrimToCMYK(bool trim) { trimToCMYK_ = trim; }
     bool GetTrimToCMYK() const { return trimToCMYK_; }
+    // A new object on the worker copy of the inversion, whose reference vector it sets with every
+    // colour; null when the inversion would be shared. The linearisation is shared.
+    HLTrafo* MakeWorkerCopy(HLWorkerCopies& copies) override;
 
 protected:
     HLInvColorTrafo* Inversion() const { return inversion_; }

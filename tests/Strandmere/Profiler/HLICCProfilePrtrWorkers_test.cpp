@@ -162,15 +162,14 @@ TEST(HLICCProfilePrtrWorkers, EveryChainOfTheRoadIsSharedAndTheBytesDoNotDependO
     {
         const char* name;
         HLBytes (*make)();
-        // The device link's colour exceptions and ink limit have no worker copy yet: its table
-        // runs on one thread, and only its bytes are compared.
-        bool shared;
+        // Worker counts past 3 the bytes are compared for as well.
+        std::vector<const char*> more;
     };
     const Case cases[] = {
-        {"bundled sample, version 2", [] { return PrtrWorkersSampleProfile("0"); }, true},
-        {"bundled sample, version 4", [] { return PrtrWorkersSampleProfile("4"); }, true},
-        {"six inks", PrtrWorkersSixInkProfile, true},
-        {"device link of two printer profiles", PrtrWorkersDeviceLinkProfile, false},
+        {"bundled sample, version 2", [] { return PrtrWorkersSampleProfile("0"); }, {}},
+        {"bundled sample, version 4", [] { return PrtrWorkersSampleProfile("4"); }, {}},
+        {"six inks", PrtrWorkersSixInkProfile, {}},
+        {"device link of two printer profiles", PrtrWorkersDeviceLinkProfile, {"8"}},
     };
     for (const Case& c : cases) {
 #if defined(__SANITIZE_ADDRESS__)
@@ -183,12 +182,15 @@ TEST(HLICCProfilePrtrWorkers, EveryChainOfTheRoadIsSharedAndTheBytesDoNotDependO
             const HLScopedEnv workers("HL_THREADS", "1");
             serial = c.make();
         }
-        const HLScopedEnv workers("HL_THREADS", "3");
-        PrtrWorkersWatch watch;
-        const HLBytes parallel = c.make();
-        if (c.shared)
-            EXPECT_EQ(watch.Count(), 0) << c.name << ": " << watch.Names();
         ASSERT_FALSE(serial.empty()) << c.name;
-        EXPECT_TRUE(serial == parallel) << c.name;
+        std::vector<const char*> counts{"3"};
+        counts.insert(counts.end(), c.more.begin(), c.more.end());
+        for (const char* count : counts) {
+            const HLScopedEnv workers("HL_THREADS", count);
+            PrtrWorkersWatch watch;
+            const HLBytes parallel = c.make();
+            EXPECT_EQ(watch.Count(), 0) << c.name << ", " << count << " workers: " << watch.Names();
+            EXPECT_TRUE(serial == parallel) << c.name << ", " << count << " workers";
+        }
     }
 }
