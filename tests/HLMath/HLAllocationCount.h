@@ -5,7 +5,25 @@
 #include <cstddef>
 #include <cstdint>
 
-extern std::atomic<bool> gCountAllocations;
+// Switched on and off by a test around the code it measures. Only the requests of the thread that
+// switched it on count: the workers of an earlier loop may still be making their way back to sleep
+// (and set up their caches on the way) while the calling thread converts the colours measured.
+class HLAllocationSwitch
+{
+public:
+    HLAllocationSwitch& operator=(bool on) noexcept
+    {
+        tCountingThread = on;
+        on_.store(on, std::memory_order_relaxed);
+        return *this;
+    }
+    bool Counts() const noexcept { return tCountingThread && on_.load(std::memory_order_relaxed); }
+
+private:
+    static inline thread_local bool tCountingThread = false;
+    std::atomic<bool> on_{false};
+};
+extern HLAllocationSwitch gCountAllocations;
 extern std::atomic<int32_t> gAllocations;
 // The largest single request while counting, in bytes.
 extern std::atomic<size_t> gLargestAllocation;

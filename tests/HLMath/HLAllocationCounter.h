@@ -10,14 +10,14 @@
 #include "HLMath/HLAllocationCount.h"
 
 // Counts heap requests of this test program while a test asks for it.
-std::atomic<bool> gCountAllocations{false};
+HLAllocationSwitch gCountAllocations;
 std::atomic<int32_t> gAllocations{0};
 std::atomic<size_t> gLargestAllocation{0};
 
 namespace HLAllocationCounterLocal {
 inline void Count(size_t n)
 {
-    if (gCountAllocations.load(std::memory_order_relaxed)) {
+    if (gCountAllocations.Counts()) {
         gAllocations.fetch_add(1, std::memory_order_relaxed);
         if (n > gLargestAllocation.load(std::memory_order_relaxed))
             gLargestAllocation.store(n, std::memory_order_relaxed);
