@@ -22,6 +22,8 @@ constexpr double kClassTolerance = 1e-8;
 constexpr int32_t kCollect = HLHyperSquareTrafo::kTrainCollectWeighted;
 constexpr int32_t kNeutralLimit = 10;
 constexpr int32_t kMaxCorners = 1 << HLLutTrafo::kFastDims;
+// Refining reserves the training sums of its final size up to this many nodes.
+constexpr int64_t kReservedSumNodes = 1 << 22;
 
 HLArray<int32_t> SameSizes(int32_t channels, int32_t points)
 {
@@ -46,6 +48,24 @@ private:
 };
 
 }  // namespace HLColorLutTrafoLocal
+
+// A schedule of training passes: the sums the passes collect into are kept from pass to pass and
+// given back when the outermost schedule ends, also by an error.
+class HLColorLutTrafoSchedule
+{
+public:
+    explicit HLColorLutTrafoSchedule(HLColorLutTrafo& grid) : grid_(grid) { ++grid_.schedules_; }
+    ~HLColorLutTrafoSchedule()
+    {
+        if (--grid_.schedules_ == 0)
+            grid_.ReleaseTrainingSums();
+    }
+    HLColorLutTrafoSchedule(const HLColorLutTrafoSchedule&) = delete;
+    HLColorLutTrafoSchedule& operator=(const HLColorLutTrafoSchedule&) = delete;
+
+private:
+    HLColorLutTrafo& grid_;
+};
 
 HLColorLutTrafo::HLColorLutTrafo(HLColorType type)
     : HLTrafoLutTrafo(HLIsDeviceColorType(type) ? HLHyperSquareWeights::kSimplexBlack
@@ -276,6 +296,7 @@ void HLColorLutTrafo::TrainPasses(const HLMatrix& in, const HLMatrix& wanted, in
 {
     if (in.GetWidth() <= 0)
         return;
+    const HLColorLutTrafoSchedule schedule(*this);
     HLObjectPtr<HLColorLutTrafo> scratch = MakeScratch(in.GetColorType(), 960);
     double before = RMSError(in, wanted);
     for (int32_t i = 0; i < passes; ++i) {
@@ -299,6 +320,7 @@ void HLColorLutTrafo::FitFromSamples(const HLMatrix& in, const HLMatrix& wanted,
 {
     if (gridPoints < 2)
         gridPoints = HLIsCIEColorType(in.GetColorType()) ? 3 : 2;
+    const HLColorLutTrafoSchedule schedule(*this);
     HLObjectPtr<HLInterpolationPointSet> points(
         new HLInterpolationPointSet(new HLGeneralInterpolation(0.1, 100), new HLAutoFindPoints(0.1), true), true);
     points->SetSamples(in, wanted);
@@ -328,6 +350,13 @@ void HLColorLutTrafo::Refine(const HLMatrix& in, const HLMatrix& wanted, int32_t
     HLSubProgress sub(progress, 0, 1);
     const HLColorType type = in.GetColorType();
     const bool cie = HLIsCIEColorType(type);
+    const HLColorLutTrafoSchedule schedule(*this);
+    // The sums of the last size hold those of every size before it.
+    int64_t targetNodes = 1;
+    for (int32_t i = 0; i < channels && targetNodes <= HLColorLutTrafoLocal::kReservedSumNodes; ++i)
+        targetNodes *= target;
+    if (n < target && targetNodes <= HLColorLutTrafoLocal::kReservedSumNodes)
+        ReserveTrainingSums(static_cast<int32_t>(targetNodes), wanted.GetHeight());
     while (n < target) {
         const int32_t next = NextGridSize(n, target, cie);
         const HLArray<int32_t> sizes = HLColorLutTrafoLocal::SameSizes(channels, next);

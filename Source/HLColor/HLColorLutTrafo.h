@@ -85,6 +85,10 @@ protected:
     int32_t inputMask_ = 0;
     int32_t outputMask_ = 0;
     int32_t nodeMask_ = 0;
+    // Schedules of passes running (nested ones count too): the training sums stay until the
+    // outermost ends.
+    int32_t schedules_ = 0;
+    friend class HLColorLutTrafoSchedule;
 };
 
 // A new grid holding one reference for the caller, fitted with FitFromSamples (grid points below

@@ -43,6 +43,8 @@ public:
     void SetFlags(int32_t flags);
     int32_t GetFlags() const { return flags_; }
     bool IsLimiting() const { return active_; }
+    // The ink type the transform is prepared for (0 before the first).
+    HLColorType GetPreparedType() const { return PreparedType(); }
     // The limits, flags and prepared type of another ink limit taken over: its colour base cannot
     // be copied, so copies are made through this.
     void TakeLimitsOf(const HLInkLimitTrafo& other);

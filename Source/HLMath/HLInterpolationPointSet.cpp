@@ -2,6 +2,8 @@
 
 #include "HLCore/HLError.h"
 
+#include <typeinfo>
+
 HLInterpolationPointSet::HLInterpolationPointSet(HLPointInterpolation* interpolation,
                                                  HLFindInterpolationPoints* finder, bool adopt)
 {
@@ -106,4 +108,25 @@ HLVector HLCombinedInterpolationPointSet::DoTrafo(const HLVector& in)
 {
     PreparePoints(in);
     return combined_.DoTrafo(in);
+}
+
+HLTrafo* HLInterpolationPointSet::MakeWorkerCopy(HLWorkerCopies&)
+{
+    if (typeid(*this) != typeid(HLInterpolationPointSet))
+        return nullptr;
+    const HLPointInterpolation* interpolation = interpolation_.GetPtr();
+    const HLFindInterpolationPoints* finder = finder_.GetPtr();
+    if (!interpolation || typeid(*interpolation) != typeid(HLGeneralInterpolation) || !finder ||
+        typeid(*finder) != typeid(HLAutoFindPoints))
+        return nullptr;
+    const auto* general = static_cast<const HLGeneralInterpolation*>(interpolation);
+    const auto* automatic = static_cast<const HLAutoFindPoints*>(finder);
+    HLObjectPtr<HLInterpolationPointSet> copy(
+        new HLInterpolationPointSet(new HLGeneralInterpolation(general->GetTolerance(), general->GetMaxIterations()),
+                                    new HLAutoFindPoints(automatic->GetEpsilon()), true),
+        true);
+    copy->SetSamples(finder->GetSrcPoints(), finder->GetDstPoints());
+    HLInterpolationPointSet* made = copy.GetPtr();
+    made->AddRef();
+    return made;
 }

@@ -26,6 +26,10 @@ public:
     HLColorType GetSrcType() const override;
     HLColorType GetDstType(HLColorType type) const override;
     HLVector DoTrafo(const HLVector& in) override;
+    // The engine's scattered-point fit (general interpolation over automatically found points)
+    // refills its working storage at every conversion: a worker gets a set of its own over the
+    // same samples. Other interpolations and finders cannot be shared.
+    HLTrafo* MakeWorkerCopy(HLWorkerCopies& copies) override;
 
     // One sample per column, as many source as destination points.
     virtual void SetSamples(const HLMatrix& source, const HLMatrix& destination);

@@ -23,6 +23,8 @@ constexpr int32_t kMaxCorners = 1 << HLLutTrafo::kFastDims;
 constexpr int32_t kSharedTrainingSamples = 256;
 // A table sampled from another with fewer nodes per worker than this is filled on one thread.
 constexpr int32_t kSharedFillNodes = 512;
+// The same for a source that is no table, whose nodes cost a conversion each.
+constexpr int32_t kSharedFillTrafoNodes = 2;
 
 // The changes the samples of one share of a collecting pass asked for, in their order.
 struct HLLutTrafoShareChanges {
@@ -795,6 +797,20 @@ void HLLutTrafo::ClearCollections()
     collectNodes_.RemoveAll();
     collectRates_ = HLVector();
     collectCorrections_ = HLMatrix();
+    // Only the nodes a pass touched hold sums, and applying them clears them: what is left is
+    // that of a pass that ended early. The blocks stay for the next pass.
+    HLLutTrafoSums& sums = sums_;
+    if (!sums.collecting)
+        return;
+    const size_t dim = static_cast<size_t>(sums.dim);
+    for (size_t node = 0; node < sums.touched.size(); ++node) {
+        if (!sums.touched[node])
+            continue;
+        sums.touched[node] = 0;
+        sums.rates[node] = 0;
+        std::fill_n(sums.corrections.begin() + static_cast<std::ptrdiff_t>(node * dim), dim, 0.0);
+    }
+    sums.collecting = false;
 }
 
 void HLLutTrafo::Train(const HLMatrix& in, const HLMatrix& wanted, int32_t flags)
@@ -846,21 +862,54 @@ void HLLutTrafo::AddToNode(int32_t corner, double rate, const HLVector& delta, i
 
 void HLLutTrafo::CollectChange(int32_t node, double rate, const double* delta, int32_t dim, HLColorType type)
 {
-    if (node >= collectCount_) {
-        collectCount_ = GetNodeCount();
-        collectRates_ = HLVector(collectCount_, 0);
-        collectCorrections_ = HLMatrix(dim, collectCount_, type);
-        collectCorrections_.Fill(0);
+    HLLutTrafoSums& sums = sums_;
+    if (!sums.collecting || node >= sums.nodes) {
+        // The pass's first change, or one beyond the nodes the sums were set up for: sums for
+        // every node of the grid, all 0. Blocks of the same shape are reused as they are (clean
+        // since the last pass ended).
+        const int32_t nodes = GetNodeCount();
+        const bool reuse = !sums.collecting && sums.nodes == nodes && sums.dim == dim;
+        if (!reuse) {
+            sums.nodes = 0;
+            sums.rates.assign(static_cast<size_t>(nodes), 0.0);
+            sums.touched.assign(static_cast<size_t>(nodes), 0);
+            sums.corrections.assign(static_cast<size_t>(nodes) * static_cast<size_t>(std::max(dim, 0)), 0.0);
+            sums.nodes = nodes;
+            sums.dim = dim;
+        }
+        sums.type = type;
+        sums.collecting = true;
     }
-    const int32_t h = collectCorrections_.GetHeight();
-    if (dim != h)
+    if (node < 0 || node >= sums.nodes)
+        HLRaise(IndexError, nullptr, kHLLutTrafoInterpolationSource, 1419);
+    if (dim != sums.dim)
         HLRaise(DimMismatch, nullptr, kHLLutTrafoInterpolationSource, 1420);
     const bool weighted = (trainingFlags_ & kTrainCollectWeighted) != 0;
     const double factor = weighted ? rate : 1.0;
-    collectCorrections_.GetRef(0, node);  // checks the node and detaches
-    for (int32_t r = 0; r < h; ++r)
-        *collectCorrections_.GetUncheckedPtr(r, node) += factor * delta[r];
-    collectRates_[node] += factor;
+    double* sum = sums.corrections.data() + static_cast<size_t>(node) * static_cast<size_t>(dim);
+    for (int32_t r = 0; r < dim; ++r)
+        sum[r] += factor * delta[r];
+    sums.rates[static_cast<size_t>(node)] += factor;
+    sums.touched[static_cast<size_t>(node)] = 1;
+}
+
+void HLLutTrafo::ReleaseTrainingSums()
+{
+    sums_.rates = std::vector<double>();
+    sums_.corrections = std::vector<double>();
+    sums_.touched = std::vector<uint8_t>();
+    sums_.nodes = 0;
+    sums_.dim = 0;
+    sums_.collecting = false;
+}
+
+void HLLutTrafo::ReserveTrainingSums(int32_t nodes, int32_t dim)
+{
+    if (nodes <= 0 || dim <= 0)
+        return;
+    sums_.rates.reserve(static_cast<size_t>(nodes));
+    sums_.touched.reserve(static_cast<size_t>(nodes));
+    sums_.corrections.reserve(static_cast<size_t>(nodes) * static_cast<size_t>(dim));
 }
 
 bool HLLutTrafo::AdaptsConcurrently()
@@ -891,8 +940,7 @@ bool HLLutTrafo::TrainShared(const HLMatrix& in, const HLMatrix& wanted, int32_t
     // A change CollectChange would set up the sums for, or refuse, goes through it; the others
     // add the same products directly. A share is added as soon as it and those before it ended.
     const bool weighted = (trainingFlags_ & kTrainCollectWeighted) != 0;
-    double* rates = nullptr;
-    int32_t h = -1;
+    HLLutTrafoSums& sums = sums_;
     HLParallelForInOrder(
         shares, workers,
         [&](int32_t, int32_t share) {
@@ -907,17 +955,18 @@ bool HLLutTrafo::TrainShared(const HLMatrix& in, const HLMatrix& wanted, int32_t
             const double* delta = share.deltas.data();
             for (const HLLutTrafoShareChanges::Change& change : share.changes) {
                 const int32_t node = change.node;
-                if (!rates || node < 0 || node >= collectCount_ || change.dim != h) {
-                    CollectChange(node, change.rate, delta, change.dim, change.type);
-                    h = collectCorrections_.GetHeight();
-                    rates = &collectRates_[0];
+                const int32_t h = change.dim;
+                if (!sums.collecting || node < 0 || node >= sums.nodes || h != sums.dim) {
+                    CollectChange(node, change.rate, delta, h, change.type);
                 } else {
                     const double factor = weighted ? change.rate : 1.0;
+                    double* sum = sums.corrections.data() + static_cast<size_t>(node) * static_cast<size_t>(h);
                     for (int32_t r = 0; r < h; ++r)
-                        *collectCorrections_.GetUncheckedPtr(r, node) += factor * delta[r];
-                    rates[node] += factor;
+                        sum[r] += factor * delta[r];
+                    sums.rates[static_cast<size_t>(node)] += factor;
+                    sums.touched[static_cast<size_t>(node)] = 1;
                 }
-                delta += change.dim;
+                delta += h;
             }
         });
     changes.swap(tShareRecords);
@@ -971,16 +1020,60 @@ void HLLutTrafo::ApplyTraining()
         return;
     }
     if (trainingFlags_ & (kTrainCollectMean | kTrainCollectWeighted)) {
-        const int32_t count = std::min(collectCount_, collectRates_.GetDim());
-        for (int32_t i = 0; i < count; ++i) {
-            const double rate = collectRates_.GetUnchecked(i);
-            if (!(rate > 0))
-                continue;
+        HLLutTrafoSums& sums = sums_;
+        if (!sums.collecting)
+            return;
+        // Every touched node moved by its mean correction (sum times 1 / rate), its sums cleared
+        // for the next pass. Each node depends on its own sums only; on one thread the nodes
+        // are stored in increasing order.
+        const int32_t dim = sums.dim;
+        const auto applyNodes = [this, &sums, dim](int32_t begin, int32_t end, HLVector& step, HLVector& value) {
+            for (int32_t i = begin; i < end; ++i) {
+                const size_t node = static_cast<size_t>(i);
+                if (!sums.touched[node])
+                    continue;
+                const double rate = sums.rates[node];
+                double* sum = sums.corrections.data() + node * static_cast<size_t>(dim);
+                if (rate > 0) {
+                    const double scale = 1 / rate;
+                    double* s = step.GetData();
+                    for (int32_t r = 0; r < dim; ++r)
+                        s[r] = rate == 1 ? sum[r] : sum[r] * scale;
+                    GetNodeByIndex(value, i);
+                    value += step;
+                    SetNodeByIndex(i, value);
+                }
+                std::fill_n(sum, dim, 0.0);
+                sums.rates[node] = 0;
+                sums.touched[node] = 0;
+            }
+        };
+        const int32_t nodes = sums.nodes;
+        const int32_t workers = AppliesConcurrently() ? std::min(HLGetWorkerCount(), nodes / kSharedFillNodes) : 1;
+        if (workers > 1) {
+            std::vector<HLVector> steps(static_cast<size_t>(workers)), values(static_cast<size_t>(workers));
+            for (HLVector& step : steps) {
+                step = HLVector(dim, sums.type);
+                step.Detach();
+            }
+            const int32_t blocks = workers * 8;
+            HLParallelFor(
+                blocks, workers,
+                [&](int32_t worker, int32_t block) {
+                    const auto first = [nodes, blocks](int32_t b) {
+                        return static_cast<int32_t>(static_cast<int64_t>(nodes) * b / blocks);
+                    };
+                    applyNodes(first(block), first(block + 1), steps[static_cast<size_t>(worker)],
+                               values[static_cast<size_t>(worker)]);
+                },
+                nullptr);
+        } else {
+            HLVector step(dim, sums.type);
+            step.Detach();
             HLVector value;
-            GetNodeByIndex(value, i);
-            value += collectCorrections_.GetCol(i) / rate;
-            SetNodeByIndex(i, value);
+            applyNodes(0, nodes, step, value);
         }
+        sums.collecting = false;
     }
 }
 
@@ -1007,6 +1100,16 @@ HLTrafoLutTrafo& HLTrafoLutTrafo::operator=(const HLTrafoLutTrafo& other)
     dstDim_ = other.dstDim_;
     mode_ = other.mode_;
     source_ = other.source_;
+    const size_t values = static_cast<size_t>(std::max(other.nodeCount_, 0)) * static_cast<size_t>(std::max(other.dstDim_, 0));
+    if (values_ && other.values_ && !flags_ && !other.flags_ && values > 0 &&
+        static_cast<size_t>(nodeCount_) * static_cast<size_t>(std::max(dstDim_, 0)) == values) {
+        // Storage of the same size (a roll-back copy taken pass after pass) is written over.
+        grid_ = other.grid_;
+        std::memcpy(values_, other.values_, values * sizeof(double));
+        nodeCount_ = other.nodeCount_;
+        grid_.SetData(values_, values * sizeof(double));
+        return *this;
+    }
     FreeStorage();
     grid_ = other.grid_;
     grid_.SetData(nullptr, 0);
@@ -1119,35 +1222,64 @@ void HLTrafoLutTrafo::SetTrafo(HLTrafo* trafo, const HLArray<int32_t>& gridSizes
     if (mode_ != kFilled)
         return;
     HLTrafoLutTrafo* table = dynamic_cast<HLTrafoLutTrafo*>(trafo);
-    const int32_t workers = std::min(HLGetWorkerCount(), nodeCount_ / kSharedFillNodes);
-    if (workers > 1 && table && table != this && table->ConvertsConcurrently()) {
-        // Nodes sampled from a table that is only read are computed by several workers. Each
-        // stores its own where storing a node touches nothing else; otherwise they are stored in
-        // their order, one share after the other, as a subclass may change what it stores.
+    const bool sharedTable = table && table != this && table->ConvertsConcurrently();
+    int32_t workers = std::min(HLGetWorkerCount(), nodeCount_ / (table ? kSharedFillNodes : kSharedFillTrafoNodes));
+    int32_t first = 0;
+    // A source that is no table converts through worker copies of its own, made after its first
+    // node (a transform may leave a one-time preparation to its first conversion); a source that
+    // makes none fills the grid on this thread.
+    std::vector<HLObjectPtr<HLTrafo>> sources;
+    if (workers > 1 && !table && !HLInParallelLoop()) {
+        HLVector node;
+        ComputeNode(node, 0);
+        SetNodeByIndex(0, node);
+        first = 1;
+        sources.emplace_back(trafo, false);
+        for (int32_t w = 1; w < workers; ++w) {
+            HLTrafo* made = HLMakeWorkerCopy(trafo);
+            if (!made)
+                break;
+            sources.emplace_back(made, true);
+        }
+        if (static_cast<int32_t>(sources.size()) < workers)
+            sources.clear();
+    }
+    if (workers > 1 && (sharedTable || !sources.empty())) {
+        // Nodes sampled from a table that is only read, or through the source's worker copies,
+        // are computed by several workers. Each stores its own where storing a node touches
+        // nothing else; otherwise they are stored in their order, one share after the other, as a
+        // subclass may change what it stores.
         const bool store = StoresConcurrently();
+        const int32_t count = nodeCount_ - first;
         std::vector<HLVector> nodes(static_cast<size_t>(store ? workers : nodeCount_));
-        const int32_t shares = workers * 4;
-        const auto first = [&](int32_t share) {
-            return static_cast<int32_t>(static_cast<int64_t>(nodeCount_) * share / shares);
+        const int32_t shares = std::min(workers * 4, count);
+        const auto begin = [&](int32_t share) {
+            return first + static_cast<int32_t>(static_cast<int64_t>(count) * share / shares);
         };
         HLParallelForInOrder(
             shares, workers,
             [&](int32_t worker, int32_t share) {
-                for (int32_t i = first(share), end = first(share + 1); i < end; ++i) {
+                for (int32_t i = begin(share), end = begin(share + 1); i < end; ++i) {
                     HLVector& node = nodes[static_cast<size_t>(store ? worker : i)];
-                    ComputeNode(node, i);
+                    if (sources.empty()) {
+                        ComputeNode(node, i);
+                    } else {
+                        node = HLVector(srcDim_, srcType_);
+                        GetNodePositionByIndex(node, i);
+                        node = sources[static_cast<size_t>(worker)]->DoTrafo(node);
+                    }
                     if (store)
                         SetNodeByIndex(i, node);
                 }
             },
             [&](int32_t share) {
                 if (!store)
-                    for (int32_t i = first(share), end = first(share + 1); i < end; ++i)
+                    for (int32_t i = begin(share), end = begin(share + 1); i < end; ++i)
                         SetNodeByIndex(i, nodes[static_cast<size_t>(i)]);
             });
     } else {
         HLVector node;
-        for (int32_t i = 0; i < nodeCount_; ++i) {
+        for (int32_t i = first; i < nodeCount_; ++i) {
             ComputeNode(node, i);
             SetNodeByIndex(i, node);
         }
@@ -1193,6 +1325,16 @@ HLTrafo* HLTrafoLutTrafo::MakeWorkerCopy(HLWorkerCopies&)
 bool HLTrafoLutTrafo::StoresConcurrently()
 {
     return typeid(*this) == typeid(HLTrafoLutTrafo);
+}
+
+bool HLLutTrafo::AppliesConcurrently()
+{
+    return false;
+}
+
+bool HLTrafoLutTrafo::AppliesConcurrently()
+{
+    return ConvertsConcurrently() && StoresConcurrently();
 }
 
 bool HLTrafoLutTrafo::AdaptsConcurrently()

@@ -7,6 +7,7 @@
 // last input channel varies fastest, as in an ICC colour look-up table.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "HLMath/HLCLUT.h"
 #include "HLCore/HLArray.h"
@@ -24,6 +25,24 @@ struct HLLutNodeBlock
     int32_t outputs = 0;
     int32_t nodes = 0;
     HLColorType type = 0;  // the nodes' colour type
+};
+
+// The sums a mean or weighted training pass collects per node. The blocks are kept from pass to
+// pass for as long as the grid keeps its node count and output dimension, so a pass clears only
+// the nodes the one before touched; a copy of the grid starts without sums of its own.
+struct HLLutTrafoSums
+{
+    HLLutTrafoSums() = default;
+    HLLutTrafoSums(const HLLutTrafoSums&) {}
+    HLLutTrafoSums& operator=(const HLLutTrafoSums&) { return *this; }
+
+    std::vector<double> rates;        // per node
+    std::vector<double> corrections;  // node after node, dim values each
+    std::vector<uint8_t> touched;     // per node: a change was added in this pass
+    int32_t nodes = 0;
+    int32_t dim = 0;
+    HLColorType type = 0;
+    bool collecting = false;  // the blocks belong to the running pass
 };
 
 class HLLutTrafo : public HLHyperSquareTrafo
@@ -59,6 +78,11 @@ public:
     virtual void SetNodeByIndex(int32_t node, const HLVector& value);
     // Applies the corrections collected by a training with flag 0x100, 0x200 or 0x400.
     virtual void ApplyTraining();
+    // Gives back the blocks that mean and weighted passes keep for the next pass.
+    void ReleaseTrainingSums();
+    // Room for the sums of a grid of that many nodes and outputs, so passes over the grids of a
+    // growing schedule reuse one block.
+    void ReserveTrainingSums(int32_t nodes, int32_t dim);
     virtual int32_t GetNodeIndex(int32_t corner, int32_t cell);
 
     int32_t GetGridSize(int32_t channel) const;
@@ -91,6 +115,10 @@ protected:
     // True when AdaptSample and AddToNode only read the table, so the samples of a collecting
     // pass (flag 0x100 or 0x200) can be adapted by several workers at once; the base says no.
     virtual bool AdaptsConcurrently();
+    // True when nodes can be read and stored by several workers at once, each its own nodes, so
+    // the collected corrections of a mean or weighted pass are applied on the workers; the base
+    // says no.
+    virtual bool AppliesConcurrently();
 
     HLVector minimum_;
     HLVector maximum_;
@@ -109,6 +137,9 @@ protected:
     HLArray<int32_t> collectNodes_;
     HLVector collectRates_;
     HLMatrix collectCorrections_;
+
+private:
+    HLLutTrafoSums sums_;
 };
 
 class HLTrafoLutTrafo : public HLLutTrafo
@@ -143,7 +174,9 @@ public:
 
     virtual void Init(int32_t srcDim, int32_t dstDim, HLColorType srcType, HLColorType dstType,
                       const HLArray<int32_t>& gridSizes, int32_t mode);
-    // Samples the transform (which must not be null) onto the grid.
+    // Samples the transform (which must not be null) onto the grid. A filled grid is sampled on
+    // the workers from a table that converts concurrently, or through the worker copies of a
+    // transform that is no table (each node then as the base ComputeNode gives it).
     virtual void SetTrafo(HLTrafo* trafo, const HLArray<int32_t>& gridSizes, int32_t mode);
     // The grid with the node values as doubles.
     virtual HLCLUT& GetCLUT();
@@ -166,6 +199,8 @@ protected:
     bool GetNodeBlock(NodeBlock& block) override;
     // A filled table with the engine's own weights is only read while it adapts.
     bool AdaptsConcurrently() override;
+    // A filled table that converts and stores concurrently.
+    bool AppliesConcurrently() override;
     // True when SetNodeByIndex writes only the node's own values, so workers may store the nodes
     // they compute; a subclass that changes what it stores says no.
     virtual bool StoresConcurrently();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -143,4 +144,51 @@ TEST(HLInterpolationPointSet, CombinedSetCorrectsItsModel)
     HLVector expected = model->DoTrafo(x);
     for (int32_t r = 0; r < 3; ++r)
         EXPECT_NEAR(out.Get(r), expected.Get(r) + 0.25, 1e-12);
+}
+
+// The scattered fit of general interpolation over automatically found points makes worker
+// copies that convert, in any order, exactly as the original does; other parts, and a subclass,
+// cannot be shared.
+TEST(HLInterpolationPointSet, AWorkerCopyOfTheScatteredFitConvertsAsTheOriginal)
+{
+    HLRandom random(5);
+    HLMatrix points(4, 150, kInterpolationPointSetTestCMYK);
+    for (int32_t i = 0; i < points.GetWidth(); ++i)
+        for (int32_t r = 0; r < 4; ++r)
+            points.GetRef(r, i) = random.Uniform();
+    CurvedTrafo curved;
+    HLMatrix values(3, points.GetWidth(), kInterpolationPointSetTestLab);
+    for (int32_t i = 0; i < points.GetWidth(); ++i)
+        values.SetCol(i, curved.DoTrafo(points.GetCol(i)));
+    HLObjectPtr<HLInterpolationPointSet> set(
+        new HLInterpolationPointSet(new HLGeneralInterpolation(0.1, 100), new HLAutoFindPoints(0.1), true), true);
+    set->SetSamples(points, values);
+    HLObjectPtr<HLTrafo> copy(HLMakeWorkerCopy(set.GetPtr()), true);
+    ASSERT_NE(copy.GetPtr(), nullptr);
+    EXPECT_NE(copy.GetPtr(), set.GetPtr());
+    std::vector<HLVector> inputs;
+    for (int32_t k = 0; k < 40; ++k)
+        inputs.push_back(HLVector(4, kInterpolationPointSetTestCMYK, random.Uniform(), random.Uniform(),
+                                  random.Uniform(), random.Uniform()));
+    std::vector<HLVector> fromCopy(inputs.size());
+    for (size_t k = inputs.size(); k-- > 0;)
+        fromCopy[k] = copy->DoTrafo(inputs[k]);
+    for (size_t k = 0; k < inputs.size(); ++k) {
+        const HLVector expected = set->DoTrafo(inputs[k]);
+        ASSERT_EQ(fromCopy[k].GetDim(), 3);
+        EXPECT_EQ(std::memcmp(fromCopy[k].GetData(), expected.GetData(), 3 * sizeof(double)), 0) << k;
+    }
+
+    HLObjectPtr<HLInterpolationPointSet> shepard(
+        new HLInterpolationPointSet(new HLShepardInterpolation(2, 0), new HLAutoFindPoints(0.1), true), true);
+    shepard->SetSamples(points, values);
+    EXPECT_EQ(HLMakeWorkerCopy(shepard.GetPtr()), nullptr);
+    HLObjectPtr<HLInterpolationPointSet> nearest(
+        new HLInterpolationPointSet(new HLGeneralInterpolation(0.1, 100), new HLFindNearestPoints(8, 0, 0), true), true);
+    nearest->SetSamples(points, values);
+    EXPECT_EQ(HLMakeWorkerCopy(nearest.GetPtr()), nullptr);
+    HLObjectPtr<HLCombinedInterpolationPointSet> combined(new HLCombinedInterpolationPointSet(
+        new HLGeneralInterpolation(0.1, 100), new HLAutoFindPoints(0.1), new CurvedTrafo(), true), true);
+    combined->SetSamples(points, values);
+    EXPECT_EQ(HLMakeWorkerCopy(combined.GetPtr()), nullptr);
 }

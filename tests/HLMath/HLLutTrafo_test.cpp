@@ -4,6 +4,7 @@
 #include <lcms2.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -505,13 +506,14 @@ TEST(HLLutTrafo, SharedCollectingPassesGiveTheSameNodesAsOneThread)
         wanted.GetRef(0, i) = std::sin(3 * in.Get(0, i)) + in.Get(1, i) * in.Get(2, i);
         wanted.GetRef(1, i) = in.Get(0, i) - 2 * in.Get(2, i) * in.Get(2, i);
     }
+    std::vector<int32_t> sizes;
     auto trained = [&](int32_t mode, int32_t flags, const char* threads, int32_t passes = 3) {
         const HLScopedEnv workers("HL_THREADS", threads);
         auto t = LutTrafoTestTable(mode, new FunctionTrafo(3, 2, [](const double* x, double* y) {
                                        y[0] = x[0];
                                        y[1] = x[1] * x[2];
                                    }),
-                                   {7, 6, 5}, HLTrafoLutTrafo::kFilled);
+                                   sizes, HLTrafoLutTrafo::kFilled);
         for (int32_t pass = 0; pass < passes; ++pass)
             t->Train(in, wanted, flags);
         std::vector<double> nodes;
@@ -522,15 +524,20 @@ TEST(HLLutTrafo, SharedCollectingPassesGiveTheSameNodesAsOneThread)
         }
         return nodes;
     };
-    for (int32_t mode : {HLHyperSquareWeights::kMultilinear, HLHyperSquareWeights::kSimplex})
-        for (int32_t flags : {0x100, 0x200, 0x201, 0x400}) {
-            SCOPED_TRACE(testing::Message() << "mode " << mode << ", flags " << flags);
-            const std::vector<double> one = trained(mode, flags, "1");
-            const std::vector<double> many = trained(mode, flags, "8");
-            ASSERT_EQ(one.size(), many.size());
-            EXPECT_EQ(std::memcmp(one.data(), many.data(), one.size() * sizeof(double)), 0);
-            EXPECT_NE(one, trained(mode, flags, "1", 0));
+    // The larger grid has nodes enough for its corrections to be applied on the workers too.
+    for (const std::vector<int32_t>& grid : {std::vector<int32_t>{7, 6, 5}, std::vector<int32_t>{13, 12, 11}}) {
+        sizes = grid;
+        for (int32_t mode : {HLHyperSquareWeights::kMultilinear, HLHyperSquareWeights::kSimplex}) {
+            for (int32_t flags : {0x100, 0x200, 0x201, 0x400}) {
+                SCOPED_TRACE(testing::Message() << "grid " << grid[0] << ", mode " << mode << ", flags " << flags);
+                const std::vector<double> one = trained(mode, flags, "1");
+                const std::vector<double> many = trained(mode, flags, "8");
+                ASSERT_EQ(one.size(), many.size());
+                EXPECT_EQ(std::memcmp(one.data(), many.data(), one.size() * sizeof(double)), 0);
+                EXPECT_NE(one, trained(mode, flags, "1", 0));
+            }
         }
+    }
 }
 
 namespace {
@@ -611,6 +618,96 @@ TEST(HLLutTrafo, ASubclassStoresTheNodesWorkersComputeInOrderOnTheCallingThread)
     const std::vector<double> many = sampled("8");
     ASSERT_EQ(many.size(), one.size());
     EXPECT_EQ(std::memcmp(one.data(), many.data(), one.size() * sizeof(double)), 0);
+}
+
+namespace {
+
+// What the worker copies of a source did, shared by the copies and the original.
+struct LutTrafoTestCopyStats
+{
+    std::atomic<int32_t> copies{0};
+    std::atomic<int32_t> copyCalls{0};
+    std::atomic<int32_t> strays{0};
+};
+
+// A source that converts through worker copies of its own; each object, the original and every
+// copy, must convert on one thread only.
+class LutTrafoTestCopyingTrafo : public HLTrafo
+{
+public:
+    LutTrafoTestCopyingTrafo(LutTrafoTestCopyStats& stats, bool copy) : stats_(stats), copy_(copy)
+    {
+        if (!copy)
+            thread_ = std::this_thread::get_id();
+    }
+    int32_t GetSrcDim() const override { return 3; }
+    int32_t GetDstDim(int32_t) const override { return 3; }
+    HLVector DoTrafo(const HLVector& in) override
+    {
+        if (thread_ == std::thread::id())
+            thread_ = std::this_thread::get_id();
+        else if (thread_ != std::this_thread::get_id())
+            ++stats_.strays;
+        ++(copy_ ? stats_.copyCalls : originalCalls);
+        HLVector out(3, kLutTrafoTestLab);
+        Smooth(in.GetData(), out.GetData(), 3, 3);
+        return out;
+    }
+    HLTrafo* MakeWorkerCopy(HLWorkerCopies&) override
+    {
+        ++stats_.copies;
+        return new LutTrafoTestCopyingTrafo(stats_, true);
+    }
+    std::atomic<int32_t> originalCalls{0};
+
+private:
+    LutTrafoTestCopyStats& stats_;
+    bool copy_;
+    std::thread::id thread_;
+};
+
+}  // namespace
+
+// A source that is no table is sampled through its worker copies with the nodes of one thread;
+// its first node is converted by the original on the calling thread, and a subclass that
+// changes what it stores still gets every node in order on the calling thread.
+TEST(HLLutTrafo, SamplingATransformThroughItsWorkerCopiesGivesTheSameNodes)
+{
+    const int32_t nodes = 9 * 10 * 11;
+    auto sampled = [&](const char* threads, bool running, int32_t& copies, int32_t& original) {
+        const HLScopedEnv workers("HL_THREADS", threads);
+        LutTrafoTestCopyStats stats;
+        HLObjectPtr<LutTrafoTestCopyingTrafo> source(new LutTrafoTestCopyingTrafo(stats, false), true);
+        HLObjectPtr<HLTrafoLutTrafo> fine(running ? new LutTrafoTestRunningTable : new HLTrafoLutTrafo(0), true);
+        fine->SetTrafo(source.GetPtr(), Sizes({9, 10, 11}), HLTrafoLutTrafo::kFilled);
+        copies = stats.copies;
+        original = source->originalCalls;
+        EXPECT_EQ(original + stats.copyCalls, nodes);
+        EXPECT_EQ(stats.strays, 0);
+        if (running)
+            EXPECT_EQ(static_cast<LutTrafoTestRunningTable*>(fine.GetPtr())->strays, 0) << threads << " workers";
+        EXPECT_EQ(fine->GetSourceTrafo(), nullptr);
+        return LutTrafoTestNodes(*fine);
+    };
+    for (bool running : {false, true}) {
+        SCOPED_TRACE(running ? "running table" : "plain table");
+        int32_t copies = 0, original = 0;
+        const std::vector<double> one = sampled("1", running, copies, original);
+        EXPECT_EQ(copies, 0);
+        EXPECT_EQ(original, nodes);
+        const std::vector<double> many = sampled("8", running, copies, original);
+        EXPECT_EQ(copies, 7);
+        EXPECT_GE(original, 1);
+        ASSERT_EQ(one.size(), size_t(nodes * 3));
+        ASSERT_EQ(many.size(), one.size());
+        EXPECT_EQ(std::memcmp(one.data(), many.data(), one.size() * sizeof(double)), 0);
+    }
+    // A source without copies is sampled on the calling thread alone.
+    const HLScopedEnv workers("HL_THREADS", "8");
+    HLObjectPtr<FunctionTrafo> plain(SmoothTrafo(3, 3), true);
+    HLTrafoLutTrafo table(0);
+    table.SetTrafo(plain.GetPtr(), Sizes({9, 10, 11}), HLTrafoLutTrafo::kFilled);
+    EXPECT_EQ(plain->calls, nodes);
 }
 
 TEST(HLLutTrafo, CopiesDuplicateNodesAndShareWeights)

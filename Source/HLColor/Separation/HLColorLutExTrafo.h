@@ -21,7 +21,11 @@ public:
 
     HLInkLimitTrafo* GetInkLimit() const { return inkLimit_.GetPtr(); }
 
+protected:
+    // With the plain ink limit, once it is prepared for the grid's output type, limiting a node
+    // only reads it: workers may store nodes side by side.
+    bool StoresConcurrently() override;
+
 private:
     HLObjectPtr<HLInkLimitTrafo> inkLimit_;
-    HLVector limited_;
 };

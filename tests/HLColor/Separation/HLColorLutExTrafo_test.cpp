@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 #include "HLColor/HLColors.h"
 #include "HLColor/HLInkLimitTrafo.h"
 #include "HLCore/HLArray.h"
@@ -81,4 +85,53 @@ TEST(HLColorLutExTrafo, StoringANodeAllocatesNothing)
         lut->SetNodeByIndex(node, v);
     gCountAllocations = false;
     EXPECT_EQ(gAllocations.load(), 0);
+}
+
+// A grid refined and trained on the workers stores the limited nodes of one thread: its sampled
+// finer grids and its corrections are stored side by side, through the prepared ink limit.
+TEST(HLColorLutExTrafo, WorkersStoreTheLimitedNodesOfOneThread)
+{
+    // Heavy inks for dark colours: the darkest ask for 400 % against a limit of 300 %.
+    HLMatrix lab(3, 0, kLab), cmyk(4, 0, kCMYK);
+    std::vector<HLVector> labs, inks;
+    for (int32_t l = 0; l <= 100; l += 10)
+        for (int32_t a = -60; a <= 60; a += 20)
+            for (int32_t b = -60; b <= 60; b += 20) {
+                const double dark = 1 - l / 100.0;
+                labs.emplace_back(3, kLab, l, a, b);
+                inks.emplace_back(4, kCMYK, 100 * dark + std::max(0, -a) / 3.0, 100 * dark + std::max(0, a) / 3.0,
+                                  100 * dark + std::max(0, -b) / 3.0, 100 * dark * dark);
+            }
+    lab.SetSize(3, static_cast<int32_t>(labs.size()));
+    cmyk.SetSize(4, static_cast<int32_t>(inks.size()));
+    for (size_t i = 0; i < labs.size(); ++i) {
+        lab.SetCol(static_cast<int32_t>(i), labs[i]);
+        cmyk.SetCol(static_cast<int32_t>(i), inks[i]);
+    }
+    auto refined = [&](const char* threads) {
+        const HLScopedEnv workers("HL_THREADS", threads);
+        HLObjectPtr<HLColorLutExTrafo> lut(new HLColorLutExTrafo(kLab, 300, HLVector(4, kCMYK, 100, 100, 100, 100)), true);
+        lut->FitFromSamples(lab, cmyk, 0);
+        lut->Refine(lab, cmyk, 17, 0x10001, nullptr);
+        std::vector<double> nodes;
+        for (int32_t n = 0; n < lut->GetNodeCount(); ++n) {
+            const HLVector v = LutExNode(*lut, n);
+            nodes.insert(nodes.end(), v.GetData(), v.GetData() + v.GetDim());
+        }
+        return nodes;
+    };
+    const std::vector<double> one = refined("1");
+    const std::vector<double> many = refined("8");
+    ASSERT_EQ(one.size(), size_t(17 * 17 * 17 * 4));
+    ASSERT_EQ(many.size(), one.size());
+    EXPECT_EQ(std::memcmp(one.data(), many.data(), one.size() * sizeof(double)), 0);
+    int32_t limited = 0;
+    for (size_t n = 0; n < one.size(); n += 4) {
+        const double sum = one[n] + one[n + 1] + one[n + 2] + one[n + 3];
+        const bool inRange = std::all_of(one.begin() + n, one.begin() + n + 4, [](double v) { return v >= 0 && v <= 100; });
+        if (inRange)
+            EXPECT_LE(sum, 300 + 1e-6) << n / 4;
+        limited += sum > 299.9 && sum <= 300 + 1e-6;
+    }
+    EXPECT_GT(limited, 0);
 }
