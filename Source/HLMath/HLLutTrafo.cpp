@@ -19,7 +19,8 @@ namespace {
 
 constexpr const char* kHLLutTrafoInterpolationSource = HLWeightInterpolation::kSource;
 constexpr int32_t kMaxCorners = 1 << HLLutTrafo::kFastDims;
-// A collecting pass over fewer samples per worker than this stays on the calling thread.
+// A collecting pass over fewer samples than twice this stays on the calling thread; a shared one
+// gives each worker at least half this many.
 constexpr int32_t kSharedTrainingSamples = 256;
 // A table sampled from another with fewer nodes per worker than this is filled on one thread.
 constexpr int32_t kSharedFillNodes = 512;
@@ -921,9 +922,9 @@ bool HLLutTrafo::TrainShared(const HLMatrix& in, const HLMatrix& wanted, int32_t
 {
     const int32_t samples = in.GetWidth();
     if (!(flags & (kTrainCollectMean | kTrainCollectWeighted)) || (flags & kTrainCollectAll) ||
-        samples < kSharedTrainingSamples || wanted.GetWidth() < samples)
+        samples < 2 * kSharedTrainingSamples || wanted.GetWidth() < samples)
         return false;
-    const int32_t workers = std::min(HLGetWorkerCount(), samples / kSharedTrainingSamples);
+    const int32_t workers = std::min(HLGetWorkerCount(), samples / (kSharedTrainingSamples / 2));
     if (workers < 2 || !AdaptsConcurrently())
         return false;
     trainingFlags_ = flags;
@@ -1198,7 +1199,9 @@ void HLTrafoLutTrafo::Configure(int32_t srcDim, int32_t dstDim, HLColorType srcT
     values_ = HLLutTrafoAllocValues(values);
     if (!values_)
         HLRaise(MemFullErr, nullptr, kHLLutTrafoInterpolationSource, memLine);
-    std::memset(values_, 0, values * sizeof(double));
+    // A grid SetTrafo fills node by node is first written there, on the threads that fill it.
+    if (!fillFollows_)
+        std::memset(values_, 0, values * sizeof(double));
     if (mode == kLazy) {
         flags_ = static_cast<uint8_t*>(std::calloc(std::max<int64_t>(nodes, 1), 1));
         if (!flags_) {
@@ -1217,10 +1220,32 @@ void HLTrafoLutTrafo::SetTrafo(HLTrafo* trafo, const HLArray<int32_t>& gridSizes
     // Held across Init, which releases the current source: it may be this very transform.
     HLObjectPtr<HLTrafo> hold(trafo);
     const int32_t srcDim = trafo->GetSrcDim();
-    Init(srcDim, trafo->GetDstDim(0), trafo->GetSrcType(), trafo->GetDstType(0), gridSizes, mode);
+    fillFollows_ = mode == kFilled && trafo != this;
+    try {
+        Init(srcDim, trafo->GetDstDim(0), trafo->GetSrcType(), trafo->GetDstType(0), gridSizes, mode);
+    } catch (...) {
+        fillFollows_ = false;
+        throw;
+    }
+    const bool unwritten = fillFollows_ && values_;
+    fillFollows_ = false;
     source_.Set(trafo);
     if (mode_ != kFilled)
         return;
+    try {
+        FillFromSource(trafo);
+    } catch (...) {
+        // Nodes a failed fill did not reach hold 0, as a new grid does.
+        if (unwritten)
+            std::memset(values_, 0, static_cast<size_t>(nodeCount_) * static_cast<size_t>(std::max(dstDim_, 0)) * sizeof(double));
+        source_.Release();
+        throw;
+    }
+    source_.Release();
+}
+
+void HLTrafoLutTrafo::FillFromSource(HLTrafo* trafo)
+{
     HLTrafoLutTrafo* table = dynamic_cast<HLTrafoLutTrafo*>(trafo);
     const bool sharedTable = table && table != this && table->ConvertsConcurrently();
     int32_t workers = std::min(HLGetWorkerCount(), nodeCount_ / (table ? kSharedFillNodes : kSharedFillTrafoNodes));
@@ -1284,7 +1309,6 @@ void HLTrafoLutTrafo::SetTrafo(HLTrafo* trafo, const HLArray<int32_t>& gridSizes
             SetNodeByIndex(i, node);
         }
     }
-    source_.Release();
 }
 
 HLCLUT& HLTrafoLutTrafo::GetCLUT()

@@ -206,6 +206,8 @@ protected:
     virtual bool StoresConcurrently();
 
 private:
+    // SetTrafo's node loop over a filled grid.
+    void FillFromSource(HLTrafo* trafo);
     // Init without the virtual call; DoubleGrid reconfigures through it as well.
     void Configure(int32_t srcDim, int32_t dstDim, HLColorType srcType, HLColorType dstType,
                    const HLArray<int32_t>& gridSizes, int32_t mode);
@@ -224,6 +226,8 @@ private:
     HLObjectPtr<HLTrafo> source_;
     double* values_ = nullptr;
     uint8_t* flags_ = nullptr;
+    // Set by SetTrafo while it configures a filled grid it writes every node of.
+    bool fillFollows_ = false;
     // Nodes of the storage, fixed when it was made.
     int32_t nodeCount_ = 0;
     HLCLUT grid_;

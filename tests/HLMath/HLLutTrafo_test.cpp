@@ -710,6 +710,31 @@ TEST(HLLutTrafo, SamplingATransformThroughItsWorkerCopiesGivesTheSameNodes)
     EXPECT_EQ(plain->calls, nodes);
 }
 
+// A fill that fails part way leaves no node of whatever the storage held: the grid reads 0, as
+// a new one does, on one thread and on several.
+TEST(HLLutTrafo, AFailedFillLeavesTheGridAtZero)
+{
+    for (const char* threads : {"1", "8"}) {
+        SCOPED_TRACE(threads);
+        const HLScopedEnv workers("HL_THREADS", threads);
+        HLTrafoLutTrafo table(0);
+        // Storage that held nodes before, so what a new block would hold differs from 0.
+        HLObjectPtr<FunctionTrafo> ones(new FunctionTrafo(3, 3, [](const double*, double* y) { y[0] = y[1] = y[2] = 7; }), true);
+        table.SetTrafo(ones.GetPtr(), Sizes({9, 10, 11}), HLTrafoLutTrafo::kFilled);
+        HLObjectPtr<FunctionTrafo> failing(new FunctionTrafo(3, 3, [](const double* x, double* y) {
+                                               if (x[0] > 0.5)
+                                                   HLRaise(ArgErr, nullptr, "LutTrafoTest", 7001);
+                                               y[0] = y[1] = y[2] = 1;
+                                           }),
+                                           true);
+        ExpectError([&] { table.SetTrafo(failing.GetPtr(), Sizes({9, 10, 11}), HLTrafoLutTrafo::kFilled); }, ArgErr, 7001);
+        const std::vector<double> nodes = LutTrafoTestNodes(table);
+        ASSERT_EQ(nodes.size(), size_t(9 * 10 * 11 * 3));
+        EXPECT_TRUE(std::all_of(nodes.begin(), nodes.end(), [](double v) { return v == 0; }));
+        EXPECT_EQ(table.GetSourceTrafo(), nullptr);
+    }
+}
+
 TEST(HLLutTrafo, CopiesDuplicateNodesAndShareWeights)
 {
     auto t = LutTrafoTestTable(1, LinearTrafo(2), {3, 3}, HLTrafoLutTrafo::kFilled);

@@ -154,6 +154,26 @@ HLBytes PrtrWorkersDeviceLinkProfile()
     return profile ? PrtrWorkersComparable(HLWriteProfileBytes(*profile)) : HLBytes();
 }
 
+// The linearisation device link of the bundled sample: its curves, by grey balance or by tone
+// values, sampled into the link's table.
+HLBytes PrtrWorkersLinearizationLink(const char* type)
+{
+    std::ifstream in(TestDataFolder() + "/PSO_Uncoated_ECI2002.txt", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_FALSE(text.empty());
+    StrandProfiler profiler;
+    const char* const options[][2] = {
+        {"ProfileType", "LinearizationDeviceLink"}, {"DCSData", text.c_str()}, {"PCSData", text.c_str()},
+        {"LinearizationType", type}, {"GridA2B0", "9"}, {"SaveProfilerInfo", "0"},
+    };
+    for (const auto& option : options)
+        profiler.SetOption(option[0], option[1]);
+    profiler.Calculate(nullptr);
+    HLICCProfile* profile = profiler.GetProfile();
+    EXPECT_NE(profile, nullptr);
+    return profile ? PrtrWorkersComparable(HLWriteProfileBytes(*profile)) : HLBytes();
+}
+
 }  // namespace
 
 TEST(HLICCProfilePrtrWorkers, EveryChainOfTheRoadIsSharedAndTheBytesDoNotDependOnTheWorkers)
@@ -170,6 +190,8 @@ TEST(HLICCProfilePrtrWorkers, EveryChainOfTheRoadIsSharedAndTheBytesDoNotDependO
         {"bundled sample, version 4", [] { return PrtrWorkersSampleProfile("4"); }, {}},
         {"six inks", PrtrWorkersSixInkProfile, {}},
         {"device link of two printer profiles", PrtrWorkersDeviceLinkProfile, {"8"}},
+        {"grey-balance linearisation", [] { return PrtrWorkersLinearizationLink("G7-GrayBalance"); }, {"8"}},
+        {"tone-value linearisation", [] { return PrtrWorkersLinearizationLink("my curves"); }, {"8"}},
     };
     for (const Case& c : cases) {
 #if defined(__SANITIZE_ADDRESS__)
