@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <climits>
 #include <cmath>
+#include <memory>
+#include <utility>
 #include <vector>
 
 #include "HLMath/HLPointInterpolation.h"
@@ -27,6 +30,45 @@ bool ColumnsClose(const HLMatrix& m, int32_t a, int32_t b, double tolerance)
             return false;
     return true;
 }
+
+// The columns in increasing order of their first channel, for finding the columns close to one
+// without comparing every pair: a column within the tolerance of another in every channel is
+// within it in the first. Columns whose first channel is not finite are close to none.
+class ColumnWindow
+{
+public:
+    template <typename FirstChannel>
+    ColumnWindow(int32_t n, const FirstChannel& first)
+    {
+        sorted_.reserve(static_cast<size_t>(n));
+        for (int32_t i = 0; i < n; ++i) {
+            const double v = first(i);
+            if (std::isfinite(v))
+                sorted_.emplace_back(v, i);
+        }
+        std::sort(sorted_.begin(), sorted_.end());
+    }
+
+    // The columns after column i whose first channel may lie within the tolerance of v, in
+    // increasing order; the window is wider than the tolerance by more than rounding, so the
+    // caller's own test decides.
+    void After(int32_t i, double v, double tolerance, std::vector<int32_t>& out) const
+    {
+        out.clear();
+        if (!std::isfinite(v))
+            return;
+        const double slack = tolerance * (1 + 1e-9) + 4 * DBL_EPSILON * (std::fabs(v) + tolerance);
+        const double low = v - slack, high = v + slack;
+        auto at = std::lower_bound(sorted_.begin(), sorted_.end(), std::make_pair(low, INT32_MIN));
+        for (; at != sorted_.end() && at->first <= high; ++at)
+            if (at->second > i)
+                out.push_back(at->second);
+        std::sort(out.begin(), out.end());
+    }
+
+private:
+    std::vector<std::pair<double, int32_t>> sorted_;
+};
 
 }  // namespace
 
@@ -186,12 +228,25 @@ void RemoveDuplicateColumns(HLMatrix& m, HLMatrix& paired, double tolerance)
         return;
     const bool separate = &paired != &m;
     std::vector<char> kept(static_cast<size_t>(n), 1);
-    for (int32_t i = 0; i + 1 < n; ++i) {
-        if (!kept[i])
-            continue;
-        for (int32_t j = n - 1; j > i; --j)
-            if (kept[j] && ColumnsClose(m, j, i, tolerance))
-                kept[j] = 0;
+    if (m.GetHeight() > 0 && std::isfinite(tolerance)) {
+        const ColumnWindow window(n, [&m](int32_t i) { return m.GetUnchecked(0, i); });
+        std::vector<int32_t> near;
+        for (int32_t i = 0; i + 1 < n; ++i) {
+            if (!kept[i])
+                continue;
+            window.After(i, m.GetUnchecked(0, i), tolerance, near);
+            for (int32_t j : near)
+                if (kept[j] && ColumnsClose(m, j, i, tolerance))
+                    kept[j] = 0;
+        }
+    } else {
+        for (int32_t i = 0; i + 1 < n; ++i) {
+            if (!kept[i])
+                continue;
+            for (int32_t j = n - 1; j > i; --j)
+                if (kept[j] && ColumnsClose(m, j, i, tolerance))
+                    kept[j] = 0;
+        }
     }
     const int32_t h = m.GetHeight();
     m.Detach();
@@ -232,13 +287,27 @@ void MergeDuplicateColumns(const HLMatrixData& keys, HLMatrix& values, double to
     double pairs = 0, sum = 0, largest = 0;
     std::vector<char> done(static_cast<size_t>(n), 0);
     std::vector<int32_t> group;
+    // When the keys are the values, merging changes the keys the later columns are compared
+    // with: those compare every pair.
+    const bool aliased = static_cast<const HLMatrixData*>(&values) == &keys;
+    std::unique_ptr<ColumnWindow> window;
+    if (!aliased && h > 0 && std::isfinite(tolerance))
+        window = std::make_unique<ColumnWindow>(n, [&keys](int32_t i) { return keys.Get(0, i); });
+    std::vector<int32_t> near;
     for (int32_t i = 0; i + 1 < n; ++i) {
         if (done[i])
             continue;
         group.assign(1, i);
-        for (int32_t j = i + 1; j < n; ++j)
-            if (ColumnsClose(keys, j, i, h, tolerance))
-                group.push_back(j);
+        if (window) {
+            window->After(i, keys.Get(0, i), tolerance, near);
+            for (int32_t j : near)
+                if (ColumnsClose(keys, j, i, h, tolerance))
+                    group.push_back(j);
+        } else {
+            for (int32_t j = i + 1; j < n; ++j)
+                if (ColumnsClose(keys, j, i, h, tolerance))
+                    group.push_back(j);
+        }
         const int32_t s = static_cast<int32_t>(group.size());
         if (s < 2)
             continue;

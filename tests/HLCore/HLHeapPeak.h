@@ -1,7 +1,8 @@
 // The heap peak of a test program: follows every block that malloc and its kin hand out (the
 // engine's operator new and the C libraries the engine calls alike), so that a test can measure
-// the most memory a call held at once. Under AddressSanitizer the sanitizer's allocation hooks
-// report the blocks; otherwise the program's own malloc family forwards to the C library's.
+// the most memory a call held at once. Under AddressSanitizer and ThreadSanitizer the sanitizer's
+// allocation hooks report the blocks (its runtime owns malloc); otherwise the program's own malloc
+// family forwards to the C library's.
 // Include it in exactly one test file of a program.
 #pragma once
 #include <algorithm>
@@ -9,10 +10,10 @@
 #include <cstddef>
 #include <cstdint>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define HL_HEAP_PEAK_SANITIZER 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
 #define HL_HEAP_PEAK_SANITIZER 1
 #endif
 #endif

@@ -4,8 +4,10 @@
 
 #include <cfloat>
 #include <cmath>
+#include <limits>
 #include <vector>
 
+#include "HLCore/HLRandom.h"
 #include "HLTestSupport.h"
 
 namespace {
@@ -169,6 +171,121 @@ TEST(HLColumnTools, MergeDuplicates)
     HLMatrix pair = Row({1, 1});
     EXPECT_THROW(MergeDuplicateColumns(pair, pair, 0.1, HLAverageMethod(9), nullptr, nullptr, nullptr, nullptr),
                  HLError);
+}
+
+namespace {
+
+// The pairwise forms of the duplicate searches, every column against every later one.
+bool ColumnToolsTestClose(const HLMatrix& m, int32_t a, int32_t b, double tolerance)
+{
+    for (int32_t r = 0; r < m.GetHeight(); ++r)
+        if (!(std::fabs(m.Get(r, a) - m.Get(r, b)) <= tolerance))
+            return false;
+    return true;
+}
+
+std::vector<int32_t> ColumnToolsTestKeptPairwise(const HLMatrix& m, double tolerance)
+{
+    const int32_t n = m.GetWidth();
+    std::vector<char> kept(static_cast<size_t>(n), 1);
+    for (int32_t i = 0; i + 1 < n; ++i)
+        if (kept[i])
+            for (int32_t j = i + 1; j < n; ++j)
+                if (kept[j] && ColumnToolsTestClose(m, j, i, tolerance))
+                    kept[j] = 0;
+    std::vector<int32_t> out;
+    for (int32_t i = 0; i < n; ++i)
+        if (kept[i])
+            out.push_back(i);
+    return out;
+}
+
+// The groups the merge forms, each in column order after its first member.
+std::vector<std::vector<int32_t>> ColumnToolsTestGroupsPairwise(const HLMatrix& keys, double tolerance)
+{
+    const int32_t n = keys.GetWidth();
+    std::vector<char> done(static_cast<size_t>(n), 0);
+    std::vector<std::vector<int32_t>> groups;
+    for (int32_t i = 0; i + 1 < n; ++i) {
+        if (done[i])
+            continue;
+        std::vector<int32_t> group{i};
+        for (int32_t j = i + 1; j < n; ++j)
+            if (ColumnToolsTestClose(keys, j, i, tolerance))
+                group.push_back(j);
+        if (group.size() < 2)
+            continue;
+        for (int32_t member : group)
+            done[member] = 1;
+        groups.push_back(group);
+    }
+    return groups;
+}
+
+}  // namespace
+
+// The duplicate searches find, on many columns, what comparing every pair finds: clusters
+// within and just beyond the tolerance, exact copies, columns that differ in a later channel
+// only, and columns that are not finite (close to none).
+TEST(HLColumnTools, DuplicateSearchesFindWhatComparingEveryPairFinds)
+{
+    HLRandom random(23);
+    const int32_t n = 1500;
+    HLMatrix keys(3, n);
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t cluster = static_cast<int32_t>(random.Uniform() * 300);
+        for (int32_t r = 0; r < 3; ++r)
+            keys.GetRef(r, i) = cluster * (r + 1) * 0.37 + (random.Uniform() - 0.5) * 0.25;
+        if (i % 97 == 0)
+            keys.GetRef(0, i) = std::numeric_limits<double>::quiet_NaN();
+        if (i % 89 == 0)
+            keys.GetRef(0, i) = std::numeric_limits<double>::infinity();
+        if (i % 50 == 1)
+            keys.SetCol(i, keys.GetCol(i - 1));
+        if (i % 50 == 2) {
+            keys.SetCol(i, keys.GetCol(i - 2));
+            keys.GetRef(2, i) += 0.1;  // on the tolerance in the last channel only
+        }
+    }
+    for (double tolerance : {0.0, 0.1, 0.3}) {
+        SCOPED_TRACE(tolerance);
+        HLMatrix index(1, n);
+        for (int32_t i = 0; i < n; ++i)
+            index.GetRef(0, i) = i;
+        HLMatrix m = keys;
+        RemoveDuplicateColumns(m, index, tolerance);
+        std::vector<int32_t> kept;
+        for (int32_t i = 0; i < index.GetWidth(); ++i)
+            kept.push_back(static_cast<int32_t>(index.Get(0, i)));
+        EXPECT_EQ(kept, ColumnToolsTestKeptPairwise(keys, tolerance));
+
+        // Each column's value its own number: a merged group holds its members' mean.
+        HLMatrix values(1, n);
+        for (int32_t i = 0; i < n; ++i)
+            values.GetRef(0, i) = i;
+        int32_t merged = 0, groups = 0;
+        MergeDuplicateColumns(keys, values, tolerance, HLAverageMethod(HLAverageMethod::kMean), &merged, &groups,
+                              nullptr, nullptr);
+        const std::vector<std::vector<int32_t>> expected = ColumnToolsTestGroupsPairwise(keys, tolerance);
+        EXPECT_EQ(groups, static_cast<int32_t>(expected.size()));
+        EXPECT_GT(expected.size(), tolerance > 0 ? 100u : 20u);
+        // A column may join a later group too: that group averages the values as they are then.
+        std::vector<double> want(static_cast<size_t>(n));
+        for (int32_t i = 0; i < n; ++i)
+            want[static_cast<size_t>(i)] = i;
+        int32_t members = 0;
+        for (const std::vector<int32_t>& group : expected) {
+            double sum = 0;
+            for (int32_t member : group)
+                sum += want[static_cast<size_t>(member)];
+            for (int32_t member : group)
+                want[static_cast<size_t>(member)] = sum / static_cast<double>(group.size());
+            members += static_cast<int32_t>(group.size());
+        }
+        EXPECT_EQ(merged, members);
+        for (int32_t i = 0; i < n; ++i)
+            ASSERT_NEAR(values.Get(0, i), want[static_cast<size_t>(i)], 1e-9) << i;
+    }
 }
 
 TEST(HLColumnTools, RobustCentre)

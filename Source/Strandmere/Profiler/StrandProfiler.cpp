@@ -132,16 +132,19 @@ void StrandProfiler::Calculate(HLProgress* progress)
 void StrandProfiler::PrepareData()
 {
     using namespace HLColorTypes;
-    HLString text = GetOption("DCSData", HLString(), false);
+    const HLString text = GetOption("DCSData", HLString(), false);
+    HLObjectPtr<HLColorChart> chart;
     if (!text.IsEmpty()) {
-        HLColorChart chart(text);
-        HLMatrix device = chart.GetData(kDeviceClass);
-        dcsData_ = device.GetWidth() > 0 ? device : chart.GetData(0);
+        chart.Set(new HLColorChart(text), true);
+        HLMatrix device = chart->GetData(kDeviceClass);
+        dcsData_ = device.GetWidth() > 0 ? device : chart->GetData(0);
     }
-    text = GetOption("PCSData", HLString(), false);
-    if (!text.IsEmpty()) {
-        HLColorChart chart(text);
-        pcsData_ = chart.GetData(kCIEClass);
+    // One file holds both sides as a rule: the same text is read once.
+    const HLString pcsText = GetOption("PCSData", HLString(), false);
+    if (!pcsText.IsEmpty()) {
+        if (!chart.IsValid() || pcsText != text)
+            chart.Set(new HLColorChart(pcsText), true);
+        pcsData_ = chart->GetData(kCIEClass);
     }
     const HLString dcsType = GetOption("DCSDataType", HLString(), false);
     if (dcsData_.GetColorType() == kCMY && dcsType == "RGB") {
