@@ -27,8 +27,10 @@ constexpr int32_t kSharedFillNodes = 512;
 // The same for a source that is no table, whose nodes cost a conversion each.
 constexpr int32_t kSharedFillTrafoNodes = 2;
 
-// The changes the samples of one share of a collecting pass asked for, in their order.
-struct HLLutTrafoShareChanges {
+// The changes the samples of one share of a collecting pass asked for, in their order. Each
+// share's vectors sit on cache lines of their own: workers filling neighbouring shares would
+// otherwise write one line from several cores at every change.
+struct alignas(64) HLLutTrafoShareChanges {
     struct Change {
         int32_t node;
         int32_t dim;

@@ -332,6 +332,38 @@ void IT8FormatReader::StoreKeyword(HLDataBase* db, const HLString& key, const HL
     db->SetString(key, value);
 }
 
+void IT8FormatReader::SetSampleKeyword(int32_t field, int32_t sample, const HLString& value)
+{
+    static const char* const kFields[] = {"SAMPLE_ID", "SAMPLE_NAME", "SAMPLE_LOC"};
+    SampleList& own = sampleLists_[field];
+    HLDataBase* store = KeywordStore();
+    if (store && own.list && sample > 0 && sample == own.next && own.list->GetCount() == sample) {
+        HLString number;
+        number.Format("%d", static_cast<int>(sample));
+        own.list->InsertAt(sample, number, value.CountUTF8Errors() > 0 ? value.ToUTF8() : value);
+        ++own.next;
+        return;
+    }
+    own.list = nullptr;
+    // The list of the field as the store holds it, or null.
+    const auto listOf = [store, field]() -> HLDataBase* {
+        int32_t index = -1;
+        HLDataBase* level = store ? store->Find(kFields[field], index) : nullptr;
+        return level ? level->GetSubDataBaseAt(index) : nullptr;
+    };
+    HLDataBase* before = sample == 0 ? listOf() : nullptr;
+    const bool fresh = store && sample == 0 && (!before || before->GetCount() == 0);
+    HLString key;
+    SetKeyword(key.Format("%s/%d", kFields[field], static_cast<int>(sample)), value);
+    if (fresh) {
+        HLDataBase* list = listOf();
+        if (list && list->GetCount() == 1) {
+            own.list = list;
+            own.next = 1;
+        }
+    }
+}
+
 void IT8FormatReader::ParseBytes(const char* bytes, int32_t length)
 {
     using namespace HLIT8FormatLocal;
@@ -646,11 +678,11 @@ void IT8FormatReader::ParseBytes(const char* bytes, int32_t length)
         if (position == 0)
             sample.Fill(0);
         if (position == idField)
-            SetKeyword(key.Format("SAMPLE_ID/%d", static_cast<int>(sampleNumber)), word);
+            SetSampleKeyword(0, sampleNumber, word);
         else if (position == nameField)
-            SetKeyword(key.Format("SAMPLE_NAME/%d", static_cast<int>(sampleNumber)), word);
+            SetSampleKeyword(1, sampleNumber, word);
         else if (position == locField)
-            SetKeyword(key.Format("SAMPLE_LOC/%d", static_cast<int>(sampleNumber)), word);
+            SetSampleKeyword(2, sampleNumber, word);
         int32_t channel = -1;
         for (int32_t i = 0; i < kMaxChannels && channel < 0; ++i)
             if (map[i] == position)

@@ -46,11 +46,25 @@ protected:
     // The keyword storage shared by both readers: layout, Latin-1 repair, joined weighting lines.
     static void StoreKeyword(HLDataBase* db, const HLString& key, const HLString& value);
     void ParseBytes(const char* bytes, int32_t length);
+    // The database SetKeyword stores into through StoreKeyword, or null.
+    virtual HLDataBase* KeywordStore() const { return nullptr; }
 
     int32_t channelCount_ = 0;
     HLColorType wantedType_ = 0;
     bool exactType_ = false;
     HLArray<HLColorType> foundTypes_;
+
+private:
+    // A sample's identifier, name or location (field 0, 1, 2) as the keyword "SAMPLE_ID/<n>" and
+    // so on. A list the table started empty holds its samples in order, so the next one is
+    // appended without searching the list's keys.
+    void SetSampleKeyword(int32_t field, int32_t sample, const HLString& value);
+    struct SampleList
+    {
+        HLDataBase* list = nullptr;  // within the keyword store
+        int32_t next = 0;
+    };
+    SampleList sampleLists_[3];
 };
 
 class IT8Format2MatrixReader : public IT8FormatReader
@@ -63,6 +77,9 @@ public:
     void SetColorType(HLColorType type) override;
     void AddSample(const HLVector& sample) override;
     void SetKeyword(const HLString& key, const HLString& value) override;
+
+protected:
+    HLDataBase* KeywordStore() const override { return keywords_; }
 
 private:
     HLMatrix* matrix_;       // borrowed
@@ -80,6 +97,9 @@ public:
     void SetColorType(HLColorType type) override;
     void AddSample(const HLVector&) override {}
     void SetKeyword(const HLString& key, const HLString& value) override;
+
+protected:
+    HLDataBase* KeywordStore() const override { return keywords_; }
 
 private:
     HLDataBase* keywords_;  // borrowed, may be null

@@ -1356,14 +1356,17 @@ void HLICCProfilePrtr::CalcB2ATag(HLTrafo* chain, uint32_t signature, int32_t oo
     clock.Next("B2A: table fit");
     HLObjectPtr<HLColorLutExTrafo> lut(new HLColorLutExTrafo(kLab, totalInk, black), true);
     lut->FitFromSamples(colors, devices, 0);
+    clock.Next("B2A: table refinement");
     HLObjectPtr<HLColorCompressionTrafo> compress1;
     HLObjectPtr<HLColorCompressionTrafo> compress2;
     if (k == 0) {
         lut->Refine(colors, devices, gridPoints, 0x10001, nullptr);
+        clock.Next("B2A: table training");
         lut->SetClassMasks(128, 0, 0);
         lut->TrainPasses(colors, devices, 3, 1.0, 0x10001, nullptr);
     } else {
         lut->Refine(colors, devices, gridPoints, 0x20001, nullptr);
+        clock.Next("B2A: table training");
         sub.SetProgress(0.6);
         lut->SetClassMasks(0, 64, 128);
         lut->TrainPasses(colorSet1, deviceSet1, 3, 1.1, 0x20001, nullptr);

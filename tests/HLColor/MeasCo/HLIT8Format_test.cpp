@@ -5,6 +5,7 @@
 #include <fstream>
 #include <lcms2.h>
 #include <sstream>
+#include <string>
 
 #include "HLColor/MeasCo/HLColorChart.h"
 #include "HLColor/HLColors.h"
@@ -455,6 +456,51 @@ TEST(HLIT8Format, NamesOfSomeSamplesStayOnTheirPatches)
     // Without any name the field is left out, as before.
     HLColorChart unnamed(cmyk, lab, nullptr);
     EXPECT_LT(unnamed.WriteText().Find("SAMPLE_NAME", 0), 0);
+}
+
+// Every row's identifier, name and location reach the keywords as LittleCMS reads them, also on
+// a chart of many rows, and into a store that already holds a list of names: its entries are
+// replaced where the rows have them, the others stay.
+TEST(HLIT8Format, SampleFieldsOfEveryRowReachTheKeywords)
+{
+    const int32_t rows = 600;
+    std::string text = "CGATS.17\nNUMBER_OF_FIELDS 6\nBEGIN_DATA_FORMAT\nSAMPLE_ID SAMPLE_NAME SAMPLE_LOC LAB_L LAB_A LAB_B\n"
+                       "END_DATA_FORMAT\nNUMBER_OF_SETS " + std::to_string(rows) + "\nBEGIN_DATA\n";
+    for (int32_t i = 0; i < rows; ++i)
+        text += std::to_string(i + 1) + " \"patch " + std::to_string(i * 7 % 1000) + "\" " + "A" + std::to_string(i) + " " +
+                std::to_string(i % 100) + " 1 -1\n";
+    text += "END_DATA\n";
+    cmsHANDLE it8 = cmsIT8LoadFromMem(nullptr, text.data(), static_cast<cmsUInt32Number>(text.size()));
+    ASSERT_NE(it8, nullptr);
+    const char* const fields[] = {"SAMPLE_ID", "SAMPLE_NAME", "SAMPLE_LOC"};
+    for (const bool prefilled : {false, true}) {
+        SCOPED_TRACE(prefilled ? "store with names" : "empty store");
+        HLObjectPtr<HLDataBase> db(new HLDataBase(), true);
+        if (prefilled) {
+            db->SetString("SAMPLE_NAME/3", "old three");
+            db->SetString("SAMPLE_NAME/700", "old 700");
+        }
+        const HLMatrix lab = ReadType(HLString(text.data(), static_cast<int32_t>(text.size())), kLab, db.Get());
+        ASSERT_EQ(lab.GetWidth(), rows);
+        for (const char* field : fields) {
+            const int column = cmsIT8FindDataFormat(it8, field);
+            ASSERT_GE(column, 0) << field;
+            for (int32_t i = 0; i < rows; ++i) {
+                HLString key;
+                key.Format("%s/%d", field, static_cast<int>(i));
+                ASSERT_EQ(std::string(db->GetString(key).GetCString()), std::string(cmsIT8GetDataRowCol(it8, i, column)))
+                    << field << " " << i;
+            }
+            int32_t index = -1;
+            HLDataBase* level = db->Find(field, index);
+            ASSERT_NE(level, nullptr) << field;
+            const int32_t extra = prefilled && std::string(field) == "SAMPLE_NAME" ? 1 : 0;
+            EXPECT_EQ(level->GetSubDataBaseAt(index)->GetCount(), rows + extra) << field;
+        }
+        if (prefilled)
+            EXPECT_EQ(db->GetString("SAMPLE_NAME/700"), "old 700");
+    }
+    cmsIT8Free(it8);
 }
 
 TEST(HLIT8Format, DamagedTextGivesErrorsNotCrashes)
