@@ -350,8 +350,10 @@ void HLParallelFor(int32_t count, int32_t workers, const std::function<void(int3
     // The host's abort answers the call even when a worker failed on its way out.
     if (abort)
         std::rethrow_exception(abort);
-    if (state.failure)
-        std::rethrow_exception(state.failure);
+    // Taken out of the state, which a worker's task may still hold when the caller has dealt
+    // with the error: the error is then freed on this thread.
+    if (std::exception_ptr failure = std::move(state.failure))
+        std::rethrow_exception(failure);
 }
 
 void HLParallelForInOrder(int32_t count, int32_t workers, const std::function<void(int32_t, int32_t)>& body,
