@@ -87,11 +87,14 @@ TEST(HLThread, FailuresOfRunBecomeTheLastError)
     EXPECT_EQ(thread->GetError().GetCode(), ArgErr);
     thread->Release();
 
-    StdThrowingThread other;
-    other.Start();
-    other.Wait(-1);
-    EXPECT_EQ(other.GetError().GetCode(), UnexpectedErr);
-    EXPECT_STREQ(other.GetError().GetDetail(), "broken");
+    // Wait returns once Run has ended; the system thread may still hold its reference, so a
+    // started thread lives on the heap and is released, never destroyed under its routine.
+    auto* other = new StdThrowingThread();
+    other->Start();
+    other->Wait(-1);
+    EXPECT_EQ(other->GetError().GetCode(), UnexpectedErr);
+    EXPECT_STREQ(other->GetError().GetDetail(), "broken");
+    other->Release();
 }
 
 TEST(HLThread, WaitOnAnIdleThreadReturnsAtOnce)
@@ -106,15 +109,16 @@ TEST(HLThread, WaitOnAnIdleThreadReturnsAtOnce)
 
 TEST(HLThread, TerminateStopsARunningThreadWithCancel)
 {
-    PollingThread thread;
-    thread.Start();
-    WaitFor(thread.started);
-    EXPECT_TRUE(thread.IsRunning());
-    thread.Wait(10);  // times out, the thread goes on
-    EXPECT_TRUE(thread.IsRunning());
-    thread.Terminate();
-    EXPECT_FALSE(thread.IsRunning());
-    EXPECT_EQ(thread.GetError().GetCode(), Cancel);
+    auto* thread = new PollingThread();
+    thread->Start();
+    WaitFor(thread->started);
+    EXPECT_TRUE(thread->IsRunning());
+    thread->Wait(10);  // times out, the thread goes on
+    EXPECT_TRUE(thread->IsRunning());
+    thread->Terminate();
+    EXPECT_FALSE(thread->IsRunning());
+    EXPECT_EQ(thread->GetError().GetCode(), Cancel);
+    thread->Release();
 }
 
 TEST(HLThread, ThreadThatIgnoresTheStopFinishesOnItsOwn)
