@@ -1,6 +1,7 @@
 #include "HLColor/HLDeviceFuncTrafo.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColors.h"
@@ -48,14 +49,21 @@ void HLDeviceFuncTrafo::Fit(const HLMatrix& src, const HLMatrix& dst, const HLMa
         s = HLColorConvertMatrix(HLColorTypes::kCMY, s);
     if (dstType_ == HLColorTypes::kRGB)
         d = HLColorConvertMatrix(HLColorTypes::kCMY, d);
+    // An output ink that has its own input ink is made proportional to it.
+    auto channelOf = [&](int32_t g) { return g < 3 && g < a && a < b ? g : -1; };
+    std::vector<HLMinSqrTrafo*> models;
+    for (int32_t g = 0; g < b; ++g) {
+        models.push_back(models_[static_cast<size_t>(g)].GetPtr());
+        models.back()->SetParamTrafo(new HLDeviceFuncParamTrafo(degree_, channelOf(g)), true);
+    }
+    // Unweighted outputs of one basis share its decomposition.
+    if (b > 1 && weights.GetWidth() <= 0 && channelOf(0) < 0) {
+        HLMinSqrTrafo::FitRows(models.data(), b, s, d, &sub);
+        return;
+    }
     for (int32_t g = 0; g < b; ++g) {
         sub.NextRange(static_cast<double>(g + 1) / b);
-        const HLMatrix target = d.GetSubMatrix(g, 0, 1, d.GetWidth());
-        // An output ink that has its own input ink is made proportional to it.
-        const int32_t channel = g < 3 && g < a && a < b ? g : -1;
-        HLMinSqrTrafo* model = models_[static_cast<size_t>(g)].GetPtr();
-        model->SetParamTrafo(new HLDeviceFuncParamTrafo(degree_, channel), true);
-        model->Fit(s, target, weights, &sub);
+        models[static_cast<size_t>(g)]->Fit(s, d.GetSubMatrix(g, 0, 1, d.GetWidth()), weights, &sub);
     }
 }
 

@@ -1522,33 +1522,41 @@ void HLTrafoLutTrafo::DoubleGrid(double weight, int32_t correctionMode)
     // independent and run on the workers when the old table only reads and this one stores
     // distinct nodes from several threads at once.
     const int32_t workers = old.ConvertsConcurrently() && StoresConcurrently() ? HLGetWorkerCount() : 1;
-    std::vector<int32_t> nodes;
-    for (int32_t level = 0; level <= n; ++level) {
-        nodes.clear();
+    // A node's level is the number of its odd coordinates; one walk over the grid, the last
+    // channel fastest, sorts the nodes into their levels in increasing order.
+    std::vector<std::vector<int32_t>> levels(static_cast<size_t>(n) + 1);
+    {
+        std::vector<int32_t> p(static_cast<size_t>(n), 0);
+        int32_t odd = 0;
         for (int32_t b = 0; b < nodeCount_; ++b) {
-            int32_t odd = 0;
-            int64_t rest = b;
+            levels[static_cast<size_t>(odd)].push_back(b);
             for (int32_t i = n - 1; i >= 0; --i) {
-                odd += static_cast<int32_t>(rest % g[i]) & 1;
-                rest /= g[i];
+                int32_t& pi = p[static_cast<size_t>(i)];
+                odd -= pi & 1;
+                if (++pi < g[i]) {
+                    odd += pi & 1;
+                    break;
+                }
+                pi = 0;
             }
-            if (odd == level)
-                nodes.push_back(b);
         }
+    }
+    for (int32_t level = 0; level <= n; ++level) {
+        const std::vector<int32_t>& nodes = levels[static_cast<size_t>(level)];
         // Nodes are cheap: the workers take them in blocks.
         constexpr int32_t kBlock = 64;
         const int32_t count = static_cast<int32_t>(nodes.size());
         HLParallelFor((count + kBlock - 1) / kBlock, workers, [&](int32_t, int32_t block) {
             const int32_t end = std::min(count, (block + 1) * kBlock);
+            std::vector<int32_t> p(static_cast<size_t>(n));
+            HLVector position, t, o, h, gN, m, f;
             for (int32_t index = block * kBlock; index < end; ++index) {
                 const int32_t b = nodes[static_cast<size_t>(index)];
-                std::vector<int32_t> p(static_cast<size_t>(n));
                 int64_t rest = b;
                 for (int32_t i = n - 1; i >= 0; --i) {
                     p[static_cast<size_t>(i)] = static_cast<int32_t>(rest % g[i]);
                     rest /= g[i];
                 }
-                HLVector position, t, o, h, gN, m, f;
                 GetNodePositionByIndex(position, b);
                 t = old.DoTrafo(position);
                 if (level > 0) {

@@ -157,18 +157,14 @@ HLVector HLMinSqrTrafo::DoTrafo(const HLVector& in)
     return coefficients_ * basis;
 }
 
-void HLMinSqrTrafo::Fit(const HLMatrix& src, const HLMatrix& dst, const HLMatrix& weights, HLProgress* progress)
-{
-    if (src.GetWidth() != dst.GetWidth())
-        HLRaise(ArgErr, nullptr, kSource, 341);
-    if (!paramTrafo_.IsValid())
-        HLRaise(PtrInvalid, nullptr, kSource, 343);
-    HLSrc2ParamTrafo* basis = paramTrafo_.GetPtr();
-    basis->Setup(src);
+namespace HLMinSqrTrafoLocal {
 
+// The design matrix of the basis set up on src, one basis column per sample; its height is that
+// of the first sample's basis.
+HLMatrix Design(HLSrc2ParamTrafo* basis, const HLMatrix& src)
+{
+    basis->Setup(src);
     const int32_t samples = src.GetWidth();
-    const int32_t outputs = dst.GetHeight();
-    // The design matrix, one basis column per sample; its height is that of the first basis.
     HLMatrix design;
     int32_t m = 0;
     for (int32_t j = 0; j < samples; ++j) {
@@ -178,10 +174,25 @@ void HLMinSqrTrafo::Fit(const HLMatrix& src, const HLMatrix& dst, const HLMatrix
             design = HLMatrix(m, samples);
         }
         if (b.GetDim() != m)
-            HLRaise(DimMismatch, nullptr, kSource, 357);
+            HLRaise(DimMismatch, nullptr, HLMinSqrTrafo::kSource, 357);
         for (int32_t r = 0; r < m; ++r)
             *design.GetUncheckedPtr(r, j) = b.GetUnchecked(r);
     }
+    return design;
+}
+
+}  // namespace HLMinSqrTrafoLocal
+
+void HLMinSqrTrafo::Fit(const HLMatrix& src, const HLMatrix& dst, const HLMatrix& weights, HLProgress* progress)
+{
+    if (src.GetWidth() != dst.GetWidth())
+        HLRaise(ArgErr, nullptr, kSource, 341);
+    if (!paramTrafo_.IsValid())
+        HLRaise(PtrInvalid, nullptr, kSource, 343);
+    const HLMatrix design = HLMinSqrTrafoLocal::Design(paramTrafo_.GetPtr(), src);
+    const int32_t samples = src.GetWidth();
+    const int32_t outputs = dst.GetHeight();
+    const int32_t m = design.GetHeight();
 
     if (weights.GetWidth() <= 0) {
         HLMatrix fitted = dst * PseudoInverse(design, HLMinSqrTrafoLocal::kPseudoInverseTolerance, progress);
@@ -208,6 +219,28 @@ void HLMinSqrTrafo::Fit(const HLMatrix& src, const HLMatrix& dst, const HLMatrix
     srcDim_ = src.GetHeight();
     srcType_ = src.GetColorType();
     coefficients_.SetColorType(dst.GetColorType());
+}
+
+void HLMinSqrTrafo::FitRows(HLMinSqrTrafo* const* models, int32_t count, const HLMatrix& src, const HLMatrix& dst,
+                            HLProgress* progress)
+{
+    if (count <= 0 || dst.GetHeight() != count || src.GetWidth() != dst.GetWidth())
+        HLRaise(ArgErr, nullptr, kSource, 341);
+    for (int32_t k = 0; k < count; ++k)
+        if (!models[k] || !models[k]->paramTrafo_.IsValid())
+            HLRaise(PtrInvalid, nullptr, kSource, 343);
+    for (int32_t k = 1; k < count; ++k)
+        models[k]->paramTrafo_->Setup(src);
+    const HLMatrix design = HLMinSqrTrafoLocal::Design(models[0]->paramTrafo_.GetPtr(), src);
+    // Each row of the product is the one that row alone times the same inverse gives.
+    const HLMatrix fitted = dst * PseudoInverse(design, HLMinSqrTrafoLocal::kPseudoInverseTolerance, progress);
+    for (int32_t k = 0; k < count; ++k) {
+        HLMinSqrTrafo* model = models[k];
+        model->coefficients_ = fitted.GetSubMatrix(k, 0, 1, fitted.GetWidth());
+        model->srcDim_ = src.GetHeight();
+        model->srcType_ = src.GetColorType();
+        model->coefficients_.SetColorType(dst.GetColorType());
+    }
 }
 
 void HLMinSqrTrafo::FitRobust(const HLMatrix& src, const HLMatrix& dst, double fraction)

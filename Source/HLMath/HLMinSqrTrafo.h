@@ -177,6 +177,11 @@ public:
     // fraction (0..1) of the sorted errors.
     virtual void FitRobust(const HLMatrix& src, const HLMatrix& dst, double fraction);
     virtual HLMatrix GetCoefficients() const;
+    // Fits each of count models to its own row of dst (count x N, unweighted). Their bases must
+    // give one design for src, as bases made alike do: one decomposition then serves every row,
+    // and each model ends as its own Fit on its row would leave it.
+    static void FitRows(HLMinSqrTrafo* const* models, int32_t count, const HLMatrix& src, const HLMatrix& dst,
+                        HLProgress* progress);
 
     // With adopt the caller's reference passes to the transform.
     void SetParamTrafo(HLSrc2ParamTrafo* basis, bool adopt);

@@ -108,6 +108,16 @@ TEST(HLDeviceFuncTrafo, SameChannelCountsUsePlainPolynomials)
     trafo.Fit(src, dst, HLMatrix(), nullptr);
     for (int32_t g = 0; g < 4; ++g)
         EXPECT_EQ(static_cast<HLDeviceFuncParamTrafo*>(trafo.GetModel(g)->GetParamTrafo())->GetChannel(), -1);
+    // The outputs share one basis, so they are fitted together: each is still its own row's fit.
+    for (int32_t g = 0; g < 4; ++g) {
+        HLMinSqrTrafo alone;
+        alone.SetParamTrafo(new HLDeviceFuncParamTrafo(trafo.GetDegree(), -1), true);
+        alone.Fit(src, dst.GetSubMatrix(g, 0, 1, dst.GetWidth()), HLMatrix(), nullptr);
+        const HLMatrix a = trafo.GetModel(g)->GetCoefficients(), b = alone.GetCoefficients();
+        ASSERT_EQ(a.GetWidth(), b.GetWidth());
+        for (int32_t c = 0; c < a.GetWidth(); ++c)
+            EXPECT_EQ(a.Get(0, c), b.Get(0, c)) << "output " << g << ", coefficient " << c;
+    }
     const HLVector got = trafo.DoTrafo(HLVector(4, kCMYK, 0, 0, 0, 0));
     EXPECT_NEAR(got.At(0), 5, 1e-6);
     EXPECT_NEAR(trafo.DoTrafo(HLVector(4, kCMYK, 50, 20, 0, 10)).At(0), 5 + 45 + 1, 1e-6);

@@ -128,6 +128,54 @@ TEST(HLMinSqrTrafo, QuadraticMapIsRecovered)
             EXPECT_NEAR(a.Get(r, c), b.Get(r, c), 1e-9);
 }
 
+TEST(HLMinSqrTrafo, RowsFittedTogetherAreTheFitsOfEachRowAlone)
+{
+    // Inputs away from 0..1, so each basis normalises by the range it was set up on.
+    constexpr HLColorType kSrcType = 0x52474220;  // 'RGB '
+    constexpr HLColorType kDstType = 0x4C616220;  // 'Lab '
+    HLMatrix src = RandomPoints(3, 60, 23) * 80.0 + 10.0;
+    src.SetColorType(kSrcType);
+    HLMatrix dst(3, 60, kDstType);
+    for (int32_t j = 0; j < 60; ++j) {
+        const HLVector q = Quadratic(src.GetCol(j) * 0.01);
+        dst.GetRef(0, j) = q.At(0);
+        dst.GetRef(1, j) = q.At(1);
+        dst.GetRef(2, j) = std::sin(src.Get(0, j) * 0.05) * src.Get(2, j);
+    }
+    auto basis = [] { return new HLPolynomSrc2ParamTrafo(3, HLPolynomSrc2ParamTrafo::kNormalise); };
+    HLObjectPtr<HLMinSqrTrafo> together[3];
+    HLMinSqrTrafo* models[3];
+    for (int32_t k = 0; k < 3; ++k) {
+        together[k].Set(new HLMinSqrTrafo, true);
+        together[k]->SetParamTrafo(basis(), true);
+        models[k] = together[k].GetPtr();
+    }
+    HLMinSqrTrafo::FitRows(models, 3, src, dst, nullptr);
+
+    const HLMatrix probe = RandomPoints(3, 5, 7) * 100.0;
+    for (int32_t k = 0; k < 3; ++k) {
+        HLMinSqrTrafo alone;
+        alone.SetParamTrafo(basis(), true);
+        alone.Fit(src, dst.GetSubMatrix(k, 0, 1, 60), HLMatrix(), nullptr);
+        const HLMatrix a = together[k]->GetCoefficients(), b = alone.GetCoefficients();
+        ASSERT_EQ(a.GetHeight(), 1);
+        ASSERT_EQ(a.GetWidth(), b.GetWidth());
+        for (int32_t c = 0; c < a.GetWidth(); ++c)
+            EXPECT_EQ(a.Get(0, c), b.Get(0, c)) << "row " << k << ", coefficient " << c;
+        EXPECT_EQ(together[k]->GetSrcDim(), 3);
+        EXPECT_EQ(together[k]->GetSrcType(), kSrcType);
+        EXPECT_EQ(together[k]->GetDstType(0), kDstType);
+        for (int32_t j = 0; j < probe.GetWidth(); ++j)
+            EXPECT_EQ(together[k]->DoTrafo(probe.GetCol(j)).At(0), alone.DoTrafo(probe.GetCol(j)).At(0));
+    }
+
+    // A row count that is not the model count, and a model without a basis, are refused.
+    EXPECT_EQ(Raised([&] { HLMinSqrTrafo::FitRows(models, 2, src, dst, nullptr); }).GetCode(), ArgErr);
+    HLMinSqrTrafo bare;
+    HLMinSqrTrafo* withBare[3] = {models[0], &bare, models[2]};
+    EXPECT_EQ(Raised([&] { HLMinSqrTrafo::FitRows(withBare, 3, src, dst, nullptr); }).GetCode(), PtrInvalid);
+}
+
 TEST(HLMinSqrTrafo, DegreeZeroGivesTheMeanAndTypesFollowTheData)
 {
     HLMatrix src = Columns(2, {{0, 1}, {2, 5}, {7, 3}});
