@@ -5,6 +5,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -145,8 +146,11 @@ public:
     // Held by the loop that uses the threads.
     std::mutex& Use() { return use_; }
 
-    // Runs task on the kept thread of the worker number, started when there is none yet, once
-    // the seat's last task has ended. Only the holder of Use() posts.
+    // Queues task for the kept thread of the worker number, started when there is none yet.
+    // The poster never waits: a thread still on its way out of an earlier loop's task takes
+    // the new one when it has ended that (loops often follow each other within microseconds,
+    // and waiting for the seat would cost the poster a sleep and a wake). Only the holder of
+    // Use() posts.
     void Post(int32_t worker, std::function<void()> task)
     {
         while (static_cast<int32_t>(seats_.size()) <= worker) {
@@ -155,17 +159,11 @@ public:
             seats_.push_back(std::move(seat));
         }
         Seat& seat = *seats_[static_cast<size_t>(worker)];
-        const auto free = [&seat] { return !seat.busy.load(std::memory_order_acquire); };
-        if (!SpinUntil(free)) {
-            std::unique_lock<std::mutex> lock(seat.mutex);
-            seat.freed.wait(lock, free);
-        }
-        seat.busy.store(true, std::memory_order_relaxed);
-        seat.task = std::move(task);
         bool sleeping = false;
         {
             std::lock_guard<std::mutex> guard(seat.mutex);
-            seat.posted.store(true, std::memory_order_release);
+            seat.tasks.push_back(std::move(task));
+            seat.pending.fetch_add(1, std::memory_order_release);
             sleeping = seat.sleeping;
         }
         if (sleeping)
@@ -176,16 +174,12 @@ private:
     struct Seat
     {
         std::thread thread;
-        // Written by the poster before posted is set, taken by the seat's thread after it saw it.
-        std::function<void()> task;
-        std::atomic<bool> posted{false};
-        // From the post of a task until it has ended: a loop can end before a worker that got
-        // none of its indices has even started its task.
-        std::atomic<bool> busy{false};
         std::mutex mutex;
+        // The tasks posted and not yet taken, in the order of their loops; under mutex.
+        std::deque<std::function<void()>> tasks;
+        // The number of tasks, watched without the lock.
+        std::atomic<int32_t> pending{0};
         std::condition_variable wake;
-        // Told when busy falls, to a poster waiting for the seat.
-        std::condition_variable freed;
         bool sleeping = false;
         bool quit = false;
     };
@@ -196,26 +190,24 @@ private:
     {
         tLoopWorker = true;
         const HLThreadCacheScope caches;
-        const auto posted = [seat] { return seat->posted.load(std::memory_order_acquire); };
+        const auto posted = [seat] { return seat->pending.load(std::memory_order_acquire) > 0; };
         for (;;) {
-            if (!SpinUntil(posted)) {
-                std::unique_lock<std::mutex> lock(seat->mutex);
-                seat->sleeping = true;
-                seat->wake.wait(lock, [&] { return seat->quit || posted(); });
-                seat->sleeping = false;
-                if (!posted())
-                    return;
-            }
-            std::function<void()> task = std::move(seat->task);
-            seat->task = nullptr;
-            seat->posted.store(false, std::memory_order_relaxed);
-            task();
-            task = nullptr;
+            std::function<void()> task;
             {
+                if (!SpinUntil(posted)) {
+                    std::unique_lock<std::mutex> lock(seat->mutex);
+                    seat->sleeping = true;
+                    seat->wake.wait(lock, [&] { return seat->quit || posted(); });
+                    seat->sleeping = false;
+                    if (!posted())
+                        return;
+                }
                 std::lock_guard<std::mutex> guard(seat->mutex);
-                seat->busy.store(false, std::memory_order_release);
+                task = std::move(seat->tasks.front());
+                seat->tasks.pop_front();
+                seat->pending.fetch_sub(1, std::memory_order_relaxed);
             }
-            seat->freed.notify_one();
+            task();
         }
     }
 

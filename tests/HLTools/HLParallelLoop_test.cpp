@@ -376,6 +376,54 @@ TEST(HLParallelLoop, KeptThreadsTakeLoopsWhetherWatchingOrAsleep)
     EXPECT_GE(threads.size(), 2u);
 }
 
+// Loops of a few indices one right after another: the calling thread often ends a loop before
+// a kept thread has even started its task, so the next loop's tasks queue behind those of
+// loops that have ended. Every index of every loop still runs once, in the loop it belongs to,
+// and no task is lost (the watchdog ends a loop that waits for ever).
+TEST(HLParallelLoop, LoopsPostedBackToBackQueueBehindTheTasksOfEndedLoops)
+{
+    std::atomic<bool> finished{false};
+    std::thread watchdog([&] {
+        const auto until = ParallelLoopClock::now() + std::chrono::seconds(60);
+        while (!finished.load() && ParallelLoopClock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!finished.load()) {
+            std::fprintf(stderr, "a loop never ended: a queued task was lost\n");
+            std::_Exit(3);
+        }
+    });
+    constexpr int32_t kLoops = 20000;
+    std::atomic<int32_t> current{-1};
+    std::atomic<int32_t> strays{0};
+    int32_t wrong = 0;
+    for (int32_t loop = 0; loop < kLoops; ++loop) {
+        const int32_t count = 2 + loop % 7;
+        std::vector<std::atomic<int32_t>> runs(static_cast<size_t>(count));
+        current = loop;
+        HLParallelFor(
+            count, 8,
+            [&](int32_t, int32_t i) {
+                if (current.load() != loop)
+                    ++strays;
+                ++runs[static_cast<size_t>(i)];
+            },
+            nullptr);
+        for (const std::atomic<int32_t>& r : runs)
+            wrong += r.load() != 1;
+    }
+    // After a pause every kept thread has slept; the loops still take them.
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::vector<std::atomic<int32_t>> runs(4000);
+    HLParallelFor(
+        4000, 8, [&](int32_t, int32_t i) { ++runs[static_cast<size_t>(i)]; }, nullptr);
+    for (const std::atomic<int32_t>& r : runs)
+        wrong += r.load() != 1;
+    finished = true;
+    watchdog.join();
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(strays.load(), 0);
+}
+
 TEST(HLParallelLoop, InOrderLoopsFinishEveryIndexOnceInOrderOnTheCallingThreadAfterItsBody)
 {
     for (int32_t workers : {1, 2, 8}) {
