@@ -49,6 +49,34 @@ private:
     double abortAt_;
 };
 
+// Ends the test program with the message when the test is still running after a minute: a
+// loop that waits for ever would otherwise hang the run.
+class ParallelLoopWatchdog
+{
+public:
+    explicit ParallelLoopWatchdog(const char* message)
+        : thread_([this, message] {
+              const auto until = ParallelLoopClock::now() + std::chrono::seconds(60);
+              while (!finished_.load() && ParallelLoopClock::now() < until)
+                  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+              if (!finished_.load()) {
+                  std::fprintf(stderr, "%s\n", message);
+                  std::_Exit(3);
+              }
+          })
+    {
+    }
+    ~ParallelLoopWatchdog()
+    {
+        finished_ = true;
+        thread_.join();
+    }
+
+private:
+    std::atomic<bool> finished_{false};
+    std::thread thread_;
+};
+
 }  // namespace
 
 TEST(HLParallelLoop, WorkerCountFollowsTheEnvironment)
@@ -307,16 +335,7 @@ TEST(HLParallelLoop, WorkersReleaseIntoCachesOfTheirOwn)
 // would leave a loop waiting for ever, which the watchdog turns into a failure.
 TEST(HLParallelLoop, KeptThreadsTakeLoopsWhetherWatchingOrAsleep)
 {
-    std::atomic<bool> finished{false};
-    std::thread watchdog([&] {
-        const auto until = ParallelLoopClock::now() + std::chrono::seconds(60);
-        while (!finished.load() && ParallelLoopClock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (!finished.load()) {
-            std::fprintf(stderr, "a loop never ended: a kept thread missed its wake-up\n");
-            std::_Exit(3);
-        }
-    });
+    ParallelLoopWatchdog watchdog("a loop never ended: a kept thread missed its wake-up");
     const std::chrono::microseconds gaps[] = {std::chrono::microseconds(0), std::chrono::microseconds(50),
                                               std::chrono::microseconds(400), std::chrono::microseconds(3000),
                                               std::chrono::microseconds(20000)};
@@ -370,8 +389,6 @@ TEST(HLParallelLoop, KeptThreadsTakeLoopsWhetherWatchingOrAsleep)
             }
         }
     }
-    finished = true;
-    watchdog.join();
     // At least one kept thread besides the caller took part.
     EXPECT_GE(threads.size(), 2u);
 }
@@ -382,16 +399,7 @@ TEST(HLParallelLoop, KeptThreadsTakeLoopsWhetherWatchingOrAsleep)
 // and no task is lost (the watchdog ends a loop that waits for ever).
 TEST(HLParallelLoop, LoopsPostedBackToBackQueueBehindTheTasksOfEndedLoops)
 {
-    std::atomic<bool> finished{false};
-    std::thread watchdog([&] {
-        const auto until = ParallelLoopClock::now() + std::chrono::seconds(60);
-        while (!finished.load() && ParallelLoopClock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (!finished.load()) {
-            std::fprintf(stderr, "a loop never ended: a queued task was lost\n");
-            std::_Exit(3);
-        }
-    });
+    ParallelLoopWatchdog watchdog("a loop never ended: a queued task was lost");
     constexpr int32_t kLoops = 20000;
     std::atomic<int32_t> current{-1};
     std::atomic<int32_t> strays{0};
@@ -418,8 +426,6 @@ TEST(HLParallelLoop, LoopsPostedBackToBackQueueBehindTheTasksOfEndedLoops)
         4000, 8, [&](int32_t, int32_t i) { ++runs[static_cast<size_t>(i)]; }, nullptr);
     for (const std::atomic<int32_t>& r : runs)
         wrong += r.load() != 1;
-    finished = true;
-    watchdog.join();
     EXPECT_EQ(wrong, 0);
     EXPECT_EQ(strays.load(), 0);
 }
