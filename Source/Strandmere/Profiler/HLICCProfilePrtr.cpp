@@ -1044,8 +1044,11 @@ struct PrtrCellFit
         const int32_t workers = HLGetWorkerCount();
         std::vector<double> ys(size_t(samples) * m);
         // With dot, also the sum of in[i]·out[i] in the order of i, each node block added once
-        // it has ended.
-        auto apply = [&](const std::vector<double>& in, std::vector<double>& out, double* dot) {
+        // it has ended. With base, the product is that of base + beta·in, which is stored into in
+        // as its node blocks go (the search direction of the next step, without a pass of its own).
+        auto apply = [&](const std::vector<double>* base, double beta, std::vector<double>& in,
+                         std::vector<double>& out, double* dot) {
+            const auto value = [&](size_t i) { return base ? (*base)[i] + beta * in[i] : in[i]; };
             HLParallelFor(
                 (samples + kBlock - 1) / kBlock, workers,
                 [&](int32_t, int32_t block) {
@@ -1055,8 +1058,8 @@ struct PrtrCellFit
                         const int32_t* k4 = &corner[4 * size_t(s)];
                         const double* w4 = &weight[4 * size_t(s)];
                         for (int32_t c = 0; c < m; ++c)
-                            d[c] = w4[0] * in[size_t(k4[0]) * m + c] + w4[1] * in[size_t(k4[1]) * m + c] +
-                                   w4[2] * in[size_t(k4[2]) * m + c] + w4[3] * in[size_t(k4[3]) * m + c];
+                            d[c] = w4[0] * value(size_t(k4[0]) * m + c) + w4[1] * value(size_t(k4[1]) * m + c) +
+                                   w4[2] * value(size_t(k4[2]) * m + c) + w4[3] * value(size_t(k4[3]) * m + c);
                         const double* n = &normal[mm * s];
                         double* y = &ys[size_t(s) * m];
                         for (int32_t i = 0; i < m; ++i) {
@@ -1073,8 +1076,13 @@ struct PrtrCellFit
                     const int32_t end = std::min(nodes, (block + 1) * kBlock);
                     for (int32_t n = block * kBlock; n < end; ++n) {
                         double* o = &out[size_t(n) * m];
-                        for (int32_t c = 0; c < m; ++c)
-                            o[c] = own[size_t(n) * m + c] * in[size_t(n) * m + c];
+                        for (int32_t c = 0; c < m; ++c) {
+                            // The samples' products have all read the old values by now.
+                            const size_t i = size_t(n) * m + c;
+                            if (base)
+                                in[i] = value(i);
+                            o[c] = own[i] * in[i];
+                        }
                         for (int32_t h = first[size_t(n)]; h < first[size_t(n) + 1]; ++h) {
                             const int32_t e = hits[size_t(h)];
                             const double w = weight[size_t(e)];
@@ -1109,16 +1117,18 @@ struct PrtrCellFit
                     b[size_t(corner[4 * size_t(s) + k]) * m + i] += weight[4 * size_t(s) + k] * y;
             }
         }
-        apply(x, q, nullptr);
+        apply(nullptr, 0.0, x, q, nullptr);
         double rr = 0;
         for (size_t i = 0; i < unknowns; ++i) {
             r[i] = b[i] - q[i];
             p[i] = r[i];
             rr += r[i] * r[i];
         }
+        // The direction starts as the residual (beta 0) and becomes r + beta·p inside each product.
+        double beta = 0;
         for (int32_t it = 0; it < kPrtrIterations && rr > 1e-18; ++it) {
             double pq = 0;
-            apply(p, q, &pq);
+            apply(&r, beta, p, q, &pq);
             if (pq <= 0)
                 break;
             const double alpha = rr / pq;
@@ -1135,15 +1145,8 @@ struct PrtrCellFit
                     for (size_t i = k * kSpan, end = std::min(unknowns, (k + 1) * kSpan); i < end; ++i)
                         next += r[i] * r[i];
                 });
-            const double beta = next / rr;
+            beta = next / rr;
             rr = next;
-            HLParallelFor(
-                spans, workers,
-                [&](int32_t, int32_t k) {
-                    for (size_t i = k * kSpan, end = std::min(unknowns, (k + 1) * kSpan); i < end; ++i)
-                        p[i] = r[i] + beta * p[i];
-                },
-                nullptr);
         }
         HLVector node(m, HLNormColorType(m));
         for (int32_t n = 0; n < nodes; ++n) {
