@@ -813,6 +813,7 @@ void HLLutTrafo::ClearCollections()
         sums.rates[node] = 0;
         std::fill_n(sums.corrections.begin() + static_cast<std::ptrdiff_t>(node * dim), dim, 0.0);
     }
+    sums.touchedCount = 0;
     sums.collecting = false;
 }
 
@@ -876,6 +877,7 @@ void HLLutTrafo::CollectChange(int32_t node, double rate, const double* delta, i
             sums.nodes = 0;
             sums.rates.assign(static_cast<size_t>(nodes), 0.0);
             sums.touched.assign(static_cast<size_t>(nodes), 0);
+            sums.touchedCount = 0;
             sums.corrections.assign(static_cast<size_t>(nodes) * static_cast<size_t>(std::max(dim, 0)), 0.0);
             sums.nodes = nodes;
             sums.dim = dim;
@@ -893,7 +895,9 @@ void HLLutTrafo::CollectChange(int32_t node, double rate, const double* delta, i
     for (int32_t r = 0; r < dim; ++r)
         sum[r] += factor * delta[r];
     sums.rates[static_cast<size_t>(node)] += factor;
-    sums.touched[static_cast<size_t>(node)] = 1;
+    uint8_t& touched = sums.touched[static_cast<size_t>(node)];
+    sums.touchedCount += touched ^ 1;
+    touched = 1;
 }
 
 void HLLutTrafo::ReleaseTrainingSums()
@@ -901,6 +905,7 @@ void HLLutTrafo::ReleaseTrainingSums()
     sums_.rates = std::vector<double>();
     sums_.corrections = std::vector<double>();
     sums_.touched = std::vector<uint8_t>();
+    sums_.touchedCount = 0;
     sums_.nodes = 0;
     sums_.dim = 0;
     sums_.collecting = false;
@@ -967,7 +972,9 @@ bool HLLutTrafo::TrainShared(const HLMatrix& in, const HLMatrix& wanted, int32_t
                     for (int32_t r = 0; r < h; ++r)
                         sum[r] += factor * delta[r];
                     sums.rates[static_cast<size_t>(node)] += factor;
-                    sums.touched[static_cast<size_t>(node)] = 1;
+                    uint8_t& touched = sums.touched[static_cast<size_t>(node)];
+                    sums.touchedCount += touched ^ 1;
+                    touched = 1;
                 }
                 delta += h;
             }
@@ -1052,7 +1059,10 @@ void HLLutTrafo::ApplyTraining()
             }
         };
         const int32_t nodes = sums.nodes;
-        const int32_t workers = AppliesConcurrently() ? std::min(HLGetWorkerCount(), nodes / kSharedFillNodes) : 1;
+        // Workers get a share of the touched nodes: a pass that touched few of them (a pass over
+        // the colours of one class) ends sooner on this thread than the workers take to wake.
+        const int32_t workers =
+            AppliesConcurrently() ? std::min(HLGetWorkerCount(), sums.touchedCount / kSharedFillNodes) : 1;
         if (workers > 1) {
             std::vector<HLVector> steps(static_cast<size_t>(workers)), values(static_cast<size_t>(workers));
             for (HLVector& step : steps) {
@@ -1076,6 +1086,7 @@ void HLLutTrafo::ApplyTraining()
             HLVector value;
             applyNodes(0, nodes, step, value);
         }
+        sums.touchedCount = 0;
         sums.collecting = false;
     }
 }

@@ -39,6 +39,7 @@ struct HLLutTrafoSums
     std::vector<double> rates;        // per node
     std::vector<double> corrections;  // node after node, dim values each
     std::vector<uint8_t> touched;     // per node: a change was added in this pass
+    int32_t touchedCount = 0;         // the nodes touched in this pass
     int32_t nodes = 0;
     int32_t dim = 0;
     HLColorType type = 0;
