@@ -25,6 +25,7 @@
 #include "HLTestSupport.h"
 #include "Strandmere/Profiler/HLICCProfilePrtr.h"
 #include "Strandmere/Profiler/StrandProfiler.h"
+#include "StrandLinkTestSupport.h"
 
 namespace {
 
@@ -133,15 +134,7 @@ HLBytes PrtrWorkersSixInkProfile()
 HLBytes PrtrWorkersDeviceLinkProfile()
 {
     static const HLObjectPtr<HLICCProfile> first = HLMakePrinterFixture();
-    static const HLObjectPtr<HLICCProfile> second = [] {
-        HLPrinterFixtureOptions options;
-        options.a2bGrid = 5;
-        options.b2aGrid = 9;
-        options.allIntents = false;
-        options.moveBlack = true;
-        options.perceptualBlack = HLVector(3, HLColorTypes::kLab, 12.0, 0.0, 0.0);
-        return HLMakePrinterFixture(options);
-    }();
+    static const HLObjectPtr<HLICCProfile> second = StrandMakeSecondPrinter();
     StrandProfiler profiler;
     profiler.SetOption("ProfileType", "DeviceLink");
     profiler.SetOption("GridA2B0", "9");
