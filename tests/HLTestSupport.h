@@ -1,4 +1,5 @@
-// Shared helpers of the engine's tests: printing of engine values and checks of raised errors.
+// Shared helpers of the engine's tests: printing of engine values, checks of raised errors and
+// the mean of measured errors.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -27,6 +28,15 @@ inline std::string TestBinFolder()
 inline std::string TestDataFolder()
 {
     return TestBinFolder() + "/" HL_TEST_DATA_FROM_BIN;
+}
+
+// The mean of the values, 0 for none: the mean colour error of a measured set, say.
+inline double HLMean(const std::vector<double>& values)
+{
+    double sum = 0;
+    for (double value : values)
+        sum += value;
+    return values.empty() ? 0 : sum / values.size();
 }
 
 inline void PrintTo(const HLString& s, std::ostream* os)

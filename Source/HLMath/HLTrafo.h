@@ -4,6 +4,7 @@
 // that, and is itself the identity of any dimension and colour type.
 #pragma once
 #include <cstdint>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -92,6 +93,19 @@ public:
 protected:
     // The answer of a transform whose conversions change nothing in it.
     HLTrafo* ShareWithWorkers();
+    // The answer of a transform that converts through its members and changes nothing else in
+    // it: the members' worker copies (a null member's is null), in their order, in a container
+    // like members; null when one of them cannot be shared, this object when every copy is its
+    // member itself, else make(copies): a new object holding them (one reference), or null.
+    template <typename Members, typename Make>
+    HLTrafo* ShareOrCopyMembers(HLWorkerCopies& copies, const Members& members, Make&& make)
+    {
+        Members copied = members;
+        bool same = true;
+        if (!copies.CopyAll(static_cast<int32_t>(std::size(members)), std::data(members), std::data(copied), same))
+            return nullptr;
+        return same ? ShareWithWorkers() : make(copied);
+    }
 
 private:
     int32_t channelInfo_[kChannelInfoCount];

@@ -230,13 +230,9 @@ HLTrafo* HLTrafoList::MakeWorkerCopy(HLWorkerCopies& copies)
     std::vector<HLTrafo*> members(static_cast<size_t>(count));
     for (int32_t i = 0; i < count; ++i)
         members[i] = Get(i);
-    std::vector<HLTrafo*> copied(static_cast<size_t>(count));
-    bool same = true;
-    if (!copies.CopyAll(count, members.data(), copied.data(), same))
-        return nullptr;
-    if (same)
-        return ShareWithWorkers();
-    return new HLTrafoList(count, copied.data(), false);
+    return ShareOrCopyMembers(copies, members, [count](const std::vector<HLTrafo*>& copied) {
+        return new HLTrafoList(count, copied.data(), false);
+    });
 }
 
 void HLTrafoList::Append(HLTrafo* trafo, bool adopt)

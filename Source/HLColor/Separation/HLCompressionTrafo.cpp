@@ -1,5 +1,6 @@
 #include "HLColor/Separation/HLCompressionTrafo.h"
 
+#include <array>
 #include <typeinfo>
 
 #include "HLColor/HLColorDifference.h"
@@ -155,14 +156,10 @@ HLTrafo* HLCalcIntegrityTrafo::MakeWorkerCopy(HLWorkerCopies& copies)
 {
     if (typeid(*this) != typeid(HLCalcIntegrityTrafo))
         return nullptr;
-    HLTrafo* const members[2] = {first_.GetPtr(), second_.GetPtr()};
-    HLTrafo* copied[2] = {};
-    bool same = true;
-    if (!copies.CopyAll(2, members, copied, same))
-        return nullptr;
-    if (same)
-        return ShareWithWorkers();
-    auto* copy = new HLCalcIntegrityTrafo();
-    copy->SetTrafos(copied[0], copied[1], false);
-    return copy;
+    const std::array<HLTrafo*, 2> members = {first_.GetPtr(), second_.GetPtr()};
+    return ShareOrCopyMembers(copies, members, [](const std::array<HLTrafo*, 2>& copied) {
+        auto* copy = new HLCalcIntegrityTrafo();
+        copy->SetTrafos(copied[0], copied[1], false);
+        return copy;
+    });
 }

@@ -1,6 +1,7 @@
 #include "HLColor/Separation/HLDeviceLinkTrafo.h"
 
 #include <algorithm>
+#include <array>
 #include <typeinfo>
 
 #include "HLColor/HLColorTrafo.h"
@@ -465,19 +466,15 @@ HLTrafo* HLDeviceLinkTrafo::MakeWorkerCopy(HLWorkerCopies& copies)
 {
     if (typeid(*this) != typeid(HLDeviceLinkTrafo) || !chain_.IsValid())
         return nullptr;
-    HLTrafo* const members[2] = {chain_.GetPtr(), mergeTrafo_.GetPtr()};
-    HLTrafo* copied[2] = {};
-    bool same = true;
-    if (!copies.CopyAll(2, members, copied, same))
-        return nullptr;
-    if (same)
-        return ShareWithWorkers();
-    auto* chain = dynamic_cast<HLTrafoList*>(copied[0]);
-    if (!chain)
-        return nullptr;
-    auto* copy = new HLDeviceLinkTrafo();
-    *copy = *this;
-    copy->chain_.Set(chain, false);
-    copy->mergeTrafo_.Set(copied[1], false);
-    return copy;
+    const std::array<HLTrafo*, 2> members = {chain_.GetPtr(), mergeTrafo_.GetPtr()};
+    return ShareOrCopyMembers(copies, members, [this](const std::array<HLTrafo*, 2>& copied) -> HLTrafo* {
+        auto* chain = dynamic_cast<HLTrafoList*>(copied[0]);
+        if (!chain)
+            return nullptr;
+        auto* copy = new HLDeviceLinkTrafo();
+        *copy = *this;
+        copy->chain_.Set(chain, false);
+        copy->mergeTrafo_.Set(copied[1], false);
+        return copy;
+    });
 }

@@ -312,14 +312,6 @@ std::vector<double> AuxDeltaE00(const HLMatrix& a, const HLMatrix& b)
     return d;
 }
 
-double AuxMean(const std::vector<double>& v)
-{
-    double sum = 0;
-    for (double x : v)
-        sum += x;
-    return v.empty() ? 0 : sum / v.size();
-}
-
 // A source chart and the colours it prints on a source press that prints lighter than the
 // destination: 85 % of every ink on the destination, so every colour has destination inks.
 struct AuxSourceData
@@ -420,13 +412,13 @@ TEST(HLInvertSettings, CorrectedLinkPrintsCloserToTheTargets)
         settings.MakeLinkFromData(shifted.Get(), source.device, source.device, believed, source.cie, nullptr), true);
     const HLMatrix out = link->DoTrafoMatrix(source.device, nullptr);
     const HLMatrix measured = destination.Print(out);
-    const double before = AuxMean(AuxDeltaE00(measured, source.cie));
+    const double before = HLMean(AuxDeltaE00(measured, source.cie));
     ASSERT_GT(before, 2.0);
 
     HLObjectPtr<HLTrafo> corrected(
         settings.CorrectLinkWithData(link.Get(), shifted.Get(), source.device, measured, source.cie, nullptr), true);
     ASSERT_TRUE(corrected.IsValid());
-    const double after = AuxMean(AuxDeltaE00(destination.Print(corrected->DoTrafoMatrix(source.device, nullptr)),
+    const double after = HLMean(AuxDeltaE00(destination.Print(corrected->DoTrafoMatrix(source.device, nullptr)),
                                              source.cie));
     EXPECT_LT(after, 0.5 * before);
     // Between the patches the correction follows the link's own shape: a colour between two

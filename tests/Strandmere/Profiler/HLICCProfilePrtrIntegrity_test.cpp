@@ -88,14 +88,6 @@ std::vector<double> IntgEngineErrors(HLICCProfile& profile, const std::vector<HL
     return errors;
 }
 
-double IntgMean(const std::vector<double>& errors)
-{
-    double sum = 0;
-    for (double e : errors)
-        sum += e;
-    return errors.empty() ? 0 : sum / errors.size();
-}
-
 // The grid colours lie within a hair of the nodes (the table's input curves are not exact ramps)
 // and read their neighbours a little.
 constexpr double kIntgNodeTolerance = 1e-3;
@@ -210,11 +202,11 @@ TEST(HLICCProfilePrtrIntegrity, PassesBringPrintableColoursBackCloserWithinTheIn
             EXPECT_GT(IntgNoneWorse(engineBefore, engineAfter, kIntgNodeTolerance), 100) << c.inkTotal << " count " << count;
             IntgNoneWorse(previous, engineAfter, kIntgNodeTolerance);
             previous = engineAfter;
-            EXPECT_LT(IntgMean(engineAfter), 0.6 * IntgMean(engineBefore)) << c.inkTotal << " count " << count;
+            EXPECT_LT(HLMean(engineAfter), 0.6 * HLMean(engineBefore)) << c.inkTotal << " count " << count;
             // LittleCMS sees the written tables closer as well.
             const std::vector<double> lcmsAfter =
                 IntgLcmsErrors(HLWriteProfileBytes(*corrected), TYPE_CMYK_DBL, printable);
-            EXPECT_LT(IntgMean(lcmsAfter), 0.85 * IntgMean(lcmsBefore)) << c.inkTotal << " count " << count;
+            EXPECT_LT(HLMean(lcmsAfter), 0.85 * HLMean(lcmsBefore)) << c.inkTotal << " count " << count;
             for (uint32_t signature : {HLICCSig("B2A0"), HLICCSig("B2A1"), HLICCSig("B2A2")}) {
                 const double limit = separationTotal > 0 ? separationTotal : IntgMostInk(*printer, signature);
                 const std::vector<double> before = IntgNodeInks(*printer, signature);
@@ -275,7 +267,7 @@ TEST(HLICCProfilePrtrIntegrity, PlaceholderProfileIsNoWorseThanItsUncorrectedTab
     const std::vector<HLVector> nodes = IntgLabGrid(3);
     const std::vector<double> before = IntgLcmsErrors(HLWriteProfileBytes(*plain), TYPE_CMYK_DBL, nodes);
     const std::vector<double> after = IntgLcmsErrors(HLWriteProfileBytes(*written), TYPE_CMYK_DBL, nodes);
-    EXPECT_LE(IntgMean(after), IntgMean(before) + 1e-4);
+    EXPECT_LE(HLMean(after), HLMean(before) + 1e-4);
     IntgNoneWorse(IntgEngineErrors(*plain, nodes), IntgEngineErrors(*written, nodes), kIntgNodeTolerance);
     // Every node prints within the inks the placeholder's table was made with.
     EXPECT_LE(IntgMostInk(*written, HLICCSig("B2A0")), IntgMostInk(*plain, HLICCSig("B2A0")) + 1e-6);
@@ -315,7 +307,7 @@ TEST(HLICCProfilePrtrIntegrity, SimulationProfileShowsPrintableColoursCloserAndK
     ASSERT_GT(printable.size(), 1000u);
     const std::vector<double> before = IntgLcmsErrors(HLWriteProfileBytes(*plain), TYPE_RGB_DBL, printable);
     const std::vector<double> after = IntgLcmsErrors(HLWriteProfileBytes(*proof), TYPE_RGB_DBL, printable);
-    EXPECT_LT(IntgMean(after), 0.5 * IntgMean(before));
+    EXPECT_LT(HLMean(after), 0.5 * HLMean(before));
     // Three-channel grids interpolate alike in LittleCMS and the engine: colour by colour too.
     EXPECT_GT(IntgNoneWorse(before, after, 0.02), 1000);
 

@@ -25,6 +25,7 @@
 #include "HLTestSupport.h"
 #include "Strandmere/Profiler/HLICCProfilePrtr.h"
 #include "Strandmere/Profiler/StrandProfiler.h"
+#include "StrandLinkTestSupport.h"
 
 namespace {
 
@@ -93,28 +94,42 @@ HLBytes PrtrWorkersComparable(HLBytes bytes)
     return bytes;
 }
 
-// The bundled sample through the profiler with the program's options and small grids, without
-// the information tag (it holds the time the profile took).
-HLBytes PrtrWorkersSampleProfile(const char* format)
+// The comparable bytes of the profile the profiler calculates.
+HLBytes PrtrWorkersCalculated(StrandProfiler& profiler)
+{
+    profiler.Calculate(nullptr);
+    HLICCProfile* profile = profiler.GetProfile();
+    EXPECT_NE(profile, nullptr);
+    return profile ? PrtrWorkersComparable(HLWriteProfileBytes(*profile)) : HLBytes();
+}
+
+// The comparable bytes of the profile of the bundled sample (its device values and its
+// measurements) with the options of the table.
+HLBytes PrtrWorkersFromSample(const StrandLinkOptions& options)
 {
     std::ifstream in(TestDataFolder() + "/PSO_Uncoated_ECI2002.txt", std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_FALSE(text.empty());
     StrandProfiler profiler;
-    const char* const options[][2] = {
-        {"DCSData", text.c_str()}, {"PCSData", text.c_str()}, {"ProfileSize", "2"},
-        {"GridA2B0", "9"},         {"GridA2B1", "9"},         {"GridA2B2", "9"},
-        {"GridB2A0", "9"},         {"GridB2A1", "9"},         {"GridB2A2", "9"},
-        {"GridGamut", "9"},        {"ProfileFormat", format}, {"Rendering", "0"},
-        {"InkMax", "Auto"},        {"BlackGeneration", "Auto"}, {"InkTotal", "Auto"},
+    profiler.SetOption("DCSData", text.c_str());
+    profiler.SetOption("PCSData", text.c_str());
+    for (const auto& [key, value] : options)
+        profiler.SetOption(key, value);
+    return PrtrWorkersCalculated(profiler);
+}
+
+// The bundled sample through the profiler with the program's options and small grids, without
+// the information tag (it holds the time the profile took).
+HLBytes PrtrWorkersSampleProfile(const char* format)
+{
+    return PrtrWorkersFromSample({
+        {"ProfileSize", "2"},
+        {"GridA2B0", "9"}, {"GridA2B1", "9"}, {"GridA2B2", "9"},
+        {"GridB2A0", "9"}, {"GridB2A1", "9"}, {"GridB2A2", "9"},
+        {"GridGamut", "9"}, {"ProfileFormat", format}, {"Rendering", "0"},
+        {"InkMax", "Auto"}, {"BlackGeneration", "Auto"}, {"InkTotal", "Auto"},
         {"MeasurementCorrection", "0"}, {"SaveProfilerInfo", "0"},
-    };
-    for (const auto& option : options)
-        profiler.SetOption(option[0], option[1]);
-    profiler.Calculate(nullptr);
-    HLICCProfile* profile = profiler.GetProfile();
-    EXPECT_NE(profile, nullptr);
-    return profile ? PrtrWorkersComparable(HLWriteProfileBytes(*profile)) : HLBytes();
+    });
 }
 
 // CMYK with orange and green, through a black generation and the multicolour generation.
@@ -133,45 +148,24 @@ HLBytes PrtrWorkersSixInkProfile()
 HLBytes PrtrWorkersDeviceLinkProfile()
 {
     static const HLObjectPtr<HLICCProfile> first = HLMakePrinterFixture();
-    static const HLObjectPtr<HLICCProfile> second = [] {
-        HLPrinterFixtureOptions options;
-        options.a2bGrid = 5;
-        options.b2aGrid = 9;
-        options.allIntents = false;
-        options.moveBlack = true;
-        options.perceptualBlack = HLVector(3, HLColorTypes::kLab, 12.0, 0.0, 0.0);
-        return HLMakePrinterFixture(options);
-    }();
+    static const HLObjectPtr<HLICCProfile> second = StrandMakeSecondPrinter();
     StrandProfiler profiler;
     profiler.SetOption("ProfileType", "DeviceLink");
     profiler.SetOption("GridA2B0", "9");
     profiler.SetOption("SaveProfilerInfo", "0");
     profiler.SetRoleProfile("SrcProfile", first.Get());
     profiler.SetRoleProfile("DstProfile", second.Get());
-    profiler.Calculate(nullptr);
-    HLICCProfile* profile = profiler.GetProfile();
-    EXPECT_NE(profile, nullptr);
-    return profile ? PrtrWorkersComparable(HLWriteProfileBytes(*profile)) : HLBytes();
+    return PrtrWorkersCalculated(profiler);
 }
 
 // The linearisation device link of the bundled sample: its curves, by grey balance or by tone
 // values, sampled into the link's table.
 HLBytes PrtrWorkersLinearizationLink(const char* type)
 {
-    std::ifstream in(TestDataFolder() + "/PSO_Uncoated_ECI2002.txt", std::ios::binary);
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    EXPECT_FALSE(text.empty());
-    StrandProfiler profiler;
-    const char* const options[][2] = {
-        {"ProfileType", "LinearizationDeviceLink"}, {"DCSData", text.c_str()}, {"PCSData", text.c_str()},
-        {"LinearizationType", type}, {"GridA2B0", "9"}, {"SaveProfilerInfo", "0"},
-    };
-    for (const auto& option : options)
-        profiler.SetOption(option[0], option[1]);
-    profiler.Calculate(nullptr);
-    HLICCProfile* profile = profiler.GetProfile();
-    EXPECT_NE(profile, nullptr);
-    return profile ? PrtrWorkersComparable(HLWriteProfileBytes(*profile)) : HLBytes();
+    return PrtrWorkersFromSample({
+        {"ProfileType", "LinearizationDeviceLink"}, {"LinearizationType", type},
+        {"GridA2B0", "9"}, {"SaveProfilerInfo", "0"},
+    });
 }
 
 }  // namespace

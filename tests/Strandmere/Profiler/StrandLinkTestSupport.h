@@ -1,4 +1,5 @@
-// Helpers of the device-link tests: colours converted through a written link by LittleCMS.
+// Helpers of the device-link tests: the second printing condition of the links, and colours
+// converted through a written link by LittleCMS.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -8,7 +9,21 @@
 #include <utility>
 #include <vector>
 
+#include "HLColor/ICC/HLICCPrinterFixture.h"
 #include "HLColor/ICC/HLICCTestSupport.h"
+
+// The printing condition the links print on, besides the printer fixture: perceptual tables
+// alone, on coarser grids, whose black prints lighter.
+inline HLObjectPtr<HLICCProfile> StrandMakeSecondPrinter()
+{
+    HLPrinterFixtureOptions options;
+    options.a2bGrid = 5;
+    options.b2aGrid = 9;
+    options.allIntents = false;
+    options.moveBlack = true;
+    options.perceptualBlack = HLVector(3, HLColorTypes::kLab, 12.0, 0.0, 0.0);
+    return HLMakePrinterFixture(options);
+}
 
 // Option keys and values a test sets before the calculation.
 using StrandLinkOptions = std::vector<std::pair<const char*, const char*>>;

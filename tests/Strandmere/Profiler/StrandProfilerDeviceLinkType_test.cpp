@@ -63,19 +63,9 @@ protected:
 struct StrandLinkProfiles
 {
     HLObjectPtr<HLICCProfile> first = HLMakePrinterFixture();
-    HLObjectPtr<HLICCProfile> second;
+    HLObjectPtr<HLICCProfile> second = StrandMakeSecondPrinter();
 
-    StrandLinkProfiles()
-    {
-        HLPrinterFixtureOptions options;
-        options.a2bGrid = 5;
-        options.b2aGrid = 9;
-        options.allIntents = false;
-        options.moveBlack = true;
-        options.perceptualBlack = HLVector(3, HLColorTypes::kLab, 12.0, 0.0, 0.0);
-        second = HLMakePrinterFixture(options);
-        second->SetDescription("second printer");
-    }
+    StrandLinkProfiles() { second->SetDescription("second printer"); }
 };
 
 const StrandLinkProfiles& LinkProfiles()
