@@ -139,27 +139,62 @@ void HLColorLutTrafo::Train(const HLMatrix& in, const HLMatrix& wanted, int32_t 
         return;
     }
     HLColorLutTrafoLocal::MaskReset reset(*this);
+    // The samples' classes, for every pass of the schedule.
+    const std::vector<int32_t> classes = HLGetColumnPatchClasses(in, HLColorLutTrafoLocal::kClassTolerance);
     if (HLIsDeviceColorType(in.GetColorType())) {
         // Corners first, then everything with the corners held, then edges and greys.
-        MaskedPass(in, wanted, flags, kPatchVertice, 0, 0);
-        MaskedPass(in, wanted, flags, 0, 0, kPatchVertice);
-        MaskedPass(in, wanted, flags, kPatchEdge | kPatchGray, 0, kPatchVertice);
-    } else if (HLCountPatchClasses(in, kPatchGray, HLColorLutTrafoLocal::kClassTolerance) <=
+        MaskedPass(in, wanted, flags, kPatchVertice, 0, 0, classes);
+        MaskedPass(in, wanted, flags, 0, 0, kPatchVertice, classes);
+        MaskedPass(in, wanted, flags, kPatchEdge | kPatchGray, 0, kPatchVertice, classes);
+    } else if (std::count_if(classes.begin(), classes.end(), [](int32_t c) { return (c & kPatchGray) != 0; }) <=
                HLColorLutTrafoLocal::kNeutralLimit) {
-        MaskedPass(in, wanted, flags, kPatchBorder, 0, 0);
-        MaskedPass(in, wanted, flags, 0, 0, kPatchBorder);
+        MaskedPass(in, wanted, flags, kPatchBorder, 0, 0, classes);
+        MaskedPass(in, wanted, flags, 0, 0, kPatchBorder, classes);
     } else {
-        MaskedPass(in, wanted, flags, kPatchBorder, 0, 0);
-        MaskedPass(in, wanted, flags, kPatchGray, 0, kPatchBorder);
-        MaskedPass(in, wanted, flags, 0, 0, kPatchBorder | kPatchGray);
+        MaskedPass(in, wanted, flags, kPatchBorder, 0, 0, classes);
+        MaskedPass(in, wanted, flags, kPatchGray, 0, kPatchBorder, classes);
+        MaskedPass(in, wanted, flags, 0, 0, kPatchBorder | kPatchGray, classes);
     }
 }
 
 void HLColorLutTrafo::MaskedPass(const HLMatrix& in, const HLMatrix& wanted, int32_t flags, int32_t inputMask,
-                                 int32_t outputMask, int32_t nodeMask)
+                                 int32_t outputMask, int32_t nodeMask, const std::vector<int32_t>& classes)
 {
     SetClassMasks(inputMask, outputMask, nodeMask);
-    HLLutTrafo::Train(in, wanted, flags);
+    if (!inputMask || outputMask || static_cast<int32_t>(classes.size()) != in.GetWidth()) {
+        HLLutTrafo::Train(in, wanted, flags);
+        return;
+    }
+    std::vector<int32_t> kept;
+    kept.reserve(classes.size());
+    for (int32_t i = 0; i < in.GetWidth(); ++i)
+        if (classes[static_cast<size_t>(i)] & inputMask)
+            kept.push_back(i);
+    if (static_cast<int32_t>(kept.size()) == in.GetWidth()) {
+        HLLutTrafo::Train(in, wanted, flags);
+        return;
+    }
+    if (kept.empty()) {
+        // What a pass in which every sample is passed over does.
+        trainingFlags_ = flags;
+        if (flags & kTrainCollect) {
+            ClearCollections();
+            ApplyTraining();
+            ClearCollections();
+        }
+        return;
+    }
+    // The kept samples in their order: each adapts the grid as it did among the others.
+    const auto select = [&kept](const HLMatrix& m) {
+        HLMatrix out(m.GetHeight(), static_cast<int32_t>(kept.size()), m.GetColorType());
+        for (int32_t r = 0; r < m.GetHeight(); ++r) {
+            double* row = out.GetUncheckedPtr(r, 0);
+            for (size_t k = 0; k < kept.size(); ++k)
+                row[k] = m.GetUnchecked(r, kept[k]);
+        }
+        return out;
+    };
+    HLLutTrafo::Train(select(in), select(wanted), flags);
 }
 
 HLVector HLColorLutTrafo::Error(const HLVector& current, const HLVector& wanted)

@@ -4,6 +4,7 @@
 // perceptual size of each correction, and grown from a coarse to a fine grid with every pass
 // that makes the fit worse rolled back. It reports the class name of its base.
 #pragma once
+#include <vector>
 #include <cstdint>
 
 #include "HLCore/HLTemplates.h"
@@ -68,9 +69,11 @@ public:
     static int32_t NextGridSize(int32_t n, int32_t target, bool cie);
 
 protected:
-    // The inherited pass with the masks set for its duration.
+    // The inherited pass with the masks set for its duration. With an input mask and no output
+    // mask only the samples whose classes (one per column of in) share a bit with it are
+    // visited: the others would change nothing.
     void MaskedPass(const HLMatrix& in, const HLMatrix& wanted, int32_t flags, int32_t inputMask, int32_t outputMask,
-                    int32_t nodeMask);
+                    int32_t nodeMask, const std::vector<int32_t>& classes);
     // A new grid for the type with this grid's corner-weight mode.
     HLObjectPtr<HLColorLutTrafo> MakeScratch(HLColorType type, int32_t line) const;
     double RMSError(const HLMatrix& in, const HLMatrix& wanted);

@@ -169,25 +169,37 @@ const char* HLGetPatchClassName(int32_t flag)
     }
 }
 
-int32_t HLCountPatchClasses(const HLMatrix& data, int32_t mask, double tolerance)
+namespace HLPatchClassesLocal {
+
+// The classes of column c, gathered into room on the stack; taller matrices take their columns
+// as vectors.
+int32_t ColumnClasses(const HLMatrix& data, int32_t c, double tolerance)
 {
-    // Each column gathered into room on the stack; taller matrices take their columns as vectors.
     constexpr int32_t kStackChannels = 16;
     const int32_t n = data.GetHeight();
-    const HLColorType type = data.GetColorType();
+    if (n > kStackChannels)
+        return HLGetPatchClasses(data.GetCol(c), tolerance);
+    double v[kStackChannels];
+    for (int32_t r = 0; r < n; ++r)
+        v[r] = data.GetUnchecked(r, c);
+    return ClassesOf(data.GetColorType(), v, n, tolerance);
+}
+
+}  // namespace HLPatchClassesLocal
+
+int32_t HLCountPatchClasses(const HLMatrix& data, int32_t mask, double tolerance)
+{
     int32_t count = 0;
-    for (int32_t c = 0; c < data.GetWidth(); ++c) {
-        int32_t classes = 0;
-        if (n <= kStackChannels) {
-            double v[kStackChannels];
-            for (int32_t r = 0; r < n; ++r)
-                v[r] = data.GetUnchecked(r, c);
-            classes = HLPatchClassesLocal::ClassesOf(type, v, n, tolerance);
-        } else {
-            classes = HLGetPatchClasses(data.GetCol(c), tolerance);
-        }
-        if (classes & mask)
+    for (int32_t c = 0; c < data.GetWidth(); ++c)
+        if (HLPatchClassesLocal::ColumnClasses(data, c, tolerance) & mask)
             ++count;
-    }
     return count;
+}
+
+std::vector<int32_t> HLGetColumnPatchClasses(const HLMatrix& data, double tolerance)
+{
+    std::vector<int32_t> classes(static_cast<size_t>(std::max(data.GetWidth(), 0)));
+    for (int32_t c = 0; c < data.GetWidth(); ++c)
+        classes[static_cast<size_t>(c)] = HLPatchClassesLocal::ColumnClasses(data, c, tolerance);
+    return classes;
 }

@@ -3,6 +3,7 @@
 // tools, filters and the look-up grid training select patches by.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "HLMath/HLMatrix.h"
 #include "HLMath/HLVector.h"
@@ -32,3 +33,5 @@ int32_t HLGetPatchClasses(const HLVector& color, double tolerance);
 const char* HLGetPatchClassName(int32_t flag);
 // The number of columns whose classes share a bit with the mask.
 int32_t HLCountPatchClasses(const HLMatrix& data, int32_t mask, double tolerance);
+// The classes of every column, in column order.
+std::vector<int32_t> HLGetColumnPatchClasses(const HLMatrix& data, double tolerance);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
+#include <map>
 #include <vector>
 
 #include "HLColor/HLCGATSDataBlock.h"
@@ -439,4 +441,86 @@ TEST(HLColorLutTrafo, SampleOrderDoesNotMatterWithinAPass)
     for (int32_t i = 0; i < na.GetWidth(); ++i)
         for (int32_t r = 0; r < 3; ++r)
             EXPECT_NEAR(na.Get(r, i), nb.Get(r, i), 1e-9);
+}
+
+namespace {
+
+// Counts the samples every inherited pass adapts, by its input mask.
+class VisitLog : public HLColorLutTrafo
+{
+public:
+    using HLColorLutTrafo::HLColorLutTrafo;
+    void AdaptSample(const HLVector& in, const HLVector& wanted) override
+    {
+        int32_t input = 0, output = 0, node = 0;
+        GetClassMasks(input, output, node);
+        ++visits[input];
+        HLColorLutTrafo::AdaptSample(in, wanted);
+    }
+    std::map<int32_t, int32_t> visits;
+};
+
+}  // namespace
+
+// A pass of the schedule that trains the samples of some classes visits only those, and leaves
+// the nodes that a pass over every sample with the same masks leaves: for device data (corners,
+// then edges and greys) and for CIE data with and without enough neutral colours.
+TEST(HLColorLutTrafo, MaskedPassesVisitOnlyTheirClassesAndLeaveTheNodesOfPassesOverEverySample)
+{
+    const HLScopedEnv workers("HL_THREADS", "1");
+    HLMatrix device, lab;
+    DeviceSamples(3, 200, 21, device, lab);
+    // Lab to Lab with a few or many neutral colours, the others spread over a border and inside.
+    auto cieSamples = [](int32_t neutral, HLMatrix& src, HLMatrix& dst) {
+        src = HLMatrix(3, 150, kLab);
+        dst = HLMatrix(3, 150, kLab);
+        HLRandom random(neutral);
+        for (int32_t j = 0; j < 150; ++j) {
+            const double l = j % 2 ? 100.0 : random.UniformRange(0, 100);
+            const double a = j < neutral ? 0 : random.UniformRange(-128, 127);
+            const double b = j < neutral ? 0 : random.UniformRange(-128, 127);
+            src.SetCol(j, HLVector(3, kLab, l, a, b));
+            dst.SetCol(j, HLVector(3, kLab, 0.9 * l + 3, 0.95 * a, b - 0.02 * l));
+        }
+    };
+    HLMatrix fewSrc, fewDst, manySrc, manyDst;
+    cieSamples(5, fewSrc, fewDst);
+    cieSamples(40, manySrc, manyDst);
+    struct Case
+    {
+        const char* name;
+        HLColorType type;
+        const HLMatrix& in;
+        const HLMatrix& wanted;
+        int32_t flags;
+    };
+    const Case cases[] = {
+        {"device", kCMY, device, lab, HLColorLutTrafo::kDefaultFlags},
+        {"few neutral", kLab, fewSrc, fewDst, 0},
+        {"many neutral", kLab, manySrc, manyDst, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HLObjectPtr<PassLog> schedule(new PassLog(c.type), true);
+        schedule->FitFromSamples(c.in, c.wanted, 5);
+        HLObjectPtr<VisitLog> trained(new VisitLog(c.type), true);
+        trained->FitFromSamples(c.in, c.wanted, 5);
+        HLObjectPtr<HLColorLutTrafo> everySample(new HLColorLutTrafo(c.type), true);
+        everySample->FitFromSamples(c.in, c.wanted, 5);
+        schedule->passes.clear();
+        schedule->Train(c.in, c.wanted, c.flags);
+        trained->visits.clear();
+        trained->Train(c.in, c.wanted, c.flags);
+        ASSERT_GE(schedule->passes.size(), 2u);
+        for (const std::array<int32_t, 3>& masks : schedule->passes) {
+            everySample->SetClassMasks(masks[0], masks[1], masks[2]);
+            everySample->HLLutTrafo::Train(c.in, c.wanted, c.flags | HLHyperSquareTrafo::kTrainCollectWeighted);
+            const int32_t expected = masks[0] ? HLCountPatchClasses(c.in, masks[0], 1e-8) : c.in.GetWidth();
+            EXPECT_EQ(trained->visits[masks[0]], expected) << "input mask " << masks[0];
+        }
+        everySample->SetClassMasks(0, 0, 0);
+        const HLMatrix a = Nodes(*trained), b = Nodes(*everySample);
+        ASSERT_EQ(a.GetWidth(), b.GetWidth());
+        EXPECT_EQ(std::memcmp(a.GetData(), b.GetData(), sizeof(double) * a.GetWidth() * a.GetHeight()), 0);
+    }
 }
