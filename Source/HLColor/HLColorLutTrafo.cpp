@@ -165,16 +165,15 @@ void HLColorLutTrafo::MaskedPass(const HLMatrix& in, const HLMatrix& wanted, int
         HLLutTrafo::Train(in, wanted, flags);
         return;
     }
-    std::vector<int32_t> kept;
-    kept.reserve(classes.size());
+    HLArray<int32_t> kept;
     for (int32_t i = 0; i < in.GetWidth(); ++i)
         if (classes[static_cast<size_t>(i)] & inputMask)
-            kept.push_back(i);
-    if (static_cast<int32_t>(kept.size()) == in.GetWidth()) {
+            kept.Add(i);
+    if (kept.GetCount() == in.GetWidth()) {
         HLLutTrafo::Train(in, wanted, flags);
         return;
     }
-    if (kept.empty()) {
+    if (kept.GetCount() == 0) {
         // What a pass in which every sample is passed over does.
         trainingFlags_ = flags;
         if (flags & kTrainCollect) {
@@ -185,16 +184,7 @@ void HLColorLutTrafo::MaskedPass(const HLMatrix& in, const HLMatrix& wanted, int
         return;
     }
     // The kept samples in their order: each adapts the grid as it did among the others.
-    const auto select = [&kept](const HLMatrix& m) {
-        HLMatrix out(m.GetHeight(), static_cast<int32_t>(kept.size()), m.GetColorType());
-        for (int32_t r = 0; r < m.GetHeight(); ++r) {
-            double* row = out.GetUncheckedPtr(r, 0);
-            for (size_t k = 0; k < kept.size(); ++k)
-                row[k] = m.GetUnchecked(r, kept[k]);
-        }
-        return out;
-    };
-    HLLutTrafo::Train(select(in), select(wanted), flags);
+    HLLutTrafo::Train(SelectColumns(in, kept), SelectColumns(wanted, kept), flags);
 }
 
 HLVector HLColorLutTrafo::Error(const HLVector& current, const HLVector& wanted)

@@ -4,8 +4,8 @@
 // perceptual size of each correction, and grown from a coarse to a fine grid with every pass
 // that makes the fit worse rolled back. It reports the class name of its base.
 #pragma once
-#include <vector>
 #include <cstdint>
+#include <vector>
 
 #include "HLCore/HLTemplates.h"
 #include "HLMath/HLLutTrafo.h"

@@ -185,6 +185,15 @@ void ClearMatrix(HLMatrix& m)
     m = HLMatrix();
 }
 
+HLMatrix SelectColumns(const HLMatrix& m, const HLArray<int32_t>& columns)
+{
+    HLMatrix out(m.GetHeight(), columns.GetCount(), m.GetColorType());
+    for (int32_t i = 0; i < columns.GetCount(); ++i)
+        for (int32_t row = 0; row < m.GetHeight(); ++row)
+            out.GetRef(row, i) = m.Get(row, columns[i]);
+    return out;
+}
+
 HLMatrix ResampleColumns(const HLMatrix& m, int32_t n)
 {
     if (m.GetWidth() == n)

@@ -33,6 +33,9 @@ inline bool HLMatrixContains(const HLMatrix& a, const HLMatrix& b, double tolera
 }
 // The columns of a followed by those of b (a shared copy when either has none).
 HLMatrix ConcatColumns(const HLMatrix& a, const HLMatrix& b);
+// The listed columns of m in the list's order, with m's colour type; an index outside m raises
+// IndexError.
+HLMatrix SelectColumns(const HLMatrix& m, const HLArray<int32_t>& columns);
 void ClearMatrix(HLMatrix& m);
 // Every row resampled to n values by linear interpolation (a copy when the width is n).
 HLMatrix ResampleColumns(const HLMatrix& m, int32_t n);

@@ -100,6 +100,19 @@ TEST(HLColumnTools, ConcatClearAndResample)
     EXPECT_TRUE(ConcatColumns(a, HLMatrix(3, 0)).SharesBlockWith(a));
     EXPECT_THROW(ConcatColumns(a, ColumnToolsTestColumns(2, {1, 2})), HLError);
 
+    // Chosen columns in the list's order, repeats kept, with the source's type.
+    HLMatrix typed = ab;
+    typed.SetColorType(7);
+    HLArray<int32_t> chosen;
+    for (int32_t c : {2, 0, 2})
+        chosen.Add(c);
+    const HLMatrix picked = SelectColumns(typed, chosen);
+    EXPECT_EQ(RowValues(picked, 0), (std::vector<double>{7, 1, 7}));
+    EXPECT_EQ(picked.GetColorType(), 7);
+    EXPECT_EQ(SelectColumns(typed, HLArray<int32_t>()).GetWidth(), 0);
+    chosen.Add(3);
+    EXPECT_THROW(SelectColumns(typed, chosen), HLError);
+
     HLMatrix m = Row({1, 2}, 7);
     ClearMatrix(m);
     EXPECT_EQ(m.GetWidth(), 0);

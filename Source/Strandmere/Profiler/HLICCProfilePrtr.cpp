@@ -167,16 +167,6 @@ HLMatrix PrtrJoin(const HLMatrix& a, const HLMatrix& b)
     return m;
 }
 
-// The chosen columns of m.
-HLMatrix PrtrSelect(const HLMatrix& m, const HLArray<int32_t>& columns)
-{
-    HLMatrix out(m.GetHeight(), columns.GetCount(), m.GetColorType());
-    for (int32_t i = 0; i < columns.GetCount(); ++i)
-        for (int32_t row = 0; row < m.GetHeight(); ++row)
-            out.GetRef(row, i) = m.Get(row, columns[i]);
-    return out;
-}
-
 // Every column converted to the type.
 HLMatrix PrtrConvert(HLColorType type, const HLMatrix& m)
 {
@@ -731,7 +721,7 @@ void PrtrFreeBlackSamples(HLInvColorTrafoFreeBlack* free, HLTrafo* chain, HLTraf
         if (same)
             limited.Add(col);
     }
-    const HLMatrix inks = PrtrSelect(grid, limited);
+    const HLMatrix inks = SelectColumns(grid, limited);
     const HLMatrix media = PrtrApply(l1, inks, nullptr);
     PrtrSearchLimits limits(free, kTolerance);
     HLMatrix found(4, media.GetWidth(), device);
@@ -755,7 +745,7 @@ void PrtrFreeBlackSamples(HLInvColorTrafoFreeBlack* free, HLTrafo* chain, HLTraf
     for (int32_t col = 0; col < media.GetWidth(); ++col)
         if (searched[col])
             kept.Add(col);
-    devices = PrtrSelect(found, kept);
+    devices = SelectColumns(found, kept);
     colors = PrtrConvert(kLab, PrtrApply(chain, devices, nullptr));
 }
 
@@ -792,8 +782,8 @@ struct PrtrPCSSampler
         for (int32_t col = 0; col < grid.GetWidth(); ++col)
             if (PrtrDeltaE76(PrtrColumn(grid, col), PrtrColumn(mapped, col)) <= limit)
                 near.Add(col);
-        pcs = PrtrJoin(pcs, PrtrSelect(grid, near));
-        pcs = PrtrSelect(pcs, PrtrColoredColumns(pcs));
+        pcs = PrtrJoin(pcs, SelectColumns(grid, near));
+        pcs = SelectColumns(pcs, PrtrColoredColumns(pcs));
 
         HLObjectPtr<HLRealColorTrafo> real(new HLRealColorTrafo(), true);
         HLObjectPtr<HLTrafoList> toGamut(new HLTrafoList(toMedia, real.Get(), oog), true);
@@ -877,7 +867,7 @@ struct PrtrNodeRefiner
                 near.Add(i);
         }
         // The nodes just outside take the table's answer without the mapping, on the workers.
-        const HLMatrix nearNodes = PrtrApply(unmapped, PrtrSelect(coordinates, near), nullptr);
+        const HLMatrix nearNodes = PrtrApply(unmapped, SelectColumns(coordinates, near), nullptr);
         for (int32_t j = 0; j < near.GetCount(); ++j)
             tag->SetGridNode(near[j], PrtrColumn(nearNodes, j));
         const int32_t outputs = tag->GetOutputChannels();
@@ -888,7 +878,7 @@ struct PrtrNodeRefiner
             for (int32_t row = 0; row < outputs; ++row)
                 stored.GetRef(row, j) = v.At(row);
         }
-        const HLMatrix targets = PrtrSelect(mapped, inside);
+        const HLMatrix targets = SelectColumns(mapped, inside);
         const HLMatrix reached = PrtrApply(l1, PrtrApply(decode, stored, nullptr), nullptr);
         HLArray<int32_t> retry;
         std::vector<double> errors;
@@ -901,7 +891,7 @@ struct PrtrNodeRefiner
         }
         if (retry.GetCount() == 0)
             return;
-        const HLMatrix wanted = PrtrSelect(targets, retry);
+        const HLMatrix wanted = SelectColumns(targets, retry);
         const HLMatrix found = HLInvertColors(inverse, wanted, 0.1);
         const HLMatrix foundColors = PrtrApply(l1, found, nullptr);
         const HLMatrix foundNodes = PrtrApply(encode, found, nullptr);
@@ -1343,8 +1333,8 @@ void HLICCProfilePrtr::CalcB2ATag(HLTrafo* chain, uint32_t signature, int32_t oo
     HLMatrix colorSet1 = colors;
     if (device != kGray) {
         const HLArray<int32_t> kept = PrtrColoredColumns(colors);
-        colorSet1 = PrtrSelect(colors, kept);
-        deviceSet1 = PrtrSelect(devices, kept);
+        colorSet1 = SelectColumns(colors, kept);
+        deviceSet1 = SelectColumns(devices, kept);
         step(1);
         clock.Next("B2A: PCS samples");
         HLMatrix colorSet2, deviceSet2;
