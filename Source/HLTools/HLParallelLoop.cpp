@@ -10,6 +10,8 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <typeindex>
+#include <unordered_map>
 #include <vector>
 
 #include "HLCore/HLMemoryCache.h"
@@ -24,6 +26,8 @@ constexpr uint32_t kReportInterval = 100;
 // Indices a worker takes at once: small enough to balance uneven iterations, large enough that
 // the shared counter is rarely touched.
 constexpr int32_t kChunksPerWorker = 64;
+// How long the calling thread works on a loop before its own pace tells what is left of it.
+constexpr auto kMeasureTime = std::chrono::microseconds(10);
 
 // The counters that every worker writes sit on cache lines of their own, apart from the stop
 // flag that every worker reads after each index.
@@ -43,16 +47,21 @@ struct LoopState
 // Set on a loop's worker threads: a loop a body starts runs on its worker, not on threads of its own.
 thread_local bool tLoopWorker = false;
 
+// The workers called into loops so far.
+std::atomic<int64_t> gWorkerCalls{0};
+
 // Takes chunks of indices for the worker until none is left or the loop stops; a failure is
 // kept (the lowest index's) and stops the loop.
-// between is called after every index the worker ends (the calling thread's progress report).
-template <typename Between>
+// before is called before the worker takes a chunk (where the calling thread calls in more
+// workers), between after every index the worker ends (the calling thread's progress report).
+template <typename Before, typename Between>
 void RunShare(LoopState& state, int32_t worker, int32_t count, int32_t chunk,
-              const std::function<void(int32_t, int32_t)>& body, const Between& between)
+              const std::function<void(int32_t, int32_t)>& body, const Before& before, const Between& between)
 {
     int32_t index = -1;
     try {
         while (!state.stop.load(std::memory_order_relaxed)) {
+            before();
             const int32_t begin = state.next.fetch_add(chunk, std::memory_order_relaxed);
             if (begin >= count)
                 break;
@@ -83,7 +92,7 @@ void RunWorker(LoopState& state, int32_t worker, int32_t count, int32_t chunk,
         std::unique_ptr<HLThreadCacheScope> caches;
         if (!tHLThreadCaches)
             caches = std::make_unique<HLThreadCacheScope>();
-        RunShare(state, worker, count, chunk, body, [](int32_t) {});
+        RunShare(state, worker, count, chunk, body, [] {}, [](int32_t) {});
     }
     // Whatever a body left in this thread's slots goes when its loop ends.
     HLFreeThreadSlots();
@@ -155,44 +164,81 @@ public:
     {
         while (static_cast<int32_t>(seats_.size()) <= worker) {
             auto seat = std::make_unique<Seat>();
-            seat->thread = std::thread(&WorkerPool::Serve, seat.get());
+            seat->thread = std::thread(&WorkerPool::Serve, this, seat.get());
             seats_.push_back(std::move(seat));
         }
         Seat& seat = *seats_[static_cast<size_t>(worker)];
         bool sleeping = false;
         {
             std::lock_guard<std::mutex> guard(seat.mutex);
-            seat.tasks.push_back(std::move(task));
+            sleeping = seat.sleeping.load(std::memory_order_relaxed);
+            seat.tasks.push_back({std::move(task), std::chrono::steady_clock::now(), sleeping});
             seat.pending.fetch_add(1, std::memory_order_release);
-            sleeping = seat.sleeping;
         }
         if (sleeping)
             seat.wake.notify_one();
     }
 
+    // How long a task posted now would wait for its thread, in nanoseconds: a sleeping thread
+    // (or one not started yet) takes the time its wake-ups have taken of late, one that watches
+    // its seat next to none.
+    int64_t StartDelay(int32_t worker) const
+    {
+        if (worker < static_cast<int32_t>(seats_.size()) &&
+            !seats_[static_cast<size_t>(worker)]->sleeping.load(std::memory_order_relaxed))
+            return kWatchingStartDelay;
+        return wakeDelay_.load(std::memory_order_relaxed);
+    }
+
+    // The calling thread's time per index in the last loop of a body's type, in nanoseconds, or
+    // a negative number when none ran yet; for the holder of Use() only.
+    double CostPerIndex(std::type_index site) const
+    {
+        const auto found = costs_.find(site);
+        return found == costs_.end() ? -1.0 : found->second;
+    }
+    void SetCostPerIndex(std::type_index site, double nanoseconds)
+    {
+        if (costs_.size() < kMaxSites || costs_.count(site))
+            costs_[site] = nanoseconds;
+    }
+
 private:
+    // What a thread that watches its seat takes to start a task, in nanoseconds.
+    static constexpr int64_t kWatchingStartDelay = 1000;
+    // The bodies whose costs are kept: the loops of the engine come from a few hundred places.
+    static constexpr size_t kMaxSites = 4096;
+
+    struct Posted
+    {
+        std::function<void()> task;
+        std::chrono::steady_clock::time_point at;
+        bool toSleeper;  // posted to a sleeping thread, which the poster woke
+    };
+
     struct Seat
     {
         std::thread thread;
         std::mutex mutex;
         // The tasks posted and not yet taken, in the order of their loops; under mutex.
-        std::deque<std::function<void()>> tasks;
+        std::deque<Posted> tasks;
         // The number of tasks, watched without the lock.
         std::atomic<int32_t> pending{0};
         std::condition_variable wake;
-        bool sleeping = false;
+        // Set under mutex; read without it to judge what a post would cost.
+        std::atomic<bool> sleeping{false};
         bool quit = false;
     };
 
     WorkerPool() = default;
 
-    static void Serve(Seat* seat)
+    void Serve(Seat* seat)
     {
         tLoopWorker = true;
         const HLThreadCacheScope caches;
         const auto posted = [seat] { return seat->pending.load(std::memory_order_acquire) > 0; };
         for (;;) {
-            std::function<void()> task;
+            Posted next;
             {
                 if (!SpinUntil(posted)) {
                     std::unique_lock<std::mutex> lock(seat->mutex);
@@ -203,16 +249,27 @@ private:
                         return;
                 }
                 std::lock_guard<std::mutex> guard(seat->mutex);
-                task = std::move(seat->tasks.front());
+                next = std::move(seat->tasks.front());
                 seat->tasks.pop_front();
                 seat->pending.fetch_sub(1, std::memory_order_relaxed);
             }
-            task();
+            if (next.toSleeper) {
+                // A running mean of the last few wake-ups.
+                const int64_t took =
+                    std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - next.at)
+                        .count();
+                const int64_t mean = wakeDelay_.load(std::memory_order_relaxed);
+                wakeDelay_.store(mean + (took - mean) / 8, std::memory_order_relaxed);
+            }
+            next.task();
         }
     }
 
     std::vector<std::unique_ptr<Seat>> seats_;
     std::mutex use_;
+    // Starts at what waking a sleeping thread takes on an ordinary machine; measured from then on.
+    std::atomic<int64_t> wakeDelay_{50000};
+    std::unordered_map<std::type_index, double> costs_;
 };
 
 void RunInline(int32_t count, const std::function<void(int32_t, int32_t)>& body, HLProgress* progress)
@@ -240,15 +297,24 @@ int32_t HLGetWorkerCount()
     return std::clamp(HLGetCPUCount(), 1, kHLMaxWorkers);
 }
 
+int64_t HLCountWorkerCalls()
+{
+    return HLParallelLoopLocal::gWorkerCalls.load(std::memory_order_relaxed);
+}
+
 bool HLInParallelLoop()
 {
     return HLParallelLoopLocal::tLoopWorker;
 }
 
-void HLParallelFor(int32_t count, int32_t workers, const std::function<void(int32_t, int32_t)>& body,
-                   HLProgress* progress)
+namespace HLParallelLoopLocal {
+
+// The loop of HLParallelFor; site is the type of the caller's body, whose cost per index the
+// pool keeps from loop to loop.
+void ParallelFor(int32_t count, int32_t workers, const std::function<void(int32_t, int32_t)>& body,
+                 HLProgress* progress, std::type_index site)
 {
-    using namespace HLParallelLoopLocal;
+    using Clock = std::chrono::steady_clock;
     if (count <= 0)
         return;
     workers = std::clamp(workers, 1, std::min(count, kHLMaxWorkers));
@@ -270,12 +336,14 @@ void HLParallelFor(int32_t count, int32_t workers, const std::function<void(int3
     // progress between its own indices and waits for the others at the end.
     double reported = 0;
     uint32_t last = HLClock();
-    const auto report = [&](int32_t ownDone) {
+    int32_t ownDone = 0;
+    const auto report = [&](int32_t chunkDone) {
+        ++ownDone;
         if (!progress || abort || HLClock() - last <= kReportInterval)
             return;
         last = HLClock();
         const double fraction =
-            std::min(1.0, static_cast<double>(state.done.load(std::memory_order_relaxed) + ownDone) / count);
+            std::min(1.0, static_cast<double>(state.done.load(std::memory_order_relaxed) + chunkDone) / count);
         if (fraction < reported)
             return;
         reported = fraction;
@@ -287,37 +355,83 @@ void HLParallelFor(int32_t count, int32_t workers, const std::function<void(int3
             state.stop = true;
         }
     };
+    // The workers past the calling thread are called in one by one, before the calling thread's
+    // chunks, while what is left of the loop would still take longer than the next one's start:
+    // a loop of a few microseconds ends on the calling thread without waking anybody, whose
+    // wake-up would cost more than the loop. The calling thread's time per index (from this loop's
+    // chunks, else from the last loop of the same body) tells what is left. A loop of few, long
+    // indices whose body has not run before calls every worker in at once.
+    int32_t posted = 1;
+    const double known = pooled.owns_lock() ? pool.CostPerIndex(site) : -1.0;
+    const bool fewIndices = count < workers * kChunksPerWorker;
+    const Clock::time_point start = Clock::now();
+    Clock::duration calling{};  // the calling thread's time spent calling workers in
+    const auto post = [&](int32_t w) {
+        auto task = [shared, w, count, chunk, &body] { RunWorker(*shared, w, count, chunk, body); };
+        std::lock_guard<std::mutex> guard(state.mutex);
+        if (pooled.owns_lock())
+            pool.Post(w, task);
+        else
+            threads.emplace_back(task);
+        ++state.running;
+        gWorkerCalls.fetch_add(1, std::memory_order_relaxed);
+    };
+    // Chunks to pass before the next look at the pace, doubled after every look that called
+    // nobody in: a loop that stays on the calling thread reads the clock a few times only.
+    int32_t skip = 0;
+    int32_t pause = 1;
+    const auto callIn = [&] {
+        if (posted == workers)
+            return;
+        if (skip > 0) {
+            --skip;
+            return;
+        }
+        if (!pooled.owns_lock()) {
+            // Threads of this loop's own are started at once.
+            for (; posted < workers; ++posted)
+                post(posted);
+            return;
+        }
+        const Clock::time_point now = Clock::now();
+        const Clock::duration worked = now - start - calling;
+        double perIndex = known;
+        // The first indices after a pause run slowly (cold caches, a core waking up): their
+        // pace tells once they have taken a few microseconds.
+        if (ownDone > 0 && (worked >= kMeasureTime || known < 0))
+            perIndex = std::chrono::duration<double, std::nano>(worked).count() / ownDone;
+        if (known < 0 && !fewIndices && worked < kMeasureTime)
+            return;  // the first chunks, a small part of the loop, tell
+        const double left =
+            static_cast<double>(std::max(0, count - state.next.load(std::memory_order_relaxed))) * perIndex;
+        while (posted < workers &&
+               (perIndex < 0 || left / (posted + 1) > static_cast<double>(pool.StartDelay(posted)))) {
+            post(posted);
+            ++posted;
+            pause = 1;
+        }
+        skip = pause;
+        pause *= 2;
+        calling += Clock::now() - now;
+    };
+    // A failure to call a worker in (no thread to be had) is kept as a body's is: the workers
+    // started end early and it is raised.
+    const bool nested = tLoopWorker;
+    tLoopWorker = true;
+    RunShare(state, 0, count, chunk, body, callIn, report);
+    tLoopWorker = nested;
+    if (pooled.owns_lock() && ownDone > 0)
+        pool.SetCostPerIndex(site, std::chrono::duration<double, std::nano>(Clock::now() - start - calling).count() /
+                                       ownDone);
     {
+        // The others end within moments of this share as a rule; a short watch spares the
+        // sleep for that case. Once every index is done no body runs any more, so a worker
+        // still on its way to the loop is not waited for.
+        SpinUntil([&state, count] {
+            return state.running.load(std::memory_order_relaxed) == 0 ||
+                   state.done.load(std::memory_order_acquire) == count;
+        });
         std::unique_lock<std::mutex> lock(state.mutex);
-        try {
-            for (int32_t w = 1; w < workers; ++w) {
-                auto task = [shared, w, count, chunk, &body] { RunWorker(*shared, w, count, chunk, body); };
-                if (pooled.owns_lock())
-                    pool.Post(w, task);
-                else
-                    threads.emplace_back(task);
-                ++state.running;
-            }
-        } catch (...) {
-            // No thread to be had: the ones started end early and the failure is raised.
-            abort = std::current_exception();
-            state.stop = true;
-        }
-        if (!abort) {
-            lock.unlock();
-            const bool nested = tLoopWorker;
-            tLoopWorker = true;
-            RunShare(state, 0, count, chunk, body, report);
-            tLoopWorker = nested;
-            // The others end within moments of this share as a rule; a short watch spares the
-            // sleep for that case. Once every index is done no body runs any more, so a worker
-            // still on its way to the loop is not waited for.
-            SpinUntil([&state, count] {
-                return state.running.load(std::memory_order_relaxed) == 0 ||
-                       state.done.load(std::memory_order_acquire) == count;
-            });
-            lock.lock();
-        }
         const bool watch = progress || !threads.empty();
         while (state.running > 0 && (watch || state.done.load(std::memory_order_acquire) < count)) {
             state.changed.wait_for(lock, std::chrono::milliseconds(kReportInterval));
@@ -348,6 +462,14 @@ void HLParallelFor(int32_t count, int32_t workers, const std::function<void(int3
         std::rethrow_exception(failure);
 }
 
+}  // namespace HLParallelLoopLocal
+
+void HLParallelFor(int32_t count, int32_t workers, const std::function<void(int32_t, int32_t)>& body,
+                   HLProgress* progress)
+{
+    HLParallelLoopLocal::ParallelFor(count, workers, body, progress, std::type_index(body.target_type()));
+}
+
 void HLParallelForInOrder(int32_t count, int32_t workers, const std::function<void(int32_t, int32_t)>& body,
                           const std::function<void(int32_t)>& finish)
 {
@@ -361,23 +483,35 @@ void HLParallelForInOrder(int32_t count, int32_t workers, const std::function<vo
         return;
     }
     // The calling thread finishes what has ended between its own bodies and the rest after the
-    // loop, so what a finish allocates or keeps stays with it, as on one thread.
+    // loop, so what a finish allocates or keeps stays with it, as on one thread. Where the next
+    // index to finish runs on another worker, it watches for its end a moment before it takes a
+    // body of its own: with heavy finishes, the calling thread's finishing is what the loop waits
+    // for, and every body it takes delays that.
     const std::thread::id caller = std::this_thread::get_id();
-    std::unique_ptr<std::atomic<bool>[]> ended(new std::atomic<bool>[static_cast<size_t>(count)]);
+    std::unique_ptr<std::atomic<uint8_t>[]> state(new std::atomic<uint8_t>[static_cast<size_t>(count)]);
+    constexpr uint8_t kStarted = 1;
+    constexpr uint8_t kEnded = 2;
     for (int32_t i = 0; i < count; ++i)
-        ended[i].store(false, std::memory_order_relaxed);
+        state[i].store(0, std::memory_order_relaxed);
     int32_t next = 0;  // the next index to finish; the calling thread's alone
-    HLParallelFor(
+    HLParallelLoopLocal::ParallelFor(
         count, workers,
         [&](int32_t worker, int32_t index) {
+            state[index].store(kStarted, std::memory_order_relaxed);
             body(worker, index);
-            ended[index].store(true, std::memory_order_release);
+            state[index].store(kEnded, std::memory_order_release);
             if (std::this_thread::get_id() != caller)
                 return;
-            while (next < count && ended[next].load(std::memory_order_acquire))
-                finish(next++);
+            for (;;) {
+                while (next < count && state[next].load(std::memory_order_acquire) == kEnded)
+                    finish(next++);
+                if (next == count || state[next].load(std::memory_order_relaxed) != kStarted ||
+                    !HLParallelLoopLocal::SpinUntil(
+                        [&] { return state[next].load(std::memory_order_acquire) == kEnded; }))
+                    break;
+            }
         },
-        nullptr);
+        nullptr, std::type_index(body.target_type()));
     while (next < count)
         finish(next++);
 }

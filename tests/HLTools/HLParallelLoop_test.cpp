@@ -478,3 +478,50 @@ TEST(HLParallelLoop, AFailingFinishIsRaisedAndEndsTheInOrderLoop)
     }
     EXPECT_EQ(finishes, 4);
 }
+
+// The calling thread calls workers in only while what is left of a loop would outlast their
+// start: a loop of a few microseconds, after the kept threads have gone to sleep, wakes nobody,
+// while a loop of long indices calls workers in, and a loop of few indices of a body that has not
+// run before calls every worker in at once.
+TEST(HLParallelLoop, WorkersAreCalledInOnlyWhileTheLoopWouldOutlastTheirStart)
+{
+    ParallelLoopWatchdog watchdog("a loop never ended");
+    const auto sleepingSeats = [] { std::this_thread::sleep_for(std::chrono::milliseconds(5)); };
+    // Loops of 2000 stores of a nanosecond or two each: a preempted first index may call workers
+    // into a loop or two on a loaded machine, not into most of them.
+    std::vector<int32_t> values(2000, -1);
+    int32_t calledIn = 0;
+    int32_t wrong = 0;
+    for (int32_t loop = 0; loop < 12; ++loop) {
+        sleepingSeats();
+        const int64_t before = HLCountWorkerCalls();
+        HLParallelFor(
+            2000, 8, [&](int32_t, int32_t i) { values[static_cast<size_t>(i)] = i + loop; }, nullptr);
+        calledIn += HLCountWorkerCalls() > before;
+        for (int32_t i = 0; i < 2000; ++i)
+            wrong += values[static_cast<size_t>(i)] != i + loop;
+    }
+    EXPECT_EQ(wrong, 0);
+    EXPECT_LE(calledIn, 4);
+    // Indices of 100 µs each: 40 ms of work on one thread.
+    for (int32_t loop = 0; loop < 3; ++loop) {
+        sleepingSeats();
+        const int64_t before = HLCountWorkerCalls();
+        HLParallelFor(
+            400, 8, [&](int32_t, int32_t) { std::this_thread::sleep_for(std::chrono::microseconds(100)); }, nullptr);
+        EXPECT_GE(HLCountWorkerCalls() - before, 1) << "loop " << loop;
+    }
+    // Eight indices of 2 ms of a body that has not run before.
+    sleepingSeats();
+    const int64_t before = HLCountWorkerCalls();
+    std::atomic<int32_t> slow{0};
+    HLParallelFor(
+        8, 8,
+        [&](int32_t, int32_t) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            ++slow;
+        },
+        nullptr);
+    EXPECT_EQ(slow.load(), 8);
+    EXPECT_EQ(HLCountWorkerCalls() - before, 7);
+}
