@@ -22,6 +22,12 @@ constexpr int32_t kMaxCorners = 1 << HLLutTrafo::kFastDims;
 // A collecting pass over fewer samples than twice this stays on the calling thread; a shared one
 // gives each worker at least half this many.
 constexpr int32_t kSharedTrainingSamples = 256;
+// Shares per worker of a shared pass or fill: small enough that a worker whose thread starts
+// late (waking a sleeping thread takes hundreds of microseconds on some machines) takes fewer
+// of them, instead of the loop waiting for its quarter of the work.
+constexpr int32_t kSharesPerWorker = 16;
+// How many changes ahead a shared pass's sums are fetched.
+constexpr size_t kPrefetchAhead = 8;
 // A table sampled from another with fewer nodes per worker than this is filled on one thread.
 constexpr int32_t kSharedFillNodes = 512;
 // The same for a source that is no table, whose nodes cost a conversion each.
@@ -935,7 +941,7 @@ bool HLLutTrafo::TrainShared(const HLMatrix& in, const HLMatrix& wanted, int32_t
     if (workers < 2 || !AdaptsConcurrently())
         return false;
     trainingFlags_ = flags;
-    const int32_t shares = workers * 4;
+    const int32_t shares = workers * kSharesPerWorker;
     // Taken from this thread's keeping while in use, so a pass started inside one finds none.
     std::vector<HLLutTrafoShareChanges> changes;
     changes.swap(tShareRecords);
@@ -961,7 +967,19 @@ bool HLLutTrafo::TrainShared(const HLMatrix& in, const HLMatrix& wanted, int32_t
         [&](int32_t index) {
             const HLLutTrafoShareChanges& share = changes[static_cast<size_t>(index)];
             const double* delta = share.deltas.data();
-            for (const HLLutTrafoShareChanges::Change& change : share.changes) {
+            const size_t count = share.changes.size();
+            for (size_t k = 0; k < count; ++k) {
+                const HLLutTrafoShareChanges::Change& change = share.changes[k];
+                // The sums of a node a few changes on, fetched while these are added: the nodes
+                // of a pass lie all over a grid larger than the caches.
+                if (k + kPrefetchAhead < count) {
+                    const int32_t ahead = share.changes[k + kPrefetchAhead].node;
+                    if (ahead >= 0 && ahead < sums.nodes) {
+                        __builtin_prefetch(sums.corrections.data() + static_cast<size_t>(ahead) * static_cast<size_t>(sums.dim), 1);
+                        __builtin_prefetch(sums.rates.data() + ahead, 1);
+                        __builtin_prefetch(sums.touched.data() + ahead, 1);
+                    }
+                }
                 const int32_t node = change.node;
                 const int32_t h = change.dim;
                 if (!sums.collecting || node < 0 || node >= sums.nodes || h != sums.dim) {
@@ -1290,7 +1308,7 @@ void HLTrafoLutTrafo::FillFromSource(HLTrafo* trafo)
         const bool store = StoresConcurrently();
         const int32_t count = nodeCount_ - first;
         std::vector<HLVector> nodes(static_cast<size_t>(store ? workers : nodeCount_));
-        const int32_t shares = std::min(workers * 4, count);
+        const int32_t shares = std::min(workers * kSharesPerWorker, count);
         const auto begin = [&](int32_t share) {
             return first + static_cast<int32_t>(static_cast<int64_t>(count) * share / shares);
         };
