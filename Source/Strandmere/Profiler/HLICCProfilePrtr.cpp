@@ -998,6 +998,14 @@ struct PrtrCellFit
         std::vector<char> touched(nodes, 0);
         for (int32_t i : corner)
             touched[i] = 1;
+        // The nodes samples touch, in their order. The others' unknowns stay 0 in every vector of
+        // the solve (no right-hand side, no sample), so the steps below pass over these alone:
+        // the sums they skip would only add zeros.
+        std::vector<int32_t> live;
+        for (int32_t n = 0; n < nodes; ++n)
+            if (touched[n])
+                live.push_back(n);
+        const int32_t liveCount = static_cast<int32_t>(live.size());
         const size_t unknowns = size_t(nodes) * m;
         std::vector<double> x(unknowns, 0.0);
         HLVector v;
@@ -1061,10 +1069,11 @@ struct PrtrCellFit
                 },
                 nullptr);
             HLParallelForInOrder(
-                (nodes + kBlock - 1) / kBlock, workers,
+                (liveCount + kBlock - 1) / kBlock, workers,
                 [&](int32_t, int32_t block) {
-                    const int32_t end = std::min(nodes, (block + 1) * kBlock);
-                    for (int32_t n = block * kBlock; n < end; ++n) {
+                    const int32_t end = std::min(liveCount, (block + 1) * kBlock);
+                    for (int32_t k = block * kBlock; k < end; ++k) {
+                        const int32_t n = live[size_t(k)];
                         double* o = &out[size_t(n) * m];
                         for (int32_t c = 0; c < m; ++c) {
                             // The samples' products have all read the old values by now.
@@ -1085,15 +1094,16 @@ struct PrtrCellFit
                 [&](int32_t block) {
                     if (!dot)
                         return;
-                    const size_t end = size_t(std::min(nodes, (block + 1) * kBlock)) * m;
-                    for (size_t i = size_t(block) * kBlock * m; i < end; ++i)
-                        *dot += in[i] * out[i];
+                    const int32_t end = std::min(liveCount, (block + 1) * kBlock);
+                    for (int32_t k = block * kBlock; k < end; ++k)
+                        for (size_t i = size_t(live[size_t(k)]) * m, last = i + m; i < last; ++i)
+                            *dot += in[i] * out[i];
                 });
         };
-        // The vector updates by spans of unknowns on the workers; a sum over them is added on
-        // this thread in the order of the unknowns.
-        constexpr size_t kSpan = 8192;
-        const int32_t spans = static_cast<int32_t>((unknowns + kSpan - 1) / kSpan);
+        // The vector updates by spans of the touched nodes on the workers; a sum over them is
+        // added on this thread in the order of the unknowns.
+        constexpr int32_t kSpan = 2048;
+        const int32_t spans = (liveCount + kSpan - 1) / kSpan;
         std::vector<double> b(unknowns), r(unknowns), p(unknowns), q(unknowns);
         for (size_t i = 0; i < unknowns; ++i)
             b[i] = touched[i / m] ? kPrtrDamping * start[i] : 0.0;
@@ -1126,14 +1136,16 @@ struct PrtrCellFit
             HLParallelForInOrder(
                 spans, workers,
                 [&](int32_t, int32_t k) {
-                    for (size_t i = k * kSpan, end = std::min(unknowns, (k + 1) * kSpan); i < end; ++i) {
-                        x[i] += alpha * p[i];
-                        r[i] -= alpha * q[i];
-                    }
+                    for (int32_t j = k * kSpan, end = std::min(liveCount, (k + 1) * kSpan); j < end; ++j)
+                        for (size_t i = size_t(live[size_t(j)]) * m, last = i + m; i < last; ++i) {
+                            x[i] += alpha * p[i];
+                            r[i] -= alpha * q[i];
+                        }
                 },
                 [&](int32_t k) {
-                    for (size_t i = k * kSpan, end = std::min(unknowns, (k + 1) * kSpan); i < end; ++i)
-                        next += r[i] * r[i];
+                    for (int32_t j = k * kSpan, end = std::min(liveCount, (k + 1) * kSpan); j < end; ++j)
+                        for (size_t i = size_t(live[size_t(j)]) * m, last = i + m; i < last; ++i)
+                            next += r[i] * r[i];
                 });
             beta = next / rr;
             rr = next;
