@@ -317,6 +317,16 @@ protected:
     HLObjectPtr<HLICCProfile> dst2DstProfile_;
     HLObjectPtr<HLICCProfile> dlMergeProfile_;
     HLObjectPtr<HLICCProfile> refGamutProfile_;
+    // The device model SetupCMYKSeparation fitted, with its mode and channel order, which
+    // MakeSeparation uses again instead of fitting the same model a second time; empty outside
+    // MakeSeparation.
+    struct SetupModel
+    {
+        int32_t mode = -1;
+        HLChannelOrderTrafo* order = nullptr;
+        HLObjectPtr<HLTrafo> model;
+    };
+    SetupModel setupModel_;
 };
 
 // The profiler of mixed inks, built on the device-to-PCS transform of a base profile.

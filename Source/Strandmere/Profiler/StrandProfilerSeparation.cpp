@@ -152,11 +152,20 @@ HLColorSeparationBase* StrandProfiler::MakeSeparation(HLVector& inkMax, double& 
     }
     const double blackStart = GetOption("BlackStart", "0", false).ToDouble();
     const double blackWidth = GetOption("BlackWidth", "100", false).ToDouble();
+    setupModel_ = SetupModel();
     SetupCMYKSeparation(inkMax, inkTotal, defaultMode, order);
+    const SetupModel fitted = std::move(setupModel_);
+    setupModel_ = SetupModel();
+    // The model of the mode, the one the set-up fitted when it has that mode.
+    const auto deviceModel = [&](int32_t mode) {
+        if (fitted.model.IsValid() && fitted.mode == mode && fitted.order == order)
+            return fitted.model;
+        return HLObjectPtr<HLTrafo>(GetDeviceModel(mode, order, nullptr), true);
+    };
 
     HLObjectPtr<HLTrafo> model;
     if (generation.CompareNoCase("Auto") == 0) {
-        model.Set(GetDeviceModel(kSmoothModel, order, nullptr), true);
+        model = deviceModel(kSmoothModel);
         if (model.IsValid()) {
             HLAutoSeparation automatic;
             automatic.SetTrafo(model.GetPtr(), false, -100);
@@ -174,7 +183,7 @@ HLColorSeparationBase* StrandProfiler::MakeSeparation(HLVector& inkMax, double& 
     // would drive its fourth ink as black; nor does one whose black is not the fourth channel
     // when black is switched off.
     if (!model.IsValid())
-        model.Set(GetDeviceModel(kScatteredModel, order, nullptr), true);
+        model = deviceModel(kScatteredModel);
     if (model.IsValid() || inkMax.Get(3) <= 0) {
         int32_t c = -1, m = -1, y = -1, k = -1;
         HLFindCMYKChannels(model.GetPtr(), c, m, y, k);
@@ -207,7 +216,10 @@ void StrandProfiler::SetupCMYKSeparation(HLVector& inkMax, double& inkTotal, int
 
     HLColorType outType = kNone;
     const bool scattered = mode == kLock || mode == kProfile || mode == kAdobeBPC;
-    HLObjectPtr<HLTrafo> model(GetDeviceModel(scattered ? kScatteredModel : kSmoothModel, order, &outType), true);
+    const int32_t modelMode = scattered ? kScatteredModel : kSmoothModel;
+    HLObjectPtr<HLTrafo> model(GetDeviceModel(modelMode, order, &outType), true);
+    if (model.IsValid())
+        setupModel_ = SetupModel{modelMode, order, model};
     HLColorType u = model.IsValid() ? model->GetSrcType() : kNone;
     if (u == kNone)
         u = kCMYK;
