@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "HLColor/HLColors.h"
+#include "HLTools/HLParallelLoop.h"
 
 namespace HLPatchClassesLocal {
 
@@ -198,8 +199,16 @@ int32_t HLCountPatchClasses(const HLMatrix& data, int32_t mask, double tolerance
 
 std::vector<int32_t> HLGetColumnPatchClasses(const HLMatrix& data, double tolerance)
 {
-    std::vector<int32_t> classes(static_cast<size_t>(std::max(data.GetWidth(), 0)));
-    for (int32_t c = 0; c < data.GetWidth(); ++c)
-        classes[static_cast<size_t>(c)] = HLPatchClassesLocal::ColumnClasses(data, c, tolerance);
+    // Columns by blocks on the workers: a column's classes are its own.
+    constexpr int32_t kBlock = 256;
+    const int32_t width = std::max(data.GetWidth(), 0);
+    std::vector<int32_t> classes(static_cast<size_t>(width));
+    HLParallelFor(
+        (width + kBlock - 1) / kBlock, HLGetWorkerCount(),
+        [&](int32_t, int32_t block) {
+            for (int32_t c = block * kBlock, end = std::min(width, c + kBlock); c < end; ++c)
+                classes[static_cast<size_t>(c)] = HLPatchClassesLocal::ColumnClasses(data, c, tolerance);
+        },
+        nullptr);
     return classes;
 }

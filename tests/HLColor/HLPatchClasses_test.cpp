@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "HLColor/HLColorTrafoTools.h"
 #include "HLColor/HLColors.h"
 
 namespace {
@@ -98,4 +100,31 @@ TEST(HLPatchClasses, NamesAndCounting)
         EXPECT_EQ(HLCountPatchClasses(device, mask, 1e-8), alone) << HLGetPatchClassName(mask);
     }
     EXPECT_EQ(HLCountPatchClasses(device, kPatchPrimary, 1e-8), 2);
+}
+
+// The classes of every column of a matrix at once (as the training passes take them, on the
+// workers by blocks of columns) are those of each column alone: device grids of several blocks,
+// a device type taller than the columns gathered on the stack, and CIE colours.
+TEST(HLPatchClasses, ColumnClassesOfAWholeMatrixAreThoseOfEachColumnAlone)
+{
+    HLMatrix lab(3, 700, HLColorTypes::kLab);
+    for (int32_t c = 0; c < 700; ++c) {
+        lab.GetRef(0, c) = (c % 11) * 10.0;
+        lab.GetRef(1, c) = c % 3 == 0 ? 0.0 : (c % 7) - 3.0;
+        lab.GetRef(2, c) = c % 5 == 0 ? 0.0 : (c % 13) - 6.0;
+    }
+    HLMatrix tall(18, 300, HLColorTypes::kNone);
+    for (int32_t c = 0; c < 300; ++c)
+        for (int32_t r = 0; r < 18; ++r)
+            tall.GetRef(r, c) = (r == c % 18 || c % 4 == 0) ? 100.0 : 0.0;
+    for (const HLMatrix& data : {HLGenerateGridChart(HLColorTypes::kCMYK, 7), HLGenerateGridChart(HLColorTypes::kCMY, 9),
+                                 lab, tall}) {
+        const std::vector<int32_t> classes = HLGetColumnPatchClasses(data, 1e-6);
+        ASSERT_EQ(static_cast<int32_t>(classes.size()), data.GetWidth());
+        int32_t wrong = 0;
+        for (int32_t c = 0; c < data.GetWidth(); ++c)
+            wrong += classes[static_cast<size_t>(c)] != HLGetPatchClasses(data.GetCol(c), 1e-6);
+        EXPECT_EQ(wrong, 0) << data.GetWidth() << " columns of " << data.GetHeight() << " channels";
+    }
+    EXPECT_TRUE(HLGetColumnPatchClasses(HLMatrix(), 1e-6).empty());
 }
