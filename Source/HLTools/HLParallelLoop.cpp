@@ -35,6 +35,10 @@ struct LoopState
 {
     alignas(64) std::atomic<int32_t> next{0};
     alignas(64) std::atomic<int32_t> done{0};
+    // The time the workers past the calling thread spent on the indices they have ended, and
+    // their number, each added before those indices count as done.
+    std::atomic<int64_t> workerNanoseconds{0};
+    std::atomic<int32_t> workerIndices{0};
     alignas(64) std::atomic<bool> stop{false};
     std::mutex mutex;
     std::condition_variable changed;
@@ -53,10 +57,12 @@ std::atomic<int64_t> gWorkerCalls{0};
 // Takes chunks of indices for the worker until none is left or the loop stops; a failure is
 // kept (the lowest index's) and stops the loop.
 // before is called before the worker takes a chunk (where the calling thread calls in more
-// workers), between after every index the worker ends (the calling thread's progress report).
-template <typename Before, typename Between>
+// workers), between after every index the worker ends (the calling thread's progress report),
+// ended with the number of indices of a chunk before they count as done.
+template <typename Before, typename Between, typename Ended>
 void RunShare(LoopState& state, int32_t worker, int32_t count, int32_t chunk,
-              const std::function<void(int32_t, int32_t)>& body, const Before& before, const Between& between)
+              const std::function<void(int32_t, int32_t)>& body, const Before& before, const Between& between,
+              const Ended& ended)
 {
     int32_t index = -1;
     try {
@@ -70,6 +76,7 @@ void RunShare(LoopState& state, int32_t worker, int32_t count, int32_t chunk,
                 body(worker, index);
                 between(index - begin + 1);
             }
+            ended(index - begin);
             // Released: a caller that sees every index done sees what their bodies wrote.
             state.done.fetch_add(index - begin, std::memory_order_release);
         }
@@ -92,7 +99,14 @@ void RunWorker(LoopState& state, int32_t worker, int32_t count, int32_t chunk,
         std::unique_ptr<HLThreadCacheScope> caches;
         if (!tHLThreadCaches)
             caches = std::make_unique<HLThreadCacheScope>();
-        RunShare(state, worker, count, chunk, body, [] {}, [](int32_t) {});
+        auto since = std::chrono::steady_clock::now();
+        RunShare(state, worker, count, chunk, body, [] {}, [](int32_t) {}, [&](int32_t indices) {
+            const auto now = std::chrono::steady_clock::now();
+            state.workerNanoseconds.fetch_add(std::chrono::duration_cast<std::chrono::nanoseconds>(now - since).count(),
+                                              std::memory_order_relaxed);
+            state.workerIndices.fetch_add(indices, std::memory_order_relaxed);
+            since = now;
+        });
     }
     // Whatever a body left in this thread's slots goes when its loop ends.
     HLFreeThreadSlots();
@@ -418,11 +432,9 @@ void ParallelFor(int32_t count, int32_t workers, const std::function<void(int32_
     // started end early and it is raised.
     const bool nested = tLoopWorker;
     tLoopWorker = true;
-    RunShare(state, 0, count, chunk, body, callIn, report);
+    RunShare(state, 0, count, chunk, body, callIn, report, [](int32_t) {});
     tLoopWorker = nested;
-    if (pooled.owns_lock() && ownDone > 0)
-        pool.SetCostPerIndex(site, std::chrono::duration<double, std::nano>(Clock::now() - start - calling).count() /
-                                       ownDone);
+    const double ownNanoseconds = std::chrono::duration<double, std::nano>(Clock::now() - start - calling).count();
     {
         // The others end within moments of this share as a rule; a short watch spares the
         // sleep for that case. Once every index is done no body runs any more, so a worker
@@ -450,6 +462,13 @@ void ParallelFor(int32_t count, int32_t workers, const std::function<void(int32_
             }
             lock.lock();
         }
+        // The pace of this loop's indices, on every thread, for the next loop of the body (the
+        // workers may have taken every index).
+        const int64_t indices = ownDone + state.workerIndices.load(std::memory_order_relaxed);
+        if (pooled.owns_lock() && indices > 0)
+            pool.SetCostPerIndex(
+                site, (ownNanoseconds + static_cast<double>(state.workerNanoseconds.load(std::memory_order_relaxed))) /
+                          static_cast<double>(indices));
     }
     for (std::thread& t : threads)
         t.join();

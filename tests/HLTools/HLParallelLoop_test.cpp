@@ -480,29 +480,30 @@ TEST(HLParallelLoop, AFailingFinishIsRaisedAndEndsTheInOrderLoop)
 }
 
 // The calling thread calls workers in only while what is left of a loop would outlast their
-// start: a loop of a few microseconds, after the kept threads have gone to sleep, wakes nobody,
-// while a loop of long indices calls workers in, and a loop of few indices of a body that has not
-// run before calls every worker in at once.
+// start: once a body has shown itself to take nanoseconds, a loop of it wakes nobody after the
+// kept threads have gone to sleep; a loop of long indices calls workers in, and a loop of few
+// indices of milliseconds each calls every worker in at once.
 TEST(HLParallelLoop, WorkersAreCalledInOnlyWhileTheLoopWouldOutlastTheirStart)
 {
     ParallelLoopWatchdog watchdog("a loop never ended");
     const auto sleepingSeats = [] { std::this_thread::sleep_for(std::chrono::milliseconds(5)); };
-    // Loops of 2000 stores of a nanosecond or two each: a preempted first index may call workers
-    // into a loop or two on a loaded machine, not into most of them.
-    std::vector<int32_t> values(2000, -1);
+    // Eight stores: the first loop of the body, which has not run before, calls every worker in;
+    // the later ones (a preempted one aside, on a loaded machine) nobody.
+    std::vector<int32_t> values(8, -1);
     int32_t calledIn = 0;
     int32_t wrong = 0;
     for (int32_t loop = 0; loop < 12; ++loop) {
         sleepingSeats();
         const int64_t before = HLCountWorkerCalls();
         HLParallelFor(
-            2000, 8, [&](int32_t, int32_t i) { values[static_cast<size_t>(i)] = i + loop; }, nullptr);
-        calledIn += HLCountWorkerCalls() > before;
-        for (int32_t i = 0; i < 2000; ++i)
+            8, 8, [&](int32_t, int32_t i) { values[static_cast<size_t>(i)] = i + loop; }, nullptr);
+        if (loop > 0)
+            calledIn += HLCountWorkerCalls() > before;
+        for (int32_t i = 0; i < 8; ++i)
             wrong += values[static_cast<size_t>(i)] != i + loop;
     }
     EXPECT_EQ(wrong, 0);
-    EXPECT_LE(calledIn, 4);
+    EXPECT_LE(calledIn, 2);
     // Indices of 100 µs each: 40 ms of work on one thread.
     for (int32_t loop = 0; loop < 3; ++loop) {
         sleepingSeats();
@@ -511,7 +512,7 @@ TEST(HLParallelLoop, WorkersAreCalledInOnlyWhileTheLoopWouldOutlastTheirStart)
             400, 8, [&](int32_t, int32_t) { std::this_thread::sleep_for(std::chrono::microseconds(100)); }, nullptr);
         EXPECT_GE(HLCountWorkerCalls() - before, 1) << "loop " << loop;
     }
-    // Eight indices of 2 ms of a body that has not run before.
+    // Eight indices of 2 ms.
     sleepingSeats();
     const int64_t before = HLCountWorkerCalls();
     std::atomic<int32_t> slow{0};
