@@ -35,8 +35,8 @@ struct LoopState
 {
     alignas(64) std::atomic<int32_t> next{0};
     alignas(64) std::atomic<int32_t> done{0};
-    // The time the workers past the calling thread spent on the indices they have ended, and
-    // their number, each added before those indices count as done.
+    // The time the workers past the calling thread spent on their shares, and the number of
+    // indices they ran, each added before the share's last chunk counts as done.
     std::atomic<int64_t> workerNanoseconds{0};
     std::atomic<int32_t> workerIndices{0};
     alignas(64) std::atomic<bool> stop{false};
@@ -58,27 +58,39 @@ std::atomic<int64_t> gWorkerCalls{0};
 // kept (the lowest index's) and stops the loop.
 // before is called before the worker takes a chunk (where the calling thread calls in more
 // workers), between after every index the worker ends (the calling thread's progress report),
-// ended with the number of indices of a chunk before they count as done.
-template <typename Before, typename Between, typename Ended>
+// last with the number of indices the worker ran once it finds none left, before its last
+// chunk counts as done (the next chunk is taken before the last one counts).
+template <typename Before, typename Between, typename Last>
 void RunShare(LoopState& state, int32_t worker, int32_t count, int32_t chunk,
               const std::function<void(int32_t, int32_t)>& body, const Before& before, const Between& between,
-              const Ended& ended)
+              const Last& last)
 {
     int32_t index = -1;
+    int32_t ran = 0;
     try {
-        while (!state.stop.load(std::memory_order_relaxed)) {
-            before();
-            const int32_t begin = state.next.fetch_add(chunk, std::memory_order_relaxed);
-            if (begin >= count)
-                break;
+        if (state.stop.load(std::memory_order_relaxed))
+            return;
+        before();
+        int32_t begin = state.next.fetch_add(chunk, std::memory_order_relaxed);
+        while (begin < count) {
             const int32_t end = std::min(count, begin + chunk);
             for (index = begin; index < end && !state.stop.load(std::memory_order_relaxed); ++index) {
                 body(worker, index);
                 between(index - begin + 1);
             }
-            ended(index - begin);
+            const int32_t done = index - begin;
+            ran += done;
+            const bool stopped = state.stop.load(std::memory_order_relaxed);
+            if (!stopped) {
+                before();
+                begin = state.next.fetch_add(chunk, std::memory_order_relaxed);
+            }
+            if (stopped || begin >= count)
+                last(ran);
             // Released: a caller that sees every index done sees what their bodies wrote.
-            state.done.fetch_add(index - begin, std::memory_order_release);
+            state.done.fetch_add(done, std::memory_order_release);
+            if (stopped)
+                break;
         }
     } catch (...) {
         std::lock_guard<std::mutex> guard(state.mutex);
@@ -99,13 +111,14 @@ void RunWorker(LoopState& state, int32_t worker, int32_t count, int32_t chunk,
         std::unique_ptr<HLThreadCacheScope> caches;
         if (!tHLThreadCaches)
             caches = std::make_unique<HLThreadCacheScope>();
-        auto since = std::chrono::steady_clock::now();
+        const auto start = std::chrono::steady_clock::now();
         RunShare(state, worker, count, chunk, body, [] {}, [](int32_t) {}, [&](int32_t indices) {
-            const auto now = std::chrono::steady_clock::now();
-            state.workerNanoseconds.fetch_add(std::chrono::duration_cast<std::chrono::nanoseconds>(now - since).count(),
-                                              std::memory_order_relaxed);
+            if (indices == 0)
+                return;
+            state.workerNanoseconds.fetch_add(
+                std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count(),
+                std::memory_order_relaxed);
             state.workerIndices.fetch_add(indices, std::memory_order_relaxed);
-            since = now;
         });
     }
     // Whatever a body left in this thread's slots goes when its loop ends.
@@ -462,13 +475,14 @@ void ParallelFor(int32_t count, int32_t workers, const std::function<void(int32_
             }
             lock.lock();
         }
-        // The pace of this loop's indices, on every thread, for the next loop of the body (the
-        // workers may have taken every index).
-        const int64_t indices = ownDone + state.workerIndices.load(std::memory_order_relaxed);
-        if (pooled.owns_lock() && indices > 0)
+        // The calling thread's pace for the next loop of the body, else the workers' (they may
+        // have taken every index).
+        const int32_t workerIndices = state.workerIndices.load(std::memory_order_relaxed);
+        if (pooled.owns_lock() && ownDone > 0)
+            pool.SetCostPerIndex(site, ownNanoseconds / ownDone);
+        else if (pooled.owns_lock() && workerIndices > 0)
             pool.SetCostPerIndex(
-                site, (ownNanoseconds + static_cast<double>(state.workerNanoseconds.load(std::memory_order_relaxed))) /
-                          static_cast<double>(indices));
+                site, static_cast<double>(state.workerNanoseconds.load(std::memory_order_relaxed)) / workerIndices);
     }
     for (std::thread& t : threads)
         t.join();
