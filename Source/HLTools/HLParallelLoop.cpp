@@ -217,8 +217,9 @@ public:
         return wakeDelay_.load(std::memory_order_relaxed);
     }
 
-    // The calling thread's time per index in the last loop of a body's type, in nanoseconds, or
-    // a negative number when none ran yet; for the holder of Use() only.
+    // The time per index of the last loop of a body's type (the calling thread's, else its
+    // workers'), in nanoseconds, or a negative number when none ran yet; for the holder of Use()
+    // only.
     double CostPerIndex(std::type_index site) const
     {
         const auto found = costs_.find(site);
