@@ -1017,11 +1017,6 @@ struct PrtrCellFit
                 x[size_t(n) * m + c] = v.At(c);
         }
         const std::vector<double> start = x;
-        // Each unknown's own term: the damping for the nodes samples touch, 1 for the others
-        // (whose value the product then keeps exactly).
-        std::vector<double> own(unknowns);
-        for (size_t i = 0; i < unknowns; ++i)
-            own[i] = touched[i / m] ? kPrtrDamping : 1.0;
         // Each node's samples in sample order (the order of the sums below), as offsets into the
         // samples' corner lists.
         std::vector<int32_t> first(size_t(nodes) + 1, 0);
@@ -1036,8 +1031,9 @@ struct PrtrCellFit
                 hits[size_t(fill[size_t(corner[e])]++)] = static_cast<int32_t>(e);
         }
         // Conjugate gradients on (Σ wwᵀ⊗N + λI) x = Σ w⊗N t + λ x0. A product first takes every
-        // sample's N·(interpolated in), then every node the sum of its samples' shares in sample
-        // order; both spread over the workers and neither depends on how they are spread.
+        // sample's N·(interpolated in), then every touched node its damping term and the sum of
+        // its samples' shares in sample order; both spread over the workers and neither depends
+        // on how they are spread.
         constexpr int32_t kBlock = 256;
         const int32_t workers = HLGetWorkerCount();
         std::vector<double> ys(size_t(samples) * m);
@@ -1080,7 +1076,7 @@ struct PrtrCellFit
                             const size_t i = size_t(n) * m + c;
                             if (base)
                                 in[i] = value(i);
-                            o[c] = own[i] * in[i];
+                            o[c] = kPrtrDamping * in[i];
                         }
                         for (int32_t h = first[size_t(n)]; h < first[size_t(n) + 1]; ++h) {
                             const int32_t e = hits[size_t(h)];
