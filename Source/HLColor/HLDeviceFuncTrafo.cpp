@@ -1,6 +1,7 @@
 #include "HLColor/HLDeviceFuncTrafo.h"
 
 #include <algorithm>
+#include <typeinfo>
 #include <vector>
 
 #include "HLColor/HLColorTrafo.h"
@@ -19,6 +20,11 @@ HLVector HLDeviceFuncParamTrafo::DoTrafo(const HLVector& in)
     if (channel_ >= 0)
         out *= in.Get(channel_);
     return out;
+}
+
+HLTrafo* HLDeviceFuncParamTrafo::MakeWorkerCopy(HLWorkerCopies&)
+{
+    return typeid(*this) == typeid(HLDeviceFuncParamTrafo) ? ShareWithWorkers() : nullptr;
 }
 
 HLDeviceFuncTrafo::HLDeviceFuncTrafo() = default;
@@ -65,6 +71,17 @@ void HLDeviceFuncTrafo::Fit(const HLMatrix& src, const HLMatrix& dst, const HLMa
         sub.NextRange(static_cast<double>(g + 1) / b);
         models[static_cast<size_t>(g)]->Fit(s, d.GetSubMatrix(g, 0, 1, d.GetWidth()), weights, &sub);
     }
+}
+
+HLTrafo* HLDeviceFuncTrafo::MakeWorkerCopy(HLWorkerCopies& copies)
+{
+    if (typeid(*this) != typeid(HLDeviceFuncTrafo))
+        return nullptr;
+    std::vector<HLTrafo*> members;
+    for (const HLObjectPtr<HLMinSqrTrafo>& model : models_)
+        members.push_back(model.GetPtr());
+    // A model that needs a copy of its own would need a transform of its own as well.
+    return ShareOrCopyMembers(copies, members, [](const auto&) -> HLTrafo* { return nullptr; });
 }
 
 HLVector HLDeviceFuncTrafo::DoTrafo(const HLVector& in)

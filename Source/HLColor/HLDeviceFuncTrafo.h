@@ -19,6 +19,8 @@ class HLDeviceFuncParamTrafo : public HLPolynomSrc2ParamTrafo
 public:
     HLDeviceFuncParamTrafo(int32_t degree, int32_t channel);
     HLVector DoTrafo(const HLVector& in) override;
+    // Shared as it is, as its base.
+    HLTrafo* MakeWorkerCopy(HLWorkerCopies& copies) override;
     int32_t GetChannel() const { return channel_; }
 
 private:
@@ -37,6 +39,8 @@ public:
     HLColorType GetDstType(HLColorType type) const override { return dstType_; }
     // One value per model; "RGB " ends are converted to and from "CMY ".
     HLVector DoTrafo(const HLVector& in) override;
+    // Shared as it is when every model is: converting only reads them.
+    HLTrafo* MakeWorkerCopy(HLWorkerCopies& copies) override;
 
     // One sample per column; weights may have no columns and progress may be null. "RGB " data
     // are fitted as "CMY ".

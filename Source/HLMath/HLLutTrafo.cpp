@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <type_traits>
 #include <typeinfo>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 #include "HLCore/HLError.h"
 #include "HLMath/HLColumnTools.h"
 #include "HLMath/HLLink.h"
+#include "HLMath/HLParallelTrafo.h"
 #include "HLIO/HLProgress.h"
 #include "HLTools/HLParallelLoop.h"
 
@@ -1154,6 +1156,12 @@ HLTrafoLutTrafo::~HLTrafoLutTrafo()
     FreeStorage();
 }
 
+void HLTrafoLutTrafo::ClearValues()
+{
+    if (values_)
+        std::memset(values_, 0, static_cast<size_t>(nodeCount_) * static_cast<size_t>(std::max(dstDim_, 0)) * sizeof(double));
+}
+
 void HLTrafoLutTrafo::FreeStorage()
 {
     std::free(values_);
@@ -1268,7 +1276,7 @@ void HLTrafoLutTrafo::SetTrafo(HLTrafo* trafo, const HLArray<int32_t>& gridSizes
     } catch (...) {
         // Nodes a failed fill did not reach hold 0, as a new grid does.
         if (unwritten)
-            std::memset(values_, 0, static_cast<size_t>(nodeCount_) * static_cast<size_t>(std::max(dstDim_, 0)) * sizeof(double));
+            ClearValues();
         source_.Release();
         throw;
     }
@@ -1284,23 +1292,17 @@ void HLTrafoLutTrafo::FillFromSource(HLTrafo* trafo)
     // A source that is no table converts through worker copies of its own, made after its first
     // node (a transform may leave a one-time preparation to its first conversion); a source that
     // makes none fills the grid on this thread.
-    std::vector<HLObjectPtr<HLTrafo>> sources;
+    std::optional<HLWorkerTrafos> sources;
     if (workers > 1 && !table && !HLInParallelLoop()) {
         HLVector node;
         ComputeNode(node, 0);
         SetNodeByIndex(0, node);
         first = 1;
-        sources.emplace_back(trafo, false);
-        for (int32_t w = 1; w < workers; ++w) {
-            HLTrafo* made = HLMakeWorkerCopy(trafo);
-            if (!made)
-                break;
-            sources.emplace_back(made, true);
-        }
-        if (static_cast<int32_t>(sources.size()) < workers)
-            sources.clear();
+        sources.emplace(trafo, workers);
+        if (sources->GetCount() < workers)
+            sources.reset();
     }
-    if (workers > 1 && (sharedTable || !sources.empty())) {
+    if (workers > 1 && (sharedTable || sources)) {
         // Nodes sampled from a table that is only read, or through the source's worker copies,
         // are computed by several workers. Each stores its own where storing a node touches
         // nothing else; otherwise they are stored in their order, one share after the other, as a
@@ -1317,12 +1319,12 @@ void HLTrafoLutTrafo::FillFromSource(HLTrafo* trafo)
             [&](int32_t worker, int32_t share) {
                 for (int32_t i = begin(share), end = begin(share + 1); i < end; ++i) {
                     HLVector& node = nodes[static_cast<size_t>(store ? worker : i)];
-                    if (sources.empty()) {
+                    if (!sources) {
                         ComputeNode(node, i);
                     } else {
                         node = HLVector(srcDim_, srcType_);
                         GetNodePositionByIndex(node, i);
-                        node = sources[static_cast<size_t>(worker)]->DoTrafo(node);
+                        node = sources->Get(worker)->DoTrafo(node);
                     }
                     if (store)
                         SetNodeByIndex(i, node);
@@ -1538,8 +1540,29 @@ void HLTrafoLutTrafo::DoubleGrid(double weight, int32_t correctionMode)
     HLArray<int32_t> sizes(n);
     for (int32_t i = 0; i < n; ++i)
         sizes.ElementAt(i) = 2 * gridSizes_.GetAt(i) - 1;
-    Configure(srcDim_, dstDim_, srcType_, dstType_, sizes, kFilled);
+    // Every node is written below, each before any node reads it: the new grid is first written
+    // there, on the workers, rather than cleared here.
+    fillFollows_ = true;
+    try {
+        Configure(srcDim_, dstDim_, srcType_, dstType_, sizes, kFilled);
+    } catch (...) {
+        fillFollows_ = false;
+        throw;
+    }
+    fillFollows_ = false;
+    try {
+        FillDoubledGrid(old, sizes, weight, correctionMode);
+    } catch (...) {
+        // Nodes a failed fill did not reach hold 0, as a new grid does.
+        ClearValues();
+        throw;
+    }
+}
 
+void HLTrafoLutTrafo::FillDoubledGrid(HLTrafoLutTrafo& old, const HLArray<int32_t>& sizes, double weight,
+                                      int32_t correctionMode)
+{
+    const int32_t n = sizes.GetCount();
     const int32_t* g = sizes.GetConstData();
     std::vector<int64_t> stride(static_cast<size_t>(n));
     int64_t s = 1;

@@ -212,7 +212,11 @@ private:
     // Init without the virtual call; DoubleGrid reconfigures through it as well.
     void Configure(int32_t srcDim, int32_t dstDim, HLColorType srcType, HLColorType dstType,
                    const HLArray<int32_t>& gridSizes, int32_t mode);
+    // DoubleGrid's node loop over the doubled grid of the sizes, from the old table, level by level.
+    void FillDoubledGrid(HLTrafoLutTrafo& old, const HLArray<int32_t>& sizes, double weight, int32_t correctionMode);
     void FreeStorage();
+    // Every node's values 0.
+    void ClearValues();
     void CopyStorage(const HLTrafoLutTrafo& other);
     void CheckNode(int32_t node, int32_t line) const;
     void ReadStored(HLVector& out, int32_t node) const;
@@ -227,7 +231,7 @@ private:
     HLObjectPtr<HLTrafo> source_;
     double* values_ = nullptr;
     uint8_t* flags_ = nullptr;
-    // Set by SetTrafo while it configures a filled grid it writes every node of.
+    // Set by SetTrafo and DoubleGrid while they configure a filled grid they write every node of.
     bool fillFollows_ = false;
     // Nodes of the storage, fixed when it was made.
     int32_t nodeCount_ = 0;

@@ -1,7 +1,9 @@
 #include "HLMath/HLMinSqrTrafo.h"
 
 #include <algorithm>
+#include <array>
 #include <limits>
+#include <typeinfo>
 #include <vector>
 
 #include "HLCore/HLError.h"
@@ -114,6 +116,11 @@ HLVector HLPolynomSrc2ParamTrafo::DoTrafo(const HLVector& in)
     return out;
 }
 
+HLTrafo* HLPolynomSrc2ParamTrafo::MakeWorkerCopy(HLWorkerCopies&)
+{
+    return typeid(*this) == typeid(HLPolynomSrc2ParamTrafo) ? ShareWithWorkers() : nullptr;
+}
+
 // ---- linear basis ----------------------------------------------------------------------------
 
 HLVector HLLinearSrc2ParamTrafo::DoTrafo(const HLVector& in)
@@ -155,6 +162,17 @@ HLVector HLMinSqrTrafo::DoTrafo(const HLVector& in)
     if (basis.GetDim() != m)
         HLRaise(DimMismatch, nullptr, kSource, 307);
     return coefficients_ * basis;
+}
+
+HLTrafo* HLMinSqrTrafo::MakeWorkerCopy(HLWorkerCopies& copies)
+{
+    const std::type_info& type = typeid(*this);
+    if (type != typeid(HLMinSqrTrafo) && type != typeid(HLDefaultMinSqrTrafo) &&
+        type != typeid(HLCosinusMinSqrTrafo) && type != typeid(HLPolynomMinSqrTrafo))
+        return nullptr;
+    const std::array<HLTrafo*, 1> members{paramTrafo_.GetPtr()};
+    // A basis that needs a copy of its own would need a model of its own as well.
+    return ShareOrCopyMembers(copies, members, [](const auto&) -> HLTrafo* { return nullptr; });
 }
 
 namespace HLMinSqrTrafoLocal {

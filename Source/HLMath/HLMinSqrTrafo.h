@@ -129,6 +129,8 @@ public:
     HLPolynomSrc2ParamTrafo(int32_t degree, int32_t flags, const HLArray<int32_t>& degreeMask);
 
     HLVector DoTrafo(const HLVector& in) override;
+    // Shared as it is: the expansion only reads the basis.
+    HLTrafo* MakeWorkerCopy(HLWorkerCopies& copies) override;
 
     int32_t GetDegree() const { return degree_; }
     int32_t GetFlags() const { return flags_; }
@@ -168,6 +170,9 @@ public:
     HLColorType GetSrcType() const override { return srcType_; }
     HLColorType GetDstType(HLColorType type) const override { return coefficients_.GetColorType(); }
     HLVector DoTrafo(const HLVector& in) override;
+    // Shared as it is when its basis is: converting only reads the coefficients. The subclasses
+    // below that only bring a basis share the answer; another subclass says again.
+    HLTrafo* MakeWorkerCopy(HLWorkerCopies& copies) override;
 
     // One sample per column: src n x N, dst k x N, weights k x N or without columns. A weight
     // multiplies the sample's residual in its row's fit, so 0 removes the sample from that row.

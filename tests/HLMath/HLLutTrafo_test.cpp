@@ -735,6 +735,40 @@ TEST(HLLutTrafo, AFailedFillLeavesTheGridAtZero)
     }
 }
 
+// A table whose storing fails from a node on, once armed.
+class LutTrafoTestFailingStore : public HLTrafoLutTrafo
+{
+public:
+    LutTrafoTestFailingStore() : HLTrafoLutTrafo(0) {}
+    void SetNodeByIndex(int32_t node, const HLVector& value) override
+    {
+        if (failFrom >= 0 && node >= failFrom)
+            HLRaise(ArgErr, nullptr, "LutTrafoTest", 7002);
+        HLTrafoLutTrafo::SetNodeByIndex(node, value);
+    }
+    int32_t failFrom = -1;
+};
+
+// So does a doubling that fails part way: its new storage is written node by node, not cleared
+// first, and what it held before must not show.
+TEST(HLLutTrafo, AFailedDoublingLeavesTheGridAtZero)
+{
+    LutTrafoTestFailingStore table;
+    HLObjectPtr<FunctionTrafo> linear(LinearTrafo(3), true);
+    table.SetTrafo(linear.GetPtr(), Sizes({3, 3, 3}), HLTrafoLutTrafo::kFilled);
+    {
+        // Freed memory of the doubled grid's size that held other values, which the new storage
+        // may be given.
+        std::vector<double> held(5 * 5 * 5 * 2, 7.0);
+        ASSERT_EQ(held.front(), 7.0);
+    }
+    table.failFrom = 60;
+    ExpectError([&] { table.DoubleGrid(1.0, 0); }, ArgErr, 7002);
+    const std::vector<double> nodes = LutTrafoTestNodes(table);
+    ASSERT_EQ(nodes.size(), size_t(5 * 5 * 5 * 2));
+    EXPECT_TRUE(std::all_of(nodes.begin(), nodes.end(), [](double v) { return v == 0; }));
+}
+
 TEST(HLLutTrafo, CopiesDuplicateNodesAndShareWeights)
 {
     auto t = LutTrafoTestTable(1, LinearTrafo(2), {3, 3}, HLTrafoLutTrafo::kFilled);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "HLColor/HLColorTrafo.h"
@@ -206,22 +207,43 @@ HLLinkGenericTrafo* HLBuildInverseLink(HLTrafo* chain, HLInvColorTrafo* inverse,
             workers.SetStartStep(range / g0);
             // The level's nodes and their predicted values are read before the searches and
             // written after them, so every node starts from the coarser table alone.
-            indices.clear();
-            positions.clear();
-            values.clear();
+            // They are read on the workers by blocks (reading a filled table changes nothing in
+            // it), then the searched ones are kept in node order.
             const int32_t nodes = table->GetNodeCount();
+            const bool skipTop = g0 > start && n > 3;
+            indices.assign(static_cast<size_t>(nodes), 0);
+            positions.assign(static_cast<size_t>(nodes), HLVector());
+            values.assign(static_cast<size_t>(nodes), HLVector());
+            std::vector<uint8_t> searchedNode(static_cast<size_t>(nodes), 0);
+            constexpr int32_t kReadBlock = 256;
+            HLParallelFor(
+                (nodes + kReadBlock - 1) / kReadBlock, HLGetWorkerCount(),
+                [&](int32_t, int32_t block) {
+                    const int32_t end = std::min(nodes, (block + 1) * kReadBlock);
+                    for (int32_t k = block * kReadBlock; k < end; ++k) {
+                        HLVector& position = positions[static_cast<size_t>(k)];
+                        table->GetNodePositionByIndex(position, k);
+                        if (skipTop && position.At(3) > 99)
+                            continue;
+                        searchedNode[static_cast<size_t>(k)] = 1;
+                        table->GetNodeByIndex(values[static_cast<size_t>(k)], k);
+                    }
+                },
+                nullptr);
+            int32_t count = 0;
             for (int32_t k = 0; k < nodes; ++k) {
-                HLVector position;
-                table->GetNodePositionByIndex(position, k);
-                if (g0 > start && n > 3 && position.At(3) > 99)
+                if (!searchedNode[static_cast<size_t>(k)])
                     continue;
-                HLVector value;
-                table->GetNodeByIndex(value, k);
-                indices.push_back(k);
-                positions.push_back(position);
-                values.push_back(value);
+                if (count != k) {
+                    positions[static_cast<size_t>(count)] = std::move(positions[static_cast<size_t>(k)]);
+                    values[static_cast<size_t>(count)] = std::move(values[static_cast<size_t>(k)]);
+                }
+                indices[static_cast<size_t>(count)] = k;
+                ++count;
             }
-            const int32_t count = static_cast<int32_t>(indices.size());
+            indices.resize(static_cast<size_t>(count));
+            positions.resize(static_cast<size_t>(count));
+            values.resize(static_cast<size_t>(count));
             const double from = total > 0 ? std::min(1.0, double(counted) / double(total)) : 0;
             counted += count;
             const double to = total > 0 ? std::min(1.0, double(counted) / double(total)) : 0;
