@@ -1006,12 +1006,16 @@ struct PrtrCellFit
             if (touched[n])
                 live.push_back(n);
         const int32_t liveCount = static_cast<int32_t>(live.size());
+        // Calls f(i) for every unknown i of the touched nodes live[from .. to - 1], in their order.
+        const auto eachLiveUnknown = [&](int32_t from, int32_t to, auto&& f) {
+            for (int32_t k = from; k < to; ++k)
+                for (size_t i = size_t(live[size_t(k)]) * m, last = i + m; i < last; ++i)
+                    f(i);
+        };
         const size_t unknowns = size_t(nodes) * m;
         std::vector<double> x(unknowns, 0.0);
         HLVector v;
-        for (int32_t n = 0; n < nodes; ++n) {
-            if (!touched[n])
-                continue;
+        for (const int32_t n : live) {
             tag->GetGridNode(v, n);
             for (int32_t c = 0; c < m; ++c)
                 x[size_t(n) * m + c] = v.At(c);
@@ -1090,10 +1094,8 @@ struct PrtrCellFit
                 [&](int32_t block) {
                     if (!dot)
                         return;
-                    const int32_t end = std::min(liveCount, (block + 1) * kBlock);
-                    for (int32_t k = block * kBlock; k < end; ++k)
-                        for (size_t i = size_t(live[size_t(k)]) * m, last = i + m; i < last; ++i)
-                            *dot += in[i] * out[i];
+                    eachLiveUnknown(block * kBlock, std::min(liveCount, (block + 1) * kBlock),
+                                    [&](size_t i) { *dot += in[i] * out[i]; });
                 });
         };
         // The vector updates by spans of the touched nodes on the workers; a sum over them is
@@ -1132,16 +1134,13 @@ struct PrtrCellFit
             HLParallelForInOrder(
                 spans, workers,
                 [&](int32_t, int32_t k) {
-                    for (int32_t j = k * kSpan, end = std::min(liveCount, (k + 1) * kSpan); j < end; ++j)
-                        for (size_t i = size_t(live[size_t(j)]) * m, last = i + m; i < last; ++i) {
-                            x[i] += alpha * p[i];
-                            r[i] -= alpha * q[i];
-                        }
+                    eachLiveUnknown(k * kSpan, std::min(liveCount, (k + 1) * kSpan), [&](size_t i) {
+                        x[i] += alpha * p[i];
+                        r[i] -= alpha * q[i];
+                    });
                 },
                 [&](int32_t k) {
-                    for (int32_t j = k * kSpan, end = std::min(liveCount, (k + 1) * kSpan); j < end; ++j)
-                        for (size_t i = size_t(live[size_t(j)]) * m, last = i + m; i < last; ++i)
-                            next += r[i] * r[i];
+                    eachLiveUnknown(k * kSpan, std::min(liveCount, (k + 1) * kSpan), [&](size_t i) { next += r[i] * r[i]; });
                 });
             beta = next / rr;
             rr = next;
