@@ -6,6 +6,8 @@
 // The five virtual operations are the ones the object values call; tests replace them.
 #pragma once
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -285,15 +287,18 @@ public:
     // Cross-reference reading.
     // Header, startxref, the sections through Prev, encryption; with load all every object.
     void ReadStructure(HLStream* source, bool loadAll);
-    // A table after "xref" or a cross-reference stream after its object header.
+    // A table after "xref" or a cross-reference stream after its object header, then the older
+    // sections of either kind through Prev.
     void ReadXRefSection(HLStream* source);
-    // After "xref": the subsections, the trailer and the older tables through Prev.
-    void ReadXRefTable(HLStream* source);
-    // After the stream's object header: its rows, trailer keys and the older streams through Prev.
-    void ReadXRefStream(HLStream* source);
-    // Parses every object of the object stream into the table.
+    // After "xref": the subsections and the trailer; the trailer's Prev (-1 when none).
+    int64_t ReadXRefTable(HLStream* source);
+    // After the stream's object header: its rows and trailer keys; its Prev (-1 when none).
+    int64_t ReadXRefStream(HLStream* source);
+    // Parses every object of the object stream into the table, each on its own: a damaged one
+    // is stored as null and leaves its neighbours. Errors of the stream as a whole store nothing.
     void LoadObjectStream(int32_t number);
-    // The repair scan: every "n g obj" of the file from its start.
+    // The repair scan: every "n g obj" of the file from its start, then the objects of the object
+    // streams found. PDF error 23 when it keeps no catalog or no page.
     void RebuildXRef(HLStream* source);
     int64_t GetLastSectionOffset() const { return lastSectionOffset_; }
     // Entries the table may hold for the source read: max(100000, its size in bytes), never
@@ -360,6 +365,20 @@ private:
     void ReadXRefStreamRows(const PDFObj& stream);
     // The objects of the repair scan; false at the end of the data or a damaged object.
     bool NextRepairObject(HLStream* source, PDFObj& out);
+    // The objects of an object stream, each read on its own (null when damaged): store is given
+    // those whose number wanted accepts. Errors of the stream as a whole are raised before any
+    // object is stored.
+    void ReadObjectStream(int32_t number, const PDFObj& stream, const std::function<bool(int32_t)>& wanted,
+                          const std::function<void(int32_t, const PDFObj&)>& store);
+    // The repair scan's pass over a classic table after "xref", every subsection up to its
+    // trailer; what ends the table goes to next. False at the end of the data.
+    bool SkipRepairTable(HLStream* source, std::deque<PDFObj>& next);
+    // Root, Info and Encrypt of a trailer (or a cross-reference stream) the repair scan meets.
+    void TakeRepairTrailer(const PDFObj& trailer);
+    // The objects of the object streams the repair scan found, kept by keepObject (value,
+    // number, generation) unless the scan found them directly.
+    void RepairObjectStreams(const std::vector<int32_t>& objectStreams,
+                             const std::function<void(const PDFObj&, int32_t, int32_t)>& keepObject);
 
     // Copying: an object being copied by number of its document, and the reference given to it.
     struct CopyInProgress

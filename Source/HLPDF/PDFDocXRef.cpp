@@ -1,19 +1,24 @@
 // Opening a PDF file: the header, startxref, the cross-reference tables and streams with their
-// trailers and the chain of older sections, the objects of object streams, and the repair scan
-// that rebuilds the table from the objects themselves. Every number a file gives (offsets,
-// counts, widths, object numbers) is checked before it is used, and every chain the file could
-// close into a loop (Prev, object streams) is remembered while it is followed.
+// trailers and the chain of older sections (of either kind), the objects of object streams, and
+// the repair scan that rebuilds the table from the objects themselves and those of the object
+// streams it finds. Every number a file gives (offsets, counts, widths, object numbers) is
+// checked before it is used, and every chain the file could close into a loop (Prev, object
+// streams) is remembered while it is followed.
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "HLCore/HLError.h"
 #include "HLCore/HLTemplates.h"
+#include "HLIO/HLBuffer.h"
 #include "HLIO/HLFilter.h"
 #include "HLIO/HLStream.h"
 #include "HLPDF/PDFComplexObject.h"
 #include "HLPDF/PDFDoc.h"
+#include "HLPDF/PDFImageCodecs.h"
+#include "HLPDF/PDFPageHelpers.h"
 #include "HLPDF/PDFPageTree.h"
+#include "HLTools/HLDebug.h"
 
 namespace PDFDocXRefLocal {
 
@@ -24,6 +29,8 @@ constexpr int32_t kMinObjectLimit = 100000;
 constexpr int32_t kMaxVersionLength = 100;
 constexpr int32_t kMaxFieldWidth = 8;
 constexpr int32_t kMaxObjectStreamNesting = 32;
+// The debug channel "PDF internal".
+constexpr int32_t kDebugChannelPDF = 7;
 
 [[noreturn]] void Raise(int32_t number, const char* message, int32_t line)
 {
@@ -77,19 +84,23 @@ bool SeekTo(HLStream* source, int64_t offset, int64_t size)
     return true;
 }
 
-bool ReadsIntegerThenObj(PDFDoc& doc, HLStream* source)
+// What begins at the source's position: the keyword "xref" (a table follows, table set) or an
+// object header (a cross-reference stream follows); false for anything else. The end of the data
+// is the parser's error when eofIsError is set, else false.
+bool ReadSectionStart(PDFDoc& doc, HLStream* source, bool eofIsError, bool& table)
 {
-    PDFObj number;
+    PDFObj first;
     PDFObj generation;
     PDFObj keyword;
     bool found = false;
-    doc.ReadObject(number, source, false, &found);
-    if (!found || number.GetKind() != kPDFInteger)
-        return false;
-    doc.ReadObject(generation, source, false, &found);
+    doc.ReadObject(first, source, eofIsError, &found);
+    table = found && IsKeyword(first, kPDFName_xref);
+    if (!found || table || first.GetKind() != kPDFInteger)
+        return table;
+    doc.ReadObject(generation, source, eofIsError, &found);
     if (!found || generation.GetKind() != kPDFInteger)
         return false;
-    doc.ReadObject(keyword, source, false, &found);
+    doc.ReadObject(keyword, source, eofIsError, &found);
     return found && IsKeyword(keyword, kPDFName_obj);
 }
 
@@ -191,110 +202,89 @@ void PDFDoc::ReadStructure(HLStream* source, bool loadAll)
 void PDFDoc::ReadXRefSection(HLStream* source)
 {
     using namespace PDFDocXRefLocal;
-    PDFObj first;
-    ReadObject(first, source, true);
-    if (IsKeyword(first, kPDFName_xref)) {
-        ReadXRefTable(source);
-        return;
-    }
-    const char* message = "Expected either xref keyword or XRef stream object";
-    if (first.GetKind() != kPDFInteger)
-        Raise(kPDFErrSyntax, message, 1200);
-    PDFObj generation;
-    PDFObj keyword;
-    ReadObject(generation, source, true);
-    if (generation.GetKind() != kPDFInteger)
-        Raise(kPDFErrSyntax, message, 1210);
-    ReadObject(keyword, source, true);
-    if (!IsKeyword(keyword, kPDFName_obj))
-        Raise(kPDFErrSyntax, message, 1220);
-    ReadXRefStream(source);
-}
-
-void PDFDoc::ReadXRefTable(HLStream* source)
-{
-    using namespace PDFDocXRefLocal;
     const int64_t size = SourceSize(source);
-    // Older tables are read in this loop, not by recursion, so a long chain needs no stack.
+    bool table = false;
+    if (!ReadSectionStart(*this, source, true, table))
+        Raise(kPDFErrSyntax, "Expected either xref keyword or XRef stream object", 1200);
+    // Older sections are read in this loop, not by recursion, so a long chain needs no stack. A
+    // Prev may lead to either kind: an update written as a table behind a file whose sections
+    // are streams is read like any other.
     for (;;) {
-        for (;;) {
-            PDFObj item;
-            ReadObject(item, source, true);
-            if (IsKeyword(item, kPDFName_trailer))
-                break;
-            const int64_t first = item.GetInt();
-            PDFObj countValue;
-            ReadObject(countValue, source, true);
-            const int64_t count = countValue.GetInt();
-            CheckSubsection(first, count);
-            for (int64_t i = 0; i < count; ++i) {
-                PDFObj offsetToken;
-                PDFObj generationValue;
-                PDFObj type;
-                ReadToken(source, offsetToken, kPDFTokenAny, true, true);
-                const int64_t offset = ParseOffset(offsetToken.GetString());
-                ReadObject(generationValue, source, true);
-                const int32_t generation = generationValue.GetInt();
-                ReadObject(type, source, true);
-                const int32_t t = static_cast<int32_t>(first + i);
-                EnsureReadEntry(t);
-                PDFObjectEntry& entry = table_[t];
-                if (entry.flags & kPDFEntryDefined)
-                    continue;
-                entry.offset = offset;
-                entry.generation = t == 0 ? 65535 : generation;
-                if (t == 0 || IsKeyword(type, kPDFName_f))
-                    entry.flags |= kPDFEntryFree;
-                else if (IsKeyword(type, kPDFName_n))
-                    entry.flags |= kPDFEntryInFile;
-                else
-                    Raise(kPDFErrSyntax, "Bad entry in xref table", 1300);
-                entry.flags |= kPDFEntryDefined;
-            }
-        }
-        PDFObj trailer;
-        ReadObject(trailer, source, true);
-        if (trailer.GetKind() != kPDFDictionary)
-            Raise(kPDFErrExpectedDict, "pdfErrExpectedDict", 1310);
-        if (prevSections_ == 0)
-            TakeTrailerValues(trailer);
-        const int64_t prev = PrevOffset(trailer);
+        const int64_t prev = table ? ReadXRefTable(source) : ReadXRefStream(source);
         if (prev < 0)
             return;
         EnterSection(prev);
-        PDFObj keyword;
-        bool found = false;
-        if (SeekTo(source, prev, size))
-            ReadObject(keyword, source, false, &found);
-        if (!found || !IsKeyword(keyword, kPDFName_xref))
-            Raise(kPDFErrSyntax, "Expected xref keyword position pointed to by Prev", 1320);
-        ++prevSections_;
-    }
-}
-
-void PDFDoc::ReadXRefStream(HLStream* source)
-{
-    using namespace PDFDocXRefLocal;
-    const int64_t size = SourceSize(source);
-    for (;;) {
-        PDFObj value;
-        ReadObject(value, source, true);
-        if (value.GetKind() == kPDFDictionary)
-            ReadStreamPart(value, source, PDFObj(value), false, false);
-        if (value.GetKind() != kPDFStream || !value.Get(Key(kPDFName_Type)).IsName(Key(kPDFName_XRef)))
-            Raise(kPDFErrSyntax, "XRef stream expected", 1400);
-        ReadXRefStreamRows(value);
-        const PDFObj dict = value.GetStreamDict();
-        if (prevSections_ == 0)
-            TakeTrailerValues(dict);
-        const int64_t prev = PrevOffset(dict);
-        if (prev < 0)
-            return;
-        EnterSection(prev);
-        if (!SeekTo(source, prev, size) || !ReadsIntegerThenObj(*this, source))
+        const bool fromTable = table;
+        if (!SeekTo(source, prev, size) || !ReadSectionStart(*this, source, false, table)) {
+            if (fromTable)
+                Raise(kPDFErrSyntax, "Expected xref keyword position pointed to by Prev", 1320);
             Raise(kPDFErrSyntax, "Indirect object expected at position pointed to by Prev", 1410);
+        }
         ++prevSections_;
     }
+}
+
+int64_t PDFDoc::ReadXRefTable(HLStream* source)
+{
+    using namespace PDFDocXRefLocal;
+    for (;;) {
+        PDFObj item;
+        ReadObject(item, source, true);
+        if (IsKeyword(item, kPDFName_trailer))
+            break;
+        const int64_t first = item.GetInt();
+        PDFObj countValue;
+        ReadObject(countValue, source, true);
+        const int64_t count = countValue.GetInt();
+        CheckSubsection(first, count);
+        for (int64_t i = 0; i < count; ++i) {
+            PDFObj offsetToken;
+            PDFObj generationValue;
+            PDFObj type;
+            ReadToken(source, offsetToken, kPDFTokenAny, true, true);
+            const int64_t offset = ParseOffset(offsetToken.GetString());
+            ReadObject(generationValue, source, true);
+            const int32_t generation = generationValue.GetInt();
+            ReadObject(type, source, true);
+            const int32_t t = static_cast<int32_t>(first + i);
+            EnsureReadEntry(t);
+            PDFObjectEntry& entry = table_[t];
+            if (entry.flags & kPDFEntryDefined)
+                continue;
+            entry.offset = offset;
+            entry.generation = t == 0 ? 65535 : generation;
+            if (t == 0 || IsKeyword(type, kPDFName_f))
+                entry.flags |= kPDFEntryFree;
+            else if (IsKeyword(type, kPDFName_n))
+                entry.flags |= kPDFEntryInFile;
+            else
+                Raise(kPDFErrSyntax, "Bad entry in xref table", 1300);
+            entry.flags |= kPDFEntryDefined;
+        }
+    }
+    PDFObj trailer;
+    ReadObject(trailer, source, true);
+    if (trailer.GetKind() != kPDFDictionary)
+        Raise(kPDFErrExpectedDict, "pdfErrExpectedDict", 1310);
+    if (prevSections_ == 0)
+        TakeTrailerValues(trailer);
+    return PrevOffset(trailer);
+}
+
+int64_t PDFDoc::ReadXRefStream(HLStream* source)
+{
+    using namespace PDFDocXRefLocal;
+    PDFObj value;
+    ReadObject(value, source, true);
+    if (value.GetKind() == kPDFDictionary)
+        ReadStreamPart(value, source, PDFObj(value), false, false);
+    if (value.GetKind() != kPDFStream || !value.Get(Key(kPDFName_Type)).IsName(Key(kPDFName_XRef)))
+        Raise(kPDFErrSyntax, "XRef stream expected", 1400);
+    ReadXRefStreamRows(value);
+    const PDFObj dict = value.GetStreamDict();
+    if (prevSections_ == 0)
+        TakeTrailerValues(dict);
+    return PrevOffset(dict);
 }
 
 void PDFDoc::ReadXRefStreamRows(const PDFObj& stream)
@@ -454,49 +444,78 @@ void PDFDoc::LoadObjectStream(int32_t number)
     } leave{loadingStreams_};
 
     const PDFObj stream = GetObject(number);
+    ReadObjectStream(
+        number, stream,
+        [this, number](int32_t objectNumber) {
+            const PDFObjectEntry& entry = EntryAt(objectNumber);
+            // A number a newer section placed elsewhere, or one already in memory, keeps its value.
+            return objectNumber >= 1 && (entry.flags & kPDFEntryInFile) && !(entry.flags & kPDFEntryInMemory) &&
+                   entry.objectStream == number;
+        },
+        [this](int32_t objectNumber, const PDFObj& value) { AddObject(value, objectNumber, 0); });
+}
+
+void PDFDoc::ReadObjectStream(int32_t number, const PDFObj& stream, const std::function<bool(int32_t)>& wanted,
+                              const std::function<void(int32_t, const PDFObj&)>& store)
+{
+    using namespace PDFDocXRefLocal;
     if (stream.GetKind() != kPDFStream || !stream.Get(Key(kPDFName_Type)).IsName(Key(kPDFName_ObjStm)))
         Raise(kPDFErrSyntax, "Type is not ObjStm", 1910);
     const int32_t count = PDFGetRequiredEntry(stream, Key(kPDFName_N), kPDFInteger).GetInt();
     const int32_t first = PDFGetRequiredEntry(stream, Key(kPDFName_First), kPDFInteger).GetInt();
     if (count < 0 || first < 0)
         Raise(kPDFErrSyntax, "Invalid ObjStm", 1920);
-    HLObjectPtr<HLSeekableStream> data(new HLSeekableStream(), true);
-    HLStream* decoded = stream.GetStreamData(2, 0);
-    if (!decoded)
-        Raise(kPDFErrSyntax, "Invalid ObjStm", 1930);
-    data->SetStream(decoded, true);
-    // The pairs as the data give them: the list grows with what is read, not with N.
-    std::vector<std::pair<int32_t, int32_t>> pairs;
-    for (int32_t i = 0; i < count; ++i) {
-        PDFObj objectNumber;
-        PDFObj offset;
-        bool found = false;
-        ReadObject(objectNumber, data.GetPtr(), false, &found);
-        if (found)
-            ReadObject(offset, data.GetPtr(), false, &found);
-        if (!found)
-            Raise(kPDFErrSyntax, "Invalid ObjStm", 1940);
-        pairs.emplace_back(objectNumber.GetInt(), offset.GetInt());
+    std::vector<uint8_t> bytes;
+    {
+        StreamHolder decoded;
+        decoded.stream = stream.GetStreamData(2, 0);
+        if (!decoded.stream)
+            Raise(kPDFErrSyntax, "Invalid ObjStm", 1930);
+        bytes = PDFReadWholeInput(decoded.stream, "ObjStm: output limit exceeded", kSource, 1935);
     }
-    char skipped[512];
-    for (const auto& [objectNumber, offset] : pairs) {
-        const int64_t target = static_cast<int64_t>(offset) + first;
-        while (data->Tell() < target) {
-            const int64_t rest = target - data->Tell();
-            const uint32_t n = static_cast<uint32_t>(std::min<int64_t>(rest, sizeof skipped));
-            uint32_t got = 0;
-            data->Read(skipped, n, &got);
-            if (got == 0)
-                Raise(kPDFErrSyntax, "Invalid ObjStm", 1950);
+    // The pairs as the data give them: the list grows with what is read, not with N.
+    std::vector<std::pair<int32_t, int64_t>> pairs;
+    {
+        HLObjectPtr<HLBuffer> data(new HLBuffer(bytes.data(), static_cast<uint32_t>(bytes.size())), true);
+        for (int32_t i = 0; i < count; ++i) {
+            PDFObj objectNumber;
+            PDFObj offset;
+            bool found = false;
+            ReadObject(objectNumber, data.GetPtr(), false, &found);
+            if (found)
+                ReadObject(offset, data.GetPtr(), false, &found);
+            if (!found)
+                Raise(kPDFErrSyntax, "Invalid ObjStm", 1940);
+            pairs.emplace_back(objectNumber.GetInt(), static_cast<int64_t>(offset.GetInt()) + first);
         }
-        PDFObj value;
-        ReadObject(value, data.GetPtr(), true);
-        const PDFObjectEntry& entry = EntryAt(objectNumber);
-        // A number a newer section placed elsewhere, or one already in memory, keeps its value.
-        if (objectNumber < 1 || !(entry.flags & kPDFEntryInFile) || (entry.flags & kPDFEntryInMemory) ||
-            entry.objectStream != number)
+    }
+    // Everything about the stream as a whole is checked before any object is stored, so that
+    // every access to one of its objects gets the same answer.
+    std::vector<int64_t> starts;
+    for (const auto& [objectNumber, start] : pairs) {
+        if (start < first || start > static_cast<int64_t>(bytes.size()))
+            Raise(kPDFErrSyntax, "Invalid ObjStm", 1950);
+        starts.push_back(start);
+    }
+    std::sort(starts.begin(), starts.end());
+    for (const auto& [objectNumber, start] : pairs) {
+        if (!wanted(objectNumber))
             continue;
-        AddObject(value, objectNumber, 0);
+        // Each object is read on its own, up to where the next one begins: a damaged one cannot
+        // take its neighbours with it, and reads as null, as the standard treats an object that
+        // cannot be read.
+        const auto next = std::upper_bound(starts.begin(), starts.end(), start);
+        const int64_t end = next == starts.end() ? static_cast<int64_t>(bytes.size()) : *next;
+        PDFObj value;
+        try {
+            HLObjectPtr<HLBuffer> piece(new HLBuffer(bytes.data() + start, static_cast<uint32_t>(end - start)), true);
+            ReadObject(value, piece.GetPtr(), true);
+        } catch (const HLError& error) {
+            HLDebugPrintf(kDebugChannelPDF, "ObjStm %d: object %d cannot be read (%s), taken as null\n", number,
+                          objectNumber, error.GetDetail());
+            value = PDFObj();
+        }
+        store(objectNumber, value);
     }
 }
 
@@ -511,6 +530,55 @@ bool PDFDoc::NextRepairObject(HLStream* source, PDFObj& out)
     }
 }
 
+bool PDFDoc::SkipRepairTable(HLStream* source, std::deque<PDFObj>& next)
+{
+    using namespace PDFDocXRefLocal;
+    // The last two items read, for an object header that begins where a short table ends.
+    PDFObj last[2];
+    int64_t items = 0;
+    bool haveFirst = false;
+    PDFObj item;
+    while (NextRepairObject(source, item)) {
+        if (IsKeyword(item, kPDFName_trailer) || IsKeyword(item, kPDFName_xref) ||
+            IsKeyword(item, kPDFName_startxref)) {
+            next.push_back(item);
+            return true;
+        }
+        if (IsKeyword(item, kPDFName_obj)) {
+            next.push_back(last[0]);
+            next.push_back(last[1]);
+            next.push_back(item);
+            return true;
+        }
+        last[0] = last[1];
+        last[1] = item;
+        // The rows of the subsection are passed over whatever they hold.
+        if (items > 0) {
+            --items;
+            continue;
+        }
+        // A subsection header: its first number, then its count of rows of three items.
+        if (item.GetKind() != kPDFInteger) {
+            next.push_back(item);
+            return true;
+        }
+        haveFirst = !haveFirst;
+        if (!haveFirst)
+            items = 3 * static_cast<int64_t>(std::max(item.GetInt(), 0));
+    }
+    return false;
+}
+
+void PDFDoc::TakeRepairTrailer(const PDFObj& trailer)
+{
+    using namespace PDFDocXRefLocal;
+    const PDFObj root = trailer.Get(Key(kPDFName_Root));
+    if (root.IsRef())
+        catalog_ = root.GetRefObjNum();
+    info_ = trailer.Get(Key(kPDFName_Info));
+    encrypt_ = trailer.Get(Key(kPDFName_Encrypt));
+}
+
 void PDFDoc::RebuildXRef(HLStream* source)
 {
     using namespace PDFDocXRefLocal;
@@ -518,10 +586,35 @@ void PDFDoc::RebuildXRef(HLStream* source)
     SetSource(source, false);
     version_ = HLString("1.4");
     catalog_ = 0;
+    int32_t typedCatalog = 0;
+    // The object streams met, in the order of the file.
+    std::vector<int32_t> objectStreams;
+    const auto keepObject = [&](const PDFObj& value, int32_t n, int32_t g) {
+        if (n >= GetObjectCount()) {
+            const int32_t old = GetObjectCount();
+            EnsureEntry(n);
+            for (int32_t i = old; i < n; ++i)
+                table_[i].flags |= kPDFEntryFree;
+        }
+        AddObject(value, n, g);
+        if (typedCatalog == 0 && value.GetKind() == kPDFDictionary &&
+            value.Get(Key(kPDFName_Type)).IsName(Key(kPDFName_Catalog)))
+            typedCatalog = n;
+    };
+    // Items given back to the scan after a table.
+    std::deque<PDFObj> next;
+    const auto nextItem = [&](PDFObj& out) {
+        if (next.empty())
+            return NextRepairObject(source, out);
+        out = next.front();
+        next.pop_front();
+        return true;
+    };
     int32_t window[2] = {0, 0};
     int32_t pending = 0;
     PDFObj item;
-    while (NextRepairObject(source, item)) {
+    bool scanning = true;
+    while (scanning && nextItem(item)) {
         if (IsKeyword(item, kPDFName_obj)) {
             if (pending != 2)
                 Raise(kPDFErrSyntax, "Unexpected obj keyword", 2000);
@@ -534,50 +627,75 @@ void PDFDoc::RebuildXRef(HLStream* source)
                 ReadObjectWithStream(value, source, true);
             } catch (const HLError&) {
                 // A damaged last object ends the scan.
-                return;
+                break;
             }
-            if (n >= GetObjectCount()) {
-                const int32_t old = GetObjectCount();
-                EnsureEntry(n);
-                for (int32_t i = old; i < n; ++i)
-                    table_[i].flags |= kPDFEntryFree;
+            keepObject(value, n, g);
+            if (value.GetKind() == kPDFStream) {
+                const PDFObj type = value.Get(Key(kPDFName_Type));
+                if (type.IsName(Key(kPDFName_ObjStm)))
+                    objectStreams.push_back(n);
+                else if (type.IsName(Key(kPDFName_XRef)))
+                    // A cross-reference stream's dictionary is the trailer of its section.
+                    TakeRepairTrailer(value.GetStreamDict());
             }
-            AddObject(value, n, g);
-            if (catalog_ == 0 && value.GetKind() == kPDFDictionary &&
-                value.Get(Key(kPDFName_Type)).IsName(Key(kPDFName_Catalog)))
-                catalog_ = n;
         } else if (IsKeyword(item, kPDFName_xref)) {
-            PDFObj first;
-            PDFObj count;
-            if (!NextRepairObject(source, first) || !NextRepairObject(source, count))
-                return;
-            const int64_t lines = count.GetKind() == kPDFInteger ? count.GetInt() : 0;
-            for (int64_t i = 0; i < 3 * lines; ++i) {
-                PDFObj dropped;
-                if (!NextRepairObject(source, dropped))
-                    return;
-            }
+            scanning = SkipRepairTable(source, next);
         } else if (IsKeyword(item, kPDFName_startxref)) {
             PDFObj dropped;
-            if (!NextRepairObject(source, dropped))
-                return;
+            scanning = nextItem(dropped);
         } else if (IsKeyword(item, kPDFName_trailer)) {
             PDFObj trailer;
-            if (!NextRepairObject(source, trailer))
-                return;
-            if (trailer.GetKind() == kPDFDictionary) {
-                const PDFObj root = trailer.Get(Key(kPDFName_Root));
-                if (root.IsRef())
-                    catalog_ = root.GetRefObjNum();
-                info_ = trailer.Get(Key(kPDFName_Info));
-                encrypt_ = trailer.Get(Key(kPDFName_Encrypt));
-            }
+            scanning = nextItem(trailer);
+            if (scanning && trailer.GetKind() == kPDFDictionary)
+                TakeRepairTrailer(trailer);
         } else if (IsKeyword(item, kPDFName_endobj)) {
             continue;
         } else {
             if (item.GetKind() != kPDFInteger || pending == 2)
                 Raise(kPDFErrSyntax, nullptr, 2010);
             window[pending++] = item.GetInt();
+        }
+    }
+    RepairObjectStreams(objectStreams, keepObject);
+    // The catalog a trailer names, else the first one found by its type.
+    if (catalog_ == 0 || GetObject(catalog_).GetKind() != kPDFDictionary)
+        catalog_ = typedCatalog;
+    // A repair that kept no page lost the document: that is no success.
+    if (catalog_ == 0)
+        Raise(kPDFErrMissingObject, "Repair found no document catalog", 2020);
+    HLArray<PDFObj> pages;
+    PDFGetPages(this, pages);
+    if (pages.GetCount() == 0)
+        Raise(kPDFErrMissingObject, "Repair found no pages", 2030);
+}
+
+void PDFDoc::RepairObjectStreams(const std::vector<int32_t>& objectStreams,
+                                 const std::function<void(const PDFObj&, int32_t, int32_t)>& keepObject)
+{
+    using namespace PDFDocXRefLocal;
+    // What the scan found directly wins over the objects of the streams; among those, a later
+    // stream wins over an earlier one, as a later object of the file does.
+    std::vector<bool> direct(static_cast<size_t>(GetObjectCount()));
+    for (int32_t n = 1; n < GetObjectCount(); ++n)
+        direct[static_cast<size_t>(n)] = TestEntryFlags(n, kPDFEntryInMemory);
+    for (size_t i = 0; i < objectStreams.size(); ++i) {
+        const int32_t number = objectStreams[i];
+        // A stream met again later in the file is read where it was last met, as what it then was.
+        if (std::find(objectStreams.begin() + static_cast<std::ptrdiff_t>(i) + 1, objectStreams.end(), number) !=
+            objectStreams.end())
+            continue;
+        try {
+            ReadObjectStream(
+                number, GetObject(number),
+                [&](int32_t n) {
+                    const bool found = n < static_cast<int32_t>(direct.size()) && direct[static_cast<size_t>(n)];
+                    return n >= 1 && n < objectLimit_ && !found;
+                },
+                [&](int32_t n, const PDFObj& value) { keepObject(value, n, 0); });
+        } catch (const HLError& error) {
+            // A stream that cannot be read (an encrypted one, which the scan does not decipher)
+            // gives none of its objects.
+            HLDebugPrintf(kDebugChannelPDF, "Repair: object stream %d skipped (%s)\n", number, error.GetDetail());
         }
     }
 }

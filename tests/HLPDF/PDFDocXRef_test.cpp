@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -8,14 +9,19 @@
 #include <string>
 #include <vector>
 
+#include "HLIO/HLFile.h"
+#include "HLIO/HLFileSpec.h"
 #include "HLPDF/PDFComplexObject.h"
 #include "HLPDF/PDFDoc.h"
 #include "HLPDF/PDFNames.h"
 #include "HLPDF/PDFObj.h"
+#include "HLPDF/PDFPageHelpers.h"
 #include "HLPDF/PDFPageTree.h"
 #include "HLSystem/Platform/HLPlatformSystem.h"
 #include "HLTestSupport.h"
 #include "PDFFileBuilder.h"
+#include "PDFTestFiles.h"
+#include "PDFToolChecks.h"
 
 namespace PDFDocXRefTest {
 
@@ -496,4 +502,289 @@ TEST(PDFDocXRef, RequiredEntriesByKind)
                  "Entry \"Size\" has type real - expected: int");
     EXPECT_STREQ(Raised([&] { PDFGetRequiredEntry(dict, doc.GetName("N"), kPDFInteger); }).GetDetail(),
                  "Entry \"N\" not found or null - expected: int");
+}
+
+namespace PDFDocXRefTest {
+
+std::string DataFile(const std::string& name)
+{
+    return TestDataFolder() + "/pdf/" + name;
+}
+
+int32_t PageCount(PDFDoc& doc)
+{
+    HLArray<PDFObj> pages;
+    PDFGetPages(&doc, pages);
+    return pages.GetCount();
+}
+
+// pdfinfo's page count of the file; -1 when it cannot tell.
+int32_t PdfinfoPages(const std::string& path)
+{
+    bool ok = false;
+    const std::string text = PDFToolChecks::RunTool("pdfinfo '" + path + "'", &ok);
+    const size_t at = text.find("Pages:");
+    return ok && at != std::string::npos ? std::atoi(text.c_str() + at + 6) : -1;
+}
+
+bool HaveTools()
+{
+    return RunQuietly("command -v qpdf") && RunQuietly("command -v pdfinfo") && RunQuietly("command -v pdftoppm");
+}
+
+// The file opened from its path, as a caller opens it: read lazily from the file.
+struct FileDoc
+{
+    explicit FileDoc(const std::string& path, bool repair = false)
+        : file(new HLFile(HLFileSpec(path.c_str()), 1), true)
+    {
+        doc->Open(file.GetPtr(), false, false, repair);
+    }
+    HLObjectPtr<PDFDoc> doc{new PDFDoc, true};
+    HLObjectPtr<HLFile> file;
+};
+
+// The first page's MediaBox as "x0 y0 x1 y1".
+std::string FirstMediaBox(PDFDoc& doc)
+{
+    HLArray<PDFObj> pages;
+    PDFGetPages(&doc, pages);
+    if (pages.GetCount() < 1)
+        return "no page";
+    const PDFObj box = pages.GetAt(0).Resolve().Get(Name(kPDFName_MediaBox)).Resolve();
+    std::string text;
+    for (int32_t i = 0; i < box.GetArraySize(); ++i)
+        text += (i ? " " : "") + std::to_string(box.GetAt(i).GetInt());
+    return text;
+}
+
+// pdftoppm's picture of the file's first page at 36 dpi; empty when it fails.
+std::string Rendered(const std::string& path)
+{
+    const std::string out = path + "-page";
+    if (!RunQuietly("pdftoppm -r 36 -singlefile '" + path + "' '" + out + "'"))
+        return "";
+    return ReadFile(out + ".ppm");
+}
+
+}  // namespace PDFDocXRefTest
+
+TEST(PDFDocXRef, UpdatesBehindCrossReferenceStreamsReopen)
+{
+    using namespace PDFDocXRefTest;
+    using namespace PDFFileBuilderTest;
+    // The update the engine wrote before it read such files: a table whose Prev is a stream.
+    {
+        FileDoc kept(DataFile("xrefstream_one_page_engine_update.pdf"));
+        EXPECT_EQ(PageCount(*kept.doc), 1);
+        EXPECT_EQ(kept.doc->GetPrevSectionCount(), 1);
+        EXPECT_EQ(FirstMediaBox(*kept.doc), "0 0 200 100");
+        if (HaveTools())
+            EXPECT_EQ(PDFToolChecks::QpdfProblems(DataFile("xrefstream_one_page_engine_update.pdf")), "");
+    }
+    // An update of the file, then an update of the update: each opens with its page as changed.
+    PDFToolChecks::TempFolder folder;
+    const std::string path = folder.File("updated.pdf");
+    PDFTestFiles::WriteBytes(path, ReadFile(DataFile("xrefstream_one_page.pdf")));
+    for (int32_t round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const int32_t width = 300 + 100 * round;
+        {
+            FileDoc opened(path);
+            PDFDoc& doc = *opened.doc;
+            EXPECT_EQ(doc.GetPrevSectionCount(), round);
+            HLArray<PDFObj> pages;
+            PDFGetPages(&doc, pages);
+            ASSERT_EQ(pages.GetCount(), 1);
+            PDFObj box;
+            doc.NewArray(box, false, 4);
+            for (const int32_t v : {0, 0, width, 100})
+                box.Append(PDFObj(v));
+            pages.GetAt(0).Resolve().Set(Name(kPDFName_MediaBox), box);
+            doc.SetModified(pages.GetAt(0).GetRefObjNum(), true);
+            doc.SaveFile(HLFileSpec(path.c_str()), PDFWriteIncremental, false);
+        }
+        FileDoc reopened(path);
+        EXPECT_EQ(PageCount(*reopened.doc), 1);
+        EXPECT_EQ(reopened.doc->GetPrevSectionCount(), round + 1);
+        EXPECT_EQ(FirstMediaBox(*reopened.doc), "0 0 " + std::to_string(width) + " 100");
+        if (HaveTools()) {
+            EXPECT_EQ(PDFToolChecks::QpdfProblems(path), "");
+            bool ok = false;
+            EXPECT_NE(PDFToolChecks::RunTool("pdfinfo '" + path + "'", &ok).find(std::to_string(width) + " x 100 pts"),
+                      std::string::npos);
+        }
+    }
+
+    // The other way round: a cross-reference stream whose Prev is a table.
+    PDFFileBuilder mixed;
+    mixed.Catalog();
+    mixed.Object(4, "(old four)");
+    const int64_t table = mixed.Table(
+        {{0, {PDFFileBuilder::FreeHead(), mixed.Line(1), mixed.Line(2), mixed.Line(3), mixed.Line(4)}}},
+        "<< /Size 5 /Root 1 0 R >>");
+    mixed.StartXRef(table);
+    mixed.Object(5, "(five)");
+    XRefStream(mixed, 6, "/Size 7 /Index [5 2] /Root 1 0 R /Prev " + std::to_string(table), {1, 2, 1},
+               {{1, static_cast<uint64_t>(mixed.at[5]), 0}, {1, static_cast<uint64_t>(mixed.Here()), 0}});
+    PDFDoc doc;
+    OpenText(doc, mixed.text);
+    EXPECT_EQ(doc.GetPrevSectionCount(), 1);
+    EXPECT_EQ(PagesOf(doc), "Count 1 [0 0 200 100]");
+    EXPECT_EQ(doc.GetObject(4).GetString(), HLString("old four"));
+    EXPECT_EQ(doc.GetObject(5).GetString(), HLString("five"));
+}
+
+TEST(PDFDocXRef, RepairPassesOverWholeTablesAndReadsObjectStreams)
+{
+    using namespace PDFDocXRefTest;
+    // A table of two subsections; objects in object streams behind a cross-reference stream; and
+    // the engine's update of that file, a table of two subsections behind it.
+    for (const char* name :
+         {"xref_two_subsections.pdf", "xrefstream_one_page.pdf", "xrefstream_one_page_engine_update.pdf"}) {
+        SCOPED_TRACE(name);
+        FileDoc repaired(DataFile(name), true);
+        EXPECT_EQ(PageCount(*repaired.doc), 1);
+        EXPECT_EQ(FirstMediaBox(*repaired.doc), "0 0 200 100");
+        if (HaveTools())
+            EXPECT_EQ(PdfinfoPages(DataFile(name)), 1);
+    }
+}
+
+TEST(PDFDocXRef, RepairTakesObjectsStoredDirectlyAndFromTheLaterStream)
+{
+    using namespace PDFDocXRefTest;
+    using namespace PDFFileBuilderTest;
+    // Object 3 is stored directly and in stream 5, object 4 in streams 5 and 6.
+    using Objects = std::vector<std::pair<int32_t, std::string>>;
+    const auto objectStream = [](PDFFileBuilder& file, int32_t number, const Objects& objects) {
+        std::string pairs;
+        std::string bodies;
+        for (const auto& [n, body] : objects) {
+            pairs += std::to_string(n) + " " + std::to_string(bodies.size()) + " ";
+            bodies += body + "\n";
+        }
+        const std::string entries =
+            "/Type /ObjStm /N " + std::to_string(objects.size()) + " /First " + std::to_string(pairs.size());
+        file.Stream(number, entries, pairs + bodies);
+    };
+    struct Case { bool directFirst; bool earlyFirst; const char* four; };
+    for (const Case& c : {Case{true, true, "late"}, Case{false, true, "late"}, Case{true, false, "early"}}) {
+        SCOPED_TRACE(std::string(c.directFirst ? "direct first, " : "direct last, ") + c.four);
+        PDFFileBuilder file;
+        file.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+        const auto direct = [&] { file.Object(3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 100] >>"); };
+        if (c.directFirst)
+            direct();
+        const auto early = [&] {
+            objectStream(file, 5, {{2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+                                   {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 100] >>"}, {4, "(early)"}});
+        };
+        const auto late = [&] { objectStream(file, 6, {{4, "(late)"}}); };
+        if (c.earlyFirst) {
+            early();
+            late();
+        } else {
+            late();
+            early();
+        }
+        if (!c.directFirst)
+            direct();
+        file.text += "startxref\n99999\n%%EOF\n";
+        EXPECT_NE(OpenError(file.text), "");
+        PDFDoc doc;
+        OpenText(doc, file.text, false, true);
+        EXPECT_EQ(PagesOf(doc), "Count 1 [0 0 200 100]");
+        EXPECT_EQ(doc.GetObject(4).GetString(), HLString(c.four));
+    }
+
+    // A repair that keeps no catalog, or no page, lost the document: that is an error, not an
+    // empty document.
+    PDFFileBuilder lost;
+    lost.Stream(5, "/Type /ObjStm /N 2 /First 8 /Filter /FlateDecode", "not flate data");
+    lost.Object(6, "<< /Type /Page >>");
+    EXPECT_EQ(OpenError(lost.text, true), "Repair found no document catalog");
+    lost.Object(7, "<< /Type /Catalog /Pages 5 0 R >>");
+    EXPECT_EQ(OpenError(lost.text, true), "Repair found no pages");
+    lost.Object(8, "<< /Type /Catalog /Pages 9 0 R >>");
+    lost.Object(9, "<< /Type /Pages /Kids [3 0 R 4 0 R] /Count 2 >>");
+    lost.text += "trailer << /Root 8 0 R >>\n";
+    EXPECT_EQ(OpenError(lost.text, true), "Repair found no pages");
+}
+
+TEST(PDFDocXRef, RepairOfAFileOfObjectStreamsWithDamagedCrossReferenceData)
+{
+    using namespace PDFDocXRefTest;
+    if (!HaveTools())
+        GTEST_SKIP() << "qpdf, pdfinfo and pdftoppm are needed";
+    PDFToolChecks::TempFolder folder;
+    const std::string page = folder.File("page.pdf");
+    PDFTestFiles::WriteBytes(page, ReadFile(DataFile("xref_two_subsections.pdf")));
+    ASSERT_TRUE(RunQuietly("qpdf --empty --pages '" + page + "' '" + page + "' '" + page + "' -- '" +
+                           folder.File("three.pdf") + "'"));
+    const std::string generated = folder.File("generated.pdf");
+    ASSERT_TRUE(RunQuietly("qpdf --object-streams=generate '" + folder.File("three.pdf") + "' '" + generated + "'"));
+    const int32_t pages = PdfinfoPages(generated);
+    ASSERT_EQ(pages, 3);
+    std::string bytes = ReadFile(generated);
+    ASSERT_NE(bytes.find("/Type /ObjStm"), std::string::npos);
+    // The cross-reference stream's data overwritten and startxref pointing at the header.
+    const size_t xref = bytes.find("/Type /XRef");
+    ASSERT_NE(xref, std::string::npos);
+    const size_t data = bytes.find("stream\n", xref) + 7;
+    const size_t end = bytes.find("endstream", data);
+    for (size_t i = data; i + 1 < end; ++i)
+        bytes[i] = 'x';
+    const size_t offset = bytes.rfind("startxref\n") + 10;
+    for (size_t i = offset; std::isdigit(static_cast<unsigned char>(bytes[i])); ++i)
+        bytes[i] = '0';
+    const std::string damaged = folder.File("damaged.pdf");
+    PDFTestFiles::WriteBytes(damaged, bytes);
+    EXPECT_NE(OpenError(bytes), "");
+
+    FileDoc repaired(damaged, true);
+    EXPECT_EQ(PageCount(*repaired.doc), pages);
+    const std::string saved = folder.File("saved.pdf");
+    PDFToolChecks::SaveTo(*repaired.doc, saved);
+    EXPECT_EQ(PDFToolChecks::QpdfProblems(saved), "");
+    EXPECT_EQ(PdfinfoPages(saved), pages);
+    const std::string picture = Rendered(generated);
+    EXPECT_FALSE(picture.empty());
+    EXPECT_TRUE(Rendered(saved) == picture) << "pdftoppm draws the saved file otherwise";
+}
+
+TEST(PDFDocXRef, DamagedObjectInAnObjectStreamLeavesItsNeighbours)
+{
+    using namespace PDFDocXRefTest;
+    // Object 4 holds "5 0R"; 2, 3 and 5 lie beside it in the same stream. Whatever is asked
+    // first, every request gets the same answer as any later one.
+    const std::string path = DataFile("objstm_damaged_neighbour.pdf");
+    for (const char* first : {"pages", "object 5", "object 4"}) {
+        SCOPED_TRACE(first);
+        FileDoc opened(path);
+        PDFDoc& doc = *opened.doc;
+        if (std::string(first) == "object 5")
+            doc.GetObject(5);
+        else if (std::string(first) == "object 4")
+            doc.GetObject(4);
+        for (int32_t again = 0; again < 2; ++again) {
+            EXPECT_EQ(PageCount(doc), 1);
+            EXPECT_EQ(FirstMediaBox(doc), "0 0 200 100");
+            EXPECT_TRUE(doc.GetObject(5).Get(doc.GetName("Intact")).GetBool());
+            EXPECT_TRUE(doc.GetObject(4).IsNull());
+        }
+    }
+    if (!HaveTools())
+        return;
+    PDFToolChecks::TempFolder folder;
+    const std::string saved = folder.File("saved.pdf");
+    FileDoc opened(path);
+    PDFToolChecks::SaveTo(*opened.doc, saved);
+    EXPECT_EQ(PDFToolChecks::QpdfProblems(saved), "");
+    EXPECT_EQ(PdfinfoPages(saved), 1);
+    const std::string original = folder.File("original.pdf");
+    PDFTestFiles::WriteBytes(original, ReadFile(path));
+    const std::string picture = Rendered(original);
+    EXPECT_FALSE(picture.empty());
+    EXPECT_TRUE(Rendered(saved) == picture) << "pdftoppm draws the saved file otherwise";
 }
