@@ -56,10 +56,29 @@ public:
     HL_DECLARE_CLASS(DCTEncode, HLImageEncoderFilter)
 };
 
+// What the image that a JPEG 2000 decoder serves asks of its samples; 0 where it says nothing.
+struct HLImageDecodeNeeds
+{
+    int32_t width = 0;
+    int32_t height = 0;
+    // The colour components delivered; 0 for those of the code stream itself.
+    int32_t components = 0;
+    // Opacity channels are delivered too (the image takes its soft mask from them).
+    bool opacityInData = false;
+};
+
 class JPXDecode : public HLFilter
 {
 public:
     HL_DECLARE_CLASS(JPXDecode, HLFilter)
+
+    // Not one of the module's own operations: a decoder that does not look at them delivers
+    // what the code stream holds.
+    void SetImageNeeds(const HLImageDecodeNeeds& needs) { needs_ = needs; }
+    const HLImageDecodeNeeds& GetImageNeeds() const { return needs_; }
+
+private:
+    HLImageDecodeNeeds needs_;
 };
 
 class JPXEncode : public HLImageEncoderFilter

@@ -70,3 +70,7 @@ PDFObj PDFExpandInlineColorSpace(const PDFObj& colorSpace);
 bool PDFSetupDCTEncoder(HLFilter* encoder, const PDFObj& image);
 // The same for a "JPXEncode" stage, the quality always 90.
 bool PDFSetupJPXEncoder(HLFilter* encoder, const PDFObj& image);
+// Tells a "JPXDecode" stage (the outermost of a decode chain) what the image dictionary needs:
+// Width, Height, the components of its ColorSpace and whether SMaskInData keeps the opacity
+// channels. False, and nothing told, for any other stream. Raises nothing.
+bool PDFSetupJPXDecoder(HLStream* decoder, const PDFObj& image);

@@ -1,5 +1,8 @@
 // Keys of image dictionaries in their full and inline forms, and the image parameters that the
 // JPEG and JPEG 2000 encoders take from an image dictionary.
+#include <algorithm>
+
+#include "HLCore/HLError.h"
 #include "HLIO/HLImageCodecFilters.h"
 #include "HLPDF/PDFColorSpaces.h"
 #include "HLPDF/PDFFilterChains.h"
@@ -72,4 +75,29 @@ bool PDFSetupDCTEncoder(HLFilter* encoder, const PDFObj& image)
 bool PDFSetupJPXEncoder(HLFilter* encoder, const PDFObj& image)
 {
     return PDFImageKeysLocal::SetUp(encoder, "JPXEncode", image, false);
+}
+
+bool PDFSetupJPXDecoder(HLStream* decoder, const PDFObj& image)
+{
+    using namespace PDFImageKeysLocal;
+    HLCastBase* typed = decoder ? decoder->DynamicCast("JPXDecode") : nullptr;
+    if (!typed)
+        return false;
+    HLImageDecodeNeeds needs;
+    needs.width = Dimension(image, kPDFName_Width);
+    needs.height = Dimension(image, kPDFName_Height);
+    // Without SMaskInData (or with 0) the standard has the opacity channels ignored.
+    const PDFObj opacity = image.Get(PDFNameIntern(HLString("SMaskInData"), nullptr)).Resolve();
+    needs.opacityInData = opacity.GetKind() == kPDFInteger && opacity.GetInt() != 0;
+    const PDFObj colorSpace = image.Get(PDFPredefinedName(kPDFName_ColorSpace));
+    if (!colorSpace.Resolve().IsNull()) {
+        // A colour space the engine cannot count leaves the components to the code stream.
+        try {
+            needs.components = std::max(PDFGetColorSpaceChannels(colorSpace), 0);
+        } catch (const HLError&) {
+            needs.components = 0;
+        }
+    }
+    static_cast<JPXDecode*>(typed)->SetImageNeeds(needs);
+    return true;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include <openjpeg.h>
 
@@ -280,6 +281,29 @@ int64_t DecodingStorage(const Frame& frame)
     return Plus(bytes, Times(frame.tileSamples, 4));
 }
 
+// The components delivered, in order: all of them, unless the image takes only the colour
+// channels (no SMaskInData): then as many as its colour space has (every colour channel when it
+// names none), the opacity channels left out.
+std::vector<int64_t> DeliveredComponents(const opj_image_t& image, int64_t count, const HLImageDecodeNeeds& needs)
+{
+    std::vector<int64_t> all;
+    std::vector<int64_t> colour;
+    for (int64_t c = 0; c < count; ++c) {
+        all.push_back(c);
+        if (!image.comps[c].alpha)
+            colour.push_back(c);
+    }
+    if (needs.opacityInData)
+        return all;
+    if (needs.components <= 0)
+        return colour.empty() ? all : colour;
+    if (count <= needs.components)
+        return all;
+    std::vector<int64_t>& chosen = static_cast<int64_t>(colour.size()) >= needs.components ? colour : all;
+    chosen.resize(static_cast<size_t>(needs.components));
+    return chosen;
+}
+
 }  // namespace PDFJPXCodecLocal
 
 // ---- PDFJPXDecode -----------------------------------------------------------------------------
@@ -322,6 +346,10 @@ void PDFJPXDecode::Decode()
     const Frame frame = ReadFrame(input);
     if (!frame.found)
         PDFRaiseError(kPDFErrInvalidContent, "JPXDecode: no image", kSource, 62);
+    // Samples beyond the image the decoder serves would be decoded for nobody.
+    const HLImageDecodeNeeds& needs = GetImageNeeds();
+    if ((needs.width > 0 && frame.width > needs.width) || (needs.height > 0 && frame.height > needs.height))
+        PDFRaiseError(kPDFErrInvalidContent, "JPXDecode: frame larger than the image", kSource, 64);
     if (DecodingStorage(frame) > limit)
         HLRaise(FormatErr, "JPXDecode: output limit exceeded", kSource, 63);
     if (!opj_read_header(session.stream, session.codec, &session.image) || !session.image)
@@ -349,17 +377,22 @@ void PDFJPXDecode::Decode()
         session.Raise("JPXDecode: cannot decode", kSource, 85);
 
     const opj_image_t& image = *session.image;
-    for (int64_t c = 0; c < components; ++c) {
+    const std::vector<int64_t> delivered =
+        DeliveredComponents(image, std::min<int64_t>(components, image.numcomps), needs);
+    int64_t outBytes = 1;
+    for (const int64_t c : delivered) {
         const opj_image_comp_t& comp = image.comps[c];
         if (!comp.data || comp.w < 1 || comp.h < 1 || comp.dx < 1 || comp.dy < 1 || comp.prec < 1 || comp.prec > 16)
             PDFRaiseError(kPDFErrInvalidContent, "JPXDecode: unsupported component", kSource, 90);
+        if (comp.prec > 8)
+            outBytes = 2;
     }
-    samples_.resize(static_cast<size_t>(width * height * components * bytesPerSample));
+    samples_.resize(static_cast<size_t>(width * height * static_cast<int64_t>(delivered.size()) * outBytes));
     uint8_t* out = samples_.data();
-    const int32_t outMax = bytesPerSample == 2 ? 65535 : 255;
+    const int32_t outMax = outBytes == 2 ? 65535 : 255;
     for (int64_t y = 0; y < height; ++y) {
         for (int64_t x = 0; x < width; ++x) {
-            for (int64_t c = 0; c < components; ++c) {
+            for (const int64_t c : delivered) {
                 const opj_image_comp_t& comp = image.comps[c];
                 // Subsampled components are repeated over the pixels they cover.
                 const int64_t cx = std::min<int64_t>(x / comp.dx, static_cast<int64_t>(comp.w) - 1);
@@ -371,7 +404,7 @@ void PDFJPXDecode::Decode()
                 v = std::clamp<int64_t>(v, 0, inMax);
                 if (inMax != outMax)
                     v = (v * outMax + inMax / 2) / inMax;
-                if (bytesPerSample == 2) {
+                if (outBytes == 2) {
                     *out++ = static_cast<uint8_t>(v >> 8);
                     *out++ = static_cast<uint8_t>(v & 0xFF);
                 } else {

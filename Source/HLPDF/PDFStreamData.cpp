@@ -128,8 +128,12 @@ HLStream* PDFStream::GetData(int32_t mode, int32_t flags)
             if (filterKey == kPDFName_Filter)
                 params = dict.Get(PDFPredefinedName(kPDFName_DecodeParms));
             HLStream* decoded = PDFBuildDecodeChain(source, filter, params, false, true);
-            if (!decoded)
+            if (!decoded) {
                 source->Release();
+                return nullptr;
+            }
+            // A JPEG 2000 image delivers what its dictionary needs, not every channel it codes.
+            PDFSetupJPXDecoder(decoded, dict);
             return decoded;
         }
         if (mode == 0 && !encoded_ && !filter.IsNull())

@@ -23,6 +23,7 @@
 #include "HLPDF/PDFFilterChains.h"
 #include "HLPDF/PDFImageCodecs.h"
 #include "HLPDF/PDFImages.h"
+#include "HLPDF/PDFTestFiles.h"
 #include "HLPixMap/HLPixMap.h"
 #include "HLTestSupport.h"
 
@@ -571,4 +572,68 @@ TEST(PDFImageCodecs, JPEG2000FramesBeyondTheDecodeLimitAreRefused)
     EXPECT_EQ(error.GetCode(), FormatErr);
     EXPECT_STREQ(error.GetDetail(), "JPXDecode: output limit exceeded");
     EXPECT_EQ(Raised([&] { Decode("/JPXDecode", Bytes{1, 2, 3}); }).GetCode(), PDFError);
+}
+
+TEST(PDFImageCodecs, JPEG2000ImagesDeliverTheComponentsOfTheirColourSpace)
+{
+    using namespace PDFImageCodecsTest;
+    // An 8 x 8 DeviceRGB image whose code stream carries a fourth, opacity channel, and no
+    // SMaskInData: the image's data are the three colour planes, 192 bytes.
+    const std::string pdf = ReadFile(TestDataFolder() + "/pdf/jpx_rgb_with_alpha_channel.pdf");
+    PDFDoc doc;
+    PDFFileBuilderTest::OpenText(doc, pdf);
+    PDFObj image = doc.GetObject(5);
+    ASSERT_EQ(image.GetKind(), kPDFStream);
+    const Bytes colour = ReadAll(image.GetStreamData(2, 0));
+    EXPECT_EQ(colour.size(), 192u);
+    HLObjectPtr<HLPixMap> map(PDFImageToPixMap(image), true);
+    ASSERT_TRUE(map.GetPtr());
+    ASSERT_EQ(map->GetImageBytes(), 192);
+    const uint8_t* pixels = map->GetAllData();
+    EXPECT_EQ(Bytes(pixels, pixels + 192), colour);
+    map->Unlock();
+    if (RunQuietly("command -v opj_decompress") && RunQuietly("command -v qpdf")) {
+        // opj_decompress writes the planes one after the other: its first three, interleaved.
+        HLScratchFolder folder;
+        const std::string stored = folder.Path("image.jp2");
+        ASSERT_TRUE(RunQuietly("(qpdf --show-object=5 --raw-stream-data '" + TestDataFolder() +
+                               "/pdf/jpx_rgb_with_alpha_channel.pdf' > '" + stored + "')"));
+        ASSERT_TRUE(RunQuietly("opj_decompress -i '" + stored + "' -o '" + folder.Path("planes.raw") + "'"));
+        const std::string planes = ReadFile(folder.Path("planes.raw"));
+        ASSERT_EQ(planes.size(), 4u * 64u);
+        Bytes expected;
+        for (size_t pixel = 0; pixel < 64; ++pixel)
+            for (size_t plane = 0; plane < 3; ++plane)
+                expected.push_back(static_cast<uint8_t>(planes[plane * 64 + pixel]));
+        EXPECT_EQ(colour, expected);
+        // The opacity plane is not a copy of a colour plane, so leaving it out shows.
+        EXPECT_NE(planes.substr(192), planes.substr(128, 64));
+    }
+
+    // With SMaskInData the opacity channel stays in the data; a frame larger than the image the
+    // dictionary describes is refused before it is decoded.
+    const PDFName smaskInData = doc.GetName("SMaskInData");
+    image.GetStreamDict().Set(smaskInData, PDFObj(1));
+    EXPECT_EQ(ReadAll(image.GetStreamData(2, 0)).size(), 256u);
+    image.GetStreamDict().Set(smaskInData, PDFObj(0));
+    EXPECT_EQ(ReadAll(image.GetStreamData(2, 0)), colour);
+    image.GetStreamDict().Set(doc.GetName("Width"), PDFObj(4));
+    const HLError larger = Raised([&] { ReadAll(image.GetStreamData(2, 0)); });
+    EXPECT_EQ(larger.GetCode(), PDFError);
+    EXPECT_STREQ(larger.GetDetail(), "JPXDecode: frame larger than the image");
+
+    // A three-component image under its DeviceRGB dictionary comes out as it went in; a
+    // one-component one under DeviceGray too.
+    for (const auto& [space, channels] : {std::pair<const char*, int32_t>{"/DeviceRGB", 3}, {"/DeviceGray", 1}}) {
+        const Bytes samples = Ramp(8, 8, channels);
+        const std::string entries = std::string("/Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace ") +
+                                    space + " /BitsPerComponent 8 /Filter /JPXDecode";
+        const Bytes stored = Encode("/JPXDecode", "<< " + entries + " >>", samples);
+        const std::string data(stored.begin(), stored.end());
+        const std::string file =
+            PDFTestFiles::FileOf({"<< /Type /Catalog >>", PDFTestFiles::StreamObject(entries, data)});
+        PDFDoc plain;
+        PDFFileBuilderTest::OpenText(plain, file);
+        EXPECT_EQ(ReadAll(plain.GetObject(2).GetStreamData(2, 0)), samples) << space;
+    }
 }
