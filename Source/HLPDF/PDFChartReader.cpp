@@ -34,8 +34,7 @@ void PDFReadChartSpectralData(const HLFileSpec& spec, HLArray<HLString>& texts)
     texts.RemoveAll();
     HLObjectPtr<PDFDoc> doc = OpenDocument(spec);
     // Stream data of a locked document would be ciphertext.
-    if (!doc->IsReadable())
-        PDFRaiseError(kPDFErrPasswordRequired, "A password is required for this PDF file.", kSource, 40);
+    doc->CheckReadable(kSource, 40);
     PDFObj intents = DictEntry(doc->GetRoot(), doc->GetName("OutputIntents"));
     if (intents.GetKind() != kPDFArray)
         return;

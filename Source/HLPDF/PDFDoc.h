@@ -227,6 +227,9 @@ public:
     int32_t GetPrevSectionCount() const { return prevSections_; }
     void SetPasswords(const HLString& passwords) { passwords_ = passwords; }
     bool IsReadable() const { return !encryptionSetUp_ || authenticated_; }
+    // Nothing when readable; else PDF error 24 naming what the security handler does not
+    // support, or 22 "A password is required for this PDF file." when a password would open it.
+    void CheckReadable(const char* source, int32_t line) const;
 
     // Encryption. One password, separators kept, tried after the empty one and before the list.
     void SetPassword(const HLString& password) { password_ = password; }

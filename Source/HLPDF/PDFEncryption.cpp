@@ -82,13 +82,21 @@ void PDFStandardSecurityHandler::Init(PDFObj encrypt, PDFObj id)
     version_ = dict.GetInt(PDFPredefinedName(kPDFName_V), 0);
     // Crypt filters (V 4) are 128-bit keys unless the dictionary says otherwise.
     keyLength_ = dict.GetInt(PDFPredefinedName(kPDFName_Length), version_ == 4 ? 128 : 40);
-    if (!IsKeyLengthSupported())
-        HLDebugPrintf(PDFEncryptionLocal::kDebugChannelPDF,
-                      "Encrypt: key length %d bits not supported, no password can open the file\n",
-                      keyLength_);
+    const HLString reason = GetUnsupportedReason();
+    if (!reason.IsEmpty())
+        HLDebugPrintf(PDFEncryptionLocal::kDebugChannelPDF, "Encrypt: %s\n", reason.GetCString());
+}
+
+HLString PDFStandardSecurityHandler::GetUnsupportedReason() const
+{
+    HLString reason;
     if (!IsRevisionSupported())
-        HLDebugPrintf(PDFEncryptionLocal::kDebugChannelPDF,
-                      "Encrypt: revision %d not supported, no password can open the file\n", revision_);
+        reason.Format("The PDF file is encrypted with revision %d of the standard security handler, which is not "
+                      "supported.",
+                      revision_);
+    else if (!IsKeyLengthSupported())
+        reason.Format("The PDF file is encrypted with a key of %d bits, which is not supported.", keyLength_);
+    return reason;
 }
 
 bool PDFStandardSecurityHandler::IsKeyLengthSupported() const
@@ -332,6 +340,17 @@ void PDFDoc::DecryptStrings(PDFObj& value, HLFilter* filter)
     default:
         return;
     }
+}
+
+void PDFDoc::CheckReadable(const char* source, int32_t line) const
+{
+    if (IsReadable())
+        return;
+    // No password opens what the handler does not support: the user is told so, not asked for one.
+    const HLString reason = security_.GetUnsupportedReason();
+    if (!reason.IsEmpty())
+        PDFRaiseError(kPDFErrUnsupportedEncryption, reason.GetCString(), source, line);
+    PDFRaiseError(kPDFErrPasswordRequired, nullptr, source, line);
 }
 
 HLArray<uint8_t> PDFDoc::GetObjectKey(int32_t number, int32_t generation) const

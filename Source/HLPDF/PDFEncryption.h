@@ -42,6 +42,9 @@ public:
     int32_t GetVersion() const { return version_; }
     bool IsKeyLengthSupported() const;
     bool IsRevisionSupported() const;
+    // Why no password can open the file, naming the revision or key length that is not
+    // supported; empty when both are.
+    HLString GetUnsupportedReason() const;
 
 private:
     // Bytes of the file key: 5 below revision 3, else the key length in bytes.

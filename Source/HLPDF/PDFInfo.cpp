@@ -100,8 +100,7 @@ void PDFInfo::Analyse(PDFDoc* doc, bool adopt)
     if (!doc)
         HLRaise(ArgErr, nullptr, kSource, 98);
     // Names, keys and strings of a document that is still locked are ciphertext.
-    if (!doc->IsReadable())
-        PDFRaiseError(22, "A password is required for this PDF file.", kSource, 101);
+    doc->CheckReadable(kSource, 101);
     HLDebugStatTimer timer(40);
     doc_.Set(doc, adopt);
 

@@ -56,6 +56,8 @@ enum PDFErrorNumber : int32_t {
     kPDFErrUnexpectedEnd = 21,
     kPDFErrPasswordRequired = 22,
     kPDFErrMissingObject = 23,
+    // Encrypted in a way the standard security handler here does not decipher.
+    kPDFErrUnsupportedEncryption = 24,
 };
 
 // Raises PDFError (62) with the message, or "A password is required for this PDF file." for 22,

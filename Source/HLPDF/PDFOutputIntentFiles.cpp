@@ -21,15 +21,14 @@ constexpr int32_t kTypeTIFF = 7;
 constexpr int32_t kTypePDF = 12;
 
 // The document of the file, read lazily from it. Stream data of a locked document would be
-// ciphertext, so one whose password was not accepted is PDF error 22.
+// ciphertext, so one whose password was not accepted is refused (PDFDoc::CheckReadable).
 HLObjectPtr<PDFDoc> OpenDocument(const HLFileSpec& spec, const HLString& password)
 {
     HLObjectPtr<PDFDoc> doc(new PDFDoc, true);
     doc->SetPassword(password);
     HLObjectPtr<HLFile> file(new HLFile(spec, 1), true);
     doc->Open(file.Get(), false, false, false);
-    if (!doc->IsReadable())
-        PDFRaiseError(kPDFErrPasswordRequired, nullptr, kTools, 3520);
+    doc->CheckReadable(kTools, 3520);
     return doc;
 }
 

@@ -553,8 +553,7 @@ void PDFDoc::Save(HLStream* output, int32_t options, bool plain)
         return;
     }
     const bool encrypted = encryptionSetUp_ || !encrypt_.IsNull();
-    if (encryptionSetUp_ && !authenticated_)
-        PDFRaiseError(kPDFErrPasswordRequired, nullptr, kSource, 1000);
+    CheckReadable(kSource, 1000);
     // Objects in the clear behind an encrypted file would not be read as such.
     if (encrypted)
         options &= ~PDFWriteIncremental;

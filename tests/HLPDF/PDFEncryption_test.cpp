@@ -17,6 +17,7 @@
 #include "HLTestSupport.h"
 #include "HLPDF/PDFDoc.h"
 #include "HLPDF/PDFEncryption.h"
+#include "HLPDF/PDFInfo.h"
 #include "HLPDF/PDFNames.h"
 #include "HLPDF/PDFObj.h"
 #include "HLPDF/PDFTestFiles.h"
@@ -606,5 +607,45 @@ TEST(PDFEncryption, AnEncryptedFileIsSavedPlainAsTheIndependentReaderDeciphersIt
         EXPECT_FALSE(back.IsEncryptionSetUp());
         EXPECT_EQ(Content(back), kContent);
         EXPECT_EQ(Metadata(back), kMetadata);
+    }
+}
+
+TEST(PDFEncryption, AnUnsupportedRevisionIsNamedNotAMissingPassword)
+{
+    using namespace PDFEncryptionTest;
+    if (!HaveQpdf())
+        GTEST_SKIP() << "qpdf is not installed";
+    // Opened with the right user password U. Revisions 5 and 6 are not deciphered, so analysis and
+    // a plain save must say so instead of asking for a password; a wrong password still is one.
+    struct Case { const char* options; const char* password; const char* expected; const char* absent; };
+    const Case cases[] = {
+        {"--encrypt U O 256 --", "U", "revision 6 of the standard security handler, which is not supported",
+         "password"},
+        {"--encrypt U O 256 --force-R5 --", "U", "revision 5 of the standard security handler, which is not supported",
+         "password"},
+        {"--encrypt U O 128 --use-aes=y --", "wrong", "A password is required for this PDF file.", "revision"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        const std::string file = Encrypted(c.options);
+        ASSERT_FALSE(file.empty());
+        PDFDoc doc;
+        doc.SetPasswords(HLString(c.password));
+        doc.Open(new HLBuffer(file.data(), static_cast<uint32_t>(file.size())), true, false, false);
+        EXPECT_FALSE(doc.IsReadable());
+        const auto check = [&](const HLError& error) {
+            EXPECT_EQ(error.GetCode(), PDFError);
+            const std::string detail = error.GetDetail();
+            EXPECT_NE(detail.find(c.expected), std::string::npos) << detail;
+            EXPECT_EQ(detail.find(c.absent), std::string::npos) << detail;
+        };
+        check(Raised([&] {
+            PDFInfo info;
+            info.Analyse(&doc, false);
+        }));
+        check(Raised([&] {
+            HLObjectPtr<HLBuffer> out(new HLBuffer(), true);
+            doc.Save(out.GetPtr(), 0, true);
+        }));
     }
 }
