@@ -460,6 +460,17 @@ static void BatchUserErrorText(const char* message, char* out, size_t size)
     }
 }
 
+/* The engine's text names the file it wrote, which the user knows as the output. */
+static void BatchNameOutput(char* text, size_t size, const char* written, const char* output)
+{
+    char* at = strstr(text, written);
+    const size_t length = strlen(written), outputLength = strlen(output);
+    if (!at || strlen(text) - length + outputLength >= size)
+        return;
+    memmove(at + outputLength, at + length, strlen(at + length) + 1);
+    memcpy(at, output, outputLength);
+}
+
 int main(int argc, char** argv)
 {
     const char* input = NULL;
@@ -662,6 +673,7 @@ int main(int argc, char** argv)
             char message[1100] = "", shown[1100] = "";
             HLGetProfilerOptionEx(NULL, "LastErrorString", message, (int32_t)sizeof message);
             BatchUserErrorText(message, shown, sizeof shown);
+            BatchNameOutput(shown, sizeof shown, written.file, output);
             fprintf(stderr, "tonalyst-batch: %s: the profile was not written: code %d%s\n", input, (int)result, shown);
             status = 1;
         } else {

@@ -136,8 +136,21 @@ TonalystBatchSpawned TonalystBatchSpawn(const std::vector<std::string>& argument
     posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
     posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    // The driver starts with the stop signals at their defaults and unblocked, however the tests
+    // were started (a shell's background job ignores SIGINT).
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults, none;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGINT);
+    sigaddset(&defaults, SIGTERM);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
     pid_t child = 0;
-    const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, argv.data(), envp.data());
+    const int spawned = posix_spawn(&child, program.c_str(), &actions, &attributes, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipeEnds[1]);
     if (spawned != 0) {
@@ -162,6 +175,25 @@ TonalystBatchSpawned TonalystBatchSpawn(const std::vector<std::string>& argument
     while (::waitpid(child, &run.status, 0) < 0 && errno == EINTR) {
     }
     return run;
+}
+
+// The driver's arguments for the main job with small tables, which it computes fastest.
+std::vector<std::string> SmallJobArguments(const std::string& output)
+{
+    std::vector<std::string> arguments{Fixture(), output};
+    for (const char* grid : {"GridA2B0", "GridA2B1", "GridA2B2", "GridB2A0", "GridB2A1", "GridB2A2", "GridGamut"})
+        arguments.insert(arguments.end(), {"--set", std::string(grid) + "=9"});
+    return arguments;
+}
+
+// The environment that preloads the tests' library into the driver, with its settings. The
+// library comes before the sanitizer's run-time, which then must not insist on being first.
+std::vector<std::string> PreloadedShim(std::vector<std::string> settings)
+{
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    settings.push_back("LD_PRELOAD=" + TestBinFolder() + "/libTonalystBatchSignalShim.so");
+    settings.push_back(std::string("ASAN_OPTIONS=") + (sanitizer ? sanitizer : "") + ":verify_asan_link_order=0");
+    return settings;
 }
 
 // The largest ink sum, in percent, of the table's grid nodes as LittleCMS evaluates them: each
@@ -814,12 +846,7 @@ TEST(TonalystBatch, AStopSignalLeavesNothingAndKeepsTheOldOutput)
     std::filesystem::create_directory(scratch.Path("job"));
     const std::string output = scratch.Write("job/press.icc", "an older profile");
     const std::set<std::string> before = FolderNames(scratch.Path("job"));
-    const std::string shim = TestBinFolder() + "/libTonalystBatchSignalShim.so";
-    ASSERT_TRUE(std::filesystem::exists(shim));
-    const char* sanitizer = std::getenv("ASAN_OPTIONS");
-    // The preloaded library comes before the sanitizer's run-time, which then must not insist on
-    // being first.
-    const std::string asan = std::string("ASAN_OPTIONS=") + (sanitizer ? sanitizer : "") + ":verify_asan_link_order=0";
+    ASSERT_TRUE(std::filesystem::exists(TestBinFolder() + "/libTonalystBatchSignalShim.so"));
     auto percentAtLeast = [](int wanted) {
         return [wanted](const std::string& text) {
             static const std::regex percent("([0-9]+)%");
@@ -845,14 +872,12 @@ TEST(TonalystBatch, AStopSignalLeavesNothingAndKeepsTheOldOutput)
     for (const int signal : {SIGTERM, SIGINT}) {
         for (const Moment& moment : moments) {
             SCOPED_TRACE(std::string(moment.name) + ", signal " + std::to_string(signal));
-            std::vector<std::string> arguments{Fixture(), output};
-            if (moment.smallGrids)
-                for (const char* grid : {"GridA2B0", "GridA2B1", "GridA2B2", "GridB2A0", "GridB2A1", "GridB2A2", "GridGamut"})
-                    arguments.insert(arguments.end(), {"--set", std::string(grid) + "=9"});
+            const std::vector<std::string> arguments =
+                moment.smallGrids ? SmallJobArguments(output) : std::vector<std::string>{Fixture(), output};
             std::vector<std::string> environment;
             if (moment.raisedAt)
-                environment = {"LD_PRELOAD=" + shim, asan, std::string("TONALYST_TEST_SIGNAL_AT=") + moment.raisedAt,
-                               "TONALYST_TEST_SIGNAL=" + std::to_string(signal)};
+                environment = PreloadedShim({std::string("TONALYST_TEST_SIGNAL_AT=") + moment.raisedAt,
+                                             "TONALYST_TEST_SIGNAL=" + std::to_string(signal)});
             const TonalystBatchSpawned run = TonalystBatchSpawn(arguments, environment, moment.when, signal);
             EXPECT_TRUE(moment.raisedAt || run.signalled) << run.errors;
             EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == signal) << run.status << ": " << run.errors;
@@ -862,4 +887,22 @@ TEST(TonalystBatch, AStopSignalLeavesNothingAndKeepsTheOldOutput)
             EXPECT_EQ(FolderNames(scratch.Path("job")), before);
         }
     }
+}
+
+// A full disk while the profile is flushed: the engine's words reach the user, naming the output,
+// and the older output stays as it was with nothing beside it.
+TEST(TonalystBatch, AFullDiskIsReportedInWordsAndKeepsTheOldOutput)
+{
+    HLScratchFolder scratch;
+    std::filesystem::create_directory(scratch.Path("job"));
+    const std::string output = scratch.Write("job/press.icc", "an older profile");
+    const std::set<std::string> before = FolderNames(scratch.Path("job"));
+    const TonalystBatchSpawned run =
+        TonalystBatchSpawn(SmallJobArguments(output), PreloadedShim({"TONALYST_TEST_DISK_FULL=1"}), nullptr, 0);
+    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 1) << run.status;
+    const std::string line = run.errors.substr(run.errors.rfind("tonalyst-batch: "));
+    EXPECT_EQ(line, "tonalyst-batch: " + Fixture() + ": the profile was not written: code 68 (System error: 112 MoveFileEx \"" +
+                        output + "\": " + std::strerror(ENOSPC) + ")\n");
+    EXPECT_EQ(HLScratchFolder::Read(output), "an older profile");
+    EXPECT_EQ(FolderNames(scratch.Path("job")), before);
 }

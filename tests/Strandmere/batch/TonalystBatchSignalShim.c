@@ -2,9 +2,11 @@
    moment the engine flushes or renames the temporary file of the profile it writes, so that a
    test can stop the job exactly while the file is written or put in place.
    TONALYST_TEST_SIGNAL_AT names the call ("fsync" or "rename"), TONALYST_TEST_SIGNAL the signal
-   number; the signal is raised once, before the call itself runs. */
+   number; the signal is raised once, before the call itself runs. With TONALYST_TEST_DISK_FULL
+   set, that flush fails instead as on a full disk. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
+#include <errno.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -39,6 +41,10 @@ int fsync(int descriptor)
     const ssize_t length = readlink(link, path, sizeof path - 1);
     if (length > 0) {
         path[length] = '\0';
+        if (getenv("TONALYST_TEST_DISK_FULL") && ShimIsProfileTemporary(path)) {
+            errno = ENOSPC;
+            return -1;
+        }
         ShimRaiseAt("fsync", path);
     }
     return next(descriptor);
