@@ -548,8 +548,10 @@ int32_t CommitReplacement(FileReplacement& replacement, const char* target)
 {
     std::FILE* file = replacement.file;
     replacement.file = nullptr;
-    if (!file)
+    if (!file) {
+        replacement.errorNumber = EINVAL;
         return kErrorInvalidParameter;
+    }
     int failure = 0;
     errno = 0;
     if (std::fflush(file) != 0 || std::ferror(file))
