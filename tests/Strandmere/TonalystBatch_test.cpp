@@ -80,14 +80,18 @@ std::string WritePrinterReference(const std::string& path)
     return path;
 }
 
-// Whether LittleCMS reads the file as a CMYK printer profile.
+// Whether LittleCMS reads the file as a CMYK printer profile with the tags ICC.1 requires of an
+// output profile.
 bool IsCMYKPrinterProfile(const std::string& path)
 {
     cmsHPROFILE profile = cmsOpenProfileFromFile(path.c_str(), "r");
     if (!profile)
         return false;
-    const bool printer = cmsGetDeviceClass(profile) == cmsSigOutputClass && cmsGetColorSpace(profile) == cmsSigCmykData &&
-                         cmsIsTag(profile, cmsSigAToB0Tag) && cmsIsTag(profile, cmsSigBToA0Tag);
+    bool printer = cmsGetDeviceClass(profile) == cmsSigOutputClass && cmsGetColorSpace(profile) == cmsSigCmykData;
+    for (const cmsTagSignature tag :
+         {cmsSigProfileDescriptionTag, cmsSigCopyrightTag, cmsSigMediaWhitePointTag, cmsSigAToB0Tag, cmsSigAToB1Tag,
+          cmsSigAToB2Tag, cmsSigBToA0Tag, cmsSigBToA1Tag, cmsSigBToA2Tag, cmsSigGamutTag})
+        printer = printer && cmsIsTag(profile, tag);
     cmsCloseProfile(profile);
     return printer;
 }
@@ -671,6 +675,13 @@ TEST(TonalystBatch, TheOutputIsAProfileNamedAsOne)
         const TonalystBatchResult run = TonalystBatchRun(scratch, Quoted(Fixture()) + " " + name + kSmallGrids, scratch.Path("job"));
         EXPECT_EQ(run.code, 0) << name << ": " << run.errors;
         EXPECT_TRUE(IsCMYKPrinterProfile(scratch.Path("job/") + name)) << name;
+        // The profile is described by the name it has, not by the place it was written first.
+        cmsHPROFILE profile = cmsOpenProfileFromFile((scratch.Path("job/") + name).c_str(), "r");
+        ASSERT_NE(profile, nullptr) << name;
+        char description[200] = "";
+        cmsGetProfileInfoASCII(profile, cmsInfoDescription, cmsNoLanguage, cmsNoCountry, description, sizeof description);
+        EXPECT_STREQ(description, name);
+        cmsCloseProfile(profile);
     }
     // An older output keeps its permissions; nothing else is left in the folder.
     const std::string older = scratch.Write("job/old.icc", "an older profile");
