@@ -3,15 +3,19 @@
 
    tonalyst-batch INPUT OUTPUT [--v4] [--intent N] [--optimize] [--options FILE] [--set KEY=VALUE]...
 
-   Exit codes: 0 profile written; 1 an input, the output's folder or the options file cannot be
-   used, or the engine failed (its code and text on stderr); 2 usage or an option the engine
-   refuses. */
+   Exit codes: 0 profile written; 1 an input, the output or its folder or the options file cannot
+   be used, or the engine failed (its code and text on stderr); 2 usage, an output name that does
+   not end in ".icc" or ".icm", or an option the engine refuses. SIGINT or SIGTERM stops the job:
+   nothing it wrote remains, and the program ends by that signal. */
 #define _POSIX_C_SOURCE 200809L
 #include <ctype.h>
+#include <dirent.h>
 #include <errno.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -25,6 +29,17 @@ static const char kBatchStyleVersion[] = "2.0";
 static const char kBatchStyleBuild[] = "";
 
 static int batchLastPercent = -1;
+
+/* The answer of the progress callback that stops the engine, as Esc does in the program. */
+enum { kBatchAbort = 18273645 };
+
+/* The signal that asked the job to stop, 0 while none did. */
+static volatile sig_atomic_t batchStopSignal = 0;
+
+static void BatchStopHandler(int signal)
+{
+    batchStopSignal = signal;
+}
 
 /* One option the user adds: a line of the options file or a --set argument. */
 typedef struct {
@@ -41,7 +56,22 @@ static int32_t BatchProgress(int32_t done, int32_t total, int32_t user)
         fprintf(stderr, "\r%3d%%", percent);
         fflush(stderr);
     }
-    return 0;
+    return batchStopSignal ? kBatchAbort : 0;
+}
+
+/* From here on a stop signal only sets the flag; a signal the caller ignores stays ignored. */
+static void BatchCatchStopSignals(void)
+{
+    const int signals[] = {SIGINT, SIGTERM};
+    for (size_t i = 0; i < sizeof signals / sizeof signals[0]; ++i) {
+        struct sigaction stop, old;
+        memset(&stop, 0, sizeof stop);
+        stop.sa_handler = BatchStopHandler;
+        stop.sa_flags = SA_RESTART;
+        sigemptyset(&stop.sa_mask);
+        if (sigaction(signals[i], NULL, &old) == 0 && old.sa_handler != SIG_IGN)
+            sigaction(signals[i], &stop, NULL);
+    }
 }
 
 static void BatchUsage(FILE* stream)
@@ -49,8 +79,8 @@ static void BatchUsage(FILE* stream)
     fprintf(stream,
             "usage: tonalyst-batch INPUT OUTPUT [--v4] [--intent N] [--optimize] [--options FILE]\n"
             "                      [--set KEY=VALUE]...\n"
-            "  INPUT            CGATS measurement file of a CMYK chart, or a CMYK ICC profile (.icc/.icm)\n"
-            "  OUTPUT           the ICC profile to write\n"
+            "  INPUT            CGATS measurement file of a CMYK chart, or a CMYK printer profile\n"
+            "  OUTPUT           the ICC profile to write, a name ending in .icc or .icm\n"
             "  --v4             write ICC version 4.2 (default 2.4)\n"
             "  --intent N       the profile's rendering intent (default 0)\n"
             "  --optimize       correct the measurements before the model is built\n"
@@ -63,11 +93,84 @@ static void BatchUsage(FILE* stream)
             "chooses the black. An option the engine refuses ends the job before it starts.\n");
 }
 
-/* The path names a profile as the program decides it: ".icc" or ".icm" after the first character. */
-static int BatchIsProfilePath(const char* path)
+/* Whether the name ends in the extension, in any letter case. */
+static int BatchHasExtension(const char* path, const char* extension)
 {
-    const char* rest = path[0] ? path + 1 : path;
-    return strstr(rest, ".icc") != NULL || strstr(rest, ".icm") != NULL;
+    const size_t length = strlen(path), wanted = strlen(extension);
+    return length >= wanted && strcasecmp(path + length - wanted, extension) == 0;
+}
+
+/* Whether the name is that of a profile: ".icc" or ".icm" at its end, in any letter case. */
+static int BatchHasProfileName(const char* path)
+{
+    return BatchHasExtension(path, ".icc") || BatchHasExtension(path, ".icm");
+}
+
+/* The first bytes of the file, at most size; -1 with errno set when it cannot be read. */
+static long BatchReadStart(const char* path, unsigned char* bytes, size_t size)
+{
+    FILE* file = fopen(path, "rb");
+    if (!file)
+        return -1;
+    const size_t got = fread(bytes, 1, size, file);
+    const int failed = ferror(file);
+    const int saved = errno;
+    fclose(file);
+    errno = saved;
+    return failed ? -1 : (long)got;
+}
+
+/* An ICC profile carries its file signature 'acsp' at byte 36 of its header. */
+static int BatchIsProfileHeader(const unsigned char* header, long size)
+{
+    return size >= 40 && memcmp(header + 36, "acsp", 4) == 0;
+}
+
+/* The signature at the offset of the header as text, trailing blanks dropped. */
+static void BatchSignatureText(const unsigned char* header, size_t offset, char text[5])
+{
+    memcpy(text, header + offset, 4);
+    text[4] = '\0';
+    for (int i = 3; i >= 0 && text[i] == ' '; --i)
+        text[i] = '\0';
+    for (int i = 0; text[i]; ++i)
+        if (!isprint((unsigned char)text[i]))
+            text[i] = '?';
+}
+
+/* Only a CMYK profile describes a CMYK printing condition. Otherwise the text names the profile's
+   class and colour space, and the answer is 0. */
+static int BatchIsCMYKReference(const unsigned char* header, char* reason, size_t size)
+{
+    static const char* const kClasses[][2] = {
+        {"scnr", "an input profile"},         {"mntr", "a display profile"}, {"prtr", "a printer profile"},
+        {"link", "a device link"},            {"abst", "an abstract profile"},
+        {"spac", "a colour-space profile"},   {"nmcl", "a named-colour profile"},
+    };
+    char space[5], kind[5];
+    BatchSignatureText(header, 16, space);
+    if (strcmp(space, "CMYK") == 0)
+        return 1;
+    BatchSignatureText(header, 12, kind);
+    const char* words = NULL;
+    for (size_t i = 0; i < sizeof kClasses / sizeof kClasses[0]; ++i)
+        if (strcmp(kind, kClasses[i][0]) == 0)
+            words = kClasses[i][1];
+    char unknown[40];
+    if (!words) {
+        snprintf(unknown, sizeof unknown, "a profile of class '%s'", kind);
+        words = unknown;
+    }
+    snprintf(reason, size, "it is %s of colour space %s, not a CMYK printer profile",
+             words, strcmp(space, "GRAY") == 0 ? "Gray" : space);
+    return 0;
+}
+
+/* Whether both paths name one existing file, through links and other spellings of the path. */
+static int BatchSameFile(const char* first, const char* second)
+{
+    struct stat a, b;
+    return stat(first, &a) == 0 && stat(second, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
 /* The whole file as a zero-terminated text with its length, or NULL with errno set. */
@@ -149,6 +252,78 @@ static char* BatchFolderOf(const char* path)
         folder[length] = '\0';
     }
     return folder;
+}
+
+/* Removes the private folder and whatever the job left in it. */
+static void BatchRemoveFolder(const char* folder)
+{
+    if (!folder)
+        return;
+    DIR* listing = opendir(folder);
+    if (listing) {
+        const int descriptor = dirfd(listing);
+        for (struct dirent* entry; (entry = readdir(listing)) != NULL;)
+            if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0)
+                unlinkat(descriptor, entry->d_name, 0);
+        closedir(listing);
+    }
+    rmdir(folder);
+}
+
+/* The engine writes the profile into a private folder beside the output, under the output's own
+   name, so that the profile says the same whatever happens after; the job puts it in place
+   itself. */
+typedef struct {
+    char* folder;
+    char* file;
+} BatchPrivateFile;
+
+static int BatchMakePrivateFile(const char* outputFolder, const char* output, BatchPrivateFile* made)
+{
+    const char* slash = strrchr(output, '/');
+    const char* name = slash ? slash + 1 : output;
+    const size_t folderLength = strlen(outputFolder) + sizeof "/.tonalyst-batch-XXXXXX";
+    made->folder = malloc(folderLength);
+    made->file = malloc(folderLength + 1 + strlen(name));
+    if (!made->folder || !made->file) {
+        free(made->folder);
+        free(made->file);
+        made->folder = made->file = NULL;
+        errno = ENOMEM;
+        return 0;
+    }
+    snprintf(made->folder, folderLength, "%s/.tonalyst-batch-XXXXXX", outputFolder);
+    if (!mkdtemp(made->folder)) {
+        free(made->folder);
+        free(made->file);
+        made->folder = made->file = NULL;
+        return 0;
+    }
+    sprintf(made->file, "%s/%s", made->folder, name);
+    return 1;
+}
+
+/* Puts the written profile in place of the output, keeping an older output's permissions; the
+   stop signals wait meanwhile, so that a signal either comes before and nothing changes or
+   after the output is complete. Answers 0 when stopped, -1 with errno set when it failed. */
+static int BatchCommit(const BatchPrivateFile* made, const char* output)
+{
+    sigset_t stops, before;
+    sigemptyset(&stops);
+    sigaddset(&stops, SIGINT);
+    sigaddset(&stops, SIGTERM);
+    sigprocmask(SIG_BLOCK, &stops, &before);
+    int result = 0;
+    if (!batchStopSignal) {
+        struct stat old;
+        if (stat(output, &old) == 0 && S_ISREG(old.st_mode))
+            chmod(made->file, old.st_mode & 07777);
+        result = rename(made->file, output) == 0 ? 1 : -1;
+    }
+    const int saved = errno;
+    sigprocmask(SIG_SETMASK, &before, NULL);
+    errno = saved;
+    return result;
 }
 
 /* Splits "KEY=VALUE" in place at its first "="; 0 when there is none or the key is empty. */
@@ -285,6 +460,17 @@ static void BatchUserErrorText(const char* message, char* out, size_t size)
     }
 }
 
+/* The engine's text names the file it wrote, which the user knows as the output. */
+static void BatchNameOutput(char* text, size_t size, const char* written, const char* output)
+{
+    char* at = strstr(text, written);
+    const size_t length = strlen(written), outputLength = strlen(output);
+    if (!at || strlen(text) - length + outputLength >= size)
+        return;
+    memmove(at + outputLength, at + length, strlen(at + length) + 1);
+    memcpy(at, output, outputLength);
+}
+
 int main(int argc, char** argv)
 {
     const char* input = NULL;
@@ -332,21 +518,54 @@ int main(int argc, char** argv)
         free(settings);
         return 2;
     }
+    /* The job would replace a file it reads: refused before the name is even looked at, since
+       that is the mistake the user needs to hear of. */
+    const char* const readPaths[][2] = {{input, "the input file"}, {optionsPath, "the options file"}};
+    for (size_t i = 0; i < sizeof readPaths / sizeof readPaths[0]; ++i) {
+        if (readPaths[i][0] && BatchSameFile(readPaths[i][0], output)) {
+            fprintf(stderr, "tonalyst-batch: cannot write '%s': it is %s '%s'\n", output, readPaths[i][1],
+                    readPaths[i][0]);
+            free(settings);
+            return 1;
+        }
+    }
+    /* The driver writes an ICC profile or nothing: the engine would take other names for other
+       kinds of file. */
+    if (!BatchHasProfileName(output)) {
+        fprintf(stderr, "tonalyst-batch: the output '%s' must be named *.icc or *.icm\n", output);
+        BatchUsage(stderr);
+        free(settings);
+        return 2;
+    }
 
-    /* Everything the job needs from the file system is checked before the engine starts. */
-    const int profileInput = BatchIsProfilePath(input);
+    /* Everything the job needs from the file system is checked before the engine starts. A
+       profile is known by its signature, or by its name when it is too damaged to carry one, so
+       that the engine says what is wrong with it; anything else is measurement text. */
+    unsigned char header[128];
+    const long headerSize = BatchReadStart(input, header, sizeof header);
+    const int profileInput = headerSize >= 0 && (BatchIsProfileHeader(header, headerSize) || BatchHasProfileName(input));
     char* text = NULL;
     size_t textSize = 0;
     const char* unusable = NULL;
     const char* verb = "read";
-    if (profileInput ? !BatchCanRead(input) : (text = BatchReadText(input, &textSize)) == NULL)
+    char reason[200] = "";
+    if (headerSize < 0 || (profileInput ? !BatchCanRead(input) : (text = BatchReadText(input, &textSize)) == NULL))
         unusable = input;
+    else if (BatchIsProfileHeader(header, headerSize) && !BatchIsCMYKReference(header, reason, sizeof reason)) {
+        unusable = input;
+        verb = "use";
+    }
     char* folder = NULL;
+    struct stat outputStatus;
     if (!unusable) {
         folder = BatchFolderOf(output);
         if (!folder || !BatchCanWriteInto(folder)) {
             unusable = folder ? folder : output;
             verb = "write into";
+        } else if (stat(output, &outputStatus) == 0 && S_ISDIR(outputStatus.st_mode)) {
+            unusable = output;
+            verb = "write";
+            errno = EISDIR;
         }
     }
     char* optionsText = NULL;
@@ -364,8 +583,16 @@ int main(int argc, char** argv)
         else
             fileOptionCount = BatchParseOptionsFile(optionsText, optionsSize, fileOptions);
     }
+    /* A stop signal from here on ends the job through the engine's abort, and whatever the job
+       started to write is removed. */
+    BatchCatchStopSignals();
+    BatchPrivateFile written = {NULL, NULL};
+    if (!unusable && !BatchMakePrivateFile(folder, output, &written)) {
+        unusable = folder;
+        verb = "write into";
+    }
     if (unusable) {
-        fprintf(stderr, "tonalyst-batch: cannot %s '%s': %s\n", verb, unusable, strerror(errno));
+        fprintf(stderr, "tonalyst-batch: cannot %s '%s': %s\n", verb, unusable, reason[0] ? reason : strerror(errno));
         free(fileOptions);
         free(optionsText);
         free(folder);
@@ -387,7 +614,7 @@ int main(int argc, char** argv)
 
     HLProfilerRef profiler = HLNewHLProfilerRef();
     HLFileSpecRef spec = HLNewFileSpecRef();
-    HLName2FileSpec(spec, output);
+    HLName2FileSpec(spec, written.file);
     if (profileInput)
         HLSetProfilerOption(profiler, "RefProfile", input);
     /* The worker's options in its order; their results are not examined, as there. */
@@ -433,21 +660,50 @@ int main(int argc, char** argv)
     free(optionsText);
     free(settings);
 
-    if (status == 0) {
+    /* Stopped before the profile was in place: nothing was written, and the program ends as the
+       signal would have ended it. */
+    int stopped = status == 0 && batchStopSignal;
+    if (status == 0 && !stopped) {
         const int32_t result = HLSaveProfile(profiler, spec, BatchProgress, 0);
         if (batchLastPercent >= 0)
             fputc('\n', stderr);
-        if (result != 0) {
+        if (result != 0 && batchStopSignal) {
+            stopped = 1;
+        } else if (result != 0) {
             char message[1100] = "", shown[1100] = "";
             HLGetProfilerOptionEx(NULL, "LastErrorString", message, (int32_t)sizeof message);
             BatchUserErrorText(message, shown, sizeof shown);
+            BatchNameOutput(shown, sizeof shown, written.file, output);
             fprintf(stderr, "tonalyst-batch: %s: the profile was not written: code %d%s\n", input, (int)result, shown);
             status = 1;
         } else {
-            BatchReportChoices(profiler);
+            const int placed = BatchCommit(&written, output);
+            if (placed < 0) {
+                fprintf(stderr, "tonalyst-batch: cannot write '%s': %s\n", output, strerror(errno));
+                status = 1;
+            } else if (placed == 0) {
+                stopped = 1;
+            } else {
+                BatchReportChoices(profiler);
+            }
         }
     }
+    BatchRemoveFolder(written.folder);
+    free(written.folder);
+    free(written.file);
     HLFreeFileSpecRef(spec);
     HLFreeHLProfilerRef(profiler);
+    if (stopped) {
+        const int signal = batchStopSignal;
+        fprintf(stderr, "tonalyst-batch: stopped by signal %d (%s): the profile was not written\n", signal,
+                strsignal(signal));
+        struct sigaction standard;
+        memset(&standard, 0, sizeof standard);
+        standard.sa_handler = SIG_DFL;
+        sigemptyset(&standard.sa_mask);
+        sigaction(signal, &standard, NULL);
+        raise(signal);
+        status = 1;
+    }
     return status;
 }

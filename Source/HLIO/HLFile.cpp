@@ -25,6 +25,20 @@ HLString ErrorDetail(const char* format, long a, long b, int errorNumber, const 
     return detail + path;
 }
 
+// A failed write also says in words why it failed: the error number alone tells a user nothing.
+HLString WithReason(const HLString& detail, int errorNumber)
+{
+    return detail + ": " + HLStringFromStd(HLPlatform::ErrorNumberText(errorNumber));
+}
+
+// "FileNotOpen (for writing, errno=...): path: reason", the text of a file that cannot be made.
+HLString WriteOpenDetail(int errorNumber, const HLString& path)
+{
+    HLString detail;
+    detail.Format("FileNotOpen (for writing, errno=%d): ", errorNumber);
+    return WithReason(detail + path, errorNumber);
+}
+
 }  // namespace
 
 // ---- HLFile -----------------------------------------------------------------------------------
@@ -77,10 +91,15 @@ void HLFile::Open(int32_t mode, bool text, bool raise)
     lastWasWrite_ = false;
     lastWasRead_ = false;
     if (!file_ && raise) {
-        const char* format = mode == 1 ? "FileNotOpen (for reading, errno=%d): " : "FileNotOpen (for writing, errno=%d): ";
+        const int errorNumber = HLPlatform::LastErrorNumber();
         HLString detail;
-        detail.Format(format, HLPlatform::LastErrorNumber());
-        HLRaise(FileNotOpen, (detail + spec_.GetPath()).GetCString(), nullptr, 0);
+        if (mode == 1) {
+            detail.Format("FileNotOpen (for reading, errno=%d): ", errorNumber);
+            detail += spec_.GetPath();
+        } else {
+            detail = WriteOpenDetail(errorNumber, spec_.GetPath());
+        }
+        HLRaise(FileNotOpen, detail.GetCString(), nullptr, 0);
     }
     mode_ = mode;
 }
@@ -153,9 +172,10 @@ void HLFile::Write(const void* buffer, uint32_t count, uint32_t* countWritten)
     if (countWritten)
         *countWritten = static_cast<uint32_t>(n);
     if (n < count) {
+        const int errorNumber = HLPlatform::LastErrorNumber();
         HLString detail = ErrorDetail("FileWriteFailed (%ld/%ld, errno=%d): ", static_cast<long>(n),
-                                      static_cast<long>(count), HLPlatform::LastErrorNumber(), spec_.GetPath());
-        HLRaise(FileWriteFailed, detail.GetCString(), nullptr, 0);
+                                      static_cast<long>(count), errorNumber, spec_.GetPath());
+        HLRaise(FileWriteFailed, WithReason(detail, errorNumber).GetCString(), nullptr, 0);
     }
 }
 
@@ -442,11 +462,8 @@ void HLSafeReplaceFile(const HLFileSpec& target, const std::function<void(HLStre
         const int errorNumber = HLPlatform::LastErrorNumber();
         if (error == 0)
             break;
-        if (error != 183 || attempt >= 100) {
-            HLString detail;
-            detail.Format("FileNotOpen (for writing, errno=%d): ", errorNumber);
-            HLRaise(FileNotOpen, (detail + target.GetPath()).GetCString(), nullptr, 0);
-        }
+        if (error != 183 || attempt >= 100)
+            HLRaise(FileNotOpen, WriteOpenDetail(errorNumber, target.GetPath()).GetCString(), nullptr, 0);
     }
     HLObjectPtr<HLFile> file(new HLFile(HLFileSpec(HLString(replacement.temporary.c_str())), 2), true);
     file->Adopt(replacement.file, 2);
@@ -460,5 +477,5 @@ void HLSafeReplaceFile(const HLFileSpec& target, const std::function<void(HLStre
     file->Detach();
     const int32_t error = HLPlatform::CommitReplacement(replacement, path.GetCString());
     if (error != 0)
-        HLThrowSystemError(error, ("MoveFileEx \"" + target.GetPath() + "\"").GetCString());
+        HLThrowSystemError(error, WithReason("MoveFileEx \"" + target.GetPath() + "\"", replacement.errorNumber).GetCString());
 }

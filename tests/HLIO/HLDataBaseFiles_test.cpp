@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -70,7 +73,8 @@ TEST(HLDataBaseFiles, WriteFailuresAreTheFileOpenFailures)
         ADD_FAILURE() << "no error raised";
     } catch (const HLError& error) {
         EXPECT_EQ(error.GetCode(), FileNotOpen);
-        EXPECT_EQ(std::string(error.GetDetail()), "FileNotOpen (for writing, errno=2): " + missing);
+        EXPECT_EQ(std::string(error.GetDetail()),
+                  "FileNotOpen (for writing, errno=2): " + missing + ": " + std::strerror(ENOENT));
     }
     // A file spec without a path names no file; nothing may be created anywhere.
     ExpectError([&] { db->WriteFile(HLFileSpec()); }, FileInvalidDesc, 110, "File");

@@ -4,7 +4,10 @@
 
 #include "HLTestSupport.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,6 +16,7 @@
 #include "HLCore/HLError.h"
 #include "HLCore/HLTemplates.h"
 #include "HLIO/HLScratchFolder.h"
+#include "HLSystem/Platform/HLPlatformFiles.h"
 
 namespace {
 
@@ -68,7 +72,9 @@ TEST_F(HLFileTest, OpensLazilyAndReportsFailuresWithThePath)
 
     auto writer = Make<HLFile>(FileTestSpec(scratch.Path("no/folder/x.txt")), 2);
     e = Raised([&] { writer->Write("x", 1, nullptr); });
-    EXPECT_EQ(std::string(e.GetDetail()), "FileNotOpen (for writing, errno=2): " + scratch.Path("no/folder/x.txt"));
+    // A failure to write also says why in words.
+    EXPECT_EQ(std::string(e.GetDetail()),
+              "FileNotOpen (for writing, errno=2): " + scratch.Path("no/folder/x.txt") + ": " + std::strerror(ENOENT));
 
     auto unnamed = Make<HLFile>(HLFileSpec(), 1);
     e = Raised([&] { unnamed->Tell(); });
@@ -320,4 +326,85 @@ TEST_F(HLFileTest, FileTypeComesFromTheNameElseFromTheContents)
     EXPECT_EQ(HLGetFileType(FileTestSpec(scratch.Write("picture", "\x89PNG\r\n\x1A\n"))), 8);
     EXPECT_EQ(HLGetFileType(FileTestSpec(scratch.Write("pic.foo", "GIF89a"))), 11);
     EXPECT_EQ(HLGetFileType(FileTestSpec(scratch.Path("absent"))), 0);
+}
+
+namespace {
+
+// Points the descriptor that holds the reserved temporary file at /dev/full, so that everything
+// written through it fails as on a full disk.
+void FileTestFillTheDisk(const char* temporary)
+{
+    const std::string wanted = std::filesystem::absolute(temporary).string();
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        if (std::filesystem::read_symlink(entry.path(), error).string() != wanted)
+            continue;
+        const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(full, 0);
+        ASSERT_GE(::dup2(full, std::stoi(entry.path().filename().string())), 0);
+        ::close(full);
+        return;
+    }
+    ADD_FAILURE() << "no descriptor holds " << wanted;
+}
+
+std::set<std::string> FileTestNames(const std::string& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+}  // namespace
+
+// A full disk is named in words, whether the write itself fails or only the flush before the
+// file is put in place; the old file stays and nothing is left beside it.
+TEST_F(HLFileTest, AFullDiskIsReportedInWords)
+{
+    if (::access("/dev/full", W_OK) != 0)
+        GTEST_SKIP() << "no /dev/full";
+    const std::string words = std::strerror(ENOSPC);
+    const std::string block(65536, 'x');
+    auto direct = Make<HLFile>(FileTestSpec("/dev/full"), 2);
+    HLError e = Raised([&] { direct->Write(block.data(), static_cast<uint32_t>(block.size()), nullptr); });
+    EXPECT_EQ(e.GetCode(), FileWriteFailed);
+    const std::string detail = e.GetDetail();
+    EXPECT_EQ(detail.rfind("FileWriteFailed (", 0), 0u) << detail;
+    const std::string ending = "/65536, errno=28): /dev/full: " + words;
+    ASSERT_GE(detail.size(), ending.size());
+    EXPECT_EQ(detail.substr(detail.size() - ending.size()), ending) << detail;
+    direct->Close();
+
+    const std::string target = scratch.Write("kept.txt", "the old text");
+    const std::set<std::string> before = FileTestNames(scratch.Path());
+    struct Case
+    {
+        std::string text;
+        int32_t code;
+        std::string detail;
+    };
+    // A short text waits in the file's buffer until the flush before the rename.
+    const Case cases[] = {
+        {"a short text", SystemError, "System error: 112 MoveFileEx \"" + target + "\": " + words},
+        {block, FileWriteFailed, ""},
+    };
+    for (const Case& c : cases) {
+        HLPlatform::SetReplacementHook(&FileTestFillTheDisk);
+        e = Raised([&] {
+            HLSafeReplaceFile(FileTestSpec(target), [&](HLStream* stream) {
+                stream->Write(c.text.data(), static_cast<uint32_t>(c.text.size()), nullptr);
+            });
+        });
+        HLPlatform::SetReplacementHook(nullptr);
+        EXPECT_EQ(e.GetCode(), c.code) << e.GetText();
+        const std::string got = e.GetDetail();
+        if (!c.detail.empty())
+            EXPECT_EQ(got, c.detail);
+        else
+            EXPECT_NE(got.find("errno=28): "), std::string::npos) << got;
+        EXPECT_EQ(got.substr(got.size() - words.size()), words) << got;
+        EXPECT_EQ(HLScratchFolder::Read(target), "the old text");
+        EXPECT_EQ(FileTestNames(scratch.Path()), before);
+    }
 }

@@ -1,5 +1,6 @@
 // The profiler exports, called through the loaded library.
 #include <gtest/gtest.h>
+#include <lcms2.h>
 
 #include <cstring>
 #include <string>
@@ -144,4 +145,40 @@ TEST_F(StrandProfilerExports, ProfilerSeparationAsATransformHandle)
     setOption(profiler, "BlackGeneration", "/nonexistent/black.icc");
     EXPECT_EQ(getSeparation(profiler), nullptr);
     STRAND_BIND(HLFreeHLProfilerRef)(profiler);
+}
+
+// A printer profile needs a reference with device values and their colours; a profile without
+// them is refused by the engine for every client, the text saying what it is, and no file is written.
+TEST_F(StrandProfilerExports, APrinterReferenceWithoutDeviceValuesIsRefused)
+{
+    HLScratchFolder scratch;
+    struct Case
+    {
+        const char* name;
+        cmsHPROFILE profile;
+        const char* words;
+    };
+    cmsHPROFILE space = cmsCreateProfilePlaceholder(nullptr);
+    cmsSetDeviceClass(space, cmsSigColorSpaceClass);
+    cmsSetColorSpace(space, cmsSigLabData);
+    cmsSetPCS(space, cmsSigLabData);
+    const Case cases[] = {
+        {"lab.icc", cmsCreateLab4Profile(nullptr), "the reference is an abstract profile, which turns colours into colours"},
+        {"space.icc", space, "the reference's colour space is Lab, which has no device values"},
+        {"ink.icc", cmsCreateInkLimitingDeviceLink(cmsSigCmykData, 300), "the reference is a device link"},
+    };
+    for (const Case& c : cases) {
+        const std::string reference = scratch.Path(c.name), output = scratch.Path("out.icc");
+        ASSERT_TRUE(cmsSaveProfileToFile(c.profile, reference.c_str())) << c.name;
+        cmsCloseProfile(c.profile);
+        HLProfilerRef profiler = STRAND_BIND(HLNewHLProfilerRef)();
+        HLFileSpecRef spec = STRAND_BIND(HLNewFileSpecRef)();
+        STRAND_BIND(HLName2FileSpec)(spec, output.c_str());
+        STRAND_BIND(HLSetProfilerOption)(profiler, "RefProfile", reference.c_str());
+        EXPECT_EQ(STRAND_BIND(HLSaveProfile)(profiler, spec, nullptr, 0), 36) << c.name;
+        EXPECT_NE(LastSaveError().find(c.words), std::string::npos) << LastSaveError();
+        EXPECT_FALSE(HLScratchFolder::Exists(output)) << c.name;
+        STRAND_BIND(HLFreeFileSpecRef)(spec);
+        STRAND_BIND(HLFreeHLProfilerRef)(profiler);
+    }
 }

@@ -3,13 +3,22 @@
 #include <gtest/gtest.h>
 #include <lcms2.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <functional>
+#include <random>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -53,6 +62,142 @@ std::string Quoted(const std::string& path)
 std::string Fixture()
 {
     return TestDataFolder() + "/PSO_Uncoated_ECI2002.txt";
+}
+
+// The names in a folder: what a job left there.
+std::set<std::string> FolderNames(const std::string& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+// A CMYK printer profile the engine made, as a reference.
+std::string WritePrinterReference(const std::string& path)
+{
+    HLMakePrinterFixture()->WriteToFile(HLFileSpec(path.c_str()), kHLICCWriteVersion2, true, true);
+    return path;
+}
+
+// Whether LittleCMS reads the file as a CMYK printer profile with the tags ICC.1 requires of an
+// output profile.
+bool IsCMYKPrinterProfile(const std::string& path)
+{
+    cmsHPROFILE profile = cmsOpenProfileFromFile(path.c_str(), "r");
+    if (!profile)
+        return false;
+    bool printer = cmsGetDeviceClass(profile) == cmsSigOutputClass && cmsGetColorSpace(profile) == cmsSigCmykData;
+    for (const cmsTagSignature tag :
+         {cmsSigProfileDescriptionTag, cmsSigCopyrightTag, cmsSigMediaWhitePointTag, cmsSigAToB0Tag, cmsSigAToB1Tag,
+          cmsSigAToB2Tag, cmsSigBToA0Tag, cmsSigBToA1Tag, cmsSigBToA2Tag, cmsSigGamutTag})
+        printer = printer && cmsIsTag(profile, tag);
+    cmsCloseProfile(profile);
+    return printer;
+}
+
+// The driver started directly, with stderr read as it comes: when `when` finds what it waits for
+// in the text so far, the signal is sent. The status is waitpid's.
+struct TonalystBatchSpawned
+{
+    int status = -1;
+    bool signalled = false;
+    std::string errors;
+};
+
+TonalystBatchSpawned TonalystBatchSpawn(const std::vector<std::string>& arguments, const std::vector<std::string>& extraEnvironment,
+                                        const std::function<bool(const std::string&)>& when, int signal)
+{
+    TonalystBatchSpawned run;
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) {
+        ADD_FAILURE() << "pipe";
+        return run;
+    }
+    const std::string program = TestBinFolder() + "/tonalyst-batch";
+    std::vector<std::string> words{program};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    // The given variables replace those of the test's own environment.
+    std::vector<std::string> environment(extraEnvironment);
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string inherited(*entry);
+        const std::string name = inherited.substr(0, inherited.find('=') + 1);
+        if (std::none_of(extraEnvironment.begin(), extraEnvironment.end(),
+                         [&](const std::string& given) { return given.rfind(name, 0) == 0; }))
+            environment.push_back(inherited);
+    }
+    std::vector<char*> envp;
+    for (std::string& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 2);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    // The driver starts with the stop signals at their defaults and unblocked, however the tests
+    // were started (a shell's background job ignores SIGINT).
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults, none;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGINT);
+    sigaddset(&defaults, SIGTERM);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, program.c_str(), &actions, &attributes, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeEnds[1]);
+    if (spawned != 0) {
+        ::close(pipeEnds[0]);
+        ADD_FAILURE() << "posix_spawn: " << std::strerror(spawned);
+        return run;
+    }
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(pipeEnds[0], buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        run.errors.append(buffer, static_cast<size_t>(got));
+        if (!run.signalled && when && when(run.errors)) {
+            ::kill(child, signal);
+            run.signalled = true;
+        }
+    }
+    ::close(pipeEnds[0]);
+    while (::waitpid(child, &run.status, 0) < 0 && errno == EINTR) {
+    }
+    return run;
+}
+
+// The driver's arguments for the main job with small tables, which it computes fastest.
+std::vector<std::string> SmallJobArguments(const std::string& output)
+{
+    std::vector<std::string> arguments{Fixture(), output};
+    for (const char* grid : {"GridA2B0", "GridA2B1", "GridA2B2", "GridB2A0", "GridB2A1", "GridB2A2", "GridGamut"})
+        arguments.insert(arguments.end(), {"--set", std::string(grid) + "=9"});
+    return arguments;
+}
+
+// The environment that preloads the tests' library into the driver, with its settings. The
+// library comes before the sanitizer's run-time, which then must not insist on being first.
+std::vector<std::string> PreloadedShim(std::vector<std::string> settings)
+{
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    settings.push_back("LD_PRELOAD=" + TestBinFolder() + "/libTonalystBatchSignalShim.so");
+    settings.push_back(std::string("ASAN_OPTIONS=") + (sanitizer ? sanitizer : "") + ":verify_asan_link_order=0");
+    return settings;
 }
 
 // The largest ink sum, in percent, of the table's grid nodes as LittleCMS evaluates them: each
@@ -457,4 +602,318 @@ TEST(TonalystBatch, WorkerCountsGiveTheSameProfile)
             ExpectSameProfile(first, path);
         }
     }
+}
+
+// The job never replaces a file it reads, whatever path or link names it; the refusal comes
+// before anything is read or written.
+TEST(TonalystBatch, AnOutputThatIsAFileTheJobReadsIsRefused)
+{
+    HLScratchFolder scratch;
+    std::filesystem::create_directory(scratch.Path("job"));
+    const std::string chart = scratch.Path("job/X.txt");
+    std::filesystem::copy_file(Fixture(), chart);
+    const std::string reference = WritePrinterReference(scratch.Path("job/ref.icc"));
+    const std::string options = scratch.Write("job/job.icc", "InkTotal=300\n");
+    std::filesystem::create_symlink("X.txt", scratch.Path("job/link.icc"));
+    std::filesystem::create_hard_link(chart, scratch.Path("job/hard.icm"));
+    std::filesystem::create_symlink("ref.icc", scratch.Path("job/refLink.icc"));
+    const std::string chartBytes = HLScratchFolder::Read(chart), referenceBytes = HLScratchFolder::Read(reference);
+    const std::set<std::string> before = FolderNames(scratch.Path("job"));
+    struct Case
+    {
+        std::string arguments;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"X.txt X.txt", "cannot write 'X.txt': it is the input file 'X.txt'"},
+        {"X.txt ./X.txt", "cannot write './X.txt': it is the input file 'X.txt'"},
+        {"./X.txt " + Quoted(chart), "cannot write '" + chart + "': it is the input file './X.txt'"},
+        {"X.txt link.icc", "cannot write 'link.icc': it is the input file 'X.txt'"},
+        {"link.icc X.txt", "cannot write 'X.txt': it is the input file 'link.icc'"},
+        {"X.txt hard.icm", "cannot write 'hard.icm': it is the input file 'X.txt'"},
+        {"ref.icc ref.icc", "cannot write 'ref.icc': it is the input file 'ref.icc'"},
+        {"ref.icc ./refLink.icc", "cannot write './refLink.icc': it is the input file 'ref.icc'"},
+        {"X.txt job.icc --options job.icc", "cannot write 'job.icc': it is the options file 'job.icc'"},
+    };
+    for (const Case& c : cases) {
+        const TonalystBatchResult run = TonalystBatchRun(scratch, c.arguments, scratch.Path("job"));
+        EXPECT_EQ(run.code, 1) << c.arguments;
+        EXPECT_EQ(run.errors, "tonalyst-batch: " + c.line + "\n") << c.arguments;
+        EXPECT_EQ(HLScratchFolder::Read(chart), chartBytes) << c.arguments;
+        EXPECT_EQ(HLScratchFolder::Read(reference), referenceBytes) << c.arguments;
+        EXPECT_EQ(HLScratchFolder::Read(options), "InkTotal=300\n") << c.arguments;
+        EXPECT_EQ(FolderNames(scratch.Path("job")), before) << c.arguments;
+        EXPECT_TRUE(std::filesystem::is_symlink(scratch.Path("job/link.icc"))) << c.arguments;
+    }
+}
+
+// The driver writes an ICC profile or nothing: the output's name ends in ".icc" or ".icm", in
+// any letter case, and a folder of that name is refused before the engine starts.
+TEST(TonalystBatch, TheOutputIsAProfileNamedAsOne)
+{
+    HLScratchFolder scratch;
+    std::filesystem::create_directory(scratch.Path("job"));
+    for (const char* name : {"out.txt", "out.ti3", "out.icc.txt", "out.icc/", "out"}) {
+        const TonalystBatchResult run = TonalystBatchRun(scratch, Quoted(Fixture()) + " " + name + kSmallGrids, scratch.Path("job"));
+        EXPECT_EQ(run.code, 2) << name;
+        EXPECT_EQ(run.errors.rfind(std::string("tonalyst-batch: the output '") + name + "' must be named *.icc or *.icm\n"
+                                   "usage: tonalyst-batch INPUT OUTPUT", 0),
+                  0u)
+            << run.errors;
+        EXPECT_TRUE(FolderNames(scratch.Path("job")).empty()) << name;
+    }
+
+    std::filesystem::create_directory(scratch.Path("job/folder.icc"));
+    const TonalystBatchResult folder = TonalystBatchRun(scratch, Quoted(Fixture()) + " folder.icc", scratch.Path("job"));
+    EXPECT_EQ(folder.code, 1);
+    EXPECT_EQ(folder.errors, std::string("tonalyst-batch: cannot write 'folder.icc': ") + std::strerror(EISDIR) + "\n");
+    EXPECT_EQ(FolderNames(scratch.Path("job")), std::set<std::string>{"folder.icc"});
+    EXPECT_TRUE(FolderNames(scratch.Path("job/folder.icc")).empty());
+
+#if !defined(__SANITIZE_ADDRESS__)
+    for (const char* name : {"out.ICC", "out.icm", "Out.Icm"}) {
+        const TonalystBatchResult run = TonalystBatchRun(scratch, Quoted(Fixture()) + " " + name + kSmallGrids, scratch.Path("job"));
+        EXPECT_EQ(run.code, 0) << name << ": " << run.errors;
+        EXPECT_TRUE(IsCMYKPrinterProfile(scratch.Path("job/") + name)) << name;
+        // The profile is described by the name it has, not by the place it was written first.
+        cmsHPROFILE profile = cmsOpenProfileFromFile((scratch.Path("job/") + name).c_str(), "r");
+        ASSERT_NE(profile, nullptr) << name;
+        char description[200] = "";
+        cmsGetProfileInfoASCII(profile, cmsInfoDescription, cmsNoLanguage, cmsNoCountry, description, sizeof description);
+        EXPECT_STREQ(description, name);
+        cmsCloseProfile(profile);
+    }
+    // An older output keeps its permissions; nothing else is left in the folder.
+    const std::string older = scratch.Write("job/old.icc", "an older profile");
+    std::filesystem::permissions(older, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                            std::filesystem::perms::group_read);
+    const TonalystBatchResult run = TonalystBatchRun(scratch, Quoted(Fixture()) + " old.icc" + kSmallGrids, scratch.Path("job"));
+    EXPECT_EQ(run.code, 0) << run.errors;
+    EXPECT_TRUE(IsCMYKPrinterProfile(older));
+    EXPECT_EQ(std::filesystem::status(older).permissions(),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write | std::filesystem::perms::group_read);
+    EXPECT_EQ(FolderNames(scratch.Path("job")),
+              (std::set<std::string>{"folder.icc", "out.ICC", "out.icm", "Out.Icm", "old.icc"}));
+#endif
+}
+
+// A profile is known by its signature, whatever it is called; anything else is measurement text.
+TEST(TonalystBatch, AProfileIsKnownByItsContent)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the end-to-end profile is computed by the printer road tests under the sanitizers";
+#endif
+    HLScratchFolder scratch;
+    const std::string reference = WritePrinterReference(scratch.Path("ref.icc"));
+    std::filesystem::copy_file(Fixture(), scratch.Path("chart"));
+    for (const char* name : {"X.ICC", "X.ICM", "X", "chart"}) {
+        if (std::string(name) != "chart")
+            std::filesystem::copy_file(reference, scratch.Path(name));
+        const std::string output = scratch.Path(std::string(name) + "-out.icc");
+        const TonalystBatchResult run = TonalystBatchRun(scratch, Quoted(scratch.Path(name)) + " " + Quoted(output) + kSmallGrids);
+        EXPECT_EQ(run.code, 0) << name << ": " << run.errors;
+        EXPECT_TRUE(IsCMYKPrinterProfile(output)) << name;
+        cmsHPROFILE profile = cmsOpenProfileFromFile(output.c_str(), "r");
+        ASSERT_NE(profile, nullptr) << name;
+        // A reference leaves its path in the options; a chart leaves its measurements.
+        const std::string info = InfoText(profile);
+        EXPECT_EQ(InfoRecords(info, "RefProfile = " + scratch.Path(name)), std::string(name) != "chart") << info;
+        EXPECT_EQ(cmsIsTag(profile, static_cast<cmsTagSignature>(0x74617267)), std::string(name) == "chart");  // 'targ'
+        cmsCloseProfile(profile);
+    }
+}
+
+namespace {
+
+// Profiles of the kinds that are no CMYK printer reference, made by LittleCMS.
+void WriteLcmsProfile(cmsHPROFILE profile, const std::string& path)
+{
+    ASSERT_NE(profile, nullptr) << path;
+    ASSERT_TRUE(cmsSaveProfileToFile(profile, path.c_str())) << path;
+    cmsCloseProfile(profile);
+}
+
+cmsHPROFILE LcmsPlaceholder(cmsProfileClassSignature deviceClass, cmsColorSpaceSignature space)
+{
+    cmsHPROFILE profile = cmsCreateProfilePlaceholder(nullptr);
+    cmsSetProfileVersion(profile, 4.3);
+    cmsSetDeviceClass(profile, deviceClass);
+    cmsSetColorSpace(profile, space);
+    cmsSetPCS(profile, cmsSigLabData);
+    return profile;
+}
+
+cmsHPROFILE LcmsLabLink()
+{
+    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+    cmsHTRANSFORM transform = cmsCreateTransform(lab, TYPE_Lab_DBL, lab, TYPE_Lab_DBL, INTENT_PERCEPTUAL, 0);
+    cmsHPROFILE link = cmsTransform2DeviceLink(transform, 4.3, 0);
+    cmsDeleteTransform(transform);
+    cmsCloseProfile(lab);
+    return link;
+}
+
+cmsHPROFILE LcmsNamedColours()
+{
+    cmsHPROFILE profile = LcmsPlaceholder(cmsSigNamedColorClass, cmsSigCmykData);
+    cmsNAMEDCOLORLIST* list = cmsAllocNamedColorList(nullptr, 1, 4, "", "");
+    cmsUInt16Number pcs[3] = {30000, 32768, 32768}, device[cmsMAXCHANNELS] = {0, 65535, 0, 0};
+    cmsAppendNamedColor(list, "Red", pcs, device);
+    cmsWriteTag(profile, cmsSigNamedColor2Tag, list);
+    cmsFreeNamedColorList(list);
+    return profile;
+}
+
+}  // namespace
+
+// A reference that is no CMYK printer profile is refused, the message naming its class and colour
+// space; those of CMYK are refused by the engine, which says why.
+TEST(TonalystBatch, ReferencesThatAreNoCMYKPrinterProfilesAreRefused)
+{
+    HLScratchFolder scratch;
+    cmsToneCurve* gamma = cmsBuildGamma(nullptr, 2.2);
+    struct Case
+    {
+        const char* name;
+        std::function<cmsHPROFILE()> make;
+        std::string line;
+    };
+    const std::string before = "cannot use '";
+    const std::string engine = ": the profile was not written: code 36 (the reference is ";
+    const Case cases[] = {
+        {"srgb.icc", [] { return cmsCreate_sRGBProfile(); }, "it is a display profile of colour space RGB, not a CMYK printer profile"},
+        {"gray.icc", [&] { return cmsCreateGrayProfile(cmsD50_xyY(), gamma); },
+         "it is a display profile of colour space Gray, not a CMYK printer profile"},
+        {"lab.icc", [] { return cmsCreateLab4Profile(nullptr); },
+         "it is an abstract profile of colour space Lab, not a CMYK printer profile"},
+        {"labspace.icc", [] { return LcmsPlaceholder(cmsSigColorSpaceClass, cmsSigLabData); },
+         "it is a colour-space profile of colour space Lab, not a CMYK printer profile"},
+        {"abstract.icc", [] { return cmsCreateBCHSWabstractProfile(9, 0, 1.2, 0, 0, 5000, 5000); },
+         "it is an abstract profile of colour space Lab, not a CMYK printer profile"},
+        {"lablink.icc", LcmsLabLink, "it is a device link of colour space Lab, not a CMYK printer profile"},
+        {"rgbprinter.icc", [] { return LcmsPlaceholder(cmsSigOutputClass, cmsSigRgbData); },
+         "it is a printer profile of colour space RGB, not a CMYK printer profile"},
+        {"named.icc", LcmsNamedColours, "a named-colour profile, which has no colour tables)"},
+        {"inklimit.icc", [] { return cmsCreateInkLimitingDeviceLink(cmsSigCmykData, 300); },
+         "a device link, which turns device values into other device values: a device link is no reference)"},
+    };
+    for (const Case& c : cases) {
+        const std::string input = scratch.Path(c.name);
+        WriteLcmsProfile(c.make(), input);
+        const std::string output = scratch.Path("out.icc");
+        const TonalystBatchResult run = TonalystBatchRun(scratch, Quoted(input) + " " + Quoted(output) + kSmallGrids);
+        EXPECT_EQ(run.code, 1) << c.name;
+        const bool refusedByEngine = c.line.back() == ')';
+        if (refusedByEngine)
+            EXPECT_EQ(run.errors.substr(run.errors.rfind("tonalyst-batch: ")), "tonalyst-batch: " + input + engine + c.line + "\n");
+        else
+            EXPECT_EQ(run.errors, "tonalyst-batch: " + before + input + "': " + c.line + "\n");
+        EXPECT_FALSE(HLScratchFolder::Exists(output)) << c.name;
+    }
+    cmsFreeToneCurve(gamma);
+}
+
+// A damaged profile is refused with a sentence that says what is wrong with it.
+TEST(TonalystBatch, ADamagedProfileIsRefusedInWords)
+{
+    HLScratchFolder scratch;
+    const std::string whole = HLScratchFolder::Read(WritePrinterReference(scratch.Path("whole.icc")));
+    ASSERT_GT(whole.size(), 1000u);
+    const std::string half = scratch.Write("trunc_half.icc", whole.substr(0, whole.size() / 2));
+    const std::string empty = scratch.Write("empty.icc", "");
+    std::mt19937 random(146);
+    std::string noise(3000, '\0');
+    for (char& byte : noise)
+        byte = static_cast<char>(random());
+    const std::string bytes = scratch.Write("random.icc", noise);
+    struct Case
+    {
+        std::string path;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {half, "is cut short at byte " + std::to_string(whole.size() / 2) + " of the " + std::to_string(whole.size()) +
+                   " its header gives: its tag '"},
+        {empty, "is empty, not an ICC profile)\n"},
+        {bytes, "is not an ICC profile: it has no signature 'acsp' at byte 36)\n"},
+    };
+    const std::string output = scratch.Path("out.icc");
+    for (const Case& c : cases) {
+        const TonalystBatchResult run = TonalystBatchRun(scratch, Quoted(c.path) + " " + Quoted(output));
+        EXPECT_EQ(run.code, 1) << c.path;
+        const std::string expected =
+            "tonalyst-batch: " + c.path + ": the profile was not written: code 19 (" + c.path + " " + c.reason;
+        EXPECT_EQ(run.errors.rfind(expected, 0), 0u) << run.errors;
+        EXPECT_FALSE(HLScratchFolder::Exists(output)) << c.path;
+    }
+}
+
+// SIGTERM and SIGINT stop the job at any moment: while the engine computes, while it writes the
+// file and while it puts it in place. Nothing the job wrote is left, the older output stays as it
+// was, and the program ends by the signal.
+TEST(TonalystBatch, AStopSignalLeavesNothingAndKeepsTheOldOutput)
+{
+    HLScratchFolder scratch;
+    std::filesystem::create_directory(scratch.Path("job"));
+    const std::string output = scratch.Write("job/press.icc", "an older profile");
+    const std::set<std::string> before = FolderNames(scratch.Path("job"));
+    ASSERT_TRUE(std::filesystem::exists(TestBinFolder() + "/libTonalystBatchSignalShim.so"));
+    auto percentAtLeast = [](int wanted) {
+        return [wanted](const std::string& text) {
+            static const std::regex percent("([0-9]+)%");
+            for (auto it = std::sregex_iterator(text.begin(), text.end(), percent); it != std::sregex_iterator(); ++it)
+                if (std::stoi((*it)[1].str()) >= wanted)
+                    return true;
+            return false;
+        };
+    };
+    struct Moment
+    {
+        const char* name;
+        std::function<bool(const std::string&)> when;  // sent by the test once stderr shows it
+        const char* raisedAt;                          // raised in the driver at that call
+        bool smallGrids;
+    };
+    const Moment moments[] = {
+        {"as the engine starts", percentAtLeast(0), nullptr, false},
+        {"mid-way", percentAtLeast(40), nullptr, false},
+        {"while the file is written", nullptr, "fsync", true},
+        {"while the file is put in place", nullptr, "rename", true},
+    };
+    for (const int signal : {SIGTERM, SIGINT}) {
+        for (const Moment& moment : moments) {
+            SCOPED_TRACE(std::string(moment.name) + ", signal " + std::to_string(signal));
+            const std::vector<std::string> arguments =
+                moment.smallGrids ? SmallJobArguments(output) : std::vector<std::string>{Fixture(), output};
+            std::vector<std::string> environment;
+            if (moment.raisedAt)
+                environment = PreloadedShim({std::string("TONALYST_TEST_SIGNAL_AT=") + moment.raisedAt,
+                                             "TONALYST_TEST_SIGNAL=" + std::to_string(signal)});
+            const TonalystBatchSpawned run = TonalystBatchSpawn(arguments, environment, moment.when, signal);
+            EXPECT_TRUE(moment.raisedAt || run.signalled) << run.errors;
+            EXPECT_TRUE(WIFSIGNALED(run.status) && WTERMSIG(run.status) == signal) << run.status << ": " << run.errors;
+            EXPECT_NE(run.errors.find("tonalyst-batch: stopped by signal " + std::to_string(signal) + " ("), std::string::npos)
+                << run.errors;
+            EXPECT_EQ(HLScratchFolder::Read(output), "an older profile");
+            EXPECT_EQ(FolderNames(scratch.Path("job")), before);
+        }
+    }
+}
+
+// A full disk while the profile is flushed: the engine's words reach the user, naming the output,
+// and the older output stays as it was with nothing beside it.
+TEST(TonalystBatch, AFullDiskIsReportedInWordsAndKeepsTheOldOutput)
+{
+    HLScratchFolder scratch;
+    std::filesystem::create_directory(scratch.Path("job"));
+    const std::string output = scratch.Write("job/press.icc", "an older profile");
+    const std::set<std::string> before = FolderNames(scratch.Path("job"));
+    const TonalystBatchSpawned run =
+        TonalystBatchSpawn(SmallJobArguments(output), PreloadedShim({"TONALYST_TEST_DISK_FULL=1"}), nullptr, 0);
+    EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 1) << run.status;
+    const std::string line = run.errors.substr(run.errors.rfind("tonalyst-batch: "));
+    EXPECT_EQ(line, "tonalyst-batch: " + Fixture() + ": the profile was not written: code 68 (System error: 112 MoveFileEx \"" +
+                        output + "\": " + std::strerror(ENOSPC) + ")\n");
+    EXPECT_EQ(HLScratchFolder::Read(output), "an older profile");
+    EXPECT_EQ(FolderNames(scratch.Path("job")), before);
 }

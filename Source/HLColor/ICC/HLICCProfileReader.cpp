@@ -23,10 +23,30 @@ struct TableEntry
     uint32_t size;
 };
 
-[[noreturn]] void RaiseFormat(HLStream* stream, int32_t line)
+// What the stream is, as a reader of the message knows it: a file by its path.
+HLString StreamLabel(HLStream* stream)
 {
-    HLString detail = stream->GetName();
+    if (HLCastBase* file = stream->DynamicCast("HLFile"))
+        return static_cast<HLFile*>(file)->GetFileSpec().GetPath();
+    return stream->GetName();
+}
+
+// The stream and, in words, what is wrong with the profile it holds.
+[[noreturn]] void RaiseFormat(HLStream* stream, const HLString& reason, int32_t line)
+{
+    const HLString detail = StreamLabel(stream) + " " + reason;
     HLRaise(FormatErr, detail.GetCString(), kSource, line);
+}
+
+// The profile ends before the byte it needs; its header tells how long it should be.
+[[noreturn]] void RaiseCutShort(HLStream* stream, int64_t length, uint32_t declared, const HLString& need,
+                                int32_t line)
+{
+    HLString reason;
+    reason.Format("is cut short at byte %lld", static_cast<long long>(length));
+    if (declared > length)
+        reason += HLString().Format(" of the %lu its header gives", static_cast<unsigned long>(declared));
+    RaiseFormat(stream, reason + ": " + need, line);
 }
 
 // The byte count from the stream's start to its end; the stream stays where it was.
@@ -78,8 +98,14 @@ void HLICCProfileBasic::Read(HLStream* stream, int32_t mode)
     }
     std::memcpy(&header_, raw, sizeof header_);
     HLSwapICCHeader(&header_);
-    if (got < sizeof raw || header_.magic != HLICCSig("acsp"))
-        RaiseFormat(stream, 1610);
+    if (got == 0)
+        RaiseFormat(stream, "is empty, not an ICC profile", 1610);
+    if (got < 40)
+        RaiseFormat(stream, HLString().Format("holds %u bytes, too few for an ICC profile", got), 1610);
+    if (header_.magic != HLICCSig("acsp"))
+        RaiseFormat(stream, "is not an ICC profile: it has no signature 'acsp' at byte 36", 1610);
+    if (got < sizeof raw)
+        RaiseCutShort(stream, got, header_.size, "the header takes 128 bytes", 1610);
 
     origin_ = stream->GetName();
     origin_ += HLString().Format("\tPos:%d", static_cast<int>(static_cast<int32_t>(stream->Tell())));
@@ -88,9 +114,21 @@ void HLICCProfileBasic::Read(HLStream* stream, int32_t mode)
     if (mode != 1 && mode != 2)
         return;
 
+    // An element must lie inside the stream: a crafted size never turns into a block, and no
+    // tag holds bytes that were never read.
+    const int64_t length = StreamEnd(stream) - start;
+    if (length < 132)
+        RaiseCutShort(stream, length, header_.size, "the tag count follows the header at byte 128", 1630);
     uint32_t count = HLStreamReadLong(stream, true, kHLBigEndian);
     if (count > kMaxTags)
-        RaiseFormat(stream, 1630);
+        RaiseFormat(stream, HLString().Format("announces %lu tags, more than the %lu a profile may hold",
+                                              static_cast<unsigned long>(count), static_cast<unsigned long>(kMaxTags)),
+                    1630);
+    if (132 + 12 * static_cast<int64_t>(count) > length)
+        RaiseCutShort(stream, length, header_.size,
+                      HLString().Format("its table of %lu tags runs to byte %lld", static_cast<unsigned long>(count),
+                                        static_cast<long long>(132 + 12 * static_cast<int64_t>(count))),
+                      1640);
     TableEntry entries[kMaxTags];
     for (uint32_t k = 0; k < count; ++k) {
         entries[k].signature = HLStreamReadLong(stream, true, kHLBigEndian);
@@ -98,14 +136,13 @@ void HLICCProfileBasic::Read(HLStream* stream, int32_t mode)
         entries[k].size = HLStreamReadLong(stream, true, kHLBigEndian);
     }
     int64_t behindTable = stream->Tell();
-    // An element must lie inside the stream: a crafted size never turns into a block, and no
-    // tag holds bytes that were never read.
-    int64_t end = StreamEnd(stream);
     for (uint32_t k = 0; k < count; ++k) {
-        int64_t elementEnd = start + static_cast<int64_t>(entries[k].offset) +
-                             std::max<int64_t>(entries[k].size, 4);
-        if (elementEnd > end)
-            RaiseFormat(stream, 1645);
+        int64_t elementEnd = static_cast<int64_t>(entries[k].offset) + std::max<int64_t>(entries[k].size, 4);
+        if (elementEnd > length)
+            RaiseCutShort(stream, length, header_.size,
+                          "its tag '" + HLICCSignatureText(entries[k].signature) + "' runs to byte " +
+                              HLString().Format("%lld", static_cast<long long>(elementEnd)),
+                          1645);
     }
     for (uint32_t k = 0; k < count; ++k) {
         stream->Seek(start + static_cast<int64_t>(entries[k].offset), kHLSeekStart);

@@ -294,6 +294,13 @@ int LastErrorNumber()
     return errno;
 }
 
+std::string ErrorNumberText(int errorNumber)
+{
+    char buffer[256] = "";
+    // The GNU form answers a text that need not be the buffer.
+    return std::string(::strerror_r(errorNumber, buffer, sizeof buffer));
+}
+
 std::FILE* OpenFile(const char* path, int32_t mode, bool privateFile)
 {
     int flags;
@@ -541,27 +548,31 @@ int32_t CommitReplacement(FileReplacement& replacement, const char* target)
 {
     std::FILE* file = replacement.file;
     replacement.file = nullptr;
-    if (!file)
+    if (!file) {
+        replacement.errorNumber = EINVAL;
         return kErrorInvalidParameter;
-    int32_t error = 0;
+    }
+    int failure = 0;
+    errno = 0;
     if (std::fflush(file) != 0 || std::ferror(file))
-        error = SystemErrorNumber(errno ? errno : EIO);
+        failure = errno ? errno : EIO;
     else if (::fsync(::fileno(file)) != 0 && errno != EINVAL)
-        error = SystemErrorNumber(errno);
-    if (std::fclose(file) != 0 && error == 0)
-        error = SystemErrorNumber(errno);
+        failure = errno;
+    if (std::fclose(file) != 0 && failure == 0)
+        failure = errno;
     // The name is renamed, not the descriptor: it must still be the file that was written, or
     // whatever was put there in between would replace the target.
     struct stat info;
-    if (error == 0 && (::lstat(replacement.temporary.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
-                       static_cast<uint64_t>(info.st_dev) != replacement.device ||
-                       static_cast<uint64_t>(info.st_ino) != replacement.inode))
-        error = kErrorAccessDenied;
-    if (error == 0 && ::rename(replacement.temporary.c_str(), target) != 0)
-        error = SystemErrorNumber(errno);
-    if (error != 0)
+    if (failure == 0 && (::lstat(replacement.temporary.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+                         static_cast<uint64_t>(info.st_dev) != replacement.device ||
+                         static_cast<uint64_t>(info.st_ino) != replacement.inode))
+        failure = EACCES;
+    if (failure == 0 && ::rename(replacement.temporary.c_str(), target) != 0)
+        failure = errno;
+    replacement.errorNumber = failure;
+    if (failure != 0)
         ::unlink(replacement.temporary.c_str());
-    return error;
+    return SystemErrorNumber(failure);
 }
 
 void AbandonReplacement(FileReplacement& replacement)

@@ -24,6 +24,8 @@ std::string ColorProfileFolder();
 int32_t SystemErrorNumber(int errorNumber, bool folder = false);
 // The C library error number of the calling thread's last failed call.
 int LastErrorNumber();
+// The C library's words for an error number ("No space left on device" for ENOSPC).
+std::string ErrorNumberText(int errorNumber);
 
 // C run-time files. Modes: 1 read, 2 write (created or truncated), 3 update (created when
 // missing, never truncated). A private file is created with permission 0600 and is not opened
@@ -77,13 +79,15 @@ int32_t CreateNewFile(const char* path);
 // target's permissions, or for a new target those that fopen would give (0666 less the umask).
 // CommitReplacement flushes and closes the file, checks that the temporary name still names that
 // same file and renames it over the target in one step. AbandonReplacement closes the file and
-// removes the temporary name. Each answers 0 or a Windows error number.
+// removes the temporary name. Each answers 0 or a Windows error number; a failed commit leaves
+// the C library error number of the step that failed in errorNumber.
 struct FileReplacement
 {
     std::FILE* file = nullptr;
     std::string temporary;
     uint64_t device = 0;
     uint64_t inode = 0;
+    int errorNumber = 0;
 };
 int32_t BeginReplacement(const char* target, const char* temporary, FileReplacement& replacement);
 int32_t CommitReplacement(FileReplacement& replacement, const char* target);

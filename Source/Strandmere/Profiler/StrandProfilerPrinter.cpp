@@ -12,6 +12,7 @@
 #include "HLColor/ICC/HLICCNumericTags.h"
 #include "HLColor/ICC/HLICCProfileFilters.h"
 #include "HLColor/ICC/HLICCProfileInfo.h"
+#include "HLColor/ICC/HLICCReferenceProfile.h"
 #include "HLColor/Separation/HLColorSeparationBase.h"
 #include "HLColor/HLColorTools.h"
 #include "HLColor/Separation/HLMultiColorGeneration.h"
@@ -102,6 +103,10 @@ void StrandProfiler::CalcPrinter(HLProgress* progress)
 
 HLTrafo* StrandProfiler::GetReferenceTrafo()
 {
+    // A profile that holds no device values and their colours is refused before a model is made.
+    HLObjectPtr<HLICCProfile> profile(GetRoleProfile("RefProfile"), true);
+    if (profile.IsValid())
+        HLCheckDeviceReference(*profile);
     HLObjectPtr<HLTrafo> reference(GetRoleTrafo("RefProfile", 3, -3), true);
     if (!reference.IsValid() || reference->GetSrcType() != 0) {
         if (reference.IsValid())
@@ -109,7 +114,6 @@ HLTrafo* StrandProfiler::GetReferenceTrafo()
         return reference.GetPtr();
     }
     // A profile's tables take untyped device values: its header names their type.
-    HLObjectPtr<HLICCProfile> profile(GetRoleProfile("RefProfile"), true);
     const HLColorType type = profile.IsValid() ? profile->GetColorSpace() : dcsData_.GetColorType();
     HLObjectPtr<HLTrafo> entry(new HLDefaultColorTrafo(type, type), true);
     return new HLTrafoList(entry.GetPtr(), reference.GetPtr());

@@ -13,6 +13,7 @@
 #include "HLColor/ICC/HLICCTestSupport.h"
 #include "HLColor/ICC/HLICCTextTags.h"
 #include "HLIO/HLBuffer.h"
+#include "HLIO/HLScratchFolder.h"
 #include "HLIO/HLXStream.h"
 #include "HLTestSupport.h"
 
@@ -317,7 +318,8 @@ TEST(HLICCProfileReader, HeaderOnlyAndShortStreams)
     HLError error = ReaderReadError(shortStream, 0);
     EXPECT_EQ(error.GetCode(), FormatErr);
     HLObjectPtr<HLBuffer> buffer(new HLBuffer(), true);
-    EXPECT_STREQ(error.GetDetail(), buffer->GetName().GetCString());
+    EXPECT_EQ(std::string(error.GetDetail()),
+              std::string(buffer->GetName().GetCString()) + " is cut short at byte 127 of the 132 its header gives: the header takes 128 bytes");
 
     HLBytes noMagic = header;
     noMagic[36] = 'b';
@@ -340,6 +342,53 @@ TEST(HLICCProfileReader, TagCountLimit)
         crafted.count = count;
         EXPECT_EQ(ReaderReadError(crafted.Bytes(), 1).GetCode(), FormatErr) << count;
     }
+}
+
+// A damaged profile is refused with a sentence that says what is wrong with it, naming a file by
+// its path, and the byte where the data ends when it is cut short.
+TEST(HLICCProfileReader, DamagedProfilesSayWhatIsWrong)
+{
+    ReaderRawProfile raw;
+    raw.entries = {{ReaderSig("wtpt"), 200, 20}, {ReaderSig("A2B0"), 220, 40}};
+    HLBytes whole = raw.Bytes();
+    ASSERT_EQ(whole.size(), 260u);
+    ReaderPutBig32(whole, 0, 260);  // the size the header gives
+    auto cut = [&](size_t size) { return HLBytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(size)); };
+    HLBytes noSignature = whole;
+    noSignature[36] = 'x';
+    ReaderRawProfile crowded;
+    crowded.count = 1001;
+    struct Case
+    {
+        HLBytes bytes;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {HLBytes(), "is empty, not an ICC profile"},
+        {cut(39), "holds 39 bytes, too few for an ICC profile"},
+        {noSignature, "is not an ICC profile: it has no signature 'acsp' at byte 36"},
+        {cut(100), "is cut short at byte 100 of the 260 its header gives: the header takes 128 bytes"},
+        {cut(130), "is cut short at byte 130 of the 260 its header gives: the tag count follows the header at byte 128"},
+        {cut(140), "is cut short at byte 140 of the 260 its header gives: its table of 2 tags runs to byte 156"},
+        {cut(230), "is cut short at byte 230 of the 260 its header gives: its tag 'A2B0' runs to byte 260"},
+        {crowded.Bytes(), "announces 1001 tags, more than the 1000 a profile may hold"},
+    };
+    HLScratchFolder scratch;
+    HLObjectPtr<HLBuffer> buffer(new HLBuffer(), true);
+    const std::string bufferName = buffer->GetName().GetCString();
+    for (const Case& c : cases) {
+        for (int32_t mode : {1, 2}) {
+            HLError error = ReaderReadError(c.bytes, mode);
+            EXPECT_EQ(error.GetCode(), FormatErr) << c.reason;
+            EXPECT_EQ(std::string(error.GetDetail()), bufferName + " " + c.reason) << mode;
+        }
+        const std::string path = scratch.Write("damaged.icc", std::string(c.bytes.begin(), c.bytes.end()));
+        HLObjectPtr<HLICCProfile> profile(new HLICCProfile(), true);
+        HLError error = Raised([&] { profile->ReadFromFile(HLFileSpec(path.c_str()), 2); });
+        EXPECT_EQ(std::string(error.GetDetail()), path + " " + c.reason);
+    }
+    // The whole profile reads.
+    EXPECT_EQ(ReaderReadBytes(whole, 2)->GetTagCount(), 2);
 }
 
 TEST(HLICCProfileReader, MultichannelCodesBecomeInkCounts)
