@@ -585,7 +585,8 @@ void IT8FormatReader::ParseBytes(const char* bytes, int32_t length)
                 CheckFieldSet(current, map, fieldNames);
                 // Every set takes a word and a separator per field at the least: a count beyond
                 // that announces data the text does not hold.
-                if (announcedSets > (static_cast<int64_t>(in.n - in.pos) + 1) / (2 * static_cast<int64_t>(fieldCount))) {
+                const int64_t room = (static_cast<int64_t>(in.n - in.pos) + 1) / (2 * static_cast<int64_t>(fieldCount));
+                if (announcedSets > room) {
                     HLString detail;
                     detail.Format("NUMBER_OF_SETS %lld announces more sets than the %d bytes of data can hold",
                                   static_cast<long long>(announcedSets), static_cast<int>(in.n - in.pos));

@@ -124,7 +124,9 @@ void StrandProfiler::CheckPrinterMeasurements(const HLMatrix& device, const HLMa
         device.GetWidth() != measured.GetWidth() || !HLIsCIEColorType(measured.GetColorType()))
         return;
     HLString detail;
-    const auto slack = [type](int32_t i) { return (HLColorTypeMax(type, i) - HLColorTypeMin(type, i)) * kRangeTolerance; };
+    const auto slack = [type](int32_t i) {
+        return (HLColorTypeMax(type, i) - HLColorTypeMin(type, i)) * kRangeTolerance;
+    };
     for (int32_t j = 0; j < device.GetWidth(); ++j) {
         for (int32_t i = 0; i < channels; ++i) {
             const double low = HLColorTypeMin(type, i), high = HLColorTypeMax(type, i);

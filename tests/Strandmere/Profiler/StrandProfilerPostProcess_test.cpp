@@ -494,7 +494,8 @@ TEST(StrandProfilerPostProcess, MissingRequiredTagsAreCompleted)
     profile->RemoveTag(HLICCSig("cprt"));
     profile->RemoveTag(HLICCSig("wtpt"));
     profile->RemoveTag(HLICCSig("gamt"));
-    HLObjectPtr<HLICCProfile> completed = PostProcessedProfile(profile.Get(), {{"Copyright", "Copyright test"}, {"GridGamut", "9"}});
+    HLObjectPtr<HLICCProfile> completed =
+        PostProcessedProfile(profile.Get(), {{"Copyright", "Copyright test"}, {"GridGamut", "9"}});
     HLLcmsProfile lcms(HLWriteProfileBytes(*completed, kHLICCWriteVersion2));
     ASSERT_TRUE(lcms);
     char copyright[64] = "";
