@@ -310,9 +310,6 @@ TEST(TonalystBatchInputs, MeasurementsThatCannotMakeAPrinterProfileAreRefused)
 
 TEST(TonalystBatchInputs, FilesOtherProgramsWriteStillMakeAProfile)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the end-to-end profile is computed by the printer road tests under the sanitizers";
-#endif
     HLScratchFolder scratch;
     const BatchChart chart = BatchChart::Sample();
     struct Case
@@ -396,9 +393,6 @@ void WriteGreyInkReference(const std::string& path)
 
 TEST(TonalystBatchInputs, ACMYKReferenceGivesACMYKProfileWhateverItsColorantsAreCalled)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the end-to-end profile is computed by the printer road tests under the sanitizers";
-#endif
     HLScratchFolder scratch;
     // The engine's printer fixture with a colorant table that calls its black "Gray".
     const std::string plain = WriteFixtureReference(scratch, "fixture.icc");
@@ -453,9 +447,6 @@ std::vector<cmsTagSignature> RequiredTags(cmsProfileClassSignature deviceClass, 
 
 TEST(TonalystBatchInputs, EveryProfileTypeCarriesTheTagsItsClassRequires)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the end-to-end profiles are computed by the profile-type tests under the sanitizers";
-#endif
     HLScratchFolder scratch;
     const std::string reference = WriteFixtureReference(scratch, "reference.icc");
     const std::string measurements = TestDataFolder() + "/PSO_Uncoated_ECI2002.txt";
@@ -489,9 +480,16 @@ TEST(TonalystBatchInputs, EveryProfileTypeCarriesTheTagsItsClassRequires)
         {"LinearizationDeviceLink", measurements, "", cmsSigLinkClass},
         {"ColorSeparation", measurements, "", cmsSigLinkClass},
     };
+    // Under the sanitizers, where each profile takes some seconds, version 2 alone: the tags
+    // come from the same steps in both versions.
+#if defined(__SANITIZE_ADDRESS__)
+    const std::vector<bool> versions = {false};
+#else
+    const std::vector<bool> versions = {false, true};
+#endif
     int made = 0;
     for (const Case& c : cases) {
-        for (const bool version4 : {false, true}) {
+        for (const bool version4 : versions) {
             SCOPED_TRACE(std::string(c.type) + (version4 ? " v4 from " : " v2 from ") + c.input);
             const std::string output = scratch.Path("type-" + std::to_string(made++) + ".icc");
             const HLBatchRun run = HLRunTonalystBatch(
@@ -515,9 +513,6 @@ TEST(TonalystBatchInputs, EveryProfileTypeCarriesTheTagsItsClassRequires)
 
 TEST(TonalystBatchInputs, TheOutputsExtensionDoesNotChangeTheProfile)
 {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "the end-to-end profile is computed by the printer road tests under the sanitizers";
-#endif
     HLScratchFolder scratch;
     const std::string input = TestDataFolder() + "/PSO_Uncoated_ECI2002.txt";
     for (const char* version : {"", " --v4"}) {
