@@ -146,10 +146,9 @@ void StrandProfiler::CheckPrinterMeasurements(const HLMatrix& device, const HLMa
     RemoveDuplicateColumns(distinct, colors, 0.1);
     const int32_t needed = channels <= kMaxCornerChannels ? 1 << channels : 0;
     if (distinct.GetWidth() < needed) {
-        detail.Format("the data hold %d different patches (%d in all); a printer model of %d channels needs at "
-                      "least %d",
-                      static_cast<int>(distinct.GetWidth()), static_cast<int>(device.GetWidth()),
-                      static_cast<int>(channels), static_cast<int>(needed));
+        detail.Format("the data hold %d different %s (%d in all); a printer model of %d channels needs at least %d",
+                      static_cast<int>(distinct.GetWidth()), distinct.GetWidth() == 1 ? "patch" : "patches",
+                      static_cast<int>(device.GetWidth()), static_cast<int>(channels), static_cast<int>(needed));
         HLRaise(IllegalMeasurementData, detail.GetCString(), kSource, 1431);
     }
     // A channel no patch prints leaves the model without that ink.
