@@ -502,10 +502,13 @@ TEST(TonalystBatchInputs, EveryProfileTypeCarriesTheTagsItsClassRequires)
             EXPECT_EQ(cmsGetEncodedICCversion(profile), version4 ? 0x04200000u : 0x02400000u);
             for (cmsTagSignature tag : RequiredTags(c.deviceClass, version4))
                 EXPECT_TRUE(cmsIsTag(profile, tag)) << "no tag " << std::hex << tag;
-            // A device space of numbered inks also needs its colorant table.
-            const cmsColorSpaceSignature space = cmsGetColorSpace(profile);
-            if (version4 && space >= cmsSigMCH1Data && space <= cmsSigMCHFData)
+            // A space of numbered inks ('2CLR' to 'FCLR') also needs its colorant table in
+            // version 4, a device link's output space its own.
+            const auto numbered = [](cmsUInt32Number space) { return (space & 0xFFFFFFu) == 0x434C52u; };
+            if (version4 && numbered(cmsGetColorSpace(profile)))
                 EXPECT_TRUE(cmsIsTag(profile, cmsSigColorantTableTag));
+            if (version4 && c.deviceClass == cmsSigLinkClass && numbered(cmsGetPCS(profile)))
+                EXPECT_TRUE(cmsIsTag(profile, cmsSigColorantTableOutTag));
             cmsCloseProfile(profile);
         }
     }
