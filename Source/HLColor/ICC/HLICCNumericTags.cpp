@@ -578,6 +578,13 @@ void HLSetProfileNamedColors(HLICCProfileBasic* profile, HLColorChart* chart)
     HLNamedColor2TypeTag* added = tag.GetPtr();
     added->AddRef();
     profile->AddTag(added, true);
+    // A named-colour profile must carry its media white. The colours are stored as given, so the
+    // PCS white is the one that leaves them the same in every rendering intent.
+    if (!profile->FindTag(HLICCSig("wtpt"), true)) {
+        HLObjectPtr<HLICCXYZTag> white(new HLICCXYZTag(HLICCSig("wtpt")), true);
+        white->SetXYZ(HLMakeD50White() * 0.01);
+        profile->AddTag(white.Get(), false);
+    }
 }
 
 void HLNamedColor2TypeTag::Dump(HLXStream* stream)

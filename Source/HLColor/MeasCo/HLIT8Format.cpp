@@ -1,6 +1,7 @@
 #include "HLColor/MeasCo/HLIT8Format.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <vector>
@@ -125,6 +126,133 @@ struct Cursor {
         return line;
     }
 };
+
+// The line (from 1) that holds the byte at pos.
+int32_t LineOf(const char* s, int32_t n, int32_t pos)
+{
+    int32_t line = 1;
+    for (int32_t i = 0; i < pos && i < n; ++i)
+        if (s[i] == '\n' || (s[i] == '\r' && (i + 1 >= n || s[i + 1] != '\n')))
+            ++line;
+    return line;
+}
+
+// A data line whose values are no whole number of sets.
+struct UnevenLine {
+    int32_t line = 0;    // from 1, in the whole text
+    int32_t values = 0;  // on that line
+    int32_t before = 0;  // values on the lines before it
+};
+
+// The first line of the data block (from the byte start to its END_DATA) that holds values but no
+// whole number of sets of the given field count; false when there is none, as when every row
+// lies on lines of its own or rows are split evenly.
+bool FindUnevenLine(const char* s, int32_t n, int32_t start, int32_t fields, UnevenLine& found)
+{
+    int32_t pos = start, line = LineOf(s, n, start), values = 0, total = 0;
+    bool ended = false;
+    while (pos < n && !ended) {
+        const char c = s[pos];
+        if (c == '\n' || c == '\r' || c == '#') {
+            if (values % fields != 0) {
+                found.line = line;
+                found.values = values;
+                found.before = total;
+                return true;
+            }
+            total += values;
+            values = 0;
+            while (pos < n && s[pos] != '\n' && s[pos] != '\r')
+                ++pos;
+            if (pos < n && s[pos] == '\r' && pos + 1 < n && s[pos + 1] == '\n')
+                ++pos;
+            ++pos;
+            ++line;
+            continue;
+        }
+        if (IsDelimiter(c)) {
+            ++pos;
+            continue;
+        }
+        const int32_t wordStart = pos;
+        if (c == '"') {
+            ++pos;
+            while (pos < n && s[pos] != '"' && s[pos] != '\n' && s[pos] != '\r')
+                ++pos;
+            if (pos < n && s[pos] == '"')
+                ++pos;
+        } else {
+            while (pos < n && !IsDelimiter(s[pos]))
+                ++pos;
+        }
+        if (HLString(s + wordStart, pos - wordStart).CompareNoCase("END_DATA") == 0)
+            ended = true;
+        else
+            ++values;
+    }
+    if (values % fields == 0)
+        return false;
+    found.line = line;
+    found.values = values;
+    found.before = total;
+    return true;
+}
+
+// The count of a NUMBER_OF_SETS line; anything but digits is a broken header.
+int64_t SetCount(const HLString& value)
+{
+    if (!IsDigits(value) || value.GetLength() > 12) {
+        HLString detail = HLString("NUMBER_OF_SETS is no count: ") + value.Left(64);
+        HLRaise(FormatErr, detail.GetCString(), kSource, 314);
+    }
+    return std::strtoll(value.GetCString(), nullptr, 10);
+}
+
+// A field set of a type with named channels is read from consecutive fields: each of them must
+// carry its channel's name, or the values of another field (or none) would stand in for it.
+void CheckFieldSet(HLColorType type, const int32_t* map, const HLArray<HLString>& fieldNames)
+{
+    if (HLIsSpectralColorType(type) || HLIsMultiColorType(type))
+        return;
+    const int32_t channels = HLColorTypeChannels(type);
+    for (int32_t i = 1; i < channels; ++i) {
+        const int32_t field = map[i];
+        const HLString wanted = IT8FieldName(i, type, 0);
+        if (field >= 0 && field < fieldNames.GetCount() && fieldNames.GetAt(field).CompareNoCase(wanted) == 0)
+            continue;
+        const HLString previous = fieldNames.GetAt(map[i - 1]).Left(64);
+        HLString detail = HLString("field ") + wanted + " missing from the data format (";
+        if (field >= 0 && field < fieldNames.GetCount())
+            detail += fieldNames.GetAt(field).Left(64) + " follows " + previous + ")";
+        else
+            detail += previous + " is its last field)";
+        HLRaise(FormatErr, detail.GetCString(), kSource, 316);
+    }
+}
+
+// At END_DATA: the values make whole sets, as many as NUMBER_OF_SETS announced. A row short of a
+// value would shift every later value into the next field.
+void CheckSetCount(const char* s, int32_t n, int32_t dataStart, int32_t values, int32_t fields, int32_t sets,
+                   int64_t announced)
+{
+    HLString detail;
+    if (values % fields != 0) {
+        UnevenLine uneven;
+        if (FindUnevenLine(s, n, dataStart, fields, uneven))
+            detail.Format("set %d (line %d) holds %d values, the data format has %d fields",
+                          static_cast<int>(uneven.before / fields + 1), static_cast<int>(uneven.line),
+                          static_cast<int>(uneven.values), static_cast<int>(fields));
+        else
+            detail.Format("the data hold %d values, no whole number of sets of %d fields", static_cast<int>(values),
+                          static_cast<int>(fields));
+        HLRaise(FormatErr, detail.GetCString(), kSource, 318);
+    }
+    if (announced >= 0 && announced != sets) {
+        detail.Format("NUMBER_OF_SETS is %lld, the data hold %d sets", static_cast<long long>(announced),
+                      static_cast<int>(sets));
+        HLRaise(FormatErr, detail.GetCString(), kSource, 319);
+    }
+}
 
 // The first token of a header value: a quoted token runs to its closing quote.
 HLString FirstToken(const HLString& value)
@@ -377,6 +505,9 @@ void IT8FormatReader::ParseBytes(const char* bytes, int32_t length)
     int32_t idField = -1, nameField = -1, locField = -1;
     int32_t keywordCount = 0;
     int32_t sampleNumber = 0;
+    // The sets NUMBER_OF_SETS announces (-1 without it) and the byte where the data begin.
+    int64_t announcedSets = -1;
+    int32_t dataStart = 0;
     HLArray<HLString> channelNames;
     HLArray<HLString> fieldNames;
     bool processNamesAdded = false;
@@ -451,6 +582,16 @@ void IT8FormatReader::ParseBytes(const char* bytes, int32_t length)
             if (word.CompareNoCase("BEGIN_DATA") == 0) {
                 if (current == 0)
                     HLRaise(FormatErr, "no colour fields in the data format", kSource, 310);
+                CheckFieldSet(current, map, fieldNames);
+                // Every set takes a word and a separator per field at the least: a count beyond
+                // that announces data the text does not hold.
+                const int64_t room = (static_cast<int64_t>(in.n - in.pos) + 1) / (2 * static_cast<int64_t>(fieldCount));
+                if (announcedSets > room) {
+                    HLString detail;
+                    detail.Format("NUMBER_OF_SETS %lld announces more sets than the %d bytes of data can hold",
+                                  static_cast<long long>(announcedSets), static_cast<int>(in.n - in.pos));
+                    HLRaise(FormatErr, detail.GetCString(), kSource, 312);
+                }
                 SetColorType(current);
                 if (channelCount_ < 1) {
                     endParse();
@@ -459,6 +600,7 @@ void IT8FormatReader::ParseBytes(const char* bytes, int32_t length)
                 sample = HLVector(channelCount_, current);
                 section = kData;
                 firstValue = wordIndex;
+                dataStart = in.pos;
                 sampleNumber = 0;
                 continue;
             }
@@ -487,6 +629,8 @@ void IT8FormatReader::ParseBytes(const char* bytes, int32_t length)
             // Internal key paths never come from a file.
             if (word[0] == '.' || word.FindChar('/') >= 0)
                 continue;
+            if (word == "NUMBER_OF_SETS")
+                announcedSets = SetCount(value);
             if (word == "KEYWORD") {
                 SetKeyword(key.Format("KEYWORD/%d", static_cast<int>(keywordCount++)), value);
             } else if (word == "SPOT_ID") {
@@ -671,6 +815,7 @@ void IT8FormatReader::ParseBytes(const char* bytes, int32_t length)
         }
         // Data section.
         if (word.CompareNoCase("END_DATA") == 0) {
+            CheckSetCount(in.s, in.n, dataStart, index - firstValue, fieldCount, sampleNumber, announcedSets);
             endParse();
             return;
         }

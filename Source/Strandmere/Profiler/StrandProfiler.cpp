@@ -123,6 +123,7 @@ void StrandProfiler::Calculate(HLProgress* progress)
 
     (this->*chosen->routine)(progress);
     PostProcess();
+    CompleteRequiredTags(&result_);
     HLString seconds;
     seconds.Format("%.2f", HLElapsedTicks(start) * 0.001);
     SetOption("ProfilingTime", seconds);

@@ -97,6 +97,11 @@ public:
     // matrices change in place and the adaptation matrix receives the 'chad' matrix used.
     virtual int32_t PrepareMeasurements(HLMatrix& device, HLMatrix& measured, HLMatrix& adaptation,
                                         HLProgress* progress);
+    // Refuses measurements that cannot make a printer model: device values outside their
+    // type's range, a channel no patch prints, fewer different patches than the corners of the
+    // device cube, or patches that all measure one colour. The messages name the patch (from 1),
+    // the field and the counts.
+    void CheckPrinterMeasurements(const HLMatrix& device, const HLMatrix& measured) const;
     // Fits a subtractive ink model to the prepared data: the paper from the base when given,
     // the solids from the data or else the base; a channel without either is NotFound.
     virtual void SetUpInkModel(HLTrafo* inkModel, HLTrafo* base);
@@ -177,8 +182,12 @@ public:
     // Separation, rendering settings and every table of the printer profile, from the device
     // transform or else from the prepared measurements.
     virtual void CalcPrinterTables(class HLICCProfilePrtr* profile, HLProgress* progress);
-    // A CMYK profile without a separation becomes '4CLR' unless "DCSDataType" is "CMYK".
+    // A CMYK profile without a separation becomes '4CLR' unless "DCSDataType" is "CMYK" or the
+    // reference profile is a CMYK one.
     virtual void LabelPrinterColorSpace(class HLICCProfilePrtr* profile, class HLColorTrafo* separation);
+    // Whether "RefProfile" is a CMYK profile: its fourth channel is black by its colour space,
+    // whatever its name in the colorant table or its colour.
+    bool ReferenceIsCMYK();
     // The reference profile's 'Info' options that the store lacks, without the keys that name the
     // profiles, files and displays of the reference's own calculation; failures are ignored.
     virtual void MergeReferenceInfo();
@@ -248,6 +257,10 @@ public:
     // a channel without colour values is shown at full strength through the reference's, the
     // given (may be null) or the profile's own transform. Other spaces get no table.
     virtual void SetChannelInfoTags(HLICCProfile* profile, HLICCProfile* reference, HLTrafo* trafo, bool outputSide);
+    // The tags every profile of its class must carry and a routine that took the profile from
+    // another file may lack: the copyright from the options, the PCS white as media white but
+    // for a device link, and an output profile's gamut tag from its colorimetric tables.
+    virtual void CompleteRequiredTags(HLICCProfile* profile);
 
     // Options (StrandProfilerOptions.cpp). SetOption stores the value under the key (after the
     // aliases) in every case and answers 0 when key and value are known, else 3.

@@ -1,8 +1,10 @@
+#include <algorithm>
 #include <cmath>
 
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColorTrafoTools.h"
 #include "HLColor/HLColors.h"
+#include "HLColor/MeasCo/HLIT8Format.h"
 #include "HLColor/HLSimpleColorTrafos.h"
 #include "HLColor/Utilities/HLChartRepair.h"
 #include "HLColor/HLColorTools.h"
@@ -98,6 +100,77 @@ int32_t StrandProfiler::PrepareMeasurements(HLMatrix& device, HLMatrix& measured
         return 0;
     CorrectWhitePoint(device, measured);
     return CompressMeasurement(device, measured);
+}
+
+namespace StrandProfilerModelLocal {
+
+// Device values this close outside their range are the rounding of the file's last digit.
+constexpr double kRangeTolerance = 5e-5;
+// Patches whose colours all lie within this colour difference (CIE 1976) measure one colour.
+constexpr double kSameColor = 0.5;
+// Above this many channels the corner count is no bound a chart can meet.
+constexpr int32_t kMaxCornerChannels = 16;
+
+}  // namespace StrandProfilerModelLocal
+
+void StrandProfiler::CheckPrinterMeasurements(const HLMatrix& device, const HLMatrix& measured) const
+{
+    using namespace StrandProfilerModelLocal;
+    using namespace HLColorTypes;
+    const HLColorType type = device.GetColorType();
+    const int32_t channels = device.GetHeight();
+    // Data that are no pair of device values and colours are refused by the printer road itself.
+    if (!HLIsDeviceColorType(type) || channels < 1 || device.GetWidth() == 0 ||
+        device.GetWidth() != measured.GetWidth() || !HLIsCIEColorType(measured.GetColorType()))
+        return;
+    HLString detail;
+    const auto slack = [type](int32_t i) {
+        return (HLColorTypeMax(type, i) - HLColorTypeMin(type, i)) * kRangeTolerance;
+    };
+    for (int32_t j = 0; j < device.GetWidth(); ++j) {
+        for (int32_t i = 0; i < channels; ++i) {
+            const double low = HLColorTypeMin(type, i), high = HLColorTypeMax(type, i);
+            const double value = device.GetUnchecked(i, j);
+            if (value >= low - slack(i) && value <= high + slack(i))
+                continue;
+            detail.Format("patch %d: %s is %g, outside %g to %g", static_cast<int>(j + 1),
+                          IT8FieldName(i, type, 0).GetCString(), value, low, high);
+            HLRaise(IllegalMeasurementData, detail.GetCString(), kSource, 1430);
+        }
+    }
+    // The coarsest model of the device, the blend of the cube's corners, has one colour per
+    // corner to fix: fewer different patches cannot fix them.
+    HLMatrix distinct(device), colors(measured);
+    MergeDuplicateColumns(distinct, colors, 0.1, HLAverageMethod(HLAverageMethod::kMean), nullptr, nullptr, nullptr,
+                          nullptr);
+    RemoveDuplicateColumns(distinct, colors, 0.1);
+    const int32_t needed = channels <= kMaxCornerChannels ? 1 << channels : 0;
+    if (distinct.GetWidth() < needed) {
+        detail.Format("the data hold %d different %s (%d in all); a printer model of %d channels needs at least %d",
+                      static_cast<int>(distinct.GetWidth()), distinct.GetWidth() == 1 ? "patch" : "patches",
+                      static_cast<int>(device.GetWidth()), static_cast<int>(channels), static_cast<int>(needed));
+        HLRaise(IllegalMeasurementData, detail.GetCString(), kSource, 1431);
+    }
+    // A channel no patch prints leaves the model without that ink.
+    for (int32_t i = 0; i < channels; ++i) {
+        const double low = HLColorTypeMin(type, i);
+        double largest = low;
+        for (int32_t j = 0; j < device.GetWidth(); ++j)
+            largest = std::max(largest, device.GetUnchecked(i, j));
+        if (largest > low + slack(i))
+            continue;
+        detail.Format("no patch prints %s", IT8FieldName(i, type, 0).GetCString());
+        HLRaise(IllegalMeasurementData, detail.GetCString(), kSource, 1433);
+    }
+    // Patches that all measure one colour are a failed measurement, not a printer.
+    const HLMatrix lab = HLColorConvertMatrix(kLab, measured);
+    const HLVector first = lab.GetCol(0);
+    for (int32_t j = 1; j < lab.GetWidth(); ++j)
+        if ((lab.GetCol(j) - first).Norm() >= kSameColor)
+            return;
+    detail.Format("all %d patches measure one colour (L*a*b* %.1f %.1f %.1f)", static_cast<int>(lab.GetWidth()),
+                  first.At(0), first.At(1), first.At(2));
+    HLRaise(IllegalMeasurementData, detail.GetCString(), kSource, 1432);
 }
 
 void StrandProfiler::SetUpInkModel(HLTrafo* inkModel, HLTrafo* base)

@@ -12,7 +12,9 @@
 #include "HLColor/ICC/HLICCNumericTags.h"
 #include "HLColor/ICC/HLICCProfileFilters.h"
 #include "HLCore/HLError.h"
+#include "HLIO/HLGlobalData.h"
 #include "HLMath/HLLink.h"
+#include "Strandmere/Profiler/HLICCProfilePrtr.h"
 #include "Strandmere/Profiler/StrandProfiler.h"
 #include "Strandmere/Profiler/StrandProfilerFilters.h"
 
@@ -209,4 +211,23 @@ void StrandProfiler::SetChannelInfoTags(HLICCProfile* profile, HLICCProfile* ref
         done[i] = 1;
     }
     profile->AddTag(table.GetPtr(), false);
+}
+
+void StrandProfiler::CompleteRequiredTags(HLICCProfile* profile)
+{
+    if (!profile)
+        HLRaise(ArgErr, nullptr, kSource, 1411);
+    if (!profile->FindTag(HLICCSig("cprt"), true))
+        profile->SetCopyright(GetOption("Copyright", HLGetDefaultCopyrightText(), false));
+    const uint32_t deviceClass = profile->GetDeviceClass();
+    if (deviceClass != HLICCSig("link") && !profile->FindTag(HLICCSig("wtpt"), true))
+        profile->SetXYZTag(HLICCSig("wtpt"), HLMakeD50White());
+    if (deviceClass != HLICCSig("prtr") || profile->FindTag(HLICCSig("gamt"), true) ||
+        !profile->FindTag(HLICCSig("A2B0"), true) || !profile->FindTag(HLICCSig("B2A0"), true))
+        return;
+    HLICCProfilePrtr printer;
+    static_cast<HLICCProfile&>(printer) = *profile;
+    printer.CalcGamutTag(GetGridSizes(profile->GetColorSpace()).gamut, nullptr);
+    if (HLICCTag* gamut = printer.FindTag(HLICCSig("gamt"), true))
+        profile->AddTag(gamut, false);
 }

@@ -268,8 +268,16 @@ void StrandProfiler::LabelPrinterColorSpace(HLICCProfilePrtr* profile, HLColorTr
 {
     if (separation || profile->GetColorSpace() != HLICCSig("CMYK"))
         return;
-    if (!(GetOption("DCSDataType", HLString(), false) == "CMYK"))
+    if (!(GetOption("DCSDataType", HLString(), false) == "CMYK") && !ReferenceIsCMYK())
         profile->GetHeader()->colorSpace = HLICCSig("4CLR");
+}
+
+bool StrandProfiler::ReferenceIsCMYK()
+{
+    if (GetOption("RefProfile", HLString(), false).IsEmpty())
+        return false;
+    HLObjectPtr<HLICCProfile> reference(GetRoleProfile("RefProfile"), true);
+    return reference.IsValid() && reference->GetColorSpace() == HLColorTypes::kCMYK;
 }
 
 void StrandProfiler::CalcPrinterTables(HLICCProfilePrtr* profile, HLProgress* progress)
@@ -283,6 +291,9 @@ void StrandProfiler::CalcPrinterTables(HLICCProfilePrtr* profile, HLProgress* pr
     HLMatrix adaptation;
     HLVector inkMax;
     HLSubProgress sub(progress, 0.0, 1.0);
+    // Measurements that cannot make the model are refused before anything is fitted to them.
+    if (!trafo.IsValid())
+        CheckPrinterMeasurements(dcsData_, pcsData_);
 
     HLObjectPtr<HLColorOrderTrafo> order(CreateChannelOrderTrafo(), true);
     if (order.IsValid()) {

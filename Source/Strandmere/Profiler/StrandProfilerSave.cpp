@@ -1,5 +1,6 @@
 // Saving the calculated profile: its measurement text for a text file name, else the ICC file.
 #include "HLColor/ICC/HLICCProfileInfo.h"
+#include "HLCore/HLError.h"
 #include "HLIO/HLFile.h"
 #include "HLIO/HLFileServices.h"
 #include "HLTools/HLPhaseClock.h"
@@ -15,6 +16,10 @@ void StrandProfiler::SaveToFile(const HLFileSpec& spec)
 {
     const HLPhaseClock phase("writing");
     if (spec.GetFileType() == StrandProfilerSaveLocal::kTextFileType) {
+        // A text name asks for the profile's measurement data; without any, nothing is written
+        // rather than an empty file reported as made.
+        if (result_.GetText(HLICCSig("targ")).IsEmpty())
+            HLRaise(NoMeasurementData, "the profile holds no measurement data to write as text", kSource, 1345);
         HLWriteProfileMeasurementText(result_, spec);
         return;
     }

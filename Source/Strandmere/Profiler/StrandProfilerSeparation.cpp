@@ -181,10 +181,10 @@ HLColorSeparationBase* StrandProfiler::MakeSeparation(HLVector& inkMax, double& 
     }
     // A printer without a black ink (C, M, Y and orange, say) gets no CMYK separation, which
     // would drive its fourth ink as black; nor does one whose black is not the fourth channel
-    // when black is switched off.
+    // when black is switched off. A CMYK reference profile says which channel is black.
     if (!model.IsValid())
         model = deviceModel(kScatteredModel);
-    if (model.IsValid() || inkMax.Get(3) <= 0) {
+    if ((model.IsValid() || inkMax.Get(3) <= 0) && !ReferenceIsCMYK()) {
         int32_t c = -1, m = -1, y = -1, k = -1;
         HLFindCMYKChannels(model.GetPtr(), c, m, y, k);
         if (k < 0 || (inkMax.Get(3) <= 0 && k != 3))

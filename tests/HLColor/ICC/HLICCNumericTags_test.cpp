@@ -357,6 +357,29 @@ TEST(HLNamedColor2TypeTag, FillsFromAChartAndReadsBack)
     EXPECT_EQ(deviceBack.Get(0, 10), 0.0);
 }
 
+// A named-colour profile carries the media white its class requires: the PCS white, which
+// leaves the stored colours as they are in every intent; a white the profile has stays.
+TEST(HLNamedColor2TypeTag, NamedColorProfilesCarryTheirMediaWhite)
+{
+    HLObjectPtr<HLColorChart> chart = NumericNamedChart();
+    HLObjectPtr<HLICCProfile> profile(new HLICCProfile(), true);
+    HLSetProfileNamedColors(profile.Get(), chart.Get());
+    for (const int32_t version : {kHLICCWriteVersion2, kHLICCWriteVersion4}) {
+        HLLcmsProfile lcms(HLWriteProfileBytes(*profile, version));
+        ASSERT_TRUE(lcms);
+        const auto* white = static_cast<const cmsCIEXYZ*>(cmsReadTag(lcms.Get(), cmsSigMediaWhitePointTag));
+        ASSERT_NE(white, nullptr);
+        EXPECT_NEAR(white->X, 0.9642, 1e-4);
+        EXPECT_NEAR(white->Y, 1.0, 1e-4);
+        EXPECT_NEAR(white->Z, 0.8249, 1e-4);
+    }
+    HLObjectPtr<HLICCProfile> own(new HLICCProfile(), true);
+    own->SetXYZTag(HLICCSig("wtpt"), HLVector(3, HLColorTypes::kXYZ, 90, 95, 80));
+    HLSetProfileNamedColors(own.Get(), chart.Get());
+    const HLBytes block = HLTagFileBlock(*own->FindTag(HLICCSig("wtpt"), true));
+    EXPECT_EQ(HLBigEndian32At(block, 4), static_cast<uint32_t>(std::lround(0.95 * 65536)));
+}
+
 TEST(HLNamedColor2TypeTag, VersionTwoLightnessAndHostileBlocks)
 {
     HLObjectPtr<HLNamedColor2TypeTag> tag(new HLNamedColor2TypeTag(), true);

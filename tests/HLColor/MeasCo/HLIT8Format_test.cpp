@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <fstream>
 #include <lcms2.h>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "HLColor/MeasCo/HLColorChart.h"
 #include "HLColor/HLColors.h"
@@ -527,6 +529,163 @@ TEST(HLIT8Format, DamagedTextGivesErrorsNotCrashes)
             HLColorChart chart(HLString(text.data(), static_cast<int32_t>(text.size())));
             chart.WriteText();
         } catch (const HLError&) {
+        }
+    }
+}
+
+namespace {
+
+// The bundled eight-patch chart as text, with its line ends ("\n").
+std::string SampleChartText()
+{
+    const HLString text = ReadFileText((TestDataFolder() + "/sample_chart.txt").c_str());
+    return std::string(text.GetCString(), static_cast<size_t>(text.GetLength()));
+}
+
+std::string Replaced(std::string text, const std::string& from, const std::string& to)
+{
+    const size_t at = text.find(from);
+    EXPECT_NE(at, std::string::npos) << from;
+    if (at != std::string::npos)
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// The text without one field: its name, its value in every row and one from the field count.
+std::string WithoutField(const std::string& text, const std::string& field)
+{
+    std::istringstream in(text);
+    std::string line, out;
+    int column = -1;
+    bool data = false;
+    while (std::getline(in, line)) {
+        std::vector<std::string> words;
+        std::istringstream split(line);
+        for (std::string word; split >> word;)
+            words.push_back(word);
+        const auto found = std::find(words.begin(), words.end(), field);
+        bool changed = true;
+        if (found != words.end()) {
+            column = static_cast<int>(found - words.begin());
+            words.erase(found);
+        } else if (data && line != "END_DATA" && column >= 0 && column < static_cast<int>(words.size())) {
+            words.erase(words.begin() + column);
+        } else if (!words.empty() && words[0] == "NUMBER_OF_FIELDS") {
+            words[1] = std::to_string(std::stoi(words[1]) - 1);
+        } else {
+            changed = false;
+        }
+        data = data ? line != "END_DATA" : line == "BEGIN_DATA";
+        std::string joined;
+        for (const std::string& word : words)
+            joined += (joined.empty() ? "" : "\t") + word;
+        out += (changed ? joined : line) + "\n";
+    }
+    return out;
+}
+
+// Whether LittleCMS's CGATS reader takes the text (its complaints silenced meanwhile).
+bool LittleCMSLoads(const std::string& text, int* sets = nullptr)
+{
+    cmsSetLogErrorHandler([](cmsContext, cmsUInt32Number, const char*) {});
+    cmsHANDLE it8 = cmsIT8LoadFromMem(nullptr, text.data(), static_cast<cmsUInt32Number>(text.size()));
+    cmsSetLogErrorHandler(nullptr);
+    if (it8 && sets)
+        *sets = static_cast<int>(cmsIT8TableCount(it8) > 0 ? cmsIT8GetPropertyDbl(it8, "NUMBER_OF_SETS") : 0);
+    if (it8)
+        cmsIT8Free(it8);
+    return it8 != nullptr;
+}
+
+}  // namespace
+
+// A data block that does not hold what its format and header announce is refused with what is
+// wrong, by both passes of the chart loader, instead of values shifted into other fields or a
+// file cut short taken as whole.
+TEST(HLIT8Format, DataThatDoNotFitTheirFormatAreRefused)
+{
+    const std::string chart = SampleChartText();
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        const char* detail;
+        bool littleCMSRefuses;  // where LittleCMS's reader sees the fault too
+    };
+    const Case cases[] = {
+        {"a row one value short", Replaced(chart, "3\t0\t100\t0\t0\t48.00\t74.00\t-3.00", "3\t0\t100\t0\t0\t48.00\t74.00"),
+         "set 3 (line 13) holds 7 values, the data format has 8 fields", false},
+        {"the last row cut short", Replaced(chart, "\t50.00\t-65.00\t27.00", "\t50.00"),
+         "set 8 (line 18) holds 6 values, the data format has 8 fields", false},
+        {"more sets announced than rows", Replaced(chart, "NUMBER_OF_SETS\t8", "NUMBER_OF_SETS\t9"),
+         "NUMBER_OF_SETS is 9, the data hold 8 sets", true},
+        {"fewer sets announced than rows", Replaced(chart, "NUMBER_OF_SETS\t8", "NUMBER_OF_SETS\t7"),
+         "NUMBER_OF_SETS is 7, the data hold 8 sets", true},
+        {"a count the text cannot hold", Replaced(chart, "NUMBER_OF_SETS\t8", "NUMBER_OF_SETS\t100000000"),
+         "NUMBER_OF_SETS 100000000 announces more sets than the 254 bytes of data can hold", true},
+        {"a count that is no number", Replaced(chart, "NUMBER_OF_SETS\t8", "NUMBER_OF_SETS\t-8"),
+         "NUMBER_OF_SETS is no count: -8", true},
+        {"no LAB_B", WithoutField(chart, "LAB_B"), "field LAB_B missing from the data format (LAB_A is its last field)",
+         false},
+        {"no CMYK_K", WithoutField(chart, "CMYK_K"),
+         "field CMYK_K missing from the data format (LAB_L follows CMYK_Y)", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HLError error = Raised([&] { HLColorChart(HLString(c.text.c_str())); });
+        EXPECT_EQ(error.GetCode(), FormatErr);
+        EXPECT_STREQ(error.GetDetail(), c.detail);
+        if (c.littleCMSRefuses)
+            EXPECT_FALSE(LittleCMSLoads(c.text));
+    }
+}
+
+// What the checks must leave alone: other line ends, rows over several lines or several on one,
+// a header of another kind and the column order of an Argyll ".ti3" file, a text without
+// NUMBER_OF_SETS; each reads as the bundled chart does, and as LittleCMS reads it.
+TEST(HLIT8Format, WellFormedVariantsStillRead)
+{
+    const std::string chart = SampleChartText();
+    std::string crlf;
+    for (char c : chart)
+        crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    std::string ti3 = Replaced(chart, "CGATS.17", "CTI3   ");
+    ti3 = Replaced(ti3, "ORIGINATOR", "KEYWORD \"DEVICE_CLASS\"\nDEVICE_CLASS \"OUTPUT\"\nKEYWORD \"COLOR_REP\"\n"
+                                     "COLOR_REP \"CMYK_LAB\"\nORIGINATOR");
+    struct Case
+    {
+        const char* name;
+        std::string text;
+        bool littleCMSReads;
+    };
+    const Case cases[] = {
+        {"CRLF line ends", crlf, true},
+        {"CR line ends", [&] {
+             std::string cr = chart;
+             std::replace(cr.begin(), cr.end(), '\n', '\r');
+             return cr;
+         }(), false},
+        {"a row over two lines", Replaced(chart, "3\t0\t100\t0\t0\t48.00", "3\t0\t100\t0\n0\t48.00"), true},
+        {"two rows on one line", Replaced(chart, "-3.00\n4\t", "-3.00 4\t"), true},
+        {"an Argyll header", ti3, true},
+        {"no NUMBER_OF_SETS", Replaced(chart, "NUMBER_OF_SETS\t8\n", ""), false},
+    };
+    const HLObjectPtr<HLColorChart> plain(new HLColorChart(HLString(chart.c_str())), true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HLObjectPtr<HLColorChart> read(new HLColorChart(HLString(c.text.c_str())), true);
+        ASSERT_EQ(read->GetDataCount(), 2);
+        for (int32_t i = 0; i < 2; ++i) {
+            const HLMatrix got = read->GetDataAt(i), want = plain->GetDataAt(i);
+            ASSERT_EQ(got.GetColorType(), want.GetColorType());
+            ASSERT_EQ(got.GetWidth(), want.GetWidth());
+            ASSERT_EQ(got.GetHeight(), want.GetHeight());
+            EXPECT_EQ((got - want).MaxAbs(), 0) << i;
+        }
+        int sets = 0;
+        if (c.littleCMSReads) {
+            EXPECT_TRUE(LittleCMSLoads(c.text, &sets));
+            EXPECT_EQ(sets, 8);
         }
     }
 }

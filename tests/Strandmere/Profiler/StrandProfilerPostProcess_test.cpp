@@ -483,3 +483,48 @@ TEST(StrandProfilerChannelInfo, OutputSideOfALinkAndSpacesWithoutTable)
     }
     EXPECT_EQ(Raised([&] { profiler.SetChannelInfoTags(nullptr, nullptr, nullptr, false); }).GetCode(), ArgErr);
 }
+
+// A profile a routine takes over from a file that lacks tags its class requires gets them: the
+// copyright from the options, the PCS white, and for an output profile of tables the gamut tag
+// of its colorimetric round trip, which LittleCMS reads as in gamut for a mid grey and out of it
+// for a colour no print reaches. Tags the profile has stay as they were.
+TEST(StrandProfilerPostProcess, MissingRequiredTagsAreCompleted)
+{
+    HLObjectPtr<HLICCProfile> profile = HLMakePrinterFixture();
+    profile->RemoveTag(HLICCSig("cprt"));
+    profile->RemoveTag(HLICCSig("wtpt"));
+    profile->RemoveTag(HLICCSig("gamt"));
+    HLObjectPtr<HLICCProfile> completed =
+        PostProcessedProfile(profile.Get(), {{"Copyright", "Copyright test"}, {"GridGamut", "9"}});
+    HLLcmsProfile lcms(HLWriteProfileBytes(*completed, kHLICCWriteVersion2));
+    ASSERT_TRUE(lcms);
+    char copyright[64] = "";
+    cmsGetProfileInfoASCII(lcms.Get(), cmsInfoCopyright, cmsNoLanguage, cmsNoCountry, copyright, sizeof copyright);
+    EXPECT_STREQ(copyright, "Copyright test");
+    const auto* white = static_cast<const cmsCIEXYZ*>(cmsReadTag(lcms.Get(), cmsSigMediaWhitePointTag));
+    ASSERT_NE(white, nullptr);
+    EXPECT_NEAR(white->X, 0.9642, 1e-3);
+    EXPECT_NEAR(white->Z, 0.8249, 1e-3);
+    const auto* gamut = static_cast<const cmsPipeline*>(cmsReadTag(lcms.Get(), cmsSigGamutTag));
+    ASSERT_NE(gamut, nullptr);
+    const auto marked = [gamut](double L, double a, double b) {
+        const cmsCIELab lab{L, a, b};
+        cmsUInt16Number encoded[3];
+        cmsFloat2LabEncodedV2(encoded, &lab);
+        cmsUInt16Number out[1] = {0};
+        cmsPipelineEval16(encoded, out, gamut);
+        return out[0];
+    };
+    EXPECT_EQ(marked(50, 0, 0), 0);
+    EXPECT_GT(marked(50, 0, -120), 0);
+
+    // A profile with every tag keeps its own.
+    HLObjectPtr<HLICCProfile> whole = HLMakePrinterFixture();
+    whole->SetCopyright("its own");
+    whole->SetXYZTag(HLICCSig("wtpt"), HLVector(3, kXYZ, 90, 95, 80));
+    HLObjectPtr<HLICCProfile> kept = PostProcessedProfile(completed.Get(), {{"Copyright", "Copyright test"}});
+    EXPECT_EQ(PostTagBytes(*kept, "gamt"), PostTagBytes(*completed, "gamt"));
+    HLObjectPtr<HLICCProfile> own = PostProcessedProfile(whole.Get(), {{"Copyright", "Copyright test"}});
+    EXPECT_EQ(own->GetText(HLICCSig("cprt")), "its own");
+    EXPECT_EQ(PostTagBytes(*own, "wtpt"), PostTagBytes(*whole, "wtpt"));
+}

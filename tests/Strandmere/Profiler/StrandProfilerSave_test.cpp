@@ -295,16 +295,28 @@ TEST(StrandProfilerSave, TextTargetGetsTheMeasurementTextAlone)
     HLColorChart chart(HLString(text.c_str()));
     EXPECT_EQ(chart.GetData(HLColorTypes::kLab).GetWidth(), 10);
 
-    // A save that fails leaves the good file; one without data empties it.
+    // A save that fails leaves the good file; so does one without data to write, which is
+    // refused rather than leaving an empty file, and leaves no file under a new name.
     StrandSaveProbe failing;
     failing.SetOption("ProfileType", "NoSuchType");
     EXPECT_EQ(StrandSaveProfile(&failing, &spec, nullptr, 0), ArgErr);
     EXPECT_EQ(HLScratchFolder::Read(path), text);
-    StrandSaveProbe empty;
-    StrandSaveData(empty);
-    ASSERT_EQ(StrandSaveProfile(&empty, &spec, nullptr, 0), 0);
-    EXPECT_TRUE(HLScratchFolder::Exists(path));
-    EXPECT_EQ(HLScratchFolder::Read(path), "");
+    for (const char* name : {"data.txt", "fresh.txt", "fresh.icc.txt", "fresh.ti3"}) {
+        const std::string target = scratch.Path(name);
+        const HLFileSpec named(target.c_str());
+        const bool existed = HLScratchFolder::Exists(target);
+        StrandSaveProbe empty;
+        StrandSaveData(empty);
+        EXPECT_EQ(StrandSaveProfile(&empty, &named, nullptr, 0), NoMeasurementData) << name;
+        char error[1100] = "";
+        EXPECT_EQ(StrandGetProfilerOption(nullptr, "LastErrorString", error, -1), 0);
+        EXPECT_NE(std::string(error).find("the profile holds no measurement data to write as text"), std::string::npos)
+            << error;
+        if (existed)
+            EXPECT_EQ(HLScratchFolder::Read(target), text) << name;
+        else
+            EXPECT_FALSE(HLScratchFolder::Exists(target)) << name;
+    }
 }
 
 TEST(StrandProfilerSave, ErrorsBecomeTheResultAndTheLastSaveText)
