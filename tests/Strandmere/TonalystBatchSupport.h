@@ -18,13 +18,16 @@ struct HLBatchRun
 };
 
 // The driver's exit code with its standard output and standard error, both kept in the scratch
-// folder; the arguments are passed to the shell as they stand.
-inline HLBatchRun HLRunTonalystBatch(const HLScratchFolder& scratch, const std::string& arguments)
+// folder; the arguments are passed to the shell as they stand. Started in the given folder, else
+// in the test's own.
+inline HLBatchRun HLRunTonalystBatch(const HLScratchFolder& scratch, const std::string& arguments,
+                                     const std::string& startFolder = std::string())
 {
     const std::string outLog = scratch.Path("batch-stdout.txt");
     const std::string errLog = scratch.Path("batch-stderr.txt");
-    const std::string command =
-        "'" + TestBinFolder() + "/tonalyst-batch' " + arguments + " >'" + outLog + "' 2>'" + errLog + "'";
+    const std::string command = (startFolder.empty() ? std::string() : "cd '" + startFolder + "' && ") + "'" +
+                                TestBinFolder() + "/tonalyst-batch' " + arguments + " >'" + outLog + "' 2>'" +
+                                errLog + "'";
     const int status = std::system(command.c_str());
     HLBatchRun run;
     run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

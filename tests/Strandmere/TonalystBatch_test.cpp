@@ -26,38 +26,9 @@
 #include "HLIO/HLFileSpec.h"
 #include "HLIO/HLScratchFolder.h"
 #include "HLTestSupport.h"
+#include "Strandmere/TonalystBatchSupport.h"
 
 namespace {
-
-struct TonalystBatchResult
-{
-    int code = -1;
-    std::string out;
-    std::string errors;
-};
-
-// The program's exit code with its standard output and standard error; started in the given
-// folder, else in the test's own.
-TonalystBatchResult TonalystBatchRun(const HLScratchFolder& scratch, const std::string& arguments,
-                                     const std::string& startFolder = std::string())
-{
-    const std::string outLog = scratch.Path("stdout.txt");
-    const std::string errLog = scratch.Path("stderr.txt");
-    const std::string command = (startFolder.empty() ? std::string() : "cd '" + startFolder + "' && ") + "'" +
-                                TestBinFolder() + "/tonalyst-batch' " + arguments + " >'" + outLog + "' 2>'" +
-                                errLog + "'";
-    const int status = std::system(command.c_str());
-    TonalystBatchResult result;
-    result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.out = HLScratchFolder::Read(outLog);
-    result.errors = HLScratchFolder::Read(errLog);
-    return result;
-}
-
-std::string Quoted(const std::string& path)
-{
-    return "'" + path + "'";
-}
 
 std::string Fixture()
 {
@@ -345,14 +316,14 @@ TEST(TonalystBatch, UsageAndHelpGiveTheirExitCodes)
         {"in.txt out.icc --options a --options b", 2},
     };
     for (const Case& c : cases) {
-        const TonalystBatchResult run = TonalystBatchRun(scratch, c.arguments);
+        const HLBatchRun run = HLRunTonalystBatch(scratch, c.arguments);
         EXPECT_EQ(run.code, c.code) << c.arguments;
         EXPECT_EQ(run.errors.rfind("usage: tonalyst-batch INPUT OUTPUT", 0), 0u) << c.arguments << ": " << run.errors;
         EXPECT_EQ(run.out, "") << c.arguments;
     }
 
     for (const char* arguments : {"--help", "in.txt out.icc --set InkTotal=240 --help"}) {
-        const TonalystBatchResult help = TonalystBatchRun(scratch, arguments);
+        const HLBatchRun help = HLRunTonalystBatch(scratch, arguments);
         EXPECT_EQ(help.code, 0) << arguments;
         EXPECT_EQ(help.errors, "") << arguments;
         EXPECT_EQ(help.out.rfind("usage: tonalyst-batch INPUT OUTPUT [--v4] [--intent N] [--optimize] [--options FILE]", 0),
@@ -376,21 +347,21 @@ TEST(TonalystBatch, WhatCannotBeUsedStopsTheJobBeforeTheEngineStarts)
     };
     const std::string noFile = std::strerror(ENOENT), isFolder = std::strerror(EISDIR), notFolder = std::strerror(ENOTDIR);
     const Case cases[] = {
-        {Quoted(scratch.Path("missing.txt")) + " " + Quoted(output),
+        {HLShellQuoted(scratch.Path("missing.txt")) + " " + HLShellQuoted(output),
          "cannot read '" + scratch.Path("missing.txt") + "': " + noFile},
-        {Quoted(scratch.Path("missing.icc")) + " " + Quoted(output),
+        {HLShellQuoted(scratch.Path("missing.icc")) + " " + HLShellQuoted(output),
          "cannot read '" + scratch.Path("missing.icc") + "': " + noFile},
-        {Quoted(folder) + " " + Quoted(output), "cannot read '" + folder + "': " + isFolder},
-        {Quoted(Fixture()) + " " + Quoted(scratch.Path("none/out.icc")),
+        {HLShellQuoted(folder) + " " + HLShellQuoted(output), "cannot read '" + folder + "': " + isFolder},
+        {HLShellQuoted(Fixture()) + " " + HLShellQuoted(scratch.Path("none/out.icc")),
          "cannot write into '" + scratch.Path("none") + "': " + noFile},
-        {Quoted(Fixture()) + " " + Quoted(file + "/out.icc"), "cannot write into '" + file + "': " + notFolder},
-        {Quoted(Fixture()) + " " + Quoted(output) + " --options " + Quoted(scratch.Path("missing.ini")),
+        {HLShellQuoted(Fixture()) + " " + HLShellQuoted(file + "/out.icc"), "cannot write into '" + file + "': " + notFolder},
+        {HLShellQuoted(Fixture()) + " " + HLShellQuoted(output) + " --options " + HLShellQuoted(scratch.Path("missing.ini")),
          "cannot read '" + scratch.Path("missing.ini") + "': " + noFile},
-        {Quoted(Fixture()) + " " + Quoted(output) + " --options " + Quoted(folder),
+        {HLShellQuoted(Fixture()) + " " + HLShellQuoted(output) + " --options " + HLShellQuoted(folder),
          "cannot read '" + folder + "': " + isFolder},
     };
     for (const Case& c : cases) {
-        const TonalystBatchResult run = TonalystBatchRun(scratch, c.arguments);
+        const HLBatchRun run = HLRunTonalystBatch(scratch, c.arguments);
         EXPECT_EQ(run.code, 1) << c.arguments;
         // One line and no progress: the engine never started.
         EXPECT_EQ(run.errors, "tonalyst-batch: " + c.line + "\n") << c.arguments;
@@ -416,15 +387,15 @@ TEST(TonalystBatch, AnOptionTheEngineRefusesEndsTheJobAndWritesNothing)
         {"--set ProfileType=Heavy", "option 'ProfileType' = 'Heavy' refused (code 3)"},
         {"--set 'InkTotal=240' --set 'Nonsense=a=b'", "option 'Nonsense' = 'a=b' refused (code 3)"},
         // Nothing in the file is trimmed: the key is "InkTotal ", which the engine does not know.
-        {"--options " + Quoted(blanks), "option 'InkTotal ' = ' 240' refused (code 3)"},
-        {"--set Nonsense=1 --options " + Quoted(good), "option 'Nonsense' = '1' refused (code 3)"},
+        {"--options " + HLShellQuoted(blanks), "option 'InkTotal ' = ' 240' refused (code 3)"},
+        {"--set Nonsense=1 --options " + HLShellQuoted(good), "option 'Nonsense' = '1' refused (code 3)"},
     };
     for (const bool existing : {false, true}) {
         const std::string before = "an older profile";
         if (existing)
             scratch.Write("out.icc", before);
         for (const Case& c : cases) {
-            const TonalystBatchResult run = TonalystBatchRun(scratch, Quoted(Fixture()) + " " + Quoted(output) + " " + c.options);
+            const HLBatchRun run = HLRunTonalystBatch(scratch, HLShellQuoted(Fixture()) + " " + HLShellQuoted(output) + " " + c.options);
             EXPECT_EQ(run.code, 2) << c.options;
             EXPECT_EQ(run.errors, "tonalyst-batch: " + c.line + "\n") << c.options;
             EXPECT_EQ(run.out, "") << c.options;
@@ -442,14 +413,14 @@ TEST(TonalystBatch, AnEngineFailureNamesTheInputAndTheEnginesText)
     const std::string output = scratch.Path("out.icc");
     const std::string chart =
         scratch.Write("g.txt", "CGATS.17\nNUMBER_OF_FIELDS 2\nBEGIN_DATA_FORMAT\nCMYK_C LAB_L\nEND_DATA_FORMAT\n");
-    TonalystBatchResult run = TonalystBatchRun(scratch, Quoted(chart) + " " + Quoted(output));
+    HLBatchRun run = HLRunTonalystBatch(scratch, HLShellQuoted(chart) + " " + HLShellQuoted(output));
     EXPECT_EQ(run.code, 1);
     // The engine's text carries the source line it was raised at; the user reads it without.
     EXPECT_EQ(run.errors, "tonalyst-batch: " + chart + ": the profile was not written: code 19 (BEGIN_DATA missing)\n");
     EXPECT_FALSE(HLScratchFolder::Exists(output));
 
     const std::string empty = scratch.Write("empty.icc", "");
-    run = TonalystBatchRun(scratch, Quoted(empty) + " " + Quoted(output));
+    run = HLRunTonalystBatch(scratch, HLShellQuoted(empty) + " " + HLShellQuoted(output));
     EXPECT_EQ(run.code, 1);
     EXPECT_TRUE(std::regex_search(run.errors, std::regex("tonalyst-batch: " + empty + ": the profile was not written: code [0-9]+")))
         << run.errors;
@@ -469,7 +440,7 @@ TEST(TonalystBatch, MainJobWritesTheProfile)
     std::filesystem::copy_file(Fixture(), scratch.Path("charts/PSO_Uncoated_ECI2002.txt"));
     scratch.Write("job.ini", "InkTotal=Auto\n");
     const std::string output = scratch.Path("PSO_Uncoated_ECI2002.icc");
-    const TonalystBatchResult run = TonalystBatchRun(
+    const HLBatchRun run = HLRunTonalystBatch(
         scratch, "charts/PSO_Uncoated_ECI2002.txt PSO_Uncoated_ECI2002.icc --options job.ini", scratch.Path());
     ASSERT_EQ(run.code, 0) << run.errors;
     EXPECT_NE(run.errors.find("100%"), std::string::npos);
@@ -512,8 +483,8 @@ TEST(TonalystBatch, InkTotalLimitsBothSeparationTables)
     for (const int limit : {300, 240}) {
         const std::string total = std::to_string(limit);
         const std::string output = scratch.Path("limit" + total + ".icc");
-        const TonalystBatchResult run =
-            TonalystBatchRun(scratch, Quoted(Fixture()) + " " + Quoted(output) + " --set InkTotal=" + total);
+        const HLBatchRun run =
+            HLRunTonalystBatch(scratch, HLShellQuoted(Fixture()) + " " + HLShellQuoted(output) + " --set InkTotal=" + total);
         ASSERT_EQ(run.code, 0) << run.errors;
         EXPECT_NE(run.errors.find("\nink total " + total + ".0 %, black point C/M/Y/K "), std::string::npos)
             << run.errors;
@@ -539,10 +510,10 @@ TEST(TonalystBatch, OptionsFileAndSetGiveTheSameProfile)
     std::filesystem::create_directory(scratch.Path("file"));
     std::filesystem::create_directory(scratch.Path("set"));
     const std::string fromFile = scratch.Path("file/press.icc"), fromSet = scratch.Path("set/press.icc");
-    TonalystBatchResult run =
-        TonalystBatchRun(scratch, Quoted(Fixture()) + " " + Quoted(fromFile) + " --options " + Quoted(options) + kSmallGrids);
+    HLBatchRun run =
+        HLRunTonalystBatch(scratch, HLShellQuoted(Fixture()) + " " + HLShellQuoted(fromFile) + " --options " + HLShellQuoted(options) + kSmallGrids);
     ASSERT_EQ(run.code, 0) << run.errors;
-    run = TonalystBatchRun(scratch, Quoted(Fixture()) + " " + Quoted(fromSet) +
+    run = HLRunTonalystBatch(scratch, HLShellQuoted(Fixture()) + " " + HLShellQuoted(fromSet) +
                                         " --set BlackGeneration=GCR --set InkTotal=320" + kSmallGrids);
     ASSERT_EQ(run.code, 0) << run.errors;
     EXPECT_NE(run.errors.find("\nink total 320.0 %"), std::string::npos) << run.errors;
@@ -567,7 +538,7 @@ TEST(TonalystBatch, ReferenceProfileAtANonAsciiPathWritesTheProfile)
     HLMakePrinterFixture()->WriteToFile(HLFileSpec(input.c_str()), kHLICCWriteVersion2, true, true);
     ASSERT_TRUE(HLScratchFolder::Exists(input));
     const std::string output = scratch.Path("remade.icc");
-    const TonalystBatchResult run = TonalystBatchRun(scratch, Quoted(input) + " " + Quoted(output) + kSmallGrids);
+    const HLBatchRun run = HLRunTonalystBatch(scratch, HLShellQuoted(input) + " " + HLShellQuoted(output) + kSmallGrids);
     ASSERT_EQ(run.code, 0) << run.errors;
     cmsHPROFILE profile = cmsOpenProfileFromFile(output.c_str(), "r");
     ASSERT_NE(profile, nullptr);
@@ -591,8 +562,8 @@ TEST(TonalystBatch, WorkerCountsGiveTheSameProfile)
             // The description and measurement text carry the file name: it is the same in every folder.
             const std::string path = scratch.Path(folder + "/press.icc");
             const HLScopedEnv workers("HL_THREADS", threads);
-            const TonalystBatchResult run = TonalystBatchRun(
-                scratch, Quoted(Fixture()) + " " + Quoted(path) + (std::string(version) == "v4" ? " --v4" : "") + kSmallGrids);
+            const HLBatchRun run = HLRunTonalystBatch(
+                scratch, HLShellQuoted(Fixture()) + " " + HLShellQuoted(path) + (std::string(version) == "v4" ? " --v4" : "") + kSmallGrids);
             ASSERT_EQ(run.code, 0) << folder << ": " << run.errors;
             if (first.empty()) {
                 first = path;
@@ -627,7 +598,7 @@ TEST(TonalystBatch, AnOutputThatIsAFileTheJobReadsIsRefused)
     const Case cases[] = {
         {"X.txt X.txt", "cannot write 'X.txt': it is the input file 'X.txt'"},
         {"X.txt ./X.txt", "cannot write './X.txt': it is the input file 'X.txt'"},
-        {"./X.txt " + Quoted(chart), "cannot write '" + chart + "': it is the input file './X.txt'"},
+        {"./X.txt " + HLShellQuoted(chart), "cannot write '" + chart + "': it is the input file './X.txt'"},
         {"X.txt link.icc", "cannot write 'link.icc': it is the input file 'X.txt'"},
         {"link.icc X.txt", "cannot write 'X.txt': it is the input file 'link.icc'"},
         {"X.txt hard.icm", "cannot write 'hard.icm': it is the input file 'X.txt'"},
@@ -636,7 +607,7 @@ TEST(TonalystBatch, AnOutputThatIsAFileTheJobReadsIsRefused)
         {"X.txt job.icc --options job.icc", "cannot write 'job.icc': it is the options file 'job.icc'"},
     };
     for (const Case& c : cases) {
-        const TonalystBatchResult run = TonalystBatchRun(scratch, c.arguments, scratch.Path("job"));
+        const HLBatchRun run = HLRunTonalystBatch(scratch, c.arguments, scratch.Path("job"));
         EXPECT_EQ(run.code, 1) << c.arguments;
         EXPECT_EQ(run.errors, "tonalyst-batch: " + c.line + "\n") << c.arguments;
         EXPECT_EQ(HLScratchFolder::Read(chart), chartBytes) << c.arguments;
@@ -654,7 +625,7 @@ TEST(TonalystBatch, TheOutputIsAProfileNamedAsOne)
     HLScratchFolder scratch;
     std::filesystem::create_directory(scratch.Path("job"));
     for (const char* name : {"out.txt", "out.ti3", "out.icc.txt", "out.icc/", "out"}) {
-        const TonalystBatchResult run = TonalystBatchRun(scratch, Quoted(Fixture()) + " " + name + kSmallGrids, scratch.Path("job"));
+        const HLBatchRun run = HLRunTonalystBatch(scratch, HLShellQuoted(Fixture()) + " " + name + kSmallGrids, scratch.Path("job"));
         EXPECT_EQ(run.code, 2) << name;
         EXPECT_EQ(run.errors.rfind(std::string("tonalyst-batch: the output '") + name + "' must be named *.icc or *.icm\n"
                                    "usage: tonalyst-batch INPUT OUTPUT", 0),
@@ -664,7 +635,7 @@ TEST(TonalystBatch, TheOutputIsAProfileNamedAsOne)
     }
 
     std::filesystem::create_directory(scratch.Path("job/folder.icc"));
-    const TonalystBatchResult folder = TonalystBatchRun(scratch, Quoted(Fixture()) + " folder.icc", scratch.Path("job"));
+    const HLBatchRun folder = HLRunTonalystBatch(scratch, HLShellQuoted(Fixture()) + " folder.icc", scratch.Path("job"));
     EXPECT_EQ(folder.code, 1);
     EXPECT_EQ(folder.errors, std::string("tonalyst-batch: cannot write 'folder.icc': ") + std::strerror(EISDIR) + "\n");
     EXPECT_EQ(FolderNames(scratch.Path("job")), std::set<std::string>{"folder.icc"});
@@ -672,7 +643,7 @@ TEST(TonalystBatch, TheOutputIsAProfileNamedAsOne)
 
 #if !defined(__SANITIZE_ADDRESS__)
     for (const char* name : {"out.ICC", "out.icm", "Out.Icm"}) {
-        const TonalystBatchResult run = TonalystBatchRun(scratch, Quoted(Fixture()) + " " + name + kSmallGrids, scratch.Path("job"));
+        const HLBatchRun run = HLRunTonalystBatch(scratch, HLShellQuoted(Fixture()) + " " + name + kSmallGrids, scratch.Path("job"));
         EXPECT_EQ(run.code, 0) << name << ": " << run.errors;
         EXPECT_TRUE(IsCMYKPrinterProfile(scratch.Path("job/") + name)) << name;
         // The profile is described by the name it has, not by the place it was written first.
@@ -687,7 +658,7 @@ TEST(TonalystBatch, TheOutputIsAProfileNamedAsOne)
     const std::string older = scratch.Write("job/old.icc", "an older profile");
     std::filesystem::permissions(older, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
                                             std::filesystem::perms::group_read);
-    const TonalystBatchResult run = TonalystBatchRun(scratch, Quoted(Fixture()) + " old.icc" + kSmallGrids, scratch.Path("job"));
+    const HLBatchRun run = HLRunTonalystBatch(scratch, HLShellQuoted(Fixture()) + " old.icc" + kSmallGrids, scratch.Path("job"));
     EXPECT_EQ(run.code, 0) << run.errors;
     EXPECT_TRUE(IsCMYKPrinterProfile(older));
     EXPECT_EQ(std::filesystem::status(older).permissions(),
@@ -710,7 +681,7 @@ TEST(TonalystBatch, AProfileIsKnownByItsContent)
         if (std::string(name) != "chart")
             std::filesystem::copy_file(reference, scratch.Path(name));
         const std::string output = scratch.Path(std::string(name) + "-out.icc");
-        const TonalystBatchResult run = TonalystBatchRun(scratch, Quoted(scratch.Path(name)) + " " + Quoted(output) + kSmallGrids);
+        const HLBatchRun run = HLRunTonalystBatch(scratch, HLShellQuoted(scratch.Path(name)) + " " + HLShellQuoted(output) + kSmallGrids);
         EXPECT_EQ(run.code, 0) << name << ": " << run.errors;
         EXPECT_TRUE(IsCMYKPrinterProfile(output)) << name;
         cmsHPROFILE profile = cmsOpenProfileFromFile(output.c_str(), "r");
@@ -801,7 +772,7 @@ TEST(TonalystBatch, ReferencesThatAreNoCMYKPrinterProfilesAreRefused)
         const std::string input = scratch.Path(c.name);
         WriteLcmsProfile(c.make(), input);
         const std::string output = scratch.Path("out.icc");
-        const TonalystBatchResult run = TonalystBatchRun(scratch, Quoted(input) + " " + Quoted(output) + kSmallGrids);
+        const HLBatchRun run = HLRunTonalystBatch(scratch, HLShellQuoted(input) + " " + HLShellQuoted(output) + kSmallGrids);
         EXPECT_EQ(run.code, 1) << c.name;
         const bool refusedByEngine = c.line.back() == ')';
         if (refusedByEngine)
@@ -839,7 +810,7 @@ TEST(TonalystBatch, ADamagedProfileIsRefusedInWords)
     };
     const std::string output = scratch.Path("out.icc");
     for (const Case& c : cases) {
-        const TonalystBatchResult run = TonalystBatchRun(scratch, Quoted(c.path) + " " + Quoted(output));
+        const HLBatchRun run = HLRunTonalystBatch(scratch, HLShellQuoted(c.path) + " " + HLShellQuoted(output));
         EXPECT_EQ(run.code, 1) << c.path;
         const std::string expected =
             "tonalyst-batch: " + c.path + ": the profile was not written: code 19 (" + c.path + " " + c.reason;
