@@ -21,6 +21,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTextDocumentFragment>
 #include <QTimer>
 #include <QUrl>
@@ -104,7 +105,7 @@ class Script : public QObject
 {
 public:
     using Step = std::function<bool()>;
-    Script()
+    explicit Script(QObject* parent) : QObject(parent)
     {
         QTimer::singleShot(20, this, &Script::poll);
         clock_.start();
@@ -215,7 +216,15 @@ void addTour(Script& script, const QString& data)
     script.then(command(&Ui_DropFormBase::helpAboutAction), QStringLiteral("About command"));
     script.then(onModal(named(QStringLiteral("AboutDialog")), QStringLiteral("about"), QString(), reject), QStringLiteral("About"));
     script.then(command(&Ui_DropFormBase::helpSupportAction), QStringLiteral("Support command"));
-    script.then(onModal(named(QStringLiteral("SupportDialog")), QStringLiteral("support"), QString(), reject), QStringLiteral("Support"));
+    // The support dialog's mail link is followed as a click on it would.
+    script.then(onModal(named(QStringLiteral("SupportDialog")), QStringLiteral("support"), QString(),
+                        [](QWidget* window) {
+                            auto* text = window->findChild<QLabel*>(QStringLiteral("label"));
+                            const QRegularExpression link(QStringLiteral("href=\"([^\"]*)\""));
+                            emit text->linkActivated(link.match(text->text()).captured(1));
+                            reject(window);
+                        }),
+                QStringLiteral("Support"));
     script.then(command(&Ui_DropFormBase::helpHelpAction), QStringLiteral("Help command"));
     script.then(command(&Ui_DropFormBase::helpUpdateAction), QStringLiteral("Update command"));
     // The update dialog while it asks, and again with its answer; its proxy switch opens the
@@ -305,11 +314,15 @@ int main(int argc, char** argv)
     using namespace InstalledProbeLocal;
     const QString script = qEnvironmentVariable("TONALYST_PROBE_SCRIPT");
     setTonalystStartupHook([script] {
+        // Owned by the application object, which the start-up destroys on its way out.
         auto* desktop = new Desktop;
+        desktop->setParent(qApp);
         for (const char* scheme : {"file", "mailto", "http", "https"})
             QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), desktop, "open");
-        qApp->installEventFilter(new ProgressTitles);
-        auto* steps = new Script;
+        auto* titles = new ProgressTitles;
+        titles->setParent(qApp);
+        qApp->installEventFilter(titles);
+        auto* steps = new Script(qApp);
         if (script == QLatin1String("choose-german"))
             addChooseGerman(*steps);
         else

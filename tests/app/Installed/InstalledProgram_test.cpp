@@ -176,11 +176,16 @@ TEST(InstalledProgramTest, AboutSupportHelpAndTheSettingsFollowTheStyleFileOfThe
                                 QStringLiteral("Product: Velmora Tonalyst"), QStringLiteral("Version: %1, build %2").arg(version, build)})
         EXPECT_TRUE(run.showsPart(QStringLiteral("support"), line)) << line.toStdString() << "\n" << run.all().toStdString();
 
-    // Help hands the manual of the resource folder to the desktop, and nothing else was opened.
+    // The support mail goes to the address of the style file; Help hands the manual of the
+    // resource folder to the desktop; nothing else was opened.
     const QStringList opened = run.texts(QStringLiteral("desktop"));
-    ASSERT_EQ(opened.size(), 1) << run.all().toStdString();
-    EXPECT_EQ(QUrl(opened[0]).toLocalFile(), installation.app() + QStringLiteral("/Resources/manual Velmora Tonalyst.pdf"));
-    EXPECT_TRUE(QFileInfo(QUrl(opened[0]).toLocalFile()).isFile());
+    ASSERT_EQ(opened.size(), 2) << run.all().toStdString();
+    EXPECT_EQ(QUrl(opened[0]).scheme(), QStringLiteral("mailto"));
+    EXPECT_EQ(QUrl(opened[0]).path(), mail);
+    EXPECT_TRUE(QUrl(opened[0]).query(QUrl::FullyDecoded).startsWith(QStringLiteral("subject=Support-Request Velmora Tonalyst ") + version))
+        << opened[0].toStdString();
+    EXPECT_EQ(QUrl(opened[1]).toLocalFile(), installation.app() + QStringLiteral("/Resources/manual Velmora Tonalyst.pdf"));
+    EXPECT_TRUE(QFileInfo(QUrl(opened[1]).toLocalFile()).isFile());
 
     // The framework keeps its settings and the product's in the vendor's folder named with the
     // preference domain, the program its own in the vendor's folder.
@@ -271,8 +276,9 @@ TEST(InstalledProgramTest, GermanChosenInPreferencesShowsEveryWindowInGermanAfte
     EXPECT_TRUE(run.showsPart(QStringLiteral("progress"), QStringLiteral("title:Fortschritt: ")));
     EXPECT_TRUE(run.showsPart(QStringLiteral("result"), QStringLiteral("wurde erstellt")));
     // Without a German manual Help opens the one the style file names.
-    EXPECT_EQ(run.texts(QStringLiteral("desktop")),
-              QStringList(QUrl::fromLocalFile(installation.app() + QStringLiteral("/Resources/manual Velmora Tonalyst.pdf")).toString()));
+    const QStringList opened = run.texts(QStringLiteral("desktop"));
+    ASSERT_EQ(opened.size(), 2) << run.all().toStdString();
+    EXPECT_EQ(opened[1], QUrl::fromLocalFile(installation.app() + QStringLiteral("/Resources/manual Velmora Tonalyst.pdf")).toString());
     // The answer of the update service, whichever of its failures it was, in German.
     EXPECT_TRUE(run.showsPart(QStringLiteral("update"), QStringLiteral("Update-Dienst"))) << run.all().toStdString();
 
