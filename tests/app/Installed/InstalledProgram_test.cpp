@@ -160,6 +160,10 @@ TEST(InstalledProgramTest, AboutSupportHelpAndTheSettingsFollowTheStyleFileOfThe
     const ProgramRun run = installation.run(QStringLiteral("tour"), QStringLiteral("en_US.UTF-8"));
     ASSERT_EQ(run.exitCode, 0) << run.all().toStdString();
 
+    // Both readers find their style file: the program's beside it, the framework's in Resources.
+    EXPECT_FALSE(run.debug.contains(QStringLiteral("failed to open"))) << run.debug.toStdString();
+    EXPECT_FALSE(run.debug.contains(QStringLiteral("failed to parse"))) << run.debug.toStdString();
+
     const QString version = installation.styleValue(QStringLiteral("version"));
     const QString build = installation.styleValue(QStringLiteral("build"));
     ASSERT_FALSE(version.isEmpty());
