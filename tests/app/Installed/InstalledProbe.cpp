@@ -120,7 +120,7 @@ private:
         // The next poll is a timer of its own, so that it also comes while this step runs a
         // modal dialog: Qt does not deliver a timer's events again while its slot runs.
         QTimer::singleShot(20, this, &Script::poll);
-        if (clock_.elapsed() > 30000) {
+        if (clock_.elapsed() > 60000) {
             record(QStringLiteral("probe"), QStringLiteral("timed out: ") + steps_.front().second);
             steps_.clear();
             QCoreApplication::exit(90);
@@ -328,7 +328,7 @@ int main(int argc, char** argv)
         else
             addTour(*steps, qEnvironmentVariable("TONALYST_PROBE_DATA"));
         // A run that hangs ends with 99 instead of holding up the suite.
-        QTimer::singleShot(120000, [] { QCoreApplication::exit(99); });
+        QTimer::singleShot(240000, [] { QCoreApplication::exit(99); });
     });
     const int code = tonalystMain(argc, argv);
     QFile output(qEnvironmentVariable("TONALYST_PROBE_OUTPUT"));

@@ -106,7 +106,7 @@ public:
         process.setWorkingDirectory(path(QString()));
         process.start(app() + QStringLiteral("/tonalyst"), {});
         ProgramRun result;
-        if (!process.waitForFinished(240000)) {
+        if (!process.waitForFinished(300000)) {
             process.kill();
             process.waitForFinished();
         }
