@@ -33,6 +33,7 @@
 #include "InputOptions.h"
 #include "PuzzleFrame.h"
 #include "Startup.h"
+#include "VelmExports.h"
 
 namespace InstalledProbeLocal {
 
@@ -95,6 +96,18 @@ void shoot(QWidget* window, const QString& picture)
 class Desktop : public QObject
 {
     Q_OBJECT
+public:
+    static constexpr const char* schemes[] = {"file", "mailto", "http", "https"};
+    Desktop()
+    {
+        for (const char* scheme : schemes)
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), this, "open");
+    }
+    ~Desktop() override
+    {
+        for (const char* scheme : schemes)
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    }
 public slots:
     void open(const QUrl& url) { record(QStringLiteral("desktop"), url.toString()); }
 };
@@ -206,6 +219,12 @@ void addTour(Script& script, const QString& data)
         DropForm* form = mainWindow();
         if (!form || !form->isVisible())
             return false;
+        // The proxy the update dialog's switch turns on lies on this machine at a port that takes
+        // no connection: the check sent again through it fails at once without looking up a
+        // host, so that no lookup is left running when the program ends.
+        Velm_setPrefsValue("phost", "127.0.0.1", true);
+        Velm_setPrefsValue("pport", "9", true);
+        Velm_setPrefsValue("ptype", "HTTP", true);
         describe(QStringLiteral("main"), form);
         shoot(form, QStringLiteral("main-window-de.png"));
         return true;
@@ -228,7 +247,7 @@ void addTour(Script& script, const QString& data)
     script.then(command(&Ui_DropFormBase::helpHelpAction), QStringLiteral("Help command"));
     script.then(command(&Ui_DropFormBase::helpUpdateAction), QStringLiteral("Update command"));
     // The update dialog while it asks, and again with its answer; its proxy switch opens the
-    // proxy dialog, which is cancelled.
+    // proxy dialog, whose OK keeps the proxy.
     script.then(onModal(named(QStringLiteral("UpdateDialog")), QStringLiteral("update asking"), QString(), [](QWidget*) {}),
                 QStringLiteral("update dialog"));
     script.then([] {
@@ -243,7 +262,7 @@ void addTour(Script& script, const QString& data)
     }, QStringLiteral("update answer"));
     script.then(onModal(named(QStringLiteral("ProxyDialog")), QStringLiteral("proxy"), QString(),
                         [](QWidget* window) {
-                            window->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Cancel)->click();
+                            window->findChild<QDialogButtonBox*>(QStringLiteral("buttonBox"))->button(QDialogButtonBox::Ok)->click();
                         }),
                 QStringLiteral("proxy dialog"));
     script.then(onModal(named(QStringLiteral("UpdateDialog")), QStringLiteral("update closing"), QString(),
@@ -317,8 +336,6 @@ int main(int argc, char** argv)
         // Owned by the application object, which the start-up destroys on its way out.
         auto* desktop = new Desktop;
         desktop->setParent(qApp);
-        for (const char* scheme : {"file", "mailto", "http", "https"})
-            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), desktop, "open");
         auto* titles = new ProgressTitles;
         titles->setParent(qApp);
         qApp->installEventFilter(titles);
