@@ -39,19 +39,9 @@ static void dropFormInitResources()
     Q_INIT_RESOURCE(tonalyst);
 }
 
-namespace DropFormLocal {
-
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("DropForm", text);
-}
-
-}  // namespace DropFormLocal
-
 DropForm::DropForm(bool batch_, QWidget* parent, const char* name, Qt::WindowFlags flags)
     : QMainWindow(parent, flags), batch(batch_)
 {
-    using DropFormLocal::tr;
     if (name)
         setObjectName(QString::fromLatin1(name));
     ui.setupUi(this);
@@ -147,7 +137,7 @@ void DropForm::postMyOpenEvent(const QString& fn)
 
 bool DropForm::chooseDatafile()
 {
-    const QString path = QFileDialog::getOpenFileName(this, DropFormLocal::tr("Choose measurement data"), QDir::homePath());
+    const QString path = QFileDialog::getOpenFileName(this, tr("Choose measurement data"), QDir::homePath());
     if (path.isEmpty())
         return false;
     return setDatafile(path);
@@ -156,7 +146,7 @@ bool DropForm::chooseDatafile()
 bool DropForm::setDatafile(const QString& path)
 {
     if (workerThread && workerThread->isRunning()) {
-        warn(DropFormLocal::tr("Already running"), DropFormLocal::tr("Profile creation is already in progress."));
+        warn(tr("Already running"), tr("Profile creation is already in progress."));
         return false;
     }
     datafile = path;
@@ -293,8 +283,9 @@ bool DropForm::loadDatafile()
     }
 
     if (masks[MaskCMYK] != 15 && (masks[MaskRGB] == 7 || masks[MaskCMY] == 7)) {
-        const char* message = masks[MaskRGB] == 7 ? "File '%1' contains RGB data, which is not supported"
-                                                  : "File '%1' contains CMY data, which is not supported";
+        const char* message = masks[MaskRGB] == 7
+                                  ? QT_TRANSLATE_NOOP("DropForm", "File '%1' contains RGB data, which is not supported")
+                                  : QT_TRANSLATE_NOOP("DropForm", "File '%1' contains CMY data, which is not supported");
         warn(tr("Unsupported device space"), tr(message).arg(native));
         referenceData.clear();
         endBatch(4);
@@ -306,6 +297,8 @@ bool DropForm::loadDatafile()
     }
     if (batch) {
         QMessageBox box;
+        // Without a title of its own the box would be named after the executable.
+        box.setWindowTitle(VMStyle::product);
         box.setText(tr("Error creating profile"));
         if (referenceData.isEmpty() && !measurementData.isEmpty())
             box.setInformativeText(tr("No reference data found in export data file (need CMYK/RGB data)"));
@@ -344,7 +337,6 @@ QString DropForm::proposedProfileName() const
 
 QString DropForm::storageFolder(QString* message) const
 {
-    using DropFormLocal::tr;
     const MiscSettings& preferences = MiscSettings::instance();
     if (preferences.profileStorage == 1) {
         *message = tr("Saving the profile in your user folder.");
@@ -361,7 +353,6 @@ QString DropForm::storageFolder(QString* message) const
 
 bool DropForm::chooseProfileSaveName()
 {
-    using DropFormLocal::tr;
     const QString proposal = proposedProfileName();
     QString message;
     const QString folder = storageFolder(&message);
@@ -410,7 +401,7 @@ bool DropForm::saveProfile()
         !datafile.contains(QLatin1String(".icm")))
         return false;
     if (workerThread && workerThread->isRunning()) {
-        warn(DropFormLocal::tr("Already running"), DropFormLocal::tr("Profile creation is already in progress."));
+        warn(tr("Already running"), tr("Profile creation is already in progress."));
         return false;
     }
     if (!workerThread)
@@ -447,7 +438,7 @@ void DropForm::openProgressWindow()
     } else {
         const QRect client = geometry();
         progressWindow->setGeometry(client.left(), client.top() + client.height() / 2, client.width(), 50);
-        progressWindow->showProgress(0, DropFormLocal::tr("Calculating ... %p% (press ESC to abort)"));
+        progressWindow->showProgress(0, tr("Calculating ... %p% (press ESC to abort)"));
     }
     progressWindow->show();
     connect(progressWindow, &PuzzleFrame::escapePressed, this, &DropForm::setAbortPending);
@@ -465,7 +456,7 @@ void DropForm::setProgress(double percent)
             progressWindow->raise();
             progressRaised = true;
         }
-        progressWindow->setWindowTitle(DropFormLocal::tr("Progress: %1%").arg(qRound(percent)));
+        progressWindow->setWindowTitle(tr("Progress: %1%").arg(qRound(percent)));
     }
     QCoreApplication::processEvents();
 }
@@ -484,7 +475,7 @@ void DropForm::showResult(int code, QMessageBox::Icon icon, const QString& title
     box.setDefaultButton(ok);
     QPushButton* openFolder = nullptr;
     if (code == 0)
-        openFolder = box.addButton(DropFormLocal::tr("Open directory..."), QMessageBox::ActionRole);
+        openFolder = box.addButton(tr("Open directory..."), QMessageBox::ActionRole);
     box.exec();
     // The desktop's file manager shows the profile's folder; it cannot select the file itself.
     if (openFolder && box.clickedButton() == openFolder)
@@ -494,21 +485,18 @@ void DropForm::showResult(int code, QMessageBox::Icon icon, const QString& title
 
 void DropForm::showSuccess()
 {
-    using DropFormLocal::tr;
     showResult(0, QMessageBox::Information, tr("Profile creation successful"),
                tr("Successfully created profile '%1'").arg(nativeProfilePath()));
 }
 
 void DropForm::showFailure()
 {
-    using DropFormLocal::tr;
     showResult(2, QMessageBox::Warning, tr("Profile creation failed"),
                tr("Failed to create profile '%1'").arg(nativeProfilePath()));
 }
 
 void DropForm::showAbort()
 {
-    using DropFormLocal::tr;
     showResult(3, QMessageBox::Information, tr("Profile creation aborted"),
                tr("Creation of profile '%1' aborted").arg(nativeProfilePath()));
 }

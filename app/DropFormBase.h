@@ -16,6 +16,9 @@
 
 class Ui_DropFormBase
 {
+    // The texts are translated in the context that the program and its translation files name.
+    Q_DECLARE_TR_FUNCTIONS(DropFormBase)
+
 public:
     QAction* fileExitAction = nullptr;
     QAction* editPreferencesAction = nullptr;
@@ -131,9 +134,6 @@ public:
         Edit->setTitle(tr("Edit"));
         Help->setTitle(tr("Help"));
     }
-
-private:
-    static QString tr(const char* text) { return QCoreApplication::translate("DropFormBase", text); }
 
     static QAction* action(QMainWindow* window, const char* name, bool nameProperty)
     {

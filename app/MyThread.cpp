@@ -15,19 +15,19 @@ MyThread* workerThread = nullptr;
 
 namespace MyThreadLocal {
 
-QString tr(const char* text)
-{
-    return QCoreApplication::translate("QThread", text);
-}
+// The words of the copyright text are translated in the worker's context.
+struct CopyrightWords {
+    Q_DECLARE_TR_FUNCTIONS(QThread)
+};
 
 // The profile's copyright: the style's own line, then what made it.
 QByteArray copyrightText()
 {
-    const QString text = VMStyle::copyright + QLatin1Char('\n') + tr("Application") + QStringLiteral(": ") +
+    const QString text = VMStyle::copyright + QLatin1Char('\n') + CopyrightWords::tr("Application") + QStringLiteral(": ") +
                          VMStyle::vendor + QLatin1Char(' ') + VMStyle::product + QStringLiteral(", ") +
-                         tr("version number") + QStringLiteral(": ") + VMStyle::version + QStringLiteral(" - ") +
-                         tr("build") + QLatin1Char(' ') + VMStyle::build + QStringLiteral(", ") +
-                         tr("Library version:") + QLatin1Char(' ') + engineVersionText().simplified() +
+                         CopyrightWords::tr("version number") + QStringLiteral(": ") + VMStyle::version + QStringLiteral(" - ") +
+                         CopyrightWords::tr("build") + QLatin1Char(' ') + VMStyle::build + QStringLiteral(", ") +
+                         CopyrightWords::tr("Library version:") + QLatin1Char(' ') + engineVersionText().simplified() +
                          QLatin1Char('.');
     return text.toUtf8();
 }

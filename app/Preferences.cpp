@@ -184,7 +184,7 @@ void Preferences::DoReactToToggle()
 void Preferences::DoOpenDirDialog()
 {
     const QString folder =
-        QFileDialog::getExistingDirectory(this, PreferencesLocal::tr("Select directory"), QString(), QFileDialog::ShowDirsOnly);
+        QFileDialog::getExistingDirectory(this, tr("Select directory"), QString(), QFileDialog::ShowDirsOnly);
     if (!folder.isEmpty())
         lineEditCustomFolder->setText(folder);
 }

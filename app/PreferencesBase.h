@@ -16,6 +16,9 @@
 
 class Ui_PreferencesBase
 {
+    // The texts are translated in the context that the program and its translation files name.
+    Q_DECLARE_TR_FUNCTIONS(PreferencesBase)
+
 public:
     QGridLayout* gridLayout_3 = nullptr;
     QGroupBox* GroupBoxLanguage = nullptr;
@@ -140,9 +143,6 @@ public:
         pushButtonCancel->setText(tr("Cancel"));
         pushButtonOK->setText(tr("OK"));
     }
-
-private:
-    static QString tr(const char* text) { return QCoreApplication::translate("PreferencesBase", text); }
 
     static QGridLayout* grid(QWidget* parent, const char* name)
     {

@@ -12,6 +12,9 @@
 
 class Ui_AboutDialog
 {
+    // The texts are translated in the context that the program and its translation files name.
+    Q_DECLARE_TR_FUNCTIONS(AboutDialog)
+
 public:
     QLabel* back = nullptr;
     QWidget* layoutWidget = nullptr;
@@ -70,9 +73,6 @@ public:
         label_3->setText(tr("Version"));
         label_4->setText(tr("Copyright"));
     }
-
-private:
-    static QString tr(const char* text) { return QCoreApplication::translate("AboutDialog", text); }
 
     static QLabel* textLabel(QWidget* parent, const char* name, int points, bool bold)
     {

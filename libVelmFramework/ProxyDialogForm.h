@@ -12,6 +12,9 @@
 
 class Ui_ProxyDialog
 {
+    // The texts are translated in the context that the program and its translation files name.
+    Q_DECLARE_TR_FUNCTIONS(ProxyDialog)
+
 public:
     QLabel* back = nullptr;
     QCheckBox* checkBoxNeedLogin = nullptr;
@@ -85,9 +88,6 @@ public:
         labelPassword_2->setText(tr("Adresse:"));
         labelPassword_3->setText(tr("Port:"));
     }
-
-private:
-    static QString tr(const char* text) { return QCoreApplication::translate("ProxyDialog", text); }
 
     static QLabel* label(QWidget* parent, const char* name, const QRect& place, Qt::Alignment alignment)
     {

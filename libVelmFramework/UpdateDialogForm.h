@@ -12,6 +12,9 @@
 
 class Ui_UpdateDialog
 {
+    // The texts are translated in the context that the program and its translation files name.
+    Q_DECLARE_TR_FUNCTIONS(UpdateDialog)
+
 public:
     QLabel* back = nullptr;
     QLabel* label = nullptr;
@@ -38,6 +41,8 @@ public:
         label->setGeometry(QRect(17, 12, 366, 96));
         label->setAlignment(Qt::AlignLeading | Qt::AlignLeft | Qt::AlignTop);
         label->setIndent(0);
+        // An answer longer than a line breaks within the dialog instead of running off its edge.
+        label->setWordWrap(true);
         okButton = new QPushButton(dialog);
         okButton->setObjectName(QStringLiteral("okButton"));
         okButton->setGeometry(QRect(290, 165, 101, 28));
@@ -74,7 +79,4 @@ public:
         checkBox->setText(tr("Automatisch nach Updates suchen"));
         checkBox_2->setText(tr("Proxy Server Konfiguration"));
     }
-
-private:
-    static QString tr(const char* text) { return QCoreApplication::translate("UpdateDialog", text); }
 };

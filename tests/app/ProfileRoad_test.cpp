@@ -573,11 +573,15 @@ TEST(ProfileRoadTest, BatchRunsEndWithTheirCodes)
         setup.apply();
         ModalScript script;
         script.then(pressBox(QMessageBox::Ok));
+        // The box is titled with the style's product name, not with the executable's.
+        const QString product = VMStyle::product;
+        VMStyle::product = QStringLiteral("Product of the style");
         QCoreApplication::postEvent(&form, new MyOpenEvent(setup.scratch.write(QStringLiteral("lab.txt"), cgats(labFields))));
         EXPECT_EQ(tonalystRunUntilExit(10000), 4);
+        VMStyle::product = product;
         ASSERT_EQ(script.boxes.size(), 1);
-        EXPECT_EQ(script.boxes[0], QStringLiteral("|Error creating profile|No reference data found in export data file "
-                                                  "(need CMYK/RGB data)"));
+        EXPECT_EQ(script.boxes[0], QStringLiteral("Product of the style|Error creating profile|No reference data found in export "
+                                                  "data file (need CMYK/RGB data)"));
     }
     {
         DropForm form(true);

@@ -196,7 +196,8 @@ TEST_F(UpdateDialogTest, ManualResultsForEqualVersionsErrorsAndMarkup)
 TEST_F(UpdateDialogTest, TimeOutAndNetworkErrorTextsAndTheProgressBar)
 {
     QPointer<UpdateDialog> dialog = new UpdateDialog(nullptr, framework);
-    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Nach Updates suchen..."));
+    // The installed framework translation gives the title in the test process's language.
+    EXPECT_EQ(dialog->windowTitle(), QCoreApplication::translate("UpdateDialog", "Nach Updates suchen..."));
     EXPECT_FALSE(dialog->label->isVisibleTo(dialog));
     const QTimer* progress = dialog->findChild<QTimer*>();
     ASSERT_NE(progress, nullptr);

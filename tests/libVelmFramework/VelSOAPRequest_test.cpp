@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "VelSOAPRequest.h"
+#include "XMLController.h"
 #include "VelmDiagnosticLog.h"
 #include "VelmLocalServer.h"
 #include "VelmProxy.h"
@@ -40,7 +41,13 @@ protected:
         VelmService::setEndpoint(saved_);
         clearStore();
     }
-    static std::unique_ptr<QSettings> store() { return VelmProxy::openFrameworkStore(QString(), QString()); }
+    // The store the request reads: named by the style file of the test program's installation.
+    static std::unique_ptr<QSettings> store()
+    {
+        const XMLController keys;
+        return VelmProxy::openFrameworkStore(keys.findStyleElement(QStringLiteral("vendor")),
+                                             keys.findStyleElement(QStringLiteral("prefdomain")));
+    }
     static void clearStore()
     {
         auto settings = store();

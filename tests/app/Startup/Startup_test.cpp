@@ -170,7 +170,7 @@ TEST(StartupTest, OneExistingFileStartsBatchModeAlsoWithNonAsciiLettersOrARelati
         EXPECT_TRUE(run.has(QStringLiteral("debug:current dir: '%1'").arg(engineFolder("full"))));
         // The path reaches the application object once and then the main window's classification.
         EXPECT_EQ(run.records.filter(QStringLiteral("open:")), QStringList(QStringLiteral("open:") + path));
-        EXPECT_TRUE(run.has(QStringLiteral("|Error creating profile|OK"))) << run.records.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(run.has(QStringLiteral("Tonalyst|Error creating profile|OK"))) << run.records.join(QLatin1Char('\n')).toStdString();
         EXPECT_FALSE(run.has(QStringLiteral("visible:1")));
     }
 }

@@ -1,6 +1,6 @@
-// Shows the framework's update dialog (a manual check answered by a local server with a newer
-// version), its proxy dialog and the splash screen on a real X display, and saves each from a
-// timer while it is shown. Argument: the folder for the pictures. Exit codes: 0 saved and
+// Shows the framework's update dialog (a manual check the local server first fails, then answers
+// with a newer version), its proxy dialog and the splash screen on a real X display, and saves each
+// from a timer while it is shown; each answer must fit in the dialog. Argument: the folder for the pictures. Exit codes: 0 saved and
 // checked, 1 a check failed, 77 no display to draw on (skipped).
 #include <QApplication>
 #include <QCheckBox>
@@ -43,6 +43,15 @@ void save(QWidget* widget, const QString& output)
         std::printf("framework screenshots: %s (%dx%d)\n", qPrintable(output), written.width(), written.height());
 }
 
+// Checks that the update dialog's answer fits in its place, broken into lines as needed.
+void checkAnswerFits(UpdateDialog* update, const QString& picture)
+{
+    QLabel* answer = update->label;
+    const int needed = answer->heightForWidth(answer->width());
+    if (!answer->wordWrap() || needed > answer->height() || answer->geometry().right() >= update->width())
+        problem = picture + QStringLiteral(": the answer needs %1 pixels of height, its place has %2").arg(needed).arg(answer->height());
+}
+
 // Calls step every 50 ms until it says it is done.
 void poll(const std::function<bool()>& step)
 {
@@ -73,9 +82,17 @@ int main(int argc, char** argv)
     const QString folder = QString::fromLocal8Bit(argv[1]) + QLatin1Char('/');
     QDir().mkpath(folder);
 
+    // The first request fails, as without a network; the one the proxy switch sends again finds
+    // a newer version.
     VelmLocalServer server;
-    server.answer = [](const QByteArray&) {
+    bool newer = false;
+    server.answer = [&newer](const QByteArray&) {
         VelmHttpAnswer a;
+        if (!newer) {
+            a.status = 500;
+            a.reason = "Internal Server Error";
+            return a;
+        }
         a.body = "<?xml version=\"1.0\"?><Envelope><Body><GetProductDataResult><ProVersion>2.1 (build 80)</ProVersion>"
                  "<ProFilename>Tonalyst-2.1.zip</ProFilename></GetProductDataResult></Body></Envelope>";
         return a;
@@ -96,7 +113,9 @@ int main(int argc, char** argv)
             stage = 1;
         } else if (stage == 1 && since.elapsed() > 500) {
             save(update, folder + QStringLiteral("update.png"));
+            checkAnswerFits(update, QStringLiteral("update.png"));
             stage = 2;
+            newer = true;
             QTimer::singleShot(0, update->checkBox_2, &QCheckBox::click);
         } else if (stage == 2 && proxy) {
             since.start();
@@ -105,15 +124,20 @@ int main(int argc, char** argv)
             save(proxy, folder + QStringLiteral("proxy.png"));
             proxy->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click();
             stage = 4;
-        } else if (stage == 4 && update) {
+        } else if (stage == 4 && update && update->label->text().contains(QStringLiteral("2.1"))) {
+            since.start();
+            stage = 5;
+        } else if (stage == 5 && since.elapsed() > 500) {
+            save(update, folder + QStringLiteral("update-newer.png"));
+            checkAnswerFits(update, QStringLiteral("update-newer.png"));
             update->close();
             return true;
         }
         return false;
     });
     Velm_searchUpdate();
-    if (stage != 4)
-        problem = QStringLiteral("the update dialog did not show its result and proxy dialog");
+    if (stage != 5)
+        problem = QStringLiteral("the update dialog did not show both results and the proxy dialog");
 
     Velm_splashPanel();
     SplashScreen* splash = nullptr;
