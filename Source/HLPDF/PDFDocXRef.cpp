@@ -6,6 +6,7 @@
 // streams) is remembered while it is followed.
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 #include <vector>
 
 #include "HLCore/HLError.h"
@@ -13,6 +14,7 @@
 #include "HLIO/HLBuffer.h"
 #include "HLIO/HLFilter.h"
 #include "HLIO/HLStream.h"
+#include "HLIO/HLSubStream.h"
 #include "HLPDF/PDFComplexObject.h"
 #include "HLPDF/PDFDoc.h"
 #include "HLPDF/PDFImageCodecs.h"
@@ -465,35 +467,35 @@ void PDFDoc::ReadObjectStream(int32_t number, const PDFObj& stream, const std::f
     const int32_t first = PDFGetRequiredEntry(stream, Key(kPDFName_First), kPDFInteger).GetInt();
     if (count < 0 || first < 0)
         Raise(kPDFErrSyntax, "Invalid ObjStm", 1920);
-    std::vector<uint8_t> bytes;
+    HLObjectPtr<HLBuffer> data;
     {
         StreamHolder decoded;
         decoded.stream = stream.GetStreamData(2, 0);
         if (!decoded.stream)
             Raise(kPDFErrSyntax, "Invalid ObjStm", 1930);
-        bytes = PDFReadWholeInput(decoded.stream, "ObjStm: output limit exceeded", kSource, 1935);
+        const std::vector<uint8_t> bytes =
+            PDFReadWholeInput(decoded.stream, "ObjStm: output limit exceeded", kSource, 1935);
+        data.Set(new HLBuffer(bytes.data(), static_cast<uint32_t>(bytes.size())), true);
     }
+    const int64_t size = data->GetSize();
     // The pairs as the data give them: the list grows with what is read, not with N.
     std::vector<std::pair<int32_t, int64_t>> pairs;
-    {
-        HLObjectPtr<HLBuffer> data(new HLBuffer(bytes.data(), static_cast<uint32_t>(bytes.size())), true);
-        for (int32_t i = 0; i < count; ++i) {
-            PDFObj objectNumber;
-            PDFObj offset;
-            bool found = false;
-            ReadObject(objectNumber, data.GetPtr(), false, &found);
-            if (found)
-                ReadObject(offset, data.GetPtr(), false, &found);
-            if (!found)
-                Raise(kPDFErrSyntax, "Invalid ObjStm", 1940);
-            pairs.emplace_back(objectNumber.GetInt(), static_cast<int64_t>(offset.GetInt()) + first);
-        }
+    for (int32_t i = 0; i < count; ++i) {
+        PDFObj objectNumber;
+        PDFObj offset;
+        bool found = false;
+        ReadObject(objectNumber, data.GetPtr(), false, &found);
+        if (found)
+            ReadObject(offset, data.GetPtr(), false, &found);
+        if (!found)
+            Raise(kPDFErrSyntax, "Invalid ObjStm", 1940);
+        pairs.emplace_back(objectNumber.GetInt(), static_cast<int64_t>(offset.GetInt()) + first);
     }
     // Everything about the stream as a whole is checked before any object is stored, so that
     // every access to one of its objects gets the same answer.
     std::vector<int64_t> starts;
     for (const auto& [objectNumber, start] : pairs) {
-        if (start < first || start > static_cast<int64_t>(bytes.size()))
+        if (start < first || start > size)
             Raise(kPDFErrSyntax, "Invalid ObjStm", 1950);
         starts.push_back(start);
     }
@@ -501,14 +503,14 @@ void PDFDoc::ReadObjectStream(int32_t number, const PDFObj& stream, const std::f
     for (const auto& [objectNumber, start] : pairs) {
         if (!wanted(objectNumber))
             continue;
-        // Each object is read on its own, up to where the next one begins: a damaged one cannot
-        // take its neighbours with it, and reads as null, as the standard treats an object that
-        // cannot be read.
+        // Each object is read on its own, through a window up to where the next one begins: a
+        // damaged one cannot take its neighbours with it, and reads as null, as the standard
+        // treats an object that cannot be read.
         const auto next = std::upper_bound(starts.begin(), starts.end(), start);
-        const int64_t end = next == starts.end() ? static_cast<int64_t>(bytes.size()) : *next;
+        const int64_t end = next == starts.end() ? size : *next;
         PDFObj value;
         try {
-            HLObjectPtr<HLBuffer> piece(new HLBuffer(bytes.data() + start, static_cast<uint32_t>(end - start)), true);
+            HLObjectPtr<HLSubStream> piece(new HLSubStream(data.GetPtr(), start, end - start, false), true);
             ReadObject(value, piece.GetPtr(), true);
         } catch (const HLError& error) {
             HLDebugPrintf(kDebugChannelPDF, "ObjStm %d: object %d cannot be read (%s), taken as null\n", number,
@@ -678,12 +680,14 @@ void PDFDoc::RepairObjectStreams(const std::vector<int32_t>& objectStreams,
     std::vector<bool> direct(static_cast<size_t>(GetObjectCount()));
     for (int32_t n = 1; n < GetObjectCount(); ++n)
         direct[static_cast<size_t>(n)] = TestEntryFlags(n, kPDFEntryInMemory);
-    for (size_t i = 0; i < objectStreams.size(); ++i) {
-        const int32_t number = objectStreams[i];
-        // A stream met again later in the file is read where it was last met, as what it then was.
-        if (std::find(objectStreams.begin() + static_cast<std::ptrdiff_t>(i) + 1, objectStreams.end(), number) !=
-            objectStreams.end())
-            continue;
+    // A stream met again later in the file is read where it was last met, as what it then was.
+    std::vector<int32_t> lastMet;
+    std::unordered_set<int32_t> seen;
+    for (auto stream = objectStreams.rbegin(); stream != objectStreams.rend(); ++stream)
+        if (seen.insert(*stream).second)
+            lastMet.push_back(*stream);
+    std::reverse(lastMet.begin(), lastMet.end());
+    for (const int32_t number : lastMet) {
         try {
             ReadObjectStream(
                 number, GetObject(number),

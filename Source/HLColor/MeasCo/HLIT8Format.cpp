@@ -149,53 +149,38 @@ struct UnevenLine {
 // lies on lines of its own or rows are split evenly.
 bool FindUnevenLine(const char* s, int32_t n, int32_t start, int32_t fields, UnevenLine& found)
 {
-    int32_t pos = start, line = LineOf(s, n, start), values = 0, total = 0;
-    bool ended = false;
-    while (pos < n && !ended) {
-        const char c = s[pos];
-        if (c == '\n' || c == '\r' || c == '#') {
-            if (values % fields != 0) {
-                found.line = line;
-                found.values = values;
-                found.before = total;
-                return true;
+    Cursor text{s, n, start};
+    int32_t line = LineOf(s, n, start), total = 0;
+    while (!text.AtEnd()) {
+        // The words of one line, as the reader takes them; a comment ends the line.
+        const int32_t lineStart = text.pos;
+        text.SkipRestOfLine();
+        Cursor words{s + lineStart, text.pos - lineStart};
+        text.SkipLineEnd();
+        int32_t values = 0;
+        bool ended = false;
+        for (char terminator = 0;;) {
+            const HLString raw = words.Word(terminator);
+            if (raw.IsEmpty() || raw[0] == '#')
+                break;
+            if (raw.Unquote().CompareNoCase("END_DATA") == 0) {
+                ended = true;
+                break;
             }
-            total += values;
-            values = 0;
-            while (pos < n && s[pos] != '\n' && s[pos] != '\r')
-                ++pos;
-            if (pos < n && s[pos] == '\r' && pos + 1 < n && s[pos + 1] == '\n')
-                ++pos;
-            ++pos;
-            ++line;
-            continue;
-        }
-        if (IsDelimiter(c)) {
-            ++pos;
-            continue;
-        }
-        const int32_t wordStart = pos;
-        if (c == '"') {
-            ++pos;
-            while (pos < n && s[pos] != '"' && s[pos] != '\n' && s[pos] != '\r')
-                ++pos;
-            if (pos < n && s[pos] == '"')
-                ++pos;
-        } else {
-            while (pos < n && !IsDelimiter(s[pos]))
-                ++pos;
-        }
-        if (HLString(s + wordStart, pos - wordStart).CompareNoCase("END_DATA") == 0)
-            ended = true;
-        else
             ++values;
+        }
+        if (values % fields != 0) {
+            found.line = line;
+            found.values = values;
+            found.before = total;
+            return true;
+        }
+        if (ended)
+            return false;
+        total += values;
+        ++line;
     }
-    if (values % fields == 0)
-        return false;
-    found.line = line;
-    found.values = values;
-    found.before = total;
-    return true;
+    return false;
 }
 
 // The count of a NUMBER_OF_SETS line; anything but digits is a broken header.

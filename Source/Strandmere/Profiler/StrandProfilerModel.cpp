@@ -140,10 +140,8 @@ void StrandProfiler::CheckPrinterMeasurements(const HLMatrix& device, const HLMa
     }
     // The coarsest model of the device, the blend of the cube's corners, has one colour per
     // corner to fix: fewer different patches cannot fix them.
-    HLMatrix distinct(device), colors(measured);
-    MergeDuplicateColumns(distinct, colors, 0.1, HLAverageMethod(HLAverageMethod::kMean), nullptr, nullptr, nullptr,
-                          nullptr);
-    RemoveDuplicateColumns(distinct, colors, 0.1);
+    HLMatrix distinct(device);
+    RemoveDuplicateColumns(distinct, distinct, 0.1);
     const int32_t needed = channels <= kMaxCornerChannels ? 1 << channels : 0;
     if (distinct.GetWidth() < needed) {
         detail.Format("the data hold %d different %s (%d in all); a printer model of %d channels needs at least %d",

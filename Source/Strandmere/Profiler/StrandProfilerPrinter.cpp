@@ -274,8 +274,6 @@ void StrandProfiler::LabelPrinterColorSpace(HLICCProfilePrtr* profile, HLColorTr
 
 bool StrandProfiler::ReferenceIsCMYK()
 {
-    if (GetOption("RefProfile", HLString(), false).IsEmpty())
-        return false;
     HLObjectPtr<HLICCProfile> reference(GetRoleProfile("RefProfile"), true);
     return reference.IsValid() && reference->GetColorSpace() == HLColorTypes::kCMYK;
 }
