@@ -128,6 +128,8 @@ void PDFDoc::Open(HLStream* source, bool adopt, bool loadAll, bool repair)
     prevSections_ = 0;
     lastSectionOffset_ = 0;
     sectionOffsets_.clear();
+    hybridOffsets_.clear();
+    trailerCount_ = 0;
     loadingStreams_.clear();
     if (!source)
         HLRaise(ArgErr, nullptr, kSource, 1010);
@@ -193,6 +195,7 @@ void PDFDoc::ReadStructure(HLStream* source, bool loadAll)
     if (!SeekTo(source, lastSectionOffset_, size))
         Raise(kPDFErrSyntax, "Expected either xref keyword or XRef stream object", 1140);
     ReadXRefSection(source);
+    GrowToTrailerSize();
     SetupEncryption();
     if (loadAll) {
         for (int32_t i = 1; i < GetObjectCount(); ++i)
@@ -268,12 +271,61 @@ int64_t PDFDoc::ReadXRefTable(HLStream* source)
     ReadObject(trailer, source, true);
     if (trailer.GetKind() != kPDFDictionary)
         Raise(kPDFErrExpectedDict, "pdfErrExpectedDict", 1310);
-    if (prevSections_ == 0)
+    if (prevSections_ == 0) {
         TakeTrailerValues(trailer);
+        CountToSize(trailer, source);
+    }
+    ReadHybridXRefStream(trailer, source);
     return PrevOffset(trailer);
 }
 
-int64_t PDFDoc::ReadXRefStream(HLStream* source)
+void PDFDoc::ReadHybridXRefStream(const PDFObj& trailer, HLStream* source)
+{
+    using namespace PDFDocXRefLocal;
+    // The cross-reference stream a table's trailer names lists what the table leaves out for
+    // readers of tables alone (objects in object streams). Its rows complete the section, after
+    // the table's own lines, so those win; its own trailer keys and Prev mean nothing here.
+    const PDFObj at = trailer.Get(GetName("XRefStm")).Resolve();
+    if (at.GetKind() != kPDFInteger)
+        return;
+    const int64_t offset = at.GetInt();
+    // Several sections may name one stream; its rows are read once.
+    if (!hybridOffsets_.insert(offset).second)
+        return;
+    try {
+        bool table = false;
+        if (!SeekTo(source, offset, SourceSize(source)) || !ReadSectionStart(*this, source, false, table) || table)
+            Raise(kPDFErrSyntax, "XRef stream expected", 1330);
+        ReadXRefStreamRows(ReadXRefStreamObject(source));
+    } catch (const HLError& error) {
+        // The table alone still describes a file for readers of tables, as it did before.
+        HLDebugPrintf(kDebugChannelPDF, "XRefStm at %lld not read (%s), the table alone is used\n",
+                      static_cast<long long>(offset), error.GetDetail());
+    }
+}
+
+void PDFDoc::CountToSize(const PDFObj& trailer, HLStream* source)
+{
+    using namespace PDFDocXRefLocal;
+    const PDFObj size = trailer.Get(Key(kPDFName_Size)).Resolve();
+    if (size.GetKind() == kPDFInteger)
+        trailerCount_ = static_cast<int32_t>(std::min<int64_t>({size.GetInt(), SourceSize(source), objectLimit_}));
+}
+
+void PDFDoc::GrowToTrailerSize()
+{
+    // The numbers below Size may be in use where no section read here lists them, so new
+    // objects are numbered behind them; no section names them, so they are free. A Size beyond
+    // what the file could hold counts for nothing.
+    const int32_t named = GetObjectCount();
+    if (trailerCount_ <= named)
+        return;
+    EnsureReadEntry(trailerCount_ - 1);
+    for (int32_t n = named; n < trailerCount_; ++n)
+        table_[n].flags |= kPDFEntryFree | kPDFEntryDefined;
+}
+
+PDFObj PDFDoc::ReadXRefStreamObject(HLStream* source)
 {
     using namespace PDFDocXRefLocal;
     PDFObj value;
@@ -282,6 +334,12 @@ int64_t PDFDoc::ReadXRefStream(HLStream* source)
         ReadStreamPart(value, source, PDFObj(value), false, false);
     if (value.GetKind() != kPDFStream || !value.Get(Key(kPDFName_Type)).IsName(Key(kPDFName_XRef)))
         Raise(kPDFErrSyntax, "XRef stream expected", 1400);
+    return value;
+}
+
+int64_t PDFDoc::ReadXRefStream(HLStream* source)
+{
+    const PDFObj value = ReadXRefStreamObject(source);
     ReadXRefStreamRows(value);
     const PDFObj dict = value.GetStreamDict();
     if (prevSections_ == 0)
@@ -652,10 +710,19 @@ void PDFDoc::RebuildXRef(HLStream* source)
                 TakeRepairTrailer(trailer);
         } else if (IsKeyword(item, kPDFName_endobj)) {
             continue;
-        } else {
-            if (item.GetKind() != kPDFInteger || pending == 2)
-                Raise(kPDFErrSyntax, nullptr, 2010);
+        } else if (item.GetKind() == kPDFInteger) {
+            // Of a run of integers the last two may be the next object's header.
+            if (pending == 2) {
+                window[0] = window[1];
+                pending = 1;
+            }
             window[pending++] = item.GetInt();
+        } else {
+            // A value outside any object, such as the body of an object whose header a comment
+            // swallowed ("%%EOF1 0 obj"), is passed over up to the next object header.
+            HLDebugPrintf(kDebugChannelPDF, "Repair: stray %s before position %lld passed over\n",
+                          PDFObj::GetTypeName(item.GetKind()), static_cast<long long>(source->Tell()));
+            pending = 0;
         }
     }
     RepairObjectStreams(objectStreams, keepObject);
