@@ -6,6 +6,7 @@
 // streams) is remembered while it is followed.
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <unordered_set>
 #include <vector>
 
@@ -105,6 +106,15 @@ bool ReadSectionStart(PDFDoc& doc, HLStream* source, bool eofIsError, bool& tabl
     doc.ReadObject(keyword, source, eofIsError, &found);
     return found && IsKeyword(keyword, kPDFName_obj);
 }
+
+// Where the repair scan met a stream whose Length is a reference: the end of its dictionary,
+// the number of the length object and the stream's generation.
+struct IndirectLength
+{
+    int64_t dictEnd = 0;
+    int32_t number = 0;
+    int32_t generation = 0;
+};
 
 // Releases a stream at the end of the scope.
 struct StreamHolder
@@ -670,6 +680,9 @@ void PDFDoc::RebuildXRef(HLStream* source)
         next.pop_front();
         return true;
     };
+    // The streams with an indirect Length, measured while the length object may still be
+    // unknown.
+    std::map<int32_t, IndirectLength> measured;
     int32_t window[2] = {0, 0};
     int32_t pending = 0;
     PDFObj item;
@@ -683,13 +696,26 @@ void PDFDoc::RebuildXRef(HLStream* source)
             const int32_t g = window[1];
             CheckObjectNumber(n, 1);
             PDFObj value;
+            IndirectLength length;
             try {
-                ReadObjectWithStream(value, source, true);
+                ReadObject(value, source, true);
+                length.dictEnd = source->Tell();
+                if (value.GetKind() == kPDFDictionary) {
+                    const PDFObj given = value.Get(Key(kPDFName_Length));
+                    length.number = given.IsRef() ? given.GetRefObjNum() : 0;
+                    ReadStreamPart(value, source, PDFObj(value), true, true);
+                }
             } catch (const HLError&) {
                 // A damaged last object ends the scan.
                 break;
             }
             keepObject(value, n, g);
+            // Only the last object of a number counts.
+            measured.erase(n);
+            if (value.GetKind() == kPDFStream && length.number > 0) {
+                length.generation = g;
+                measured[n] = length;
+            }
             if (value.GetKind() == kPDFStream) {
                 const PDFObj type = value.Get(Key(kPDFName_Type));
                 if (type.IsName(Key(kPDFName_ObjStm)))
@@ -724,6 +750,19 @@ void PDFDoc::RebuildXRef(HLStream* source)
                           PDFObj::GetTypeName(item.GetKind()), static_cast<long long>(source->Tell()));
             pending = 0;
         }
+    }
+    // Once the scan knows the length objects, one that lands on "endstream" is taken in place of
+    // the measured length, which cannot tell data ending in CR or LF from the line end.
+    for (const auto& [n, length] : measured) {
+        const PDFObj given = GetObject(length.number);
+        PDFObj dict = GetObject(n).GetStreamDict();
+        if (given.GetKind() != kPDFInteger || dict.GetInt(Key(kPDFName_Length), -1) == given.GetInt())
+            continue;
+        dict.Set(Key(kPDFName_Length), given);
+        source->Seek(length.dictEnd, kHLSeekStart);
+        PDFObj value;
+        ReadStreamPart(value, source, dict, true, true);
+        keepObject(value, n, length.generation);
     }
     RepairObjectStreams(objectStreams, keepObject);
     // The catalog a trailer names, else the first one found by its type.

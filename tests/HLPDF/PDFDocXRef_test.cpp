@@ -830,13 +830,22 @@ TEST(PDFDocXRef, RepairKeepsTheDecodedBytesOfEveryStream)
     if (!HaveTools())
         GTEST_SKIP() << "qpdf, pdfinfo and pdftoppm are needed";
     // Stream data whose last byte is CR or LF, directly and in object streams (one holding a
-    // page, one the catalog); Word's update on its "%%EOF" line; and the hybrid files.
+    // page, one the catalog); Word's update on its "%%EOF" line; and the hybrid files. Each also
+    // as qpdf writes it in its QDF form, where every Length is an indirect object and "endstream"
+    // follows data that end in LF without a line end of its own.
+    PDFToolChecks::TempFolder folder;
+    std::vector<std::string> paths;
     for (const char* name :
          {"repair_stream_data_ends_with_cr.pdf", "repair_objstm_cr_page_lost.pdf", "repair_objstm_data_ends_with_cr.pdf",
           "repair_object_after_eof_comment.pdf", "hybrid_pages_in_objstm_omitted.pdf", "hybrid_pages_in_objstm_word.pdf",
           "hybrid_structtree_in_objstm_omitted.pdf", "hybrid_structtree_in_objstm_word.pdf"}) {
-        SCOPED_TRACE(name);
-        const std::string path = DataFile(name);
+        paths.push_back(DataFile(name));
+        paths.push_back(folder.File(std::string("qdf_") + name));
+        ASSERT_TRUE(RunQuietly("qpdf --qdf --object-streams=preserve '" + paths[paths.size() - 2] + "' '" +
+                               paths.back() + "'"));
+    }
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
         FileDoc opened(path);
         FileDoc repaired(path, true);
         EXPECT_EQ(PageCount(*repaired.doc), PdfinfoPages(path));
