@@ -366,6 +366,16 @@ private:
     int64_t PrevOffset(const PDFObj& trailer);
     // Reads one section of rows of a cross-reference stream.
     void ReadXRefStreamRows(const PDFObj& stream);
+    // The cross-reference stream object after its header; PDF error 11 "XRef stream expected"
+    // for anything else.
+    PDFObj ReadXRefStreamObject(HLStream* source);
+    // The rows of the cross-reference stream a table's trailer names as XRefStm, for entries the
+    // table left undefined; a stream that cannot be read leaves the table alone (debug line).
+    void ReadHybridXRefStream(const PDFObj& trailer, HLStream* source);
+    // The newest table trailer's Size, bounded by the file's size and the object limit; once
+    // every section is read, the table grows to it with free entries.
+    void CountToSize(const PDFObj& trailer, HLStream* source);
+    void GrowToTrailerSize();
     // The objects of the repair scan; false at the end of the data or a damaged object.
     bool NextRepairObject(HLStream* source, PDFObj& out);
     // The objects of an object stream, each read on its own (null when damaged): store is given
@@ -444,6 +454,10 @@ private:
     int64_t lastSectionOffset_ = 0;
     int32_t objectLimit_ = kMaxObjectNumber + 1;
     std::set<int64_t> sectionOffsets_;
+    // The cross-reference streams of tables' trailers (XRefStm) read while opening.
+    std::set<int64_t> hybridOffsets_;
+    // The entries the newest table's trailer counts (Size), within what the file can hold.
+    int32_t trailerCount_ = 0;
     // The object streams being loaded, innermost last.
     std::vector<int32_t> loadingStreams_;
     bool resetting_ = false;

@@ -6,6 +6,7 @@
 // streams) is remembered while it is followed.
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <unordered_set>
 #include <vector>
 
@@ -106,6 +107,15 @@ bool ReadSectionStart(PDFDoc& doc, HLStream* source, bool eofIsError, bool& tabl
     return found && IsKeyword(keyword, kPDFName_obj);
 }
 
+// Where the repair scan met a stream whose Length is a reference: the end of its dictionary,
+// the number of the length object and the stream's generation.
+struct IndirectLength
+{
+    int64_t dictEnd = 0;
+    int32_t number = 0;
+    int32_t generation = 0;
+};
+
 // Releases a stream at the end of the scope.
 struct StreamHolder
 {
@@ -128,6 +138,8 @@ void PDFDoc::Open(HLStream* source, bool adopt, bool loadAll, bool repair)
     prevSections_ = 0;
     lastSectionOffset_ = 0;
     sectionOffsets_.clear();
+    hybridOffsets_.clear();
+    trailerCount_ = 0;
     loadingStreams_.clear();
     if (!source)
         HLRaise(ArgErr, nullptr, kSource, 1010);
@@ -193,6 +205,7 @@ void PDFDoc::ReadStructure(HLStream* source, bool loadAll)
     if (!SeekTo(source, lastSectionOffset_, size))
         Raise(kPDFErrSyntax, "Expected either xref keyword or XRef stream object", 1140);
     ReadXRefSection(source);
+    GrowToTrailerSize();
     SetupEncryption();
     if (loadAll) {
         for (int32_t i = 1; i < GetObjectCount(); ++i)
@@ -268,12 +281,61 @@ int64_t PDFDoc::ReadXRefTable(HLStream* source)
     ReadObject(trailer, source, true);
     if (trailer.GetKind() != kPDFDictionary)
         Raise(kPDFErrExpectedDict, "pdfErrExpectedDict", 1310);
-    if (prevSections_ == 0)
+    if (prevSections_ == 0) {
         TakeTrailerValues(trailer);
+        CountToSize(trailer, source);
+    }
+    ReadHybridXRefStream(trailer, source);
     return PrevOffset(trailer);
 }
 
-int64_t PDFDoc::ReadXRefStream(HLStream* source)
+void PDFDoc::ReadHybridXRefStream(const PDFObj& trailer, HLStream* source)
+{
+    using namespace PDFDocXRefLocal;
+    // The cross-reference stream a table's trailer names lists what the table leaves out for
+    // readers of tables alone (objects in object streams). Its rows complete the section, after
+    // the table's own lines, so those win; its own trailer keys and Prev mean nothing here.
+    const PDFObj at = trailer.Get(GetName("XRefStm")).Resolve();
+    if (at.GetKind() != kPDFInteger)
+        return;
+    const int64_t offset = at.GetInt();
+    // Several sections may name one stream; its rows are read once.
+    if (!hybridOffsets_.insert(offset).second)
+        return;
+    try {
+        bool table = false;
+        if (!SeekTo(source, offset, SourceSize(source)) || !ReadSectionStart(*this, source, false, table) || table)
+            Raise(kPDFErrSyntax, "XRef stream expected", 1330);
+        ReadXRefStreamRows(ReadXRefStreamObject(source));
+    } catch (const HLError& error) {
+        // The table alone still describes a file for readers of tables, as it did before.
+        HLDebugPrintf(kDebugChannelPDF, "XRefStm at %lld not read (%s), the table alone is used\n",
+                      static_cast<long long>(offset), error.GetDetail());
+    }
+}
+
+void PDFDoc::CountToSize(const PDFObj& trailer, HLStream* source)
+{
+    using namespace PDFDocXRefLocal;
+    const PDFObj size = trailer.Get(Key(kPDFName_Size)).Resolve();
+    if (size.GetKind() == kPDFInteger)
+        trailerCount_ = static_cast<int32_t>(std::min<int64_t>({size.GetInt(), SourceSize(source), objectLimit_}));
+}
+
+void PDFDoc::GrowToTrailerSize()
+{
+    // The numbers below Size may be in use where no section read here lists them, so new
+    // objects are numbered behind them; no section names them, so they are free. A Size beyond
+    // what the file could hold counts for nothing.
+    const int32_t named = GetObjectCount();
+    if (trailerCount_ <= named)
+        return;
+    EnsureReadEntry(trailerCount_ - 1);
+    for (int32_t n = named; n < trailerCount_; ++n)
+        table_[n].flags |= kPDFEntryFree | kPDFEntryDefined;
+}
+
+PDFObj PDFDoc::ReadXRefStreamObject(HLStream* source)
 {
     using namespace PDFDocXRefLocal;
     PDFObj value;
@@ -282,6 +344,12 @@ int64_t PDFDoc::ReadXRefStream(HLStream* source)
         ReadStreamPart(value, source, PDFObj(value), false, false);
     if (value.GetKind() != kPDFStream || !value.Get(Key(kPDFName_Type)).IsName(Key(kPDFName_XRef)))
         Raise(kPDFErrSyntax, "XRef stream expected", 1400);
+    return value;
+}
+
+int64_t PDFDoc::ReadXRefStream(HLStream* source)
+{
+    const PDFObj value = ReadXRefStreamObject(source);
     ReadXRefStreamRows(value);
     const PDFObj dict = value.GetStreamDict();
     if (prevSections_ == 0)
@@ -612,6 +680,9 @@ void PDFDoc::RebuildXRef(HLStream* source)
         next.pop_front();
         return true;
     };
+    // The streams with an indirect Length, measured while the length object may still be
+    // unknown.
+    std::map<int32_t, IndirectLength> measured;
     int32_t window[2] = {0, 0};
     int32_t pending = 0;
     PDFObj item;
@@ -625,13 +696,26 @@ void PDFDoc::RebuildXRef(HLStream* source)
             const int32_t g = window[1];
             CheckObjectNumber(n, 1);
             PDFObj value;
+            IndirectLength length;
             try {
-                ReadObjectWithStream(value, source, true);
+                ReadObject(value, source, true);
+                length.dictEnd = source->Tell();
+                if (value.GetKind() == kPDFDictionary) {
+                    const PDFObj given = value.Get(Key(kPDFName_Length));
+                    length.number = given.IsRef() ? given.GetRefObjNum() : 0;
+                    ReadStreamPart(value, source, PDFObj(value), true, true);
+                }
             } catch (const HLError&) {
                 // A damaged last object ends the scan.
                 break;
             }
             keepObject(value, n, g);
+            // Only the last object of a number counts.
+            measured.erase(n);
+            if (value.GetKind() == kPDFStream && length.number > 0) {
+                length.generation = g;
+                measured[n] = length;
+            }
             if (value.GetKind() == kPDFStream) {
                 const PDFObj type = value.Get(Key(kPDFName_Type));
                 if (type.IsName(Key(kPDFName_ObjStm)))
@@ -652,11 +736,33 @@ void PDFDoc::RebuildXRef(HLStream* source)
                 TakeRepairTrailer(trailer);
         } else if (IsKeyword(item, kPDFName_endobj)) {
             continue;
-        } else {
-            if (item.GetKind() != kPDFInteger || pending == 2)
-                Raise(kPDFErrSyntax, nullptr, 2010);
+        } else if (item.GetKind() == kPDFInteger) {
+            // Of a run of integers the last two may be the next object's header.
+            if (pending == 2) {
+                window[0] = window[1];
+                pending = 1;
+            }
             window[pending++] = item.GetInt();
+        } else {
+            // A value outside any object, such as the body of an object whose header a comment
+            // swallowed ("%%EOF1 0 obj"), is passed over up to the next object header.
+            HLDebugPrintf(kDebugChannelPDF, "Repair: stray %s before position %lld passed over\n",
+                          PDFObj::GetTypeName(item.GetKind()), static_cast<long long>(source->Tell()));
+            pending = 0;
         }
+    }
+    // Once the scan knows the length objects, one that lands on "endstream" is taken in place of
+    // the measured length, which cannot tell data ending in CR or LF from the line end.
+    for (const auto& [n, length] : measured) {
+        const PDFObj given = GetObject(length.number);
+        PDFObj dict = GetObject(n).GetStreamDict();
+        if (given.GetKind() != kPDFInteger || dict.GetInt(Key(kPDFName_Length), -1) == given.GetInt())
+            continue;
+        dict.Set(Key(kPDFName_Length), given);
+        source->Seek(length.dictEnd, kHLSeekStart);
+        PDFObj value;
+        ReadStreamPart(value, source, dict, true, true);
+        keepObject(value, n, length.generation);
     }
     RepairObjectStreams(objectStreams, keepObject);
     // The catalog a trailer names, else the first one found by its type.

@@ -3,6 +3,7 @@
 // indirect objects. Input comes from files nobody vouches for: nesting is bounded, references
 // are made of direct numbers only, and nothing is resolved while the stream is being read.
 #include <cfloat>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -51,6 +52,36 @@ bool ReadByte(HLStream* stream, uint8_t& b)
 void GiveBack(HLStream* stream)
 {
     stream->Seek(-1, kHLSeekRelative);
+}
+
+// Whether "endstream" follows, after an optional CR LF, CR or LF, the length bytes of data from
+// start; the stream is then positioned after it, else back at start.
+bool EndsAtEndstream(HLStream* stream, int64_t start, int64_t length)
+{
+    static constexpr char kKeyword[] = "endstream";
+    constexpr int32_t kKeywordLength = sizeof kKeyword - 1;
+    if (length < 0 || length > INT64_MAX - start)
+        return false;
+    const int64_t here = stream->Tell();
+    stream->Seek(0, kHLSeekFromEnd);
+    const int64_t size = stream->Tell();
+    if (length > size - start) {
+        stream->Seek(here, kHLSeekStart);
+        return false;
+    }
+    stream->Seek(start + length, kHLSeekStart);
+    uint8_t tail[2 + kKeywordLength] = {};
+    uint32_t got = 0;
+    stream->Read(tail, sizeof tail, &got);
+    int32_t skip = 0;
+    if (got >= 1 && tail[0] == '\r')
+        skip = got >= 2 && tail[1] == '\n' ? 2 : 1;
+    else if (got >= 1 && tail[0] == '\n')
+        skip = 1;
+    const bool found = static_cast<int64_t>(got) >= skip + kKeywordLength &&
+                       std::memcmp(tail + skip, kKeyword, kKeywordLength) == 0;
+    stream->Seek(found ? start + length + skip + kKeywordLength : here, kHLSeekStart);
+    return found;
 }
 
 // Skips the comment after "%" up to and including the line end.
@@ -485,8 +516,13 @@ void PDFDoc::ReadStreamPart(PDFObj& out, HLStream* stream, const PDFObj& dict, b
     }
     const int64_t start = stream->Tell();
     const PDFName length = PDFPredefinedName(kPDFName_Length);
+    // A direct Length that lands on "endstream" is the writer's own count, also of data whose
+    // last byte is CR or LF, which measuring would take for the line end.
+    const PDFObj given = dict.Get(length);
+    const bool lengthFits = measure && given.GetKind() == kPDFInteger &&
+                            PDFParserLocal::EndsAtEndstream(stream, start, given.GetInt());
     // Without a Length the data would count as made in memory and stand for the whole file.
-    if (measure || !dict.HasKey(length)) {
+    if (!lengthFits && (measure || !dict.HasKey(length))) {
         if (!PDFFindInStream(stream, HLString("endstream"))) {
             HLString text;
             text.Format("endstream not found for stream beginning at position %lld", static_cast<long long>(start));

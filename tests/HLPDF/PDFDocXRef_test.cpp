@@ -13,12 +13,14 @@
 #include "HLIO/HLFileSpec.h"
 #include "HLPDF/PDFComplexObject.h"
 #include "HLPDF/PDFDoc.h"
+#include "HLPDF/PDFImageCodecs.h"
 #include "HLPDF/PDFNames.h"
 #include "HLPDF/PDFObj.h"
 #include "HLPDF/PDFPageHelpers.h"
 #include "HLPDF/PDFPageTree.h"
 #include "HLSystem/Platform/HLPlatformSystem.h"
 #include "HLTestSupport.h"
+#include "HLTools/HLDebug.h"
 #include "PDFFileBuilder.h"
 #include "PDFTestFiles.h"
 #include "PDFToolChecks.h"
@@ -60,6 +62,13 @@ std::string PagesOf(PDFDoc& doc)
         text += "]";
     }
     return text;
+}
+
+// The earlier sections followed, the pages, and the strings of objects 4 and 5.
+std::string SectionsPagesFourAndFive(PDFDoc& doc)
+{
+    const auto text = [&](int32_t n) { return std::string(doc.GetObject(n).GetString().GetCString()); };
+    return std::to_string(doc.GetPrevSectionCount()) + "; " + PagesOf(doc) + "; " + text(4) + "; " + text(5);
 }
 
 // A cross-reference stream object at the end of the file and startxref to it.
@@ -322,8 +331,9 @@ TEST(PDFDocXRef, RepairScan)
         {"%PDF-1.4\n1 obj << >> endobj", "Unexpected obj keyword"},
         {"%PDF-1.4\n8388608 0 obj << >> endobj", "Object number 8388608 out of range"},
         {"%PDF-1.4\n-3 0 obj << >> endobj", "Object number -3 out of range"},
-        {"%PDF-1.4\n1 2 3 obj", "PDF error 11"},
-        {"%PDF-1.4\n/Name", "PDF error 11"},
+        // Values outside objects are passed over: nothing is left.
+        {"%PDF-1.4\n1 2 3 obj", "Repair found no document catalog"},
+        {"%PDF-1.4\n/Name", "Repair found no document catalog"},
     };
     for (const auto& [text, message] : bad)
         EXPECT_EQ(OpenError(text, true), message) << text;
@@ -629,10 +639,7 @@ TEST(PDFDocXRef, UpdatesBehindCrossReferenceStreamsReopen)
                {{1, static_cast<uint64_t>(mixed.at[5]), 0}, {1, static_cast<uint64_t>(mixed.Here()), 0}});
     PDFDoc doc;
     OpenText(doc, mixed.text);
-    EXPECT_EQ(doc.GetPrevSectionCount(), 1);
-    EXPECT_EQ(PagesOf(doc), "Count 1 [0 0 200 100]");
-    EXPECT_EQ(doc.GetObject(4).GetString(), HLString("old four"));
-    EXPECT_EQ(doc.GetObject(5).GetString(), HLString("five"));
+    EXPECT_EQ(SectionsPagesFourAndFive(doc), "1; Count 1 [0 0 200 100]; old four; five");
 }
 
 TEST(PDFDocXRef, RepairPassesOverWholeTablesAndReadsObjectStreams)
@@ -787,4 +794,234 @@ TEST(PDFDocXRef, DamagedObjectInAnObjectStreamLeavesItsNeighbours)
     const std::string picture = Rendered(original);
     EXPECT_FALSE(picture.empty());
     EXPECT_TRUE(Rendered(saved) == picture) << "pdftoppm draws the saved file otherwise";
+}
+
+namespace PDFDocXRefTest {
+
+// The stream's decoded bytes; an HLError when they cannot be decoded.
+std::string Decoded(const PDFObj& stream)
+{
+    HLObjectPtr<HLStream> data(stream.GetStreamData(2, 0), true);
+    const std::vector<uint8_t> bytes = PDFReadWholeInput(data.GetPtr(), "decoded", "test", 0);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// qpdf's text of one object ("trailer" for the trailer); empty when qpdf fails.
+std::string QpdfObject(const std::string& path, const std::string& object)
+{
+    bool ok = false;
+    const std::string text = PDFToolChecks::RunTool("qpdf --show-object=" + object + " '" + path + "'", &ok);
+    return ok ? text : "";
+}
+
+// The number (of a reference or an integer) after the key in qpdf's text of an object; -1 when
+// the key is missing.
+int32_t QpdfReference(const std::string& text, const std::string& key)
+{
+    const size_t at = text.find(key + " ");
+    return at == std::string::npos ? -1 : std::atoi(text.c_str() + at + key.size() + 1);
+}
+
+}  // namespace PDFDocXRefTest
+
+TEST(PDFDocXRef, RepairKeepsTheDecodedBytesOfEveryStream)
+{
+    using namespace PDFDocXRefTest;
+    if (!HaveTools())
+        GTEST_SKIP() << "qpdf, pdfinfo and pdftoppm are needed";
+    // Stream data whose last byte is CR or LF, directly and in object streams (one holding a
+    // page, one the catalog); Word's update on its "%%EOF" line; and the hybrid files. Each also
+    // as qpdf writes it in its QDF form, where every Length is an indirect object and "endstream"
+    // follows data that end in LF without a line end of its own.
+    PDFToolChecks::TempFolder folder;
+    std::vector<std::string> paths;
+    for (const char* name :
+         {"repair_stream_data_ends_with_cr.pdf", "repair_objstm_cr_page_lost.pdf", "repair_objstm_data_ends_with_cr.pdf",
+          "repair_object_after_eof_comment.pdf", "hybrid_pages_in_objstm_omitted.pdf", "hybrid_pages_in_objstm_word.pdf",
+          "hybrid_structtree_in_objstm_omitted.pdf", "hybrid_structtree_in_objstm_word.pdf"}) {
+        paths.push_back(DataFile(name));
+        paths.push_back(folder.File(std::string("qdf_") + name));
+        ASSERT_TRUE(RunQuietly("qpdf --qdf --object-streams=preserve '" + paths[paths.size() - 2] + "' '" +
+                               paths.back() + "'"));
+    }
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        FileDoc opened(path);
+        FileDoc repaired(path, true);
+        EXPECT_EQ(PageCount(*repaired.doc), PdfinfoPages(path));
+        int32_t compared = 0;
+        for (int32_t n = 1; n < opened.doc->GetObjectCount(); ++n) {
+            const PDFObj stream = opened.doc->GetObject(n);
+            if (stream.GetKind() != kPDFStream)
+                continue;
+            try {
+                Decoded(stream);
+            } catch (const HLError&) {
+                continue;
+            }
+            SCOPED_TRACE(n);
+            const std::string expected = PDFToolChecks::QpdfStreamData(path, n, false);
+            const PDFObj again = repaired.doc->GetObject(n);
+            ASSERT_EQ(again.GetKind(), kPDFStream);
+            EXPECT_TRUE(Decoded(again) == expected) << "qpdf decodes the stream otherwise";
+            ++compared;
+        }
+        EXPECT_GE(compared, 1);
+    }
+}
+
+TEST(PDFDocXRef, RepairPassesOverValuesOutsideObjects)
+{
+    using namespace PDFDocXRefTest;
+    using namespace PDFFileBuilderTest;
+    // Values where an object header belongs, before the first object: the scan goes on to the
+    // next "n g obj", the last two of a run of integers being its number and generation.
+    const std::string file = PDFFileBuilder::ThreePages().text;
+    const size_t first = file.find("1 0 obj");
+    for (const char* stray : {"/Name", "<< /Type /Catalog /Pages 9 0 R >> endobj", "7 8 9", "(s) [1 2] true",
+                              "4 0 R", "null 5 endobj"}) {
+        SCOPED_TRACE(stray);
+        PDFDoc doc;
+        OpenText(doc, file.substr(0, first) + stray + "\n" + file.substr(first), false, true);
+        EXPECT_EQ(doc.GetCatalogNumber(), 1);
+        EXPECT_EQ(PagesOf(doc), "Count 1 [0 0 200 100]");
+    }
+
+    // Word starts an update's first object on the "%%EOF" line, where the comment swallows its
+    // header; with startxref broken the repair is the only road into the file.
+    if (!HaveTools())
+        GTEST_SKIP() << "qpdf, pdfinfo and pdftoppm are needed";
+    const std::string path = DataFile("repair_object_after_eof_comment.pdf");
+    const int32_t pages = PdfinfoPages(path);
+    ASSERT_EQ(pages, 3);
+    std::string broken = ReadFile(path);
+    ASSERT_NE(broken.find("%%EOF1 0 obj"), std::string::npos);
+    const size_t offset = broken.rfind("startxref") + 10;
+    for (size_t i = offset; std::isdigit(static_cast<unsigned char>(broken[i])); ++i)
+        broken[i] = '9';
+    EXPECT_NE(OpenError(broken), "");
+    PDFToolChecks::TempFolder folder;
+    const std::string damaged = folder.File("damaged.pdf");
+    PDFTestFiles::WriteBytes(damaged, broken);
+    const int32_t channel = 7;
+    const bool wasOn = HLDebugIsChannelOn(channel);
+    HLObjectPtr<HLBuffer> log(new HLBuffer(), true);
+    HLDebugSetChannelStream(channel, log.GetPtr(), false);
+    HLDebugSetChannelOn(channel, true);
+    for (const std::string& input : {path, damaged}) {
+        SCOPED_TRACE(input);
+        FileDoc repaired(input, true);
+        EXPECT_EQ(PageCount(*repaired.doc), pages);
+    }
+    HLDebugSetChannelOn(channel, wasOn);
+    HLDebugSetChannelStream(channel, nullptr, false);
+    EXPECT_NE(std::string(log->GetString().GetCString()).find("Repair: stray dict before position "), std::string::npos);
+}
+
+TEST(PDFDocXRef, HybridFilesReadTheCrossReferenceStreamOfTheirTable)
+{
+    using namespace PDFDocXRefTest;
+    if (!HaveTools())
+        GTEST_SKIP() << "qpdf, pdfinfo and pdftoppm are needed";
+    // Pages, or a font and the structure tree, in an object stream that only the stream the
+    // trailer names as XRefStm lists; the table in the newest section, or in the one before an
+    // empty update (whose older table marks the hidden numbers free).
+    for (const char* name : {"hybrid_pages_in_objstm_omitted.pdf", "hybrid_pages_in_objstm_word.pdf",
+                             "hybrid_structtree_in_objstm_omitted.pdf", "hybrid_structtree_in_objstm_word.pdf"}) {
+        SCOPED_TRACE(name);
+        PDFToolChecks::TempFolder folder;
+        const std::string path = folder.File("original.pdf");
+        PDFTestFiles::WriteBytes(path, ReadFile(DataFile(name)));
+        const std::map<int32_t, std::string> listed = QpdfEntries(path);
+        const int32_t size = QpdfReference(QpdfObject(path, "trailer"), "/Size");
+        const int32_t structTree = QpdfReference(QpdfObject(path, "1"), "/StructTreeRoot");
+        ASSERT_GT(structTree, 0);
+        {
+            FileDoc opened(path);
+            EXPECT_EQ(OurEntries(*opened.doc), listed);
+            EXPECT_EQ(PageCount(*opened.doc), PdfinfoPages(path));
+            const std::string saved = folder.File("saved.pdf");
+            PDFToolChecks::SaveTo(*opened.doc, saved);
+            EXPECT_EQ(PDFToolChecks::QpdfProblems(saved), "");
+            EXPECT_EQ(PdfinfoPages(saved), PdfinfoPages(path));
+            const std::string root = QpdfObject(saved, std::to_string(QpdfReference(QpdfObject(saved, "trailer"), "/Root")));
+            const int32_t savedTree = QpdfReference(root, "/StructTreeRoot");
+            EXPECT_NE(QpdfObject(saved, std::to_string(savedTree)).find("/Type /StructTreeRoot"), std::string::npos)
+                << root;
+            const std::string picture = Rendered(path);
+            EXPECT_FALSE(picture.empty());
+            EXPECT_TRUE(Rendered(saved) == picture) << "pdftoppm draws the saved file otherwise";
+        }
+        // A new object of an incremental update takes a number no object of the file uses.
+        int32_t added = 0;
+        {
+            FileDoc opened(path);
+            PDFDoc& doc = *opened.doc;
+            PDFObj value;
+            doc.NewDict(value, false, 1);
+            value.Set(doc.GetName("Added"), PDFObj(true));
+            added = doc.AddObject(value, 0, 0).GetRefObjNum();
+            doc.SetModified(added, true);
+            doc.GetRoot().Resolve().Set(doc.GetName("Added"), doc.MakeRef(added, 0));
+            doc.SetModified(doc.GetCatalogNumber(), true);
+            doc.SaveFile(HLFileSpec(path.c_str()), PDFWriteIncremental, false);
+        }
+        EXPECT_EQ(listed.count(added), 0u) << added;
+        EXPECT_GE(added, size);
+        EXPECT_EQ(PDFToolChecks::QpdfProblems(path), "");
+        EXPECT_NE(QpdfObject(path, std::to_string(structTree)).find("/Type /StructTreeRoot"), std::string::npos);
+        EXPECT_EQ(QpdfReference(QpdfObject(path, "1"), "/Added"), added);
+    }
+}
+
+TEST(PDFDocXRef, NewObjectsAreNumberedBehindTheTrailersSize)
+{
+    using namespace PDFDocXRefTest;
+    using namespace PDFFileBuilderTest;
+    // A table of objects 0 to 3 whose trailer counts more: the numbers up to Size are free but
+    // not taken by new objects, and never more are counted than the file could hold. An XRefStm that leads nowhere
+    // leaves the table as it stands.
+    struct Case { const char* trailer; int64_t count; };
+    for (const Case& c : {Case{"/Size 4", 4}, Case{"/Size 9", 9}, Case{"/Size 2", 4}, Case{"", 4},
+                          Case{"/Size 9 /XRefStm 99999", 9}, Case{"/Size 9 /XRefStm 0", 9},
+                          Case{"/Size 9 /XRefStm 12", 9}, Case{"/Size 100000000", -1}}) {
+        SCOPED_TRACE(c.trailer);
+        PDFFileBuilder file;
+        file.Catalog();
+        file.StartXRef(file.Table({{0, {PDFFileBuilder::FreeHead(), file.Line(1), file.Line(2), file.Line(3)}}},
+                                  std::string("<< /Root 1 0 R ") + c.trailer + " >>"));
+        PDFDoc doc;
+        OpenText(doc, file.text);
+        EXPECT_EQ(PagesOf(doc), "Count 1 [0 0 200 100]");
+        const int64_t count = c.count < 0 ? static_cast<int64_t>(file.text.size()) : c.count;
+        EXPECT_EQ(doc.GetObjectCount(), count);
+        for (int64_t n = 4; n < count; ++n)
+            ASSERT_TRUE(doc.TestEntryFlags(static_cast<int32_t>(n), kPDFEntryFree)) << n;
+        PDFObj value;
+        doc.NewDict(value, false, 0);
+        EXPECT_EQ(doc.AddObject(value, 0, 0).GetRefObjNum(), count);
+    }
+}
+
+TEST(PDFDocXRef, HybridTableLinesWinOverTheirStream)
+{
+    using namespace PDFDocXRefTest;
+    using namespace PDFFileBuilderTest;
+    // Object 4 twice, the table naming the first, the XRefStm stream the second and object 5,
+    // which the table leaves out; the stream's own Prev is not followed.
+    PDFFileBuilder file;
+    file.Catalog();
+    const int64_t tableFour = file.Object(4, "(table four)");
+    const int64_t streamFour = file.Object(4, "(stream four)");
+    const int64_t five = file.Object(5, "(five)");
+    const int64_t stream = file.Stream(6, "/Type /XRef /W [1 2 1] /Index [4 2] /Size 7 /Prev 3",
+                                       PDFFileBuilder::Rows({1, 2, 1}, {{1, static_cast<uint64_t>(streamFour), 0},
+                                                                         {1, static_cast<uint64_t>(five), 0}}));
+    file.StartXRef(file.Table({{0, {PDFFileBuilder::FreeHead(), file.Line(1), file.Line(2), file.Line(3),
+                                    PDFFileBuilder::Entry(tableFour, 0, 'n')}}},
+                              "<< /Size 7 /Root 1 0 R /XRefStm " + std::to_string(stream) + " >>"));
+    PDFDoc doc;
+    OpenText(doc, file.text);
+    EXPECT_EQ(SectionsPagesFourAndFive(doc), "0; Count 1 [0 0 200 100]; table four; five");
+    EXPECT_EQ(doc.GetObjectCount(), 7);
 }

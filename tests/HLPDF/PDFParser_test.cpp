@@ -320,7 +320,21 @@ TEST(PDFParser, StreamsAreMeasuredOrTakenAsTheyStand)
                  {"<<>>stream\nabendstream", 2},
                  {"<<>>stream\n\nendstream", 0},
                  {"<<>>stream\nendstream", 0},
-                 {"<</Length 99>>stream\nabc endstream", 4}};
+                 {"<</Length 99>>stream\nabc endstream", 4},
+                 // A direct Length that lands on "endstream", after an optional line end, is
+                 // kept, also when the data end in CR or LF; any other is measured.
+                 {"<</Length 3>>stream\nab\r\r\nendstream", 3},
+                 {"<</Length 3>>stream\nab\n\nendstream", 3},
+                 {"<</Length 3>>stream\nab\r\rendstream", 3},
+                 {"<</Length 3>>stream\nab\rendstream", 3},
+                 {"<</Length 2>>stream\nab\r\nendstream", 2},
+                 {"<</Length 2>>stream\nab\r\r\nendstream", 3},
+                 {"<</Length 1>>stream\nab\nendstream", 2},
+                 {"<</Length 2>>stream\nab  endstream", 4},
+                 {"<</Length -1>>stream\nab\nendstream", 2},
+                 {"<</Length 3.0>>stream\nab\r\r\nendstream", 3},
+                 {"<</Length 7 0 R>>stream\nab\r\r\nendstream", 3},
+                 {"<</Length 2147483647>>stream\nab\nendstream", 2}};
     for (const auto& c : cases) {
         const PDFObj measured = doc.ParseObject(HLString(c.text));
         EXPECT_EQ(measured.GetStreamDict().GetInt(PDFPredefinedName(kPDFName_Length), -7), c.length) << c.text;
