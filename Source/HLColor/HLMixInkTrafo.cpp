@@ -33,7 +33,6 @@ bool MixInkSpectral(const HLVector& v) { return HLIsSpectralColorType(v.GetColor
     HLRaise(ArgErr, detail.GetCString(), HLMixInkTrafo::kSource, line);
 }
 
-
 }  // namespace
 
 HLMixInkTrafo::HLMixInkTrafo() : substrate_(HLMakeConstantSpectrum(HLColorTypes::kRefl, 1.0)) {}

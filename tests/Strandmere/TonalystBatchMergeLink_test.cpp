@@ -9,11 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "TonalystBatchSpectralSample.h"
 #include "TonalystBatchSupport.h"
 
 #include "HLColor/HLColors.h"
-#include "HLColor/HLMixInkTrafo.h"
-#include "HLColor/HLSpectrumAdjust.h"
 #include "HLColor/ICC/HLICCTestSupport.h"
 #include "HLIO/HLScratchFolder.h"
 #include "HLTestSupport.h"
@@ -22,68 +21,6 @@ namespace {
 
 using HLColorTypes::kCMYK;
 using HLColorTypes::kLab;
-
-struct MergeRoadPatch
-{
-    double cmyk[4];
-    cmsCIELab lab;
-};
-
-std::string MergeRoadSamplePath()
-{
-    return TestDataFolder() + "/PSO_Uncoated_ECI2002.txt";
-}
-
-// The sample's patches as LittleCMS's CGATS reader gives them.
-std::vector<MergeRoadPatch> MergeRoadSample()
-{
-    std::vector<MergeRoadPatch> patches;
-    cmsHANDLE it8 = cmsIT8LoadFromFile(nullptr, MergeRoadSamplePath().c_str());
-    EXPECT_NE(it8, nullptr);
-    if (!it8)
-        return patches;
-    const char* const fields[] = {"CMYK_C", "CMYK_M", "CMYK_Y", "CMYK_K", "LAB_L", "LAB_A", "LAB_B"};
-    int columns[7];
-    for (int i = 0; i < 7; ++i)
-        columns[i] = cmsIT8FindDataFormat(it8, fields[i]);
-    const int rows = static_cast<int>(cmsIT8GetPropertyDbl(it8, "NUMBER_OF_SETS"));
-    for (int r = 0; r < rows; ++r) {
-        MergeRoadPatch p{};
-        for (int c = 0; c < 4; ++c)
-            p.cmyk[c] = cmsIT8GetDataRowColDbl(it8, r, columns[c]);
-        p.lab = {cmsIT8GetDataRowColDbl(it8, r, columns[4]), cmsIT8GetDataRowColDbl(it8, r, columns[5]),
-                 cmsIT8GetDataRowColDbl(it8, r, columns[6])};
-        patches.push_back(p);
-    }
-    cmsIT8Free(it8);
-    return patches;
-}
-
-// The sample measured spectrally: each patch's reflectance is the built-in ink set's spectrum of
-// its CMYK bent until it has the patch's Lab, written as SPECTRAL_NM fields without Lab.
-void MergeRoadWriteSpectralChart(const std::vector<MergeRoadPatch>& patches, const std::string& path)
-{
-    HLCMYKInkModelTrafo inks;
-    std::string text = "CGATS.17\nDESCRIPTOR \"spectral form of the sample\"\nBEGIN_DATA_FORMAT\n"
-                       "SAMPLE_ID CMYK_C CMYK_M CMYK_Y CMYK_K";
-    for (int nm = 380; nm <= 730; nm += 10)
-        text += " SPECTRAL_NM_" + std::to_string(nm);
-    text += "\nEND_DATA_FORMAT\nNUMBER_OF_SETS " + std::to_string(patches.size()) + "\nBEGIN_DATA\n";
-    for (size_t i = 0; i < patches.size(); ++i) {
-        const MergeRoadPatch& p = patches[i];
-        const HLVector device(4, kCMYK, p.cmyk[0], p.cmyk[1], p.cmyk[2], p.cmyk[3]);
-        const HLVector spectrum =
-            HLAdjustSpectrumToColor(inks.DoTrafo(device), HLVector(3, kLab, p.lab.L, p.lab.a, p.lab.b));
-        text += std::to_string(i + 1);
-        for (double v : p.cmyk)
-            text += HLString().Format(" %g", v).GetCString();
-        for (int32_t b = 0; b < spectrum.GetDim(); ++b)
-            text += HLString().Format(" %.5f", spectrum.At(b)).GetCString();
-        text += "\n";
-    }
-    text += "END_DATA\n";
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 // The Lab the printer profile gives for the link's output of a CMYK colour, absolutely.
 struct MergeRoadPrint
@@ -120,7 +57,7 @@ private:
 TEST(TonalystBatchMergeLink, AChartMeasuredInLabAloneIsRefused)
 {
     HLScratchFolder scratch;
-    const std::string sample = HLShellQuoted(MergeRoadSamplePath());
+    const std::string sample = HLShellQuoted(HLBatchSamplePath());
     ASSERT_EQ(HLRunTonalystBatch(scratch, sample + " own.icc", scratch.Path()).code, 0);
     const HLBatchRun run = HLRunTonalystBatch(
         scratch, sample + " ml.icc --set ProfileType=MergeDeviceLink --set DstProfile=own.icc", scratch.Path());
@@ -135,9 +72,9 @@ TEST(TonalystBatchMergeLink, AChartMeasuredInLabAloneIsRefused)
 TEST(TonalystBatchMergeLink, ASpectralChartMergedIntoItsOwnProfileKeepsItsColoursAndBlacks)
 {
     HLScratchFolder scratch;
-    const std::vector<MergeRoadPatch> patches = MergeRoadSample();
+    const std::vector<HLBatchPatch> patches = HLBatchSamplePatches();
     ASSERT_GT(patches.size(), 1000u);
-    MergeRoadWriteSpectralChart(patches, scratch.Path("spectral.txt"));
+    HLWriteSpectralSample(patches, scratch.Path("spectral.txt"));
     ASSERT_EQ(HLRunTonalystBatch(scratch, "spectral.txt own.icc", scratch.Path()).code, 0);
     {
         // The spectra have the sample's colours: its own profile gives them back.
@@ -145,7 +82,7 @@ TEST(TonalystBatchMergeLink, ASpectralChartMergedIntoItsOwnProfileKeepsItsColour
         const HLLcmsTransform measure(own, TYPE_CMYK_DBL, true, INTENT_ABSOLUTE_COLORIMETRIC, true);
         ASSERT_TRUE(measure);
         double sum = 0;
-        for (const MergeRoadPatch& p : patches) {
+        for (const HLBatchPatch& p : patches) {
             const HLVector lab = measure.Apply(HLVector(4, kCMYK, p.cmyk[0], p.cmyk[1], p.cmyk[2], p.cmyk[3]), kLab);
             const cmsCIELab printed{lab.At(0), lab.At(1), lab.At(2)};
             sum += cmsCIE2000DeltaE(&printed, &p.lab, 1, 1, 1);
@@ -163,7 +100,7 @@ TEST(TonalystBatchMergeLink, ASpectralChartMergedIntoItsOwnProfileKeepsItsColour
     // Black 100 % and all inks 400 %, with the lightness the chart measures.
     const double blacks[2][4] = {{0, 0, 0, 100}, {100, 100, 100, 100}};
     double measuredBlackL[2] = {};
-    for (const MergeRoadPatch& p : patches)
+    for (const HLBatchPatch& p : patches)
         for (int k = 0; k < 2; ++k)
             if (std::equal(p.cmyk, p.cmyk + 4, blacks[k]))
                 measuredBlackL[k] = p.lab.L;
@@ -179,7 +116,7 @@ TEST(TonalystBatchMergeLink, ASpectralChartMergedIntoItsOwnProfileKeepsItsColour
         const MergeRoadPrint print(scratch.Path(link), scratch.Path("own.icc"));
         ASSERT_TRUE(print) << link;
         double sum = 0, out[4];
-        for (const MergeRoadPatch& p : patches) {
+        for (const HLBatchPatch& p : patches) {
             const cmsCIELab printed = print.Lab(p.cmyk, out);
             sum += cmsCIE2000DeltaE(&printed, &p.lab, 1, 1, 1);
         }

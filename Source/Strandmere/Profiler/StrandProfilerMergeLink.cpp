@@ -30,12 +30,13 @@ constexpr double kBypassBlack = 100.0;
 // intent other than the absolute one answers in the PCS of that intent. The model goes through
 // the rendering the printer road gives its own tables (its paper and the separation's black to
 // the PCS reference, with the options' compression), so that the link compares like with like.
-// The absolute intent and the engine's own intents work on the measured colours.
+// The absolute intent and the engine's own intents work on the measured colours; a model
+// without inks has no paper to render and is left for the link's build to refuse.
 HLObjectPtr<HLTrafo> MergeLinkRenderedModel(StrandProfiler& profiler, HLTrafo* model,
                                             HLColorSeparationBase* separation, int32_t intent)
 {
     HLObjectPtr<HLTrafo> rendered(model, false);
-    if (intent != 0 && intent != 1 && intent != 2)
+    if ((intent != 0 && intent != 1 && intent != 2) || model->GetSrcDim() == 0)
         return rendered;
     HLICCProfilePrtr media;
     media.SetSeparation(separation, false);
