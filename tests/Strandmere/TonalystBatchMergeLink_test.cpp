@@ -90,13 +90,17 @@ TEST(TonalystBatchMergeLink, ASpectralChartMergedIntoItsOwnProfileKeepsItsColour
         EXPECT_LT(sum / double(patches.size()), 0.5);
     }
 
+    // The absolute intent last: the others are held against it. A perceptual link maps the
+    // model's black to the printer's, so its blacks print as measured; the model's own error in
+    // the shadows stays with the colorimetric ones.
     struct Intent
     {
         const char* rendering;
+        bool blacksAsMeasured;
         double meanDE00 = 0;
         double blackL[2] = {};
     };
-    Intent intents[] = {{"0"}, {"3"}};
+    Intent intents[] = {{"0", true}, {"1", false}, {"3", false}};
     // Black 100 % and all inks 400 %, with the lightness the chart measures.
     const double blacks[2][4] = {{0, 0, 0, 100}, {100, 100, 100, 100}};
     double measuredBlackL[2] = {};
@@ -124,7 +128,10 @@ TEST(TonalystBatchMergeLink, ASpectralChartMergedIntoItsOwnProfileKeepsItsColour
         for (int k = 0; k < 2; ++k)
             intent.blackL[k] = print.Lab(blacks[k], out).L;
     }
-    for (int k = 0; k < 2; ++k)
-        EXPECT_NEAR(intents[0].blackL[k], measuredBlackL[k], 2.0) << "perceptual black " << k;
-    EXPECT_LE(intents[0].meanDE00, intents[1].meanDE00 + 1.0);
+    const Intent& absolute = intents[2];
+    for (const Intent& intent : intents) {
+        EXPECT_LE(intent.meanDE00, absolute.meanDE00 + 1.0) << "rendering " << intent.rendering;
+        for (int k = 0; k < 2 && intent.blacksAsMeasured; ++k)
+            EXPECT_NEAR(intent.blackL[k], measuredBlackL[k], 2.0) << "rendering " << intent.rendering << ", black " << k;
+    }
 }
