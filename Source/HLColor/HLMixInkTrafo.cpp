@@ -23,6 +23,16 @@ namespace {
 
 bool MixInkSpectral(const HLVector& v) { return HLIsSpectralColorType(v.GetColorType()); }
 
+// The refusal of a colour that is not a spectrum, naming what it is.
+[[noreturn]] void MixInkNotSpectral(const char* what, const HLVector& color, int32_t line)
+{
+    HLString detail;
+    detail.Format("%s is %s, not a spectrum: the ink-mixing model mixes reflectance spectra, such as "
+                  "measurements with SPECTRAL_NM fields",
+                  what, color.GetColorType() ? HLColorSpaceName(color.GetColorType()).GetCString() : "untyped");
+    HLRaise(ArgErr, detail.GetCString(), HLMixInkTrafo::kSource, line);
+}
+
 }  // namespace
 
 HLMixInkTrafo::HLMixInkTrafo() : substrate_(HLMakeConstantSpectrum(HLColorTypes::kRefl, 1.0)) {}
@@ -42,6 +52,8 @@ void HLMixInkTrafo::SetSubstrate(const HLVector& color)
 {
     if (!HLIsKnownColorType(color.GetColorType()))
         HLRaise(ArgErr, "substrate colour of unknown type", kSource, 260);
+    if (spectralOnly_ && !MixInkSpectral(color))
+        MixInkNotSpectral("the substrate colour", color, 261);
     substrate_ = HLColorConvert(HLColorTypes::kRefl, color);
 }
 
@@ -49,6 +61,11 @@ int32_t HLMixInkTrafo::AddInk(const HLVector& color)
 {
     if (!HLIsColorSpaceClass(HLColorSpaceClassOf(color.GetColorType())) || color.GetColorType() == 0)
         HLRaise(ArgErr, "ink colour of unknown type", kSource, 60);
+    if (spectralOnly_ && !MixInkSpectral(color)) {
+        HLString what;
+        what.Format("the colour of ink %d", static_cast<int>(inks_.GetCount()));
+        MixInkNotSpectral(what.GetCString(), color, 61);
+    }
     HLMixInk ink;
     ink.spectrum = HLColorConvert(HLColorTypes::kRefl, color);
     inks_.Add(ink);
@@ -60,6 +77,11 @@ void HLMixInkTrafo::SetInkColor(int32_t index, const HLVector& color)
     if (!HLIsColorSpaceClass(HLColorSpaceClassOf(color.GetColorType())) || color.GetColorType() == 0)
         HLRaise(ArgErr, "ink colour of unknown type", kSource, 72);
     CheckInk(index);
+    if (spectralOnly_ && !MixInkSpectral(color)) {
+        HLString what;
+        what.Format("the colour of ink %d", static_cast<int>(index));
+        MixInkNotSpectral(what.GetCString(), color, 73);
+    }
     inks_[index].spectrum = HLColorConvert(HLColorTypes::kRefl, color);
 }
 

@@ -52,6 +52,11 @@ public:
     HLColorType GetSrcType() const override;
     HLVector DoTrafo(const HLVector& in) override;
 
+    // A model that mixes measured colours needs them as spectra: a colour converted from Lab
+    // into a spectrum is one of many and mixes into wrong overprints. With spectral-only set,
+    // SetSubstrate, AddInk and SetInkColor raise ArgErr for any colour that is not spectral.
+    void SetSpectralOnly(bool on) { spectralOnly_ = on; }
+    bool IsSpectralOnly() const { return spectralOnly_; }
     // ArgErr for colour types without colour-space class.
     void SetSubstrate(const HLVector& color);
     HLVector GetSubstrate() const { return substrate_; }
@@ -126,6 +131,7 @@ protected:
 
     HLArray<HLMixInk> inks_;
     HLVector substrate_;
+    bool spectralOnly_ = false;
 
 private:
     bool CanPrintInPlace(const HLVector& under, const double* amounts, int32_t n, int32_t begin,

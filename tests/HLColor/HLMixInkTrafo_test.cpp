@@ -84,6 +84,52 @@ TEST(HLMixInkTrafo, ConfigurationAndErrors)
     EXPECT_EQ(Raised([&] { f.model.CopyInk(0, &f.model, 7); }).GetCode(), IndexError);
 }
 
+TEST(HLMixInkTrafo, SpectralOnlyRefusesEveryColourThatIsNotASpectrum)
+{
+    const HLVector lab(3, HLColorTypes::kLab, 60, 10, -20);
+    const HLVector xyz(3, HLColorTypes::kXYZ, 40, 42, 30);
+    const HLVector spectrum = TwoLevelReflectance(0.4, 0.6);
+    struct Case
+    {
+        const char* what;
+        const HLVector* color;
+        int32_t line;  // 0: taken
+        const char* text;
+        std::function<void(HLMixInkTrafo&, const HLVector&)> call;
+    };
+    const auto substrate = [](HLMixInkTrafo& m, const HLVector& c) { m.SetSubstrate(c); };
+    const auto add = [](HLMixInkTrafo& m, const HLVector& c) { m.AddInk(c); };
+    const auto set = [](HLMixInkTrafo& m, const HLVector& c) { m.SetInkColor(1, c); };
+    const Case cases[] = {
+        {"Lab substrate", &lab, 261, "the substrate colour is Lab, not a spectrum", substrate},
+        {"XYZ ink added", &xyz, 61, "the colour of ink 3 is XYZ, not a spectrum", add},
+        {"Lab ink set", &lab, 73, "the colour of ink 1 is Lab, not a spectrum", set},
+        {"spectral substrate", &spectrum, 0, "", substrate},
+        {"spectral ink added", &spectrum, 0, "", add},
+        {"spectral ink set", &spectrum, 0, "", set},
+    };
+    for (const Case& c : cases) {
+        MixInkFixture f;
+        f.model.SetSpectralOnly(true);
+        const HLVector before = f.model.DoTrafo(MixInkCMY(40, 30, 20));
+        if (c.line == 0) {
+            c.call(f.model, *c.color);
+            continue;
+        }
+        const HLError e = Raised([&] { c.call(f.model, *c.color); });
+        EXPECT_EQ(e.GetCode(), ArgErr) << c.what;
+        EXPECT_EQ(e.GetLine(), c.line) << c.what;
+        EXPECT_EQ(std::string(e.GetDetail()).rfind(c.text, 0), 0u) << c.what << ": " << e.GetDetail();
+        // A refused colour leaves the model as it was.
+        EXPECT_EQ(f.model.GetInkCount(), 3) << c.what;
+        EXPECT_EQ(f.model.DoTrafo(MixInkCMY(40, 30, 20)), before) << c.what;
+    }
+    // Without the switch a Lab colour is taken, as the models of colour lists need.
+    MixInkFixture open;
+    open.model.AddInk(lab);
+    EXPECT_EQ(open.model.GetInkCount(), 4);
+}
+
 TEST(HLMixInkTrafo, SmallAmountsAndExactEnds)
 {
     MixInkFixture f;

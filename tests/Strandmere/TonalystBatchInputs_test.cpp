@@ -19,6 +19,7 @@
 #include "HLIO/HLFileSpec.h"
 #include "HLIO/HLScratchFolder.h"
 #include "HLTestSupport.h"
+#include "Strandmere/TonalystBatchSpectralSample.h"
 #include "Strandmere/TonalystBatchSupport.h"
 
 namespace {
@@ -451,6 +452,9 @@ TEST(TonalystBatchInputs, EveryProfileTypeCarriesTheTagsItsClassRequires)
     const std::string reference = WriteFixtureReference(scratch, "reference.icc");
     const std::string measurements = TestDataFolder() + "/PSO_Uncoated_ECI2002.txt";
     const std::string ref = HLShellQuoted(reference);
+    // The merged link's ink-mixing model takes spectra only.
+    const std::string spectral = scratch.Path("spectral.txt");
+    HLWriteSpectralSample(HLBatchSamplePatches(), spectral);
     struct Case
     {
         const char* type;
@@ -475,7 +479,7 @@ TEST(TonalystBatchInputs, EveryProfileTypeCarriesTheTagsItsClassRequires)
         {"TestchartColors", measurements, "", cmsSigNamedColorClass},
         {"DeviceLink", measurements, " --set SrcProfile=" + ref + " --set DstProfile=" + ref, cmsSigLinkClass},
         {"DirectLink", measurements, "", cmsSigLinkClass},
-        {"MergeDeviceLink", measurements, " --set SrcProfile=" + ref + " --set DstProfile=" + ref, cmsSigLinkClass},
+        {"MergeDeviceLink", spectral, " --set SrcProfile=" + ref + " --set DstProfile=" + ref, cmsSigLinkClass},
         {"InkLimitDeviceLink", measurements, "", cmsSigLinkClass},
         {"LinearizationDeviceLink", measurements, "", cmsSigLinkClass},
         {"ColorSeparation", measurements, "", cmsSigLinkClass},

@@ -297,7 +297,9 @@ protected:
     };
     MixInkSettings GetMixInkSettings(bool storeDefaults);
     // The common part of the ink set-up: prepares copies of the data (returned in device and
-    // measured), takes the paper from the base when given and one ink per device channel.
+    // measured), takes the paper from the base when given and one ink per device channel. When
+    // the model mixes channels of its own (more than the base takes), every colour it is given
+    // must be spectral (ArgErr otherwise).
     void AddModelInks(class HLSubstractiveInkTrafo* model, HLTrafo* base, HLMatrix& device, HLMatrix& measured);
     // The fit of an ink model to the prepared data.
     virtual void FitInkModel(class HLSubstractiveInkTrafo* model, const HLMatrix& device, const HLMatrix& measured);

@@ -13,6 +13,7 @@
 #include "HLCore/HLError.h"
 #include "HLIO/HLProgress.h"
 #include "HLMath/HLTrafoList.h"
+#include "Strandmere/Profiler/HLICCProfilePrtr.h"
 #include "Strandmere/Profiler/StrandProfiler.h"
 #include "Strandmere/Profiler/StrandProfilerFilters.h"
 
@@ -24,6 +25,31 @@ constexpr int32_t kModelOnly = -3;
 constexpr int32_t kAbsoluteIntent = 3;
 constexpr double kExceptionRange = 0.1;
 constexpr double kBypassBlack = 100.0;
+
+// The model predicts colours as measured, on its own paper; a destination table of an ICC
+// intent other than the absolute one answers in the PCS of that intent. The model goes through
+// the rendering the printer road gives its own tables (its paper and the separation's black to
+// the PCS reference, with the options' compression), so that the link compares like with like.
+// The absolute intent and the engine's own intents work on the measured colours; a model
+// without inks has no paper to render and is left for the link's build to refuse.
+HLObjectPtr<HLTrafo> MergeLinkRenderedModel(StrandProfiler& profiler, HLTrafo* model,
+                                            HLColorSeparationBase* separation, int32_t intent)
+{
+    HLObjectPtr<HLTrafo> rendered(model, false);
+    if ((intent != 0 && intent != 1 && intent != 2) || model->GetSrcDim() == 0)
+        return rendered;
+    HLICCProfilePrtr media;
+    media.SetSeparation(separation, false);
+    profiler.SetPrinterRendering(&media);
+    media.SetXYZTag(HLICCSig("wtpt"), model->DoTrafo(HLWhiteOfType(model->GetSrcType())));
+    media.SetXYZTag(HLICCSig("bkpt"), media.GetSeparationBlack(model));
+    HLObjectPtr<HLTrafoList> list(new HLTrafoList(), true);
+    list->Append(model, false);
+    list->Append(new HLDefaultColorTrafo(0, HLColorTypes::kXYZ), true);
+    list->Append(media.MakeRenderingTrafo(intent, true), true);
+    rendered.Set(list.GetPtr(), false);
+    return rendered;
+}
 
 }  // namespace StrandProfilerMergeLinkLocal
 
@@ -137,9 +163,9 @@ void StrandProfiler::CalcMergeDeviceLink(HLProgress* progress)
     }
     HLObjectPtr<HLMergeInk2ColorTrafo> model(CreateMixInkModel(chain->GetCount() > 0 ? chain.GetPtr() : nullptr),
                                              true);
-    // The model stands for the source side: the link converts through it. The source
-    // profile's ink maximum stays with the link.
-    merged->SetSrcTrafo(model.GetPtr(), false);
+    // The model stands for the source side: the link converts through it, in the PCS of the
+    // intent. The source profile's ink maximum stays with the link.
+    merged->SetSrcTrafo(MergeLinkRenderedModel(*this, model.GetPtr(), separation.GetPtr(), intent).GetPtr(), false);
 
     sub.SetRange(sub.GetProgress(), 0.8);
     merged->Build(&sub);

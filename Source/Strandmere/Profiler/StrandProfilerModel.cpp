@@ -191,6 +191,9 @@ void StrandProfiler::AddModelInks(HLSubstractiveInkTrafo* model, HLTrafo* base, 
     HLMatrix adaptation;
     PrepareMeasurements(device, measured, adaptation, nullptr);
     const HLColorType type = device.GetColorType();
+    // Channels beyond the base are mixed by the model itself, which needs spectra for them;
+    // channels that go through the base only take the base's colour.
+    model->SetSpectralOnly(device.GetHeight() > (base ? base->GetSrcDim() : 0));
     if (base)
         model->SetSubstrate(base->DoTrafo(HLWhiteOfType(base->GetSrcType())));
     // The data's channels replace whatever inks the model started with, so that ink i is

@@ -59,15 +59,13 @@ public:
     double secondWhiteL = -1;
 };
 
-// A two-step CMYK chart printed by the preset ink model, measured in Lab.
+// A two-step CMYK chart printed by the preset ink model, measured as spectra (the mixing model
+// takes no other colours).
 void MergeLinkSetChart(StrandProfilerDataProbe& probe)
 {
     HLCMYKInkModelTrafo printer;
     const HLMatrix device = HLGenerateGridChart(kCMYK, 2);
-    HLMatrix measured(3, device.GetWidth(), kLab);
-    for (int32_t j = 0; j < device.GetWidth(); ++j)
-        measured.SetCol(j, HLColorConvert(kLab, printer.DoTrafo(device.GetCol(j))));
-    probe.SetData(device, measured);
+    probe.SetData(device, printer.DoTrafoMatrix(device, nullptr));
 }
 
 // Computes a small merged link into the printer profile file: 5 grid points, the cheapest

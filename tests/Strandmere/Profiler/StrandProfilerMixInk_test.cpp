@@ -64,18 +64,21 @@ protected:
     }
 };
 
-// A reference of three inks that answers Lab and remembers the device values it was asked for.
+// A reference of three inks that answers the preset printer's spectra without black.
 class MixInkThreeInkReference : public HLTrafo
 {
 public:
     int32_t GetSrcDim() const override { return 3; }
-    int32_t GetDstDim(int32_t) const override { return 3; }
+    int32_t GetDstDim(int32_t) const override { return 36; }
     HLColorType GetSrcType() const override { return kCMY; }
-    HLColorType GetDstType(HLColorType) const override { return kLab; }
+    HLColorType GetDstType(HLColorType) const override { return kRefl; }
     HLVector DoTrafo(const HLVector& in) override
     {
-        return HLColorConvert(kLab, HLVector(4, kCMYK, in.At(0), in.At(1), in.At(2), 0.0));
+        return printer_.DoTrafo(HLVector(4, kCMYK, in.At(0), in.At(1), in.At(2), 0.0));
     }
+
+private:
+    HLCMYKInkModelTrafo printer_;
 };
 
 // A two-step CMYK chart printed by the preset ink model as spectra; without the solid of
@@ -141,6 +144,50 @@ TEST(StrandProfilerMixInk, AMissingSolidComesFromTheReferenceOrIsNotFound)
     EXPECT_EQ(model->GetRefTrafo(), reference.Get());
     const HLVector yellow = reference->DoTrafo(HLVector(4, kCMYK, 0, 0, 100, 0));
     EXPECT_LT(MixInkLabDistance(model->GetInkColor(2), yellow), 0.5);
+}
+
+TEST(StrandProfilerMixInk, AModelThatMixesItsOwnInksTakesSpectraOnly)
+{
+    // A reference that answers Lab for the three inks it takes.
+    class LabReference : public MixInkThreeInkReference
+    {
+    public:
+        int32_t GetDstDim(int32_t) const override { return 3; }
+        HLColorType GetDstType(HLColorType) const override { return kLab; }
+        HLVector DoTrafo(const HLVector& in) override
+        {
+            return HLColorConvert(kLab, MixInkThreeInkReference::DoTrafo(in));
+        }
+    };
+    struct Case
+    {
+        const char* what;
+        bool labChart;
+        bool labReference;
+        const char* text;  // empty: a model
+    };
+    const Case cases[] = {
+        {"Lab chart", true, false, "the colour of ink 0 is Lab, not a spectrum"},
+        {"Lab reference for the missing yellow", false, true, "the substrate colour is Lab, not a spectrum"},
+        {"spectra throughout", false, false, ""},
+    };
+    for (const Case& c : cases) {
+        MixInkProbe probe;
+        MixInkSetChart(probe, 2);
+        if (c.labChart) {
+            const HLMatrix device = probe.GetDCSData(), lab = HLColorConvertMatrix(kLab, probe.GetPCSData());
+            probe.SetData(device, lab);
+        }
+        HLObjectPtr<HLTrafo> reference(c.labReference ? new LabReference : new MixInkThreeInkReference, true);
+        if (*c.text == 0) {
+            HLObjectPtr<HLMergeInk2ColorTrafo> model(probe.CreateMixInkModel(reference.Get()), true);
+            EXPECT_EQ(model->GetInkCount(), 4) << c.what;
+            continue;
+        }
+        const HLError e = Raised([&] { HLObjectPtr<HLTrafo>(probe.CreateMixInkModel(reference.Get()), true); });
+        EXPECT_EQ(e.GetCode(), ArgErr) << c.what;
+        EXPECT_EQ(std::string(e.GetDetail()).rfind(c.text, 0), 0u) << c.what << ": " << e.GetDetail();
+    }
 }
 
 TEST(StrandProfilerMixInk, CurveTypeSkipsTheFitAndCorrectionIsZeroWhileFitting)
