@@ -1246,6 +1246,8 @@ TEST(TonalystBatch, WhatIsNoTextOrWithoutEndIsRefusedAsItIsRead)
     const std::string utf16 = HLScratchFolder::Read(BatchData("e_utf16le.txt"));
     const std::string cut = scratch.Write("cut16.txt", utf16 + "C");
     const std::string lone = scratch.Write("lone16.txt", utf16.substr(0, 100) + std::string("\x00\xD8", 2) + utf16.substr(100));
+    // UTF-16 without its byte-order mark is not known for it: its NUL bytes are.
+    const std::string unmarked = scratch.Write("unmarked16.ini", HLScratchFolder::Read(BatchData("opt_utf16.txt")).substr(2));
     const std::string noText = ", which no text file holds";
     struct Case
     {
@@ -1263,6 +1265,8 @@ TEST(TonalystBatch, WhatIsNoTextOrWithoutEndIsRefusedAsItIsRead)
         {HLShellQuoted(cut) + " " + quotedOutput,
          "cannot read '" + cut + "': it is UTF-16 text with a broken character at byte " + std::to_string(utf16.size())},
         {HLShellQuoted(lone) + " " + quotedOutput, "cannot read '" + lone + "': it is UTF-16 text with a broken character at byte 100"},
+        {HLShellQuoted(base) + " " + quotedOutput + " --options " + HLShellQuoted(unmarked),
+         "cannot read '" + unmarked + "': it holds a NUL byte at line 1" + noText},
         {"yes '1 0 0 0 0 95 0 -2' | \"$BATCH\" /dev/stdin " + quotedOutput,
          "cannot read '/dev/stdin': it holds more than 256 MiB, more than any measurement file"},
         {"yes InkTotal=240 | \"$BATCH\" " + HLShellQuoted(base) + " " + quotedOutput + " --options /dev/stdin",
@@ -1277,9 +1281,10 @@ TEST(TonalystBatch, WhatIsNoTextOrWithoutEndIsRefusedAsItIsRead)
     }
 }
 
-// A write that fails names the output the user gave, not the temporary file the engine wrote
-// it through; nothing is left beside it.
-TEST(TonalystBatch, AFailedWriteNamesTheOutput)
+// The engine's messages name the files the user gave: a write that fails names the output, not
+// the temporary file the engine wrote it through, and a damaged reference that came through a
+// pipe names the input, not its copy; nothing is left beside the output.
+TEST(TonalystBatch, TheMessagesNameTheFilesTheUserGave)
 {
     HLScratchFolder scratch;
     std::filesystem::create_directory(scratch.Path("small"));
@@ -1294,5 +1299,17 @@ TEST(TonalystBatch, AFailedWriteNamesTheOutput)
         << line;
     EXPECT_NE(line.find(" " + output + ": " + std::strerror(EFBIG) + ")\n"), std::string::npos) << line;
     EXPECT_EQ(line.find(".tmp"), std::string::npos) << line;
+    EXPECT_EQ(FolderNames(scratch.Path("small")), std::set<std::string>{});
+
+    const std::string whole = HLScratchFolder::Read(WritePrinterReference(scratch.Path("whole.icc")));
+    const std::string half = scratch.Write("half.icc", whole.substr(0, whole.size() / 2));
+    const HLBatchRun piped = RunBatchScript(scratch, "cat " + HLShellQuoted(half) + " | \"$BATCH\" /dev/stdin " + HLShellQuoted(output));
+    EXPECT_EQ(piped.code, 1);
+    EXPECT_EQ(piped.errors.rfind("tonalyst-batch: /dev/stdin: the profile was not written: code 19 (/dev/stdin is cut short at byte " +
+                                     std::to_string(whole.size() / 2) + " of the " + std::to_string(whole.size()) +
+                                     " its header gives: ",
+                                 0),
+              0u)
+        << piped.errors;
     EXPECT_EQ(FolderNames(scratch.Path("small")), std::set<std::string>{});
 }
