@@ -7,14 +7,17 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <random>
 #include <regex>
@@ -261,8 +264,10 @@ InkLimitReadBack ReadInkLimit(const std::string& path)
 
 // Two profiles are the same file when their headers agree outside the size, date and profile ID
 // and every tag's bytes agree, less the date of the measurement text and the profiling time of the
-// 'Info' text.
-void ExpectSameProfile(const std::string& first, const std::string& second)
+// 'Info' text, and less what the caller knows to differ: lines that match alsoIgnored, tags
+// skipped.
+void ExpectSameProfile(const std::string& first, const std::string& second, const std::string& alsoIgnored = std::string(),
+                       const std::set<cmsTagSignature>& skipped = {})
 {
     const std::string a = HLScratchFolder::Read(first), b = HLScratchFolder::Read(second);
     ASSERT_GE(a.size(), 128u);
@@ -276,10 +281,13 @@ void ExpectSameProfile(const std::string& first, const std::string& second)
     ASSERT_NE(pb, nullptr);
     ASSERT_EQ(cmsGetTagCount(pa), cmsGetTagCount(pb));
     const cmsTagSignature measurements = static_cast<cmsTagSignature>(0x74617267);  // 'targ'
-    const std::regex times("\nProfilingTime = [^\r\n]*|\nCREATED \"[^\"\n]*\"");
+    const std::regex times("\nProfilingTime = [^\r\n]*|\nCREATED \"[^\"\n]*\"" +
+                           (alsoIgnored.empty() ? std::string() : "|" + alsoIgnored));
     for (cmsInt32Number i = 0; i < cmsGetTagCount(pa); ++i) {
         const cmsTagSignature tag = cmsGetTagSignature(pa, static_cast<cmsUInt32Number>(i));
         ASSERT_EQ(tag, cmsGetTagSignature(pb, static_cast<cmsUInt32Number>(i)));
+        if (skipped.count(tag))
+            continue;
         std::string ta = RawTag(pa, tag), tb = RawTag(pb, tag);
         if (tag == kInfoTag || tag == measurements) {
             EXPECT_TRUE(std::regex_search(ta, times)) << std::hex << tag;
@@ -306,14 +314,12 @@ TEST(TonalystBatch, UsageAndHelpGiveTheirExitCodes)
         {"", 2},
         {"in.txt", 2},
         {"in.txt out.icc extra", 2},
-        {"in.txt out.icc --intent x", 2},
         {"in.txt out.icc --intent", 2},
         {"in.txt out.icc --unknown", 2},
         {"in.txt out.icc --set", 2},
         {"in.txt out.icc --set InkTotal", 2},
         {"in.txt out.icc --set =240", 2},
         {"in.txt out.icc --options", 2},
-        {"in.txt out.icc --options a --options b", 2},
     };
     for (const Case& c : cases) {
         const HLBatchRun run = HLRunTonalystBatch(scratch, c.arguments);
@@ -380,10 +386,13 @@ TEST(TonalystBatch, AnOptionTheEngineRefusesEndsTheJobAndWritesNothing)
         std::string options;
         std::string line;
     };
-    // "Heavy" names no black generation and no profile type: the engine answers 3 for both.
+    // "Heavy" names no black generation and no profile type: the driver refuses the first, the
+    // engine answers 3 for the second.
     const Case cases[] = {
         {"--set Nonsense=1", "option 'Nonsense' = '1' refused (code 3)"},
-        {"--set BlackGeneration=Heavy", "option 'BlackGeneration' = 'Heavy' refused (code 3)"},
+        {"--set BlackGeneration=Heavy",
+         "option 'BlackGeneration' = 'Heavy' refused: it takes Auto, UCR, GCR, GCR2, GCRMax, UCRSmooth, GCRSmooth, "
+         "GCR2Smooth, GCRMaxSmooth, MinK, MaxK or MuchK"},
         {"--set ProfileType=Heavy", "option 'ProfileType' = 'Heavy' refused (code 3)"},
         {"--set 'InkTotal=240' --set 'Nonsense=a=b'", "option 'Nonsense' = 'a=b' refused (code 3)"},
         // Nothing in the file is trimmed: the key is "InkTotal ", which the engine does not know.
@@ -887,4 +896,420 @@ TEST(TonalystBatch, AFullDiskIsReportedInWordsAndKeepsTheOldOutput)
                         output + "\": " + std::strerror(ENOSPC) + ")\n");
     EXPECT_EQ(HLScratchFolder::Read(output), "an older profile");
     EXPECT_EQ(FolderNames(scratch.Path("job")), before);
+}
+
+namespace {
+
+std::string BatchData(const std::string& name)
+{
+    return TestDataFolder() + "/batch/" + name;
+}
+
+// The driver started by bash from a script that calls it "$BATCH", for what a plain command line
+// cannot give: pipes, process substitution, a FIFO, a file-size limit. The script's exit code is
+// the run's.
+HLBatchRun RunBatchScript(const HLScratchFolder& scratch, const std::string& script)
+{
+    const std::string path = scratch.Write("batch-script.sh", "BATCH='" + TestBinFolder() + "/tonalyst-batch'\n" + script + "\n");
+    const std::string errors = scratch.Path("batch-script-stderr.txt");
+    const int status = std::system(("bash '" + path + "' >/dev/null 2>'" + errors + "'").c_str());
+    HLBatchRun run;
+    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.errors = HLScratchFolder::Read(errors);
+    return run;
+}
+
+// The mean and largest CIEDE2000 difference between a chart's measured Lab values and what the
+// profile's absolute colorimetric table gives for its device values, both through LittleCMS (its
+// CGATS reader and its transform).
+struct MeasuredDifference
+{
+    double mean = -1;
+    double largest = -1;
+    int patches = 0;
+};
+
+MeasuredDifference DifferenceToMeasurements(const std::string& profilePath, const std::string& chartPath)
+{
+    MeasuredDifference difference;
+    cmsHANDLE chart = cmsIT8LoadFromFile(nullptr, chartPath.c_str());
+    cmsHPROFILE profile = cmsOpenProfileFromFile(profilePath.c_str(), "r");
+    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+    cmsHTRANSFORM toLab =
+        profile ? cmsCreateTransform(profile, TYPE_CMYK_DBL, lab, TYPE_Lab_DBL, INTENT_ABSOLUTE_COLORIMETRIC, 0) : nullptr;
+    EXPECT_TRUE(chart && toLab) << profilePath << ", " << chartPath;
+    if (chart && toLab) {
+        double sum = 0;
+        difference.largest = 0;
+        for (int row = 0; row < cmsIT8GetPropertyDbl(chart, "NUMBER_OF_SETS"); ++row) {
+            const double cmyk[4] = {cmsIT8GetDataRowColDbl(chart, row, cmsIT8FindDataFormat(chart, "CMYK_C")),
+                                    cmsIT8GetDataRowColDbl(chart, row, cmsIT8FindDataFormat(chart, "CMYK_M")),
+                                    cmsIT8GetDataRowColDbl(chart, row, cmsIT8FindDataFormat(chart, "CMYK_Y")),
+                                    cmsIT8GetDataRowColDbl(chart, row, cmsIT8FindDataFormat(chart, "CMYK_K"))};
+            const cmsCIELab measured{cmsIT8GetDataRowColDbl(chart, row, cmsIT8FindDataFormat(chart, "LAB_L")),
+                                     cmsIT8GetDataRowColDbl(chart, row, cmsIT8FindDataFormat(chart, "LAB_A")),
+                                     cmsIT8GetDataRowColDbl(chart, row, cmsIT8FindDataFormat(chart, "LAB_B"))};
+            cmsCIELab made;
+            cmsDoTransform(toLab, cmyk, &made, 1);
+            const double e = cmsCIE2000DeltaE(&measured, &made, 1, 1, 1);
+            sum += e;
+            difference.largest = std::max(difference.largest, e);
+            ++difference.patches;
+        }
+        difference.mean = difference.patches > 0 ? sum / difference.patches : -1;
+    }
+    if (toLab)
+        cmsDeleteTransform(toLab);
+    cmsCloseProfile(lab);
+    if (profile)
+        cmsCloseProfile(profile);
+    if (chart)
+        cmsIT8Free(chart);
+    return difference;
+}
+
+// The small tables of the main job, as arguments of one command line.
+std::string SmallGridArguments()
+{
+    std::string line;
+    for (const std::string& word : SmallJobArguments(""))
+        if (word.rfind("Grid", 0) == 0 || word == "--set")
+            line += " " + word;
+    return line;
+}
+
+// The names a folder holds besides the given ones: what a refused job left there.
+std::set<std::string> NamesBesides(const std::string& folder, const std::set<std::string>& given)
+{
+    std::set<std::string> names = FolderNames(folder);
+    for (const std::string& name : given)
+        names.erase(name);
+    return names;
+}
+
+}  // namespace
+
+// Every value of an option the README describes that the option does not take ends the job
+// before it starts, whether it comes from --set or from an options file: exit 2, one line that
+// says what the option takes, and nothing written.
+TEST(TonalystBatch, AnOptionValueTheOptionDoesNotTakeIsRefused)
+{
+    HLScratchFolder scratch;
+    const std::string output = scratch.Path("job/out.icc");
+    std::filesystem::create_directory(scratch.Path("job"));
+    struct Case
+    {
+        const char* key;
+        const char* value;
+        const char* takes;  // a regular expression of what the line says the option takes
+    };
+    const char* const total = "Auto or a total ink above 0 and at most 400 \\(percent\\), optionally followed by Lock";
+    const char* const maxima = "Auto or four ink maxima for C M Y K of 0 to 100 \\(percent\\), not all 0, optionally followed by Lock";
+    const char* const intent = "a rendering intent of 0 to 3 \\(0 perceptual, 1 relative colorimetric, 2 saturation, 3 absolute colorimetric\\)";
+    const char* const grid = "0 \\(the size of the profile size\\) or a grid of 2 to 255 points";
+    const Case cases[] = {
+        {"InkTotal", "24O", total},
+        {"InkTotal", "abc", total},
+        {"InkTotal", "-5", total},
+        {"InkTotal", "0", total},
+        {"InkTotal", "", total},
+        {"InkTotal", "1000", total},
+        {"InkTotal", "400.5", total},
+        {"InkTotal", "nan", total},
+        {"InkTotal", "240 240", total},
+        {"InkMax", "100 100 100", maxima},
+        {"InkMax", "100 100 100 100 100", maxima},
+        {"InkMax", "100 100 Heavy 100", maxima},
+        {"InkMax", "Heavy", maxima},
+        {"InkMax", "0 0 0 0", maxima},
+        {"InkMax", "0 0 0 0 Lock", maxima},
+        {"InkMax", "100 100 100 101", maxima},
+        {"InkMax", "", maxima},
+        {"BlackGeneration", "gcr", "Auto, UCR, GCR, GCR2, GCRMax, UCRSmooth, GCRSmooth, GCR2Smooth, GCRMaxSmooth, MinK, MaxK or MuchK"},
+        {"BlackGeneration", "", "Auto, UCR, GCR, GCR2"},
+        {"BlackStart", "101", "a number of 0 to 100 \\(percent\\)"},
+        {"BlackWidth", "-1", "a number of 0 to 100 \\(percent\\)"},
+        {"Rendering", "7", intent},
+        {"Rendering", "1.5", intent},
+        {"GridB2A0", "256", grid},
+        {"GridA2B0", "1", grid},
+        {"GridGamut", "x", grid},
+        {"ProfileFormat", "3", "0 or 2 \\(ICC version 2.4\\) or 4 \\(ICC version 4.2\\)"},
+        {"MeasurementCorrection", "32", "0 to 31, the corrections of one pass as bits"},
+        {"MeasurementCorrection", "", "0 to 31, the corrections of one pass as bits"},
+    };
+    for (const Case& c : cases) {
+        for (const bool fromFile : {false, true}) {
+            SCOPED_TRACE(std::string(c.key) + "=" + c.value + (fromFile ? " in an options file" : " by --set"));
+            const std::string setting = std::string(c.key) + "=" + c.value;
+            const std::string options = scratch.Write("options.ini", setting + "\n");
+            const HLBatchRun run = HLRunTonalystBatch(
+                scratch, HLShellQuoted(BatchData("base.txt")) + " " + HLShellQuoted(output) +
+                             (fromFile ? " --options " + HLShellQuoted(options) : " --set " + HLShellQuoted(setting)));
+            EXPECT_EQ(run.code, 2);
+            const std::string line = "tonalyst-batch: option '" + setting.substr(0, setting.find('=')) + "' = '" + c.value +
+                                     "' refused: it takes ";
+            EXPECT_EQ(run.errors.rfind(line, 0), 0u) << run.errors;
+            EXPECT_TRUE(std::regex_search(run.errors, std::regex(std::string("^[^\n]*") + c.takes + "[^\n]*\n$"))) << run.errors;
+            EXPECT_EQ(FolderNames(scratch.Path("job")), std::set<std::string>{});
+        }
+    }
+
+    // The arguments of their own: the intent, and one options file a job.
+    const std::string base = HLShellQuoted(BatchData("base.txt")) + " " + HLShellQuoted(output);
+    struct Argument
+    {
+        std::string arguments;
+        std::string line;
+    };
+    const std::string intentTakes =
+        "it takes a rendering intent of 0 to 3 (0 perceptual, 1 relative colorimetric, 2 saturation, 3 absolute colorimetric)";
+    const Argument arguments[] = {
+        {" --intent 7", "option '--intent' = '7' refused: " + intentTakes},
+        {" --intent 100", "option '--intent' = '100' refused: " + intentTakes},
+        {" --intent x", "option '--intent' = 'x' refused: " + intentTakes},
+        {" --intent -1", "option '--intent' = '-1' refused: " + intentTakes},
+        {" --options a.ini --options b.ini", "--options given twice ('a.ini' and 'b.ini'): a job reads one options file"},
+    };
+    for (const Argument& a : arguments) {
+        const HLBatchRun run = HLRunTonalystBatch(scratch, base + a.arguments);
+        EXPECT_EQ(run.code, 2) << a.arguments;
+        EXPECT_EQ(run.errors, "tonalyst-batch: " + a.line + "\n") << a.arguments;
+        EXPECT_EQ(FolderNames(scratch.Path("job")), std::set<std::string>{});
+    }
+}
+
+// The values the options take pass the driver's checks and reach the engine, which takes them:
+// a key it does not know, set last, is then the one refused, before anything is computed.
+TEST(TonalystBatch, TheValuesAnOptionTakesReachTheEngine)
+{
+    HLScratchFolder scratch;
+    const std::string output = scratch.Path("out.icc");
+    const char* const taken[] = {
+        "InkTotal=240", "InkTotal=400", "InkTotal=0.5", "InkTotal=240 Lock", "InkTotal=Auto",
+        "InkMax=Auto", "InkMax=100 100 100 95", "InkMax=100 100 100 95 Lock", "InkMax=0 0 0 100", "InkMax=80.5 80 80 80",
+        "BlackGeneration=Auto", "BlackGeneration=UCR", "BlackGeneration=GCR", "BlackGeneration=GCR2",
+        "BlackGeneration=GCRMax", "BlackGeneration=UCRSmooth", "BlackGeneration=GCRSmooth",
+        "BlackGeneration=GCR2Smooth", "BlackGeneration=GCRMaxSmooth", "BlackGeneration=MinK",
+        "BlackGeneration=MaxK", "BlackGeneration=MuchK", "BlackStart=0", "BlackStart=12.5", "BlackWidth=100",
+        "Rendering=0", "Rendering=3", "GridA2B0=0", "GridA2B0=2", "GridB2A0=255", "GridGamut=33",
+        "ProfileFormat=0", "ProfileFormat=2", "ProfileFormat=4", "MeasurementCorrection=0",
+        "MeasurementCorrection=7", "MeasurementCorrection=1 16", "MeasurementCorrection=31",
+    };
+    for (const char* setting : taken) {
+        const HLBatchRun run = HLRunTonalystBatch(scratch, HLShellQuoted(BatchData("base.txt")) + " " + HLShellQuoted(output) +
+                                                               " --set " + HLShellQuoted(setting) + " --set Nonsense=1");
+        EXPECT_EQ(run.code, 2) << setting;
+        EXPECT_EQ(run.errors, "tonalyst-batch: option 'Nonsense' = '1' refused (code 3)\n") << setting;
+    }
+    for (const char* intent : {"0", "1", "2", "3"}) {
+        const HLBatchRun run = HLRunTonalystBatch(scratch, HLShellQuoted(BatchData("base.txt")) + " " + HLShellQuoted(output) +
+                                                               " --intent " + intent + " --set Nonsense=1");
+        EXPECT_EQ(run.errors, "tonalyst-batch: option 'Nonsense' = '1' refused (code 3)\n") << intent;
+    }
+}
+
+// An options file is read whatever line ends and encoding an editor saved it with: CR, LF or
+// CRLF lines, a UTF-8 byte-order mark, UTF-16 in either byte order. The press's ink limit then
+// holds in both tables that carry it, as LittleCMS reads them.
+TEST(TonalystBatch, AnOptionsFileIsReadAsAnEditorSavedIt)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the end-to-end profile is computed by the printer road tests under the sanitizers";
+#endif
+    HLScratchFolder scratch;
+    std::string bigEndian = HLScratchFolder::Read(BatchData("opt_utf16.txt"));
+    for (size_t i = 0; i + 1 < bigEndian.size(); i += 2)
+        std::swap(bigEndian[i], bigEndian[i + 1]);
+    struct Case
+    {
+        std::string options;
+        bool gcr;  // whether the file also asks for BlackGeneration=GCR
+    };
+    const Case cases[] = {
+        {BatchData("opt_utf16.txt"), true},
+        {scratch.Write("utf16be.ini", bigEndian), true},
+        {BatchData("opt_cr.txt"), true},
+        {BatchData("opt_bom.txt"), false},
+        {scratch.Write("lf.ini", "InkTotal=240\nBlackGeneration=GCR\n"), true},
+        {scratch.Write("crlf.ini", "InkTotal=240\r\nBlackGeneration=GCR\r\n"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.options);
+        const std::string output = scratch.Path("out.icc");
+        const HLBatchRun run = HLRunTonalystBatch(scratch, HLShellQuoted(BatchData("base.txt")) + " " + HLShellQuoted(output) +
+                                                               " --options " + HLShellQuoted(c.options) + SmallGridArguments());
+        ASSERT_EQ(run.code, 0) << run.errors;
+        EXPECT_NE(run.errors.find("ink total 240.0 %"), std::string::npos) << run.errors;
+        const InkLimitReadBack read = ReadInkLimit(output);
+        EXPECT_GT(read.b2a0, 200);
+        EXPECT_LE(read.b2a0, 240.5);
+        EXPECT_GT(read.b2a1, 200);
+        EXPECT_LE(read.b2a1, 240.5);
+        EXPECT_TRUE(InfoRecords(read.info, "InkTotal = 240")) << read.info;
+        EXPECT_EQ(InfoRecords(read.info, "BlackGeneration = GCR"), c.gcr) << read.info;
+    }
+}
+
+// The input is read once, so that a pipe, a process substitution or a FIFO give the profile the
+// file gives; a UTF-16 chart gives the profile of its UTF-8 text. A CMYK reference profile is known
+// by its signature through a pipe and under a measurement file's name, and gives the profile its
+// own name gives.
+TEST(TonalystBatch, AnInputIsReadOnceWhateverItComesThrough)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the end-to-end profile is computed by the printer road tests under the sanitizers";
+#endif
+    HLScratchFolder scratch;
+    const std::string base = BatchData("base.txt");
+    const std::string grids = SmallGridArguments();
+    // Each profile under the same name in a folder of its own: the description names the file.
+    auto outputIn = [&](const std::string& folder) {
+        std::filesystem::create_directories(scratch.Path(folder));
+        return scratch.Path(folder + "/press.icc");
+    };
+    const std::string fromFile = outputIn("file");
+    HLBatchRun run = HLRunTonalystBatch(scratch, HLShellQuoted(base) + " " + HLShellQuoted(fromFile) + grids);
+    ASSERT_EQ(run.code, 0) << run.errors;
+    // The outside reference: LittleCMS's reading of the chart against its reading of the profile.
+    const MeasuredDifference difference = DifferenceToMeasurements(fromFile, base);
+    EXPECT_EQ(difference.patches, 1617);
+    EXPECT_LE(difference.mean, 0.5);
+    EXPECT_LE(difference.largest, 3);
+
+    ASSERT_EQ(::mkfifo(scratch.Path("chart.fifo").c_str(), 0600), 0);
+    struct Case
+    {
+        const char* name;
+        std::string script;  // with OUT for the output
+    };
+    const std::string quotedBase = HLShellQuoted(base);
+    const Case cases[] = {
+        {"pipe", "cat " + quotedBase + " | \"$BATCH\" /dev/stdin \"$OUT\"" + grids},
+        {"process substitution", "gzip -c " + quotedBase + " >" + HLShellQuoted(scratch.Path("base.txt.gz")) +
+                                     " && \"$BATCH\" <(zcat " + HLShellQuoted(scratch.Path("base.txt.gz")) + ") \"$OUT\"" + grids},
+        {"FIFO", "cat " + quotedBase + " >" + HLShellQuoted(scratch.Path("chart.fifo")) + " & \"$BATCH\" " +
+                     HLShellQuoted(scratch.Path("chart.fifo")) + " \"$OUT\"" + grids + "; code=$?; wait; exit $code"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string output = outputIn(c.name);
+        run = RunBatchScript(scratch, "OUT=" + HLShellQuoted(output) + "\n" + c.script);
+        ASSERT_EQ(run.code, 0) << run.errors;
+        ExpectSameProfile(fromFile, output);
+    }
+
+    // The UTF-16 chart's header names another originator: its measurement text differs.
+    const std::string fromUTF16 = outputIn("utf16");
+    run = HLRunTonalystBatch(scratch, HLShellQuoted(BatchData("e_utf16le.txt")) + " " + HLShellQuoted(fromUTF16) + grids);
+    ASSERT_EQ(run.code, 0) << run.errors;
+    ExpectSameProfile(fromFile, fromUTF16, std::string(), {static_cast<cmsTagSignature>(0x74617267)});  // 'targ'
+
+    // A reference records the path it was read from.
+    const std::string reference = WritePrinterReference(scratch.Path("reference.icc"));
+    const std::string fromReference = outputIn("reference");
+    run = HLRunTonalystBatch(scratch, HLShellQuoted(reference) + " " + HLShellQuoted(fromReference) + grids);
+    ASSERT_EQ(run.code, 0) << run.errors;
+    EXPECT_TRUE(IsCMYKPrinterProfile(fromReference));
+    const std::string referencePath = "RefProfile = [^\r\n]*";
+    for (const char* name : {"reference.txt", "reference.ti3"}) {
+        SCOPED_TRACE(name);
+        std::filesystem::copy_file(reference, scratch.Path(name));
+        const std::string output = outputIn(std::string("as ") + name);
+        run = HLRunTonalystBatch(scratch, HLShellQuoted(scratch.Path(name)) + " " + HLShellQuoted(output) + grids);
+        ASSERT_EQ(run.code, 0) << run.errors;
+        ExpectSameProfile(fromReference, output, referencePath);
+    }
+    const std::string throughPipe = outputIn("reference pipe");
+    run = RunBatchScript(scratch, "cat " + HLShellQuoted(reference) + " | \"$BATCH\" /dev/stdin " + HLShellQuoted(throughPipe) + grids);
+    ASSERT_EQ(run.code, 0) << run.errors;
+    ExpectSameProfile(fromReference, throughPipe, referencePath);
+    EXPECT_EQ(NamesBesides(scratch.Path("reference pipe"), {"press.icc"}), std::set<std::string>{});
+}
+
+// What is no text, or more than any measurement or options file holds, is refused as the driver
+// reads it: one line that says what is wrong, exit 1, nothing written.
+TEST(TonalystBatch, WhatIsNoTextOrWithoutEndIsRefusedAsItIsRead)
+{
+    HLScratchFolder scratch;
+    std::filesystem::create_directory(scratch.Path("job"));
+    const std::string output = scratch.Path("job/out.icc");
+    const std::string base = BatchData("base.txt");
+    // The line of the NUL byte, counted here from the file itself.
+    const std::string nul = HLScratchFolder::Read(BatchData("e_nul.txt"));
+    const size_t at = nul.find('\0');
+    ASSERT_NE(at, std::string::npos);
+    const std::string nulLine = std::to_string(std::count(nul.begin(), nul.begin() + static_cast<long>(at), '\n') + 1);
+    const std::string sparse = scratch.Path("sparse.txt");
+    { std::ofstream(sparse, std::ios::binary); }
+    std::filesystem::resize_file(sparse, std::uintmax_t(2) << 30);
+    const std::string utf16 = HLScratchFolder::Read(BatchData("e_utf16le.txt"));
+    const std::string cut = scratch.Write("cut16.txt", utf16 + "C");
+    const std::string lone = scratch.Write("lone16.txt", utf16.substr(0, 100) + std::string("\x00\xD8", 2) + utf16.substr(100));
+    // UTF-16 without its byte-order mark is not known for it: its NUL bytes are.
+    const std::string unmarked = scratch.Write("unmarked16.ini", HLScratchFolder::Read(BatchData("opt_utf16.txt")).substr(2));
+    const std::string noText = ", which no text file holds";
+    struct Case
+    {
+        std::string script;  // the driver's arguments, or a script that runs it
+        std::string line;
+    };
+    const std::string quotedOutput = HLShellQuoted(output);
+    const Case cases[] = {
+        {"/dev/zero " + quotedOutput, "cannot read '/dev/zero': it holds a NUL byte at line 1" + noText},
+        {HLShellQuoted(base) + " " + quotedOutput + " --options /dev/zero",
+         "cannot read '/dev/zero': it holds a NUL byte at line 1" + noText},
+        {HLShellQuoted(sparse) + " " + quotedOutput, "cannot read '" + sparse + "': it holds a NUL byte at line 1" + noText},
+        {HLShellQuoted(BatchData("e_nul.txt")) + " " + quotedOutput,
+         "cannot read '" + BatchData("e_nul.txt") + "': it holds a NUL byte at line " + nulLine + noText},
+        {HLShellQuoted(cut) + " " + quotedOutput,
+         "cannot read '" + cut + "': it is UTF-16 text with a broken character at byte " + std::to_string(utf16.size())},
+        {HLShellQuoted(lone) + " " + quotedOutput, "cannot read '" + lone + "': it is UTF-16 text with a broken character at byte 100"},
+        {HLShellQuoted(base) + " " + quotedOutput + " --options " + HLShellQuoted(unmarked),
+         "cannot read '" + unmarked + "': it holds a NUL byte at line 1" + noText},
+        {"yes '1 0 0 0 0 95 0 -2' | \"$BATCH\" /dev/stdin " + quotedOutput,
+         "cannot read '/dev/stdin': it holds more than 256 MiB, more than any measurement file"},
+        {"yes InkTotal=240 | \"$BATCH\" " + HLShellQuoted(base) + " " + quotedOutput + " --options /dev/stdin",
+         "cannot read '/dev/stdin': it holds more than 1 MiB, more than any options file"},
+    };
+    for (const Case& c : cases) {
+        const bool script = c.script.find("$BATCH") != std::string::npos;
+        const HLBatchRun run = script ? RunBatchScript(scratch, c.script) : HLRunTonalystBatch(scratch, c.script);
+        EXPECT_EQ(run.code, 1) << c.script;
+        EXPECT_EQ(run.errors, "tonalyst-batch: " + c.line + "\n") << c.script;
+        EXPECT_EQ(FolderNames(scratch.Path("job")), std::set<std::string>{}) << c.script;
+    }
+}
+
+// The engine's messages name the files the user gave: a write that fails names the output, not
+// the temporary file the engine wrote it through, and a damaged reference that came through a
+// pipe names the input, not its copy; nothing is left beside the output.
+TEST(TonalystBatch, TheMessagesNameTheFilesTheUserGave)
+{
+    HLScratchFolder scratch;
+    std::filesystem::create_directory(scratch.Path("small"));
+    const std::string output = scratch.Path("small/out.icc");
+    // A file-size limit far below a profile's size, its signal ignored: the write fails as on a
+    // full disk, with EFBIG.
+    const HLBatchRun run = RunBatchScript(scratch, "trap '' XFSZ\nulimit -f 16\n\"$BATCH\" " + HLShellQuoted(BatchData("base.txt")) +
+                                                       " " + HLShellQuoted(output) + SmallGridArguments());
+    EXPECT_EQ(run.code, 1);
+    const std::string line = run.errors.substr(run.errors.rfind("tonalyst-batch: "));
+    EXPECT_TRUE(std::regex_search(line, std::regex("^tonalyst-batch: [^\n]*: the profile was not written: code [0-9]+ \\(")))
+        << line;
+    EXPECT_NE(line.find(" " + output + ": " + std::strerror(EFBIG) + ")\n"), std::string::npos) << line;
+    EXPECT_EQ(line.find(".tmp"), std::string::npos) << line;
+    EXPECT_EQ(FolderNames(scratch.Path("small")), std::set<std::string>{});
+
+    const std::string whole = HLScratchFolder::Read(WritePrinterReference(scratch.Path("whole.icc")));
+    const std::string half = scratch.Write("half.icc", whole.substr(0, whole.size() / 2));
+    const HLBatchRun piped = RunBatchScript(scratch, "cat " + HLShellQuoted(half) + " | \"$BATCH\" /dev/stdin " + HLShellQuoted(output));
+    EXPECT_EQ(piped.code, 1);
+    EXPECT_EQ(piped.errors.rfind("tonalyst-batch: /dev/stdin: the profile was not written: code 19 (/dev/stdin is cut short at byte " +
+                                     std::to_string(whole.size() / 2) + " of the " + std::to_string(whole.size()) +
+                                     " its header gives: ",
+                                 0),
+              0u)
+        << piped.errors;
+    EXPECT_EQ(FolderNames(scratch.Path("small")), std::set<std::string>{});
 }
