@@ -102,11 +102,12 @@ inline constexpr HLWriteFailureCase kHLReplacingWriteFailures[] = {
 inline constexpr rlim_t kHLSmallFileSizeLimit = 4096;
 
 // Runs save(target) failing the given way over an older file of the given bytes (named name in
-// the scratch folder), and checks what the user sees: an error whose detail names the file and
+// the scratch folder; a file-size limit of the given bytes), and checks what the user sees: an error whose detail names the file and
 // ends in the system's words for the reason, the older file as it was, nothing new beside it. A
 // save to /dev/full leaves the device in place.
 inline void HLExpectFailedSave(const HLScratchFolder& scratch, HLWriteFailure how, const std::string& name,
-                               const std::string& oldBytes, const std::function<void(const std::string&)>& save)
+                               const std::string& oldBytes, const std::function<void(const std::string&)>& save,
+                               rlim_t limitBytes = kHLSmallFileSizeLimit)
 {
     if (::access("/dev/full", W_OK) != 0)
         GTEST_SKIP() << "no /dev/full";
@@ -123,7 +124,7 @@ inline void HLExpectFailedSave(const HLScratchFolder& scratch, HLWriteFailure ho
     const std::set<std::string> before = names();
     HLError error;
     {
-        HLScopedFileSizeLimit limit(how == HLWriteFailure::FileSizeLimit ? kHLSmallFileSizeLimit : RLIM_INFINITY);
+        HLScopedFileSizeLimit limit(how == HLWriteFailure::FileSizeLimit ? limitBytes : RLIM_INFINITY);
         ASSERT_TRUE(limit.IsActive());
         if (how == HLWriteFailure::DiskFullBeside)
             HLPlatform::SetReplacementHook(&HLFillTheDiskBeside);
@@ -141,4 +142,25 @@ inline void HLExpectFailedSave(const HLScratchFolder& scratch, HLWriteFailure ho
         EXPECT_TRUE(HLScratchFolder::Read(target) == oldBytes) << "the older file changed";
     }
     EXPECT_EQ(names(), before);
+}
+
+// Saves over an older, longer file of permission 0640 and checks that the target then holds
+// exactly the bytes a save to a new file gives, keeps its permissions, and that nothing else is
+// left in the folder. Answers the bytes.
+inline std::string HLExpectSaveReplaces(const HLScratchFolder& scratch, const std::string& name,
+                                        const std::function<void(const std::string&)>& save)
+{
+    const std::string fresh = scratch.Path("new-" + name);
+    save(fresh);
+    const std::string expected = HLScratchFolder::Read(fresh);
+    std::filesystem::remove(fresh);
+    const std::string target = scratch.Write(name, std::string(expected.size() + 4096, 'o'));
+    ::chmod(target.c_str(), 0640);
+    const std::set<std::string> before = HLFolderNames(scratch.Path());
+    save(target);
+    EXPECT_TRUE(HLScratchFolder::Read(target) == expected) << "a save over a file differs from a new one";
+    struct stat info;
+    EXPECT_TRUE(::stat(target.c_str(), &info) == 0 && (info.st_mode & 07777) == 0640);
+    EXPECT_EQ(HLFolderNames(scratch.Path()), before);
+    return expected;
 }

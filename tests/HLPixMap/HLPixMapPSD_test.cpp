@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -17,6 +18,8 @@
 #include "HLCore/HLTemplates.h"
 #include "HLIO/HLBuffer.h"
 #include "HLIO/HLFileSpec.h"
+#include "HLIO/HLScratchFolder.h"
+#include "HLIO/HLWriteFailures.h"
 #include "HLPixMap/HLPhotoShopImageResource.h"
 #include "HLPixMap/HLPixMapPSD.h"
 #include "HLPixMapTestClasses.h"
@@ -527,5 +530,65 @@ TEST(HLPixMapPSD, ForeignPackedDocumentWithLayerSection)
     for (int32_t i = 0; i < 4; ++i) {
         EXPECT_NEAR(first.Get(i), expected[0][i], 0.05) << i;
         EXPECT_NEAR(second.Get(i), expected[1][i], 0.05) << i;
+    }
+}
+
+// A document is written whole or not at all, by every writer and strip by strip: a failed write
+// names the file and the reason and leaves the older file as it was; a write over a file gives
+// the bytes of a new one, which ImageMagick reads as what was written.
+TEST(HLPixMapPSD, WritesWholeDocumentsOrLeavesTheOlderOne)
+{
+    DefaultLimitRestorer restore;
+    HLScratchFolder scratch;
+    // Each channel's temporary file stays below the file-size limit of the failure cases, the
+    // document does not.
+    HLPixMapPSD source;
+    FillPattern(source, 60, 60, kCMYK, 1);
+    const std::string stored = scratch.Path("stored.psd");
+    source.Write(HLFileSpec(stored.c_str()), nullptr);
+    HLPixMap::SetDefaultAllocationLimit(0);
+    HLPixMapPSD fileStored;
+    fileStored.Read(HLFileSpec(stored.c_str()), nullptr);
+    HLPixMap::SetDefaultAllocationLimit(0xFFFFFFFFu);
+    ASSERT_NE(fileStored.GetData(), nullptr);
+    ASSERT_STREQ(fileStored.GetData()->GetClassName(), "HLPixMapDataFile");
+    // Reading every pixel leaves the storage's file complete before any limit is set.
+    const Bytes pixels = AllBytes(fileStored);
+    std::remove(stored.c_str());
+    struct Case
+    {
+        const char* name;
+        HLPixMapPSD* map;
+        int32_t compression;
+        bool strips;
+    } cases[] = {
+        {"raw", &source, 0, false},
+        {"packed", &source, 1, false},
+        {"packed from file storage", &fileStored, 1, false},
+        {"strip by strip", &source, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.map->SetCompression(c.compression);
+        const auto save = [&](const std::string& path) {
+            const HLFileSpec spec(path.c_str());
+            if (!c.strips) {
+                c.map->Write(spec, nullptr);
+                return;
+            }
+            c.map->BeginWrite(spec);
+            for (int32_t r = 0; r < 60; r += 25)
+                c.map->WriteRows(pixels.data() + size_t(c.map->GetRowOffset(r)), r, std::min(25, 60 - r));
+            c.map->EndWrite();
+        };
+        for (const HLWriteFailureCase& f : kHLReplacingWriteFailures) {
+            SCOPED_TRACE(f.name);
+            HLExpectFailedSave(scratch, f.how, "older.psd", "an older document", save);
+        }
+        HLExpectSaveReplaces(scratch, "saved.psd", save);
+        if (HLPixMapTest::HaveImageMagick()) {
+            EXPECT_EQ(HLPixMapTest::ToolOutput("identify -format '%w %h %z %[colorspace]' '" + scratch.Path("saved.psd") + "'"),
+                      "60 60 8 CMYK");
+        }
     }
 }
