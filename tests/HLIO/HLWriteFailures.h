@@ -81,6 +81,13 @@ inline std::set<std::string> HLFolderNames(const std::string& folder)
     return names;
 }
 
+// True when the text ends in the system's words for the error number.
+inline bool HLEndsWithReason(const std::string& text, int errorNumber)
+{
+    const std::string words = std::strerror(errorNumber);
+    return text.size() >= words.size() && text.compare(text.size() - words.size(), words.size(), words) == 0;
+}
+
 // The ways a save is made to fail: the target is the device that is always full; a file-size
 // limit below the new file's size over an existing file; a disk that fills up under the new file
 // beside an existing one (writers that replace their target).
@@ -133,8 +140,7 @@ inline void HLExpectFailedSave(const HLScratchFolder& scratch, HLWriteFailure ho
     }
     const std::string detail = error.GetDetail();
     EXPECT_NE(detail.find(target), std::string::npos) << detail;
-    const std::string words = std::strerror(how == HLWriteFailure::FileSizeLimit ? EFBIG : ENOSPC);
-    EXPECT_TRUE(detail.size() >= words.size() && detail.substr(detail.size() - words.size()) == words) << detail;
+    EXPECT_TRUE(HLEndsWithReason(detail, how == HLWriteFailure::FileSizeLimit ? EFBIG : ENOSPC)) << detail;
     if (device) {
         struct stat info;
         EXPECT_TRUE(::stat(target.c_str(), &info) == 0 && S_ISCHR(info.st_mode));

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -592,8 +591,7 @@ TEST(PDFImageFromPixMap, RowsThatCannotBeStoredFailAtTheWrite)
         EXPECT_EQ(error.GetCode(), FileWriteFailed);
         const std::string detail = error.GetDetail();
         EXPECT_NE(detail.find(scratch.Path("tmp") + "/_HLTMPF_image"), std::string::npos) << detail;
-        const std::string words = std::strerror(EFBIG);
-        EXPECT_EQ(detail.substr(detail.size() - std::min(detail.size(), words.size())), words) << detail;
+        EXPECT_TRUE(HLEndsWithReason(detail, EFBIG)) << detail;
         EXPECT_TRUE(std::filesystem::is_empty(scratch.Path("tmp")));
     }
 }
