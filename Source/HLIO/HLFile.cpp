@@ -143,6 +143,12 @@ void HLFile::Close()
         RaiseWriteFailure(errorNumber);
 }
 
+void HLFile::Discard()
+{
+    CloseQuietly();
+    mode_ = 0;
+}
+
 void HLFile::CloseKeepingMode()
 {
     if (const int errorNumber = CloseQuietly())
@@ -322,7 +328,7 @@ HLFlushFileStream::HLFlushFileStream(const HLFileSpec& spec, int32_t flushMode)
 HLFlushFileStream::~HLFlushFileStream()
 {
     // A log neither raises nor records: its failures would be written to the log again.
-    CloseQuietly();
+    Discard();
 }
 
 void HLFlushFileStream::Write(const void* buffer, uint32_t count, uint32_t* countWritten)
@@ -340,15 +346,15 @@ void HLFlushFileStream::Write(const void* buffer, uint32_t count, uint32_t* coun
             Close();
         }
     } catch (const HLError&) {
-        // A log write never fails its caller: the file is closed quietly, then the stream.
-        CloseQuietly();
-        Close();
+        // A log write never fails its caller.
+        Flush();
     }
 }
 
 void HLFlushFileStream::Flush()
 {
-    Close();
+    // A log never raises: what it could not write is lost with the close.
+    Discard();
 }
 
 // ---- HLTempFile --------------------------------------------------------------------------------
@@ -361,7 +367,8 @@ HLTempFile::HLTempFile(const HLFileSpec& spec, int32_t mode, int64_t limit) : HL
 HLTempFile::~HLTempFile()
 {
     try {
-        Close();
+        // The file goes: bytes it could not write no longer matter.
+        Discard();
         HLFileSpec spec = GetFileSpec();
         if (HLFileExists(spec) && !KeepTempFilesSetting())
             HLDeleteFile(spec);

@@ -48,6 +48,9 @@ public:
     // whose last bytes cannot be written raises FileWriteFailed, unless a failed write of it was
     // reported already; the file is closed in any case.
     virtual void Close();
+    // Closes a file whose bytes are given up: nothing is raised or recorded, so that the error
+    // that made its owner give up stays the last one. The mode becomes 0.
+    void Discard();
     virtual int64_t Length();
     virtual bool IsOpen() const;
     // The bytes from the position to the end, at most maximum of them unless maximum is 0.
@@ -100,7 +103,7 @@ public:
     HL_DECLARE_CLASS(HLFlushFileStream, HLFile)
 
     void Write(const void* buffer, uint32_t count, uint32_t* countWritten) override;
-    // Closes the file, which puts the data on disk; the next write appends.
+    // Closes the file, which puts the data on disk; the next write appends. Never raises.
     void Flush();
 
 private:

@@ -426,7 +426,8 @@ TEST_F(HLFileTest, ACloseThatCannotWriteTheLastBytesRaisesWithTheReason)
 }
 
 // A file stream released with bytes it cannot write cannot raise: the failure becomes the last
-// error, with the file and the reason.
+// error, with the file and the reason. A temporary file's bytes go with it, so its release leaves
+// the last error as it was (the error that made its owner give up).
 TEST_F(HLFileTest, ADestructorRecordsTheCloseItCouldNotDo)
 {
     if (::access("/dev/full", W_OK) != 0)
@@ -440,6 +441,18 @@ TEST_F(HLFileTest, ADestructorRecordsTheCloseItCouldNotDo)
     HLGetLastError(last);
     EXPECT_EQ(last.GetCode(), FileWriteFailed);
     EXPECT_EQ(std::string(last.GetDetail()), CloseFailureDetail(ENOSPC, "/dev/full"));
+
+    const std::string path = scratch.Path("given-up.tmp");
+    HLSetLastError(HLError(GeneralErr, "the owner's error"));
+    {
+        HLScopedFileSizeLimit limit(16);
+        ASSERT_TRUE(limit.IsActive());
+        auto file = Make<HLTempFile>(FileTestSpec(path), 2);
+        file->WriteString(HLString(std::string(100, 'x').c_str()));
+    }
+    HLGetLastError(last);
+    EXPECT_EQ(std::string(last.GetDetail()), "the owner's error");
+    EXPECT_FALSE(HLScratchFolder::Exists(path));
 }
 
 // A file the engine writes and reads back reports bytes that could not be written when it turns
@@ -495,4 +508,22 @@ TEST_F(HLFileTest, AFailedReplacementLeavesTheOlderFile)
     }
     EXPECT_EQ(HLScratchFolder::Read(target), "kept");
     EXPECT_EQ(HLFolderNames(scratch.Path()), before);
+}
+
+// A log stream never fails its caller, whether its write, the close after a line, the flush or
+// its release finds the disk full.
+TEST_F(HLFileTest, ALogStreamNeverRaisesOnAFullDisk)
+{
+    if (::access("/dev/full", W_OK) != 0)
+        GTEST_SKIP() << "no /dev/full";
+    const std::string block(65536, 'x');
+    for (int32_t flushMode : {0, 1, 2}) {
+        SCOPED_TRACE(flushMode);
+        auto log = Make<HLFlushFileStream>(FileTestSpec("/dev/full"), flushMode);
+        EXPECT_NO_THROW(log->Write("a line\n", 7, nullptr));
+        EXPECT_NO_THROW(log->Write(block.data(), static_cast<uint32_t>(block.size()), nullptr));
+        EXPECT_NO_THROW(log->Write("pending", 7, nullptr));
+        EXPECT_NO_THROW(log->Flush());
+        EXPECT_NO_THROW(log->Write("left open", 9, nullptr));
+    }
 }
