@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -591,4 +592,40 @@ TEST(HLPixMapPSD, WritesWholeDocumentsOrLeavesTheOlderOne)
                       "60 60 8 CMYK");
         }
     }
+}
+
+// The channels of a packed document wait in temporary files: one that cannot be stored fails
+// where it is written, naming that file and the reason, and the older document stays, with no
+// temporary file left.
+TEST(HLPixMapPSD, ChannelFilesThatCannotBeStoredFailAtTheWrite)
+{
+    DefaultLimitRestorer restore;
+    HLScratchFolder scratch;
+    HLPixMapPSD stored;
+    FillPattern(stored, 60, 60, kCMYK, 1);
+    const std::string source = scratch.Path("source.psd");
+    stored.Write(HLFileSpec(source.c_str()), nullptr);
+    HLPixMap::SetDefaultAllocationLimit(0);
+    HLPixMapPSD map;
+    map.Read(HLFileSpec(source.c_str()), nullptr);
+    HLPixMap::SetDefaultAllocationLimit(0xFFFFFFFFu);
+    AllBytes(map);
+    const std::string target = scratch.Write("older.psd", "an older document");
+    const std::set<std::string> before = HLFolderNames(scratch.Path());
+    HLError error;
+    {
+        // Below one channel's packed rows.
+        HLScopedFileSizeLimit limit(1000);
+        ASSERT_TRUE(limit.IsActive());
+        error = Raised([&] { map.Write(HLFileSpec(target.c_str()), nullptr); });
+    }
+    EXPECT_EQ(error.GetCode(), FileWriteFailed);
+    const std::string detail = error.GetDetail();
+    EXPECT_NE(detail.find(scratch.Path("tmp") + "/_HLTMPF_PSDWRITE"), std::string::npos) << detail;
+    EXPECT_TRUE(HLEndsWithReason(detail, EFBIG)) << detail;
+    EXPECT_EQ(HLScratchFolder::Read(target), "an older document");
+    EXPECT_EQ(HLFolderNames(scratch.Path()), before);
+    // Only the pixel storage's own file is left in the temporary folder.
+    for (const std::string& name : HLFolderNames(scratch.Path("tmp")))
+        EXPECT_EQ(name.find("PSDWRITE"), std::string::npos) << name;
 }
