@@ -534,6 +534,23 @@ TEST(HLPixMapPSD, ForeignPackedDocumentWithLayerSection)
     }
 }
 
+namespace {
+
+// The source written as a document and read back into file storage.
+HLObjectPtr<HLPixMapPSD> FileStoredCopy(const HLScratchFolder& scratch, HLPixMapPSD& source)
+{
+    const std::string stored = scratch.Path("stored.psd");
+    source.Write(HLFileSpec(stored.c_str()), nullptr);
+    HLPixMap::SetDefaultAllocationLimit(0);
+    HLObjectPtr<HLPixMapPSD> map = ReadDoc(stored);
+    HLPixMap::SetDefaultAllocationLimit(0xFFFFFFFFu);
+    std::remove(stored.c_str());
+    EXPECT_TRUE(map->GetData() && std::string(map->GetData()->GetClassName()) == "HLPixMapDataFile");
+    return map;
+}
+
+}  // namespace
+
 // A document is written whole or not at all, by every writer and strip by strip: a failed write
 // names the file and the reason and leaves the older file as it was; a write over a file gives
 // the bytes of a new one, which ImageMagick reads as what was written.
@@ -545,17 +562,9 @@ TEST(HLPixMapPSD, WritesWholeDocumentsOrLeavesTheOlderOne)
     // document does not.
     HLPixMapPSD source;
     FillPattern(source, 60, 60, kCMYK, 1);
-    const std::string stored = scratch.Path("stored.psd");
-    source.Write(HLFileSpec(stored.c_str()), nullptr);
-    HLPixMap::SetDefaultAllocationLimit(0);
-    HLPixMapPSD fileStored;
-    fileStored.Read(HLFileSpec(stored.c_str()), nullptr);
-    HLPixMap::SetDefaultAllocationLimit(0xFFFFFFFFu);
-    ASSERT_NE(fileStored.GetData(), nullptr);
-    ASSERT_STREQ(fileStored.GetData()->GetClassName(), "HLPixMapDataFile");
+    HLObjectPtr<HLPixMapPSD> fileStored = FileStoredCopy(scratch, source);
     // Reading every pixel leaves the storage's file complete before any limit is set.
-    const Bytes pixels = AllBytes(fileStored);
-    std::remove(stored.c_str());
+    const Bytes pixels = AllBytes(*fileStored);
     struct Case
     {
         const char* name;
@@ -565,7 +574,7 @@ TEST(HLPixMapPSD, WritesWholeDocumentsOrLeavesTheOlderOne)
     } cases[] = {
         {"raw", &source, 0, false},
         {"packed", &source, 1, false},
-        {"packed from file storage", &fileStored, 1, false},
+        {"packed from file storage", fileStored.GetPtr(), 1, false},
         {"strip by strip", &source, 1, true},
     };
     for (const Case& c : cases) {
@@ -601,14 +610,11 @@ TEST(HLPixMapPSD, ChannelFilesThatCannotBeStoredFailAtTheWrite)
 {
     DefaultLimitRestorer restore;
     HLScratchFolder scratch;
-    HLPixMapPSD stored;
-    FillPattern(stored, 60, 60, kCMYK, 1);
-    const std::string source = scratch.Path("source.psd");
-    stored.Write(HLFileSpec(source.c_str()), nullptr);
-    HLPixMap::SetDefaultAllocationLimit(0);
-    HLPixMapPSD map;
-    map.Read(HLFileSpec(source.c_str()), nullptr);
-    HLPixMap::SetDefaultAllocationLimit(0xFFFFFFFFu);
+    HLPixMapPSD source;
+    FillPattern(source, 60, 60, kCMYK, 1);
+    HLObjectPtr<HLPixMapPSD> stored = FileStoredCopy(scratch, source);
+    HLPixMapPSD& map = *stored;
+    // Every pixel read leaves the storage's file complete before the limit is set.
     AllBytes(map);
     const std::string target = scratch.Write("older.psd", "an older document");
     const std::set<std::string> before = HLFolderNames(scratch.Path());
