@@ -3,6 +3,7 @@
 #include <atomic>
 #include <climits>
 
+#include "HLCore/HLDebugHooks.h"
 #include "HLCore/HLError.h"
 #include "HLCore/HLTemplates.h"
 #include "HLIO/HLFileServices.h"
@@ -31,6 +32,14 @@ HLString WithReason(const HLString& detail, int errorNumber)
     return detail + ": " + HLStringFromStd(HLPlatform::ErrorNumberText(errorNumber));
 }
 
+// "FileWriteFailed (errno=...): path", the text of buffered bytes that could not be written.
+HLString CloseDetail(int errorNumber, const HLString& path)
+{
+    HLString detail;
+    detail.Format("FileWriteFailed (errno=%d): ", errorNumber);
+    return detail + path;
+}
+
 // "FileNotOpen (for writing, errno=...): path: reason", the text of a file that cannot be made.
 HLString WriteOpenDetail(int errorNumber, const HLString& path)
 {
@@ -47,9 +56,12 @@ HLFile::HLFile(const HLFileSpec& spec, int32_t mode) : spec_(spec), mode_(mode) 
 
 HLFile::~HLFile()
 {
-    if (file_)
-        HLPlatform::CloseFile(file_);
-    file_ = nullptr;
+    if (const int errorNumber = CloseQuietly()) {
+        // A destructor cannot raise: the failure becomes the last error and goes to the log.
+        const HLString detail = WithReason(CloseDetail(errorNumber, spec_.GetPath()), errorNumber);
+        const HLError error(FileWriteFailed, detail.GetCString(), nullptr, 0);
+        HLCoreDebugWrite(kHLDebugChannelError, error.GetText());
+    }
 }
 
 HLString HLFile::GetName() const
@@ -90,6 +102,7 @@ void HLFile::Open(int32_t mode, bool text, bool raise)
     file_ = HLPlatform::OpenFile(path.GetCString(), mode, private_);
     lastWasWrite_ = false;
     lastWasRead_ = false;
+    failureReported_ = false;
     if (!file_ && raise) {
         const int errorNumber = HLPlatform::LastErrorNumber();
         HLString detail;
@@ -111,6 +124,7 @@ void HLFile::Adopt(std::FILE* file, int32_t mode)
     mode_ = mode;
     lastWasWrite_ = false;
     lastWasRead_ = false;
+    failureReported_ = false;
 }
 
 std::FILE* HLFile::Detach()
@@ -123,15 +137,52 @@ std::FILE* HLFile::Detach()
 
 void HLFile::Close()
 {
-    CloseKeepingMode();
+    const int errorNumber = CloseQuietly();
+    mode_ = 0;
+    if (errorNumber != 0)
+        RaiseWriteFailure(errorNumber);
+}
+
+void HLFile::Discard()
+{
+    CloseQuietly();
     mode_ = 0;
 }
 
 void HLFile::CloseKeepingMode()
 {
-    if (file_)
-        HLPlatform::CloseFile(file_);
+    if (const int errorNumber = CloseQuietly())
+        RaiseWriteFailure(errorNumber);
+}
+
+int HLFile::CloseQuietly()
+{
+    std::FILE* file = file_;
     file_ = nullptr;
+    if (!file)
+        return 0;
+    const bool checked = (mode_ == 2 || mode_ == 3) && !failureReported_;
+    lastWasWrite_ = false;
+    lastWasRead_ = false;
+    failureReported_ = false;
+    const int errorNumber = HLPlatform::CloseFile(file);
+    return checked ? errorNumber : 0;
+}
+
+void HLFile::FlushWrites()
+{
+    if (!file_ || !lastWasWrite_)
+        return;
+    lastWasWrite_ = false;
+    if (const int errorNumber = HLPlatform::FlushFile(file_)) {
+        failureReported_ = true;
+        RaiseWriteFailure(errorNumber);
+    }
+}
+
+void HLFile::RaiseWriteFailure(int errorNumber)
+{
+    HLRaise(FileWriteFailed, WithReason(CloseDetail(errorNumber, spec_.GetPath()), errorNumber).GetCString(), nullptr, 0);
 }
 
 void HLFile::OpenForUse(bool allowed)
@@ -147,10 +198,8 @@ void HLFile::Read(void* buffer, uint32_t count, uint32_t* countRead)
     OpenForUse(mode_ == 1 || mode_ == 3);
     if (!file_)
         HLRaise(FileNotOpen, nullptr, kSource, 223);
-    // The C library needs a positioning call between writing and reading.
-    if (lastWasWrite_)
-        HLPlatform::SeekFile(file_, 0, 1);
-    lastWasWrite_ = false;
+    // The C library needs a flush or a positioning call between writing and reading.
+    FlushWrites();
     lastWasRead_ = true;
     size_t n = HLPlatform::ReadFile(file_, buffer, count);
     if (countRead)
@@ -173,6 +222,7 @@ void HLFile::Write(const void* buffer, uint32_t count, uint32_t* countWritten)
         *countWritten = static_cast<uint32_t>(n);
     if (n < count) {
         const int errorNumber = HLPlatform::LastErrorNumber();
+        failureReported_ = true;
         HLString detail = ErrorDetail("FileWriteFailed (%ld/%ld, errno=%d): ", static_cast<long>(n),
                                       static_cast<long>(count), errorNumber, spec_.GetPath());
         HLRaise(FileWriteFailed, WithReason(detail, errorNumber).GetCString(), nullptr, 0);
@@ -184,6 +234,7 @@ void HLFile::Seek(int64_t offset, int32_t origin)
     OpenForUse(mode_ != 0);
     if (!file_)
         HLRaise(FileNotOpen, nullptr, kSource, 302);
+    FlushWrites();
     int64_t target = offset;
     int32_t from = 0;  // the platform's origins: 0 start, 1 current position
     if (origin == 1)
@@ -214,6 +265,7 @@ int64_t HLFile::Length()
     OpenForUse(mode_ != 0);
     if (!file_)
         HLRaise(FileNotOpen, nullptr, kSource, 261);
+    FlushWrites();
     int64_t position = HLPlatform::TellFile(file_);
     if (!HLPlatform::SeekFile(file_, 0, 2))
         HLRaise(FileLengthFailed, nullptr, kSource, 275);
@@ -273,6 +325,12 @@ HLFlushFileStream::HLFlushFileStream(const HLFileSpec& spec, int32_t flushMode)
 {
 }
 
+HLFlushFileStream::~HLFlushFileStream()
+{
+    // A log neither raises nor records: its failures would be written to the log again.
+    Discard();
+}
+
 void HLFlushFileStream::Write(const void* buffer, uint32_t count, uint32_t* countWritten)
 {
     try {
@@ -289,13 +347,14 @@ void HLFlushFileStream::Write(const void* buffer, uint32_t count, uint32_t* coun
         }
     } catch (const HLError&) {
         // A log write never fails its caller.
-        Close();
+        Flush();
     }
 }
 
 void HLFlushFileStream::Flush()
 {
-    Close();
+    // A log never raises: what it could not write is lost with the close.
+    Discard();
 }
 
 // ---- HLTempFile --------------------------------------------------------------------------------
@@ -308,7 +367,8 @@ HLTempFile::HLTempFile(const HLFileSpec& spec, int32_t mode, int64_t limit) : HL
 HLTempFile::~HLTempFile()
 {
     try {
-        Close();
+        // The file goes: bytes it could not write no longer matter.
+        Discard();
         HLFileSpec spec = GetFileSpec();
         if (HLFileExists(spec) && !KeepTempFilesSetting())
             HLDeleteFile(spec);
@@ -447,35 +507,80 @@ int32_t HLGetFileType(const HLFileSpec& spec)
 
 // ---- the safe file replacement ---------------------------------------------------------------
 
-void HLSafeReplaceFile(const HLFileSpec& target, const std::function<void(HLStream*)>& write)
+HLFileReplacement::HLFileReplacement(const HLFileSpec& target)
+    : target_(target), replacement_(std::make_unique<HLPlatform::FileReplacement>())
 {
     static std::atomic<uint32_t> counter{0};
     const HLString path = target.GetSystemPath();
     // The failures of opening the target itself: callers tell them by these codes and texts.
     if (path.IsEmpty())
         HLRaise(FileInvalidDesc, "FileNameEmpty", HLFile::kSource, 110);
-    HLPlatform::FileReplacement replacement;
+    HLPlatform::FileAttributes attributes;
+    if (HLPlatform::GetFileAttributes(path.GetCString(), attributes) == 0 && !attributes.isRegular) {
+        direct_ = true;
+        file_.Set(new HLFile(target, 2), true);
+        file_->Open(2);
+        pending_ = true;
+        return;
+    }
     for (int32_t attempt = 0;; ++attempt) {
         HLString temporary;
         temporary.Format("%s.%d.%u.tmp", path.GetCString(), HLGetProcessId(), counter.fetch_add(1));
-        const int32_t error = HLPlatform::BeginReplacement(path.GetCString(), temporary.GetCString(), replacement);
+        const int32_t error = HLPlatform::BeginReplacement(path.GetCString(), temporary.GetCString(), *replacement_);
         const int errorNumber = HLPlatform::LastErrorNumber();
         if (error == 0)
             break;
         if (error != 183 || attempt >= 100)
             HLRaise(FileNotOpen, WriteOpenDetail(errorNumber, target.GetPath()).GetCString(), nullptr, 0);
     }
-    HLObjectPtr<HLFile> file(new HLFile(HLFileSpec(HLString(replacement.temporary.c_str())), 2), true);
-    file->Adopt(replacement.file, 2);
-    try {
-        write(file.GetPtr());
-    } catch (...) {
-        file->Detach();
-        HLPlatform::AbandonReplacement(replacement);
-        throw;
+    // The stream is named after the target, so that its failures name the file the user knows.
+    file_.Set(new HLFile(target, 2), true);
+    file_->Adopt(replacement_->file, 2);
+    pending_ = true;
+}
+
+HLFileReplacement::~HLFileReplacement()
+{
+    Abandon();
+}
+
+void HLFileReplacement::Commit()
+{
+    if (!pending_)
+        HLRaise(FileNotOpen, nullptr, HLFile::kSource, 240);
+    pending_ = false;
+    if (direct_) {
+        file_->Close();
+        return;
     }
-    file->Detach();
-    const int32_t error = HLPlatform::CommitReplacement(replacement, path.GetCString());
+    // A holder that closed the stream leaves nothing to put in place, and nothing to close twice.
+    replacement_->file = file_->Detach();
+    if (!replacement_->file) {
+        HLPlatform::AbandonReplacement(*replacement_);
+        HLRaise(FileNotOpen, nullptr, HLFile::kSource, 240);
+    }
+    const int32_t error = HLPlatform::CommitReplacement(*replacement_, target_.GetSystemPath().GetCString());
     if (error != 0)
-        HLThrowSystemError(error, WithReason("MoveFileEx \"" + target.GetPath() + "\"", replacement.errorNumber).GetCString());
+        HLThrowSystemError(error, WithReason("MoveFileEx \"" + target_.GetPath() + "\"", replacement_->errorNumber).GetCString());
+}
+
+void HLFileReplacement::Abandon()
+{
+    if (!pending_)
+        return;
+    pending_ = false;
+    std::FILE* file = file_->Detach();
+    if (direct_) {
+        HLPlatform::CloseFile(file);
+        return;
+    }
+    replacement_->file = file;
+    HLPlatform::AbandonReplacement(*replacement_);
+}
+
+void HLSafeReplaceFile(const HLFileSpec& target, const std::function<void(HLStream*)>& write)
+{
+    HLFileReplacement replacement(target);
+    write(replacement.GetFile());
+    replacement.Commit();
 }

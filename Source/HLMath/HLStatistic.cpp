@@ -345,11 +345,8 @@ void HLStatisticTextTable::Load(const HLFileSpec& spec)
 
 void HLStatisticTextTable::Save(const HLFileSpec& spec)
 {
-    HLString text = GetText();
-    HLFile file(spec, 2);
-    file.Open(2, true);
-    file.WriteString(text);
-    file.Close();
+    const HLString text = GetText();
+    HLSafeReplaceFile(spec, [&text](HLStream* stream) { HLStreamWriteString(stream, text); });
 }
 
 void HLStatisticTextTable::AppendAndSave(const HLFileSpec& spec, const HLString& line)

@@ -120,13 +120,20 @@ void HLPixMapDataFile::CloseFile()
 {
     if (!file_)
         return;
-    HLString line;
-    PixMapDebugLine(line.Format("PIXMAPDATAFILE, file size = %lld, cache read = %lld, cache write = %lld",
-                                static_cast<long long>(file_->Length()), static_cast<long long>(bytesRead_),
-                                static_cast<long long>(bytesWritten_)));
     HLFile* file = file_;
     file_ = nullptr;
-    file->Close();
+    if (HLCoreDebugIsChannelOn(kHLDebugChannelPixMap)) {
+        try {
+            HLString line;
+            PixMapDebugLine(line.Format("PIXMAPDATAFILE, file size = %lld, cache read = %lld, cache write = %lld",
+                                        static_cast<long long>(file->Length()), static_cast<long long>(bytesRead_),
+                                        static_cast<long long>(bytesWritten_)));
+        } catch (const HLError&) {
+            // The size is only reported; the file goes in any case.
+        }
+    }
+    // The pixels are given up: bytes that could not be written no longer matter.
+    file->Discard();
     file->Release();
     const HLFileSpec spec = spec_;
     spec_ = HLFileSpec();

@@ -554,15 +554,35 @@ void HLPixMapPSD::Write(const HLFileSpec& spec, HLProgress* progress)
 {
     HLDebugTimerStack timer("PSD WRITE", 8);
     BeginWrite(spec);
-    HLStream* stream = RequireStream(100);
-    // File storage is read one row after the other, so that its window only moves forward.
-    if (GetWriteCompression() == 1 && HasFileStorage())
-        WritePackedByRows(stream, progress);
-    else if (GetWriteCompression() == 1)
-        WritePacked(stream, progress);
-    else
-        WriteRaw(stream, progress);
+    try {
+        HLStream* stream = RequireStream(100);
+        // File storage is read one row after the other, so that its window only moves forward.
+        if (GetWriteCompression() == 1 && HasFileStorage())
+            WritePackedByRows(stream, progress);
+        else if (GetWriteCompression() == 1)
+            WritePacked(stream, progress);
+        else
+            WriteRaw(stream, progress);
+        FinishWrite();
+    } catch (...) {
+        AbandonWrite();
+        throw;
+    }
+}
+
+void HLPixMapPSD::FinishWrite()
+{
     SetStream(nullptr);
+    if (replacement_)
+        replacement_->Commit();
+    replacement_.reset();
+}
+
+void HLPixMapPSD::AbandonWrite()
+{
+    ReleaseChannelFiles();
+    SetStream(nullptr);
+    replacement_.reset();
 }
 
 void HLPixMapPSD::BeginWrite(const HLFileSpec& spec)
@@ -573,10 +593,20 @@ void HLPixMapPSD::BeginWrite(const HLFileSpec& spec)
         mode = documentMode_;
     if (uint32_t(GetWidth()) > uint32_t(kMaxSizeVersion1) || uint32_t(GetHeight()) > uint32_t(kMaxSizeVersion1))
         version_ = 2;
-    HLObjectPtr<HLFile> file(new HLFile(spec, 2), true);
-    HLStream* stream = file.GetPtr();
-    ReleaseChannelFiles();
-    SetStream(nullptr);
+    AbandonWrite();
+    replacement_ = std::make_unique<HLFileReplacement>(spec);
+    try {
+        WriteHeader(mode);
+    } catch (...) {
+        AbandonWrite();
+        throw;
+    }
+}
+
+void HLPixMapPSD::WriteHeader(int32_t mode)
+{
+    using namespace HLPixMapPSDLocal;
+    HLStream* stream = replacement_->GetFile();
 
     HLStreamWriteLong(stream, kSignature, kHLBigEndian);
     HLStreamWriteShort(stream, uint16_t(version_), kHLBigEndian);
@@ -783,22 +813,33 @@ void HLPixMapPSD::WriteRows(const uint8_t* buffer, int32_t firstRow, int32_t row
     }
     if (rowCounts_.size() != size_t(GetChannels()) * size_t(h))
         HLRaise(IndexError, "strips must start at row 0", kSource, 1221);
-    for (int32_t k = 0; k < GetChannels(); ++k) {
-        if (size_t(k) >= channelFiles_.size())
-            HLRaise(IndexError, "channel without a temporary file", kSource, 1222);
-        for (int32_t i = 0; i < rowCount; ++i) {
-            LoadChannelRow(buffer + size_t(i) * size_t(GetRowBytes()), k);
-            rowCounts_[size_t(k) * h + firstRow + i] = PackChannelRow(channelFiles_[size_t(k)]);
+    try {
+        for (int32_t k = 0; k < GetChannels(); ++k) {
+            if (size_t(k) >= channelFiles_.size())
+                HLRaise(IndexError, "channel without a temporary file", kSource, 1222);
+            for (int32_t i = 0; i < rowCount; ++i) {
+                LoadChannelRow(buffer + size_t(i) * size_t(GetRowBytes()), k);
+                rowCounts_[size_t(k) * h + firstRow + i] = PackChannelRow(channelFiles_[size_t(k)]);
+            }
         }
+    } catch (...) {
+        AbandonWrite();
+        throw;
     }
 }
 
 void HLPixMapPSD::EndWrite()
 {
-    if (GetWriteCompression() != 1)
-        return;
-    HLStream* stream = RequireStream(1030);
-    rowCounts_.resize(size_t(GetChannels()) * size_t(GetHeight()), 0);
-    WriteRowCounts(stream);
-    AppendChannelFiles(stream);
+    try {
+        if (GetWriteCompression() == 1) {
+            HLStream* stream = RequireStream(1030);
+            rowCounts_.resize(size_t(GetChannels()) * size_t(GetHeight()), 0);
+            WriteRowCounts(stream);
+            AppendChannelFiles(stream);
+        }
+        FinishWrite();
+    } catch (...) {
+        AbandonWrite();
+        throw;
+    }
 }

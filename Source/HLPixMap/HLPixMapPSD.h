@@ -4,10 +4,13 @@
 // strips and writes one strip by strip through one temporary file per channel.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "HLIO/HLStream.h"
 #include "HLPixMap/HLPixMap.h"
+
+class HLFileReplacement;
 
 class HLPixMapPSD : public HLPixMap
 {
@@ -40,9 +43,11 @@ public:
     void ReadRows(uint8_t* buffer, int32_t firstRow, int32_t rowCount) override;
     // Strips of the pixel map's layout from row 0 on, packed into one temporary file per channel.
     void WriteRows(const uint8_t* buffer, int32_t firstRow, int32_t rowCount) override;
-    // Writes the header and everything up to and including the compression field.
+    // Writes the header and everything up to and including the compression field into a new file
+    // beside the target.
     void BeginWrite(const HLFileSpec& spec) override;
-    // The row byte counts and the channel files behind them.
+    // The row byte counts and the channel files behind them; the complete document then
+    // replaces the target. A failure of any writing step leaves the target as it was.
     void EndWrite() override;
 
     int32_t GetDocumentMode() const { return documentMode_; }
@@ -88,6 +93,11 @@ private:
     void AppendChannelFiles(HLStream* stream);
     void ReleaseChannelFiles();
     void SetStream(HLStream* stream);
+    // The end of writing: the document replaces the target, or the new file is removed.
+    void FinishWrite();
+    void AbandonWrite();
+    // Everything up to and including the compression field, in the document's colour mode.
+    void WriteHeader(int32_t mode);
 
     int32_t documentMode_ = -1;
     int16_t version_ = 1;
@@ -100,6 +110,7 @@ private:
     uint64_t dataStart_ = 0;
     int32_t rowsPerStep_ = 100;
     std::vector<HLStream*> channelFiles_;
+    std::unique_ptr<HLFileReplacement> replacement_;
     // Work rows: one channel row in the file's layout, and the packed bytes of one row.
     std::vector<uint8_t> rowBuffer_;
     std::vector<uint8_t> packedBuffer_;

@@ -483,11 +483,11 @@ void HLPixMapTiff::Write(const HLFileSpec& spec, HLProgress* progress)
         uint64_t(GetImageBytes()) + profileBytes.size() + 16 * uint64_t(strips) + 4096 > 0xFFFFFFF0u)
         HLRaise(ArgErr, "image too large for a classic TIFF file", kSource, 420);
 
-    HLObjectPtr<HLFile> file(new HLFile(spec, 2), true);
-    // Creates the file: a folder that cannot be written raises the file layer's error.
-    file->Open(2);
+    // Reserves the new file beside the target: a folder that cannot be written raises the file
+    // layer's error. The target is replaced only once the whole file is written.
+    HLFileReplacement replacement(spec);
     Session session;
-    session.file = file.GetPtr();
+    session.file = replacement.GetFile();
     Handle handle(session, spec.GetFileName().GetCString(), "wl");
     Check(session, handle.Get() != nullptr, "TIFF file not created", 430);
     TIFF* tif = handle.Get();
@@ -530,5 +530,5 @@ void HLPixMapTiff::Write(const HLFileSpec& spec, HLProgress* progress)
     Check(session, flushed, "TIFF directory not written", 480);
     handle.Close();
     Check(session, true, nullptr, 482);
-    file->Close();
+    replacement.Commit();
 }

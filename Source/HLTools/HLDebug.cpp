@@ -598,14 +598,10 @@ void HLDebugInitLog(const HLString& name, const HLString& folder, int32_t maxSiz
                 int32_t found = text.Find(kSeparator, from);
                 if (found >= 0)
                     from = found;
-                HLFile writer(spec, 2);
-                writer.Open(2);
-                HLString kept = text.Mid(from);
-                writer.WriteString(kept);
                 HLString note;
                 note.Format("LOG CONTINUED: maxSize = %d, length = %d\n", maxSize, length);
-                writer.WriteString(note);
-                writer.Close();
+                const HLString kept = text.Mid(from) + note;
+                HLSafeReplaceFile(spec, [&kept](HLStream* stream) { HLStreamWriteString(stream, kept); });
             }
         }
         HLDebugSetOutputFile(spec.GetPath());

@@ -267,10 +267,8 @@ void HLTinyXMLWriter::LoadFile(const HLFileSpec& path)
 
 void HLTinyXMLWriter::SaveFile(const HLFileSpec& path)
 {
-    HLString text = ToText();
-    HLObjectPtr<HLFile> file(new HLFile(path, 2), true);
-    file->WriteString(text);
-    file->Close();
+    const HLString text = ToText();
+    HLSafeReplaceFile(path, [&text](HLStream* stream) { HLStreamWriteString(stream, text); });
 }
 
 HLString HLTinyXMLWriter::ToText()

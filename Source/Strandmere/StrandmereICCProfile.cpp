@@ -76,10 +76,7 @@ HLString ColorantText(const HLICCProfile* profile, int32_t channel, bool outputS
 
 void WriteTextFile(const HLFileSpec& spec, const HLString& text)
 {
-    HLFile file(spec, HLBuffer::kModeWrite);
-    file.Open(HLBuffer::kModeWrite);
-    file.WriteString(text);
-    file.Close();
+    HLSafeReplaceFile(spec, [&text](HLStream* stream) { HLStreamWriteString(stream, text); });
 }
 
 // The report of the records that failed or were repaired, one "Name: ResultText" line each.

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <fcntl.h>
@@ -16,6 +17,7 @@
 #include "HLCore/HLError.h"
 #include "HLCore/HLTemplates.h"
 #include "HLIO/HLScratchFolder.h"
+#include "HLIO/HLWriteFailures.h"
 #include "HLSystem/Platform/HLPlatformFiles.h"
 
 namespace {
@@ -328,36 +330,6 @@ TEST_F(HLFileTest, FileTypeComesFromTheNameElseFromTheContents)
     EXPECT_EQ(HLGetFileType(FileTestSpec(scratch.Path("absent"))), 0);
 }
 
-namespace {
-
-// Points the descriptor that holds the reserved temporary file at /dev/full, so that everything
-// written through it fails as on a full disk.
-void FileTestFillTheDisk(const char* temporary)
-{
-    const std::string wanted = std::filesystem::absolute(temporary).string();
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
-        std::error_code error;
-        if (std::filesystem::read_symlink(entry.path(), error).string() != wanted)
-            continue;
-        const int full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
-        ASSERT_GE(full, 0);
-        ASSERT_GE(::dup2(full, std::stoi(entry.path().filename().string())), 0);
-        ::close(full);
-        return;
-    }
-    ADD_FAILURE() << "no descriptor holds " << wanted;
-}
-
-std::set<std::string> FileTestNames(const std::string& folder)
-{
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.insert(entry.path().filename().string());
-    return names;
-}
-
-}  // namespace
-
 // A full disk is named in words, whether the write itself fails or only the flush before the
 // file is put in place; the old file stays and nothing is left beside it.
 TEST_F(HLFileTest, AFullDiskIsReportedInWords)
@@ -377,7 +349,7 @@ TEST_F(HLFileTest, AFullDiskIsReportedInWords)
     direct->Close();
 
     const std::string target = scratch.Write("kept.txt", "the old text");
-    const std::set<std::string> before = FileTestNames(scratch.Path());
+    const std::set<std::string> before = HLFolderNames(scratch.Path());
     struct Case
     {
         std::string text;
@@ -390,7 +362,7 @@ TEST_F(HLFileTest, AFullDiskIsReportedInWords)
         {block, FileWriteFailed, ""},
     };
     for (const Case& c : cases) {
-        HLPlatform::SetReplacementHook(&FileTestFillTheDisk);
+        HLPlatform::SetReplacementHook(&HLFillTheDiskBeside);
         e = Raised([&] {
             HLSafeReplaceFile(FileTestSpec(target), [&](HLStream* stream) {
                 stream->Write(c.text.data(), static_cast<uint32_t>(c.text.size()), nullptr);
@@ -405,6 +377,153 @@ TEST_F(HLFileTest, AFullDiskIsReportedInWords)
             EXPECT_NE(got.find("errno=28): "), std::string::npos) << got;
         EXPECT_EQ(got.substr(got.size() - words.size()), words) << got;
         EXPECT_EQ(HLScratchFolder::Read(target), "the old text");
-        EXPECT_EQ(FileTestNames(scratch.Path()), before);
+        EXPECT_EQ(HLFolderNames(scratch.Path()), before);
+    }
+}
+
+namespace {
+
+// The detail of buffered bytes that could not be written: the file and the system's words.
+std::string CloseFailureDetail(int errorNumber, const std::string& path)
+{
+    return "FileWriteFailed (errno=" + std::to_string(errorNumber) + "): " + path + ": " + std::strerror(errorNumber);
+}
+
+}  // namespace
+
+// Bytes that wait in the file's buffer are written by the close: a close that cannot write them
+// raises with the file and the reason, once; a file that only reads closes quietly.
+TEST_F(HLFileTest, ACloseThatCannotWriteTheLastBytesRaisesWithTheReason)
+{
+    if (::access("/dev/full", W_OK) != 0)
+        GTEST_SKIP() << "no /dev/full";
+    struct Case
+    {
+        std::string path;
+        rlim_t limit;
+        int errorNumber;
+    };
+    const Case cases[] = {
+        {"/dev/full", RLIM_INFINITY, ENOSPC},
+        {scratch.Path("limited.txt"), 16, EFBIG},
+    };
+    const std::string text(100, 'x');
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        HLScopedFileSizeLimit limit(c.limit);
+        auto file = Make<HLFile>(FileTestSpec(c.path), 2);
+        file->WriteString(HLString(text.c_str()));
+        HLError e = Raised([&] { file->Close(); });
+        EXPECT_EQ(e.GetCode(), FileWriteFailed);
+        EXPECT_EQ(std::string(e.GetDetail()), CloseFailureDetail(c.errorNumber, c.path));
+        EXPECT_FALSE(file->IsOpen());
+        EXPECT_EQ(file->GetMode(), 0);
+        file->Close();
+    }
+    auto reader = Make<HLFile>(FileTestSpec(scratch.Write("read.txt", "abc")), 1);
+    EXPECT_EQ(FileTestText(reader->ReadString()), "abc");
+    reader->Close();
+}
+
+// A file stream released with bytes it cannot write cannot raise: the failure becomes the last
+// error, with the file and the reason. A temporary file's bytes go with it, so its release leaves
+// the last error as it was (the error that made its owner give up).
+TEST_F(HLFileTest, ADestructorRecordsTheCloseItCouldNotDo)
+{
+    if (::access("/dev/full", W_OK) != 0)
+        GTEST_SKIP() << "no /dev/full";
+    HLSetLastError(HLError());
+    {
+        auto file = Make<HLFile>(FileTestSpec("/dev/full"), 2);
+        file->WriteString(HLString("pending"));
+    }
+    HLError last;
+    HLGetLastError(last);
+    EXPECT_EQ(last.GetCode(), FileWriteFailed);
+    EXPECT_EQ(std::string(last.GetDetail()), CloseFailureDetail(ENOSPC, "/dev/full"));
+
+    const std::string path = scratch.Path("given-up.tmp");
+    HLSetLastError(HLError(GeneralErr, "the owner's error"));
+    {
+        HLScopedFileSizeLimit limit(16);
+        ASSERT_TRUE(limit.IsActive());
+        auto file = Make<HLTempFile>(FileTestSpec(path), 2);
+        file->WriteString(HLString(std::string(100, 'x').c_str()));
+    }
+    HLGetLastError(last);
+    EXPECT_EQ(std::string(last.GetDetail()), "the owner's error");
+    EXPECT_FALSE(HLScratchFolder::Exists(path));
+}
+
+// A file the engine writes and reads back reports bytes that could not be written when it turns
+// to read or position them, not later as a failed seek or a short read.
+TEST_F(HLFileTest, WrittenBytesThatCannotBeStoredFailBeforeTheyAreReadBack)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(HLFile&)> step;
+    };
+    const Case cases[] = {
+        {"seek", [](HLFile& file) { file.Seek(0, 0); }},
+        {"read", [](HLFile& file) {
+             char buffer[8];
+             file.Read(buffer, sizeof buffer, nullptr);
+         }},
+        {"length", [](HLFile& file) { file.Length(); }},
+    };
+    const std::string text(100, 'x');
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = scratch.Path("temp" + std::to_string(index++));
+        HLScopedFileSizeLimit limit(16);
+        auto file = Make<HLTempFile>(FileTestSpec(path), 3);
+        file->WriteString(HLString(text.c_str()));
+        HLError e = Raised([&] { c.step(*file); });
+        EXPECT_EQ(e.GetCode(), FileWriteFailed);
+        EXPECT_EQ(std::string(e.GetDetail()), CloseFailureDetail(EFBIG, path));
+    }
+}
+
+// Whole files are written beside their target and put in place when complete: a failure leaves
+// the older file and nothing beside it; a device is written as it is, never renamed over.
+TEST_F(HLFileTest, AFailedReplacementLeavesTheOlderFile)
+{
+    const std::string text(65536, 'n');
+    for (const HLWriteFailureCase& c : kHLReplacingWriteFailures) {
+        SCOPED_TRACE(c.name);
+        HLExpectFailedSave(scratch, c.how, "older.txt", "the older text", [&](const std::string& target) {
+            HLSafeReplaceFile(FileTestSpec(target), [&](HLStream* stream) {
+                stream->Write(text.data(), static_cast<uint32_t>(text.size()), nullptr);
+            });
+        });
+    }
+    // A replacement that goes without being committed leaves everything as it was.
+    const std::string target = scratch.Write("kept.txt", "kept");
+    const std::set<std::string> before = HLFolderNames(scratch.Path());
+    {
+        HLFileReplacement replacement(FileTestSpec(target));
+        replacement.GetFile()->WriteString(HLString("never put in place"));
+    }
+    EXPECT_EQ(HLScratchFolder::Read(target), "kept");
+    EXPECT_EQ(HLFolderNames(scratch.Path()), before);
+}
+
+// A log stream never fails its caller, whether its write, the close after a line, the flush or
+// its release finds the disk full.
+TEST_F(HLFileTest, ALogStreamNeverRaisesOnAFullDisk)
+{
+    if (::access("/dev/full", W_OK) != 0)
+        GTEST_SKIP() << "no /dev/full";
+    const std::string block(65536, 'x');
+    for (int32_t flushMode : {0, 1, 2}) {
+        SCOPED_TRACE(flushMode);
+        auto log = Make<HLFlushFileStream>(FileTestSpec("/dev/full"), flushMode);
+        EXPECT_NO_THROW(log->Write("a line\n", 7, nullptr));
+        EXPECT_NO_THROW(log->Write(block.data(), static_cast<uint32_t>(block.size()), nullptr));
+        EXPECT_NO_THROW(log->Write("pending", 7, nullptr));
+        EXPECT_NO_THROW(log->Flush());
+        EXPECT_NO_THROW(log->Write("left open", 9, nullptr));
     }
 }

@@ -6,10 +6,12 @@
 
 #include <clocale>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "HLIO/HLFileSpec.h"
 #include "HLIO/HLScratchFolder.h"
+#include "HLIO/HLWriteFailures.h"
 #include "HLTestSupport.h"
 
 TEST(HLStatistic, SeriesSummary)
@@ -303,4 +305,20 @@ TEST(HLStatisticTextTable, FailedLoadResetsTheSectionsAndKeepsTheTitle)
     EXPECT_EQ(table.GetTitle(), HLString("Kept\n"));
     EXPECT_EQ(table.GetDataSection(), HLString("---DATA---\n"));
     EXPECT_EQ(table.GetStatisticSection(), HLString("---STATISTIC---\n"));
+}
+
+// A table is saved whole or not at all: a failed save names the file and the reason and leaves
+// the older file as it was; a save over a file gives the bytes of a new one.
+TEST(HLStatisticTextTable, SavesWholeTablesOrLeavesTheOlderFile)
+{
+    HLScratchFolder scratch;
+    HLStatisticTextTable table;
+    table.SetTitle(HLString(std::string(6000, 'T').c_str()) + "\n");
+    table.AppendData("a\t1\t2\n");
+    const auto save = [&](const std::string& path) { table.Save(HLFileSpec(HLString(path.c_str()))); };
+    for (const HLWriteFailureCase& c : kHLReplacingWriteFailures) {
+        SCOPED_TRACE(c.name);
+        HLExpectFailedSave(scratch, c.how, "older.txt", "an older table", save);
+    }
+    EXPECT_EQ(HLExpectSaveReplaces(scratch, "saved.txt", save), table.GetText().GetCString());
 }

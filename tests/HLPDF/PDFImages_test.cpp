@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "../HLIO/HLScratchFolder.h"
+#include "HLIO/HLWriteFailures.h"
 #include "HLColor/HLColors.h"
 #include "HLCore/HLError.h"
 #include "HLIO/HLGlobalData.h"
@@ -560,6 +562,37 @@ TEST(PDFImageFromPixMap, MemoryLimitSendsDataThroughATemporaryFile)
         if (!path.empty()) {
             EXPECT_FALSE(std::filesystem::exists(path)) << "deleted with the stream";
         }
+    }
+}
+
+// Rows that cannot be stored in the temporary file fail where they are written, with the file and
+// the reason, whether a write or only the close finds out; the image is never made from a part.
+TEST(PDFImageFromPixMap, RowsThatCannotBeStoredFailAtTheWrite)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t width;
+    } cases[] = {
+        {"all rows wait in the file's buffer", 30},
+        {"the buffer goes out while rows are written", 100},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HLScratchFolder scratch;
+        HLObjectPtr<HLPixMap> map = Pattern(c.width, 30, kRGB, 1);
+        Doc d;
+        HLError error;
+        {
+            HLScopedFileSizeLimit limit(1000);
+            ASSERT_TRUE(limit.IsActive());
+            error = Raised([&] { PDFImageFromPixMap(map.GetPtr(), d.doc.GetPtr(), PDFObj(), PDFObj(), PDFObj(), 0, 0); });
+        }
+        EXPECT_EQ(error.GetCode(), FileWriteFailed);
+        const std::string detail = error.GetDetail();
+        EXPECT_NE(detail.find(scratch.Path("tmp") + "/_HLTMPF_image"), std::string::npos) << detail;
+        EXPECT_TRUE(HLEndsWithReason(detail, EFBIG)) << detail;
+        EXPECT_TRUE(std::filesystem::is_empty(scratch.Path("tmp")));
     }
 }
 

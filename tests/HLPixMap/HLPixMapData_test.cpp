@@ -2,13 +2,16 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "HLCore/HLError.h"
 #include "HLIO/HLFile.h"
 #include "HLIO/HLFileServices.h"
 #include "HLIO/HLGlobalData.h"
+#include "HLIO/HLWriteFailures.h"
 #include "HLPixMap/HLPixMapData.h"
 #include "HLTestSupport.h"
 
@@ -137,4 +140,29 @@ TEST(HLPixMapDataFile, TemporaryFileIsPrivateAndGoesWithTheStorage)
     HLRemoveGlobal("KeepTempFiles");
     EXPECT_TRUE(HLFileExists(spec));
     HLDeleteFile(spec);
+}
+
+// Pixels that cannot be stored in the file fail where they are written out, with the file and
+// the reason: never as fill bytes or a failed read when they are wanted back.
+TEST(HLPixMapDataFile, PixelsThatCannotBeStoredFailWithTheReason)
+{
+    const int32_t fills[] = {9, -1};
+    for (int32_t fill : fills) {
+        SCOPED_TRACE(fill);
+        Held<HLPixMapDataFile> file;
+        file->Allocate(1000, fill);
+        const std::vector<uint8_t> pixels(100, 0x5A);
+        file->Write(pixels.data(), 0, 100);
+        const std::string path = file->GetFileSpec().GetPath().GetCString();
+        HLError error;
+        {
+            HLScopedFileSizeLimit limit(16);
+            ASSERT_TRUE(limit.IsActive());
+            error = Raised([&] { file->LockRead(500, 100); });
+            file->Unlock();
+        }
+        EXPECT_EQ(error.GetCode(), FileWriteFailed);
+        EXPECT_EQ(std::string(error.GetDetail()),
+                  "FileWriteFailed (errno=" + std::to_string(EFBIG) + "): " + path + ": " + std::strerror(EFBIG));
+    }
 }

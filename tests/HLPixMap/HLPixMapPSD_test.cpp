@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +19,8 @@
 #include "HLCore/HLTemplates.h"
 #include "HLIO/HLBuffer.h"
 #include "HLIO/HLFileSpec.h"
+#include "HLIO/HLScratchFolder.h"
+#include "HLIO/HLWriteFailures.h"
 #include "HLPixMap/HLPhotoShopImageResource.h"
 #include "HLPixMap/HLPixMapPSD.h"
 #include "HLPixMapTestClasses.h"
@@ -528,4 +532,106 @@ TEST(HLPixMapPSD, ForeignPackedDocumentWithLayerSection)
         EXPECT_NEAR(first.Get(i), expected[0][i], 0.05) << i;
         EXPECT_NEAR(second.Get(i), expected[1][i], 0.05) << i;
     }
+}
+
+namespace {
+
+// The source written as a document and read back into file storage.
+HLObjectPtr<HLPixMapPSD> FileStoredCopy(const HLScratchFolder& scratch, HLPixMapPSD& source)
+{
+    const std::string stored = scratch.Path("stored.psd");
+    source.Write(HLFileSpec(stored.c_str()), nullptr);
+    HLPixMap::SetDefaultAllocationLimit(0);
+    HLObjectPtr<HLPixMapPSD> map = ReadDoc(stored);
+    HLPixMap::SetDefaultAllocationLimit(0xFFFFFFFFu);
+    std::remove(stored.c_str());
+    EXPECT_TRUE(map->GetData() && std::string(map->GetData()->GetClassName()) == "HLPixMapDataFile");
+    return map;
+}
+
+}  // namespace
+
+// A document is written whole or not at all, by every writer and strip by strip: a failed write
+// names the file and the reason and leaves the older file as it was; a write over a file gives
+// the bytes of a new one, which ImageMagick reads as what was written.
+TEST(HLPixMapPSD, WritesWholeDocumentsOrLeavesTheOlderOne)
+{
+    DefaultLimitRestorer restore;
+    HLScratchFolder scratch;
+    // Each channel's temporary file stays below the file-size limit of the failure cases, the
+    // document does not.
+    HLPixMapPSD source;
+    FillPattern(source, 60, 60, kCMYK, 1);
+    HLObjectPtr<HLPixMapPSD> fileStored = FileStoredCopy(scratch, source);
+    // Reading every pixel leaves the storage's file complete before any limit is set.
+    const Bytes pixels = AllBytes(*fileStored);
+    struct Case
+    {
+        const char* name;
+        HLPixMapPSD* map;
+        int32_t compression;
+        bool strips;
+    } cases[] = {
+        {"raw", &source, 0, false},
+        {"packed", &source, 1, false},
+        {"packed from file storage", fileStored.GetPtr(), 1, false},
+        {"strip by strip", &source, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.map->SetCompression(c.compression);
+        const auto save = [&](const std::string& path) {
+            const HLFileSpec spec(path.c_str());
+            if (!c.strips) {
+                c.map->Write(spec, nullptr);
+                return;
+            }
+            c.map->BeginWrite(spec);
+            for (int32_t r = 0; r < 60; r += 25)
+                c.map->WriteRows(pixels.data() + size_t(c.map->GetRowOffset(r)), r, std::min(25, 60 - r));
+            c.map->EndWrite();
+        };
+        for (const HLWriteFailureCase& f : kHLReplacingWriteFailures) {
+            SCOPED_TRACE(f.name);
+            HLExpectFailedSave(scratch, f.how, "older.psd", "an older document", save);
+        }
+        HLExpectSaveReplaces(scratch, "saved.psd", save);
+        if (HLPixMapTest::HaveImageMagick()) {
+            EXPECT_EQ(HLPixMapTest::ToolOutput("identify -format '%w %h %z %[colorspace]' '" + scratch.Path("saved.psd") + "'"),
+                      "60 60 8 CMYK");
+        }
+    }
+}
+
+// The channels of a packed document wait in temporary files: one that cannot be stored fails
+// where it is written, naming that file and the reason, and the older document stays, with no
+// temporary file left.
+TEST(HLPixMapPSD, ChannelFilesThatCannotBeStoredFailAtTheWrite)
+{
+    DefaultLimitRestorer restore;
+    HLScratchFolder scratch;
+    HLPixMapPSD source;
+    FillPattern(source, 60, 60, kCMYK, 1);
+    HLObjectPtr<HLPixMapPSD> stored = FileStoredCopy(scratch, source);
+    HLPixMapPSD& map = *stored;
+    // Every pixel read leaves the storage's file complete before the limit is set.
+    AllBytes(map);
+    const std::string target = scratch.Write("older.psd", "an older document");
+    const std::set<std::string> before = HLFolderNames(scratch.Path());
+    HLError error;
+    {
+        // Below one channel's packed rows.
+        HLScopedFileSizeLimit limit(1000);
+        ASSERT_TRUE(limit.IsActive());
+        error = Raised([&] { map.Write(HLFileSpec(target.c_str()), nullptr); });
+    }
+    EXPECT_EQ(error.GetCode(), FileWriteFailed);
+    const std::string detail = error.GetDetail();
+    EXPECT_NE(detail.find(scratch.Path("tmp") + "/_HLTMPF_PSDWRITE"), std::string::npos) << detail;
+    EXPECT_TRUE(HLEndsWithReason(detail, EFBIG)) << detail;
+    EXPECT_EQ(HLScratchFolder::Read(target), "an older document");
+    EXPECT_EQ(HLFolderNames(scratch.Path()), before);
+    // Only the pixel storage's own file is left in the temporary folder.
+    for (const std::string& name : HLFolderNames(scratch.Path("tmp")))
+        EXPECT_EQ(name.find("PSDWRITE"), std::string::npos) << name;
 }

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -35,6 +37,26 @@ inline Bytes FileBytes(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// What a command prints on its standard output; its error output is dropped.
+inline std::string ToolOutput(const std::string& command)
+{
+    std::string text;
+    if (FILE* tool = popen((command + " 2>/dev/null").c_str(), "r")) {
+        char buffer[4096];
+        size_t n = 0;
+        while ((n = std::fread(buffer, 1, sizeof buffer, tool)) > 0)
+            text.append(buffer, n);
+        pclose(tool);
+    }
+    return text;
+}
+
+// ImageMagick, the independent reader and writer of image files the tests compare with.
+inline bool HaveImageMagick()
+{
+    return std::system("command -v identify >/dev/null 2>&1 && command -v convert >/dev/null 2>&1") == 0;
 }
 
 inline void PutFile(const std::string& path, const Bytes& bytes)

@@ -15,6 +15,7 @@
 #include "HLCore/HLTemplates.h"
 #include "HLIO/HLFileSpec.h"
 #include "HLIO/HLScratchFolder.h"
+#include "HLIO/HLWriteFailures.h"
 #include "HLPixMap/HLPixMapTiff.h"
 #include "HLTools/HLDebug.h"
 #include "HLPixMapTestClasses.h"
@@ -29,6 +30,8 @@ using HLPixMapTest::AllBytes;
 using HLPixMapTest::FileBytes;
 using HLPixMapTest::FillPattern;
 using HLPixMapTest::PutFile;
+using HLPixMapTest::HaveImageMagick;
+using HLPixMapTest::ToolOutput;
 
 // A little-endian file of one directory; entries are (tag, type, count, value or offset).
 struct TiffBuilder
@@ -238,24 +241,6 @@ TEST(HLPixMapTiff, LibtiffAllocatesWithinTheDecodeBound)
 
 namespace {
 
-std::string TiffToolOutput(const std::string& command)
-{
-    std::string text;
-    if (FILE* tool = popen((command + " 2>/dev/null").c_str(), "r")) {
-        char buffer[4096];
-        size_t n = 0;
-        while ((n = std::fread(buffer, 1, sizeof buffer, tool)) > 0)
-            text.append(buffer, n);
-        pclose(tool);
-    }
-    return text;
-}
-
-bool HaveImageMagick()
-{
-    return std::system("command -v identify >/dev/null 2>&1 && command -v convert >/dev/null 2>&1") == 0;
-}
-
 // ImageMagick, an independent reader, finds the size, depth, colour space and resolution the
 // engine wrote.
 TEST(HLPixMapTiff, IdentifyReportsWhatWasWritten)
@@ -287,7 +272,7 @@ TEST(HLPixMapTiff, IdentifyReportsWhatWasWritten)
         map.SetCompression(c.compression);
         const std::string path = scratch.Path("identify.tif");
         map.Write(HLFileSpec(path.c_str()), nullptr);
-        EXPECT_EQ(TiffToolOutput("identify -format '%w %h %z %[colorspace] %x %y %U' '" + path + "'"), c.expected);
+        EXPECT_EQ(ToolOutput("identify -format '%w %h %z %[colorspace] %x %y %U' '" + path + "'"), c.expected);
     }
 }
 
@@ -370,6 +355,35 @@ TEST(HLPixMapTiff, LibtiffMessagesBecomeErrorsAndDebugOutput)
     EXPECT_EQ(stderrText, "");
     EXPECT_TRUE(AllBytes(map) == (Bytes{3, 4}));
     EXPECT_NE(HLScratchFolder::Read(log).find("65000"), std::string::npos) << HLScratchFolder::Read(log);
+}
+
+}  // namespace
+
+namespace {
+
+// An image is written whole or not at all: a failed write names the file and the reason and
+// leaves the older file as it was; a write over a file gives the bytes of a new one, which
+// ImageMagick reads as what was written.
+TEST(HLPixMapTiff, WritesWholeFilesOrLeavesTheOlderOne)
+{
+    HLScratchFolder scratch;
+    const int32_t compressions[] = {0, 1, 2};
+    for (int32_t compression : compressions) {
+        SCOPED_TRACE("compression " + std::to_string(compression));
+        HLPixMapTiff map;
+        FillPattern(map, 97, 300, kRGB, 1);
+        map.SetCompression(compression);
+        const auto save = [&](const std::string& path) { map.Write(HLFileSpec(path.c_str()), nullptr); };
+        for (const HLWriteFailureCase& c : kHLReplacingWriteFailures) {
+            SCOPED_TRACE(c.name);
+            HLExpectFailedSave(scratch, c.how, "older.tif", "an older picture", save);
+        }
+        HLExpectSaveReplaces(scratch, "saved.tif", save);
+        if (HaveImageMagick()) {
+            EXPECT_EQ(ToolOutput("identify -format '%w %h %z %[colorspace]' '" + scratch.Path("saved.tif") + "'"),
+                      "97 300 8 sRGB");
+        }
+    }
 }
 
 }  // namespace

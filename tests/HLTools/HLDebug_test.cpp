@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,6 +15,7 @@
 #include "HLIO/HLFile.h"
 #include "HLIO/HLFileSpec.h"
 #include "HLIO/HLScratchFolder.h"
+#include "HLIO/HLWriteFailures.h"
 #include "HLIO/HLStream.h"
 #include "HLTools/HLThreads.h"
 #include "HLSystem/Platform/HLPlatform.h"
@@ -291,6 +295,44 @@ TEST_F(HLDebug, InitLogCapsTheFile)
     HLDebugWrite(0, "back to debugger");
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(), "back to debugger\n");
+}
+
+// A log that cannot be cut for lack of room stays whole, with nothing beside it; setting up the
+// log never raises, so the failure is left as the last error, with the file and the reason.
+TEST_F(HLDebug, ALogThatCannotBeCutStaysWhole)
+{
+    struct Case
+    {
+        const char* name;
+        HLWriteFailure how;
+        int errorNumber;
+    } cases[] = {
+        {"under a file-size limit", HLWriteFailure::FileSizeLimit, EFBIG},
+        {"onto a full disk", HLWriteFailure::DiskFullBeside, ENOSPC},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HLScratchFolder scratch;
+        const std::string text(5000, 'x');
+        const std::string log = scratch.Write("ToolLog.txt", text);
+        const std::set<std::string> before = HLFolderNames(scratch.Path());
+        HLSetLastError(HLError());
+        {
+            HLScopedFileSizeLimit limit(c.how == HLWriteFailure::FileSizeLimit ? 100 : RLIM_INFINITY);
+            ASSERT_TRUE(limit.IsActive());
+            if (c.how == HLWriteFailure::DiskFullBeside)
+                HLPlatform::SetReplacementHook(&HLFillTheDiskBeside);
+            HLDebugInitLog("Tool", scratch.Path().c_str(), 1000, "1", false);
+            HLPlatform::SetReplacementHook(nullptr);
+        }
+        EXPECT_TRUE(HLScratchFolder::Read(log) == text);
+        EXPECT_EQ(HLFolderNames(scratch.Path()), before);
+        HLError last;
+        HLGetLastError(last);
+        const std::string detail = last.GetDetail();
+        EXPECT_NE(detail.find(log), std::string::npos) << detail;
+        EXPECT_TRUE(HLEndsWithReason(detail, c.errorNumber)) << detail;
+    }
 }
 
 TEST_F(HLDebug, SettingsRoundTrip)

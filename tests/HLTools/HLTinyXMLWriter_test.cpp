@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include <tinyxml.h>
 
 #include "HLIO/HLFileSpec.h"
 #include "HLIO/HLScratchFolder.h"
+#include "HLIO/HLWriteFailures.h"
 #include "HLTestSupport.h"
 
 TEST(HLTinyXMLWriter, PrintsOneNodePerLineIndentedByFourBlanks)
@@ -260,4 +262,46 @@ TEST(HLTinyXMLWriter, DumpsFilesOrTellsWhyTheyDidNotLoad)
     EXPECT_GT(failure.GetLength(), 24 + broken.GetPath().GetLength());
 
     EXPECT_EQ(HLTinyXMLWriter::DumpFileToString(HLFileSpec(scratch.Path("none.xml").c_str())), "");
+}
+
+namespace {
+
+// A document of about 64 KiB, far more than the file-size limit of the failure cases.
+HLTinyXMLWriter LargeDocument()
+{
+    std::string text = "<?xml version=\"1.0\"?>\n<list>";
+    for (int i = 0; i < 2000; ++i)
+        text += "<item n=\"" + std::to_string(i) + "\">some text of the item</item>";
+    text += "</list>";
+    HLTinyXMLWriter writer;
+    writer.Parse(HLString(text.c_str()));
+    return writer;
+}
+
+}  // namespace
+
+// A document is saved whole or not at all: a failed save names the file and the reason and
+// leaves the older file as it was; a save over a file gives the bytes of a new one, which
+// xmllint and TinyXML read back.
+TEST(HLTinyXMLWriter, SavesWholeDocumentsOrLeavesTheOlderFile)
+{
+    HLScratchFolder scratch;
+    HLTinyXMLWriter writer = LargeDocument();
+    const auto save = [&](const std::string& path) { writer.SaveFile(HLFileSpec(path.c_str())); };
+    for (const HLWriteFailureCase& c : kHLReplacingWriteFailures) {
+        SCOPED_TRACE(c.name);
+        HLExpectFailedSave(scratch, c.how, "older.xml", "<older/>\n", save);
+    }
+    const std::string bytes = HLExpectSaveReplaces(scratch, "saved.xml", save);
+    EXPECT_EQ(bytes, writer.ToText().GetCString());
+    const std::string path = scratch.Path("saved.xml");
+    if (std::system("command -v xmllint >/dev/null 2>&1") == 0) {
+        EXPECT_EQ(std::system(("xmllint --noout '" + path + "'").c_str()), 0);
+    }
+    TiXmlDocument back;
+    ASSERT_TRUE(back.LoadFile(path.c_str()));
+    int items = 0;
+    for (TiXmlElement* item = back.RootElement()->FirstChildElement("item"); item; item = item->NextSiblingElement())
+        ++items;
+    EXPECT_EQ(items, 2000);
 }

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "HLColor/ICC/HLICCProfileInfo.h"
 #include "HLData/HLDataBase.h"
 #include "HLIO/HLScratchFolder.h"
+#include "HLIO/HLWriteFailures.h"
 #include "Strandmere/HLStrandmere.h"
 #include "Strandmere/Profiler/HLICCProfileTest.h"
 #include "StrandEngineLibrary.h"
@@ -456,5 +458,52 @@ TEST_F(StrandmereICCProfile, CheckRunsAPointTestAndReportsItsFailure)
         } else {
             EXPECT_EQ(report, "No problems found.\n");
         }
+    }
+}
+
+// A check's report is written whole or not at all: a report that cannot be stored is an error
+// whose text names the file and the reason, and the older report stays as it was, with nothing
+// beside it.
+TEST_F(StrandmereICCProfile, ACheckReportIsWrittenWholeOrLeavesTheOlderOne)
+{
+    if (::access("/dev/full", W_OK) != 0)
+        GTEST_SKIP() << "no /dev/full";
+    const std::string path = scratch_.Path("checked.icc");
+    HLMakePrinterFixture()->WriteToFile(HLFileSpec(path.c_str()), kHLICCWriteVersion2, true, true);
+    HLICCProfileRef profile = Read(path);
+    HLDataBase options;
+    options.SetString("Test", HLProfileTestName(0));
+    options.SetString("Fix", "false");
+    struct Case
+    {
+        const char* name;
+        bool device;
+        int errorNumber;
+    } cases[] = {
+        {"to /dev/full", true, ENOSPC},
+        {"under a file-size limit", false, EFBIG},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string older = "an older report\n";
+        const std::string target = c.device ? std::string("/dev/full") : scratch_.Write("report.txt", older);
+        const std::set<std::string> before = HLFolderNames(scratch_.Path());
+        int32_t result = 0;
+        {
+            // Every report is longer than the limit.
+            HLScopedFileSizeLimit limit(c.device ? RLIM_INFINITY : 8);
+            ASSERT_TRUE(limit.IsActive());
+            int32_t repaired = 0;
+            result = STRAND_BIND(HLCheckProfile)(profile, options.ToText().GetCString(), &repaired, Spec(target));
+        }
+        EXPECT_NE(result, 0);
+        char text[600] = {};
+        ASSERT_EQ(STRAND_BIND(HLStrandmereGetInfo)("LastErrorString", text, sizeof text), 0);
+        const std::string error = text;
+        EXPECT_NE(error.find(target), std::string::npos) << error;
+        EXPECT_NE(error.find(std::strerror(c.errorNumber)), std::string::npos) << error;
+        if (!c.device)
+            EXPECT_EQ(HLScratchFolder::Read(target), older);
+        EXPECT_EQ(HLFolderNames(scratch_.Path()), before);
     }
 }

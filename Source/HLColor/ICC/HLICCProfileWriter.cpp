@@ -296,6 +296,9 @@ void HLComputeProfileID(HLStream* stream, uint8_t id[16], uint8_t digest[16])
         MD5Final(digest, &plainContext);
 }
 
+// The one writer that changes a file in place, on purpose: only the 16 ID bytes of a complete
+// profile change, and the file keeps its size. The write and the close are checked, so a failure
+// is raised with its reason.
 void HLWriteProfileIDToFile(const HLFileSpec& spec)
 {
     HLObjectPtr<HLFile> file(new HLFile(spec, 3), true);

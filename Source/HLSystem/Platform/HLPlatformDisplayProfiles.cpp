@@ -1,5 +1,6 @@
 #include "HLSystem/Platform/HLPlatformDisplayProfiles.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <sys/stat.h>
@@ -163,19 +164,19 @@ int32_t SetDisplayProfile(const std::string& displayName, const std::string& pro
     std::string text;
     for (const auto& entry : entries)
         text += DisplayProfilesQuoted(entry.first) + " = " + DisplayProfilesQuoted(entry.second) + "\n";
-    std::string partial = path + ".part-" + std::to_string(static_cast<long>(::getpid()));
-    std::FILE* file = OpenFile(partial.c_str(), 2, true);
-    if (!file)
-        return SystemErrorNumber(LastErrorNumber());
-    bool ok = WriteFile(file, text.data(), text.size()) == text.size();
-    ok = std::fflush(file) == 0 && ok;
-    int error = errno;
-    CloseFile(file);
-    if (ok && ::rename(partial.c_str(), path.c_str()) == 0)
-        return 0;
-    error = ok ? errno : error;
-    ::unlink(partial.c_str());
-    return SystemErrorNumber(error);
+    // The list is replaced whole: a failure leaves the older list as it was.
+    static std::atomic<unsigned> counter{0};
+    const std::string partial =
+        path + "." + std::to_string(static_cast<long>(::getpid())) + "." + std::to_string(counter.fetch_add(1)) + ".tmp";
+    FileReplacement replacement;
+    if (const int32_t error = BeginReplacement(path.c_str(), partial.c_str(), replacement))
+        return error;
+    if (WriteFile(replacement.file, text.data(), text.size()) != text.size()) {
+        const int error = LastErrorNumber();
+        AbandonReplacement(replacement);
+        return SystemErrorNumber(error);
+    }
+    return CommitReplacement(replacement, path.c_str());
 }
 
 }  // namespace HLPlatform

@@ -363,10 +363,22 @@ int64_t TellFile(std::FILE* file)
     return static_cast<int64_t>(::ftello(file));
 }
 
-void CloseFile(std::FILE* file)
+int FlushFile(std::FILE* file)
 {
-    if (file)
-        std::fclose(file);
+    errno = 0;
+    if (std::fflush(file) == 0)
+        return 0;
+    return errno ? errno : EIO;
+}
+
+int CloseFile(std::FILE* file)
+{
+    if (!file)
+        return 0;
+    errno = 0;
+    if (std::fclose(file) == 0)
+        return 0;
+    return errno ? errno : EIO;
 }
 
 bool CanOpenForReading(const char* path)

@@ -37,7 +37,11 @@ size_t WriteFile(std::FILE* file, const void* buffer, size_t count);
 // Origins: 0 from the start, 1 from the current position, 2 from the end.
 bool SeekFile(std::FILE* file, int64_t offset, int32_t origin);
 int64_t TellFile(std::FILE* file);
-void CloseFile(std::FILE* file);
+// Puts what the C library holds back into the file; 0, or the C library error number.
+int FlushFile(std::FILE* file);
+// 0, or the C library error number of a close that failed (the last buffered bytes could not be
+// written); the file is closed either way.
+int CloseFile(std::FILE* file);
 
 struct FileAttributes
 {

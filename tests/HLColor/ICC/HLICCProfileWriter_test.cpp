@@ -10,6 +10,7 @@
 #include "HLColor/ICC/HLICCTestSupport.h"
 #include "HLColor/ICC/HLICCTextTags.h"
 #include "HLIO/HLScratchFolder.h"
+#include "HLIO/HLWriteFailures.h"
 #include "HLTestSupport.h"
 
 namespace {
@@ -296,4 +297,33 @@ TEST(HLICCProfileWriter, AFailedWriteLeavesTheOldFile)
     if (raised)
         EXPECT_EQ(HLScratchFolder::Read(path), "old contents");
     EXPECT_EQ(WriterFolderEntries(folder), (std::vector<std::string>{"old.icc"}));
+}
+
+// The profile ID is the one thing written into a profile in place: a write that fails names the
+// file and the reason and leaves every byte as it was; one that succeeds stores the MD5 an
+// independent digest gives.
+TEST(HLICCProfileWriter, StoringTheIDInPlaceFailsWithTheReasonOrStoresIt)
+{
+    HLScratchFolder scratch;
+    HLObjectPtr<HLICCProfile> profile = WriterTextProfile(true);
+    const std::string written = scratch.Path("written.icc");
+    profile->WriteToFile(HLFileSpec(written.c_str()), 0, true, true);
+    HLBytes bytes = WriterReadFile(written);
+    ASSERT_GE(bytes.size(), 128u);
+    const HLBytes id(bytes.begin() + 84, bytes.begin() + 100);
+    std::fill(bytes.begin() + 84, bytes.begin() + 100, uint8_t(0));
+    const std::string zeroID(bytes.begin(), bytes.end());
+    const auto store = [](const std::string& path) { HLWriteProfileIDToFile(HLFileSpec(path.c_str())); };
+    // Below the ID's offset, so that not one byte of it can be written.
+    const rlim_t limit = 64;
+    for (const HLWriteFailure how : {HLWriteFailure::DeviceFull, HLWriteFailure::FileSizeLimit}) {
+        SCOPED_TRACE(how == HLWriteFailure::DeviceFull ? "to /dev/full" : "under a file-size limit");
+        HLExpectFailedSave(scratch, how, "zero-id.icc", zeroID, store, limit);
+    }
+    const std::string path = scratch.Write("zero-id.icc", zeroID);
+    store(path);
+    const HLBytes stored = WriterReadFile(path);
+    EXPECT_EQ(HLBytes(stored.begin() + 84, stored.begin() + 100), WriterIndependentID(bytes));
+    EXPECT_EQ(HLBytes(stored.begin() + 84, stored.begin() + 100), id);
+    EXPECT_EQ(stored.size(), bytes.size());
 }

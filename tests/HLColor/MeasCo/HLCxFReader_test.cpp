@@ -8,6 +8,8 @@
 #include "HLColor/HLColors.h"
 #include "HLColor/MeasCo/HLCxFReader.h"
 #include "HLCore/HLError.h"
+#include "HLIO/HLScratchFolder.h"
+#include "HLIO/HLWriteFailures.h"
 #include "HLTestSupport.h"
 #include "HLCxFTestSupport.h"
 
@@ -460,4 +462,27 @@ TEST(HLCxFReader, CopiesCarryTheDocumentAndTheRecords)
     HLCxFReader again(HLFileSpec(path.c_str()), true);
     EXPECT_EQ(again.GetObjectCount(), 3);
     EXPECT_EQ(again.GetSource().GetPath(), HLString(path.c_str()));
+}
+
+// A document saved again is written whole or not at all: a failed save names the file and the
+// reason and leaves the older file as it was; a save over a file gives the bytes of a new one,
+// which TinyXML reads back with its records.
+TEST(HLCxFReader, ADocumentSavedAgainIsWholeOrLeavesTheOlderFile)
+{
+    HLScratchFolder scratch;
+    HLCxFReader reader;
+    reader.LoadFromText(ToHL(TwoConditionChart()), true);
+    const auto save = [&](const std::string& path) { reader.SaveDocument(HLString(path.c_str())); };
+    // Below the document's size, which is smaller than the usual limit of the cases.
+    const rlim_t limit = 256;
+    for (const HLWriteFailureCase& c : kHLReplacingWriteFailures) {
+        SCOPED_TRACE(c.name);
+        HLExpectFailedSave(scratch, c.how, "older.cxf", "<older/>\n", save, limit);
+    }
+    const std::string bytes = HLExpectSaveReplaces(scratch, "saved.cxf", save);
+    EXPECT_GT(bytes.size(), size_t(limit));
+    TiXmlDocument back;
+    ASSERT_TRUE(back.LoadFile(scratch.Path("saved.cxf").c_str()));
+    HLCxFReader again(HLFileSpec(scratch.Path("saved.cxf").c_str()), true);
+    EXPECT_EQ(again.GetObjectCount(), 3);
 }
