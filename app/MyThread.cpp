@@ -32,6 +32,14 @@ QByteArray copyrightText()
     return text.toUtf8();
 }
 
+// The language of the copyright text's words, as the translation that words them names it, so
+// that the profile files the text under its own language.
+QByteArray copyrightLanguage()
+{
+    //: The language and country of this translation, as ll_CC.
+    return CopyrightWords::tr("en_US").toUtf8();
+}
+
 // The optional overrides beside the program, one "key=value" line each.
 void setBlackGenOptions(HLProfilerRef profiler)
 {
@@ -139,6 +147,7 @@ void MyThread::run()
     set("InkTotal", "Auto");
     set("MeasurementCorrection", job->measurementCorrection.toUtf8());
     set("Copyright", MyThreadLocal::copyrightText());
+    set("CopyrightLanguage", MyThreadLocal::copyrightLanguage());
     set("Creator", "Velm");
     MyThreadLocal::setBlackGenOptions(profiler);
 

@@ -412,5 +412,10 @@
         <source>Library version:</source>
         <translation>Bibliotheksversion:</translation>
     </message>
+    <message>
+        <source>en_US</source>
+        <extracomment>The language and country of this translation, as ll_CC.</extracomment>
+        <translation>de_DE</translation>
+    </message>
 </context>
 </TS>

@@ -412,5 +412,10 @@
         <source>Library version:</source>
         <translation>Library version:</translation>
     </message>
+    <message>
+        <source>en_US</source>
+        <extracomment>The language and country of this translation, as ll_CC.</extracomment>
+        <translation>en_US</translation>
+    </message>
 </context>
 </TS>
