@@ -27,7 +27,7 @@ QByteArray copyrightText()
                          VMStyle::vendor + QLatin1Char(' ') + VMStyle::product + QStringLiteral(", ") +
                          CopyrightWords::tr("version number") + QStringLiteral(": ") + VMStyle::version + QStringLiteral(" - ") +
                          CopyrightWords::tr("build") + QLatin1Char(' ') + VMStyle::build + QStringLiteral(", ") +
-                         CopyrightWords::tr("Library version:") + QLatin1Char(' ') + engineVersionText().simplified() +
+                         CopyrightWords::tr("Library version:") + QLatin1Char(' ') + displayedEngineVersion() +
                          QLatin1Char('.');
     return text.toUtf8();
 }

@@ -418,4 +418,11 @@
         <translation>de_DE</translation>
     </message>
 </context>
+<context>
+    <name>EngineBinding</name>
+    <message>
+        <source>%1, build %2</source>
+        <translation>%1, Build %2</translation>
+    </message>
+</context>
 </TS>

@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -324,10 +325,46 @@ TEST(InstalledProgramTest, GermanChosenInPreferencesShowsEveryWindowInGermanAfte
 
     if (pictures.isEmpty())
         return;
-    for (const char* picture : {"main-window-de.png", "name-dialog-de.png", "preferences-de.png"}) {
+    for (const char* picture : {"main-window-de.png", "name-dialog-de.png", "preferences-de.png", "about-de.png", "support-de.png"}) {
         const QImage image(pictures + QLatin1Char('/') + QLatin1String(picture));
         ASSERT_FALSE(image.isNull()) << picture;
         EXPECT_TRUE(velmHasContent(image)) << picture;
+    }
+}
+
+TEST(InstalledProgramTest, GermanAboutAndSupportShowNoEnglishWordButTheProductsOwn)
+{
+    const Installation installation(Installation::BuildEngine);
+    // A first start on a German system.
+    const ProgramRun run = installation.run(QStringLiteral("tour"), QStringLiteral("de_DE.UTF-8"));
+    ASSERT_EQ(run.exitCode, 0) << run.all().toStdString();
+    const QString version = installation.styleValue(QStringLiteral("version"));
+    const QString build = installation.styleValue(QStringLiteral("build"));
+    EXPECT_TRUE(run.showsPart(QStringLiteral("about"), QStringLiteral("Version: %1, Build %2\n").arg(version, build)))
+        << run.all().toStdString();
+    // The engine of the build names the project's version and build as well.
+    EXPECT_TRUE(run.showsPart(QStringLiteral("about"), QStringLiteral("Profiler-Version: %1, Build %2").arg(version, build)))
+        << run.all().toStdString();
+    EXPECT_TRUE(run.showsPart(QStringLiteral("support"), QStringLiteral("Betriebssystem: Linux 64-Bit"))) << run.all().toStdString();
+
+    // What is left of each text without the product's own strings and the system's names is German.
+    QStringList own;
+    for (const char* key : {"copyright", "vendor", "product", "suppemail", "suppphone"})
+        own << installation.styleValue(QLatin1String(key));
+    own << QSysInfo::kernelVersion() << QSysInfo::prettyProductName();
+    const QRegularExpression english(QStringLiteral("\\b(build|version|Product|Profiler version|OS|Phone|providing|following|"
+                                                    "information|please|contact|by|or|for|[0-9]+bit)\\b"));
+    const QString mail = QUrl(run.texts(QStringLiteral("desktop")).value(0)).query(QUrl::FullyDecoded);
+    ASSERT_TRUE(mail.contains(QStringLiteral("&body="))) << run.all().toStdString();
+    // The subject is the support's fixed key; the body is the user's.
+    QStringList texts = run.texts(QStringLiteral("about")) + run.texts(QStringLiteral("support"));
+    texts << mail.mid(mail.indexOf(QStringLiteral("&body=")));
+    ASSERT_GT(texts.size(), 3);
+    for (QString text : texts) {
+        const QString shown = text;
+        for (const QString& name : own)
+            text.remove(name);
+        EXPECT_FALSE(english.match(text).hasMatch()) << english.match(text).captured(0).toStdString() << " in: " << shown.toStdString();
     }
 }
 
