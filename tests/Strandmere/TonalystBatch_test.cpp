@@ -461,6 +461,7 @@ TEST(TonalystBatch, MainJobWritesTheProfile)
     const std::string made = std::string("Copyright (c) Velmora\nApplication: Velmora Tonalyst, version number: ") +
                              HL_TEST_PROJECT_VERSION + " - build " + HL_TEST_BUILD_NUMBER + ", Library version: ";
     EXPECT_EQ(std::string(copyright).rfind(made, 0), 0u) << copyright;
+    EXPECT_TRUE(std::regex_search(copyright, std::regex("version number: [0-9]+\\.[0-9]+\\.[0-9]+ - build [^ ,]+, "))) << copyright;
     EXPECT_TRUE(InfoRecords(InfoText(profile), "InkTotal = Auto"));
     cmsCloseProfile(profile);
 }
