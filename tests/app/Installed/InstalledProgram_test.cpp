@@ -408,18 +408,17 @@ std::pair<int, QString> runProgram(const QString& program, const QStringList& ar
 TEST(InstalledProgramTest, CMakeInstallPutsWhatAUserRunsIntoThePrefixAndItRunsFromThere)
 {
     using namespace InstalledProgramTestLocal;
-    const QString buildPrograms = QStringLiteral(TONALYST_BUILD_DIR "/bin");
-    const QStringList buildBefore = filesBelow(buildPrograms);
     Installation installation(Installation::ByCMake);
     ASSERT_TRUE(installation.installed()) << installation.installOutput().toStdString();
-    // The install copies: every file of the build is still there.
-    const QStringList buildAfter = filesBelow(buildPrograms);
-    for (const QString& file : buildBefore)
-        EXPECT_TRUE(buildAfter.contains(file)) << file.toStdString() << " left the build";
 
     // Programs, libraries, style files, pictures, translations and the manual in the programs'
     // folder, where the program and the framework look for them.
     const QStringList files = filesBelow(installation.prefix());
+    // The install copies: what it took from the build is still there, and so are the tests.
+    for (const QString& file : files)
+        EXPECT_TRUE(QFileInfo::exists(QStringLiteral(TONALYST_BUILD_DIR "/") + file)) << file.toStdString() << " left the build";
+    EXPECT_TRUE(QFileInfo::exists(velmBuiltFile(TONALYST_INSTALLED_PROBE_NAME)));
+    EXPECT_TRUE(QFileInfo::exists(velmBuiltFile("tonalyst_tests")));
     for (const char* wanted : {"bin/tonalyst", "bin/tonalyst-batch", "bin/libvmProfiler.so", "bin/libVelmFramework.so",
                                "bin/style.xml", "bin/app_logo.png", "bin/Resources/style.xml", "bin/Resources/about.png",
                                "bin/Resources/splash.png", "bin/Resources/tonalyst_en.qm", "bin/Resources/tonalyst_de.qm",
