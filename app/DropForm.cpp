@@ -112,7 +112,7 @@ void DropForm::editPreferences()
 
 void DropForm::helpAbout()
 {
-    Velm_aboutPanel(engineVersionText().toLatin1().constData());
+    Velm_aboutPanel(displayedEngineVersion().toLatin1().constData());
 }
 
 void DropForm::helpHelp()
@@ -122,7 +122,7 @@ void DropForm::helpHelp()
 
 void DropForm::helpSupport()
 {
-    Velm_showSupport(engineVersionText().toLatin1().constData());
+    Velm_showSupport(displayedEngineVersion().toLatin1().constData());
 }
 
 void DropForm::helpUpdate()

@@ -1,6 +1,8 @@
 #include "EngineBinding.h"
 
+#include <QCoreApplication>
 #include <QLibrary>
+#include <QRegularExpression>
 #include <array>
 
 namespace EngineBindingLocal {
@@ -81,4 +83,14 @@ QString engineVersionText()
     engine().HLGetProfilerOption(nullptr, "Version", buffer.data());
     buffer.back() = '\0';
     return QString::fromLocal8Bit(buffer.data());
+}
+
+QString displayedEngineVersion()
+{
+    const QString text = engineVersionText().simplified();
+    static const QRegularExpression form(QStringLiteral("^(.+), build (\\S+)$"));
+    const QRegularExpressionMatch parts = form.match(text);
+    if (!parts.hasMatch())
+        return text;
+    return QCoreApplication::translate("EngineBinding", "%1, build %2").arg(parts.captured(1), parts.captured(2));
 }

@@ -58,3 +58,6 @@ QString boundEngineFile();
 
 // The engine's version text, read with the option "Version" and no profiler.
 QString engineVersionText();
+// The engine's version text in the program's language: "<version>, build <number>", the engine's
+// form, with its word translated; any other text as the engine gave it.
+QString displayedEngineVersion();

@@ -27,9 +27,17 @@ QByteArray copyrightText()
                          VMStyle::vendor + QLatin1Char(' ') + VMStyle::product + QStringLiteral(", ") +
                          CopyrightWords::tr("version number") + QStringLiteral(": ") + VMStyle::version + QStringLiteral(" - ") +
                          CopyrightWords::tr("build") + QLatin1Char(' ') + VMStyle::build + QStringLiteral(", ") +
-                         CopyrightWords::tr("Library version:") + QLatin1Char(' ') + engineVersionText().simplified() +
+                         CopyrightWords::tr("Library version:") + QLatin1Char(' ') + displayedEngineVersion() +
                          QLatin1Char('.');
     return text.toUtf8();
+}
+
+// The language of the copyright text's words, as the translation that words them names it, so
+// that the profile files the text under its own language.
+QByteArray copyrightLanguage()
+{
+    //: The language and country of this translation, as ll_CC.
+    return CopyrightWords::tr("en_US").toUtf8();
 }
 
 // The optional overrides beside the program, one "key=value" line each.
@@ -139,6 +147,7 @@ void MyThread::run()
     set("InkTotal", "Auto");
     set("MeasurementCorrection", job->measurementCorrection.toUtf8());
     set("Copyright", MyThreadLocal::copyrightText());
+    set("CopyrightLanguage", MyThreadLocal::copyrightLanguage());
     set("Creator", "Velm");
     MyThreadLocal::setBlackGenOptions(profiler);
 

@@ -22,7 +22,9 @@ MiscSettings& MiscSettings::instance()
 
 void MiscSettings::reset()
 {
-    languageCode = QLocale::system().name().left(2);
+    // A locale without a language (C, POSIX) names none: the program's own texts are English.
+    const QLocale system = QLocale::system();
+    languageCode = system.language() == QLocale::C ? QStringLiteral("en") : system.name().left(2);
     profileStorage = 0;
     profileStoragePath.clear();
     v4 = VMStyle::v4;

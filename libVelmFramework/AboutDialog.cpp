@@ -31,7 +31,7 @@ void AboutDialog::setTexts(const QString& vendor, const QString& product, const 
     label_3->setFont(lineFont);
     label_4->setFont(lineFont);
 
-    QString lines = tr("Version") + QStringLiteral(": ") + version + QStringLiteral(", build ") + build + QLatin1Char('\n');
+    QString lines = tr("Version") + QStringLiteral(": ") + version + tr(", build ") + build + QLatin1Char('\n');
     if (!engineVersion.isEmpty())
         lines += tr("Profiler version: ") + engineVersion;
     label_3->setText(lines);

@@ -69,7 +69,14 @@ void ProxyDialog::pOK()
 
 void ProxyDialog::pCancel()
 {
+    reject();
+}
+
+void ProxyDialog::reject()
+{
+    // The dialog opens when the proxy switch is turned on: every way of cancelling turns it off
+    // again, so that no proxy without an address is left switched on.
     store_->setValue(QStringLiteral("puseproxy"), false);
     store_->sync();
-    reject();
+    QDialog::reject();
 }

@@ -19,6 +19,10 @@ public slots:
     void pCancel();
     void pNeedLogin();
 
+protected:
+    // Esc and the title bar's close button come here as the Cancel button does.
+    void reject() override;
+
 private:
     QSettings* store_ = nullptr;
 };

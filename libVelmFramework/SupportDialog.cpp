@@ -69,10 +69,12 @@ void SupportDialog::fillText(VelmFramework* framework)
     const QString engine = framework->engineVersion;
     const QString system = osVersionText();
 
-    const QString productLine = QStringLiteral("Product: ") + vendor + QLatin1Char(' ') + product;
-    const QString versionLine = QStringLiteral("Version: ") + version + QStringLiteral(", build ") + build + QLatin1Char(' ');
-    const QString engineLine = QStringLiteral("Profiler version: ") + engine;
-    const QString body = QStringList{QString(), QString(), productLine, versionLine, engineLine, QStringLiteral("OS Version: ") + system}
+    // The body in the user's language, as the dialog's own lines; the subject stays as it is, a
+    // fixed key of the support's mail.
+    const QString productLine = tr("Product: ") + vendor + QLatin1Char(' ') + product;
+    const QString versionLine = tr("Version: ") + version + tr(", build ") + build + QLatin1Char(' ');
+    const QString engineLine = tr("Profiler version: ") + engine;
+    const QString body = QStringList{QString(), QString(), productLine, versionLine, engineLine, tr("OS Version: ") + system}
                              .join(QLatin1String("<br>"));
     const QUrl link = mailLink(address, QStringLiteral("Support-Request ") + vendor + QLatin1Char(' ') + product +
                                             QLatin1Char(' ') + version,

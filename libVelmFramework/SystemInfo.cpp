@@ -1,5 +1,6 @@
 #include "SystemInfo.h"
 
+#include <QCoreApplication>
 #include <QSysInfo>
 #include <iterator>
 
@@ -38,7 +39,7 @@ const char* const formats[] = {
 
 QString bitsText(bool is64Bit)
 {
-    return is64Bit ? QStringLiteral("64bit") : QStringLiteral("32bit");
+    return is64Bit ? QCoreApplication::translate("SystemInfo", "64bit") : QCoreApplication::translate("SystemInfo", "32bit");
 }
 
 int classifyNT(const SystemVersionRecord& r)

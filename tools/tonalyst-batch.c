@@ -27,8 +27,9 @@
 static const char kBatchStyleCopyright[] = "Copyright (c) Velmora";
 static const char kBatchStyleVendor[] = "Velmora";
 static const char kBatchStyleProduct[] = "Tonalyst";
-static const char kBatchStyleVersion[] = "2.0";
-static const char kBatchStyleBuild[] = "";
+/* The project's version and build number, which the program's style file carries too. */
+static const char kBatchStyleVersion[] = TONALYST_BATCH_VERSION;
+static const char kBatchStyleBuild[] = TONALYST_BATCH_BUILD;
 
 static int batchLastPercent = -1;
 

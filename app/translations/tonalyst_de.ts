@@ -412,5 +412,17 @@
         <source>Library version:</source>
         <translation>Bibliotheksversion:</translation>
     </message>
+    <message>
+        <source>en_US</source>
+        <extracomment>The language and country of this translation, as ll_CC.</extracomment>
+        <translation>de_DE</translation>
+    </message>
+</context>
+<context>
+    <name>EngineBinding</name>
+    <message>
+        <source>%1, build %2</source>
+        <translation>%1, Build %2</translation>
+    </message>
 </context>
 </TS>

@@ -23,6 +23,10 @@
         <source>Copyright</source>
         <translation>Copyright</translation>
     </message>
+    <message>
+        <source>, build </source>
+        <translation>, Build </translation>
+    </message>
 </context>
 <context>
     <name>ProxyDialog</name>
@@ -84,6 +88,26 @@
         <source>Support</source>
         <translation>Support</translation>
     </message>
+    <message>
+        <source>Product: </source>
+        <translation>Produkt: </translation>
+    </message>
+    <message>
+        <source>Version: </source>
+        <translation>Version: </translation>
+    </message>
+    <message>
+        <source>, build </source>
+        <translation>, Build </translation>
+    </message>
+    <message>
+        <source>Profiler version: </source>
+        <translation>Profiler-Version: </translation>
+    </message>
+    <message>
+        <source>OS Version: </source>
+        <translation>Betriebssystem: </translation>
+    </message>
 </context>
 <context>
     <name>UpdateDialog</name>
@@ -130,6 +154,17 @@
     <message>
         <source>Proxy Server Konfiguration</source>
         <translation>Proxy-Server verwenden</translation>
+    </message>
+</context>
+<context>
+    <name>SystemInfo</name>
+    <message>
+        <source>64bit</source>
+        <translation>64-Bit</translation>
+    </message>
+    <message>
+        <source>32bit</source>
+        <translation>32-Bit</translation>
     </message>
 </context>
 </TS>

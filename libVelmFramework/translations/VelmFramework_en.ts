@@ -23,6 +23,10 @@
         <source>Copyright</source>
         <translation>Copyright</translation>
     </message>
+    <message>
+        <source>, build </source>
+        <translation>, build </translation>
+    </message>
 </context>
 <context>
     <name>ProxyDialog</name>
@@ -84,6 +88,26 @@
         <source>Support</source>
         <translation>Support</translation>
     </message>
+    <message>
+        <source>Product: </source>
+        <translation>Product: </translation>
+    </message>
+    <message>
+        <source>Version: </source>
+        <translation>Version: </translation>
+    </message>
+    <message>
+        <source>, build </source>
+        <translation>, build </translation>
+    </message>
+    <message>
+        <source>Profiler version: </source>
+        <translation>Profiler version: </translation>
+    </message>
+    <message>
+        <source>OS Version: </source>
+        <translation>OS Version: </translation>
+    </message>
 </context>
 <context>
     <name>UpdateDialog</name>
@@ -130,6 +154,17 @@
     <message>
         <source>Proxy Server Konfiguration</source>
         <translation>Use a proxy server</translation>
+    </message>
+</context>
+<context>
+    <name>SystemInfo</name>
+    <message>
+        <source>64bit</source>
+        <translation>64bit</translation>
+    </message>
+    <message>
+        <source>32bit</source>
+        <translation>32bit</translation>
     </message>
 </context>
 </TS>

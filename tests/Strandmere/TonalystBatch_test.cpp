@@ -466,9 +466,11 @@ TEST(TonalystBatch, MainJobWritesTheProfile)
     EXPECT_EQ(cmsGetDeviceClass(profile), cmsSigOutputClass);
     char copyright[400] = "";
     cmsGetProfileInfoASCII(profile, cmsInfoCopyright, cmsNoLanguage, cmsNoCountry, copyright, sizeof copyright);
-    EXPECT_EQ(std::string(copyright).rfind("Copyright (c) Velmora\nApplication: Velmora Tonalyst, version number: 2.0", 0),
-              0u)
-        << copyright;
+    // The version and build are the project's, which the program's style file names as well.
+    const std::string made = std::string("Copyright (c) Velmora\nApplication: Velmora Tonalyst, version number: ") +
+                             HL_TEST_PROJECT_VERSION + " - build " + HL_TEST_BUILD_NUMBER + ", Library version: ";
+    EXPECT_EQ(std::string(copyright).rfind(made, 0), 0u) << copyright;
+    EXPECT_TRUE(std::regex_search(copyright, std::regex("version number: [0-9]+\\.[0-9]+\\.[0-9]+ - build [^ ,]+, "))) << copyright;
     EXPECT_TRUE(InfoRecords(InfoText(profile), "InkTotal = Auto"));
     cmsCloseProfile(profile);
 }

@@ -462,7 +462,7 @@ TEST_F(WorkerTest, SetsTheFixedOptionsInOrderAndReportsSuccess)
         QStringLiteral("InkTotal=Auto"), QStringLiteral("MeasurementCorrection=7"),
         QStringLiteral("Copyright=(c) Somebody"),
         QStringLiteral("Application: Velmora Tonalyst, version number: 2.0 - build , Library version: Engine 2.1 build 9."),
-        QStringLiteral("Creator=Velm")};
+        QStringLiteral("CopyrightLanguage=en_US"), QStringLiteral("Creator=Velm")};
     EXPECT_EQ(boundTestEngine().options(), expected);
     EXPECT_EQ(receiver.types, QList<int>{1001});
     EXPECT_EQ(receiver.fileName, job.profileName);
@@ -487,10 +487,10 @@ TEST_F(WorkerTest, ProfileInputsComeFirstAndBlackGenLinesOverrideFromUtf8)
         << messages.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(messages.contains(QStringLiteral("option 'InkTotal ' value ' 300'")));
     const QStringList options = boundTestEngine().options();
-    ASSERT_EQ(options.size(), 24);  // the copyright's line feed splits its log line
+    ASSERT_EQ(options.size(), 25);  // the copyright's line feed splits its log line
     EXPECT_EQ(options[0], QStringLiteral("RefProfile=/data/ref.icc"));
     EXPECT_EQ(options[10], QStringLiteral("ProfileFormat=0"));
-    EXPECT_EQ(options.mid(21), (QStringList{QStringLiteral("BlackGeneration=GCR"), QStringLiteral("InkTotal = 300"),
+    EXPECT_EQ(options.mid(22), (QStringList{QStringLiteral("BlackGeneration=GCR"), QStringLiteral("InkTotal = 300"),
                                             QStringLiteral("Creator=\u03a9")}));
     EXPECT_EQ(receiver.fileName, job.profileName);
 }

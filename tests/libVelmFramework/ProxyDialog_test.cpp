@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -146,16 +148,21 @@ TEST_F(ProxyDialogTest, IncompleteOKCancelAndCloseWriteOnlyWhatTheyShould)
         EXPECT_FALSE(store->value(QStringLiteral("puseproxy")).toBool());
         EXPECT_EQ(dialog.result(), QDialog::Rejected);
     }
-    store->setValue(QStringLiteral("puseproxy"), true);
-    {
-        // Escape and the title bar's close button call neither slot.
+    // Escape and the title bar's close button cancel as the Cancel button does.
+    const std::function<void(ProxyDialog&)> cancels[] = {
+        [](ProxyDialog& dialog) { QTest::keyClick(&dialog, Qt::Key_Escape); },
+        [](ProxyDialog& dialog) { dialog.close(); },
+    };
+    for (const auto& cancel : cancels) {
+        store->setValue(QStringLiteral("puseproxy"), true);
+        store->sync();
         ProxyDialog dialog(nullptr, store.get());
         dialog.show();
-        QTest::keyClick(&dialog, Qt::Key_Escape);
+        cancel(dialog);
         EXPECT_FALSE(dialog.isVisible());
-        dialog.show();
-        dialog.close();
+        EXPECT_EQ(dialog.result(), QDialog::Rejected);
         store->sync();
-        EXPECT_TRUE(store->value(QStringLiteral("puseproxy")).toBool());
+        EXPECT_FALSE(store->value(QStringLiteral("puseproxy")).toBool());
+        EXPECT_EQ(keys(), (QStringList{QStringLiteral("phost"), QStringLiteral("puseproxy")}));
     }
 }

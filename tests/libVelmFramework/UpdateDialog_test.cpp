@@ -11,6 +11,7 @@
 #include <QSettings>
 #include <QTextDocumentFragment>
 #include <QTranslator>
+#include <QTest>
 #include <QTimer>
 #include <functional>
 
@@ -291,6 +292,48 @@ TEST_F(UpdateDialogTest, SwitchesWriteAtOnceAndACancelledProxyDialogSendsAgainWi
     EXPECT_TRUE(proxyOff);
     EXPECT_TRUE(resent);
     EXPECT_TRUE(firstReplaced);
+}
+
+// Turning the proxy switch on and then cancelling the proxy dialog, by its Cancel button, Esc or
+// the title bar's close button, leaves the proxy off as it was: the check goes again without one.
+TEST_F(UpdateDialogTest, EveryWayOfCancellingTheProxyDialogLeavesTheProxyOff)
+{
+    using namespace UpdateDialogTestLocal;
+    const std::function<void(ProxyDialog*)> cancels[] = {
+        [](ProxyDialog* proxy) { proxy->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Cancel)->click(); },
+        [](ProxyDialog* proxy) { QTest::keyClick(proxy, Qt::Key_Escape); },
+        [](ProxyDialog* proxy) { proxy->close(); },
+    };
+    for (size_t way = 0; way < std::size(cancels); ++way) {
+        SCOPED_TRACE(way);
+        clearKeys();
+        server.requests.clear();
+        answerWith(answer("1.0", "T.zip"));
+        bool proxyShown = false, unchecked = false, resent = false, direct = false;
+        QVariant stored;
+        manualCheck(QStringLiteral("1.0"), [&](UpdateDialog* dialog) {
+            QTimer cancel;
+            QObject::connect(&cancel, &QTimer::timeout, [&] {
+                if (auto* proxy = qobject_cast<ProxyDialog*>(QApplication::activeModalWidget())) {
+                    if (proxyShown || !proxy->isVisible())
+                        return;
+                    proxyShown = true;
+                    cancels[way](proxy);
+                }
+            });
+            cancel.start(20);
+            dialog->checkBox_2->click();
+            unchecked = !dialog->checkBox_2->isChecked();
+            stored = frameworkStore()->value(QStringLiteral("puseproxy"));
+            resent = velmWaitFor([this] { return server.requests.size() == 2; });
+            direct = dialog->request && !dialog->request->usesProxy();
+        });
+        EXPECT_TRUE(proxyShown);
+        EXPECT_TRUE(unchecked);
+        EXPECT_FALSE(stored.toBool());
+        EXPECT_TRUE(resent);
+        EXPECT_TRUE(direct);
+    }
 }
 
 TEST(UpdateDialogTexts, ShippedTranslationWordsTheThreeErrors)

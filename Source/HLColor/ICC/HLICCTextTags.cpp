@@ -221,6 +221,23 @@ void HLICCMLUCTag::SetText(const HLString& text, uint32_t language)
     SetData(p, length, kHLICCHostOrder);
 }
 
+uint32_t HLICCMLUCTag::LanguageCode(const HLString& name)
+{
+    const char* text = name.GetCString();
+    const size_t length = std::strlen(text);
+    const auto lower = [](char c) { return c >= 'a' && c <= 'z'; };
+    const auto upper = [](char c) { return c >= 'A' && c <= 'Z'; };
+    if ((length != 2 && length != 5) || !lower(text[0]) || !lower(text[1]))
+        return 0;
+    uint32_t code = (static_cast<uint32_t>(text[0]) << 24) | (static_cast<uint32_t>(text[1]) << 16);
+    if (length == 5) {
+        if ((text[2] != '_' && text[2] != '-') || !upper(text[3]) || !upper(text[4]))
+            return 0;
+        code |= (static_cast<uint32_t>(text[3]) << 8) | static_cast<uint32_t>(text[4]);
+    }
+    return code;
+}
+
 void HLICCMLUCTag::Dump(HLXStream* stream)
 {
     stream->WriteString(GetText());

@@ -42,6 +42,11 @@ public:
     void Dump(HLXStream* stream) override;
     HLString GetSummary() override { return GetText(); }
 
+    // The record code of a language name: "de", "de_DE" or "de-DE" (two lower-case letters, then
+    // optionally two upper-case ones) gives the letters' codes; any other text, the empty one
+    // too, gives 0.
+    static uint32_t LanguageCode(const HLString& name);
+
     // Swaps an 'mluc' block of length bytes in place; false, with nothing swapped, when the
     // block is too short for its records. fileOrder tells the order the block is in now.
     static bool SwapBlock(uint8_t* block, uint64_t length, bool fileOrder);

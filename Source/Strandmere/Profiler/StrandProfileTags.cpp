@@ -3,6 +3,7 @@
 // in the private 'Info' tag.
 #include "HLColor/MeasCo/HLColorChart.h"
 #include "HLColor/ICC/HLICCProfileInfo.h"
+#include "HLColor/ICC/HLICCTextTags.h"
 #include "HLCore/HLError.h"
 #include "HLIO/HLGlobalData.h"
 #include "Strandmere/Profiler/HLICCProfileTest.h"
@@ -24,11 +25,17 @@ int32_t StrandProfiler::GetRenderingOption(int32_t def)
     return text.IsEmpty() ? def : text.ToLong();
 }
 
+void StrandProfiler::SetCopyrightTag(HLICCProfile* profile)
+{
+    profile->SetCopyright(GetOption("Copyright", HLGetDefaultCopyrightText(), false),
+                          HLICCMLUCTag::LanguageCode(GetOption("CopyrightLanguage", HLString(), false)));
+}
+
 void StrandProfiler::SetProfileTags(HLICCProfile* profile)
 {
     HLICCHeader* header = profile->GetHeader();
     header->version = result_.GetHeader()->version;
-    profile->SetCopyright(GetOption("Copyright", HLGetDefaultCopyrightText(), false));
+    SetCopyrightTag(profile);
     HLString description = GetOption("Description", HLString(), false);
     profile->SetDescription(description.IsEmpty() ? HLString("Untitled.icc") : description);
 

@@ -67,6 +67,9 @@ public:
     virtual void SetProfileTags(HLICCProfile* profile);
     // "Rendering" as an engine intent code, or the default when it is empty.
     virtual int32_t GetRenderingOption(int32_t def);
+    // The 'cprt' tag from "Copyright", in the record of the language "CopyrightLanguage" names
+    // (English without one).
+    void SetCopyrightTag(HLICCProfile* profile);
     // The data pair as CGATS text: flags 1 or 4 into 'targ', 2 or 8 into 'trg2'; nothing for data
     // sets of different widths, and nothing when the text cannot be made.
     virtual void EmbedMeasurementData(HLICCProfile* profile, const HLMatrix& device, const HLMatrix& measured,

@@ -4,6 +4,7 @@
 
 #include "HLColor/HLColors.h"
 #include "HLColor/ICC/HLICCProfileInfo.h"
+#include "HLColor/ICC/HLICCTextTags.h"
 #include "HLCore/HLError.h"
 #include "HLData/HLDataBase.h"
 #include "HLIO/HLFile.h"
@@ -48,9 +49,9 @@ constexpr const char* kOptionNames[] = {
     "B2A2EditMode", "BPCCorrection", "PreferBlackTAC", "CorrectionOptions", "CorrectionTemperature",
     "CorrectionGreenPurple", "CorrectionRedHue", "CorrectionGreenHue", "CorrectionGreenChroma",
     "CorrectionBlueHue", "CorrectionBlueChroma", "MinPatchCount", "MaxPatchCount", "Order",
-    "StripLength", "ChannelOrder",
+    "StripLength", "ChannelOrder", "CopyrightLanguage",
 };
-static_assert(sizeof kOptionNames / sizeof kOptionNames[0] == 160, "the option-name table has 160 names");
+static_assert(sizeof kOptionNames / sizeof kOptionNames[0] == 161, "the option-name table has 161 names");
 
 constexpr const char* kBlackGenerations[] = {
     "", "Auto", "UCR", "GCR", "GCR2", "GCRMax", "UCRSmooth", "GCRSmooth", "GCR2Smooth", "GCRMaxSmooth",
@@ -118,6 +119,10 @@ int32_t StrandProfiler::SetOption(const HLString& keyIn, const HLString& valueIn
     // from it; only names are checked here.
     if (key == "BlackGeneration" && value.ToDouble() == 0 && value.Find("Profile") < 0)
         result = OptionTableHolds(kBlackGenerations, value) ? NoErr : ArgErr;
+    // The language of the copyright text names the record it is stored in: a name that makes
+    // no record code is refused rather than written as English.
+    if (key == "CopyrightLanguage" && !value.IsEmpty() && HLICCMLUCTag::LanguageCode(value) == 0)
+        result = ArgErr;
     if (result == ArgErr && (StartsWith(key, "ChannelInfo") || StartsWith(key, "DstChannelInfo")))
         result = NoErr;
     options_.SetString(key, value);

@@ -218,7 +218,7 @@ void StrandProfiler::CompleteRequiredTags(HLICCProfile* profile)
     if (!profile)
         HLRaise(ArgErr, nullptr, kSource, 1411);
     if (!profile->FindTag(HLICCSig("cprt"), true))
-        profile->SetCopyright(GetOption("Copyright", HLGetDefaultCopyrightText(), false));
+        SetCopyrightTag(profile);
     const uint32_t deviceClass = profile->GetDeviceClass();
     if (deviceClass != HLICCSig("link") && !profile->FindTag(HLICCSig("wtpt"), true))
         profile->SetXYZTag(HLICCSig("wtpt"), HLMakeD50White());

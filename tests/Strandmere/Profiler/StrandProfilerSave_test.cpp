@@ -193,6 +193,44 @@ TEST(StrandProfilerSave, HeaderFieldsAndTextsFromTheOptions)
     EXPECT_EQ(attributes.GetRenderingOption(3), 3);
 }
 
+// The copyright record of a version-4 profile is tagged with the language its text is in, as
+// LittleCMS reads the record's codes; a name that gives no codes is refused.
+TEST(StrandProfilerSave, CopyrightLanguageTagsTheCopyrightRecord)
+{
+    HLScratchFolder scratch;
+    const struct {
+        const char* language;
+        const char* code;
+        const char* country;
+    } cases[] = {{nullptr, "en", "US"}, {"", "en", "US"}, {"de_DE", "de", "DE"}, {"de-AT", "de", "AT"}, {"fr", "fr", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language ? c.language : "unset");
+        StrandSaveProbe profiler;
+        profiler.SetOption("ProfileFormat", "4");
+        profiler.SetOption("Copyright", "Copyright (c) Velmora\nAnwendung: Velmora Tonalyst");
+        if (c.language)
+            EXPECT_EQ(profiler.SetOption("CopyrightLanguage", c.language), NoErr);
+        const std::string path = scratch.Path("language.icc");
+        const HLFileSpec spec(path.c_str());
+        ASSERT_EQ(StrandSaveProfile(&profiler, &spec, nullptr, 0), 0);
+        cmsHPROFILE lcms = cmsOpenProfileFromFile(path.c_str(), "r");
+        ASSERT_NE(lcms, nullptr);
+        const cmsMLU* mlu = static_cast<const cmsMLU*>(cmsReadTag(lcms, cmsSigCopyrightTag));
+        ASSERT_NE(mlu, nullptr);
+        ASSERT_EQ(cmsMLUtranslationsCount(mlu), 1u);
+        char language[3] = "", country[3] = "";
+        ASSERT_TRUE(cmsMLUtranslationsCodes(mlu, 0, language, country));
+        EXPECT_STREQ(language, c.code);
+        EXPECT_STREQ(country, c.country);
+        EXPECT_EQ(StrandSaveText(lcms, cmsSigCopyrightTag), "Copyright (c) Velmora\nAnwendung: Velmora Tonalyst");
+        cmsCloseProfile(lcms);
+    }
+    for (const char* refused : {"deutsch", "d", "DE", "de_", "de_de", "de.DE", "de_DE.UTF-8", "12"}) {
+        StrandSaveProbe profiler;
+        EXPECT_EQ(profiler.SetOption("CopyrightLanguage", refused), ArgErr) << refused;
+    }
+}
+
 TEST(StrandProfilerSave, MeasurementTextTagsAsAsked)
 {
     HLScratchFolder scratch;

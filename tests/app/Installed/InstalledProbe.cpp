@@ -233,14 +233,17 @@ void addTour(Script& script, const QString& data)
     script.then(onModal(named(QStringLiteral("PreferencesBase")), QStringLiteral("preferences"), QStringLiteral("preferences-de.png"), reject),
                 QStringLiteral("Preferences"));
     script.then(command(&Ui_DropFormBase::helpAboutAction), QStringLiteral("About command"));
-    script.then(onModal(named(QStringLiteral("AboutDialog")), QStringLiteral("about"), QString(), reject), QStringLiteral("About"));
+    script.then(onModal(named(QStringLiteral("AboutDialog")), QStringLiteral("about"), QStringLiteral("about-de.png"), reject),
+                QStringLiteral("About"));
     script.then(command(&Ui_DropFormBase::helpSupportAction), QStringLiteral("Support command"));
     // The support dialog's mail link is followed as a click on it would.
-    script.then(onModal(named(QStringLiteral("SupportDialog")), QStringLiteral("support"), QString(),
+    script.then(onModal(named(QStringLiteral("SupportDialog")), QStringLiteral("support"), QStringLiteral("support-de.png"),
                         [](QWidget* window) {
                             auto* text = window->findChild<QLabel*>(QStringLiteral("label"));
                             const QRegularExpression link(QStringLiteral("href=\"([^\"]*)\""));
-                            emit text->linkActivated(link.match(text->text()).captured(1));
+                            // The label hands on the link's target as text, its entities resolved.
+                            const QString target = link.match(text->text()).captured(1);
+                            emit text->linkActivated(QTextDocumentFragment::fromHtml(target).toPlainText());
                             reject(window);
                         }),
                 QStringLiteral("Support"));

@@ -2,6 +2,7 @@
 // translations and manual, the framework and engine libraries) copied to a scratch place, the
 // program started there as a user would, and every window it shows read back.
 #include <gtest/gtest.h>
+#include <lcms2.h>
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -45,13 +47,15 @@ struct ProgramRun {
     QString all() const { return records.join(QLatin1Char('\n')) + QStringLiteral("\n--- debug output ---\n") + debug; }
 };
 
-// A copy of the program's folder of the build, with the engine of the build or its stand-in.
+// A copy of the program's folder of the build, with the engine of the build or its stand-in, or
+// the program as `cmake --install` puts it into a prefix of its own.
 class Installation
 {
 public:
     enum Engine { BuildEngine, StandInEngine };
+    enum Installed { ByCMake };
 
-    explicit Installation(Engine engine)
+    explicit Installation(Engine engine) : app_(path(QStringLiteral("app")))
     {
         const QString bin = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
         QDir().mkpath(app());
@@ -69,12 +73,36 @@ public:
         copy(velmBuiltFile(TONALYST_INSTALLED_PROBE_NAME), app() + QStringLiteral("/tonalyst"));
         QFile::setPermissions(app() + QStringLiteral("/tonalyst"),
                               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        QDir().mkpath(path(QStringLiteral("run")));
-        QFile::setPermissions(path(QStringLiteral("run")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        makeRuntimeFolder();
     }
 
+    // Installs the build into the prefix "prefix"; installOutput() tells how that went. The
+    // probe is not put in: addProbe() does that once the installed files have been looked at.
+    explicit Installation(Installed) : app_(path(QStringLiteral("prefix/bin")))
+    {
+        QProcess install;
+        install.setProcessChannelMode(QProcess::MergedChannels);
+        install.start(QStringLiteral(TONALYST_CMAKE_COMMAND),
+                      {QStringLiteral("--install"), QStringLiteral(TONALYST_BUILD_DIR), QStringLiteral("--prefix"), prefix()});
+        installed_ = install.waitForFinished(120000) && install.exitStatus() == QProcess::NormalExit && install.exitCode() == 0;
+        installOutput_ = QString::fromUtf8(install.readAll());
+        makeRuntimeFolder();
+    }
+
+    // The probe that runs the program's own start-up, beside the installed program.
+    void addProbe()
+    {
+        program_ = QStringLiteral("tonalyst-probe");
+        copy(velmBuiltFile(TONALYST_INSTALLED_PROBE_NAME), app() + QLatin1Char('/') + program_);
+        QFile::setPermissions(app() + QLatin1Char('/') + program_,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+
+    bool installed() const { return installed_; }
+    const QString& installOutput() const { return installOutput_; }
+    QString prefix() const { return path(QStringLiteral("prefix")); }
     QString path(const QString& relative) const { return dir_.path() + QLatin1Char('/') + relative; }
-    QString app() const { return path(QStringLiteral("app")); }
+    QString app() const { return app_; }
     QString config() const { return path(QStringLiteral("config")); }
 
     // Starts the program with the system's language given by the locale name, runs the script and
@@ -104,7 +132,7 @@ public:
         QProcess process;
         process.setProcessEnvironment(environment);
         process.setWorkingDirectory(path(QString()));
-        process.start(app() + QStringLiteral("/tonalyst"), {});
+        process.start(app() + QLatin1Char('/') + program_, {});
         ProgramRun result;
         if (!process.waitForFinished(300000)) {
             process.kill();
@@ -133,8 +161,17 @@ private:
         QDir().mkpath(QFileInfo(to).absolutePath());
         ASSERT_TRUE(QFile::copy(from, to)) << from.toStdString();
     }
+    void makeRuntimeFolder() const
+    {
+        QDir().mkpath(path(QStringLiteral("run")));
+        QFile::setPermissions(path(QStringLiteral("run")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
 
     QTemporaryDir dir_;
+    QString app_;
+    QString program_ = QStringLiteral("tonalyst");
+    bool installed_ = false;
+    QString installOutput_;
 };
 
 // A chart of device and measured colours, which makes the main window ask for the profile's name.
@@ -288,11 +325,178 @@ TEST(InstalledProgramTest, GermanChosenInPreferencesShowsEveryWindowInGermanAfte
 
     if (pictures.isEmpty())
         return;
-    for (const char* picture : {"main-window-de.png", "name-dialog-de.png", "preferences-de.png"}) {
+    for (const char* picture : {"main-window-de.png", "name-dialog-de.png", "preferences-de.png", "about-de.png", "support-de.png"}) {
         const QImage image(pictures + QLatin1Char('/') + QLatin1String(picture));
         ASSERT_FALSE(image.isNull()) << picture;
         EXPECT_TRUE(velmHasContent(image)) << picture;
     }
+}
+
+TEST(InstalledProgramTest, GermanAboutAndSupportShowNoEnglishWordButTheProductsOwn)
+{
+    const Installation installation(Installation::BuildEngine);
+    // A first start on a German system.
+    const ProgramRun run = installation.run(QStringLiteral("tour"), QStringLiteral("de_DE.UTF-8"));
+    ASSERT_EQ(run.exitCode, 0) << run.all().toStdString();
+    const QString version = installation.styleValue(QStringLiteral("version"));
+    const QString build = installation.styleValue(QStringLiteral("build"));
+    EXPECT_TRUE(run.showsPart(QStringLiteral("about"), QStringLiteral("Version: %1, Build %2\n").arg(version, build)))
+        << run.all().toStdString();
+    // The engine of the build names the project's version and build as well.
+    EXPECT_TRUE(run.showsPart(QStringLiteral("about"), QStringLiteral("Profiler-Version: %1, Build %2").arg(version, build)))
+        << run.all().toStdString();
+    EXPECT_TRUE(run.showsPart(QStringLiteral("support"), QStringLiteral("Betriebssystem: Linux 64-Bit"))) << run.all().toStdString();
+
+    // What is left of each text without the product's own strings and the system's names is German.
+    QStringList own;
+    for (const char* key : {"copyright", "vendor", "product", "suppemail", "suppphone"})
+        own << installation.styleValue(QLatin1String(key));
+    own << QSysInfo::kernelVersion() << QSysInfo::prettyProductName();
+    const QRegularExpression english(QStringLiteral("\\b(build|version|Product|Profiler version|OS|Phone|providing|following|"
+                                                    "information|please|contact|by|or|for|[0-9]+bit)\\b"));
+    const QString mail = QUrl(run.texts(QStringLiteral("desktop")).value(0)).query(QUrl::FullyDecoded);
+    ASSERT_TRUE(mail.contains(QStringLiteral("&body="))) << run.all().toStdString();
+    // The subject is the support's fixed key; the body is the user's.
+    QStringList texts = run.texts(QStringLiteral("about")) + run.texts(QStringLiteral("support"));
+    texts << mail.mid(mail.indexOf(QStringLiteral("&body=")));
+    ASSERT_GT(texts.size(), 3);
+    for (QString text : texts) {
+        const QString shown = text;
+        for (const QString& name : own)
+            text.remove(name);
+        EXPECT_FALSE(english.match(text).hasMatch()) << english.match(text).captured(0).toStdString() << " in: " << shown.toStdString();
+    }
+}
+
+namespace InstalledProgramTestLocal {
+
+// The files below the folder, relative to it.
+QStringList filesBelow(const QString& folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        files << QDir(folder).relativeFilePath(it.next());
+    files.sort();
+    return files;
+}
+
+bool isElfFile(const QString& file)
+{
+    QFile in(file);
+    return in.open(QIODevice::ReadOnly) && in.read(4) == QByteArray("\x7f" "ELF", 4);
+}
+
+// What a program prints on both channels, with its exit code; -1 when it did not end normally.
+std::pair<int, QString> runProgram(const QString& program, const QStringList& arguments,
+                                   const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForFinished(300000)) {
+        process.kill();
+        process.waitForFinished();
+    }
+    const int code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return {code, QString::fromUtf8(process.readAll())};
+}
+
+}  // namespace InstalledProgramTestLocal
+
+TEST(InstalledProgramTest, CMakeInstallPutsWhatAUserRunsIntoThePrefixAndItRunsFromThere)
+{
+    using namespace InstalledProgramTestLocal;
+    Installation installation(Installation::ByCMake);
+    ASSERT_TRUE(installation.installed()) << installation.installOutput().toStdString();
+
+    // Programs, libraries, style files, pictures, translations and the manual in the programs'
+    // folder, where the program and the framework look for them.
+    const QStringList files = filesBelow(installation.prefix());
+    // The install copies: what it took from the build is still there, and so are the tests.
+    for (const QString& file : files)
+        EXPECT_TRUE(QFileInfo::exists(QStringLiteral(TONALYST_BUILD_DIR "/") + file)) << file.toStdString() << " left the build";
+    EXPECT_TRUE(QFileInfo::exists(velmBuiltFile(TONALYST_INSTALLED_PROBE_NAME)));
+    EXPECT_TRUE(QFileInfo::exists(velmBuiltFile("tonalyst_tests")));
+    for (const char* wanted : {"bin/tonalyst", "bin/tonalyst-batch", "bin/libvmProfiler.so", "bin/libVelmFramework.so",
+                               "bin/style.xml", "bin/app_logo.png", "bin/Resources/style.xml", "bin/Resources/about.png",
+                               "bin/Resources/splash.png", "bin/Resources/tonalyst_en.qm", "bin/Resources/tonalyst_de.qm",
+                               "bin/Resources/qt_de.qm", "bin/Resources/manual Velmora Tonalyst.pdf",
+                               "bin/Resources/libVelmFramework/background.png",
+                               "bin/Resources/libVelmFramework/VelmFramework_en.qm",
+                               "bin/Resources/libVelmFramework/VelmFramework_de.qm"})
+        EXPECT_TRUE(files.contains(QLatin1String(wanted))) << wanted << " is missing:\n" << files.join(QLatin1Char('\n')).toStdString();
+    // No test, benchmark or build tool: the only programs and libraries are the four a user runs.
+    const QStringList binaries = {QStringLiteral("bin/tonalyst"), QStringLiteral("bin/tonalyst-batch"),
+                                  QStringLiteral("bin/libvmProfiler.so"), QStringLiteral("bin/libVelmFramework.so")};
+    const QStringList fixtures = QDir(QStringLiteral(TONALYST_SOURCE_DIR "/tests/data")).entryList(QDir::Files);
+    for (const QString& file : files) {
+        const QString full = installation.prefix() + QLatin1Char('/') + file;
+        EXPECT_TRUE(!isElfFile(full) || binaries.contains(file)) << file.toStdString() << " is installed";
+        EXPECT_FALSE(file.contains(QRegularExpression(QStringLiteral("_tests$|_bench$|/Plugins/|fakemodules|strandplugins|probe"))))
+            << file.toStdString();
+        EXPECT_FALSE(fixtures.contains(QFileInfo(file).fileName())) << file.toStdString() << " is a test fixture";
+    }
+
+    // Each program and library finds the others in its own folder, and names no build folder.
+    for (const QString& binary : binaries) {
+        const auto [code, dynamic] = runProgram(QStringLiteral(TONALYST_READELF), {QStringLiteral("-d"), installation.prefix() + QLatin1Char('/') + binary});
+        ASSERT_EQ(code, 0) << dynamic.toStdString();
+        EXPECT_FALSE(dynamic.contains(QStringLiteral(TONALYST_BUILD_DIR))) << binary.toStdString() << "\n" << dynamic.toStdString();
+        EXPECT_FALSE(dynamic.contains(QStringLiteral(TONALYST_SOURCE_DIR))) << binary.toStdString() << "\n" << dynamic.toStdString();
+        for (const QRegularExpressionMatch& path : QRegularExpression(QStringLiteral("\\((?:RUNPATH|RPATH)\\)[^\\[]*\\[([^\\]]*)\\]")).globalMatch(dynamic))
+            EXPECT_EQ(path.captured(1), QStringLiteral("$ORIGIN")) << binary.toStdString();
+    }
+    // The loader, asked where the installed program's libraries come from, names the prefix.
+    QProcessEnvironment trace = QProcessEnvironment::systemEnvironment();
+    trace.remove(QStringLiteral("LD_LIBRARY_PATH"));
+    trace.insert(QStringLiteral("LD_TRACE_LOADED_OBJECTS"), QStringLiteral("1"));
+    const auto [traced, libraries] = runProgram(installation.app() + QStringLiteral("/tonalyst"), {}, trace);
+    EXPECT_EQ(traced, 0) << libraries.toStdString();
+    EXPECT_TRUE(libraries.contains(QStringLiteral("libVelmFramework.so => ") + installation.app() + QStringLiteral("/libVelmFramework.so")))
+        << libraries.toStdString();
+
+    // The installed driver makes the sample's profile, which LittleCMS reads as a printer profile.
+    const QString profile = installation.path(QStringLiteral("out/PSO_Uncoated_ECI2002.icc"));
+    QDir().mkpath(QFileInfo(profile).absolutePath());
+    QProcessEnvironment plain = QProcessEnvironment::systemEnvironment();
+    plain.remove(QStringLiteral("LD_LIBRARY_PATH"));
+    QStringList arguments = {QStringLiteral(TONALYST_SOURCE_DIR "/tests/data/PSO_Uncoated_ECI2002.txt"), profile};
+    // Small tables: the profile's size is not what is looked at here.
+    for (const char* table : {"GridA2B0", "GridA2B1", "GridA2B2", "GridB2A0", "GridB2A1", "GridB2A2", "GridGamut"})
+        arguments << QStringLiteral("--set") << QLatin1String(table) + QStringLiteral("=9");
+    const auto [made, driverOutput] = runProgram(installation.app() + QStringLiteral("/tonalyst-batch"), arguments, plain);
+    ASSERT_EQ(made, 0) << driverOutput.toStdString();
+    cmsHPROFILE read = cmsOpenProfileFromFile(profile.toLocal8Bit().constData(), "r");
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(cmsGetDeviceClass(read), cmsSigOutputClass);
+    EXPECT_EQ(cmsGetColorSpace(read), cmsSigCmykData);
+    cmsCloseProfile(read);
+
+    // The program's start-up, run from the prefix, finds its style file, translations and manual.
+    installation.addProbe();
+    const ProgramRun english = installation.run(QStringLiteral("tour"), QStringLiteral("en_US.UTF-8"));
+    ASSERT_EQ(english.exitCode, 0) << english.all().toStdString();
+    EXPECT_FALSE(english.debug.contains(QStringLiteral("failed to open"))) << english.debug.toStdString();
+    EXPECT_FALSE(english.debug.contains(QStringLiteral("failed to load translator ") + installation.app() + QStringLiteral("/Resources/tonalyst_")))
+        << english.debug.toStdString();
+    EXPECT_TRUE(english.showsPart(QStringLiteral("about"), QStringLiteral("Version: %1, build ").arg(installation.styleValue(QStringLiteral("version")))))
+        << english.all().toStdString();
+    const QStringList opened = english.texts(QStringLiteral("desktop"));
+    ASSERT_EQ(opened.size(), 2) << english.all().toStdString();
+    EXPECT_EQ(QUrl(opened[1]).toLocalFile(), installation.app() + QStringLiteral("/Resources/manual Velmora Tonalyst.pdf"));
+    // A first start again, on a German system: the tour's proxy is not kept from the English one.
+    ASSERT_TRUE(QDir(installation.config()).removeRecursively());
+    const ProgramRun german = installation.run(QStringLiteral("tour"), QStringLiteral("de_DE.UTF-8"));
+    ASSERT_EQ(german.exitCode, 0) << german.all().toStdString();
+    EXPECT_FALSE(german.debug.contains(QStringLiteral("failed to load translator ") + installation.app() + QStringLiteral("/Resources/tonalyst_")))
+        << german.debug.toStdString();
+    EXPECT_FALSE(german.debug.contains(QStringLiteral("failed to load translator ") + installation.app() + QStringLiteral("/Resources/qt_")))
+        << german.debug.toStdString();
+    EXPECT_TRUE(german.shows(QStringLiteral("main"), QStringLiteral("menu:Datei"))) << german.all().toStdString();
+    EXPECT_TRUE(german.shows(QStringLiteral("proxy"), QStringLiteral("Abbrechen"))) << german.all().toStdString();
+    EXPECT_TRUE(german.shows(QStringLiteral("about"), QStringLiteral("title:Über"))) << german.all().toStdString();
 }
 
 int main(int argc, char** argv)

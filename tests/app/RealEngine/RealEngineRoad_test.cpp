@@ -2,15 +2,18 @@
 // saved under the proposed name, becomes a CMYK printer profile; the same file in batch mode
 // ends with exit code 0. A program of its own: the engine a process binds stays bound.
 #include <gtest/gtest.h>
+#include <lcms2.h>
 
 #include <QDropEvent>
 #include <QFile>
 #include <QMimeData>
+#include <QTranslator>
 #include <QUrl>
 
 #include "DropForm.h"
 #include "EngineBinding.h"
 #include "MacApp.h"
+#include "Settings.h"
 #include "TonalystDialogs.h"
 #include "TonalystRoadSupport.h"
 
@@ -81,6 +84,33 @@ struct RealEngineRun {
     TonalystRoad::ModalScript script;
 };
 
+// Drops the fixture on the main window and waits for the profile; the run's exit code.
+int dropChart(RealEngineRun& run)
+{
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(run.chart)});
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&run.form, &enter);
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&run.form, &drop);
+    return run.finish();
+}
+
+// The program's translation of the build, installed for the life of the object.
+class InstalledTranslation
+{
+public:
+    explicit InstalledTranslation(const QString& file)
+    {
+        loaded = translator_.load(file) && QCoreApplication::installTranslator(&translator_);
+    }
+    ~InstalledTranslation() { QCoreApplication::removeTranslator(&translator_); }
+    bool loaded = false;
+
+private:
+    QTranslator translator_;
+};
+
 }  // namespace RealEngineRoadTestLocal
 
 using RealEngineRoadTestLocal::expectPrinterProfile;
@@ -91,13 +121,7 @@ TEST(RealEngineRoadTest, DroppedMeasurementsBecomeAPrinterProfile)
     RealEngineRun run(false);
     ASSERT_TRUE(run.setup.bound);
     ASSERT_FALSE(run.chart.isEmpty());
-    QMimeData data;
-    data.setUrls({QUrl::fromLocalFile(run.chart)});
-    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&run.form, &enter);
-    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(&run.form, &drop);
-    EXPECT_EQ(run.finish(), 0);
+    EXPECT_EQ(RealEngineRoadTestLocal::dropChart(run), 0);
     ASSERT_EQ(run.script.proposals.size(), 1);
     EXPECT_EQ(run.script.proposals[0], QStringLiteral("PSO_Uncoated_ECI2002.icm"));
     EXPECT_EQ(run.form.profilePath, run.profile());
@@ -115,4 +139,34 @@ TEST(RealEngineRoadTest, BatchRunOfTheMeasurementsEndsWithZero)
     QCoreApplication::postEvent(&run.form, new MyOpenEvent(run.chart));
     EXPECT_EQ(run.finish(), 0);
     expectPrinterProfile(run.profile());
+}
+
+// The German program's version-4 profile keeps its German copyright text in a record tagged
+// German, as LittleCMS reads the record's codes.
+TEST(RealEngineRoadTest, GermanProgramFilesTheVersionFourCopyrightUnderGerman)
+{
+    const RealEngineRoadTestLocal::InstalledTranslation german(QStringLiteral(TONALYST_REAL_ENGINE_DIR "/Resources/tonalyst_de.qm"));
+    ASSERT_TRUE(german.loaded);
+    RealEngineRun run(false);
+    ASSERT_TRUE(run.setup.bound);
+    ASSERT_FALSE(run.chart.isEmpty());
+    MiscSettings::instance().v4 = true;
+    // Small tables through the file of overrides beside the program: the tables are not looked at.
+    run.setup.scratch.write(QStringLiteral("BlackGen"),
+                            "GridA2B0=9\nGridA2B1=9\nGridA2B2=9\nGridB2A0=9\nGridB2A1=9\nGridB2A2=9\nGridGamut=9\n");
+    EXPECT_EQ(RealEngineRoadTestLocal::dropChart(run), 0);
+    cmsHPROFILE profile = cmsOpenProfileFromFile(run.profile().toLocal8Bit().constData(), "r");
+    ASSERT_NE(profile, nullptr) << run.profile().toStdString();
+    EXPECT_GE(cmsGetEncodedICCversion(profile), 0x04000000u);
+    const cmsMLU* copyright = static_cast<const cmsMLU*>(cmsReadTag(profile, cmsSigCopyrightTag));
+    ASSERT_NE(copyright, nullptr);
+    ASSERT_EQ(cmsMLUtranslationsCount(copyright), 1u);
+    char language[3] = "", country[3] = "";
+    ASSERT_TRUE(cmsMLUtranslationsCodes(copyright, 0, language, country));
+    EXPECT_STREQ(language, "de");
+    EXPECT_STREQ(country, "DE");
+    wchar_t text[512] = L"";
+    cmsMLUgetWide(copyright, "de", "DE", text, sizeof text);
+    EXPECT_NE(std::wstring(text).find(L"Anwendung: "), std::wstring::npos);
+    cmsCloseProfile(profile);
 }

@@ -5,6 +5,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdlib>
@@ -50,8 +52,9 @@ struct Run {
 // the arguments after the program name, started in the given folder (else the test's own);
 // half a second into the event loop the window's state is recorded and the program asked to end
 // (by its Exit command when the window is shown).
+// Each variable of environment is set in the child, or removed when its value is empty.
 Run runStartup(const QString& engine, const QString& support, const QList<QByteArray>& arguments,
-               const QString& startFolder = QString())
+               const QString& startFolder = QString(), const QList<std::pair<QByteArray, QByteArray>>& environment = {})
 {
     const QString output = gScratchRoot + QStringLiteral("/run-output.txt");
     QFile::remove(output);
@@ -59,6 +62,12 @@ Run runStartup(const QString& engine, const QString& support, const QList<QByteA
     if (child == 0) {
         if (!startFolder.isEmpty() && !QDir::setCurrent(startFolder))
             std::_Exit(98);
+        for (const auto& [name, value] : environment) {
+            if (value.isEmpty())
+                ::unsetenv(name.constData());
+            else
+                ::setenv(name.constData(), value.constData(), 1);
+        }
         QList<QByteArray> argv = {QByteArray("tonalyst")};
         argv += arguments;
         std::vector<char*> pointers;
@@ -208,6 +217,28 @@ TEST(StartupTest, CustomerTextsWinOverTheProductsTexts)
     EXPECT_TRUE(fallback.has(QStringLiteral("debug:failed to load translator %1/tonalyst_de.qm, trying %1/tonalyst_en.qm").arg(english.path())));
     EXPECT_FALSE(fallback.has(QStringLiteral("debug:failed to load translator %1/tonalyst_en.qm").arg(english.path())));
     EXPECT_TRUE(fallback.has(QStringLiteral("title:Velmora Tonalyst (Produkt)")));
+}
+
+TEST(StartupTest, FirstStartStoresTheLanguageOfTheSystemOrEnglishForALocaleWithoutOne)
+{
+    const struct {
+        const char* locale;
+        const char* stored;
+    } cases[] = {{"C.UTF-8", "en"}, {"C", "en"}, {"POSIX", "en"}, {"de_DE.UTF-8", "de"}, {"fr_FR.UTF-8", "fr"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale);
+        // A first start: a settings folder of its own, the language given by LANG alone.
+        TonalystScratch support, config;
+        const auto run = runStartup(engineFolder("full"), support.path(), {}, QString(),
+                                    {{"XDG_CONFIG_HOME", config.path().toUtf8()}, {"LC_ALL", {}}, {"LC_MESSAGES", {}},
+                                     {"LANGUAGE", {}}, {"LANG", c.locale}});
+        EXPECT_EQ(run.exitCode, 0) << run.records.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(run.has(QStringLiteral("debug:Language from preferences: ") + QLatin1String(c.stored)))
+            << run.records.join(QLatin1Char('\n')).toStdString();
+        const QString file = config.path(QStringLiteral("Velmora/Tonalyst.conf"));
+        ASSERT_TRUE(QFileInfo::exists(file)) << file.toStdString();
+        EXPECT_EQ(QSettings(file, QSettings::IniFormat).value(QStringLiteral("languageCode")).toString(), QLatin1String(c.stored));
+    }
 }
 
 int main(int argc, char** argv)
