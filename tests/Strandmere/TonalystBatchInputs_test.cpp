@@ -137,22 +137,9 @@ struct BatchChart
         return copy;
     }
 
-    static std::vector<std::string> Words(const std::string& line)
-    {
-        std::istringstream in(line);
-        std::vector<std::string> words;
-        for (std::string word; in >> word;)
-            words.push_back(word);
-        return words;
-    }
+    static std::vector<std::string> Words(const std::string& line) { return HLTestWords(line); }
 
-    static std::string Joined(const std::vector<std::string>& words)
-    {
-        std::string line;
-        for (const std::string& word : words)
-            line += (line.empty() ? "" : " ") + word;
-        return line;
-    }
+    static std::string Joined(const std::vector<std::string>& words) { return HLTestJoined(words); }
 };
 
 // The sample's Lab values as XYZ (Y of the paper about 90), as Argyll's fakeread writes a ".ti3"
