@@ -621,6 +621,7 @@ int main(int argc, char** argv)
     const char* const options[][2] = {
         {"DCSData", text ? text : ""},
         {"PCSData", text ? text : ""},
+        {"DCSDataType", "CMYK"},
         {"ProfileSize", "2"},
         {"GridA2B0", "17"},
         {"GridA2B1", "17"},

@@ -5,6 +5,7 @@
 #include <lcms2.h>
 
 #include <cstdlib>
+#include <regex>
 #include <string>
 
 #include "HLIO/HLScratchFolder.h"
@@ -49,4 +50,38 @@ inline std::string HLRawProfileTag(cmsHPROFILE profile, cmsTagSignature tag)
     if (size > 0)
         cmsReadRawTag(profile, tag, raw.data(), size);
     return raw;
+}
+
+// Two profiles are the same file when their headers agree outside the size, date and profile ID
+// and every tag's bytes agree, less the date of the measurement text and the profiling time of the
+// 'Info' text.
+inline void HLExpectSameBatchProfile(const std::string& first, const std::string& second)
+{
+    const std::string a = HLScratchFolder::Read(first), b = HLScratchFolder::Read(second);
+    ASSERT_GE(a.size(), 128u);
+    ASSERT_GE(b.size(), 128u);
+    EXPECT_EQ(a.substr(4, 20), b.substr(4, 20));    // before the date
+    EXPECT_EQ(a.substr(36, 48), b.substr(36, 48));  // between the date and the profile ID
+    EXPECT_EQ(a.substr(100, 28), b.substr(100, 28));
+    cmsHPROFILE pa = cmsOpenProfileFromFile(first.c_str(), "r");
+    cmsHPROFILE pb = cmsOpenProfileFromFile(second.c_str(), "r");
+    ASSERT_NE(pa, nullptr);
+    ASSERT_NE(pb, nullptr);
+    ASSERT_EQ(cmsGetTagCount(pa), cmsGetTagCount(pb));
+    const cmsTagSignature measurements = static_cast<cmsTagSignature>(0x74617267);  // 'targ'
+    const cmsTagSignature info = static_cast<cmsTagSignature>(0x496e666f);          // 'Info'
+    const std::regex times("\nProfilingTime = [^\r\n]*|\nCREATED \"[^\"\n]*\"");
+    for (cmsInt32Number i = 0; i < cmsGetTagCount(pa); ++i) {
+        const cmsTagSignature tag = cmsGetTagSignature(pa, static_cast<cmsUInt32Number>(i));
+        ASSERT_EQ(tag, cmsGetTagSignature(pb, static_cast<cmsUInt32Number>(i)));
+        std::string ta = HLRawProfileTag(pa, tag), tb = HLRawProfileTag(pb, tag);
+        if (tag == info || tag == measurements) {
+            EXPECT_TRUE(std::regex_search(ta, times)) << std::hex << tag;
+            ta = std::regex_replace(ta, times, "");
+            tb = std::regex_replace(tb, times, "");
+        }
+        EXPECT_TRUE(ta == tb) << "tag " << std::hex << tag << " differs";
+    }
+    cmsCloseProfile(pa);
+    cmsCloseProfile(pb);
 }

@@ -259,39 +259,6 @@ InkLimitReadBack ReadInkLimit(const std::string& path)
     return read;
 }
 
-// Two profiles are the same file when their headers agree outside the size, date and profile ID
-// and every tag's bytes agree, less the date of the measurement text and the profiling time of the
-// 'Info' text.
-void ExpectSameProfile(const std::string& first, const std::string& second)
-{
-    const std::string a = HLScratchFolder::Read(first), b = HLScratchFolder::Read(second);
-    ASSERT_GE(a.size(), 128u);
-    ASSERT_GE(b.size(), 128u);
-    EXPECT_EQ(a.substr(4, 20), b.substr(4, 20));    // before the date
-    EXPECT_EQ(a.substr(36, 48), b.substr(36, 48));  // between the date and the profile ID
-    EXPECT_EQ(a.substr(100, 28), b.substr(100, 28));
-    cmsHPROFILE pa = cmsOpenProfileFromFile(first.c_str(), "r");
-    cmsHPROFILE pb = cmsOpenProfileFromFile(second.c_str(), "r");
-    ASSERT_NE(pa, nullptr);
-    ASSERT_NE(pb, nullptr);
-    ASSERT_EQ(cmsGetTagCount(pa), cmsGetTagCount(pb));
-    const cmsTagSignature measurements = static_cast<cmsTagSignature>(0x74617267);  // 'targ'
-    const std::regex times("\nProfilingTime = [^\r\n]*|\nCREATED \"[^\"\n]*\"");
-    for (cmsInt32Number i = 0; i < cmsGetTagCount(pa); ++i) {
-        const cmsTagSignature tag = cmsGetTagSignature(pa, static_cast<cmsUInt32Number>(i));
-        ASSERT_EQ(tag, cmsGetTagSignature(pb, static_cast<cmsUInt32Number>(i)));
-        std::string ta = RawTag(pa, tag), tb = RawTag(pb, tag);
-        if (tag == kInfoTag || tag == measurements) {
-            EXPECT_TRUE(std::regex_search(ta, times)) << std::hex << tag;
-            ta = std::regex_replace(ta, times, "");
-            tb = std::regex_replace(tb, times, "");
-        }
-        EXPECT_TRUE(ta == tb) << "tag " << std::hex << tag << " differs";
-    }
-    cmsCloseProfile(pa);
-    cmsCloseProfile(pb);
-}
-
 }  // namespace
 
 TEST(TonalystBatch, UsageAndHelpGiveTheirExitCodes)
@@ -517,7 +484,7 @@ TEST(TonalystBatch, OptionsFileAndSetGiveTheSameProfile)
                                         " --set BlackGeneration=GCR --set InkTotal=320" + kSmallGrids);
     ASSERT_EQ(run.code, 0) << run.errors;
     EXPECT_NE(run.errors.find("\nink total 320.0 %"), std::string::npos) << run.errors;
-    ExpectSameProfile(fromFile, fromSet);
+    HLExpectSameBatchProfile(fromFile, fromSet);
     const InkLimitReadBack read = ReadInkLimit(fromSet);
     EXPECT_LE(read.b2a0, 320.5);
     EXPECT_LE(read.b2a1, 320 + kColorimetricOvershoot);
@@ -570,7 +537,7 @@ TEST(TonalystBatch, WorkerCountsGiveTheSameProfile)
                 continue;
             }
             SCOPED_TRACE(folder);
-            ExpectSameProfile(first, path);
+            HLExpectSameBatchProfile(first, path);
         }
     }
 }

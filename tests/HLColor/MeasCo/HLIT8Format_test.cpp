@@ -829,14 +829,9 @@ TEST(HLIT8Format, TablesAndFieldsAreFoundByTheirNames)
         words.insert(words.begin() + 6, format ? "STDEV_L" : "0.31");
         return words;
     };
-    const std::string densities = "CGATS.17\nNUMBER_OF_FIELDS 5\nBEGIN_DATA_FORMAT\nSAMPLE_ID D_RED D_GREEN D_BLUE "
-                                  "D_VIS\nEND_DATA_FORMAT\nNUMBER_OF_SETS 2\nBEGIN_DATA\n1 0.05 0.06 0.07 0.06\n"
-                                  "2 1.41 1.52 1.63 1.80\nEND_DATA\n";
-    const std::string calibration =
-        "CAL    \n\nDESCRIPTOR \"Argyll Device Calibration State\"\nORIGINATOR \"Argyll printcal\"\n"
-        "KEYWORD \"DEVICE_CLASS\"\nDEVICE_CLASS \"OUTPUT\"\nKEYWORD \"COLOR_REP\"\nCOLOR_REP \"CMYK\"\n\n"
-        "NUMBER_OF_FIELDS 5\nBEGIN_DATA_FORMAT\nCMYK_I CMYK_C CMYK_M CMYK_Y CMYK_K \nEND_DATA_FORMAT\n\n"
-        "NUMBER_OF_SETS 3\nBEGIN_DATA\n0 0 0 0 0 \n0.5 0.48 0.47 0.49 0.5 \n1 1 1 1 1 \nEND_DATA\n";
+    const auto file = [](const char* name) {
+        return std::string(ReadFileText((TestDataFolder() + "/batch/" + name).c_str()).GetCString());
+    };
     struct Case
     {
         const char* name;
@@ -844,13 +839,13 @@ TEST(HLIT8Format, TablesAndFieldsAreFoundByTheirNames)
     };
     const Case cases[] = {
         {"one table", chart.Table(0, n)},
-        {"two tables of 808 and 809", ReadFileText((TestDataFolder() + "/batch/t_two_split.txt").c_str()).GetCString()},
+        {"two tables of 808 and 809", file("t_two_split.txt")},
         {"three tables", chart.Table(0, 500) + chart.Table(500, 1000) + chart.Table(1000, n)},
-        {"CMYK_K before CMYK_C", ReadFileText((TestDataFolder() + "/batch/x_order_kfirst.txt").c_str()).GetCString()},
+        {"CMYK_K before CMYK_C", file("x_order_kfirst.txt")},
         {"every field reversed", chart.Table(0, n, reversed)},
         {"STDEV_L between LAB_L and LAB_A", chart.Table(0, n, deviation)},
-        {"a density table first", densities + chart.Table(0, n)},
-        {"an Argyll calibration table after", chart.Table(0, n) + calibration},
+        {"a density table first", file("density_table.txt") + chart.Table(0, n)},
+        {"an Argyll calibration table after", chart.Table(0, n) + file("argyll_cal_table.txt")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
