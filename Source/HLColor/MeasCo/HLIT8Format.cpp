@@ -113,6 +113,51 @@ struct Cursor {
         return word;
     }
 
+    // Passes over the words of a data block and its END_DATA, as Word reads them but without making
+    // them, so that a look at a table's fields costs little more than finding its end; false when
+    // the text ends first.
+    bool SkipToEndData()
+    {
+        static const char kEnd[] = "END_DATA";
+        const auto isEnd = [this](int32_t start, int32_t length) {
+            if (length != 8)
+                return false;
+            for (int32_t i = 0; i < 8; ++i) {
+                const char c = s[start + i];
+                if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) != kEnd[i])
+                    return false;
+            }
+            return true;
+        };
+        while (pos < n) {
+            while (pos < n && IsDelimiter(s[pos]))
+                ++pos;
+            if (pos >= n)
+                return false;
+            const int32_t start = pos;
+            bool end = false;
+            if (s[pos] == '#') {
+                SkipRestOfLine();
+                continue;
+            }
+            if (s[pos] == '"') {
+                for (++pos; pos < n && s[pos] != '"'; ++pos)
+                    if (s[pos] == '\\' && pos + 1 < n)
+                        ++pos;
+                if (pos < n)
+                    ++pos;
+                end = pos - start == 10 && s[pos - 1] == '"' && isEnd(start + 1, 8);
+            } else {
+                while (pos < n && !IsDelimiter(s[pos]))
+                    ++pos;
+                end = isEnd(start, pos - start);
+            }
+            if (end)
+                return true;
+        }
+        return false;
+    }
+
     // The rest of the line without its line end, which is consumed.
     HLString RestOfLine()
     {
@@ -613,8 +658,9 @@ void IT8FormatReader::ParseTable(const char* bytes, int32_t length, TablePass& p
             if (word.CompareNoCase("BEGIN_DATA") == 0) {
                 pass.reachedData = true;
                 if (pass.scan) {
-                    section = kData;
-                    continue;
+                    if (in.SkipToEndData())
+                        pass.end = in.pos;
+                    return;
                 }
                 if (current == 0)
                     HLRaise(FormatErr, "no colour fields in the data format", kSource, 310);
@@ -852,15 +898,12 @@ void IT8FormatReader::ParseTable(const char* bytes, int32_t length, TablePass& p
         }
         // Data section.
         if (word.CompareNoCase("END_DATA") == 0) {
-            if (!pass.scan)
-                CheckSetCount(in.s, in.n, dataStart, index - firstValue, fieldCount, sampleNumber, announcedSets);
+            CheckSetCount(in.s, in.n, dataStart, index - firstValue, fieldCount, sampleNumber, announcedSets);
             pass.end = in.pos;
             pass.samples = sampleNumber;
             pass.channelNames = channelNames;
             return;
         }
-        if (pass.scan)
-            continue;
         int32_t position = (index - firstValue) % fieldCount;
         if (position == 0)
             sample.Fill(0);

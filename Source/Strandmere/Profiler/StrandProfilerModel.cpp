@@ -186,43 +186,45 @@ HLString DeviceText(const HLMatrix& device, int32_t patch)
     return text;
 }
 
-// Refuses two repeats of one patch whose measurements lie further apart than repeats do. The
-// patches are sorted by their device values, so that repeats stand side by side within a run of
-// equal first values.
+// Refuses a repeat of a patch whose measurement lies further from the patch's first measurement
+// than repeats do. Device values are taken in steps of the repeat distance, so that repeats stand
+// side by side once the patches are sorted by those steps; each is compared with the first of its
+// run, which keeps the check to the sort's time however many repeats a chart holds.
 void CheckRepeats(const HLMatrix& device, const HLMatrix& lab, const char* source)
 {
     const int32_t count = device.GetWidth(), channels = device.GetHeight();
+    const auto step = [&device](int32_t i, int32_t j) { return std::llround(device.GetUnchecked(i, j) / kRepeatDistance); };
+    const auto samePatch = [&](int32_t a, int32_t b) {
+        for (int32_t i = 0; i < channels; ++i)
+            if (step(i, a) != step(i, b))
+                return false;
+        return true;
+    };
     std::vector<int32_t> order(static_cast<size_t>(count));
     for (int32_t j = 0; j < count; ++j)
         order[static_cast<size_t>(j)] = j;
-    std::sort(order.begin(), order.end(), [&device, channels](int32_t a, int32_t b) {
+    std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
         for (int32_t i = 0; i < channels; ++i)
-            if (device.GetUnchecked(i, a) != device.GetUnchecked(i, b))
-                return device.GetUnchecked(i, a) < device.GetUnchecked(i, b);
+            if (step(i, a) != step(i, b))
+                return step(i, a) < step(i, b);
         return a < b;
     });
     const HLColorDifference de2000(kDeltaE2000);
-    for (size_t k = 0; k < order.size(); ++k) {
-        const int32_t a = order[k];
-        for (size_t m = k + 1; m < order.size(); ++m) {
-            const int32_t b = order[m];
-            if (device.GetUnchecked(0, b) - device.GetUnchecked(0, a) > kRepeatDistance)
-                break;
-            bool same = true;
-            for (int32_t i = 1; i < channels && same; ++i)
-                same = std::abs(device.GetUnchecked(i, b) - device.GetUnchecked(i, a)) <= kRepeatDistance;
-            if (!same)
-                continue;
-            const double apart = de2000.Distance(lab.GetCol(a), lab.GetCol(b));
-            if (apart <= kRepeatLimit)
-                continue;
-            HLString detail;
-            detail.Format("patches %d and %d print the same device values (%s) but measure %.1f dE00 apart; "
-                          "repeats of one patch lie within %g",
-                          static_cast<int>(std::min(a, b) + 1), static_cast<int>(std::max(a, b) + 1),
-                          DeviceText(device, a).GetCString(), apart, kRepeatLimit);
-            HLRaise(IllegalMeasurementData, detail.GetCString(), source, 1436);
+    for (size_t k = 1, first = 0; k < order.size(); ++k) {
+        if (!samePatch(order[first], order[k])) {
+            first = k;
+            continue;
         }
+        const int32_t a = order[first], b = order[k];
+        const double apart = de2000.Distance(lab.GetCol(a), lab.GetCol(b));
+        if (apart <= kRepeatLimit)
+            continue;
+        HLString detail;
+        detail.Format("patches %d and %d print the same device values (%s) but measure %.1f dE00 apart; "
+                      "repeats of one patch lie within %g",
+                      static_cast<int>(a + 1), static_cast<int>(b + 1), DeviceText(device, a).GetCString(), apart,
+                      kRepeatLimit);
+        HLRaise(IllegalMeasurementData, detail.GetCString(), source, 1436);
     }
 }
 

@@ -841,6 +841,8 @@ TEST(HLIT8Format, TablesAndFieldsAreFoundByTheirNames)
         {"one table", chart.Table(0, n)},
         {"two tables of 808 and 809", file("t_two_split.txt")},
         {"three tables", chart.Table(0, 500) + chart.Table(500, 1000) + chart.Table(1000, n)},
+        {"two tables with END_DATA in a comment",
+         Replaced(chart.Table(0, 800), "\n800 ", "\n# END_DATA comes later\n800 ") + chart.Table(800, n)},
         {"CMYK_K before CMYK_C", file("x_order_kfirst.txt")},
         {"every field reversed", chart.Table(0, n, reversed)},
         {"STDEV_L between LAB_L and LAB_A", chart.Table(0, n, deviation)},
