@@ -56,12 +56,15 @@ bool IsRescaledChannel(bool lut8, int32_t c)
     HLRaise(InvalidICCTag, detail.GetCString(), kSource, line);
 }
 
-// "its tables need N bytes, the tag holds M".
+// "its table needs N bytes, the tag holds M", counted as the profile's tag table counts the tag,
+// with its type signature and reserved word; sizes from counts that saturated are no size.
 HLString NeedText(const char* part, uint64_t needed, uint64_t held)
 {
     HLString text;
-    return text.Format("its %s needs %llu bytes, the tag holds %llu", part, static_cast<unsigned long long>(needed),
-                       static_cast<unsigned long long>(held));
+    if (needed >= kHuge)
+        return text.Format("its %s is larger than any tag can hold", part);
+    return text.Format("its %s needs %llu bytes, the tag holds %llu", part,
+                       static_cast<unsigned long long>(needed + 8), static_cast<unsigned long long>(held + 8));
 }
 
 }  // namespace HLICCLutTagsLocal
