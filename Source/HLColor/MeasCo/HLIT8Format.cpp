@@ -955,50 +955,59 @@ void IT8FormatReader::ParseTable(const char* bytes, int32_t length, TablePass& p
 void IT8FormatReader::ParseBytes(const char* bytes, int32_t length)
 {
     using namespace HLIT8FormatLocal;
-    // The tables of the text, each with its colour types and where it begins.
-    std::vector<TablePass> tables;
-    for (int32_t start = 0; start < length;) {
+    // The tables of the text that hold colour fields: their number (from 1), where each begins
+    // and its colour types. Tables without colour fields are counted only, so that a text of
+    // many empty tables costs no memory.
+    struct Table
+    {
+        int32_t number;
+        int32_t start;
+        HLArray<HLColorType> types;
+    };
+    std::vector<Table> tables;
+    for (int32_t start = 0, number = 1; start < length; ++number) {
         TablePass scan;
         scan.start = start;
         scan.scan = true;
         ParseTable(bytes, length, scan);
         if (!scan.reachedData)
             break;
-        tables.push_back(scan);
+        if (scan.types.GetCount() > 0)
+            tables.push_back({number, start, scan.types});
         if (scan.end < 0)
             break;
         start = scan.end;
     }
     // The chart is the first table of device values and measurements, else the first table of
     // any colour fields; a table before it, such as one of densities, is passed over.
-    int32_t chart = -1, best = 0;
-    for (size_t t = 0; t < tables.size(); ++t) {
-        const int32_t rank = TableRank(tables[t].types);
+    size_t chart = tables.size();
+    for (size_t t = 0, best = 0; t < tables.size(); ++t) {
+        const size_t rank = static_cast<size_t>(TableRank(tables[t].types));
         if (rank > best) {
             best = rank;
-            chart = static_cast<int32_t>(t);
+            chart = t;
         }
     }
     // Further tables of the chart's fields carry the rest of its patches; a table of other fields,
     // such as a calibration table after the data, is no part of the chart, unless it holds device
     // values and their measurements, which would be a second chart.
     std::vector<size_t> more;
-    for (size_t t = static_cast<size_t>(chart) + 1; chart >= 0 && t < tables.size(); ++t) {
-        const HLArray<HLColorType>& chartTypes = tables[static_cast<size_t>(chart)].types;
-        if (SameTypes(tables[t].types, chartTypes)) {
+    for (size_t t = chart + 1; t < tables.size(); ++t) {
+        const Table& own = tables[chart];
+        if (SameTypes(tables[t].types, own.types)) {
             more.push_back(t);
         } else if (TableRank(tables[t].types) == 2) {
             HLString detail;
             detail.Format("table %d of the file holds other colour fields (%s) than the chart's table %d (%s)",
-                          static_cast<int>(t + 1), TypeNames(tables[t].types).GetCString(), chart + 1,
-                          TypeNames(chartTypes).GetCString());
+                          static_cast<int>(tables[t].number), TypeNames(tables[t].types).GetCString(),
+                          static_cast<int>(own.number), TypeNames(own.types).GetCString());
             HLRaise(FormatErr, detail.GetCString(), kSource, 330);
         }
     }
     Begin();
     // Without a table of colour fields the first one is read, and fails as it must.
     TablePass first;
-    first.start = chart >= 0 ? tables[static_cast<size_t>(chart)].start : 0;
+    first.start = chart < tables.size() ? tables[chart].start : 0;
     ParseTable(bytes, length, first);
     for (size_t k = 0, samples = static_cast<size_t>(first.samples); !first.stopped && k < more.size(); ++k) {
         TablePass next;

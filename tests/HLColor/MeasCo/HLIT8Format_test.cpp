@@ -847,6 +847,7 @@ TEST(HLIT8Format, TablesAndFieldsAreFoundByTheirNames)
         {"every field reversed", chart.Table(0, n, reversed)},
         {"STDEV_L between LAB_L and LAB_A", chart.Table(0, n, deviation)},
         {"a density table first", file("density_table.txt") + chart.Table(0, n)},
+        {"two density tables first", file("density_table.txt") + file("density_table.txt") + chart.Table(0, n)},
         {"an Argyll calibration table after", chart.Table(0, n) + file("argyll_cal_table.txt")},
     };
     for (const Case& c : cases) {
