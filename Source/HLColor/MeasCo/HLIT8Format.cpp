@@ -587,8 +587,9 @@ void IT8FormatReader::ParseTable(const char* bytes, int32_t length, TablePass& p
     for (int32_t& m : map)
         m = -1;
     HLColorType current = 0;
-    // A scan lists the types as the listing pass does, whatever this reader wants. A table read after the first lists its types apart, so that its fields are taken as the
-    // first table's were.
+    // A scan lists the types as the listing pass does, whatever this reader wants; a table read
+    // after the chart's first lists its types apart, so that its fields are taken as the first
+    // table's were.
     HLArray<HLColorType>& found = pass.scan || !pass.header ? pass.types : foundTypes_;
     const HLColorType wanted = pass.scan ? 0 : wantedType_;
     const bool exact = !pass.scan && exactType_;

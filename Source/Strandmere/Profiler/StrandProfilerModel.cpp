@@ -193,7 +193,9 @@ HLString DeviceText(const HLMatrix& device, int32_t patch)
 void CheckRepeats(const HLMatrix& device, const HLMatrix& lab, const char* source)
 {
     const int32_t count = device.GetWidth(), channels = device.GetHeight();
-    const auto step = [&device](int32_t i, int32_t j) { return std::llround(device.GetUnchecked(i, j) / kRepeatDistance); };
+    const auto step = [&device](int32_t i, int32_t j) {
+        return std::llround(device.GetUnchecked(i, j) / kRepeatDistance);
+    };
     const auto samePatch = [&](int32_t a, int32_t b) {
         for (int32_t i = 0; i < channels; ++i)
             if (step(i, a) != step(i, b))

@@ -221,7 +221,8 @@ TEST(HLICCLutTag, ADamagedTableNamesItsTagAndItsFault)
     const Case cases[] = {
         {30, 1, 1, 2, "tag 'A2B0' is damaged: its header is cut short"},
         {1000, 0, 3, 2, "tag 'A2B0' is damaged: it has 0 input and 3 output channels"},
-        {1000, 4, 3, 9, "tag 'A2B0' is damaged: its table needs " + std::to_string(needed) + " bytes, the tag holds 1008"},
+        {1000, 4, 3, 9,
+         "tag 'A2B0' is damaged: its table needs " + std::to_string(needed) + " bytes, the tag holds 1008"},
         {4096, 8, 3, 255, "tag 'A2B0' is damaged: its table is larger than any tag can hold"},
     };
     for (const Case& c : cases) {
