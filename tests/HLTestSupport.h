@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,25 @@ inline double HLMean(const std::vector<double>& values)
     for (double value : values)
         sum += value;
     return values.empty() ? 0 : sum / values.size();
+}
+
+// The words of a line, split at white space, and words joined by single blanks: the rows of a
+// chart as tests change them.
+inline std::vector<std::string> HLTestWords(const std::string& line)
+{
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string word; in >> word;)
+        words.push_back(word);
+    return words;
+}
+
+inline std::string HLTestJoined(const std::vector<std::string>& words)
+{
+    std::string line;
+    for (const std::string& word : words)
+        line += (line.empty() ? "" : " ") + word;
+    return line;
 }
 
 inline void PrintTo(const HLString& s, std::ostream* os)

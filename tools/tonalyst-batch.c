@@ -1012,6 +1012,7 @@ static int BatchRunJob(const BatchArguments* arguments, BatchJob* job)
     const char* const options[][2] = {
         {"DCSData", text},
         {"PCSData", text},
+        {"DCSDataType", "CMYK"},
         {"ProfileSize", "2"},
         {"GridA2B0", "17"},
         {"GridA2B1", "17"},

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -36,10 +37,12 @@ struct BatchChart
     std::vector<std::string> rows;
     std::vector<std::string> tail;
 
-    static BatchChart Sample()
+    static BatchChart Sample() { return Read(TestDataFolder() + "/PSO_Uncoated_ECI2002.txt"); }
+
+    static BatchChart Read(const std::string& path)
     {
         BatchChart chart;
-        std::istringstream in(HLScratchFolder::Read(TestDataFolder() + "/PSO_Uncoated_ECI2002.txt"));
+        std::istringstream in(HLScratchFolder::Read(path));
         std::vector<std::string>* part = &chart.head;
         for (std::string line; std::getline(in, line);) {
             if (line == "END_DATA")
@@ -138,22 +141,9 @@ struct BatchChart
         return copy;
     }
 
-    static std::vector<std::string> Words(const std::string& line)
-    {
-        std::istringstream in(line);
-        std::vector<std::string> words;
-        for (std::string word; in >> word;)
-            words.push_back(word);
-        return words;
-    }
+    static std::vector<std::string> Words(const std::string& line) { return HLTestWords(line); }
 
-    static std::string Joined(const std::vector<std::string>& words)
-    {
-        std::string line;
-        for (const std::string& word : words)
-            line += (line.empty() ? "" : " ") + word;
-        return line;
-    }
+    static std::string Joined(const std::vector<std::string>& words) { return HLTestJoined(words); }
 };
 
 // The sample's Lab values as XYZ (Y of the paper about 90), as Argyll's fakeread writes a ".ti3"
@@ -556,5 +546,312 @@ TEST(TonalystBatchInputs, TheOutputsExtensionDoesNotChangeTheProfile)
             cmsCloseProfile(other);
         }
         cmsCloseProfile(first);
+    }
+}
+
+namespace {
+
+std::string BatchData(const std::string& name)
+{
+    return TestDataFolder() + "/batch/" + name;
+}
+
+// The press chart's measurements as LittleCMS's CGATS reader gives them.
+struct BatchMeasurements
+{
+    std::vector<std::vector<double>> cmyk;
+    std::vector<cmsCIELab> lab;
+
+    static BatchMeasurements Read(const std::string& path)
+    {
+        BatchMeasurements read;
+        cmsHANDLE it8 = cmsIT8LoadFromFile(nullptr, path.c_str());
+        EXPECT_NE(it8, nullptr) << path;
+        if (!it8)
+            return read;
+        const int sets = static_cast<int>(cmsIT8GetPropertyDbl(it8, "NUMBER_OF_SETS"));
+        const auto value = [it8](int row, const char* field) {
+            return cmsIT8GetDataRowColDbl(it8, row, cmsIT8FindDataFormat(it8, field));
+        };
+        for (int r = 0; r < sets; ++r) {
+            read.cmyk.push_back({value(r, "CMYK_C"), value(r, "CMYK_M"), value(r, "CMYK_Y"), value(r, "CMYK_K")});
+            read.lab.push_back({value(r, "LAB_L"), value(r, "LAB_A"), value(r, "LAB_B")});
+        }
+        cmsIT8Free(it8);
+        return read;
+    }
+};
+
+struct BatchAccuracy
+{
+    double mean = -1, max = -1;
+};
+
+// How closely the profile gives back the measurements: CIEDE2000 between each measured colour and
+// what LittleCMS makes of its device values through the profile, absolute colorimetric.
+BatchAccuracy LittleCMSAccuracy(const std::string& path, const BatchMeasurements& measured)
+{
+    BatchAccuracy accuracy;
+    cmsHPROFILE profile = cmsOpenProfileFromFile(path.c_str(), "r");
+    EXPECT_NE(profile, nullptr) << path;
+    if (!profile)
+        return accuracy;
+    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+    cmsHTRANSFORM toLab =
+        cmsCreateTransform(profile, TYPE_CMYK_DBL, lab, TYPE_Lab_DBL, INTENT_ABSOLUTE_COLORIMETRIC, 0);
+    EXPECT_NE(toLab, nullptr) << path;
+    if (toLab) {
+        std::vector<double> differences;
+        for (size_t i = 0; i < measured.cmyk.size(); ++i) {
+            cmsCIELab out;
+            cmsDoTransform(toLab, measured.cmyk[i].data(), &out, 1);
+            differences.push_back(cmsCIE2000DeltaE(&out, &measured.lab[i], 1, 1, 1));
+        }
+        accuracy.mean = HLMean(differences);
+        accuracy.max = *std::max_element(differences.begin(), differences.end());
+        cmsDeleteTransform(toLab);
+    }
+    cmsCloseProfile(lab);
+    cmsCloseProfile(profile);
+    return accuracy;
+}
+
+// A profile kept by a test: a CMYK printer profile that gives back the press chart's measurements
+// within 0.5 mean and 3 largest CIEDE2000.
+void ExpectPressProfile(const std::string& path)
+{
+    ExpectCMYKPrinterProfile(path);
+    static const BatchMeasurements press = BatchMeasurements::Read(BatchData("base.txt"));
+    ASSERT_EQ(press.lab.size(), 1617u);
+    const BatchAccuracy accuracy = LittleCMSAccuracy(path, press);
+    EXPECT_GE(accuracy.mean, 0);
+    EXPECT_LE(accuracy.mean, 0.5) << path;
+    EXPECT_LE(accuracy.max, 3) << path;
+}
+
+// The chart with its field line and every row changed word by word.
+template <typename Change>
+BatchChart ChangedWords(const BatchChart& chart, Change change)
+{
+    BatchChart copy = chart;
+    copy.HeadLine("SAMPLE_ID") = BatchChart::Joined(change(BatchChart::Words(copy.HeadLine("SAMPLE_ID"))));
+    for (std::string& row : copy.rows)
+        row = BatchChart::Joined(change(BatchChart::Words(row)));
+    return copy;
+}
+
+// The chart as two CGATS tables of its fields, split after the given row.
+std::string TwoTables(const BatchChart& chart, size_t split)
+{
+    const BatchChart first = chart.FirstRows(split);
+    BatchChart second = chart.WithSets(static_cast<long>(chart.rows.size() - split));
+    second.rows.erase(second.rows.begin(), second.rows.begin() + static_cast<long>(split));
+    return first.Text() + second.Text();
+}
+
+}  // namespace
+
+// The press chart makes one profile however CGATS lays it out: in two or three tables of its
+// fields, with its fields in another order or a column between them, after a density table or
+// before an Argyll calibration table. Each gives the profile of the file itself, tag for tag.
+TEST(TonalystBatchInputs, EveryCGATSLayoutOfAChartMakesItsProfile)
+{
+    HLScratchFolder scratch;
+    const std::string base = BatchData("base.txt");
+    const BatchChart chart = BatchChart::Read(base);
+    ASSERT_EQ(chart.rows.size(), 1617u);
+    // The description names the file: each profile has the same name in a folder of its own.
+    std::filesystem::create_directory(scratch.Path("base"));
+    std::filesystem::create_directory(scratch.Path("layout"));
+    const std::string expected = scratch.Path("base/press.icc");
+    const HLBatchRun reference =
+        HLRunTonalystBatch(scratch, HLShellQuoted(base) + " " + HLShellQuoted(expected) + kInputsSmallGrids);
+    ASSERT_EQ(reference.code, 0) << reference.errors;
+    ExpectPressProfile(expected);
+    const auto reversed = [](std::vector<std::string> words) {
+        std::reverse(words.begin(), words.end());
+        return words;
+    };
+    const auto deviation = [](std::vector<std::string> words) {
+        words.insert(words.begin() + 6, words[5] == "LAB_L" ? "STDEV_L" : "0.42");
+        return words;
+    };
+    const auto kFirst = [](std::vector<std::string> words) {
+        std::rotate(words.begin() + 1, words.begin() + 4, words.begin() + 5);
+        return words;
+    };
+    struct Case
+    {
+        const char* name;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"two tables", TwoTables(chart, 808)},
+        {"CMYK_K before CMYK_C", ChangedWords(chart, kFirst).Text()},
+        {"every field reversed", ChangedWords(chart, reversed).Text()},
+        {"STDEV_L between LAB_L and LAB_A", ChangedWords(chart, deviation).Text()},
+        {"a density table first", HLScratchFolder::Read(BatchData("density_table.txt")) + chart.Text()},
+        {"an Argyll calibration table after", chart.Text() + HLScratchFolder::Read(BatchData("argyll_cal_table.txt"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string input = scratch.Write("layout.txt", c.text);
+        const std::string output = scratch.Path("layout/press.icc");
+        const HLBatchRun run =
+            HLRunTonalystBatch(scratch, HLShellQuoted(input) + " " + HLShellQuoted(output) + kInputsSmallGrids);
+        ASSERT_EQ(run.code, 0) << run.errors;
+        HLExpectSameBatchProfile(expected, output);
+        std::filesystem::remove(output);
+    }
+}
+
+// The files as they were handed over: two tables, K first, ink fractions, XYZ on a scale of 1.
+// Each is read as it means and gives back the press chart's measurements.
+TEST(TonalystBatchInputs, ChartsOfOtherLayoutsAndScalesGiveBackTheirMeasurements)
+{
+    HLScratchFolder scratch;
+    for (const char* file : {"t_two_split.txt", "x_order_kfirst.txt", "s_frac.txt", "s_xyz01.txt"}) {
+        SCOPED_TRACE(file);
+        const std::string output = scratch.Path(std::string(file) + ".icc");
+        const HLBatchRun run = HLRunTonalystBatch(
+            scratch, HLShellQuoted(BatchData(file)) + " " + HLShellQuoted(output) + kInputsSmallGrids);
+        ASSERT_EQ(run.code, 0) << run.errors;
+        ExpectPressProfile(output);
+    }
+}
+
+// Charts that cannot make a CMYK printer profile end the job with one line that says why, and
+// nothing is written beside the output.
+TEST(TonalystBatchInputs, ChartsThatCannotMakeACMYKPrinterProfileAreRefusedInOneLine)
+{
+    HLScratchFolder scratch;
+    const BatchChart chart = BatchChart::Read(BatchData("base.txt"));
+    // Each patch again with L* = 100 - L*.
+    BatchChart mirrored = chart.WithSets(2 * static_cast<long>(chart.rows.size()));
+    for (size_t i = 0; i < chart.rows.size(); ++i) {
+        std::vector<std::string> v = BatchChart::Words(chart.rows[i]);
+        v[0] = std::to_string(chart.rows.size() + i + 1);
+        char lightness[32];
+        std::snprintf(lightness, sizeof lightness, "%.2f", 100 - std::stod(v[5]));
+        v[5] = lightness;
+        mirrored.rows.push_back(BatchChart::Joined(v));
+    }
+    std::filesystem::create_directory(scratch.Path("job"));
+    struct Case
+    {
+        const char* name;
+        std::string input;
+        std::string detail;  // a regular expression
+    };
+    const Case cases[] = {
+        {"an RGB chart", BatchData("x_rgb_chart.txt"),
+         "the chart holds RGB device values \\(RGB_R RGB_G RGB_B\\), not CMYK: it cannot make a CMYK printer "
+         "profile"},
+        {"ink ramps only", BatchData("t_ramps.txt"),
+         "the data hold no patch at 11 of the 16 corners of the device cube \\(C\\+M, C\\+Y, M\\+Y, "
+         "C\\+M\\+Y, C\\+K, M\\+K, C\\+M\\+K, Y\\+K, C\\+Y\\+K, M\\+Y\\+K, C\\+M\\+Y\\+K\\); a "
+         "printer model blends all 16"},
+        {"L* -5", BatchData("s_Lneg.txt"), "patch 300: L\\* is -5, outside 0 to 110"},
+        {"repeats measured far apart", scratch.Write("mirrored.txt", mirrored.Text()),
+         "patches 1 and 1618 print the same device values \\(0 0 0 0\\) but measure [0-9.]+ dE00 apart; "
+         "repeats of one patch lie within 10"},
+    };
+    const std::string output = scratch.Path("job/out.icc");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const HLBatchRun run = HLRunTonalystBatch(scratch, HLShellQuoted(c.input) + " " + HLShellQuoted(output));
+        EXPECT_EQ(run.code, 1);
+        const std::regex line("tonalyst-batch: " + std::regex_replace(c.input, std::regex("[.*+()]"), "\\$&") +
+                              ": the profile was not written: code 28 \\(" + c.detail + "\\)\n");
+        EXPECT_TRUE(std::regex_match(run.errors, line)) << run.errors;
+        EXPECT_TRUE(std::filesystem::is_empty(scratch.Path("job")));
+    }
+}
+
+// Options the engine reads beyond its table of names are taken like the others; a key it does
+// not know stays refused.
+TEST(TonalystBatchInputs, EveryOptionTheEngineReadsIsTaken)
+{
+    HLScratchFolder scratch;
+    const std::string input = HLShellQuoted(BatchData("base.txt"));
+    const std::string output = scratch.Path("press.icc");
+    const HLBatchRun taken = HLRunTonalystBatch(
+        scratch, input + " " + HLShellQuoted(output) + kInputsSmallGrids +
+                     " --set CorrectionRedChroma=0 --set ChromaCompressionSpace=Lcs --set ChromaCompressionMode=1"
+                     " --set 'CorrectionXYZMatrix=1 0 0 0 1 0 0 0 1' --set InkSplitPreserveChannels=0"
+                     " --set MntrFormat=0 --set MeasurementCompression=0");
+    ASSERT_EQ(taken.code, 0) << taken.errors;
+    ExpectPressProfile(output);
+    std::filesystem::remove(output);
+    const HLBatchRun unknown =
+        HLRunTonalystBatch(scratch, input + " " + HLShellQuoted(output) + " --set CorrectionPurpleChroma=5");
+    EXPECT_EQ(unknown.code, 2);
+    EXPECT_EQ(unknown.errors.rfind("tonalyst-batch: option 'CorrectionPurpleChroma' = '5' refused", 0), 0u)
+        << unknown.errors;
+    EXPECT_FALSE(HLScratchFolder::Exists(output));
+}
+
+namespace {
+
+// The profile's bytes with the tag entries of the given signatures changed by the call, which
+// gets the tag's bytes within the profile.
+std::string WithTags(std::string bytes, const std::vector<std::string>& tags,
+                     const std::function<void(std::string& entry, char* tag)>& change)
+{
+    const auto big32 = [&bytes](size_t at) {
+        return static_cast<uint32_t>(static_cast<unsigned char>(bytes[at])) << 24 |
+               static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 1])) << 16 |
+               static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 2])) << 8 |
+               static_cast<uint32_t>(static_cast<unsigned char>(bytes[at + 3]));
+    };
+    const uint32_t count = big32(128);
+    for (uint32_t i = 0; i < count; ++i) {
+        const size_t entry = 132 + 12 * static_cast<size_t>(i);
+        std::string signature = bytes.substr(entry, 4);
+        if (std::find(tags.begin(), tags.end(), signature) == tags.end())
+            continue;
+        change(signature, &bytes[big32(entry + 4)]);
+        bytes.replace(entry, 4, signature);
+    }
+    return bytes;
+}
+
+}  // namespace
+
+// A reference profile without the tables from its device values to colours, or with those tables
+// damaged, is refused with what is missing or damaged in words.
+TEST(TonalystBatchInputs, AReferenceWithoutOrWithDamagedTablesIsRefusedInWords)
+{
+    HLScratchFolder scratch;
+    const std::string whole = HLScratchFolder::Read(WriteFixtureReference(scratch, "whole.icc"));
+    const std::vector<std::string> a2b = {"A2B0", "A2B1", "A2B2"};
+    struct Case
+    {
+        const char* name;
+        std::string bytes;
+        std::string detail;  // a regular expression
+    };
+    const Case cases[] = {
+        {"no A2B tags", WithTags(whole, a2b, [](std::string& entry, char*) { entry[0] = 'x'; }),
+         "code 32 \\(the profile has no tag A2B0, the table from its device values to colours\\)"},
+        // The grid of 200 points per input runs far beyond the tag.
+        {"grids beyond their tags", WithTags(whole, a2b, [](std::string&, char* tag) { tag[10] = char(200); }),
+         "code 31 \\(tag 'A2B[012]' is damaged: its table needs [0-9]+ bytes, the tag holds [0-9]+\\)"},
+        {"no input channels", WithTags(whole, a2b, [](std::string&, char* tag) { tag[8] = 0; }),
+         "code 31 \\(tag 'A2B[012]' is damaged: it has 0 input and 3 output channels\\)"},
+    };
+    const std::string output = scratch.Path("out.icc");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string input = scratch.Write("reference.icc", c.bytes);
+        cmsHPROFILE check = cmsOpenProfileFromFile(input.c_str(), "r");
+        ASSERT_NE(check, nullptr);
+        cmsCloseProfile(check);
+        const HLBatchRun run = HLRunTonalystBatch(scratch, HLShellQuoted(input) + " " + HLShellQuoted(output));
+        EXPECT_EQ(run.code, 1);
+        EXPECT_TRUE(std::regex_match(run.errors, std::regex("tonalyst-batch: .*reference\\.icc: the profile was not "
+                                                            "written: " + c.detail + "\n")))
+            << run.errors;
+        EXPECT_FALSE(HLScratchFolder::Exists(output));
     }
 }

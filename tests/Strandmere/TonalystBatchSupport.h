@@ -5,6 +5,8 @@
 #include <lcms2.h>
 
 #include <cstdlib>
+#include <regex>
+#include <set>
 #include <string>
 
 #include "HLIO/HLScratchFolder.h"
@@ -49,4 +51,44 @@ inline std::string HLRawProfileTag(cmsHPROFILE profile, cmsTagSignature tag)
     if (size > 0)
         cmsReadRawTag(profile, tag, raw.data(), size);
     return raw;
+}
+
+// Two profiles are the same file when their headers agree outside the size, date and profile ID
+// and every tag's bytes agree, less the date of the measurement text and the profiling time of the
+// 'Info' text, and less what the caller knows to differ: lines that match alsoIgnored, tags
+// skipped.
+inline void HLExpectSameBatchProfile(const std::string& first, const std::string& second,
+                                     const std::string& alsoIgnored = std::string(),
+                                     const std::set<cmsTagSignature>& skipped = {})
+{
+    const std::string a = HLScratchFolder::Read(first), b = HLScratchFolder::Read(second);
+    ASSERT_GE(a.size(), 128u);
+    ASSERT_GE(b.size(), 128u);
+    EXPECT_EQ(a.substr(4, 20), b.substr(4, 20));    // before the date
+    EXPECT_EQ(a.substr(36, 48), b.substr(36, 48));  // between the date and the profile ID
+    EXPECT_EQ(a.substr(100, 28), b.substr(100, 28));
+    cmsHPROFILE pa = cmsOpenProfileFromFile(first.c_str(), "r");
+    cmsHPROFILE pb = cmsOpenProfileFromFile(second.c_str(), "r");
+    ASSERT_NE(pa, nullptr);
+    ASSERT_NE(pb, nullptr);
+    ASSERT_EQ(cmsGetTagCount(pa), cmsGetTagCount(pb));
+    const cmsTagSignature measurements = static_cast<cmsTagSignature>(0x74617267);  // 'targ'
+    const cmsTagSignature info = static_cast<cmsTagSignature>(0x496e666f);          // 'Info'
+    const std::regex times("\nProfilingTime = [^\r\n]*|\nCREATED \"[^\"\n]*\"" +
+                           (alsoIgnored.empty() ? std::string() : "|" + alsoIgnored));
+    for (cmsInt32Number i = 0; i < cmsGetTagCount(pa); ++i) {
+        const cmsTagSignature tag = cmsGetTagSignature(pa, static_cast<cmsUInt32Number>(i));
+        ASSERT_EQ(tag, cmsGetTagSignature(pb, static_cast<cmsUInt32Number>(i)));
+        if (skipped.count(tag))
+            continue;
+        std::string ta = HLRawProfileTag(pa, tag), tb = HLRawProfileTag(pb, tag);
+        if (tag == info || tag == measurements) {
+            EXPECT_TRUE(std::regex_search(ta, times)) << std::hex << tag;
+            ta = std::regex_replace(ta, times, "");
+            tb = std::regex_replace(tb, times, "");
+        }
+        EXPECT_TRUE(ta == tb) << "tag " << std::hex << tag << " differs";
+    }
+    cmsCloseProfile(pa);
+    cmsCloseProfile(pb);
 }

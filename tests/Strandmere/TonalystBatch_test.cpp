@@ -262,44 +262,6 @@ InkLimitReadBack ReadInkLimit(const std::string& path)
     return read;
 }
 
-// Two profiles are the same file when their headers agree outside the size, date and profile ID
-// and every tag's bytes agree, less the date of the measurement text and the profiling time of the
-// 'Info' text, and less what the caller knows to differ: lines that match alsoIgnored, tags
-// skipped.
-void ExpectSameProfile(const std::string& first, const std::string& second, const std::string& alsoIgnored = std::string(),
-                       const std::set<cmsTagSignature>& skipped = {})
-{
-    const std::string a = HLScratchFolder::Read(first), b = HLScratchFolder::Read(second);
-    ASSERT_GE(a.size(), 128u);
-    ASSERT_GE(b.size(), 128u);
-    EXPECT_EQ(a.substr(4, 20), b.substr(4, 20));    // before the date
-    EXPECT_EQ(a.substr(36, 48), b.substr(36, 48));  // between the date and the profile ID
-    EXPECT_EQ(a.substr(100, 28), b.substr(100, 28));
-    cmsHPROFILE pa = cmsOpenProfileFromFile(first.c_str(), "r");
-    cmsHPROFILE pb = cmsOpenProfileFromFile(second.c_str(), "r");
-    ASSERT_NE(pa, nullptr);
-    ASSERT_NE(pb, nullptr);
-    ASSERT_EQ(cmsGetTagCount(pa), cmsGetTagCount(pb));
-    const cmsTagSignature measurements = static_cast<cmsTagSignature>(0x74617267);  // 'targ'
-    const std::regex times("\nProfilingTime = [^\r\n]*|\nCREATED \"[^\"\n]*\"" +
-                           (alsoIgnored.empty() ? std::string() : "|" + alsoIgnored));
-    for (cmsInt32Number i = 0; i < cmsGetTagCount(pa); ++i) {
-        const cmsTagSignature tag = cmsGetTagSignature(pa, static_cast<cmsUInt32Number>(i));
-        ASSERT_EQ(tag, cmsGetTagSignature(pb, static_cast<cmsUInt32Number>(i)));
-        if (skipped.count(tag))
-            continue;
-        std::string ta = RawTag(pa, tag), tb = RawTag(pb, tag);
-        if (tag == kInfoTag || tag == measurements) {
-            EXPECT_TRUE(std::regex_search(ta, times)) << std::hex << tag;
-            ta = std::regex_replace(ta, times, "");
-            tb = std::regex_replace(tb, times, "");
-        }
-        EXPECT_TRUE(ta == tb) << "tag " << std::hex << tag << " differs";
-    }
-    cmsCloseProfile(pa);
-    cmsCloseProfile(pb);
-}
-
 }  // namespace
 
 TEST(TonalystBatch, UsageAndHelpGiveTheirExitCodes)
@@ -528,7 +490,7 @@ TEST(TonalystBatch, OptionsFileAndSetGiveTheSameProfile)
                                         " --set BlackGeneration=GCR --set InkTotal=320" + kSmallGrids);
     ASSERT_EQ(run.code, 0) << run.errors;
     EXPECT_NE(run.errors.find("\nink total 320.0 %"), std::string::npos) << run.errors;
-    ExpectSameProfile(fromFile, fromSet);
+    HLExpectSameBatchProfile(fromFile, fromSet);
     const InkLimitReadBack read = ReadInkLimit(fromSet);
     EXPECT_LE(read.b2a0, 320.5);
     EXPECT_LE(read.b2a1, 320 + kColorimetricOvershoot);
@@ -581,7 +543,7 @@ TEST(TonalystBatch, WorkerCountsGiveTheSameProfile)
                 continue;
             }
             SCOPED_TRACE(folder);
-            ExpectSameProfile(first, path);
+            HLExpectSameBatchProfile(first, path);
         }
     }
 }
@@ -1198,14 +1160,14 @@ TEST(TonalystBatch, AnInputIsReadOnceWhateverItComesThrough)
         const std::string output = outputIn(c.name);
         run = RunBatchScript(scratch, "OUT=" + HLShellQuoted(output) + "\n" + c.script);
         ASSERT_EQ(run.code, 0) << run.errors;
-        ExpectSameProfile(fromFile, output);
+        HLExpectSameBatchProfile(fromFile, output);
     }
 
     // The UTF-16 chart's header names another originator: its measurement text differs.
     const std::string fromUTF16 = outputIn("utf16");
     run = HLRunTonalystBatch(scratch, HLShellQuoted(BatchData("e_utf16le.txt")) + " " + HLShellQuoted(fromUTF16) + grids);
     ASSERT_EQ(run.code, 0) << run.errors;
-    ExpectSameProfile(fromFile, fromUTF16, std::string(), {static_cast<cmsTagSignature>(0x74617267)});  // 'targ'
+    HLExpectSameBatchProfile(fromFile, fromUTF16, std::string(), {static_cast<cmsTagSignature>(0x74617267)});  // 'targ'
 
     // A reference records the path it was read from.
     const std::string reference = WritePrinterReference(scratch.Path("reference.icc"));
@@ -1220,12 +1182,12 @@ TEST(TonalystBatch, AnInputIsReadOnceWhateverItComesThrough)
         const std::string output = outputIn(std::string("as ") + name);
         run = HLRunTonalystBatch(scratch, HLShellQuoted(scratch.Path(name)) + " " + HLShellQuoted(output) + grids);
         ASSERT_EQ(run.code, 0) << run.errors;
-        ExpectSameProfile(fromReference, output, referencePath);
+        HLExpectSameBatchProfile(fromReference, output, referencePath);
     }
     const std::string throughPipe = outputIn("reference pipe");
     run = RunBatchScript(scratch, "cat " + HLShellQuoted(reference) + " | \"$BATCH\" /dev/stdin " + HLShellQuoted(throughPipe) + grids);
     ASSERT_EQ(run.code, 0) << run.errors;
-    ExpectSameProfile(fromReference, throughPipe, referencePath);
+    HLExpectSameBatchProfile(fromReference, throughPipe, referencePath);
     EXPECT_EQ(NamesBesides(scratch.Path("reference pipe"), {"press.icc"}), std::set<std::string>{});
 }
 

@@ -49,6 +49,24 @@ bool IsRescaledChannel(bool lut8, int32_t c)
     return lut8 ? (c == 1 || c == 2) : c == 0;
 }
 
+// What is wrong with a table that cannot be used, naming its tag ("tag 'A2B0' is damaged: ...").
+[[noreturn]] void RaiseDamaged(uint32_t signature, const HLString& what, int32_t line)
+{
+    const HLString detail = HLString("tag '") + HLICCSignatureText(signature) + "' is damaged: " + what;
+    HLRaise(InvalidICCTag, detail.GetCString(), kSource, line);
+}
+
+// "its table needs N bytes, the tag holds M", counted as the profile's tag table counts the tag,
+// with its type signature and reserved word; sizes from counts that saturated are no size.
+HLString NeedText(const char* part, uint64_t needed, uint64_t held)
+{
+    HLString text;
+    if (needed >= kHuge)
+        return text.Format("its %s is larger than any tag can hold", part);
+    return text.Format("its %s needs %llu bytes, the tag holds %llu", part,
+                       static_cast<unsigned long long>(needed + 8), static_cast<unsigned long long>(held + 8));
+}
+
 }  // namespace HLICCLutTagsLocal
 
 // ---- 'mft1' / 'mft2' ----
@@ -113,9 +131,17 @@ uint64_t HLICCLutTag::GetDataLength() const
 
 void HLICCLutTag::CheckLayout() const
 {
-    if (!HasHeader() || GetInputChannels() < 1 || GetOutputChannels() < 1 ||
-        GetDataLength() > dataLength_)
-        HLRaise(InvalidICCTag, nullptr, HLICCLutTagsLocal::kSource, 2010);
+    using namespace HLICCLutTagsLocal;
+    HLString what;
+    if (!HasHeader())
+        RaiseDamaged(signature_, "its header is cut short", 2010);
+    if (GetInputChannels() < 1 || GetOutputChannels() < 1)
+        RaiseDamaged(signature_,
+                     what.Format("it has %d input and %d output channels", static_cast<int>(GetInputChannels()),
+                                 static_cast<int>(GetOutputChannels())),
+                     2010);
+    if (GetDataLength() > dataLength_)
+        RaiseDamaged(signature_, NeedText("table", GetDataLength(), dataLength_), 2010);
 }
 
 void HLICCLutTag::ReplaceBlock(uint64_t length, uint32_t type, const uint8_t head[4], int32_t n, int32_t m)
@@ -197,7 +223,7 @@ uint8_t* HLICCLutTag::EntryAddress(int32_t width, int32_t table, int32_t index)
 {
     using namespace HLICCLutTagsLocal;
     if ((width == 1 && !IsLut8()) || (width == 2 && !IsLut16()))
-        HLRaise(InvalidICCTag, nullptr, kSource, 2070);
+        RaiseDamaged(signature_, "its entries are not of the width its type gives", 2070);
     CheckLayout();
     ToHostOrder();
     uint64_t i = static_cast<uint64_t>(GetInputChannels());
@@ -551,7 +577,7 @@ uint32_t HLICC4LutTag::ElementPosition(int32_t element) const
     // An element starts behind the header and inside the block; the matrix is read whole.
     if (offset < 8 + kHeaderLength || static_cast<uint64_t>(offset) - 8 >= dataLength_ ||
         (element == kMatrix && static_cast<uint64_t>(offset) - 8 + kMatrixLength > dataLength_))
-        HLRaise(InvalidICCTag, nullptr, kSource, 2210);
+        RaiseDamaged(signature_, "an element's offset lies outside the tag", 2210);
     return offset - 8;
 }
 
@@ -561,16 +587,16 @@ uint64_t HLICC4LutTag::CheckCLUT(uint32_t position, int32_t& precision) const
     int32_t i = GetInputChannels();
     int32_t o = GetOutputChannels();
     if (static_cast<uint64_t>(position) + kCLUTHeaderLength > dataLength_ || i < 1 || i > 16 || o < 1)
-        HLRaise(InvalidICCTag, nullptr, kSource, 2220);
+        RaiseDamaged(signature_, "its grid header or channel counts are broken", 2220);
     precision = data_[position + 16];
     if (precision != 1 && precision != 2)
-        HLRaise(InvalidICCTag, nullptr, kSource, 2223);
+        RaiseDamaged(signature_, "its grid precision is neither 1 nor 2 bytes", 2223);
     uint64_t nodes = 1;
     for (int32_t d = 0; d < i; ++d)
         nodes = std::min(nodes * data_[position + d], kHuge);
     uint64_t values = static_cast<uint64_t>(o) * nodes * static_cast<uint64_t>(precision);
     if (static_cast<uint64_t>(position) + kCLUTHeaderLength + values > dataLength_)
-        HLRaise(InvalidICCTag, nullptr, kSource, 2228);
+        RaiseDamaged(signature_, NeedText("grid", position + kCLUTHeaderLength + values, dataLength_), 2228);
     return nodes;
 }
 
@@ -597,7 +623,7 @@ void HLICC4LutTag::ParseCurves(uint32_t position, int32_t count, HLICCCurveTagAr
     for (int32_t c = 0; c < count; ++c) {
         // Curve elements keep file order inside the block whatever order its numbers are in.
         if (!data_ || at + 12 > dataLength_)
-            HLRaise(InvalidICCTag, nullptr, kSource, 2240);
+            RaiseDamaged(signature_, "a curve lies outside the tag", 2240);
         const uint8_t* element = data_ + at;
         uint64_t available = dataLength_ - at - 8;
         HLICCTag* tag = nullptr;
@@ -606,14 +632,14 @@ void HLICC4LutTag::ParseCurves(uint32_t position, int32_t count, HLICCCurveTagAr
             int32_t function = (element[8] << 8) | element[9];
             length = 4 + 4 * static_cast<uint64_t>(HLICCParametricCurveTag::GetParameterCount(function));
             if (length > available)
-                HLRaise(InvalidICCTag, nullptr, kSource, 2248);
+                RaiseDamaged(signature_, "a parametric curve is cut short", 2248);
             tag = new HLICCParametricCurveTag(signature_);
             tag->SetData(element + 8, static_cast<uint32_t>(length), kHLICCFileOrder);
         } else {
             uint64_t entries = BigEndian32(element + 8);
             uint64_t used = 4 + 2 * entries;
             if (used > available)
-                HLRaise(InvalidICCTag, nullptr, kSource, 2255);
+                RaiseDamaged(signature_, "a curve's entries run beyond the tag", 2255);
             length = PadTo4(used);
             // The padding bytes are zero whether or not the block holds them.
             HLScopedBuffer block(HLAlloc(static_cast<size_t>(length)));
@@ -758,7 +784,7 @@ void HLICC4LutTag::SwapByteOrder()
         return;
     }
     if (dataLength_ < kHeaderLength)
-        HLRaise(InvalidICCTag, nullptr, kSource, 2400);
+        RaiseDamaged(signature_, "its header is cut short", 2400);
     // Everything is located before anything moves, so a bad block stays as it was.
     uint32_t matrix = ElementPosition(kMatrix);
     uint32_t clut = ElementPosition(kCLUT);

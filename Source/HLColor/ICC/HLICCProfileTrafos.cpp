@@ -228,7 +228,8 @@ HLTrafo* HLICCProfile::GetA2B0Trafo(int32_t intent)
         return CreateRGBToXYZTrafo(intent);
     if (GetColorSpace() == HLColorTypes::kGray)
         return CreateGrayTRCTrafo(true);
-    HLRaise(MissingICCTag, "A2B0", HLICCProfileTrafosLocal::kSource, 1110);
+    HLRaise(MissingICCTag, "the profile has no tag A2B0, the table from its device values to colours",
+            HLICCProfileTrafosLocal::kSource, 1110);
 }
 
 HLTrafo* HLICCProfile::GetB2A0Trafo(int32_t intent)
@@ -239,7 +240,8 @@ HLTrafo* HLICCProfile::GetB2A0Trafo(int32_t intent)
         return CreateXYZToRGBTrafo(intent);
     if (GetColorSpace() == HLColorTypes::kGray)
         return CreateGrayTRCTrafo(false);
-    HLRaise(MissingICCTag, "B2A0", HLICCProfileTrafosLocal::kSource, 1130);
+    HLRaise(MissingICCTag, "the profile has no tag B2A0, the table from colours to its device values",
+            HLICCProfileTrafosLocal::kSource, 1130);
 }
 
 HLTrafo* HLICCProfile::GetA2B1Trafo(int32_t intent)

@@ -1,5 +1,6 @@
 #include "HLColor/MeasCo/HLIT8Format.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -112,6 +113,51 @@ struct Cursor {
         return word;
     }
 
+    // Passes over the words of a data block and its END_DATA, as Word reads them but without making
+    // them, so that a look at a table's fields costs little more than finding its end; false when
+    // the text ends first.
+    bool SkipToEndData()
+    {
+        static const char kEnd[] = "END_DATA";
+        const auto isEnd = [this](int32_t start, int32_t length) {
+            if (length != 8)
+                return false;
+            for (int32_t i = 0; i < 8; ++i) {
+                const char c = s[start + i];
+                if ((c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) != kEnd[i])
+                    return false;
+            }
+            return true;
+        };
+        while (pos < n) {
+            while (pos < n && IsDelimiter(s[pos]))
+                ++pos;
+            if (pos >= n)
+                return false;
+            const int32_t start = pos;
+            bool end = false;
+            if (s[pos] == '#') {
+                SkipRestOfLine();
+                continue;
+            }
+            if (s[pos] == '"') {
+                for (++pos; pos < n && s[pos] != '"'; ++pos)
+                    if (s[pos] == '\\' && pos + 1 < n)
+                        ++pos;
+                if (pos < n)
+                    ++pos;
+                end = pos - start == 10 && s[pos - 1] == '"' && isEnd(start + 1, 8);
+            } else {
+                while (pos < n && !IsDelimiter(s[pos]))
+                    ++pos;
+                end = isEnd(start, pos - start);
+            }
+            if (end)
+                return true;
+        }
+        return false;
+    }
+
     // The rest of the line without its line end, which is consumed.
     HLString RestOfLine()
     {
@@ -193,26 +239,67 @@ int64_t SetCount(const HLString& value)
     return std::strtoll(value.GetCString(), nullptr, 10);
 }
 
-// A field set of a type with named channels is read from consecutive fields: each of them must
-// carry its channel's name, or the values of another field (or none) would stand in for it.
-void CheckFieldSet(HLColorType type, const int32_t* map, const HLArray<HLString>& fieldNames)
+// A field set of a type with named channels: each channel is the field of its name, wherever it
+// stands, since CGATS names its fields so that their order does not matter. The set's first
+// field started it, and the fields after it are tried first.
+void ResolveFieldSet(HLColorType type, int32_t* map, const HLArray<HLString>& fieldNames)
 {
     if (HLIsSpectralColorType(type) || HLIsMultiColorType(type))
         return;
     const int32_t channels = HLColorTypeChannels(type);
+    const int32_t count = fieldNames.GetCount();
     for (int32_t i = 1; i < channels; ++i) {
         const int32_t field = map[i];
         const HLString wanted = IT8FieldName(i, type, 0);
-        if (field >= 0 && field < fieldNames.GetCount() && fieldNames.GetAt(field).CompareNoCase(wanted) == 0)
+        if (field >= 0 && field < count && fieldNames.GetAt(field).CompareNoCase(wanted) == 0)
             continue;
-        const HLString previous = fieldNames.GetAt(map[i - 1]).Left(64);
+        int32_t named = 0;
+        while (named < count && fieldNames.GetAt(named).CompareNoCase(wanted) != 0)
+            ++named;
+        if (named < count) {
+            map[i] = named;
+            continue;
+        }
+        const HLString previous = fieldNames.GetAt(std::min(map[0] + i - 1, count - 1)).Left(64);
         HLString detail = HLString("field ") + wanted + " missing from the data format (";
-        if (field >= 0 && field < fieldNames.GetCount())
+        if (field >= 0 && field < count)
             detail += fieldNames.GetAt(field).Left(64) + " follows " + previous + ")";
         else
             detail += previous + " is its last field)";
         HLRaise(FormatErr, detail.GetCString(), kSource, 316);
     }
+}
+
+// What a table's colour types make of it: 2 device values and their measurements, 1 other
+// colour fields, 0 none.
+int32_t TableRank(const HLArray<HLColorType>& types)
+{
+    bool device = false, measured = false;
+    for (int32_t i = 0; i < types.GetCount(); ++i) {
+        device = device || HLIsDeviceColorType(types.GetAt(i));
+        measured = measured || HLColorSpaceClassOf(types.GetAt(i)) == HLColorTypes::kCIEClass;
+    }
+    return device && measured ? 2 : types.GetCount() > 0 ? 1 : 0;
+}
+
+// Whether two tables hold the same colour types, in whatever order.
+bool SameTypes(const HLArray<HLColorType>& a, const HLArray<HLColorType>& b)
+{
+    if (a.GetCount() != b.GetCount())
+        return false;
+    for (int32_t i = 0; i < a.GetCount(); ++i)
+        if (b.IndexOf(a.GetAt(i)) < 0)
+            return false;
+    return true;
+}
+
+// The colour types as their first fields name them, "CMYK_C, LAB_L".
+HLString TypeNames(const HLArray<HLColorType>& types)
+{
+    HLString names;
+    for (int32_t i = 0; i < types.GetCount(); ++i)
+        names += (i > 0 ? ", " : "") + IT8FieldName(0, types.GetAt(i), 0);
+    return names;
 }
 
 // At END_DATA: the values make whole sets, as many as NUMBER_OF_SETS announced. A row short of a
@@ -477,12 +564,12 @@ void IT8FormatReader::SetSampleKeyword(int32_t field, int32_t sample, const HLSt
     }
 }
 
-void IT8FormatReader::ParseBytes(const char* bytes, int32_t length)
+void IT8FormatReader::ParseTable(const char* bytes, int32_t length, TablePass& pass)
 {
     using namespace HLIT8FormatLocal;
     using namespace HLColorTypes;
     enum Section { kHeader, kFormat, kData };
-    Cursor in{bytes, length};
+    Cursor in{bytes, length, pass.start};
     Section section = kHeader;
     int32_t wordIndex = 0;
     int32_t firstValue = 0;
@@ -500,19 +587,23 @@ void IT8FormatReader::ParseBytes(const char* bytes, int32_t length)
     for (int32_t& m : map)
         m = -1;
     HLColorType current = 0;
+    // A scan lists the types as the listing pass does, whatever this reader wants; a table read
+    // after the chart's first lists its types apart, so that its fields are taken as the first
+    // table's were.
+    HLArray<HLColorType>& found = pass.scan || !pass.header ? pass.types : foundTypes_;
+    const HLColorType wanted = pass.scan ? 0 : wantedType_;
+    const bool exact = !pass.scan && exactType_;
+    const bool store = !pass.scan && pass.header;
+    const auto keyword = [this, store](const HLString& k, const HLString& v) {
+        if (store)
+            SetKeyword(k, v);
+    };
     HLVector sample;
     HLString key;
 
     auto resetMap = [&map]() {
         for (int32_t& m : map)
             m = -1;
-    };
-    auto endParse = [&]() {
-        for (int32_t i = 0; i < channelNames.GetCount(); ++i) {
-            SetKeyword(key.Format("SPOT_ID/%d", static_cast<int>(i + 1)), channelNames.GetAt(i));
-            SetKeyword(key.Format(".ChannelInfo%d", static_cast<int>(i)), channelNames.GetAt(i));
-        }
-        Finish();
     };
     auto addName = [&channelNames](const HLString& name) {
         for (int32_t i = 0; i < channelNames.GetCount(); ++i)
@@ -521,12 +612,12 @@ void IT8FormatReader::ParseBytes(const char* bytes, int32_t length)
         channelNames.Add(name);
     };
     // The selection rules: whether a newly met type t replaces the current type.
-    auto takes = [this, &current](HLColorType t) {
-        HLColorType w = wantedType_;
+    auto takes = [wanted, exact, &current](HLColorType t) {
+        HLColorType w = wanted;
         auto plain = [&]() {
             if (w == 0 && current == 0)
                 return true;
-            if (exactType_)
+            if (exact)
                 return false;
             return HLIsDeviceColorType(t) && HLCompatibleColorTypes(t, w);
         };
@@ -544,11 +635,12 @@ void IT8FormatReader::ParseBytes(const char* bytes, int32_t length)
         return plain();
     };
 
-    Begin();
     for (;;) {
         char terminator = 0;
         HLString raw = in.Word(terminator);
         if (raw.IsEmpty()) {
+            if (pass.scan)
+                return;
             HLRaise(FormatErr, section == kData ? "END_DATA missing" : "BEGIN_DATA missing", kSource, 300);
         }
         // A comment is told by its raw word, so a quoted "#12" stays data.
@@ -565,9 +657,15 @@ void IT8FormatReader::ParseBytes(const char* bytes, int32_t length)
                 continue;
             }
             if (word.CompareNoCase("BEGIN_DATA") == 0) {
+                pass.reachedData = true;
+                if (pass.scan) {
+                    if (in.SkipToEndData())
+                        pass.end = in.pos;
+                    return;
+                }
                 if (current == 0)
                     HLRaise(FormatErr, "no colour fields in the data format", kSource, 310);
-                CheckFieldSet(current, map, fieldNames);
+                ResolveFieldSet(current, map, fieldNames);
                 // Every set takes a word and a separator per field at the least: a count beyond
                 // that announces data the text does not hold.
                 const int64_t room = (static_cast<int64_t>(in.n - in.pos) + 1) / (2 * static_cast<int64_t>(fieldCount));
@@ -579,7 +677,8 @@ void IT8FormatReader::ParseBytes(const char* bytes, int32_t length)
                 }
                 SetColorType(current);
                 if (channelCount_ < 1) {
-                    endParse();
+                    pass.stopped = true;
+                    pass.channelNames = channelNames;
                     return;
                 }
                 sample = HLVector(channelCount_, current);
@@ -591,7 +690,7 @@ void IT8FormatReader::ParseBytes(const char* bytes, int32_t length)
             }
             if (word.CompareNoCase("IS12642") == 0 || word.CompareNoCase("CGATS.17") == 0 ||
                 word.CompareNoCase("ISO28178") == 0) {
-                SetKeyword(word, HLString());
+                keyword(word, HLString());
                 if (!IsLineEnd(terminator) && terminator != 0)
                     in.SkipRestOfLine();
                 continue;
@@ -614,10 +713,10 @@ void IT8FormatReader::ParseBytes(const char* bytes, int32_t length)
             // Internal key paths never come from a file.
             if (word[0] == '.' || word.FindChar('/') >= 0)
                 continue;
-            if (word == "NUMBER_OF_SETS")
+            if (word == "NUMBER_OF_SETS" && !pass.scan)
                 announcedSets = SetCount(value);
             if (word == "KEYWORD") {
-                SetKeyword(key.Format("KEYWORD/%d", static_cast<int>(keywordCount++)), value);
+                keyword(key.Format("KEYWORD/%d", static_cast<int>(keywordCount++)), value);
             } else if (word == "SPOT_ID") {
                 HLString v = rawValue.Trim(" \t").Unquote();
                 if (v.CountTokens(false, " \t") < 2) {
@@ -679,9 +778,9 @@ void IT8FormatReader::ParseBytes(const char* bytes, int32_t length)
                     }
                 }
             } else if (word.Left(12) == "LGOMCCHANNEL") {
-                SetKeyword(word, rawValue.Trim(" \t").Unquote());
+                keyword(word, rawValue.Trim(" \t").Unquote());
             } else {
-                SetKeyword(word, value);
+                keyword(word, value);
             }
             continue;
         }
@@ -728,8 +827,8 @@ void IT8FormatReader::ParseBytes(const char* bytes, int32_t length)
                 }
             }
             if (t != 0) {
-                if (foundTypes_.IndexOf(t) < 0)
-                    foundTypes_.Add(t);
+                if (found.IndexOf(t) < 0)
+                    found.Add(t);
                 if (t != current && takes(t)) {
                     int32_t channels = HLIsSpectralColorType(t) ? kMaxChannels : HLColorTypeChannels(t);
                     if (channels > kMaxChannels)
@@ -746,15 +845,15 @@ void IT8FormatReader::ParseBytes(const char* bytes, int32_t length)
                 }
                 continue;
             }
-            HLColorType last = foundTypes_.GetCount() > 0 ? foundTypes_.GetAt(foundTypes_.GetCount() - 1) : 0;
+            HLColorType last = found.GetCount() > 0 ? found.GetAt(found.GetCount() - 1) : 0;
             if (!HLIsInkColorType(last)) {
                 if (HLIsDeviceColorType(current))
                     continue;
                 if (word == "SPOT_1") {
                     HLColorType one = HLNColorTypeForChannels(1);
-                    if (foundTypes_.IndexOf(one) < 0)
-                        foundTypes_.Add(one);
-                    if (HLColorTypeMatches(one, wantedType_)) {
+                    if (found.IndexOf(one) < 0)
+                        found.Add(one);
+                    if (HLColorTypeMatches(one, wanted)) {
                         current = one;
                         resetMap();
                         map[0] = p;
@@ -791,8 +890,8 @@ void IT8FormatReader::ParseBytes(const char* bytes, int32_t length)
             if (extra >= 0)
                 channelNames.Add(kExtraNames[extra]);
             HLColorType grown = HLNColorTypeForChannels(c + 1);
-            foundTypes_.SetAt(foundTypes_.GetCount() - 1, grown);
-            if (HLColorTypeMatches(grown, wantedType_)) {
+            found.SetAt(found.GetCount() - 1, grown);
+            if (HLColorTypeMatches(grown, wanted)) {
                 current = grown;
                 map[c] = p;
             }
@@ -801,18 +900,20 @@ void IT8FormatReader::ParseBytes(const char* bytes, int32_t length)
         // Data section.
         if (word.CompareNoCase("END_DATA") == 0) {
             CheckSetCount(in.s, in.n, dataStart, index - firstValue, fieldCount, sampleNumber, announcedSets);
-            endParse();
+            pass.end = in.pos;
+            pass.samples = sampleNumber;
+            pass.channelNames = channelNames;
             return;
         }
         int32_t position = (index - firstValue) % fieldCount;
         if (position == 0)
             sample.Fill(0);
         if (position == idField)
-            SetSampleKeyword(0, sampleNumber, word);
+            SetSampleKeyword(0, pass.firstSample + sampleNumber, word);
         else if (position == nameField)
-            SetSampleKeyword(1, sampleNumber, word);
+            SetSampleKeyword(1, pass.firstSample + sampleNumber, word);
         else if (position == locField)
-            SetSampleKeyword(2, sampleNumber, word);
+            SetSampleKeyword(2, pass.firstSample + sampleNumber, word);
         int32_t channel = -1;
         for (int32_t i = 0; i < kMaxChannels && channel < 0; ++i)
             if (map[i] == position)
@@ -852,6 +953,79 @@ void IT8FormatReader::ParseBytes(const char* bytes, int32_t length)
     }
 }
 
+void IT8FormatReader::ParseBytes(const char* bytes, int32_t length)
+{
+    using namespace HLIT8FormatLocal;
+    // The tables of the text that hold colour fields: their number (from 1), where each begins
+    // and its colour types. Tables without colour fields are counted only, so that a text of
+    // many empty tables costs no memory.
+    struct Table
+    {
+        int32_t number;
+        int32_t start;
+        HLArray<HLColorType> types;
+    };
+    std::vector<Table> tables;
+    for (int32_t start = 0, number = 1; start < length; ++number) {
+        TablePass scan;
+        scan.start = start;
+        scan.scan = true;
+        ParseTable(bytes, length, scan);
+        if (!scan.reachedData)
+            break;
+        if (scan.types.GetCount() > 0)
+            tables.push_back({number, start, scan.types});
+        if (scan.end < 0)
+            break;
+        start = scan.end;
+    }
+    // The chart is the first table of device values and measurements, else the first table of
+    // any colour fields; a table before it, such as one of densities, is passed over.
+    size_t chart = tables.size();
+    for (size_t t = 0, best = 0; t < tables.size(); ++t) {
+        const size_t rank = static_cast<size_t>(TableRank(tables[t].types));
+        if (rank > best) {
+            best = rank;
+            chart = t;
+        }
+    }
+    // Further tables of the chart's fields carry the rest of its patches; a table of other fields,
+    // such as a calibration table after the data, is no part of the chart, unless it holds device
+    // values and their measurements, which would be a second chart.
+    std::vector<size_t> more;
+    for (size_t t = chart + 1; t < tables.size(); ++t) {
+        const Table& own = tables[chart];
+        if (SameTypes(tables[t].types, own.types)) {
+            more.push_back(t);
+        } else if (TableRank(tables[t].types) == 2) {
+            HLString detail;
+            detail.Format("table %d of the file holds other colour fields (%s) than the chart's table %d (%s)",
+                          static_cast<int>(tables[t].number), TypeNames(tables[t].types).GetCString(),
+                          static_cast<int>(own.number), TypeNames(own.types).GetCString());
+            HLRaise(FormatErr, detail.GetCString(), kSource, 330);
+        }
+    }
+    Begin();
+    // Without a table of colour fields the first one is read, and fails as it must.
+    TablePass first;
+    first.start = chart < tables.size() ? tables[chart].start : 0;
+    ParseTable(bytes, length, first);
+    for (size_t k = 0, samples = static_cast<size_t>(first.samples); !first.stopped && k < more.size(); ++k) {
+        TablePass next;
+        next.start = tables[more[k]].start;
+        next.header = false;
+        next.firstSample = static_cast<int32_t>(samples);
+        ParseTable(bytes, length, next);
+        samples += static_cast<size_t>(next.samples);
+    }
+    HLString key;
+    for (int32_t i = 0; i < first.channelNames.GetCount(); ++i) {
+        SetKeyword(key.Format("SPOT_ID/%d", static_cast<int>(i + 1)), first.channelNames.GetAt(i));
+        SetKeyword(key.Format(".ChannelInfo%d", static_cast<int>(i)), first.channelNames.GetAt(i));
+    }
+    Finish();
+}
+
 IT8Format2MatrixReader::IT8Format2MatrixReader(HLMatrix* matrix, HLColorType wanted, HLDataBase* keywords,
                                                bool exact)
     : IT8FormatReader(wanted, exact), matrix_(matrix), keywords_(keywords)
@@ -888,9 +1062,28 @@ void IT8Format2MatrixReader::AddSample(const HLVector& sample)
     ++sampleCount_;
 }
 
+namespace HLIT8FormatLocal {
+
+// The largest entry of a fraction ink chart lies this close to 1.
+constexpr double kFractionTolerance = 1e-4;
+// Y on a scale of 1 is at most about 1, brightened paper a little above it; Y 1.1 on the scale of
+// 100 is L* 9.9.
+constexpr double kUnitXYZLimit = 1.1;
+
+double RowMax(const HLMatrix& m, int32_t row)
+{
+    double top = -HUGE_VAL;
+    for (int32_t j = 0; j < m.GetWidth(); ++j)
+        top = std::max(top, m.GetUnchecked(row, j));
+    return top;
+}
+
+}  // namespace HLIT8FormatLocal
+
 void IT8Format2MatrixReader::Finish()
 {
     using namespace HLColorTypes;
+    using namespace HLIT8FormatLocal;
     HLColorType type = matrix_->GetColorType();
     if (sampleCount_ == 0) {
         matrix_->SetSize(0, 0);
@@ -906,6 +1099,14 @@ void IT8Format2MatrixReader::Finish()
         *matrix_ *= 255.0 / 100.0;
     else if (HLIsInkColorType(type) && std::abs(top - 255) <= 0.01)
         *matrix_ *= 100.0 / 255.0;
+    // Ink values as fractions of 1 become percent: a chart in percent whose largest ink is 1 %
+    // prints no solid, which no chart of a printer lacks.
+    else if (HLIsInkColorType(type) && std::abs(top - 1) <= kFractionTolerance)
+        *matrix_ *= 100.0;
+    // XYZ on a scale of 1 becomes the scale of 100: on that scale every patch, the paper among
+    // them, would be darker than L* 10.
+    else if (type == kXYZ && top > 0 && RowMax(*matrix_, 1) <= kUnitXYZLimit)
+        *matrix_ *= 100.0;
 }
 
 void IT8Format2MatrixReader::SetKeyword(const HLString& key, const HLString& value)

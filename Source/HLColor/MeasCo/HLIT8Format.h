@@ -55,6 +55,22 @@ protected:
     HLArray<HLColorType> foundTypes_;
 
 private:
+    // One pass over one table of the text (from its header to its END_DATA). A scan only lists
+    // the table's colour types and finds its end; a reading pass hands on its samples.
+    struct TablePass
+    {
+        int32_t start = 0;                // the byte where the table begins
+        bool scan = false;
+        bool header = true;               // its header keywords are stored
+        int32_t firstSample = 0;          // the number of its first sample within the text
+        int32_t end = -1;                 // out: the byte after its END_DATA, -1 without one
+        int32_t samples = 0;              // out: the samples it held
+        bool reachedData = false;         // out: its BEGIN_DATA was met
+        bool stopped = false;             // out: the reader takes no samples (ended at BEGIN_DATA)
+        HLArray<HLColorType> types;       // out (scan): its colour types in the order met
+        HLArray<HLString> channelNames;   // out: the channel names its header and fields give
+    };
+    void ParseTable(const char* bytes, int32_t length, TablePass& pass);
     // A sample's identifier, name or location (field 0, 1, 2) as the keyword "SAMPLE_ID/<n>" and
     // so on. A list the table started empty holds its samples in order, so the next one is
     // appended without searching the list's keys.

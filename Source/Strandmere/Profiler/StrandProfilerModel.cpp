@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/HLColorTrafoTools.h"
@@ -8,6 +9,7 @@
 #include "HLColor/HLSimpleColorTrafos.h"
 #include "HLColor/Utilities/HLChartRepair.h"
 #include "HLColor/HLColorTools.h"
+#include "HLColor/HLColorDifference.h"
 #include "HLColor/HLMixInkTrafo.h"
 #include "HLColor/Separation/HLMultiColorGeneration.h"
 #include "HLIO/HLFile.h"
@@ -110,20 +112,149 @@ constexpr double kRangeTolerance = 5e-5;
 constexpr double kSameColor = 0.5;
 // Above this many channels the corner count is no bound a chart can meet.
 constexpr int32_t kMaxCornerChannels = 16;
+// The model of up to this many channels blends the corners of the device cube, each of which the
+// chart must print; charts of more inks print only some of their overprints.
+constexpr int32_t kMaxBlendChannels = 4;
+// A device value this close to its range's end (a share of the range) prints that end.
+constexpr double kCornerTolerance = 0.005;
+// The largest L* a print measures: papers with optical brighteners reach about 103 under D50, a
+// value on another scale lies far beyond.
+constexpr double kMaxLightness = 110;
+// L* this far below 0 is the noise of a black's measurement.
+constexpr double kLightnessNoise = 0.05;
+// Device values this close are one patch printed again.
+constexpr double kRepeatDistance = 0.1;
+// Repeats of one patch measure within a few CIEDE2000 units of each other, across a sheet and
+// between sheets; this far apart one of them was measured wrongly.
+constexpr double kRepeatLimit = 10;
+
+// The channel's short name, the part of its field name after the type ("C" of "CMYK_C").
+HLString ChannelLetter(HLColorType type, int32_t channel)
+{
+    const HLString field = IT8FieldName(channel, type, 0);
+    const int32_t split = field.ReverseFindChar('_');
+    return split >= 0 ? field.Mid(split + 1) : field;
+}
+
+// The corner of the device cube (each channel at its least or its most, bit i for channel i) as
+// its inks, "C+M+K"; the corner of no ink is the paper.
+HLString CornerName(HLColorType type, int32_t channels, uint32_t corner)
+{
+    HLString name;
+    for (int32_t i = 0; i < channels; ++i)
+        if (corner & (1u << i))
+            name += (name.IsEmpty() ? "" : "+") + ChannelLetter(type, i);
+    return name.IsEmpty() ? HLString("paper") : name;
+}
+
+// The corners of the device cube no patch prints, as names joined by ", ", and their count.
+HLString MissingCorners(const HLMatrix& device, int32_t& missing)
+{
+    const HLColorType type = device.GetColorType();
+    const int32_t channels = device.GetHeight();
+    std::vector<char> printed(size_t{1} << channels, 0);
+    for (int32_t j = 0; j < device.GetWidth(); ++j) {
+        uint32_t corner = 0;
+        bool atCorner = true;
+        for (int32_t i = 0; i < channels && atCorner; ++i) {
+            const double low = HLColorTypeMin(type, i), high = HLColorTypeMax(type, i);
+            const double near = (high - low) * kCornerTolerance, value = device.GetUnchecked(i, j);
+            if (value >= high - near)
+                corner |= 1u << i;
+            else
+                atCorner = value <= low + near;
+        }
+        if (atCorner)
+            printed[corner] = 1;
+    }
+    HLString names;
+    missing = 0;
+    for (uint32_t corner = 0; corner < printed.size(); ++corner) {
+        if (printed[corner])
+            continue;
+        names += (missing++ > 0 ? ", " : "") + CornerName(type, channels, corner);
+    }
+    return names;
+}
+
+// The device values of a patch, "70 20 30 0".
+HLString DeviceText(const HLMatrix& device, int32_t patch)
+{
+    HLString text, value;
+    for (int32_t i = 0; i < device.GetHeight(); ++i)
+        text += (i > 0 ? " " : "") + value.Format("%g", device.GetUnchecked(i, patch));
+    return text;
+}
+
+// Refuses a repeat of a patch whose measurement lies further from the patch's first measurement
+// than repeats do. Device values are taken in steps of the repeat distance, so that repeats stand
+// side by side once the patches are sorted by those steps; each is compared with the first of its
+// run, which keeps the check to the sort's time however many repeats a chart holds.
+void CheckRepeats(const HLMatrix& device, const HLMatrix& lab, const char* source)
+{
+    const int32_t count = device.GetWidth(), channels = device.GetHeight();
+    const auto step = [&device](int32_t i, int32_t j) {
+        return std::llround(device.GetUnchecked(i, j) / kRepeatDistance);
+    };
+    const auto samePatch = [&](int32_t a, int32_t b) {
+        for (int32_t i = 0; i < channels; ++i)
+            if (step(i, a) != step(i, b))
+                return false;
+        return true;
+    };
+    std::vector<int32_t> order(static_cast<size_t>(count));
+    for (int32_t j = 0; j < count; ++j)
+        order[static_cast<size_t>(j)] = j;
+    std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+        for (int32_t i = 0; i < channels; ++i)
+            if (step(i, a) != step(i, b))
+                return step(i, a) < step(i, b);
+        return a < b;
+    });
+    const HLColorDifference de2000(kDeltaE2000);
+    for (size_t k = 1, first = 0; k < order.size(); ++k) {
+        if (!samePatch(order[first], order[k])) {
+            first = k;
+            continue;
+        }
+        const int32_t a = order[first], b = order[k];
+        const double apart = de2000.Distance(lab.GetCol(a), lab.GetCol(b));
+        if (apart <= kRepeatLimit)
+            continue;
+        HLString detail;
+        detail.Format("patches %d and %d print the same device values (%s) but measure %.1f dE00 apart; "
+                      "repeats of one patch lie within %g",
+                      static_cast<int>(a + 1), static_cast<int>(b + 1), DeviceText(device, a).GetCString(), apart,
+                      kRepeatLimit);
+        HLRaise(IllegalMeasurementData, detail.GetCString(), source, 1436);
+    }
+}
 
 }  // namespace StrandProfilerModelLocal
 
-void StrandProfiler::CheckPrinterMeasurements(const HLMatrix& device, const HLMatrix& measured) const
+void StrandProfiler::CheckPrinterMeasurements(const HLMatrix& device, const HLMatrix& measured,
+                                              HLColorType wanted) const
 {
     using namespace StrandProfilerModelLocal;
     using namespace HLColorTypes;
     const HLColorType type = device.GetColorType();
     const int32_t channels = device.GetHeight();
+    HLString detail;
+    // A job for one kind of device refuses a chart of another, as it would refuse its profile;
+    // a chart of more inks carries the printer's own channels.
+    if (HLIsDeviceColorType(wanted) && HLIsDeviceColorType(type) && type != wanted && !HLIsMultiColorType(type)) {
+        HLString fields;
+        for (int32_t i = 0; i < channels; ++i)
+            fields += (i > 0 ? " " : "") + IT8FieldName(i, type, 0);
+        detail.Format("the chart holds %s device values (%s), not %s: it cannot make a %s printer profile",
+                      HLColorSpaceName(type).GetCString(), fields.GetCString(), HLColorSpaceName(wanted).GetCString(),
+                      HLColorSpaceName(wanted).GetCString());
+        HLRaise(IllegalMeasurementData, detail.GetCString(), kSource, 1434);
+    }
     // Data that are no pair of device values and colours are refused by the printer road itself.
     if (!HLIsDeviceColorType(type) || channels < 1 || device.GetWidth() == 0 ||
         device.GetWidth() != measured.GetWidth() || !HLIsCIEColorType(measured.GetColorType()))
         return;
-    HLString detail;
     const auto slack = [type](int32_t i) {
         return (HLColorTypeMax(type, i) - HLColorTypeMin(type, i)) * kRangeTolerance;
     };
@@ -160,8 +291,27 @@ void StrandProfiler::CheckPrinterMeasurements(const HLMatrix& device, const HLMa
         detail.Format("no patch prints %s", IT8FieldName(i, type, 0).GetCString());
         HLRaise(IllegalMeasurementData, detail.GetCString(), kSource, 1433);
     }
-    // Patches that all measure one colour are a failed measurement, not a printer.
+    // The model blends the cube's corners: without one of them it invents that colour.
+    if (channels <= kMaxBlendChannels) {
+        int32_t missing = 0;
+        const HLString corners = MissingCorners(device, missing);
+        if (missing > 0) {
+            detail.Format("the data hold no patch at %d of the %d corners of the device cube (%s); a printer model "
+                          "blends all %d",
+                          static_cast<int>(missing), 1 << channels, corners.GetCString(), 1 << channels);
+            HLRaise(IllegalMeasurementData, detail.GetCString(), kSource, 1435);
+        }
+    }
     const HLMatrix lab = HLColorConvertMatrix(kLab, measured);
+    for (int32_t j = 0; j < lab.GetWidth(); ++j) {
+        const double lightness = lab.GetUnchecked(0, j);
+        if (lightness >= -kLightnessNoise && lightness <= kMaxLightness)
+            continue;
+        detail.Format("patch %d: L* is %g, outside 0 to %g", static_cast<int>(j + 1), lightness, kMaxLightness);
+        HLRaise(IllegalMeasurementData, detail.GetCString(), kSource, 1437);
+    }
+    CheckRepeats(device, lab, kSource);
+    // Patches that all measure one colour are a failed measurement, not a printer.
     const HLVector first = lab.GetCol(0);
     for (int32_t j = 1; j < lab.GetWidth(); ++j)
         if ((lab.GetCol(j) - first).Norm() >= kSameColor)

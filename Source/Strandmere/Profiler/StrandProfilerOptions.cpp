@@ -53,6 +53,15 @@ constexpr const char* kOptionNames[] = {
 };
 static_assert(sizeof kOptionNames / sizeof kOptionNames[0] == 161, "the option-name table has 161 names");
 
+// Keys outside the name table that the calculation reads all the same, so that a caller may set
+// them. What the calculation itself writes ("CalcBestMatch", "ProfilingTime", the automatic
+// device-link choices) stays unknown: a value set there would be replaced unread.
+constexpr const char* kReadKeys[] = {
+    "ChromaCompressionMode", "ChromaCompressionSpace", "CorrectionRedChroma", "CorrectionXYZMatrix",
+    "InkSplitPreserveChannels", "MntrFormat", "MeasurementCompression", "SrcProfileData", "DstProfileData",
+    "RefProfileData", "Dst2DstProfileData", "AbstProfileData",
+};
+
 constexpr const char* kBlackGenerations[] = {
     "", "Auto", "UCR", "GCR", "GCR2", "GCRMax", "UCRSmooth", "GCRSmooth", "GCR2Smooth", "GCRMaxSmooth",
     "MinK", "MaxK", "MuchK",
@@ -112,7 +121,7 @@ int32_t StrandProfiler::SetOption(const HLString& keyIn, const HLString& valueIn
     if (value == "Adaption")
         value = "Adaptation";
 
-    int32_t result = OptionTableHolds(kOptionNames, key) ? NoErr : ArgErr;
+    int32_t result = OptionTableHolds(kOptionNames, key) || OptionTableHolds(kReadKeys, key) ? NoErr : ArgErr;
     if (key == "ProfileType")
         result = IsProfileTypeName(value) ? NoErr : ArgErr;
     // A number is a black-generation exponent and a text naming a profile takes the separation

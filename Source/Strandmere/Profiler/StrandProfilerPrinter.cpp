@@ -291,7 +291,8 @@ void StrandProfiler::CalcPrinterTables(HLICCProfilePrtr* profile, HLProgress* pr
     HLSubProgress sub(progress, 0.0, 1.0);
     // Measurements that cannot make the model are refused before anything is fitted to them.
     if (!trafo.IsValid())
-        CheckPrinterMeasurements(dcsData_, pcsData_);
+        CheckPrinterMeasurements(dcsData_, pcsData_,
+                                 HLColorTypeFromName(GetOption("DCSDataType", HLString(), false)));
 
     HLObjectPtr<HLColorOrderTrafo> order(CreateChannelOrderTrafo(), true);
     if (order.IsValid()) {

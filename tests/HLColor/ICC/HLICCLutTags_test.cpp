@@ -207,6 +207,37 @@ TEST(HLICCLutTag, MalformedBlocksRaiseInvalidTag)
     }
 }
 
+// A table that cannot be used names its tag and what is wrong with it; the sizes are those of the
+// tag in the profile, 52 bytes of a lut16Type's head, its curves and its grid.
+TEST(HLICCLutTag, ADamagedTableNamesItsTagAndItsFault)
+{
+    struct Case
+    {
+        uint32_t length;
+        uint8_t i, o, g;
+        std::string detail;
+    };
+    const uint64_t needed = 52 + 2 * 2 * 4 + 2 * 3 * 9 * 9 * 9 * 9 + 2 * 2 * 3;
+    const Case cases[] = {
+        {30, 1, 1, 2, "tag 'A2B0' is damaged: its header is cut short"},
+        {1000, 0, 3, 2, "tag 'A2B0' is damaged: it has 0 input and 3 output channels"},
+        {1000, 4, 3, 9,
+         "tag 'A2B0' is damaged: its table needs " + std::to_string(needed) + " bytes, the tag holds 1008"},
+        {4096, 8, 3, 255, "tag 'A2B0' is damaged: its table is larger than any tag can hold"},
+    };
+    for (const Case& c : cases) {
+        HLBytes block(c.length, 0);
+        block[0] = c.i, block[1] = c.o, block[2] = c.g;
+        if (c.length >= 44)
+            block[41] = 2, block[43] = 2;  // two entries per table, big-endian
+        HLICCLutTag tag(LutSig("A2B0"), LutSig("mft2"));
+        tag.SetData(block.data(), c.length, kHLICCFileOrder);
+        const HLError error = Raised([&] { tag.SwapByteOrder(); });
+        EXPECT_EQ(error.GetCode(), InvalidICCTag);
+        EXPECT_EQ(std::string(error.GetDetail()), c.detail);
+    }
+}
+
 TEST(HLICCLutTag, DumpReadsBackIntoAnEmptyTag)
 {
     HLObjectPtr<HLICCLutTag> original = LutFilled16(3, 2, 5, 4, 3);

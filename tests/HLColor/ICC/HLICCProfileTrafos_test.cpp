@@ -214,6 +214,18 @@ TEST(HLICCProfileTrafos, OutOfGamutBitMarksOnlyTheWayIntoTheDevice)
     EXPECT_EQ(Raised([&] { empty->CreateDeviceToPCSTrafo(0, kHLLinkNoTable, nullptr); }).GetCode(), MissingICCTag);
 }
 
+// A profile without the table a direction needs says which tag is missing.
+TEST(HLICCProfileTrafos, AMissingTableIsNamed)
+{
+    HLObjectPtr<HLICCProfile> empty(new HLICCProfile(), true);
+    empty->GetHeader()->colorSpace = HLColorTypes::kCMYK;
+    empty->GetHeader()->pcs = HLColorTypes::kLab;
+    EXPECT_STREQ(Raised([&] { empty->GetA2B0Trafo(0); }).GetDetail(),
+                 "the profile has no tag A2B0, the table from its device values to colours");
+    EXPECT_STREQ(Raised([&] { empty->GetB2A0Trafo(0); }).GetDetail(),
+                 "the profile has no tag B2A0, the table from colours to its device values");
+}
+
 TEST(HLICCProfileTrafos, LittleCMSEvaluatesTheFixtureAsTheEngineDoes)
 {
     HLObjectPtr<HLICCProfile> printer = HLMakePrinterFixture();

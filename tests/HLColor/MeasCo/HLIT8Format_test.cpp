@@ -689,3 +689,217 @@ TEST(HLIT8Format, WellFormedVariantsStillRead)
         }
     }
 }
+
+namespace {
+
+// The bundled press chart (CMYK_C..K, LAB_L..B, 1617 patches) split into its head (up to
+// BEGIN_DATA), its rows and what follows END_DATA.
+struct PressChart
+{
+    std::vector<std::string> head, rows;
+    std::string tail;
+
+    static PressChart Read(const std::string& name = "base.txt")
+    {
+        PressChart chart;
+        std::istringstream in(ReadFileText((TestDataFolder() + "/batch/" + name).c_str()).GetCString());
+        std::vector<std::string>* part = &chart.head;
+        for (std::string line; std::getline(in, line);) {
+            if (line == "END_DATA") {
+                part = nullptr;
+                chart.tail += line + "\n";
+                continue;
+            }
+            if (!part) {
+                chart.tail += line + "\n";
+                continue;
+            }
+            part->push_back(line);
+            if (line == "BEGIN_DATA")
+                part = &chart.rows;
+        }
+        return chart;
+    }
+
+    // The header with its data format and set count as given.
+    std::string Head(const std::string& fields, size_t sets) const
+    {
+        std::string text;
+        for (const std::string& line : head) {
+            if (line.rfind("SAMPLE_ID", 0) == 0)
+                text += fields + "\n";
+            else if (line.rfind("NUMBER_OF_SETS", 0) == 0)
+                text += "NUMBER_OF_SETS " + std::to_string(sets) + "\n";
+            else if (line.rfind("NUMBER_OF_FIELDS", 0) == 0)
+                text += "NUMBER_OF_FIELDS " + std::to_string(HLTestWords(fields).size()) + "\n";
+            else
+                text += line + "\n";
+        }
+        return text;
+    }
+
+    // The chart as one table whose fields and row values each pass through the given change.
+    template <typename Change>
+    std::string Table(size_t from, size_t to, Change change) const
+    {
+        std::string text = Head(HLTestJoined(change(HLTestWords(head[FieldLine()]))), to - from);
+        for (size_t r = from; r < to; ++r)
+            text += HLTestJoined(change(HLTestWords(rows[r]))) + "\n";
+        return text + "END_DATA\n";
+    }
+
+    std::string Table(size_t from, size_t to) const
+    {
+        return Table(from, to, [](std::vector<std::string> words) { return words; });
+    }
+
+    size_t FieldLine() const
+    {
+        for (size_t i = 0; i < head.size(); ++i)
+            if (head[i].rfind("SAMPLE_ID", 0) == 0)
+                return i;
+        return 0;
+    }
+
+};
+
+// The values of the fields, one vector per row, as LittleCMS's CGATS reader gives them from every
+// table of the text that holds all of the fields and those of the chart besides.
+std::vector<std::vector<double>> LittleCMSRows(const std::string& text, const std::vector<const char*>& fields,
+                                               const std::vector<const char*>& chartFields = {})
+{
+    std::vector<std::vector<double>> rows;
+    cmsHANDLE it8 = cmsIT8LoadFromMem(nullptr, text.data(), static_cast<cmsUInt32Number>(text.size()));
+    EXPECT_NE(it8, nullptr);
+    if (!it8)
+        return rows;
+    for (cmsUInt32Number t = 0; t < cmsIT8TableCount(it8); ++t) {
+        cmsIT8SetTable(it8, t);
+        std::vector<int> columns;
+        for (const char* field : fields)
+            columns.push_back(cmsIT8FindDataFormat(it8, field));
+        const bool chart = std::all_of(chartFields.begin(), chartFields.end(),
+                                       [it8](const char* field) { return cmsIT8FindDataFormat(it8, field) >= 0; });
+        if (!chart || std::find(columns.begin(), columns.end(), -1) != columns.end())
+            continue;
+        const int sets = static_cast<int>(cmsIT8GetPropertyDbl(it8, "NUMBER_OF_SETS"));
+        for (int r = 0; r < sets; ++r) {
+            std::vector<double> row;
+            for (int c : columns)
+                row.push_back(cmsIT8GetDataRowColDbl(it8, r, c));
+            rows.push_back(row);
+        }
+    }
+    cmsIT8Free(it8);
+    return rows;
+}
+
+// The largest difference between the matrix (one column per row) and the rows times the scale.
+double LargestDifference(const HLMatrix& m, const std::vector<std::vector<double>>& rows, double scale = 1)
+{
+    EXPECT_EQ(static_cast<size_t>(m.GetWidth()), rows.size());
+    double largest = 0;
+    for (size_t j = 0; j < rows.size() && j < static_cast<size_t>(m.GetWidth()); ++j)
+        for (size_t i = 0; i < rows[j].size(); ++i)
+            largest = std::max(largest, std::abs(m.Get(static_cast<int32_t>(i), static_cast<int32_t>(j)) -
+                                                 scale * rows[j][i]));
+    return largest;
+}
+
+const std::vector<const char*> kPressCMYK = {"CMYK_C", "CMYK_M", "CMYK_Y", "CMYK_K"};
+const std::vector<const char*> kPressLab = {"LAB_L", "LAB_A", "LAB_B"};
+
+}  // namespace
+
+// CGATS names its fields so that their order does not matter, and a file may hold more than one
+// table: the chart's patches are read from every table of its fields, each field found by its
+// name, and tables of other fields (densities before the chart, an Argyll calibration after it)
+// are passed over. Each layout reads as LittleCMS's CGATS reader reads it.
+TEST(HLIT8Format, TablesAndFieldsAreFoundByTheirNames)
+{
+    const PressChart chart = PressChart::Read();
+    ASSERT_EQ(chart.rows.size(), 1617u);
+    const size_t n = chart.rows.size();
+    const auto reversed = [](std::vector<std::string> words) {
+        std::reverse(words.begin(), words.end());
+        return words;
+    };
+    const auto deviation = [](std::vector<std::string> words) {
+        const bool format = words[5] == "LAB_L";
+        words.insert(words.begin() + 6, format ? "STDEV_L" : "0.31");
+        return words;
+    };
+    const auto file = [](const char* name) {
+        return std::string(ReadFileText((TestDataFolder() + "/batch/" + name).c_str()).GetCString());
+    };
+    struct Case
+    {
+        const char* name;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"one table", chart.Table(0, n)},
+        {"two tables of 808 and 809", file("t_two_split.txt")},
+        {"three tables", chart.Table(0, 500) + chart.Table(500, 1000) + chart.Table(1000, n)},
+        {"two tables with END_DATA in a comment",
+         Replaced(chart.Table(0, 800), "\n800 ", "\n# END_DATA comes later\n800 ") + chart.Table(800, n)},
+        {"CMYK_K before CMYK_C", file("x_order_kfirst.txt")},
+        {"every field reversed", chart.Table(0, n, reversed)},
+        {"STDEV_L between LAB_L and LAB_A", chart.Table(0, n, deviation)},
+        {"a density table first", file("density_table.txt") + chart.Table(0, n)},
+        {"two density tables first", file("density_table.txt") + file("density_table.txt") + chart.Table(0, n)},
+        {"an Argyll calibration table after", chart.Table(0, n) + file("argyll_cal_table.txt")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HLObjectPtr<HLColorChart> read(new HLColorChart(HLString(c.text.c_str())), true);
+        const HLMatrix cmyk = read->GetData(kCMYK), lab = read->GetData(kLab);
+        ASSERT_EQ(cmyk.GetWidth(), 1617);
+        ASSERT_EQ(lab.GetWidth(), 1617);
+        EXPECT_LT(LargestDifference(cmyk, LittleCMSRows(c.text, kPressCMYK, kPressLab)), 1e-9);
+        EXPECT_LT(LargestDifference(lab, LittleCMSRows(c.text, kPressLab, kPressCMYK)), 1e-9);
+    }
+}
+
+// A second table of device values measured otherwise is a second chart, not the rest of the
+// first: it is refused by its number, whichever reader meets it.
+TEST(HLIT8Format, ASecondChartOfOtherFieldsIsRefused)
+{
+    const PressChart chart = PressChart::Read();
+    const auto asXYZ = [](std::vector<std::string> words) {
+        for (size_t i = 5; i < 8; ++i)
+            if (words[i].rfind("LAB_", 0) == 0)
+                words[i] = std::string("XYZ_") + "XYZ"[i - 5];
+        return words;
+    };
+    const std::string text = chart.Table(0, 800) + chart.Table(800, 1617, asXYZ);
+    const char* detail = "table 2 of the file holds other colour fields (CMYK_C, XYZ_X) than the chart's table 1 "
+                         "(CMYK_C, LAB_L)";
+    EXPECT_STREQ(Raised([&] { HLColorChart(HLString(text.c_str())); }).GetDetail(), detail);
+    EXPECT_STREQ(Raised([&] { ListTypes(HLString(text.c_str())); }).GetDetail(), detail);
+}
+
+// Values on the scale of 1 (ink fractions, XYZ with the paper at Y 0.87) become those of CGATS,
+// percent and XYZ of 100, as 8-bit ink values do; LittleCMS reads the values as written.
+TEST(HLIT8Format, UnitScalesBecomeThoseOfCGATS)
+{
+    struct Case
+    {
+        const char* file;
+        HLColorType type;
+        std::vector<const char*> fields;
+        double scale;
+    };
+    const Case cases[] = {
+        {"s_frac.txt", kCMYK, kPressCMYK, 100},
+        {"s_xyz01.txt", kXYZ, {"XYZ_X", "XYZ_Y", "XYZ_Z"}, 100},
+        {"base.txt", kCMYK, kPressCMYK, 1},
+        {"base.txt", kLab, kPressLab, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string text = ReadFileText((TestDataFolder() + "/batch/" + c.file).c_str()).GetCString();
+        HLObjectPtr<HLColorChart> read(new HLColorChart(HLString(text.c_str())), true);
+        EXPECT_LT(LargestDifference(read->GetData(c.type), LittleCMSRows(text, c.fields), c.scale), 1e-9);
+    }
+}

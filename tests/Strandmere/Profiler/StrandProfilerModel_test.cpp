@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <lcms2.h>
+
 #include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "HLColor/HLColorDifference.h"
 #include "HLColor/HLColorTrafo.h"
@@ -203,4 +208,137 @@ TEST(StrandProfilerModel, MultiColorGenerationOption)
     profiler.SetOption("MultiColorInkSplitting", "0");
     HLObjectPtr<HLMultiColorGeneration> plain(profiler.CreateMultiColorGeneration("0"), true);
     EXPECT_EQ(plain->GetModeWithFlags(), 3);
+}
+
+namespace {
+
+// The chart of a file of the batch data as LittleCMS's CGATS reader gives it: the device values of
+// the named fields and the Lab measurements.
+struct CheckedChart
+{
+    HLMatrix device, measured;
+
+    // The device values times the scale: the engine keeps RGB as 0 to 255, the file in percent.
+    static CheckedChart Read(const char* file, HLColorType type, const std::vector<const char*>& fields,
+                             double scale = 1)
+    {
+        CheckedChart chart;
+        const std::string path = TestDataFolder() + "/batch/" + file;
+        cmsHANDLE it8 = cmsIT8LoadFromFile(nullptr, path.c_str());
+        EXPECT_NE(it8, nullptr) << path;
+        if (!it8)
+            return chart;
+        const int32_t n = static_cast<int32_t>(cmsIT8GetPropertyDbl(it8, "NUMBER_OF_SETS"));
+        chart.device = HLMatrix(static_cast<int32_t>(fields.size()), n, type);
+        chart.measured = HLMatrix(3, n, kLab);
+        static const char* const kLab[] = {"LAB_L", "LAB_A", "LAB_B"};
+        for (int32_t j = 0; j < n; ++j) {
+            for (size_t i = 0; i < fields.size(); ++i)
+                chart.device.GetRef(static_cast<int32_t>(i), j) =
+                    scale * cmsIT8GetDataRowColDbl(it8, j, cmsIT8FindDataFormat(it8, fields[i]));
+            for (int32_t i = 0; i < 3; ++i)
+                chart.measured.GetRef(i, j) = cmsIT8GetDataRowColDbl(it8, j, cmsIT8FindDataFormat(it8, kLab[i]));
+        }
+        cmsIT8Free(it8);
+        return chart;
+    }
+
+    static CheckedChart Press(const char* file = "base.txt")
+    {
+        return Read(file, kCMYK, {"CMYK_C", "CMYK_M", "CMYK_Y", "CMYK_K"});
+    }
+
+    // Every patch again after the others, its measurement changed by the call.
+    CheckedChart Repeated(const std::function<void(cmsCIELab&)>& change) const
+    {
+        const int32_t n = device.GetWidth();
+        CheckedChart twice;
+        twice.device = HLMatrix(device.GetHeight(), 2 * n, device.GetColorType());
+        twice.measured = HLMatrix(3, 2 * n, kLab);
+        for (int32_t j = 0; j < 2 * n; ++j) {
+            for (int32_t i = 0; i < device.GetHeight(); ++i)
+                twice.device.GetRef(i, j) = device.Get(i, j % n);
+            cmsCIELab lab{measured.Get(0, j % n), measured.Get(1, j % n), measured.Get(2, j % n)};
+            if (j >= n)
+                change(lab);
+            twice.measured.GetRef(0, j) = lab.L;
+            twice.measured.GetRef(1, j) = lab.a;
+            twice.measured.GetRef(2, j) = lab.b;
+        }
+        return twice;
+    }
+
+    CheckedChart WithLightness(int32_t patch, double lightness) const
+    {
+        CheckedChart copy = *this;
+        copy.measured.GetRef(0, patch) = lightness;
+        return copy;
+    }
+};
+
+// The CIEDE2000 distance of two patches as LittleCMS computes it, as the refusal prints it.
+std::string LittleCMSDistance(const HLMatrix& lab, int32_t a, int32_t b)
+{
+    const cmsCIELab first{lab.Get(0, a), lab.Get(1, a), lab.Get(2, a)};
+    const cmsCIELab second{lab.Get(0, b), lab.Get(1, b), lab.Get(2, b)};
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", cmsCIE2000DeltaE(&first, &second, 1, 1, 1));
+    return text;
+}
+
+}  // namespace
+
+// Measurements the printer model cannot be made of are refused with what is wrong: a chart of
+// other device values than the job's, a corner of the device cube without a patch, an L* outside
+// 0 to 110, and repeats of one patch that measure tens of CIEDE2000 units apart; sound charts,
+// brightened paper and repeats within their noise pass.
+TEST(StrandProfilerModel, MeasurementsThatCannotMakeAPrinterModelAreRefusedInWords)
+{
+    const CheckedChart press = CheckedChart::Press();
+    ASSERT_EQ(press.device.GetWidth(), 1617);
+    const CheckedChart rgb = CheckedChart::Read("x_rgb_chart.txt", kRGB, {"RGB_R", "RGB_G", "RGB_B"}, 2.55);
+    const CheckedChart mirrored = press.Repeated([](cmsCIELab& lab) { lab.L = 100 - lab.L; });
+    const CheckedChart noisy = press.Repeated([](cmsCIELab& lab) {
+        lab.L += 1;
+        lab.b -= 1.5;
+    });
+    struct Case
+    {
+        const char* name;
+        CheckedChart chart;
+        HLColorType wanted;
+        std::string detail;  // empty: taken
+    };
+    const Case cases[] = {
+        {"the press chart", press, kCMYK, ""},
+        {"the press chart for any device", press, 0, ""},
+        {"an RGB chart for a CMYK job", rgb, kCMYK,
+         "the chart holds RGB device values (RGB_R RGB_G RGB_B), not CMYK: it cannot make a CMYK printer profile"},
+        {"ink ramps only", CheckedChart::Press("t_ramps.txt"), kCMYK,
+         "the data hold no patch at 11 of the 16 corners of the device cube (C+M, C+Y, M+Y, C+M+Y, C+K, M+K, "
+         "C+M+K, Y+K, C+Y+K, M+Y+K, C+M+Y+K); a printer model blends all 16"},
+        {"L* -5", CheckedChart::Press("s_Lneg.txt"), kCMYK, "patch 300: L* is -5, outside 0 to 110"},
+        {"L* 111", press.WithLightness(5, 111), kCMYK, "patch 6: L* is 111, outside 0 to 110"},
+        {"brightened paper at L* 104", press.WithLightness(0, 104), kCMYK, ""},
+        {"repeats measured as 100 - L*", mirrored, kCMYK,
+         "patches 1 and 1618 print the same device values (0 0 0 0) but measure " +
+             LittleCMSDistance(mirrored.measured, 0, 1617) + " dE00 apart; repeats of one patch lie within 10"},
+        {"repeats within their noise", noisy, kCMYK, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StrandProfilerDataProbe profiler;
+        if (c.detail.empty()) {
+            try {
+                profiler.CheckPrinterMeasurements(c.chart.device, c.chart.measured, c.wanted);
+            } catch (const HLError& error) {
+                ADD_FAILURE() << error.GetDetail();
+            }
+            continue;
+        }
+        const HLError error =
+            Raised([&] { profiler.CheckPrinterMeasurements(c.chart.device, c.chart.measured, c.wanted); });
+        EXPECT_EQ(error.GetCode(), IllegalMeasurementData);
+        EXPECT_EQ(std::string(error.GetDetail()), c.detail);
+    }
 }
