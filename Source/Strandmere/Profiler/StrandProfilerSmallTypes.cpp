@@ -23,6 +23,7 @@
 #include "Strandmere/Profiler/HLDefaultProfiles.h"
 #include "Strandmere/Profiler/HLICCProfilePrtr.h"
 #include "Strandmere/Profiler/StrandProfiler.h"
+#include "Strandmere/Profiler/StrandProfilerFilters.h"
 
 namespace {
 
@@ -153,7 +154,7 @@ void StrandProfiler::CalcPreviewProfile(HLProgress* progress)
 
 HLFilterICCProfile* StrandProfiler::MakeProfileFilter()
 {
-    return new HLFilterICCProfile();
+    return new HLEditFilterICCProfile();
 }
 
 void StrandProfiler::CalcEditProfile(HLProgress* progress)
