@@ -287,9 +287,10 @@ constexpr double kColourRounding = 0.05;
 
 }  // namespace
 
-// "Auto" is the total the printer road chooses for the same measurements, as the driver reports
-// it; a stated total limits as stated. Clipping keeps the colours within the total, the scaled
-// form moves them by design, both keep every output within it.
+// "Auto" is the total the printer road chooses for the same input (measurements, or a printer
+// profile as reference), as the driver reports it; a stated total limits as stated. Clipping
+// keeps the colours within the total, the scaled form moves them by design, both keep every
+// output within it.
 TEST(TonalystBatchProfileTypes, InkLimitLinkLimitsToTheResolvedTotal)
 {
     HLScratchFolder scratch;
@@ -297,31 +298,41 @@ TEST(TonalystBatchProfileTypes, InkLimitLinkLimitsToTheResolvedTotal)
     const HLBatchRun road = HLRunTonalystBatch(scratch, HLShellQuoted(Sample()) + " " + HLShellQuoted(printer));
     ASSERT_EQ(road.code, 0) << road.errors;
     const double automatic = ReportedInkTotal(road.errors);
-    ASSERT_GT(automatic, 200.0) << road.errors;
-    ASSERT_LT(automatic, 400.0) << road.errors;
+    const HLBatchRun profileRoad =
+        HLRunTonalystBatch(scratch, HLShellQuoted(printer) + " " + HLShellQuoted(scratch.Path("again.icc")));
+    ASSERT_EQ(profileRoad.code, 0) << profileRoad.errors;
+    const double automaticOfProfile = ReportedInkTotal(profileRoad.errors);
+    for (const double total : {automatic, automaticOfProfile}) {
+        ASSERT_GT(total, 200.0) << road.errors << profileRoad.errors;
+        ASSERT_LT(total, 400.0) << road.errors << profileRoad.errors;
+    }
 
     struct Case
     {
+        std::string input;
         const char* total;
         const char* mode;
         double expected;
     };
-    const Case cases[] = {{"Auto", "clip", automatic}, {"Auto", "0", automatic}, {"260", "clip", 260}, {"260", "0", 260}};
+    const Case cases[] = {{Sample(), "Auto", "clip", automatic},       {Sample(), "Auto", "0", automatic},
+                          {printer, "Auto", "clip", automaticOfProfile}, {Sample(), "260", "clip", 260},
+                          {Sample(), "260", "0", 260}};
+    int index = 0;
     for (const Case& c : cases) {
-        const std::string path = scratch.Path(std::string("limit-") + c.total + "-" + c.mode + ".icc");
+        const std::string path = scratch.Path("limit-" + std::to_string(++index) + ".icc");
         const HLBatchRun run =
-            HLRunTonalystBatch(scratch, HLShellQuoted(Sample()) + " " + HLShellQuoted(path) +
+            HLRunTonalystBatch(scratch, HLShellQuoted(c.input) + " " + HLShellQuoted(path) +
                                             " --set ProfileType=InkLimitDeviceLink --set InkTotal=" + c.total +
                                             " --set InkLimitMode=" + c.mode);
-        ASSERT_EQ(run.code, 0) << c.total << " " << c.mode << ": " << run.errors;
+        ASSERT_EQ(run.code, 0) << c.input << " " << c.total << " " << c.mode << ": " << run.errors;
         if (std::string(c.total) == "Auto") {
-            EXPECT_EQ(ReportedInkTotal(run.errors), automatic) << run.errors;
+            EXPECT_EQ(ReportedInkTotal(run.errors), c.expected) << run.errors;
         }
         const LimitFigures figures = InkLimitFigures(path, c.expected);
-        EXPECT_LE(figures.largestTotal, c.expected + kTotalRounding) << c.total << " " << c.mode;
-        EXPECT_GT(figures.largestTotal, c.expected - 1) << c.total << " " << c.mode;
+        EXPECT_LE(figures.largestTotal, c.expected + kTotalRounding) << c.input << " " << c.total << " " << c.mode;
+        EXPECT_GT(figures.largestTotal, c.expected - 1) << c.input << " " << c.total << " " << c.mode;
         if (std::string(c.mode) == "clip") {
-            EXPECT_LE(figures.largestChangeWithin, kColourRounding) << c.total;
+            EXPECT_LE(figures.largestChangeWithin, kColourRounding) << c.input << " " << c.total;
         }
     }
 }

@@ -457,12 +457,31 @@ void StrandProfiler::OnOptimizedChain(HLTrafo*) {}
 double StrandProfiler::AutomaticInkTotal()
 {
     PrepareData();
-    if (dcsData_.GetWidth() == 0 || dcsData_.GetWidth() != pcsData_.GetWidth())
-        HLRaise(ArgErr, "the ink total \"Auto\" needs the measurements of the printer", kSource, 1470);
+    // As on the printer road, a reference profile's model stands in for the printer when the
+    // caller gave no transform, and serves this calculation only.
+    const bool referenceRoad = !deviceTrafo_.IsValid();
+    HLObjectPtr<HLTrafo> reference;
+    if (referenceRoad)
+        reference.Set(GetReferenceTrafo(), true);
+    const bool measured = dcsData_.GetWidth() > 0 && dcsData_.GetWidth() == pcsData_.GetWidth();
+    if (referenceRoad && !reference.IsValid() && !measured)
+        HLRaise(ArgErr, "the ink total \"Auto\" needs the measurements or the reference profile of the printer",
+                kSource, 1470);
     HLVector inkMax;
     double total = 0;
-    SetupCMYKSeparation(inkMax, total, 0, nullptr);
+    try {
+        if (reference.IsValid())
+            deviceTrafo_.Set(MakeReferenceModel(reference.GetPtr()), true);
+        SetupCMYKSeparation(inkMax, total, 0, nullptr);
+    } catch (...) {
+        setupModel_ = SetupModel();
+        if (referenceRoad)
+            deviceTrafo_ = HLObjectPtr<HLTrafo>();
+        throw;
+    }
     setupModel_ = SetupModel();
+    if (referenceRoad)
+        deviceTrafo_ = HLObjectPtr<HLTrafo>();
     return total;
 }
 
