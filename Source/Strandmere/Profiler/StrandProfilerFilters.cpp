@@ -231,7 +231,7 @@ void HLEditFilterICCProfile::Prepare()
     const HLVector relativeWhite = HLColorConvert(kXYZ, colorimetric_->DoTrafo(paper));
     whiteScale_ = HLColorConvert(kXYZ, absolute->DoTrafo(paper));
     for (int32_t k = 0; k < 3; ++k)
-        whiteScale_[k] = relativeWhite.At(k) > 0 ? whiteScale_.At(k) / relativeWhite.At(k) : 1;
+        whiteScale_[k] = relativeWhite.At(k) > 0 && whiteScale_.At(k) > 0 ? whiteScale_.At(k) / relativeWhite.At(k) : 1;
     d50_ = HLColorConvert(kXYZ, HLVector(3, kLab, 100, 0, 0));
     inkTotal_ = 0;
     if (HLIsInkColorType(deviceType_))
