@@ -50,21 +50,6 @@ struct LcmsTransform
     cmsHTRANSFORM t;
 };
 
-// A press that prints darker: every colour's XYZ scaled by (Y / Y of the white)^(gamma - 1), so
-// that the white stays and the chromaticities keep; white is D50 for media-relative colours.
-cmsCIELab Darker(const cmsCIELab& lab, const cmsCIEXYZ& white, double gamma)
-{
-    cmsCIEXYZ xyz;
-    cmsLab2XYZ(cmsD50_XYZ(), &xyz, &lab);
-    const double f = std::pow(xyz.Y / white.Y, gamma - 1);
-    xyz.X *= f;
-    xyz.Y *= f;
-    xyz.Z *= f;
-    cmsCIELab out;
-    cmsXYZ2Lab(cmsD50_XYZ(), &out, &xyz);
-    return out;
-}
-
 constexpr double kDarkerGamma = 1.15;
 
 // The sample as that darker press measures it, written as a CGATS file.
@@ -77,7 +62,7 @@ std::string WriteDarkerSample(const HLScratchFolder& scratch)
                        "SAMPLE_ID CMYK_C CMYK_M CMYK_Y CMYK_K LAB_L LAB_A LAB_B\nEND_DATA_FORMAT\n"
                        "NUMBER_OF_SETS " + std::to_string(chart.lab.size()) + "\nBEGIN_DATA\n";
     for (size_t j = 0; j < chart.lab.size(); ++j) {
-        const cmsCIELab lab = Darker(chart.lab[j], paper, kDarkerGamma);
+        const cmsCIELab lab = HLDarkerPressColour(chart.lab[j], paper, kDarkerGamma);
         char line[200];
         std::snprintf(line, sizeof line, "%zu %g %g %g %g %.4f %.4f %.4f\n", j + 1, chart.cmyk[j][0], chart.cmyk[j][1],
                       chart.cmyk[j][2], chart.cmyk[j][3], lab.L, lab.a, lab.b);
@@ -168,9 +153,9 @@ TEST(TonalystBatchProfileTypes, EditedTablesOfTheirOwnMeasurementsStayTheSource)
 }
 
 // The same profile edited from the measurements of a press that prints darker: the A2B1 table
-// meets the new measurements, the B2A1 separations print under the new press what the old
-// separations printed under the old one. A grid re-sampled after its curves keeps within what
-// the grid alone reaches.
+// meets the new measurements, the B2A1 separations print on the new press what the old
+// separations printed on the old one. A grid re-sampled after its curves reaches what the grid
+// alone reaches.
 TEST(TonalystBatchProfileTypes, EditedTablesFollowNewMeasurements)
 {
     HLScratchFolder scratch;
@@ -196,20 +181,23 @@ TEST(TonalystBatchProfileTypes, EditedTablesFollowNewMeasurements)
         return HLMean(errors);
     };
     // B2A1: the colours the darker press prints of the chart's patches, separated by the table;
-    // what the darker press makes of the separations against them.
+    // what the darker press makes of the separations against them. Patches with a solid ink are
+    // left out: the darker press prints nothing as light as the old solids, so no table can.
     LcmsTransform forward(source.Get(), TYPE_CMYK_DBL, lab, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC);
     const auto b2a1Error = [&](cmsHPROFILE profile) {
         LcmsTransform t(lab, TYPE_Lab_DBL, profile, TYPE_CMYK_DBL, INTENT_RELATIVE_COLORIMETRIC);
         std::vector<double> errors;
         for (size_t j = 0; t.t && forward.t && j < original.cmyk.size(); ++j) {
+            if (*std::max_element(original.cmyk[j].begin(), original.cmyk[j].end()) > 75)
+                continue;
             cmsCIELab target;
             cmsDoTransform(forward.t, original.cmyk[j].data(), &target, 1);
-            target = Darker(target, d50, kDarkerGamma);
+            target = HLDarkerPressColour(target, d50, kDarkerGamma);
             double device[4];
             cmsDoTransform(t.t, &target, device, 1);
             cmsCIELab printed;
             cmsDoTransform(forward.t, device, &printed, 1);
-            printed = Darker(printed, d50, kDarkerGamma);
+            printed = HLDarkerPressColour(printed, d50, kDarkerGamma);
             errors.push_back(cmsCIE2000DeltaE(&printed, &target, 1, 1, 1));
         }
         return HLMean(errors);
@@ -227,7 +215,7 @@ TEST(TonalystBatchProfileTypes, EditedTablesFollowNewMeasurements)
         // Curves correct what a channel or the lightness alone can; the grid corrects every node.
         const bool grid = std::string(c.mode) == "4" || std::string(c.mode) == "5";
         EXPECT_LT(after, grid ? before / 3 : before * 0.9) << c.tag << " mode " << c.mode << ": " << before;
-        if (grid && a2b1) {
+        if (grid) {
             EXPECT_LT(after, 0.5) << c.tag << " mode " << c.mode;
         }
     }

@@ -36,6 +36,8 @@ constexpr double kSeparateDone = 0.01;
 constexpr double kSlopeStep = 0.5;
 constexpr double kDamping = 1e-3;
 constexpr double kBlackPrice = 0.02;
+// The shortest part of a step tried before the search stops.
+constexpr double kShortestStep = 0.125;
 
 double SquareDistance3(const double* a, const HLVector& b)
 {
@@ -439,32 +441,66 @@ HLVector HLEditFilterICCProfile::Separate(const HLVector& start, const HLVector&
         }
         // The step that best meets the colour, with the price of black and a little damping:
         // the rows slope x step = -residual, price x (black + step - black at start) = 0 and
-        // damping x step = 0 solved together.
-        const int32_t rows = 3 + 1 + m;
-        double system[(3 + 1 + kSeparateChannels) * kSeparateChannels] = {};
-        double wanted[3 + 1 + kSeparateChannels] = {};
-        for (int32_t k = 0; k < 3; ++k) {
-            for (int32_t j = 0; j < m; ++j)
-                system[k * m + j] = slope[k][j];
-            wanted[k] = -r[k];
-        }
-        if (black >= 0 && black < m) {
-            system[3 * m + black] = std::sqrt(kBlackPrice);
-            wanted[3] = -std::sqrt(kBlackPrice) * (device.At(black) - start.At(black));
-        }
-        for (int32_t j = 0; j < m; ++j)
-            system[(4 + j) * m + j] = std::sqrt(kDamping);
+        // damping x step = 0 solved together. An ink at its limit that the step would push
+        // beyond it stays where it is, and the others are solved again without it.
         double stepValues[kSeparateChannels] = {};
-        HLLeastSquaresSolve(system, rows, m, wanted, stepValues, scratch_);
-        HLVector next = device;
-        for (int32_t j = 0; j < m; ++j)
-            next[j] = std::clamp(device.At(j) + stepValues[j], HLColorTypeMin(deviceType_, j),
-                                 HLColorTypeMax(deviceType_, j));
-        if (ceiling > 0 && HLIsInkColorType(deviceType_) && next.Sum() > ceiling)
-            next = HLScaleToInkTotal(next, ceiling, false);
+        bool fixed[kSeparateChannels] = {};
+        for (int32_t pass = 0; pass < m; ++pass) {
+            int32_t free[kSeparateChannels];
+            int32_t n = 0;
+            for (int32_t j = 0; j < m; ++j)
+                if (!fixed[j])
+                    free[n++] = j;
+            std::fill(stepValues, stepValues + kSeparateChannels, 0.0);
+            if (n == 0)
+                break;
+            const int32_t rows = 3 + 1 + n;
+            double system[(3 + 1 + kSeparateChannels) * kSeparateChannels] = {};
+            double wanted[3 + 1 + kSeparateChannels] = {};
+            for (int32_t k = 0; k < 3; ++k) {
+                for (int32_t i = 0; i < n; ++i)
+                    system[k * n + i] = slope[k][free[i]];
+                wanted[k] = -r[k];
+            }
+            for (int32_t i = 0; i < n; ++i) {
+                if (free[i] == black) {
+                    system[3 * n + i] = std::sqrt(kBlackPrice);
+                    wanted[3] = -std::sqrt(kBlackPrice) * (device.At(black) - start.At(black));
+                }
+                system[(4 + i) * n + i] = std::sqrt(kDamping);
+            }
+            double solved[kSeparateChannels] = {};
+            HLLeastSquaresSolve(system, rows, n, wanted, solved, scratch_);
+            bool pushedOut = false;
+            for (int32_t i = 0; i < n; ++i) {
+                const int32_t j = free[i];
+                stepValues[j] = solved[i];
+                const bool atLow = device.At(j) <= HLColorTypeMin(deviceType_, j) && solved[i] < 0;
+                const bool atHigh = device.At(j) >= HLColorTypeMax(deviceType_, j) && solved[i] > 0;
+                if (atLow || atHigh) {
+                    fixed[j] = true;
+                    pushedOut = true;
+                }
+            }
+            if (!pushedOut)
+                break;
+        }
+        // The step, or a part of it where the whole overshoots.
+        HLVector next;
         double rn[3];
-        const double nextError = residual(next, rn);
-        const double nextCost = nextError + blackCost(next);
+        double nextError = 0, nextCost = cost;
+        for (double part = 1; part >= kShortestStep; part /= 2) {
+            next = device;
+            for (int32_t j = 0; j < m; ++j)
+                next[j] = std::clamp(device.At(j) + part * stepValues[j], HLColorTypeMin(deviceType_, j),
+                                     HLColorTypeMax(deviceType_, j));
+            if (ceiling > 0 && HLIsInkColorType(deviceType_) && next.Sum() > ceiling)
+                next = HLScaleToInkTotal(next, ceiling, false);
+            nextError = residual(next, rn);
+            nextCost = nextError + blackCost(next);
+            if (nextCost < cost)
+                break;
+        }
         if (!(nextCost < cost))
             break;
         device = next;
