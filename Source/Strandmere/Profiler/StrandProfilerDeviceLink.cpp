@@ -467,21 +467,22 @@ double StrandProfiler::AutomaticInkTotal()
     if (referenceRoad && !reference.IsValid() && !measured)
         HLRaise(ArgErr, "the ink total \"Auto\" needs the measurements or the reference profile of the printer",
                 kSource, 1470);
+    struct Restore
+    {
+        StrandProfiler& profiler;
+        bool referenceRoad;
+        ~Restore()
+        {
+            profiler.setupModel_ = SetupModel();
+            if (referenceRoad)
+                profiler.deviceTrafo_ = HLObjectPtr<HLTrafo>();
+        }
+    } restore{*this, referenceRoad};
+    if (reference.IsValid())
+        deviceTrafo_.Set(MakeReferenceModel(reference.GetPtr()), true);
     HLVector inkMax;
     double total = 0;
-    try {
-        if (reference.IsValid())
-            deviceTrafo_.Set(MakeReferenceModel(reference.GetPtr()), true);
-        SetupCMYKSeparation(inkMax, total, 0, nullptr);
-    } catch (...) {
-        setupModel_ = SetupModel();
-        if (referenceRoad)
-            deviceTrafo_ = HLObjectPtr<HLTrafo>();
-        throw;
-    }
-    setupModel_ = SetupModel();
-    if (referenceRoad)
-        deviceTrafo_ = HLObjectPtr<HLTrafo>();
+    SetupCMYKSeparation(inkMax, total, 0, nullptr);
     return total;
 }
 
