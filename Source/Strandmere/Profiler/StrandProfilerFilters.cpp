@@ -177,7 +177,8 @@ void HLEditFilterICCProfile::SetProfile(HLICCProfile* profile, bool adopt)
     prepared_ = false;
     if (!GetProfile())
         return;
-    // The tables as they are now: the filtered profile shares its tag objects with no copy.
+    // A copy of the tables as they are now, in tag objects of its own: the filter rewrites the
+    // profile's tags in place.
     original_.Set(new HLICCProfile(*GetProfile()), true);
     for (int32_t i = 0; i < GetProfile()->GetTagCount(); ++i)
         original_->AddTag(GetProfile()->GetTagAt(i)->Clone(), true);
