@@ -23,6 +23,7 @@
 #include "HLTestSupport.h"
 #include "Strandmere/HLStrandmere.h"
 #include "StrandEngineLibrary.h"
+#include "Strandmere/TonalystBatchSupport.h"
 
 namespace {
 
@@ -146,37 +147,11 @@ std::vector<std::vector<double>> PrinterRoadB2ANodes(const PrinterRoadBytes& b, 
 }
 
 // The patches of the measurement file, read by LittleCMS's CGATS reader.
-struct PrinterRoadPatches
-{
-    std::vector<std::vector<double>> cmyk;
-    std::vector<cmsCIELab> lab;
-};
+using PrinterRoadPatches = HLChartPatches;
 
 PrinterRoadPatches PrinterRoadReadPatches()
 {
-    PrinterRoadPatches p;
-    cmsHANDLE it8 = cmsIT8LoadFromFile(nullptr, PrinterRoadFixturePath().c_str());
-    EXPECT_NE(it8, nullptr);
-    if (!it8)
-        return p;
-    const int rows = static_cast<int>(cmsIT8GetPropertyDbl(it8, "NUMBER_OF_SETS"));
-    const char* cmykFields[] = {"CMYK_C", "CMYK_M", "CMYK_Y", "CMYK_K"};
-    const char* labFields[] = {"LAB_L", "LAB_A", "LAB_B"};
-    int cmykColumns[4], labColumns[3];
-    for (int i = 0; i < 4; ++i)
-        cmykColumns[i] = cmsIT8FindDataFormat(it8, cmykFields[i]);
-    for (int i = 0; i < 3; ++i)
-        labColumns[i] = cmsIT8FindDataFormat(it8, labFields[i]);
-    for (int row = 0; row < rows; ++row) {
-        std::vector<double> device(4);
-        for (int i = 0; i < 4; ++i)
-            device[i] = cmsIT8GetDataRowColDbl(it8, row, cmykColumns[i]);
-        p.cmyk.push_back(device);
-        p.lab.push_back({cmsIT8GetDataRowColDbl(it8, row, labColumns[0]), cmsIT8GetDataRowColDbl(it8, row, labColumns[1]),
-                         cmsIT8GetDataRowColDbl(it8, row, labColumns[2])});
-    }
-    cmsIT8Free(it8);
-    return p;
+    return HLReadChartPatches(PrinterRoadFixturePath());
 }
 
 // Colours through a LittleCMS transform between the profile and Lab, double precision.

@@ -8,6 +8,7 @@
 #include <regex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "HLIO/HLScratchFolder.h"
 #include "HLTestSupport.h"
@@ -91,4 +92,38 @@ inline void HLExpectSameBatchProfile(const std::string& first, const std::string
     }
     cmsCloseProfile(pa);
     cmsCloseProfile(pb);
+}
+
+// The CMYK values and Lab colours of a chart's patches, read by LittleCMS's CGATS reader.
+struct HLChartPatches
+{
+    std::vector<std::vector<double>> cmyk;
+    std::vector<cmsCIELab> lab;
+};
+
+inline HLChartPatches HLReadChartPatches(const std::string& path)
+{
+    HLChartPatches p;
+    cmsHANDLE it8 = cmsIT8LoadFromFile(nullptr, path.c_str());
+    EXPECT_NE(it8, nullptr) << path;
+    if (!it8)
+        return p;
+    const int rows = static_cast<int>(cmsIT8GetPropertyDbl(it8, "NUMBER_OF_SETS"));
+    const char* cmykFields[] = {"CMYK_C", "CMYK_M", "CMYK_Y", "CMYK_K"};
+    const char* labFields[] = {"LAB_L", "LAB_A", "LAB_B"};
+    int cmykColumns[4], labColumns[3];
+    for (int i = 0; i < 4; ++i)
+        cmykColumns[i] = cmsIT8FindDataFormat(it8, cmykFields[i]);
+    for (int i = 0; i < 3; ++i)
+        labColumns[i] = cmsIT8FindDataFormat(it8, labFields[i]);
+    for (int row = 0; row < rows; ++row) {
+        std::vector<double> device(4);
+        for (int i = 0; i < 4; ++i)
+            device[i] = cmsIT8GetDataRowColDbl(it8, row, cmykColumns[i]);
+        p.cmyk.push_back(device);
+        p.lab.push_back({cmsIT8GetDataRowColDbl(it8, row, labColumns[0]), cmsIT8GetDataRowColDbl(it8, row, labColumns[1]),
+                         cmsIT8GetDataRowColDbl(it8, row, labColumns[2])});
+    }
+    cmsIT8Free(it8);
+    return p;
 }

@@ -154,6 +154,11 @@ HLVector HLFilterICCProfile::FilterChannel(const HLVector& value)
     return out;
 }
 
+HLVector HLFilterICCProfile::NodeInput(const HLVector& coordinates, HLVectorLinearization& inputCurves)
+{
+    return inputCurves.DoTrafo(coordinates);
+}
+
 HLVector HLFilterICCProfile::FilterNode(const HLVector&, const HLVector& value)
 {
     return trafo_.GetPtr() ? trafo_->DoTrafo(value) : HLVector();
@@ -185,7 +190,7 @@ void HLFilterICCProfile::FilterTagGrid(uint32_t signature, bool throughCurves, H
         HLVector x = GridIndexToVector(s, n, g);
         grid->GetNodeByIndex(y, s);
         if (throughCurves) {
-            x = inCurves->DoTrafo(x);
+            x = NodeInput(x, *inCurves);
             y = outCurves->DoTrafo(y);
         }
         const HLVector z = FilterNode(HLNormToColor(x, inputType), HLNormToColor(y, outputType));

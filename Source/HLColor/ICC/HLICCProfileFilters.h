@@ -15,6 +15,7 @@ class HLChannelOrderTrafo;
 class HLICCLutTag;
 class HLProgress;
 class HLTrafo;
+class HLVectorLinearization;
 
 // The walker over a LUT tag; subclasses decide what a node becomes (FilterNode). Values passed to
 // FilterChannel and FilterNode carry the tag's colour types: the input side faces the profile's
@@ -47,6 +48,9 @@ protected:
     // The LUT tag ('mft1'/'mft2') of the signature with its input and output colour types; null
     // without profile or such a tag.
     HLICCLutTag* FindLutTag(uint32_t signature, uint32_t& inputType, uint32_t& outputType) const;
+    // The input a grid node stands for when the grid is walked through the curves: the node's
+    // coordinates through the input curves (the total-ink limit, say, looks at the value alone).
+    virtual HLVector NodeInput(const HLVector& coordinates, HLVectorLinearization& inputCurves);
 
     HLObjectPtr<HLICCProfile> profile_;
     HLObjectPtr<HLTrafo> trafo_;

@@ -236,6 +236,9 @@ public:
     virtual void CalcTestchartColors(HLProgress* progress);
     virtual void CalcMergeDeviceLink(HLProgress* progress);
     virtual void CalcInkLimitDeviceLink(HLProgress* progress);
+    // The automatic ink total of the measurements or of the reference profile as the printer
+    // road resolves it (stored as ".LastInkTotal"); ArgErr without either.
+    double AutomaticInkTotal();
     virtual void CalcLinearizationDeviceLink(HLProgress* progress);
     virtual void CalcInkSplitDeviceLink(HLProgress* progress);
     virtual void CalcPreviewProfile(HLProgress* progress);

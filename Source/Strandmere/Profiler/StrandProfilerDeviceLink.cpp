@@ -454,6 +454,38 @@ void StrandProfiler::CalcOptimizeDeviceLink(HLProgress* progress)
 
 void StrandProfiler::OnOptimizedChain(HLTrafo*) {}
 
+double StrandProfiler::AutomaticInkTotal()
+{
+    PrepareData();
+    // As on the printer road, a reference profile's model stands in for the printer when the
+    // caller gave no transform, and serves this calculation only.
+    const bool referenceRoad = !deviceTrafo_.IsValid();
+    HLObjectPtr<HLTrafo> reference;
+    if (referenceRoad)
+        reference.Set(GetReferenceTrafo(), true);
+    const bool measured = dcsData_.GetWidth() > 0 && dcsData_.GetWidth() == pcsData_.GetWidth();
+    if (referenceRoad && !reference.IsValid() && !measured)
+        HLRaise(ArgErr, "the ink total \"Auto\" needs the measurements or the reference profile of the printer",
+                kSource, 1470);
+    struct Restore
+    {
+        StrandProfiler& profiler;
+        bool referenceRoad;
+        ~Restore()
+        {
+            profiler.setupModel_ = SetupModel();
+            if (referenceRoad)
+                profiler.deviceTrafo_ = HLObjectPtr<HLTrafo>();
+        }
+    } restore{*this, referenceRoad};
+    if (reference.IsValid())
+        deviceTrafo_.Set(MakeReferenceModel(reference.GetPtr()), true);
+    HLVector inkMax;
+    double total = 0;
+    SetupCMYKSeparation(inkMax, total, 0, nullptr);
+    return total;
+}
+
 void StrandProfiler::CalcInkLimitDeviceLink(HLProgress* progress)
 {
     using namespace StrandProfilerDeviceLinkLocal;
@@ -472,10 +504,10 @@ void StrandProfiler::CalcInkLimitDeviceLink(HLProgress* progress)
     const HLColorType type = GetOption("InkLimitRGB", "0", false).ToInt64() != 0
                                  ? HLColorTypes::kRGB
                                  : HLColorTypeForChannels(channelLimits.GetDim());
-    // A total of 0 or less ("Auto" reads 0) limits no total.
-    double total = GetOption("InkTotal", "400", true).ToDouble();
-    if (total <= 0)
-        total = 100.0 * HLColorTypeChannels(type);
+    const HLString totalText = GetOption("InkTotal", "400", true);
+    // "Auto" is the total the printer road chooses for the measurements; a number of 0 or less
+    // the limiter keeps as 200 %.
+    const double total = totalText.CompareNoCase("Auto") == 0 ? AutomaticInkTotal() : totalText.ToDouble();
     limiter->SetChannelLimits(channelLimits);
     limiter->SetInkTotal(total);
     limiter->SetLimits(inkMax);

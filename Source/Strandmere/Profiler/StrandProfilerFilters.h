@@ -3,6 +3,7 @@
 // CMY data and the device-link profile object that the link routines fill.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/ICC/HLICCLinkProfiles.h"
@@ -10,6 +11,7 @@
 #include "HLColor/Separation/HLDeviceLinkTrafo.h"
 #include "HLCore/HLObject.h"
 #include "HLCore/HLTemplates.h"
+#include "HLMath/HLMatrix.h"
 #include "HLMath/HLVector.h"
 
 // Raises the output channels of every grid node it sees to at least the given device values.
@@ -62,6 +64,65 @@ private:
     int32_t flags_ = 0;
     HLObjectPtr<HLDeviceLinkTrafo> link_;
     HLVector pureBlack_;
+};
+
+// Re-computes the tables of a profile from a device model of new measurements (device values to
+// measured, absolute colours). An A2B grid node moves by the model's change against the profile's
+// colorimetric table; a B2A node's separation is moved until the model prints what the
+// colorimetric table predicted for it. Curves are corrected channel by channel: a device channel
+// along its solo ramp, the lightness along the ramp from paper to all channels full. Every step
+// starts from the tables as they were when the profile was given, so that a grid re-sampled
+// after its curves takes their correction in instead of adding to it.
+class HLEditFilterICCProfile : public HLFilterICCProfile
+{
+public:
+    HLEditFilterICCProfile() = default;
+    ~HLEditFilterICCProfile() override;
+
+    // Keeps a copy of the profile's tables as they are now.
+    void SetProfile(HLICCProfile* profile, bool adopt) override;
+    void SetTrafo(HLTrafo* trafo, bool adopt) override;
+    void FilterTagCurves(uint32_t signature, bool inputSide) override;
+    void FilterTagGrid(uint32_t signature, bool throughCurves, HLProgress* progress) override;
+    HLVector FilterChannel(const HLVector& value) override;
+    HLVector FilterNode(const HLVector& coordinates, const HLVector& value) override;
+
+protected:
+    // The device value or PCS colour whose node this is: the coordinates through the inverse
+    // of the input curves.
+    HLVector NodeInput(const HLVector& coordinates, HLVectorLinearization& inputCurves) override;
+
+private:
+    // The colorimetric transform, the white scaling and the ramps, on first use.
+    void Prepare();
+    // The model's colour of a device value, media-relative to the profile's white, as 'Lab '.
+    HLVector ModelLab(const HLVector& device) const;
+    HLVector ProfileLab(const HLVector& device) const;
+    // The device value of a channel ramp step: paper, channel c at value.
+    HLVector ChannelColor(int32_t c, double value) const;
+    // The value of channel c whose ramp colour (profile's or model's) is nearest to lab.
+    double NearestOnRamp(const std::vector<double>& ramp, int32_t c, const HLVector& lab) const;
+    // The lightness of one ramp carried to the other along the ramp from paper to full inks.
+    double MapLightness(double lightness, bool toModel) const;
+    HLVector FilterPCSChannels(const HLVector& value, bool toModel) const;
+    // The separation near start that the model prints as target; start when none comes closer.
+    HLVector Separate(const HLVector& start, const HLVector& target) const;
+
+    HLObjectPtr<HLICCProfile> original_;
+    HLObjectPtr<HLTrafo> colorimetric_;
+    HLObjectPtr<HLTrafo> tagTrafo_;
+    bool a2b_ = true;
+    bool prepared_ = false;
+    HLColorType deviceType_ = 0;
+    int32_t channels_ = 0;
+    double inkTotal_ = 0;
+    HLVector whiteScale_;
+    HLVector d50_;
+    // Per channel and step three Lab values: the profile's and the model's solo ramps.
+    std::vector<double> profileRamp_, modelRamp_;
+    // Lightness of the ramp from paper to all channels full, the profile's and the model's.
+    std::vector<double> profileTone_, modelTone_;
+    mutable HLLeastSquaresScratch scratch_;
 };
 
 // CMY(K) to the complementary values on 0-100: channels 0-2 become 100 - value when there are

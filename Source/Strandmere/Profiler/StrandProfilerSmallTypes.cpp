@@ -23,6 +23,7 @@
 #include "Strandmere/Profiler/HLDefaultProfiles.h"
 #include "Strandmere/Profiler/HLICCProfilePrtr.h"
 #include "Strandmere/Profiler/StrandProfiler.h"
+#include "Strandmere/Profiler/StrandProfilerFilters.h"
 
 namespace {
 
@@ -153,7 +154,7 @@ void StrandProfiler::CalcPreviewProfile(HLProgress* progress)
 
 HLFilterICCProfile* StrandProfiler::MakeProfileFilter()
 {
-    return new HLFilterICCProfile();
+    return new HLEditFilterICCProfile();
 }
 
 void StrandProfiler::CalcEditProfile(HLProgress* progress)
@@ -165,14 +166,25 @@ void StrandProfiler::CalcEditProfile(HLProgress* progress)
     HLMatrix device = dcsData_;
     HLMatrix measured = pcsData_;
     HLObjectPtr<HLTrafo> model;
-    if (deviceTrafo_.IsValid()) {
+    const bool measurements = !deviceTrafo_.IsValid();
+    if (!measurements) {
         model = deviceTrafo_;
     } else {
         HLMatrix adaptation;
         PrepareMeasurements(device, measured, adaptation, nullptr);
         model.Set(HLMakeSampleTrafo(device, measured, 512, 0, &sub), true);
-        EmbedMeasurementData(source.Get(), device, measured, GetOption("SaveProfilerData", "0", false).ToLong() & 12);
     }
+    // Measurements of another device space would re-compute the tables from colours of other
+    // inks; the profile is left as it came.
+    const int32_t channels = HLColorTypeChannels(source->GetColorSpace());
+    if (model.IsValid() && model->GetSrcDim() != channels) {
+        HLString detail;
+        detail.Format("the measurements have %d device channels, the profile to edit %d",
+                      static_cast<int>(model->GetSrcDim()), static_cast<int>(channels));
+        HLRaise(ArgErr, detail.GetCString(), kSource, 1321);
+    }
+    if (measurements)
+        EmbedMeasurementData(source.Get(), device, measured, GetOption("SaveProfilerData", "0", false).ToLong() & 12);
     std::unique_ptr<HLFilterICCProfile> filter(MakeProfileFilter());
     filter->SetProfile(source.Get(), false);
     filter->SetTrafo(model.Get(), false);

@@ -3,6 +3,7 @@
 #pragma once
 #include <lcms2.h>
 
+#include <cmath>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -170,4 +171,20 @@ inline HLICCCurveTagArray LutCurveSet(std::initializer_list<HLObjectPtr<HLICCTag
     for (const auto& c : curves)
         set.Add(c);
     return set;
+}
+
+// The colour a press that prints darker gives, by LittleCMS's conversions: XYZ scaled by
+// (Y / Y of the white)^(gamma - 1), so that the white stays and the chromaticities keep. The
+// white is the paper for absolute colours, D50 for media-relative ones.
+inline cmsCIELab HLDarkerPressColour(const cmsCIELab& lab, const cmsCIEXYZ& white, double gamma)
+{
+    cmsCIEXYZ xyz;
+    cmsLab2XYZ(cmsD50_XYZ(), &xyz, &lab);
+    const double f = std::pow(xyz.Y / white.Y, gamma - 1);
+    xyz.X *= f;
+    xyz.Y *= f;
+    xyz.Z *= f;
+    cmsCIELab out;
+    cmsXYZ2Lab(cmsD50_XYZ(), &out, &xyz);
+    return out;
 }

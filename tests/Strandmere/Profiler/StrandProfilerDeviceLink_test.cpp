@@ -52,7 +52,7 @@ TEST(StrandProfilerInkLimitLink, ClipLimitsTheTotalAndKeepsColoursWithinIt)
     EXPECT_EQ(profiler.GetOption("InkMax", "", false), HLString("100 100 100 100"));
 }
 
-TEST(StrandProfilerInkLimitLink, OtherModesScaleTheWholeRangeAndDefaultsLimitNothing)
+TEST(StrandProfilerInkLimitLink, OtherModesScaleTheWholeRangeAndTheDefaultLimitsNothing)
 {
     StrandProfiler scaled;
     // Only the exact text "clip" clips.
@@ -66,16 +66,28 @@ TEST(StrandProfilerInkLimitLink, OtherModesScaleTheWholeRangeAndDefaultsLimitNot
     EXPECT_NEAR(s[2][3], 20, 0.05);
 
     const std::vector<std::vector<double>> colours = {{100, 100, 100, 100}, {40, 30, 20, 10}, {0, 100, 100, 0}};
-    for (const char* total : {"400", "Auto", "0"}) {
-        StrandProfiler profiler;
-        StrandLinkOptions options;
-        if (std::string(total) != "400")
-            options.push_back({"InkTotal", total});
-        const auto out = StrandLinkConvert(StrandInkLimitLink(profiler, options), TYPE_CMYK_DBL, colours);
-        ASSERT_EQ(out.size(), colours.size()) << total;
-        for (size_t i = 0; i < colours.size(); ++i)
-            StrandExpectColour(out[i], colours[i], 0.05);
-    }
+    StrandProfiler profiler;
+    const auto out = StrandLinkConvert(StrandInkLimitLink(profiler, {}), TYPE_CMYK_DBL, colours);
+    ASSERT_EQ(out.size(), colours.size());
+    for (size_t i = 0; i < colours.size(); ++i)
+        StrandExpectColour(out[i], colours[i], 0.05);
+}
+
+TEST(StrandProfilerInkLimitLink, ZeroLimitsTo200AndAutoNeedsMeasurements)
+{
+    StrandProfiler zero;
+    const auto out = StrandLinkConvert(StrandInkLimitLink(zero, {{"InkLimitMode", "clip"}, {"InkTotal", "0"}}),
+                                       TYPE_CMYK_DBL, {{100, 100, 100, 100}, {0, 100, 100, 0}, {80, 60, 50, 40}});
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_NEAR(out[0][0] + out[0][1] + out[0][2] + out[0][3], 200, 0.1);
+    StrandExpectColour(out[1], {0, 100, 100, 0}, 0.05);
+    EXPECT_NEAR(out[2][0] + out[2][1] + out[2][2] + out[2][3], 200, 0.1);
+    EXPECT_NEAR(out[2][3], 40, 0.05);
+
+    StrandProfiler automatic;
+    automatic.SetOption("ProfileType", "InkLimitDeviceLink");
+    automatic.SetOption("InkTotal", "Auto");
+    ExpectError([&] { automatic.Calculate(nullptr); }, ArgErr, 1470);
 }
 
 TEST(StrandProfilerInkLimitLink, RGBLinkUsesTheRGBGrid)

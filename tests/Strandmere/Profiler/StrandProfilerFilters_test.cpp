@@ -329,3 +329,113 @@ TEST(HLFilterLabGrayToPureBlack, BlackOnlyGreysPrintNeutralWithBlackInkThroughTh
     HLFilterLabGrayToPureBlack empty;
     EXPECT_EQ(Raised([&] { empty.FilterTags(1, nullptr); }).GetCode(), PtrInvalid);
 }
+
+namespace {
+
+constexpr double kDarkerGamma = 1.15;
+
+// A press that prints the fixture's colours darker: XYZ scaled by (Y / Y of paper)^(gamma - 1),
+// absolute colours as a measuring instrument gives them.
+class FiltersDarkerPress : public HLTrafo
+{
+public:
+    explicit FiltersDarkerPress(HLICCProfile& profile)
+        : absolute_(profile.CreateDeviceToPCSTrafo(HLRenderingIntents::kAbsoluteColorimetric, -3, nullptr), true)
+    {
+        paperY_ = HLColorConvert(HLColorTypes::kXYZ, absolute_->DoTrafo(HLVector(4, kCMYK))).At(1);
+    }
+    int32_t GetSrcDim() const override { return 4; }
+    int32_t GetDstDim(int32_t) const override { return 3; }
+    HLColorType GetSrcType() const override { return kCMYK; }
+    HLColorType GetDstType(HLColorType) const override { return kLab; }
+    HLVector DoTrafo(const HLVector& in) override
+    {
+        HLVector xyz = HLColorConvert(HLColorTypes::kXYZ, absolute_->DoTrafo(in));
+        const double f = std::pow(xyz.At(1) / paperY_, kDarkerGamma - 1);
+        for (int32_t k = 0; k < 3; ++k)
+            xyz[k] *= f;
+        return HLColorConvert(kLab, xyz);
+    }
+
+private:
+    HLObjectPtr<HLTrafo> absolute_;
+    double paperY_ = 1;
+};
+
+// The same darkening of a media-relative colour, whose white is D50, done by LittleCMS.
+cmsCIELab FiltersDarker(const cmsCIELab& lab)
+{
+    return HLDarkerPressColour(lab, *cmsD50_XYZ(), kDarkerGamma);
+}
+
+}  // namespace
+
+// The edit filter re-computes the colorimetric tables of the fixture from a model of a darker
+// press: the A2B1 table becomes the darker colours, the B2A1 separations print on the darker
+// press what the old ones printed. Without a model nothing changes.
+TEST(HLEditFilterICCProfile, TablesFollowTheModelOfADarkerPress)
+{
+    HLObjectPtr<HLICCProfile> profile = HLMakePrinterFixture();
+    const HLBytes original = HLWriteProfileBytes(*profile);
+    {
+        HLEditFilterICCProfile idle;
+        idle.SetProfile(profile.Get(), false);
+        idle.FilterTagGrid(HLICCSig("A2B1"), true, nullptr);
+        idle.FilterTagCurves(HLICCSig("B2A1"), true);
+        EXPECT_EQ(HLWriteProfileBytes(*profile), original);
+    }
+    // The press is a profile of its own: the filter rewrites the tables of the one it edits.
+    HLObjectPtr<HLTrafo> press(new FiltersDarkerPress(*HLMakePrinterFixture()), true);
+    HLEditFilterICCProfile filter;
+    filter.SetProfile(profile.Get(), false);
+    filter.SetTrafo(press.Get(), false);
+    filter.FilterTagGrid(HLICCSig("A2B1"), true, nullptr);
+    filter.FilterTagCurves(HLICCSig("B2A1"), true);
+    filter.FilterTagGrid(HLICCSig("B2A1"), true, nullptr);
+
+    HLLcmsProfile before(original), after(HLWriteProfileBytes(*profile));
+    ASSERT_TRUE(before && after);
+    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+    const auto transform = [&](cmsHPROFILE from, cmsUInt32Number in, cmsHPROFILE to, cmsUInt32Number out) {
+        return cmsCreateTransform(from, in, to, out, INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOOPTIMIZE);
+    };
+    cmsHTRANSFORM oldForward = transform(before.Get(), TYPE_CMYK_DBL, lab, TYPE_Lab_DBL);
+    cmsHTRANSFORM newForward = transform(after.Get(), TYPE_CMYK_DBL, lab, TYPE_Lab_DBL);
+    cmsHTRANSFORM oldInverse = transform(lab, TYPE_Lab_DBL, before.Get(), TYPE_CMYK_DBL);
+    cmsHTRANSFORM newInverse = transform(lab, TYPE_Lab_DBL, after.Get(), TYPE_CMYK_DBL);
+    ASSERT_TRUE(oldForward && newForward && oldInverse && newInverse);
+    std::vector<double> forwardBefore, forwardAfter, inverseBefore, inverseAfter;
+    for (int32_t i = 0; i < 9 * 9 * 9 * 9; ++i) {
+        const double device[4] = {i / 729 * 12.5, i / 81 % 9 * 12.5, i / 9 % 9 * 12.5, i % 9 * 12.5};
+        cmsCIELab was, now;
+        cmsDoTransform(oldForward, device, &was, 1);
+        cmsDoTransform(newForward, device, &now, 1);
+        const cmsCIELab darker = FiltersDarker(was);
+        forwardBefore.push_back(cmsCIE2000DeltaE(&was, &darker, 1, 1, 1));
+        forwardAfter.push_back(cmsCIE2000DeltaE(&now, &darker, 1, 1, 1));
+        // Colours inside the gamut of both presses separated by each table and printed on the
+        // darker press, against what the old separation printed on the old press. (A darker
+        // press cannot print the old solids, which are lighter than all it can print of them.)
+        if (*std::max_element(device, device + 4) > 75)
+            continue;
+        double separation[4];
+        cmsDoTransform(oldInverse, &was, separation, 1);
+        cmsCIELab target;
+        cmsDoTransform(oldForward, separation, &target, 1);
+        for (const auto& [inverse, errors] :
+             {std::make_pair(oldInverse, &inverseBefore), std::make_pair(newInverse, &inverseAfter)}) {
+            cmsDoTransform(inverse, &was, separation, 1);
+            cmsCIELab printed;
+            cmsDoTransform(oldForward, separation, &printed, 1);
+            printed = FiltersDarker(printed);
+            errors->push_back(cmsCIE2000DeltaE(&printed, &target, 1, 1, 1));
+        }
+    }
+    EXPECT_GT(HLMean(forwardBefore), 2.0);
+    EXPECT_LT(HLMean(forwardAfter), 0.3);
+    EXPECT_GT(HLMean(inverseBefore), 2.0);
+    EXPECT_LT(HLMean(inverseAfter), 0.5);
+    for (cmsHTRANSFORM t : {oldForward, newForward, oldInverse, newInverse})
+        cmsDeleteTransform(t);
+    cmsCloseProfile(lab);
+}

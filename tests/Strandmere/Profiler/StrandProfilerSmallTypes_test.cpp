@@ -388,6 +388,22 @@ TEST(StrandProfilerSmallTypes, EditProfileFiltersTheChosenTables)
     EXPECT_EQ(real.Result().GetTagCount(), matrix->GetTagCount());
 }
 
+TEST(StrandProfilerSmallTypes, EditProfileRefusesMeasurementsOfAnotherDeviceSpace)
+{
+    SmallTypesEditProbe profiler;
+    profiler.spy = false;
+    HLObjectPtr<HLICCProfile> source = HLMakePrinterFixture();
+    profiler.SetRoleProfile("SrcProfile", source.Get());
+    HLObjectPtr<HLTrafo> rgb(new HLDefaultColorTrafo(kRGB, kLab), true);
+    profiler.SetTrafo(rgb.Get());
+    profiler.SetOption("A2B1EditMode", "4");
+    const HLError error = Raised([&] { profiler.CalcEditProfile(nullptr); });
+    EXPECT_EQ(error.GetCode(), ArgErr);
+    EXPECT_EQ(error.GetLine(), 1321);
+    EXPECT_NE(std::string(error.GetText()).find("3 device channels, the profile to edit 4"), std::string::npos)
+        << error.GetText();
+}
+
 TEST(StrandProfilerSmallTypes, EditProfileEmbedsPreparedData)
 {
     const HLMatrix device = SmallTypesCMYKChart();
