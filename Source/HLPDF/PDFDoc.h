@@ -446,6 +446,8 @@ private:
     std::set<int64_t> sectionOffsets_;
     // The object streams being loaded, innermost last.
     std::vector<int32_t> loadingStreams_;
+    // The object streams whose objects were read into the table since the table was last emptied.
+    std::set<int32_t> readObjectStreams_;
     bool resetting_ = false;
 };
 

@@ -79,6 +79,7 @@ void PDFDoc::ResetTable()
             values.push_back(table_[i].value);
     }
     table_.RemoveAll();
+    readObjectStreams_.clear();
     table_.SetCount(1);
     PDFObjectEntry& zero = table_[0];
     zero.generation = 65535;

@@ -9,10 +9,14 @@
 #include <string>
 #include <vector>
 
+// The heap is followed by the image codecs' tests of this program.
+#define HL_HEAP_PEAK_FOLLOWED_ELSEWHERE
+#include "HLCore/HLHeapPeak.h"
 #include "HLIO/HLFile.h"
 #include "HLIO/HLFileSpec.h"
 #include "HLPDF/PDFComplexObject.h"
 #include "HLPDF/PDFDoc.h"
+#include "HLPDF/PDFInfo.h"
 #include "HLPDF/PDFNames.h"
 #include "HLPDF/PDFObj.h"
 #include "HLPDF/PDFPageHelpers.h"
@@ -787,4 +791,57 @@ TEST(PDFDocXRef, DamagedObjectInAnObjectStreamLeavesItsNeighbours)
     const std::string picture = Rendered(original);
     EXPECT_FALSE(picture.empty());
     EXPECT_TRUE(Rendered(saved) == picture) << "pdftoppm draws the saved file otherwise";
+}
+
+TEST(PDFDocXRef, HostileFilesStayWithinTheDecodeBound)
+{
+    using namespace PDFDocXRefTest;
+    // Each file opened as a user would (the repair for the one without cross-reference data),
+    // every object it numbers read, every stream decoded and the document analysed: a clear
+    // error or pdfinfo's pages, holding no more than the decode bound of the file's size.
+    const struct
+    {
+        const char* file;
+        bool repair;
+        const char* error;
+    } cases[] = {
+        {"pdf_objstm_flate_chain_bomb.pdf", false, "FlateDecode: output limit exceeded"},
+        {"pdf_objstm_whole_buffer_alloc.pdf", false, ""},
+        {"pdf_objstm_absent_entries_slow.pdf", false, ""},
+        {"pdf_flate_chain_metadata_alloc.pdf", false, "FlateDecode: output limit exceeded"},
+        {"pdf_flate_chain_stream_alloc.pdf", false, "FlateDecode: output limit exceeded"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = TestDataFolder() + "/hostile/" + c.file;
+        const std::string bytes = ReadFile(path);
+        ASSERT_FALSE(bytes.empty());
+        std::string error;
+        int32_t pages = -1;
+        const int64_t peak = HLHeapPeakDuring([&] {
+            try {
+                HLObjectPtr<PDFDoc> doc(new PDFDoc, true);
+                PDFFileBuilderTest::OpenText(*doc, bytes, false, c.repair);
+                pages = PageCount(*doc);
+                for (int32_t n = 1; n < doc->GetObjectCount(); ++n) {
+                    const PDFObj value = doc->GetObject(n);
+                    if (value.GetKind() != kPDFStream)
+                        continue;
+                    HLObjectPtr<HLStream> data(value.GetStreamData(2, 0), true);
+                    uint8_t block[4096];
+                    for (uint32_t got = 1; got > 0;)
+                        data->Read(block, sizeof block, &got);
+                }
+                HLObjectPtr<PDFInfo> info(new PDFInfo, true);
+                info->Analyse(doc.GetPtr(), false);
+            } catch (const HLError& e) {
+                error = e.GetDetail();
+            }
+        });
+        EXPECT_LE(peak, HLHeapBoundFor(int64_t(bytes.size())));
+        EXPECT_EQ(error, c.error);
+        if (error.empty() && RunQuietly("command -v pdfinfo")) {
+            EXPECT_EQ(pages, PdfinfoPages(path));
+        }
+    }
 }
