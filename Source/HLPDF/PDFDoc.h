@@ -275,8 +275,12 @@ public:
     void ReadStreamPart(PDFObj& out, HLStream* stream, const PDFObj& dict, bool measure, bool copyNow);
     void ReadObjectWithStream(PDFObj& out, HLStream* stream, bool copyNow);
     // The indirect object at the stream's position, stored in the table under the expected
-    // number (below 1: the number found); null when the header names another number.
+    // number (below 1: the number found); null when the header names another number or the
+    // object after it cannot be read.
     void ReadIndirectObject(PDFObj& out, HLStream* stream, int32_t expected);
+    // Gives a stream of object number whose data do not end at "endstream" where its Length says
+    // the length up to "endstream"; PDF error 11 when there is none.
+    void CheckStreamLength(const PDFObj& value, HLStream* stream, int32_t number);
     // The first object of the text, a stream's data copied into memory.
     PDFObj ParseObject(const HLString& text);
 

@@ -793,6 +793,42 @@ TEST(PDFDocXRef, DamagedObjectInAnObjectStreamLeavesItsNeighbours)
     EXPECT_TRUE(Rendered(saved) == picture) << "pdftoppm draws the saved file otherwise";
 }
 
+TEST(PDFDocXRef, DamagedObjectsAndShortLengthsStillSaveWhole)
+{
+    using namespace PDFDocXRefTest;
+    if (!HaveTools())
+        GTEST_SKIP() << "qpdf, pdfinfo and pdftoppm are needed";
+    // An object that never closes its dictionary and nothing uses, and a content stream whose
+    // Length falls 9 bytes short of its data: the complete save is whole as qpdf and poppler see it.
+    for (const char* name : {"save_unreferenced_unclosed_dict.pdf", "length_short_not_recovered.pdf"}) {
+        SCOPED_TRACE(name);
+        PDFToolChecks::TempFolder folder;
+        const std::string original = folder.File("original.pdf");
+        PDFTestFiles::WriteBytes(original, ReadFile(DataFile(name)));
+        const std::string saved = folder.File("saved.pdf");
+        FileDoc opened(original);
+        PDFToolChecks::SaveTo(*opened.doc, saved);
+        EXPECT_EQ(PDFToolChecks::QpdfProblems(saved), "");
+        EXPECT_EQ(PdfinfoPages(saved), PdfinfoPages(original));
+        const std::string picture = Rendered(original);
+        EXPECT_FALSE(picture.empty());
+        EXPECT_TRUE(Rendered(saved) == picture) << "pdftoppm draws the saved file otherwise";
+    }
+    // Data that never reach "endstream" cannot be recovered: the save fails rather than write
+    // them cut.
+    const std::string cut = PDFTestFiles::FileOf({"<< /Type /Catalog /Pages 2 0 R >>",
+                                                  "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                                  "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>",
+                                                  "<< /Length 2 >>\nstream\n0 0 m 9 9 l S"});
+    PDFDoc doc;
+    PDFFileBuilderTest::OpenText(doc, cut);
+    HLObjectPtr<HLBuffer> out(new HLBuffer(), true);
+    const HLError error = Raised([&] { doc.Save(out.GetPtr(), 0, false); });
+    EXPECT_EQ(error.GetCode(), PDFError);
+    EXPECT_EQ(std::string(error.GetDetail()).rfind("endstream not found for stream beginning at position", 0), 0u)
+        << error.GetDetail();
+}
+
 TEST(PDFDocXRef, HostileFilesStayWithinTheDecodeBound)
 {
     using namespace PDFDocXRefTest;
