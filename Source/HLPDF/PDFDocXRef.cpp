@@ -308,7 +308,7 @@ int64_t PDFDoc::ReadXRefTable(HLStream* source)
             ReadObject(type, source, true);
             const int32_t t = static_cast<int32_t>(first + i);
             EnsureReadEntry(t);
-            PDFObjectEntry& entry = table_[t];
+            PDFObjectEntry& entry = table_.Writable(t);
             if (entry.flags & kPDFEntryDefined)
                 continue;
             entry.offset = offset;
@@ -402,9 +402,9 @@ void PDFDoc::ReadXRefStreamRows(const PDFObj& stream)
                 fields[f] = field;
             }
             const uint64_t type = widths[0] == 0 ? 1 : fields[0];
-            PDFObjectEntry& entry = table_[t];
-            if ((entry.flags & kPDFEntryDefined) || type > 2)
+            if ((table_[t].flags & kPDFEntryDefined) || type > 2)
                 continue;
+            PDFObjectEntry& entry = table_.Writable(t);
             if (type == 2) {
                 CheckObjectNumber(static_cast<int64_t>(std::min<uint64_t>(fields[1], INT64_MAX)), 1);
                 if (fields[2] > static_cast<uint64_t>(INT64_MAX))
@@ -665,12 +665,8 @@ void PDFDoc::RebuildXRef(HLStream* source)
     // The object streams met, in the order of the file.
     std::vector<int32_t> objectStreams;
     const auto keepObject = [&](const PDFObj& value, int32_t n, int32_t g) {
-        if (n >= GetObjectCount()) {
-            const int32_t old = GetObjectCount();
-            EnsureEntry(n);
-            for (int32_t i = old; i < n; ++i)
-                table_[i].flags |= kPDFEntryFree;
-        }
+        if (n >= GetObjectCount())
+            GrowTable(n + 1, kPDFEntryFree);
         AddObject(value, n, g);
         if (typedCatalog == 0 && value.GetKind() == kPDFDictionary &&
             value.Get(Key(kPDFName_Type)).IsName(Key(kPDFName_Catalog)))

@@ -834,7 +834,7 @@ TEST(PDFDocXRef, HostileFilesStayWithinTheDecodeBound)
     using namespace PDFDocXRefTest;
     // Each file opened as a user would (the repair for the one without cross-reference data),
     // every object it numbers read, every stream decoded and the document analysed: a clear
-    // error or pdfinfo's pages, holding no more than the decode bound of the file's size.
+    // error or qpdf's pages, holding no more than the decode bound of the file's size.
     const struct
     {
         const char* file;
@@ -844,6 +844,8 @@ TEST(PDFDocXRef, HostileFilesStayWithinTheDecodeBound)
         {"pdf_objstm_flate_chain_bomb.pdf", false, "FlateDecode: output limit exceeded"},
         {"pdf_objstm_whole_buffer_alloc.pdf", false, ""},
         {"pdf_objstm_absent_entries_slow.pdf", false, ""},
+        {"pdf_repair_object_99999.pdf", true, ""},
+        {"pdf_xref_entry_99990.pdf", false, ""},
         {"pdf_flate_chain_metadata_alloc.pdf", false, "FlateDecode: output limit exceeded"},
         {"pdf_flate_chain_stream_alloc.pdf", false, "FlateDecode: output limit exceeded"},
     };
@@ -876,8 +878,11 @@ TEST(PDFDocXRef, HostileFilesStayWithinTheDecodeBound)
         });
         EXPECT_LE(peak, HLHeapBoundFor(int64_t(bytes.size())));
         EXPECT_EQ(error, c.error);
-        if (error.empty() && RunQuietly("command -v pdfinfo")) {
-            EXPECT_EQ(pages, PdfinfoPages(path));
+        // qpdf's count where it gives one (it cannot repair a file without any trailer).
+        bool counted = false;
+        const std::string qpdfPages = PDFToolChecks::RunTool("qpdf --show-npages '" + path + "'", &counted);
+        if (error.empty() && counted) {
+            EXPECT_EQ(pages, std::atoi(qpdfPages.c_str()));
         }
     }
 }
