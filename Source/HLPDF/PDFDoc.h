@@ -498,6 +498,8 @@ private:
     std::vector<int32_t> loadingStreams_;
     // The object streams whose objects were read into the table since the table was last emptied.
     std::set<int32_t> readObjectStreams_;
+    // A stream's Length is being checked against its data.
+    bool checkingLength_ = false;
     bool resetting_ = false;
 };
 

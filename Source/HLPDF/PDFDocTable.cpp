@@ -197,6 +197,8 @@ void PDFDoc::SetObjectCount(int32_t count)
     for (int32_t i = count; i < table_.GetCount(); ++i)
         dropped.push_back(table_[i].value);
     table_.SetCount(count);
+    // A number given again is another object.
+    readObjectStreams_.erase(readObjectStreams_.lower_bound(count), readObjectStreams_.end());
 }
 
 PDFObjectEntry PDFDoc::GetEntry(int32_t number) const
@@ -287,6 +289,7 @@ void PDFDoc::DeleteObject(int32_t number)
     entry.value = PDFObj();
     entry.flags = (entry.flags | kPDFEntryFree | kPDFEntryModified) & ~kPDFEntryInMemory;
     ++entry.generation;
+    readObjectStreams_.erase(number);
     if (number == catalog_)
         catalog_ = 0;
 }

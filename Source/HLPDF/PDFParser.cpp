@@ -591,8 +591,18 @@ void PDFDoc::ReadIndirectObject(PDFObj& out, HLStream* stream, int32_t expected)
                       error.GetDetail());
         value = PDFObj();
     }
-    if (value.GetKind() == kPDFStream)
-        CheckStreamLength(value, stream, storeAs);
+    // A stream read while another one's length object is read is not checked itself: two
+    // streams whose Lengths name each other would otherwise be read in turn without end.
+    if (value.GetKind() == kPDFStream && !checkingLength_) {
+        checkingLength_ = true;
+        try {
+            CheckStreamLength(value, stream, storeAs);
+        } catch (...) {
+            checkingLength_ = false;
+            throw;
+        }
+        checkingLength_ = false;
+    }
     AddObject(value, storeAs, generation);
     DecryptObject(value, storeAs, generation);
     out = value;

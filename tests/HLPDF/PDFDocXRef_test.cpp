@@ -827,6 +827,16 @@ TEST(PDFDocXRef, DamagedObjectsAndShortLengthsStillSaveWhole)
     EXPECT_EQ(error.GetCode(), PDFError);
     EXPECT_EQ(std::string(error.GetDetail()).rfind("endstream not found for stream beginning at position", 0), 0u)
         << error.GetDetail();
+
+    // Two streams whose Lengths name each other are each read once.
+    const std::string mutual = PDFTestFiles::FileOf({"<< /Type /Catalog /Pages 2 0 R >>",
+                                                     "<< /Type /Pages /Kids [] /Count 0 >>",
+                                                     "<< /Length 4 0 R >>\nstream\nabc\nendstream",
+                                                     "<< /Length 3 0 R >>\nstream\nxy\nendstream"});
+    PDFDoc both;
+    PDFFileBuilderTest::OpenText(both, mutual);
+    EXPECT_EQ(both.GetObject(3).GetKind(), kPDFStream);
+    EXPECT_EQ(both.GetObject(4).GetKind(), kPDFStream);
 }
 
 TEST(PDFDocXRef, HostileFilesStayWithinTheDecodeBound)
