@@ -769,9 +769,14 @@ void PDFDoc::RebuildXRef(HLStream* source)
                     length.number = given.IsRef() ? given.GetRefObjNum() : 0;
                     ReadStreamPart(value, source, PDFObj(value), true, true);
                 }
-            } catch (const HLError&) {
-                // A damaged last object ends the scan.
-                break;
+            } catch (const HLError& error) {
+                if (error.GetCode() != PDFError)
+                    break;
+                // A damaged object is lost alone (its number keeps an earlier object, else reads
+                // as null) and the scan goes on after it to the next object header.
+                HLDebugPrintf(kDebugChannelPDF, "Repair: object %d cannot be read (%s), passed over\n", n,
+                              error.GetDetail());
+                continue;
             }
             keepObject(value, n, g);
             // Only the last object of a number counts.

@@ -879,11 +879,13 @@ TEST(PDFDocXRef, RepairPassesOverValuesOutsideObjects)
     using namespace PDFDocXRefTest;
     using namespace PDFFileBuilderTest;
     // Values where an object header belongs, before the first object: the scan goes on to the
-    // next "n g obj", the last two of a run of integers being its number and generation.
+    // next "n g obj", the last two of a run of integers being its number and generation. So it
+    // does after an object that cannot be read, which ends at its endobj.
     const std::string file = PDFFileBuilder::ThreePages().text;
     const size_t first = file.find("1 0 obj");
     for (const char* stray : {"/Name", "<< /Type /Catalog /Pages 9 0 R >> endobj", "7 8 9", "(s) [1 2] true",
-                              "4 0 R", "null 5 endobj"}) {
+                              "4 0 R", "null 5 endobj", "5 0 obj\n<< /A [1 2\nendobj",
+                              "6 0 obj\n<< /Type /Catalog /Pages 9 0 R\nendobj\n7 0 obj\n<< /A << /B 1 >>\nendobj"}) {
         SCOPED_TRACE(stray);
         PDFDoc doc;
         OpenText(doc, file.substr(0, first) + stray + "\n" + file.substr(first), false, true);
