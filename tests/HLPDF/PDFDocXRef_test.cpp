@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The heap is followed by the image codecs' tests of this program.
@@ -1162,3 +1164,72 @@ TEST(PDFDocXRef, HostileFilesStayWithinTheDecodeBound)
     }
 }
 
+TEST(PDFDocXRef, WholeCopiesOfAFlateChainsOutputStayWithinTheDecodeBound)
+{
+    using namespace PDFDocXRefTest;
+    // A Metadata stream and a page's content stream behind two Flate stages whose output runs
+    // into the chain's bound: the XMP analysis drops the packet, and each whole copy of the
+    // stream (into a buffer, bytes or a text) fails cleanly, holding no more than the decode
+    // bound of the file's size; the file keeps qpdf's pages.
+    const struct
+    {
+        const char* file;
+        const char* key;
+    } cases[] = {
+        {"pdf_flate_chain_metadata_alloc.pdf", "Metadata"},
+        {"pdf_flate_chain_stream_alloc.pdf", "Contents"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = TestDataFolder() + "/hostile/" + c.file;
+        const std::string bytes = ReadFile(path);
+        ASSERT_FALSE(bytes.empty());
+        HLObjectPtr<HLBuffer> source = PDFFileBuilderTest::Source(bytes);
+        HLObjectPtr<PDFDoc> doc(new PDFDoc, true);
+        doc->Open(source.GetPtr(), false, false, false);
+        HLArray<PDFObj> pages;
+        PDFGetPages(doc.GetPtr(), pages);
+        ASSERT_EQ(pages.GetCount(), 1);
+        const PDFObj owner = std::string(c.key) == "Metadata" ? doc->GetRoot() : pages.GetAt(0);
+        const PDFObj stream = owner.Resolve().Get(doc->GetName(c.key));
+        ASSERT_EQ(stream.Resolve().GetKind(), kPDFStream);
+        const int64_t bound = HLHeapBoundFor(int64_t(bytes.size()));
+        const std::vector<std::pair<const char*, std::function<void()>>> copies = {
+            {"XMP analysis", [&] { doc->LoadMetadata(false); }},
+            {"buffer",
+             [&] {
+                 HLObjectPtr<HLBuffer> buffer(new HLBuffer(), true);
+                 PDFInfo::CopyDecodedStream(stream, *buffer);
+             }},
+            {"bytes",
+             [&] {
+                 HLArray<uint8_t> held;
+                 PDFInfo::CopyDecodedStream(stream, held);
+             }},
+            {"text",
+             [&] {
+                 HLString held;
+                 PDFInfo::CopyDecodedStream(stream, held);
+             }},
+        };
+        for (const auto& [what, copy] : copies) {
+            SCOPED_TRACE(what);
+            std::string error;
+            const int64_t peak = HLHeapPeakDuring([&] {
+                try {
+                    copy();
+                } catch (const HLError& e) {
+                    error = e.GetDetail();
+                }
+            });
+            EXPECT_LE(peak, bound);
+            EXPECT_EQ(error, std::string(what) == "XMP analysis" ? "" : "FlateDecode: output limit exceeded");
+        }
+        EXPECT_EQ(doc->GetXMP(), nullptr);
+        bool counted = false;
+        const std::string qpdfPages = PDFToolChecks::RunTool("qpdf --show-npages '" + path + "'", &counted);
+        if (counted) {
+            EXPECT_EQ(PageCount(*doc), std::atoi(qpdfPages.c_str()));
+        }
+    }
+}
