@@ -89,6 +89,8 @@ public:
     // Nothing is read behind the end-of-data byte. The decoded size is bounded as HLDecodeLimit
     // says.
     void Read(void* buffer, uint32_t count, uint32_t* countRead) override;
+    // A fixed output limit; 0 or less returns to the default bound (HLDecodeLimit).
+    void SetOutputLimit(int64_t bytes) { limit_.SetFixed(bytes); }
 
 private:
     // Decodes the next run into the queue.

@@ -9,6 +9,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <utility>
@@ -17,7 +18,6 @@
 #include "HLCore/HLArray.h"
 #include "HLCore/HLObject.h"
 #include "HLCore/HLString.h"
-#include "HLData/HLBlockArray.h"
 #include "HLPDF/PDFEncryption.h"
 #include "HLPDF/PDFNames.h"
 #include "HLPDF/PDFObj.h"
@@ -50,6 +50,49 @@ struct PDFObjectEntry
     int64_t offset = 0;
     // The object stream holding the object; below 1 for an object stored directly in the file.
     int32_t objectStream = 0;
+};
+
+// The object table: entries by object number, held in blocks that exist only once an entry of
+// theirs is written, so that a table grown to a high number holds only what the file names.
+// An entry never written reads as the fill it was grown with; entries never move.
+class PDFObjectTable
+{
+public:
+    static constexpr int32_t kBlockSize = 256;
+
+    PDFObjectTable() = default;
+    PDFObjectTable(const PDFObjectTable&) = delete;
+    PDFObjectTable& operator=(const PDFObjectTable&) = delete;
+
+    int32_t GetCount() const { return count_; }
+    // Entries from the old count up to the new one read as entries with the fill flags and
+    // nothing else; entries dropped and grown again are new ones.
+    void SetCount(int32_t count, uint32_t fillFlags = 0);
+    void RemoveAll();
+    // IndexError outside 0 .. count - 1.
+    const PDFObjectEntry& operator[](int32_t number) const
+    {
+        const Block& block = At(number);
+        return block.entries ? block.entries[number % kBlockSize] : FillEntry(block.fill);
+    }
+    // Makes the entry's block exist.
+    PDFObjectEntry& Writable(int32_t number);
+    // Whether the entry has been written (its block exists).
+    bool IsHeld(int32_t number) const { return At(number).entries != nullptr; }
+    // Clears the flags on every entry, written or not.
+    void ClearFlagsOnAll(uint32_t mask);
+
+private:
+    struct Block
+    {
+        std::unique_ptr<PDFObjectEntry[]> entries;
+        uint32_t fill = 0;
+    };
+    const Block& At(int32_t number) const;
+    static const PDFObjectEntry& FillEntry(uint32_t flags);
+
+    std::vector<Block> blocks_;
+    int32_t count_ = 0;
 };
 
 // The visitor of PDFDoc::WalkObjects.
@@ -182,6 +225,9 @@ public:
     void SetObjectCount(int32_t count);
     // Makes the entry exist; PDF error 11 for a number outside 0 .. kMaxObjectNumber.
     void EnsureEntry(int32_t number);
+    // Grows the table to count entries (never shrinks it); the new ones read as entries with the
+    // fill flags and take no memory until written. PDF error 11 beyond kMaxObjectNumber + 1.
+    void GrowTable(int32_t count, uint32_t fillFlags);
     // The first free entry after the number, 0 when none.
     int32_t NextFreeAfter(int32_t number) const;
 
@@ -275,8 +321,12 @@ public:
     void ReadStreamPart(PDFObj& out, HLStream* stream, const PDFObj& dict, bool measure, bool copyNow);
     void ReadObjectWithStream(PDFObj& out, HLStream* stream, bool copyNow);
     // The indirect object at the stream's position, stored in the table under the expected
-    // number (below 1: the number found); null when the header names another number.
+    // number (below 1: the number found); null when the header names another number or the
+    // object after it cannot be read.
     void ReadIndirectObject(PDFObj& out, HLStream* stream, int32_t expected);
+    // Gives a stream of object number whose data do not end at "endstream" where its Length says
+    // the length up to "endstream"; PDF error 11 when there is none.
+    void CheckStreamLength(const PDFObj& value, HLStream* stream, int32_t number);
     // The first object of the text, a stream's data copied into memory.
     PDFObj ParseObject(const HLString& text);
 
@@ -427,7 +477,7 @@ private:
     std::vector<uint8_t> SupersededStructure(int32_t count);
 
     HLStream* source_ = nullptr;
-    HLBlockArray<PDFObjectEntry> table_{1024};
+    PDFObjectTable table_;
     int32_t catalog_ = 0;
     bool modified_ = false;
     PDFObj info_;
@@ -460,6 +510,10 @@ private:
     int32_t trailerCount_ = 0;
     // The object streams being loaded, innermost last.
     std::vector<int32_t> loadingStreams_;
+    // The object streams whose objects were read into the table since the table was last emptied.
+    std::set<int32_t> readObjectStreams_;
+    // A stream's Length is being checked against its data.
+    bool checkingLength_ = false;
     bool resetting_ = false;
 };
 

@@ -41,13 +41,12 @@ void PDFDoc::LoadMetadata(bool create)
         // A damaged packet costs the metadata, never the document: every error here is dropped,
         // and the document keeps the XMP object it has at that point.
         try {
-            HLArray<uint8_t> bytes;
+            HLString text;
             // Bounded like every whole-stream copy; PDF error 11 beyond the limit.
-            if (!PDFInfo::CopyDecodedStream(stream, bytes))
+            if (!PDFInfo::CopyDecodedStream(stream, text))
                 return;
             ReplaceXMP(xmp_, std::make_unique<PDFXMPMetadata>());
-            xmp_->Parse(bytes.GetCount() ? HLString(reinterpret_cast<const char*>(&bytes[0]), bytes.GetCount())
-                                         : HLString());
+            xmp_->Parse(text);
         } catch (const HLError&) {
         }
         return;

@@ -1,5 +1,6 @@
 // The object table of a document: adding, deleting and numbering entries, their flags, the walk
 // over everything an object reaches, the sweep of unreached objects and the renumbering.
+#include <algorithm>
 #include <unordered_set>
 #include <vector>
 
@@ -45,6 +46,94 @@ struct Frame
 
 }  // namespace PDFDocTableLocal
 
+// ---- PDFObjectTable -----------------------------------------------------------------------
+
+const PDFObjectTable::Block& PDFObjectTable::At(int32_t number) const
+{
+    if (number < 0 || number >= count_)
+        HLRaise(IndexError, nullptr, PDFDoc::kSource, 380);
+    return blocks_[static_cast<size_t>(number / kBlockSize)];
+}
+
+const PDFObjectEntry& PDFObjectTable::FillEntry(uint32_t flags)
+{
+    // One entry for each combination of the eight flags.
+    static const std::vector<PDFObjectEntry> entries = [] {
+        std::vector<PDFObjectEntry> all(256);
+        for (uint32_t f = 0; f < all.size(); ++f)
+            all[f].flags = f;
+        return all;
+    }();
+    return entries[flags & 0xFF];
+}
+
+void PDFObjectTable::SetCount(int32_t count, uint32_t fillFlags)
+{
+    if (count < 0)
+        HLRaise(IndexError, nullptr, PDFDoc::kSource, 382);
+    const size_t blocks = static_cast<size_t>(count / kBlockSize + (count % kBlockSize ? 1 : 0));
+    if (count < count_) {
+        blocks_.resize(blocks);
+        // The kept last block may hold entries beyond the new count.
+        if (blocks > 0 && blocks_.back().entries) {
+            const int32_t end = std::min<int32_t>(count_, static_cast<int32_t>(blocks) * kBlockSize);
+            for (int32_t i = count; i < end; ++i)
+                blocks_.back().entries[i % kBlockSize] = PDFObjectEntry();
+        }
+        count_ = count;
+        return;
+    }
+    // The block the old count ends in takes the fill for its new entries itself unless it
+    // reads as that fill already.
+    if (count_ % kBlockSize != 0 && count > count_) {
+        Block& last = blocks_.back();
+        if (!last.entries && last.fill != fillFlags)
+            Writable(count_ - 1);
+        if (last.entries) {
+            const int32_t end = std::min<int32_t>(count, static_cast<int32_t>(blocks_.size()) * kBlockSize);
+            for (int32_t i = count_; i < end; ++i) {
+                last.entries[i % kBlockSize] = PDFObjectEntry();
+                last.entries[i % kBlockSize].flags = fillFlags;
+            }
+        }
+    }
+    blocks_.resize(blocks);
+    for (size_t b = static_cast<size_t>(count_ / kBlockSize + (count_ % kBlockSize ? 1 : 0)); b < blocks; ++b)
+        blocks_[b].fill = fillFlags;
+    count_ = count;
+}
+
+void PDFObjectTable::RemoveAll()
+{
+    blocks_.clear();
+    count_ = 0;
+}
+
+PDFObjectEntry& PDFObjectTable::Writable(int32_t number)
+{
+    At(number);
+    Block& block = blocks_[static_cast<size_t>(number / kBlockSize)];
+    if (!block.entries) {
+        block.entries.reset(new PDFObjectEntry[kBlockSize]);
+        for (int32_t i = 0; i < kBlockSize; ++i)
+            block.entries[i].flags = block.fill;
+    }
+    return block.entries[number % kBlockSize];
+}
+
+void PDFObjectTable::ClearFlagsOnAll(uint32_t mask)
+{
+    for (Block& block : blocks_) {
+        block.fill &= ~mask;
+        if (block.entries) {
+            for (int32_t i = 0; i < kBlockSize; ++i)
+                block.entries[i].flags &= ~mask;
+        }
+    }
+}
+
+// ---- PDFDoc --------------------------------------------------------------------------------
+
 const PDFObjectEntry& PDFDoc::EntryAt(int32_t number) const
 {
     if (number < 0 || number >= table_.GetCount())
@@ -55,7 +144,7 @@ const PDFObjectEntry& PDFDoc::EntryAt(int32_t number) const
 PDFObjectEntry& PDFDoc::WritableEntry(int32_t number)
 {
     EnsureEntry(number);
-    return table_[number];
+    return table_.Writable(number);
 }
 
 void PDFDoc::EnsureEntry(int32_t number)
@@ -65,8 +154,18 @@ void PDFDoc::EnsureEntry(int32_t number)
         text.Format("Invalid object number %d", number);
         PDFRaiseError(kPDFErrSyntax, text.GetCString(), kSource, 400);
     }
-    if (number >= table_.GetCount())
-        table_.SetCount(number + 1);
+    GrowTable(number + 1, 0);
+}
+
+void PDFDoc::GrowTable(int32_t count, uint32_t fillFlags)
+{
+    if (count > kMaxObjectNumber + 1) {
+        HLString text;
+        text.Format("Invalid object number %d", count - 1);
+        PDFRaiseError(kPDFErrSyntax, text.GetCString(), kSource, 405);
+    }
+    if (count > table_.GetCount())
+        table_.SetCount(count, fillFlags);
 }
 
 void PDFDoc::ResetTable()
@@ -79,8 +178,9 @@ void PDFDoc::ResetTable()
             values.push_back(table_[i].value);
     }
     table_.RemoveAll();
+    readObjectStreams_.clear();
     table_.SetCount(1);
-    PDFObjectEntry& zero = table_[0];
+    PDFObjectEntry& zero = table_.Writable(0);
     zero.generation = 65535;
     zero.flags = kPDFEntryFree;
     zero.offset = 0;
@@ -97,6 +197,8 @@ void PDFDoc::SetObjectCount(int32_t count)
     for (int32_t i = count; i < table_.GetCount(); ++i)
         dropped.push_back(table_[i].value);
     table_.SetCount(count);
+    // A number given again is another object.
+    readObjectStreams_.erase(readObjectStreams_.lower_bound(count), readObjectStreams_.end());
 }
 
 PDFObjectEntry PDFDoc::GetEntry(int32_t number) const
@@ -126,20 +228,21 @@ bool PDFDoc::TestEntryFlags(int32_t number, uint32_t mask) const
 
 void PDFDoc::SetEntryFlags(int32_t number, uint32_t mask)
 {
+    if (number >= 0 && number < table_.GetCount() && (table_[number].flags & mask) == mask)
+        return;
     WritableEntry(number).flags |= mask;
 }
 
 void PDFDoc::ClearEntryFlags(int32_t number, uint32_t mask)
 {
-    // Clearing beyond the count changes nothing, so it does not grow the table.
-    if (number >= 0 && number < table_.GetCount())
-        table_[number].flags &= ~mask;
+    // Clearing beyond the count, or flags not set, changes nothing, so it writes no entry.
+    if (number >= 0 && number < table_.GetCount() && (table_[number].flags & mask))
+        table_.Writable(number).flags &= ~mask;
 }
 
 void PDFDoc::ClearEntryFlagsOnAll(uint32_t mask)
 {
-    for (int32_t i = 0; i < table_.GetCount(); ++i)
-        table_[i].flags &= ~mask;
+    table_.ClearFlagsOnAll(mask);
 }
 
 int32_t PDFDoc::NextFreeAfter(int32_t number) const
@@ -186,6 +289,7 @@ void PDFDoc::DeleteObject(int32_t number)
     entry.value = PDFObj();
     entry.flags = (entry.flags | kPDFEntryFree | kPDFEntryModified) & ~kPDFEntryInMemory;
     ++entry.generation;
+    readObjectStreams_.erase(number);
     if (number == catalog_)
         catalog_ = 0;
 }
@@ -217,7 +321,9 @@ void PDFDoc::LinkFreeEntries()
     int32_t current = 0;
     for (;;) {
         const int32_t next = NextFreeAfter(current);
-        table_[current].offset = next > 0 ? next : 65535;
+        // A free entry never written (a gap the repair left) keeps no link of its own.
+        if (table_.IsHeld(current))
+            table_.Writable(current).offset = next > 0 ? next : 65535;
         if (next == 0)
             break;
         current = next;
@@ -247,7 +353,7 @@ bool PDFDoc::WalkObjects(const PDFObj& start, ObjEnum& visitor, bool skipPrivate
         if (TestEntryFlags(number, kPDFEntryVisited))
             return false;
         if (number >= 0 && number < table_.GetCount())
-            table_[number].flags |= kPDFEntryVisited;
+            table_.Writable(number).flags |= kPDFEntryVisited;
         return true;
     };
     if (!firstVisit(start))
@@ -353,9 +459,9 @@ void PDFDoc::RewriteReferences(const HLArray<int32_t>& map)
     std::unordered_set<const PDFComplexObject*> done;
     std::vector<PDFObj> pending;
     for (int32_t entry = 1; entry < table_.GetCount(); ++entry) {
-        if (table_[entry].flags & kPDFEntryFree)
+        if ((table_[entry].flags & kPDFEntryFree) || table_[entry].value.GetKind() == kPDFNull)
             continue;
-        PDFObj& stored = table_[entry].value;
+        PDFObj& stored = table_.Writable(entry).value;
         if (stored.IsRef()) {
             stored = MapReference(stored, map);
             continue;
@@ -424,7 +530,7 @@ int32_t PDFDoc::RenumberObjects()
         encrypt_ = MapReference(encrypt_, map);
     for (int32_t i = 1; i < count; ++i) {
         if (map[i] > 0 && map[i] != i)
-            table_[map[i]] = table_[i];
+            table_.Writable(map[i]) = table_[i];
     }
     SetObjectCount(next);
     return count - next;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <unordered_set>
 #include <vector>
 
@@ -18,7 +19,7 @@
 #include "HLIO/HLSubStream.h"
 #include "HLPDF/PDFComplexObject.h"
 #include "HLPDF/PDFDoc.h"
-#include "HLPDF/PDFImageCodecs.h"
+#include "HLPDF/PDFFilterChains.h"
 #include "HLPDF/PDFPageHelpers.h"
 #include "HLPDF/PDFPageTree.h"
 #include "HLTools/HLDebug.h"
@@ -126,6 +127,63 @@ struct StreamHolder
             stream->Release();
     }
 };
+
+// Decoded bytes held in blocks of a fixed size: the data grow without ever being copied, so
+// holding them costs their size once.
+class BlockStream : public HLStreamImplemented
+{
+public:
+    static constexpr size_t kBlock = 65536;
+
+    void Read(void* buffer, uint32_t count, uint32_t* countRead) override
+    {
+        uint8_t* out = static_cast<uint8_t*>(buffer);
+        uint32_t done = 0;
+        while (done < count && position_ < size_) {
+            const size_t inBlock = static_cast<size_t>(position_ % kBlock);
+            const size_t n = std::min<size_t>({count - done, kBlock - inBlock, static_cast<size_t>(size_ - position_)});
+            std::memcpy(out + done, blocks_[static_cast<size_t>(position_ / kBlock)].get() + inBlock, n);
+            done += static_cast<uint32_t>(n);
+            position_ += static_cast<int64_t>(n);
+        }
+        if (countRead)
+            *countRead = done;
+    }
+    // Appends at the end, whatever the position.
+    void Append(const uint8_t* bytes, size_t count)
+    {
+        while (count > 0) {
+            const size_t inBlock = static_cast<size_t>(size_ % kBlock);
+            if (inBlock == 0)
+                blocks_.emplace_back(new uint8_t[kBlock]);
+            const size_t n = std::min(count, kBlock - inBlock);
+            std::memcpy(blocks_.back().get() + inBlock, bytes, n);
+            bytes += n;
+            count -= n;
+            size_ += static_cast<int64_t>(n);
+        }
+    }
+    void Seek(int64_t offset, int32_t origin) override
+    {
+        const int64_t base = origin == kHLSeekStart ? 0 : origin == kHLSeekFromEnd ? size_ : position_;
+        position_ = std::clamp<int64_t>(base + offset, 0, size_);
+    }
+    int64_t Tell() override { return position_; }
+    bool CanSeek() override { return true; }
+    int64_t GetSize() const { return size_; }
+
+private:
+    std::vector<std::unique_ptr<uint8_t[]>> blocks_;
+    int64_t size_ = 0;
+    int64_t position_ = 0;
+};
+
+// The encoded size a stream's dictionary gives; 0 when it gives none.
+int64_t EncodedLength(const PDFObj& stream)
+{
+    const PDFObj length = stream.Get(Key(kPDFName_Length)).Resolve();
+    return length.GetKind() == kPDFInteger ? std::max<int64_t>(length.GetInt(), 0) : 0;
+}
 
 }  // namespace PDFDocXRefLocal
 
@@ -263,7 +321,7 @@ int64_t PDFDoc::ReadXRefTable(HLStream* source)
             ReadObject(type, source, true);
             const int32_t t = static_cast<int32_t>(first + i);
             EnsureReadEntry(t);
-            PDFObjectEntry& entry = table_[t];
+            PDFObjectEntry& entry = table_.Writable(t);
             if (entry.flags & kPDFEntryDefined)
                 continue;
             entry.offset = offset;
@@ -325,14 +383,9 @@ void PDFDoc::CountToSize(const PDFObj& trailer, HLStream* source)
 void PDFDoc::GrowToTrailerSize()
 {
     // The numbers below Size may be in use where no section read here lists them, so new
-    // objects are numbered behind them; no section names them, so they are free. A Size beyond
-    // what the file could hold counts for nothing.
-    const int32_t named = GetObjectCount();
-    if (trailerCount_ <= named)
-        return;
-    EnsureReadEntry(trailerCount_ - 1);
-    for (int32_t n = named; n < trailerCount_; ++n)
-        table_[n].flags |= kPDFEntryFree | kPDFEntryDefined;
+    // objects are numbered behind them; no section names them, so they are free, and they take
+    // no memory until one is written. Size counts only up to what the file could hold.
+    GrowTable(trailerCount_, kPDFEntryFree | kPDFEntryDefined);
 }
 
 PDFObj PDFDoc::ReadXRefStreamObject(HLStream* source)
@@ -412,9 +465,9 @@ void PDFDoc::ReadXRefStreamRows(const PDFObj& stream)
                 fields[f] = field;
             }
             const uint64_t type = widths[0] == 0 ? 1 : fields[0];
-            PDFObjectEntry& entry = table_[t];
-            if ((entry.flags & kPDFEntryDefined) || type > 2)
+            if ((table_[t].flags & kPDFEntryDefined) || type > 2)
                 continue;
+            PDFObjectEntry& entry = table_.Writable(t);
             if (type == 2) {
                 CheckObjectNumber(static_cast<int64_t>(std::min<uint64_t>(fields[1], INT64_MAX)), 1);
                 if (fields[2] > static_cast<uint64_t>(INT64_MAX))
@@ -490,6 +543,10 @@ void PDFDoc::EnsureReadEntry(int64_t number)
 void PDFDoc::LoadObjectStream(int32_t number)
 {
     using namespace PDFDocXRefLocal;
+    // A stream read once has given all it holds: an entry it lacks reads as null without
+    // decoding it again.
+    if (readObjectStreams_.count(number))
+        return;
     if (std::find(loadingStreams_.begin(), loadingStreams_.end(), number) != loadingStreams_.end()) {
         HLString text;
         text.Format("Object stream %d contains itself", number);
@@ -523,6 +580,7 @@ void PDFDoc::LoadObjectStream(int32_t number)
                    entry.objectStream == number;
         },
         [this](int32_t objectNumber, const PDFObj& value) { AddObject(value, objectNumber, 0); });
+    readObjectStreams_.insert(number);
 }
 
 void PDFDoc::ReadObjectStream(int32_t number, const PDFObj& stream, const std::function<bool(int32_t)>& wanted,
@@ -535,15 +593,25 @@ void PDFDoc::ReadObjectStream(int32_t number, const PDFObj& stream, const std::f
     const int32_t first = PDFGetRequiredEntry(stream, Key(kPDFName_First), kPDFInteger).GetInt();
     if (count < 0 || first < 0)
         Raise(kPDFErrSyntax, "Invalid ObjStm", 1920);
-    HLObjectPtr<HLBuffer> data;
+    // The decoded data are bounded by the stream's stored size as every decoder's are, and held
+    // once, in blocks, for all the objects they give.
+    HLObjectPtr<BlockStream> data(new BlockStream, true);
     {
         StreamHolder decoded;
         decoded.stream = stream.GetStreamData(2, 0);
         if (!decoded.stream)
             Raise(kPDFErrSyntax, "Invalid ObjStm", 1930);
-        const std::vector<uint8_t> bytes =
-            PDFReadWholeInput(decoded.stream, "ObjStm: output limit exceeded", kSource, 1935);
-        data.Set(new HLBuffer(bytes.data(), static_cast<uint32_t>(bytes.size())), true);
+        const int64_t most = PDFDecodeLimit(EncodedLength(stream));
+        uint8_t block[16384];
+        for (;;) {
+            uint32_t got = 0;
+            decoded.stream->Read(block, sizeof block, &got);
+            if (got == 0)
+                break;
+            if (data->GetSize() > most - got)
+                HLRaise(FormatErr, "ObjStm: output limit exceeded", kSource, 1935);
+            data->Append(block, got);
+        }
     }
     const int64_t size = data->GetSize();
     // The pairs as the data give them: the list grows with what is read, not with N.
@@ -660,12 +728,8 @@ void PDFDoc::RebuildXRef(HLStream* source)
     // The object streams met, in the order of the file.
     std::vector<int32_t> objectStreams;
     const auto keepObject = [&](const PDFObj& value, int32_t n, int32_t g) {
-        if (n >= GetObjectCount()) {
-            const int32_t old = GetObjectCount();
-            EnsureEntry(n);
-            for (int32_t i = old; i < n; ++i)
-                table_[i].flags |= kPDFEntryFree;
-        }
+        if (n >= GetObjectCount())
+            GrowTable(n + 1, kPDFEntryFree);
         AddObject(value, n, g);
         if (typedCatalog == 0 && value.GetKind() == kPDFDictionary &&
             value.Get(Key(kPDFName_Type)).IsName(Key(kPDFName_Catalog)))
@@ -705,9 +769,14 @@ void PDFDoc::RebuildXRef(HLStream* source)
                     length.number = given.IsRef() ? given.GetRefObjNum() : 0;
                     ReadStreamPart(value, source, PDFObj(value), true, true);
                 }
-            } catch (const HLError&) {
-                // A damaged last object ends the scan.
-                break;
+            } catch (const HLError& error) {
+                if (error.GetCode() != PDFError)
+                    break;
+                // A damaged object is lost alone (its number keeps an earlier object, else reads
+                // as null) and the scan goes on after it to the next object header.
+                HLDebugPrintf(kDebugChannelPDF, "Repair: object %d cannot be read (%s), passed over\n", n,
+                              error.GetDetail());
+                continue;
             }
             keepObject(value, n, g);
             // Only the last object of a number counts.

@@ -159,7 +159,7 @@ HLFilter* PDFCreateEncodeFilter(PDFName name, bool raise)
 }
 
 HLStream* PDFAddDecodeFilter(PDFName name, const PDFObj& params, HLStream* input, bool adopt, bool raise,
-                             bool decoderOption)
+                             bool decoderOption, int64_t outputLimit)
 {
     using namespace PDFFilterChainsLocal;
     HLFilter* stage = PDFCreateDecodeFilter(name, raise);
@@ -172,6 +172,14 @@ HLStream* PDFAddDecodeFilter(PDFName name, const PDFObj& params, HLStream* input
                 static_cast<HLFlateDecode*>(flate)->SetDecoderOption(1);
             if (HLCastBase* dct = stage->DynamicCast("DCTDecode"))
                 static_cast<DCTDecode*>(dct)->SetDecoderOption(1);
+        }
+        if (outputLimit > 0) {
+            if (HLCastBase* flate = stage->DynamicCast("FlateDecode"))
+                static_cast<HLFlateDecode*>(flate)->SetOutputLimit(outputLimit);
+            if (HLCastBase* lzw = stage->DynamicCast("LZWDecode"))
+                static_cast<LZWDecode*>(lzw)->SetOutputLimit(outputLimit);
+            if (RunLengthDecode* runs = dynamic_cast<RunLengthDecode*>(stage))
+                runs->SetOutputLimit(outputLimit);
         }
         // The stage takes its own reference; the caller's goes over only on success.
         if (input)
@@ -209,7 +217,7 @@ HLStream* PDFAddDecodeFilter(PDFName name, const PDFObj& params, HLStream* input
 }
 
 HLStream* PDFBuildDecodeChain(HLStream* input, const PDFObj& filter, const PDFObj& params, bool decoderOption,
-                              bool raise)
+                              bool raise, int64_t encodedSize)
 {
     using namespace PDFFilterChainsLocal;
     const PDFObj value = filter.Resolve();
@@ -225,11 +233,13 @@ HLStream* PDFBuildDecodeChain(HLStream* input, const PDFObj& filter, const PDFOb
     }
     // Each stage holds the one below; the caller's reference on the input goes over at the end.
     const int32_t n = value.GetArraySize();
+    // Each stage bounded by its own input would let the bounds multiply along the chain.
+    const int64_t limit = n > 1 && encodedSize >= 0 ? PDFDecodeLimit(encodedSize) : 0;
     HLStream* current = input;
     try {
         for (int32_t i = 0; i < n; ++i) {
             HLStream* next = PDFAddDecodeFilter(NameAt(value, i), PDFFilterParams(params, i, n), current, current != input,
-                                                raise, decoderOption);
+                                                raise, decoderOption, limit);
             if (!next) {
                 if (current != input)
                     current->Release();

@@ -30,15 +30,18 @@ HLFilter* PDFCreateDecodeFilter(PDFName name, bool raise);
 // The decoding stage over the input (when given; adopted when asked), with a PredictorDecode
 // stage over it when the parameters of a Flate or LZW stage are a non-empty dictionary. Null
 // when the name is unknown and raise is off. On null or an error the caller keeps its
-// reference to the input.
+// reference to the input. An output limit above 0 replaces the bound a Flate, LZW or RunLength
+// stage takes from its own input.
 HLStream* PDFAddDecodeFilter(PDFName name, const PDFObj& params, HLStream* input, bool adopt, bool raise,
-                             bool decoderOption);
+                             bool decoderOption, int64_t outputLimit = 0);
 // The stream that yields the decoded data of input: the input itself for a null Filter, else the
 // outermost stage, the stages in array order. The chain takes over the caller's reference to the
 // input; on null (a stage not available with raise off) or an error the caller keeps it. A
-// Filter of another kind is PDF error 14 "pdfErrBadFilterName".
+// Filter of another kind is PDF error 14 "pdfErrBadFilterName". With the stored size of the
+// input known (0 or more), every stage of a chain of several is bounded by the decode limit of
+// that size, so that the stages' bounds do not multiply.
 HLStream* PDFBuildDecodeChain(HLStream* input, const PDFObj& filter, const PDFObj& params, bool decoderOption,
-                              bool raise);
+                              bool raise, int64_t encodedSize = -1);
 // The encoding stage of a filter name ("ASCIIHexDecode", "FlateDecode", "DCTDecode",
 // "JPXDecode" and their abbreviations); null or PDF error 17 for the others as above.
 HLFilter* PDFCreateEncodeFilter(PDFName name, bool raise);

@@ -1,5 +1,8 @@
 #include "HLPDF/PDFInfo.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "HLColor/HLColorTrafo.h"
 #include "HLColor/ICC/HLICCProfile.h"
 #include "HLCore/HLError.h"
@@ -121,8 +124,83 @@ void PDFInfo::Analyse(PDFDoc* doc, bool adopt)
 // ---- output intents --------------------------------------------------------------------------
 
 namespace {
+
 int64_t wholeStreamLimit = int64_t(256) << 20;
+
+// Reads the rest of the data in pieces, handing each to take; PDF error 11 "Stream data too
+// large" once more than the limit came.
+template <typename Take>
+void ReadPieces(HLStream* data, Take&& take)
+{
+    uint8_t piece[4096];
+    int64_t total = 0;
+    for (;;) {
+        uint32_t got = 0;
+        data->Read(piece, sizeof piece, &got);
+        if (got == 0)
+            return;
+        total += got;
+        if (total > wholeStreamLimit)
+            PDFRaiseError(11, "Stream data too large", PDFInfo::kSource, 130);
+        take(piece, got);
+    }
 }
+
+// Whether the stream's data can be read again from their start: those of the file can, those
+// made in memory when their source seeks back.
+bool ReadsAgain(const PDFObj& stream)
+{
+    const PDFObj value = stream.Resolve();
+    if (value.GetKind() != kPDFStream)
+        return false;
+    const PDFStream* body = static_cast<const PDFStream*>(value.GetBody(true));
+    return !body->IsMadeInMemory() || (body->GetSource() && body->GetSource()->CanSeek());
+}
+
+// The decoded data of the stream handed to a holder: reserve(count) once their count is known,
+// then append(bytes, n) piece by piece. Data that read again are decoded once to be counted,
+// holding none of them, so that the holder makes its room once and holds the data once (a
+// stream whose chain's output reaches its bound fails there, having held nothing); others
+// come as they are decoded. False when the data cannot be decoded.
+template <typename Reserve, typename Append>
+bool CopyDecoded(const PDFObj& stream, Reserve&& reserve, Append&& append)
+{
+    HLObjectPtr<HLStream> data(stream.GetStreamData(2, 0), true);
+    if (!data.GetPtr())
+        return false;
+    if (ReadsAgain(stream)) {
+        int64_t count = 0;
+        ReadPieces(data.GetPtr(), [&](const uint8_t*, uint32_t n) { count += n; });
+        data.Set(stream.GetStreamData(2, 0), true);
+        if (!data.GetPtr())
+            return false;
+        reserve(count);
+    }
+    ReadPieces(data.GetPtr(), append);
+    return true;
+}
+
+// Makes the buffer empty, for writing, with room for count bytes, or growing by half its size
+// when the count is not known (-1), so that a copy near the limit is not quadratic.
+void PrepareBuffer(HLBuffer& buffer, int64_t count)
+{
+    buffer.SetMode(HLBuffer::kModeReadWrite);
+    buffer.Clear();
+    buffer.SetGrowthStep(int32_t(64) << 20);
+    if (count >= 0)
+        buffer.Reserve(static_cast<uint32_t>(std::max<int64_t>(count, 256)));
+}
+
+// The holder's append for a buffer.
+auto AppendTo(HLBuffer& buffer)
+{
+    return [&buffer](const uint8_t* piece, uint32_t n) {
+        uint32_t written = 0;
+        buffer.Write(piece, n, &written);
+    };
+}
+
+}  // namespace
 
 int64_t PDFInfo::SetWholeStreamLimit(int64_t bytes)
 {
@@ -134,41 +212,49 @@ int64_t PDFInfo::SetWholeStreamLimit(int64_t bytes)
 bool PDFInfo::CopyDecodedStream(const PDFObj& stream, HLArray<uint8_t>& bytes)
 {
     bytes.RemoveAll();
-    HLObjectPtr<HLBuffer> buffer(new HLBuffer(), true);
-    if (!CopyDecodedStream(stream, *buffer))
-        return false;
-    bytes = buffer->GetArray();
-    return true;
+    int32_t filled = 0;
+    const bool copied = CopyDecoded(
+        stream, [&](int64_t count) { bytes.SetCount(static_cast<int32_t>(count)); },
+        [&](const uint8_t* piece, uint32_t n) {
+            if (filled + static_cast<int64_t>(n) > bytes.GetCount())
+                bytes.SetCount(filled + static_cast<int32_t>(n));
+            std::memcpy(bytes.GetData() + filled, piece, n);
+            filled += static_cast<int32_t>(n);
+        });
+    // Data that came short of their count keep what came.
+    if (copied)
+        bytes.SetCount(filled);
+    return copied;
+}
+
+bool PDFInfo::CopyDecodedStream(const PDFObj& stream, HLString& text)
+{
+    text = HLString();
+    return CopyDecoded(
+        stream, [&](int64_t count) { text = HLString(HLString::Reserve{static_cast<int32_t>(count)}); },
+        [&](const uint8_t* piece, uint32_t n) { text.AppendBytes(reinterpret_cast<const char*>(piece), n); });
 }
 
 bool PDFInfo::CopyDecodedStream(const PDFObj& stream, HLBuffer& buffer)
 {
-    buffer.SetMode(HLBuffer::kModeReadWrite);
-    buffer.Clear();
-    HLObjectPtr<HLStream> data(stream.GetStreamData(2, 0), true);
-    if (!data.GetPtr())
-        return false;
-    CopyWholeStream(data.GetPtr(), buffer);
-    return true;
+    PrepareBuffer(buffer, -1);
+    return CopyDecoded(stream, [&](int64_t count) { PrepareBuffer(buffer, count); }, AppendTo(buffer));
 }
 
 void PDFInfo::CopyWholeStream(HLStream* data, HLBuffer& buffer)
 {
-    buffer.SetMode(HLBuffer::kModeReadWrite);
-    buffer.Clear();
-    // The block grows by half its size each time, so a copy near the limit is not quadratic.
-    buffer.SetGrowthStep(int32_t(64) << 20);
-    uint8_t piece[1024];
-    for (;;) {
-        uint32_t got = 0;
-        data->Read(piece, sizeof piece, &got);
-        if (got == 0)
-            return;
-        if (int64_t(buffer.GetSize()) + int64_t(got) > wholeStreamLimit)
+    // The rest of a stream that seeks is measured, so that the buffer is made at its size.
+    int64_t count = -1;
+    if (data->CanSeek()) {
+        const int64_t here = data->Tell();
+        data->Seek(0, kHLSeekFromEnd);
+        count = std::max<int64_t>(data->Tell() - here, 0);
+        data->Seek(here, kHLSeekStart);
+        if (count > wholeStreamLimit)
             PDFRaiseError(11, "Stream data too large", kSource, 130);
-        uint32_t written = 0;
-        buffer.Write(piece, got, &written);
     }
+    PrepareBuffer(buffer, count);
+    ReadPieces(data, AppendTo(buffer));
 }
 
 void PDFInfo::CollectSpectralData()
@@ -186,11 +272,10 @@ void PDFInfo::CollectSpectralData()
             continue;
         for (int32_t p = data.GetFirstKeyPos(); data.IsValidKeyPos(p); p = data.GetNextKeyPos(p)) {
             spectralDataNames_.Append(PDFNameToString(data.GetKeyAt(p)));
-            HLArray<uint8_t> bytes;
+            HLString text;
             // A stream that cannot be decoded gives an empty text, keeping names and texts parallel.
-            CopyDecodedStream(data.GetValueAt(p), bytes);
-            spectralData_.Add(bytes.GetCount() ? HLString(reinterpret_cast<const char*>(&bytes[0]), bytes.GetCount())
-                                               : HLString());
+            CopyDecodedStream(data.GetValueAt(p), text);
+            spectralData_.Add(text);
         }
     }
 }

@@ -54,8 +54,10 @@ public:
     // Whole-stream copies stop at this many bytes (256 MiB unless lowered); returns the previous.
     static int64_t SetWholeStreamLimit(int64_t bytes);
     // The decoded data of a stream, copied whole; PDF error 11 "Stream data too large" beyond
-    // the limit, false when the data cannot be decoded.
+    // the limit, false when the data cannot be decoded. Data that can be read again are decoded
+    // once more to be counted first, so that they are held once, in a block of their size.
     static bool CopyDecodedStream(const PDFObj& stream, HLArray<uint8_t>& bytes);
+    static bool CopyDecodedStream(const PDFObj& stream, HLString& text);
 
     // Spot colours and printing order; Analyse runs these after collecting the colour spaces.
     void CollectSpotColors();
@@ -89,7 +91,7 @@ public:
     // limit as the byte copy.
     static bool CopyDecodedStream(const PDFObj& stream, HLBuffer& buffer);
     // The rest of any readable stream, copied whole into the buffer (emptied first) under the
-    // same limit.
+    // same limit; the buffer is made at the size of the rest of a stream that seeks.
     static void CopyWholeStream(HLStream* data, HLBuffer& buffer);
 
 private:

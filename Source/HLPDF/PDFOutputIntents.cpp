@@ -129,10 +129,15 @@ void PDFGetOutputIntentProfile(PDFDoc* doc, HLProfileFileSpec& spec, HLStream* c
     // The profile's source: the embedded stream, else the first referenced file that opens,
     // else, without either entry, the installed profile of the identifier.
     HLObjectPtr<HLStream> source;
+    // Every source is copied whole into memory under the same bound as a stream's data; the
+    // embedded stream as a stream, so that its data are held once.
+    HLObjectPtr<HLBuffer> bytes;
     const PDFObj embedded = intent.Get(doc->GetName("DestOutputProfile"));
     const PDFObj reference = intent.Get(doc->GetName("DestOutputProfileRef"));
     if (!embedded.IsNull()) {
-        source.Set(embedded.GetStreamData(2, 0), true);
+        bytes.Set(new HLBuffer(), true);
+        if (!PDFInfo::CopyDecodedStream(embedded, *bytes))
+            bytes.Set(nullptr);
     } else if (!reference.IsNull()) {
         // URLs that open nothing leave the profile not found, without a warning.
         const PDFObj urls = reference.Resolve().Get(doc->GetName("URLs")).Resolve();
@@ -151,8 +156,6 @@ void PDFGetOutputIntentProfile(PDFDoc* doc, HLProfileFileSpec& spec, HLStream* c
             report->AddValue("Warnings", warning);
         }
     }
-    // Every source is copied whole into memory under the same bound as a stream's data.
-    HLObjectPtr<HLBuffer> bytes;
     if (source.IsValid()) {
         bytes.Set(new HLBuffer(), true);
         PDFInfo::CopyWholeStream(source.GetPtr(), *bytes);

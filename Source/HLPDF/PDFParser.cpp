@@ -14,8 +14,12 @@
 #include "HLPDF/PDFDoc.h"
 #include "HLPDF/PDFStreamHelpers.h"
 #include "HLSystem/Platform/HLPlatform.h"
+#include "HLTools/HLDebug.h"
 
 namespace PDFParserLocal {
+
+// The debug channel "PDF internal".
+constexpr int32_t kDebugChannelPDF = 7;
 
 enum TokenForm { kRegular, kName, kLiteral, kHex };
 
@@ -52,36 +56,6 @@ bool ReadByte(HLStream* stream, uint8_t& b)
 void GiveBack(HLStream* stream)
 {
     stream->Seek(-1, kHLSeekRelative);
-}
-
-// Whether "endstream" follows, after an optional CR LF, CR or LF, the length bytes of data from
-// start; the stream is then positioned after it, else back at start.
-bool EndsAtEndstream(HLStream* stream, int64_t start, int64_t length)
-{
-    static constexpr char kKeyword[] = "endstream";
-    constexpr int32_t kKeywordLength = sizeof kKeyword - 1;
-    if (length < 0 || length > INT64_MAX - start)
-        return false;
-    const int64_t here = stream->Tell();
-    stream->Seek(0, kHLSeekFromEnd);
-    const int64_t size = stream->Tell();
-    if (length > size - start) {
-        stream->Seek(here, kHLSeekStart);
-        return false;
-    }
-    stream->Seek(start + length, kHLSeekStart);
-    uint8_t tail[2 + kKeywordLength] = {};
-    uint32_t got = 0;
-    stream->Read(tail, sizeof tail, &got);
-    int32_t skip = 0;
-    if (got >= 1 && tail[0] == '\r')
-        skip = got >= 2 && tail[1] == '\n' ? 2 : 1;
-    else if (got >= 1 && tail[0] == '\n')
-        skip = 1;
-    const bool found = static_cast<int64_t>(got) >= skip + kKeywordLength &&
-                       std::memcmp(tail + skip, kKeyword, kKeywordLength) == 0;
-    stream->Seek(found ? start + length + skip + kKeywordLength : here, kHLSeekStart);
-    return found;
 }
 
 // Skips the comment after "%" up to and including the line end.
@@ -172,6 +146,66 @@ int32_t DirectNumber(const PDFObj& value)
     if (value.GetKind() != kPDFInteger && value.GetKind() != kPDFReal)
         PDFRaiseError(kPDFErrExpectedNumber, "pdfErrExpectedNumber", PDFDoc::kSource, 610);
     return value.GetInt();
+}
+
+// The length of the data that begin at start, up to the first "endstream" after them less the
+// CR LF, CR or LF before it; the stream is left just after "endstream".
+int32_t MeasureData(HLStream* stream, int64_t start)
+{
+    if (!PDFFindInStream(stream, HLString("endstream"))) {
+        HLString text;
+        text.Format("endstream not found for stream beginning at position %lld", static_cast<long long>(start));
+        PDFRaiseError(kPDFErrSyntax, text.GetCString(), PDFDoc::kSource, 800);
+    }
+    const int64_t after = stream->Tell();
+    int64_t end = after - 9;
+    if (end - start >= 1) {
+        uint8_t tail[2] = {0, 0};
+        const int64_t n = end - start >= 2 ? 2 : 1;
+        stream->Seek(end - n, kHLSeekStart);
+        uint32_t got = 0;
+        stream->Read(tail, static_cast<uint32_t>(n), &got);
+        const uint8_t last = tail[n - 1];
+        if (n == 2 && tail[0] == '\r' && last == '\n')
+            end -= 2;
+        else if (last == '\r' || last == '\n')
+            end -= 1;
+        stream->Seek(after, kHLSeekStart);
+    }
+    if (end < start)
+        end = start;
+    if (end - start > 2147483647)
+        PDFRaiseError(kPDFErrSyntax, "Stream too long", PDFDoc::kSource, 810);
+    return static_cast<int32_t>(end - start);
+}
+
+// Whether "endstream" follows the length bytes of data from start, after white space only (the
+// line end a writer puts before it, or more); the stream is then positioned after "endstream",
+// else back where it was.
+bool EndsAtEndstream(HLStream* stream, int64_t start, int64_t length)
+{
+    static constexpr char kKeyword[] = "endstream";
+    constexpr uint32_t kKeywordLength = sizeof kKeyword - 1;
+    const int64_t here = stream->Tell();
+    stream->Seek(0, kHLSeekFromEnd);
+    const int64_t size = stream->Tell();
+    if (start < 0 || length < 0 || start > size || length > size - start) {
+        stream->Seek(here, kHLSeekStart);
+        return false;
+    }
+    stream->Seek(start + length, kHLSeekStart);
+    uint8_t b = 0;
+    bool more = ReadByte(stream, b);
+    while (more && IsWhite(b))
+        more = ReadByte(stream, b);
+    char word[kKeywordLength] = {static_cast<char>(b)};
+    uint32_t got = 0;
+    if (more)
+        stream->Read(word + 1, kKeywordLength - 1, &got);
+    const bool found = more && got == kKeywordLength - 1 && std::memcmp(word, kKeyword, kKeywordLength) == 0;
+    if (!found)
+        stream->Seek(here, kHLSeekStart);
+    return found;
 }
 
 }  // namespace PDFParserLocal
@@ -486,6 +520,10 @@ void PDFDoc::ReadObjectLevel(PDFObj& out, HLStream* stream, bool eofIsError, boo
                 }
                 out = dict;
                 break;
+            } else if (IsKeyword(item, kPDFName_endobj)) {
+                // An object ends at its endobj, closed or not; reading on would take the
+                // objects behind it into this one.
+                PDFRaiseError(kPDFErrSyntax, "Unexpected endobj", kSource, 735);
             } else if (IsKeyword(item, kPDFName_ArrayClose)) {
                 PDFObj array;
                 NewArray(array, false, static_cast<int32_t>(list.size()));
@@ -523,32 +561,8 @@ void PDFDoc::ReadStreamPart(PDFObj& out, HLStream* stream, const PDFObj& dict, b
                             PDFParserLocal::EndsAtEndstream(stream, start, given.GetInt());
     // Without a Length the data would count as made in memory and stand for the whole file.
     if (!lengthFits && (measure || !dict.HasKey(length))) {
-        if (!PDFFindInStream(stream, HLString("endstream"))) {
-            HLString text;
-            text.Format("endstream not found for stream beginning at position %lld", static_cast<long long>(start));
-            PDFRaiseError(kPDFErrSyntax, text.GetCString(), kSource, 800);
-        }
-        const int64_t after = stream->Tell();
-        int64_t end = after - 9;
-        if (end - start >= 1) {
-            uint8_t tail[2] = {0, 0};
-            const int64_t n = end - start >= 2 ? 2 : 1;
-            stream->Seek(end - n, kHLSeekStart);
-            uint32_t got = 0;
-            stream->Read(tail, static_cast<uint32_t>(n), &got);
-            const uint8_t last = tail[n - 1];
-            if (n == 2 && tail[0] == '\r' && last == '\n')
-                end -= 2;
-            else if (last == '\r' || last == '\n')
-                end -= 1;
-            stream->Seek(after, kHLSeekStart);
-        }
-        if (end < start)
-            end = start;
-        if (end - start > 2147483647)
-            PDFRaiseError(kPDFErrSyntax, "Stream too long", kSource, 810);
         PDFObj value;
-        NewInt(value, false, static_cast<int32_t>(end - start));
+        NewInt(value, false, PDFParserLocal::MeasureData(stream, start));
         PDFObj(dict).Set(length, value);
     }
     NewStream(out, false, stream, false, start, true, dict, false, PDFObj(), -1, copyNow);
@@ -581,13 +595,65 @@ void PDFDoc::ReadIndirectObject(PDFObj& out, HLStream* stream, int32_t expected)
         PDFRaiseError(kPDFErrSyntax, text.GetCString(), kSource, 910);
     }
     PDFObj value;
-    if (expected < 1 || expected == number)
-        ReadObject(value, stream, true);
-    if (value.GetKind() == kPDFDictionary)
-        ReadStreamPart(value, stream, PDFObj(value), false, false);
+    try {
+        if (expected < 1 || expected == number)
+            ReadObject(value, stream, true);
+        if (value.GetKind() == kPDFDictionary)
+            ReadStreamPart(value, stream, PDFObj(value), false, false);
+    } catch (const HLError& error) {
+        // A damaged object is lost alone, as an object that cannot be read is null.
+        if (error.GetCode() != PDFError)
+            throw;
+        HLDebugPrintf(PDFParserLocal::kDebugChannelPDF, "Object %d cannot be read (%s), taken as null\n", storeAs,
+                      error.GetDetail());
+        value = PDFObj();
+    }
+    // A stream read while another one's length object is read is not checked itself: two
+    // streams whose Lengths name each other would otherwise be read in turn without end.
+    if (value.GetKind() == kPDFStream && !checkingLength_) {
+        checkingLength_ = true;
+        try {
+            CheckStreamLength(value, stream, storeAs);
+        } catch (...) {
+            checkingLength_ = false;
+            throw;
+        }
+        checkingLength_ = false;
+    }
     AddObject(value, storeAs, generation);
     DecryptObject(value, storeAs, generation);
     out = value;
+}
+
+void PDFDoc::CheckStreamLength(const PDFObj& value, HLStream* stream, int32_t number)
+{
+    const PDFName lengthKey = PDFPredefinedName(kPDFName_Length);
+    PDFObj dict = value.GetStreamDict();
+    PDFObj length = dict.Get(lengthKey);
+    // A length object is read unless it is this object itself; one that cannot be read leaves
+    // the Length to the data's reader, as before.
+    if (length.IsRef()) {
+        if (length.GetRefObjNum() == number)
+            return;
+        try {
+            length = GetObject(length.GetRefObjNum());
+        } catch (const HLError&) {
+            return;
+        }
+    }
+    if (length.GetKind() != kPDFInteger || length.GetInt() < 0)
+        return;
+    const int64_t start = static_cast<const PDFStream*>(value.GetBody(true))->GetStart();
+    if (PDFParserLocal::EndsAtEndstream(stream, start, length.GetInt()))
+        return;
+    // Data that do not end where the Length says are taken up to endstream, as the repair
+    // takes them; data that never reach one raise, so that nothing writes them cut.
+    stream->Seek(start, kHLSeekStart);
+    PDFObj measured;
+    NewInt(measured, false, PDFParserLocal::MeasureData(stream, start));
+    HLDebugPrintf(PDFParserLocal::kDebugChannelPDF, "Object %d: Length %d does not end at endstream, %d taken\n",
+                  number, length.GetInt(), measured.GetInt());
+    dict.Set(lengthKey, measured);
 }
 
 PDFObj PDFDoc::ParseObject(const HLString& text)

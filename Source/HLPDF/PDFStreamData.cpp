@@ -83,6 +83,8 @@ HLStream* PDFStream::GetData(int32_t mode, int32_t flags)
     int32_t filterKey = kPDFName_Filter;
     PDFObj params;
     HLStream* source = nullptr;
+    // Known only for the window on the file.
+    int64_t storedSize = -1;
     if (n == -1 && madeInMemory_) {
         source = source_;
         if (source) {
@@ -105,6 +107,7 @@ HLStream* PDFStream::GetData(int32_t mode, int32_t flags)
             PDFRaiseError(kPDFErrInvalidObj, "pdfErrInvalidObj", kSource, 95);
         if (source_)
             source = new HLSubStream(source_, start_, n, false);
+        storedSize = n;
         if (source && cryptRef_.GetDoc(false)) {
             HLFilter* cipher = nullptr;
             try {
@@ -127,7 +130,7 @@ HLStream* PDFStream::GetData(int32_t mode, int32_t flags)
         if (mode == 2 && encoded_) {
             if (filterKey == kPDFName_Filter)
                 params = dict.Get(PDFPredefinedName(kPDFName_DecodeParms));
-            HLStream* decoded = PDFBuildDecodeChain(source, filter, params, false, true);
+            HLStream* decoded = PDFBuildDecodeChain(source, filter, params, false, true, storedSize);
             if (!decoded) {
                 source->Release();
                 return nullptr;

@@ -3,7 +3,8 @@
 // the most memory a call held at once. Under AddressSanitizer and ThreadSanitizer the sanitizer's
 // allocation hooks report the blocks (its runtime owns malloc); otherwise the program's own malloc
 // family forwards to the C library's.
-// Include it in exactly one test file of a program.
+// Include it in exactly one test file of a program; further files of the same program define
+// HL_HEAP_PEAK_FOLLOWED_ELSEWHERE first, which leaves out the malloc family they share.
 #pragma once
 #include <algorithm>
 #include <atomic>
@@ -77,7 +78,7 @@ inline void Install()
 
 }  // namespace HLHeapPeakLocal
 
-#else
+#elif !defined(HL_HEAP_PEAK_FOLLOWED_ELSEWHERE)
 
 // The C library's own entry points, which the replacements below forward to.
 extern "C" {
@@ -170,6 +171,14 @@ void* pvalloc(size_t n)
 }
 
 }  // extern "C"
+
+#else
+
+namespace HLHeapPeakLocal {
+
+inline void Install() {}
+
+}  // namespace HLHeapPeakLocal
 
 #endif
 

@@ -4,16 +4,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
+// The heap is followed by the image codecs' tests of this program.
+#define HL_HEAP_PEAK_FOLLOWED_ELSEWHERE
+#include "HLCore/HLHeapPeak.h"
 #include "HLIO/HLFile.h"
 #include "HLIO/HLFileSpec.h"
 #include "HLPDF/PDFComplexObject.h"
 #include "HLPDF/PDFDoc.h"
 #include "HLPDF/PDFImageCodecs.h"
+#include "HLPDF/PDFInfo.h"
 #include "HLPDF/PDFNames.h"
 #include "HLPDF/PDFObj.h"
 #include "HLPDF/PDFPageHelpers.h"
@@ -875,11 +881,13 @@ TEST(PDFDocXRef, RepairPassesOverValuesOutsideObjects)
     using namespace PDFDocXRefTest;
     using namespace PDFFileBuilderTest;
     // Values where an object header belongs, before the first object: the scan goes on to the
-    // next "n g obj", the last two of a run of integers being its number and generation.
+    // next "n g obj", the last two of a run of integers being its number and generation. So it
+    // does after an object that cannot be read, which ends at its endobj.
     const std::string file = PDFFileBuilder::ThreePages().text;
     const size_t first = file.find("1 0 obj");
     for (const char* stray : {"/Name", "<< /Type /Catalog /Pages 9 0 R >> endobj", "7 8 9", "(s) [1 2] true",
-                              "4 0 R", "null 5 endobj"}) {
+                              "4 0 R", "null 5 endobj", "5 0 obj\n<< /A [1 2\nendobj",
+                              "6 0 obj\n<< /Type /Catalog /Pages 9 0 R\nendobj\n7 0 obj\n<< /A << /B 1 >>\nendobj"}) {
         SCOPED_TRACE(stray);
         PDFDoc doc;
         OpenText(doc, file.substr(0, first) + stray + "\n" + file.substr(first), false, true);
@@ -1003,6 +1011,32 @@ TEST(PDFDocXRef, NewObjectsAreNumberedBehindTheTrailersSize)
     }
 }
 
+TEST(PDFDocXRef, TheFreeEntriesUpToTheTrailersSizeTakeNoMemory)
+{
+    using namespace PDFFileBuilderTest;
+    // A file of 4 MiB whose trailer counts 100000000 objects: the table counts as many as the
+    // file could hold, all but four of them free, and holds none of those.
+    PDFFileBuilder file;
+    file.Catalog();
+    file.text += "%" + std::string(int64_t(4) << 20, 'x') + "\n";
+    file.StartXRef(file.Table({{0, {PDFFileBuilder::FreeHead(), file.Line(1), file.Line(2), file.Line(3)}}},
+                              "<< /Root 1 0 R /Size 100000000 >>"));
+    HLObjectPtr<HLBuffer> source = Source(file.text);
+    int64_t count = 0;
+    int32_t added = 0;
+    const int64_t peak = HLHeapPeakDuring([&] {
+        PDFDoc doc;
+        doc.Open(source.GetPtr(), false, false, false);
+        count = doc.GetObjectCount();
+        PDFObj value;
+        doc.NewDict(value, false, 0);
+        added = doc.AddObject(value, 0, 0).GetRefObjNum();
+    });
+    EXPECT_EQ(count, static_cast<int64_t>(file.text.size()));
+    EXPECT_EQ(added, count);
+    EXPECT_LT(peak, int64_t(1) << 20);
+}
+
 TEST(PDFDocXRef, HybridTableLinesWinOverTheirStream)
 {
     using namespace PDFDocXRefTest;
@@ -1024,4 +1058,178 @@ TEST(PDFDocXRef, HybridTableLinesWinOverTheirStream)
     OpenText(doc, file.text);
     EXPECT_EQ(SectionsPagesFourAndFive(doc), "0; Count 1 [0 0 200 100]; table four; five");
     EXPECT_EQ(doc.GetObjectCount(), 7);
+}
+
+TEST(PDFDocXRef, DamagedObjectsAndShortLengthsStillSaveWhole)
+{
+    using namespace PDFDocXRefTest;
+    if (!HaveTools())
+        GTEST_SKIP() << "qpdf, pdfinfo and pdftoppm are needed";
+    // An object that never closes its dictionary and nothing uses, and a content stream whose
+    // Length falls 9 bytes short of its data: the complete save is whole as qpdf and poppler see it.
+    for (const char* name : {"save_unreferenced_unclosed_dict.pdf", "length_short_not_recovered.pdf"}) {
+        SCOPED_TRACE(name);
+        PDFToolChecks::TempFolder folder;
+        const std::string original = folder.File("original.pdf");
+        PDFTestFiles::WriteBytes(original, ReadFile(DataFile(name)));
+        const std::string saved = folder.File("saved.pdf");
+        FileDoc opened(original);
+        PDFToolChecks::SaveTo(*opened.doc, saved);
+        EXPECT_EQ(PDFToolChecks::QpdfProblems(saved), "");
+        EXPECT_EQ(PdfinfoPages(saved), PdfinfoPages(original));
+        const std::string picture = Rendered(original);
+        EXPECT_FALSE(picture.empty());
+        EXPECT_TRUE(Rendered(saved) == picture) << "pdftoppm draws the saved file otherwise";
+    }
+    // Data that never reach "endstream" cannot be recovered: the save fails rather than write
+    // them cut.
+    const std::string cut = PDFTestFiles::FileOf({"<< /Type /Catalog /Pages 2 0 R >>",
+                                                  "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+                                                  "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>",
+                                                  "<< /Length 2 >>\nstream\n0 0 m 9 9 l S"});
+    PDFDoc doc;
+    PDFFileBuilderTest::OpenText(doc, cut);
+    HLObjectPtr<HLBuffer> out(new HLBuffer(), true);
+    const HLError error = Raised([&] { doc.Save(out.GetPtr(), 0, false); });
+    EXPECT_EQ(error.GetCode(), PDFError);
+    EXPECT_EQ(std::string(error.GetDetail()).rfind("endstream not found for stream beginning at position", 0), 0u)
+        << error.GetDetail();
+
+    // Two streams whose Lengths name each other are each read once.
+    const std::string mutual = PDFTestFiles::FileOf({"<< /Type /Catalog /Pages 2 0 R >>",
+                                                     "<< /Type /Pages /Kids [] /Count 0 >>",
+                                                     "<< /Length 4 0 R >>\nstream\nabc\nendstream",
+                                                     "<< /Length 3 0 R >>\nstream\nxy\nendstream"});
+    PDFDoc both;
+    PDFFileBuilderTest::OpenText(both, mutual);
+    EXPECT_EQ(both.GetObject(3).GetKind(), kPDFStream);
+    EXPECT_EQ(both.GetObject(4).GetKind(), kPDFStream);
+}
+
+TEST(PDFDocXRef, HostileFilesStayWithinTheDecodeBound)
+{
+    using namespace PDFDocXRefTest;
+    // Each file opened as a user would (the repair for the one without cross-reference data),
+    // every object it numbers read, every stream decoded and the document analysed: a clear
+    // error or qpdf's pages, holding no more than the decode bound of the file's size.
+    const struct
+    {
+        const char* file;
+        bool repair;
+        const char* error;
+    } cases[] = {
+        {"pdf_objstm_flate_chain_bomb.pdf", false, "FlateDecode: output limit exceeded"},
+        {"pdf_objstm_whole_buffer_alloc.pdf", false, ""},
+        {"pdf_objstm_absent_entries_slow.pdf", false, ""},
+        {"pdf_repair_object_99999.pdf", true, ""},
+        {"pdf_xref_entry_99990.pdf", false, ""},
+        {"pdf_flate_chain_metadata_alloc.pdf", false, "FlateDecode: output limit exceeded"},
+        {"pdf_flate_chain_stream_alloc.pdf", false, "FlateDecode: output limit exceeded"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = TestDataFolder() + "/hostile/" + c.file;
+        const std::string bytes = ReadFile(path);
+        ASSERT_FALSE(bytes.empty());
+        std::string error;
+        int32_t pages = -1;
+        const int64_t peak = HLHeapPeakDuring([&] {
+            try {
+                HLObjectPtr<PDFDoc> doc(new PDFDoc, true);
+                PDFFileBuilderTest::OpenText(*doc, bytes, false, c.repair);
+                pages = PageCount(*doc);
+                for (int32_t n = 1; n < doc->GetObjectCount(); ++n) {
+                    const PDFObj value = doc->GetObject(n);
+                    if (value.GetKind() != kPDFStream)
+                        continue;
+                    HLObjectPtr<HLStream> data(value.GetStreamData(2, 0), true);
+                    uint8_t block[4096];
+                    for (uint32_t got = 1; got > 0;)
+                        data->Read(block, sizeof block, &got);
+                }
+                HLObjectPtr<PDFInfo> info(new PDFInfo, true);
+                info->Analyse(doc.GetPtr(), false);
+            } catch (const HLError& e) {
+                error = e.GetDetail();
+            }
+        });
+        EXPECT_LE(peak, HLHeapBoundFor(int64_t(bytes.size())));
+        EXPECT_EQ(error, c.error);
+        // qpdf's count where it gives one (it cannot repair a file without any trailer).
+        bool counted = false;
+        const std::string qpdfPages = PDFToolChecks::RunTool("qpdf --show-npages '" + path + "'", &counted);
+        if (error.empty() && counted) {
+            EXPECT_EQ(pages, std::atoi(qpdfPages.c_str()));
+        }
+    }
+}
+
+TEST(PDFDocXRef, WholeCopiesOfAFlateChainsOutputStayWithinTheDecodeBound)
+{
+    using namespace PDFDocXRefTest;
+    // A Metadata stream and a page's content stream behind two Flate stages whose output runs
+    // into the chain's bound: the XMP analysis drops the packet, and each whole copy of the
+    // stream (into a buffer, bytes or a text) fails cleanly, holding no more than the decode
+    // bound of the file's size; the file keeps qpdf's pages.
+    const struct
+    {
+        const char* file;
+        const char* key;
+    } cases[] = {
+        {"pdf_flate_chain_metadata_alloc.pdf", "Metadata"},
+        {"pdf_flate_chain_stream_alloc.pdf", "Contents"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = TestDataFolder() + "/hostile/" + c.file;
+        const std::string bytes = ReadFile(path);
+        ASSERT_FALSE(bytes.empty());
+        HLObjectPtr<HLBuffer> source = PDFFileBuilderTest::Source(bytes);
+        HLObjectPtr<PDFDoc> doc(new PDFDoc, true);
+        doc->Open(source.GetPtr(), false, false, false);
+        HLArray<PDFObj> pages;
+        PDFGetPages(doc.GetPtr(), pages);
+        ASSERT_EQ(pages.GetCount(), 1);
+        const PDFObj owner = std::string(c.key) == "Metadata" ? doc->GetRoot() : pages.GetAt(0);
+        const PDFObj stream = owner.Resolve().Get(doc->GetName(c.key));
+        ASSERT_EQ(stream.Resolve().GetKind(), kPDFStream);
+        const int64_t bound = HLHeapBoundFor(int64_t(bytes.size()));
+        const std::vector<std::pair<const char*, std::function<void()>>> copies = {
+            {"XMP analysis", [&] { doc->LoadMetadata(false); }},
+            {"buffer",
+             [&] {
+                 HLObjectPtr<HLBuffer> buffer(new HLBuffer(), true);
+                 PDFInfo::CopyDecodedStream(stream, *buffer);
+             }},
+            {"bytes",
+             [&] {
+                 HLArray<uint8_t> held;
+                 PDFInfo::CopyDecodedStream(stream, held);
+             }},
+            {"text",
+             [&] {
+                 HLString held;
+                 PDFInfo::CopyDecodedStream(stream, held);
+             }},
+        };
+        for (const auto& [what, copy] : copies) {
+            SCOPED_TRACE(what);
+            std::string error;
+            const int64_t peak = HLHeapPeakDuring([&] {
+                try {
+                    copy();
+                } catch (const HLError& e) {
+                    error = e.GetDetail();
+                }
+            });
+            EXPECT_LE(peak, bound);
+            EXPECT_EQ(error, std::string(what) == "XMP analysis" ? "" : "FlateDecode: output limit exceeded");
+        }
+        EXPECT_EQ(doc->GetXMP(), nullptr);
+        bool counted = false;
+        const std::string qpdfPages = PDFToolChecks::RunTool("qpdf --show-npages '" + path + "'", &counted);
+        if (counted) {
+            EXPECT_EQ(PageCount(*doc), std::atoi(qpdfPages.c_str()));
+        }
+    }
 }

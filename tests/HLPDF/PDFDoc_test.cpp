@@ -3,6 +3,9 @@
 #include <string>
 #include <vector>
 
+// The heap is followed by the image codecs' tests of this program.
+#define HL_HEAP_PEAK_FOLLOWED_ELSEWHERE
+#include "HLCore/HLHeapPeak.h"
 #include "HLCore/HLTemplates.h"
 #include "HLIO/HLBuffer.h"
 #include "HLPDF/PDFComplexObject.h"
@@ -277,6 +280,49 @@ TEST(PDFDoc, TableOperations)
     HLBuffer tabs;
     PDFWriteTabs(&tabs, 20);
     EXPECT_EQ(tabs.GetSize(), 20u);
+}
+
+TEST(PDFDoc, TableHoldsOnlyTheEntriesWritten)
+{
+    // A million entries grown at once, four written: the table holds their blocks only.
+    PDFDoc doc;
+    const int64_t peak = HLHeapPeakDuring([&] {
+        doc.GrowTable(1000000, kPDFEntryFree);
+        for (int32_t n : {1, 500000, 999999, 999998})
+            doc.AddObject(PDFObj(n), n, 0);
+        doc.LinkFreeEntries();
+        doc.ClearEntryFlagsOnAll(kPDFEntryModified);
+        for (int32_t n = 1; n < doc.GetObjectCount(); n += 999)
+            doc.GetObject(n);
+    });
+    EXPECT_LT(peak, int64_t(1) << 20);
+    const struct
+    {
+        int32_t number;
+        uint32_t flags;
+    } entries[] = {
+        {2, kPDFEntryFree},
+        {499999, kPDFEntryFree},
+        {500000, kPDFEntryDefined | kPDFEntryInMemory},
+        {999997, kPDFEntryFree},
+        {999999, kPDFEntryDefined | kPDFEntryInMemory},
+    };
+    for (const auto& e : entries)
+        EXPECT_EQ(doc.GetEntry(e.number).flags, e.flags) << e.number;
+    EXPECT_TRUE(doc.GetObject(500000).IsInt(500000));
+    EXPECT_TRUE(doc.GetObject(500001).IsNull());
+
+    // Entries dropped and grown again are new ones, whatever they read as before.
+    doc.SetObjectCount(3);
+    doc.GrowTable(600000, 0);
+    EXPECT_EQ(doc.GetObjectCount(), 600000);
+    EXPECT_EQ(doc.GetEntry(2).flags, kPDFEntryFree);
+    for (int32_t n : {3, 300, 500000})
+        EXPECT_EQ(doc.GetEntry(n).flags, 0u) << n;
+    EXPECT_TRUE(doc.GetObject(500000).IsNull());
+    doc.GrowTable(10, kPDFEntryFree);
+    EXPECT_EQ(doc.GetObjectCount(), 600000) << "growing never shrinks";
+    EXPECT_EQ(Raised([&] { doc.GrowTable(PDFDoc::kMaxObjectNumber + 2, 0); }).GetCode(), PDFError);
 }
 
 TEST(PDFDoc, WalkVisitsEveryIndirectObjectOnce)

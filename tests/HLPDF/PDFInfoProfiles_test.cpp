@@ -8,6 +8,8 @@
 #include "HLIO/HLBuffer.h"
 #include "HLPDF/PDFDoc.h"
 #include "HLPDF/PDFInfo.h"
+#include "HLPDF/PDFFilterChains.h"
+#include "HLPDF/PDFNames.h"
 #include "HLPDF/PDFTestFiles.h"
 #include "HLTestSupport.h"
 
@@ -164,6 +166,38 @@ TEST(PDFInfoProfiles, WholeStreamCopiesAreExactAcrossManyPieces)
     ASSERT_TRUE(PDFInfo::CopyDecodedStream(stream, bytes));
     ASSERT_EQ(bytes.GetCount(), static_cast<int32_t>(data.size()));
     EXPECT_EQ(bytes.GetAt(bytes.GetCount() - 1), static_cast<uint8_t>(data.back()));
+    HLString text;
+    ASSERT_TRUE(PDFInfo::CopyDecodedStream(stream, text));
+    EXPECT_TRUE(text == HLString(data.data(), static_cast<int32_t>(data.size())));
+
+    // Data made in memory from a source that can be read once only (a decoder's output) come
+    // whole into each kind of holder.
+    const std::string deflated = Deflated(data);
+    for (const char* holder : {"buffer", "bytes", "text"}) {
+        SCOPED_TRACE(holder);
+        HLObjectPtr<HLBuffer> input(new HLBuffer(deflated.data(), static_cast<uint32_t>(deflated.size())), true);
+        HLObjectPtr<HLStream> once(
+            PDFAddDecodeFilter(doc->GetName("FlateDecode"), PDFObj(), input.GetPtr(), false, true, false), true);
+        ASSERT_FALSE(once->CanSeek());
+        PDFObj made = doc->GetObject(4);
+        PDFObj minusOne;
+        doc->NewInt(minusOne, false, -1);
+        made.Set(PDFPredefinedName(kPDFName_Length), minusOne);
+        made.SetStreamData(once.GetPtr(), false, false);
+        std::string copied;
+        if (std::string(holder) == "buffer") {
+            ASSERT_TRUE(PDFInfo::CopyDecodedStream(stream, *buffer));
+            copied.assign(reinterpret_cast<const char*>(buffer->GetData()), buffer->GetSize());
+        } else if (std::string(holder) == "bytes") {
+            ASSERT_TRUE(PDFInfo::CopyDecodedStream(stream, bytes));
+            copied.assign(reinterpret_cast<const char*>(bytes.GetData()), static_cast<size_t>(bytes.GetCount()));
+        } else {
+            ASSERT_TRUE(PDFInfo::CopyDecodedStream(stream, text));
+            copied.assign(text.GetCString(), static_cast<size_t>(text.GetLength()));
+        }
+        EXPECT_EQ(copied.size(), data.size());
+        EXPECT_TRUE(copied == data);
+    }
 }
 
 TEST(PDFInfoProfiles, StepsThatReadTheDocumentNeedOne)

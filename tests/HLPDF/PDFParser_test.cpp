@@ -239,6 +239,8 @@ TEST(PDFParser, ObjectsArraysDictionariesAndReferences)
         {"[1 0 R 0 R]", "pdfErrExpectedNumber"},
         {"<<1 2>>", "pdfErrExpectedName"},
         {"[1 2", "Unexpected EOF while trying to read an object"},
+        {"<<\n\nendstream\nendobj\n2 0 obj 5 endobj", "Unexpected endobj"},
+        {"[1 endobj ]", "Unexpected endobj"},
         {"", "Unexpected EOF while trying to read an object"},
     };
     for (const auto& c : errors)
@@ -321,16 +323,17 @@ TEST(PDFParser, StreamsAreMeasuredOrTakenAsTheyStand)
                  {"<<>>stream\n\nendstream", 0},
                  {"<<>>stream\nendstream", 0},
                  {"<</Length 99>>stream\nabc endstream", 4},
-                 // A direct Length that lands on "endstream", after an optional line end, is
-                 // kept, also when the data end in CR or LF; any other is measured.
+                 // A direct Length that lands on "endstream", after white space only (as qpdf
+                 // reads it), is kept, also when the data end in CR or LF; any other is measured.
                  {"<</Length 3>>stream\nab\r\r\nendstream", 3},
                  {"<</Length 3>>stream\nab\n\nendstream", 3},
                  {"<</Length 3>>stream\nab\r\rendstream", 3},
                  {"<</Length 3>>stream\nab\rendstream", 3},
                  {"<</Length 2>>stream\nab\r\nendstream", 2},
-                 {"<</Length 2>>stream\nab\r\r\nendstream", 3},
+                 {"<</Length 2>>stream\nab\r\r\nendstream", 2},
                  {"<</Length 1>>stream\nab\nendstream", 2},
-                 {"<</Length 2>>stream\nab  endstream", 4},
+                 {"<</Length 2>>stream\nab  endstream", 2},
+                 {"<</Length 2>>stream\nab  xendstream", 5},
                  {"<</Length -1>>stream\nab\nendstream", 2},
                  {"<</Length 3.0>>stream\nab\r\r\nendstream", 3},
                  {"<</Length 7 0 R>>stream\nab\r\r\nendstream", 3},
@@ -384,6 +387,51 @@ TEST(PDFParser, IndirectObjectsGoIntoTheTable)
     doc.ReadIndirectObject(value, bareSource.GetPtr(), 4);
     EXPECT_EQ(value.GetStreamDict().GetInt(PDFPredefinedName(kPDFName_Length), 0), 3);
     EXPECT_FALSE(static_cast<const PDFStream*>(value.GetBody(true))->IsMadeInMemory());
+}
+
+TEST(PDFParser, ObjectsEndAtEndobjAndStreamsAtEndstream)
+{
+    // An object that cannot be read is null, and the objects behind it stay their own.
+    PDFDoc doc;
+    PDFObj value;
+    HLObjectPtr<HLBuffer> unclosed = PDFParserTest::Text("6 0 obj\n<<\n\nendstream\nendobj\n7 0 obj 5 endobj");
+    doc.ReadIndirectObject(value, unclosed.GetPtr(), 6);
+    EXPECT_EQ(value.GetKind(), kPDFNull);
+    EXPECT_TRUE(doc.TestEntryFlags(6, kPDFEntryInMemory));
+    doc.ReadIndirectObject(value, unclosed.GetPtr(), 7);
+    EXPECT_EQ(Describe(value), "int 5");
+
+    // A Length is kept when "endstream" follows its data after white space; otherwise the data
+    // are taken up to "endstream" less its line end.
+    const struct {
+        const char* text;
+        int32_t length;
+    } cases[] = {
+        {"<</Length 3>>stream\nabc\r\nendstream", 3},
+        {"<</Length 3>>stream\nabcendstream", 3},
+        {"<</Length 4>>stream\nabc\n\nendstream", 4},
+        {"<</Length 3>>stream\nabc \r\n endstream", 3},
+        {"<</Length 2>>stream\nabc\nendstream", 3},
+        {"<</Length 10>>stream\nabc\nendstream endobj", 3},
+        {"<</Length 5000>>stream\nabc\r\nendstream", 3},
+        {"<</Length 0>>stream\n\nendstream", 0},
+    };
+    for (const auto& c : cases) {
+        HLObjectPtr<HLBuffer> source = PDFParserTest::Text(std::string("3 0 obj ") + c.text + " endobj");
+        doc.ReadIndirectObject(value, source.GetPtr(), 3);
+        ASSERT_EQ(value.GetKind(), kPDFStream) << c.text;
+        EXPECT_EQ(value.GetStreamDict().GetInt(PDFPredefinedName(kPDFName_Length), -7), c.length) << c.text;
+    }
+    // A Length held in an object counts as well; data that never reach "endstream" are refused.
+    const std::string twoObjects = "9 0 obj 1 endobj 8 0 obj <</Length 9 0 R>>stream\nabc\nendstream";
+    HLObjectPtr<HLBuffer> lengths = PDFParserTest::Text(twoObjects);
+    doc.ReadIndirectObject(value, lengths.GetPtr(), 9);
+    lengths->Seek(static_cast<int64_t>(twoObjects.find("8 0 obj")), kHLSeekStart);
+    doc.ReadIndirectObject(value, lengths.GetPtr(), 8);
+    EXPECT_EQ(value.GetStreamDict().GetInt(PDFPredefinedName(kPDFName_Length), -7), 3);
+    HLObjectPtr<HLBuffer> cut = PDFParserTest::Text("3 0 obj <</Length 2>>stream\nabc\nendobj");
+    EXPECT_EQ(ParseErrorText([&] { doc.ReadIndirectObject(value, cut.GetPtr(), 3); }),
+              "endstream not found for stream beginning at position 28");
 }
 
 namespace PDFParserTest {
