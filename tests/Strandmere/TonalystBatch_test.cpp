@@ -1185,6 +1185,80 @@ TEST(TonalystBatch, TheValuesAnOptionTakesReachTheEngine)
     }
 }
 
+// The forms of a value that the engine reads alike make one profile: a name in another letter
+// case, an exponent for its name, a decimal comma for the point. A device link given as the black
+// generation puts the grey of every neutral into black, as LittleCMS reads the profile back.
+TEST(TonalystBatch, TheFormsOfAValueMakeTheProfileOfTheirMeaning)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the end-to-end profile is computed by the printer road tests under the sanitizers";
+#endif
+    HLScratchFolder scratch;
+    std::filesystem::create_directory(scratch.Path("written"));
+    std::filesystem::create_directory(scratch.Path("meant"));
+    const std::string written = scratch.Path("written/press.icc"), meant = scratch.Path("meant/press.icc");
+    const auto make = [&](const std::string& output, const std::string& setting) {
+        const HLBatchRun run = HLRunTonalystBatch(scratch, HLShellQuoted(BatchData("base.txt")) + " " + HLShellQuoted(output) +
+                                                               " --set " + HLShellQuoted(setting) + kSmallGrids);
+        EXPECT_EQ(run.code, 0) << setting << ": " << run.errors;
+    };
+    // The table of a profile, to tell a value that reached it from one that was lost on the way.
+    const auto table = [](const std::string& path) {
+        cmsHPROFILE profile = cmsOpenProfileFromFile(path.c_str(), "r");
+        const std::string bytes = profile ? RawTag(profile, cmsSigBToA0Tag) : std::string();
+        if (profile)
+            cmsCloseProfile(profile);
+        return bytes;
+    };
+    make(scratch.Path("default.icc"), "InkTotal=Auto");
+    const std::string byDefault = table(scratch.Path("default.icc"));
+    struct Pair
+    {
+        const char* written;
+        const char* meant;
+        bool isDefault;
+    };
+    const Pair pairs[] = {
+        {"BlackGeneration=gcr2", "BlackGeneration=GCR2", false},
+        {"BlackGeneration=auto", "BlackGeneration=Auto", true},
+        {"BlackGeneration=2", "BlackGeneration=GCR", false},
+        {"BlackGeneration=-2,5", "BlackGeneration=-2.5", false},
+        {"InkTotal=240,5", "InkTotal=240.5", false},
+        {"BlackStart=12,5", "BlackStart=12.5", false},
+    };
+    for (const Pair& pair : pairs) {
+        SCOPED_TRACE(std::string(pair.written) + " as " + pair.meant);
+        make(written, pair.written);
+        make(meant, pair.meant);
+        // The options as written stay in the profile's 'Info' text.
+        ExpectSameProfile(written, meant, "\nBlackGeneration = [^\r\n]*|\nInkTotal = [^\r\n]*|\nBlackStart = [^\r\n]*");
+        EXPECT_EQ(table(meant) == byDefault, pair.isDefault);
+    }
+
+    const std::string link = WriteRGBToCMYKLink(scratch.Path("grey-in-black.icc"));
+    for (const std::string& generation : {"BlackGeneration=" + link, std::string("BlackGeneration=GCR")}) {
+        SCOPED_TRACE(generation);
+        make(written, generation);
+        cmsHPROFILE profile = cmsOpenProfileFromFile(written.c_str(), "r");
+        ASSERT_NE(profile, nullptr);
+        cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+        cmsHTRANSFORM toDevice =
+            cmsCreateTransform(lab, TYPE_Lab_DBL, profile, TYPE_CMYK_DBL, INTENT_RELATIVE_COLORIMETRIC, 0);
+        ASSERT_NE(toDevice, nullptr);
+        for (const double lightness : {80.0, 50.0, 20.0}) {
+            const cmsCIELab grey = {lightness, 0, 0};
+            double ink[4] = {};
+            cmsDoTransform(toDevice, &grey, ink, 1);
+            // The link's black takes the whole grey component; GCR keeps most of it in the colours.
+            EXPECT_EQ(ink[3] > 2 * std::max({ink[0], ink[1], ink[2]}), generation != "BlackGeneration=GCR")
+                << "L* " << lightness << ": " << ink[0] << "/" << ink[1] << "/" << ink[2] << "/" << ink[3];
+        }
+        cmsDeleteTransform(toDevice);
+        cmsCloseProfile(lab);
+        cmsCloseProfile(profile);
+    }
+}
+
 // An options file is read whatever line ends and encoding an editor saved it with: CR, LF or
 // CRLF lines, a UTF-8 byte-order mark, UTF-16 in either byte order. The press's ink limit then
 // holds in both tables that carry it, as LittleCMS reads them.
