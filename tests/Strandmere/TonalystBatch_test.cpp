@@ -354,7 +354,10 @@ TEST(TonalystBatch, AnOptionTheEngineRefusesEndsTheJobAndWritesNothing)
         {"--set Nonsense=1", "option 'Nonsense' = '1' refused (code 3)"},
         {"--set BlackGeneration=Heavy",
          "option 'BlackGeneration' = 'Heavy' refused: it takes Auto, UCR, GCR, GCR2, GCRMax, UCRSmooth, GCRSmooth, "
-         "GCR2Smooth, GCRMaxSmooth, MinK, MaxK or MuchK"},
+         "GCR2Smooth, GCRMaxSmooth, MinK, MaxK, MuchK or LinK (in any letter case), an exponent of the black curve "
+         "other than 0 (negative for the smooth curve), the role of a profile to take it from (Profile for "
+         "DstProfile, RefProfile, SrcProfile, DstProfile, AbstProfile, Src2DstProfile, Dst2DstProfile, "
+         "DLMergeProfile, RefGamutProfile) or the path of a profile from CMY or RGB to CMYK"},
         {"--set ProfileType=Heavy", "option 'ProfileType' = 'Heavy' refused (code 3)"},
         {"--set 'InkTotal=240' --set 'Nonsense=a=b'", "option 'Nonsense' = 'a=b' refused (code 3)"},
         // Nothing in the file is trimmed: the key is "InkTotal ", which the engine does not know.
@@ -951,6 +954,33 @@ std::set<std::string> NamesBesides(const std::string& folder, const std::set<std
     return names;
 }
 
+// A device link from RGB to CMYK written by LittleCMS: CMY = 1 - RGB with its grey component
+// all in black, the kind of profile a black generation can be taken from.
+std::string WriteRGBToCMYKLink(const std::string& path)
+{
+    cmsHPROFILE link = cmsCreateProfilePlaceholder(nullptr);
+    cmsSetProfileVersion(link, 2.4);
+    cmsSetDeviceClass(link, cmsSigLinkClass);
+    cmsSetColorSpace(link, cmsSigRgbData);
+    cmsSetPCS(link, cmsSigCmykData);
+    cmsPipeline* pipeline = cmsPipelineAlloc(nullptr, 3, 4);
+    cmsStage* table = cmsStageAllocCLut16bit(nullptr, 9, 3, 4, nullptr);
+    const auto sample = [](const cmsUInt16Number in[], cmsUInt16Number out[], void*) -> cmsInt32Number {
+        const cmsUInt16Number black = static_cast<cmsUInt16Number>(65535 - std::max({in[0], in[1], in[2]}));
+        for (int i = 0; i < 3; ++i)
+            out[i] = static_cast<cmsUInt16Number>(65535 - in[i] - black);
+        out[3] = black;
+        return 1;
+    };
+    const bool made = table && cmsStageSampleCLut16bit(table, sample, nullptr, 0) &&
+                      cmsPipelineInsertStage(pipeline, cmsAT_END, table) && cmsWriteTag(link, cmsSigAToB0Tag, pipeline) &&
+                      cmsSaveProfileToFile(link, path.c_str());
+    cmsPipelineFree(pipeline);
+    cmsCloseProfile(link);
+    EXPECT_TRUE(made) << path;
+    return path;
+}
+
 }  // namespace
 
 // Every value of an option the README describes that the option does not take ends the job
@@ -964,13 +994,24 @@ TEST(TonalystBatch, AnOptionValueTheOptionDoesNotTakeIsRefused)
     struct Case
     {
         const char* key;
-        const char* value;
-        const char* takes;  // a regular expression of what the line says the option takes
+        std::string value;
+        std::string takes;  // a regular expression of what the line says the option takes
     };
     const char* const total = "Auto or a total ink above 0 and at most 400 \\(percent\\), optionally followed by Lock";
-    const char* const maxima = "Auto or four ink maxima for C M Y K of 0 to 100 \\(percent\\), not all 0, optionally followed by Lock";
+    const char* const maxima =
+        "Auto or four ink maxima for C M Y K of 0 to 100 \\(percent, with a decimal point\\), not all 0, optionally "
+        "followed by one mode: Auto, Lock, BalanceCMY, AutoCMY, EqualCMY, Profile, AdobeBPC or AutoProfile";
+    const char* const generations = "Auto, UCR, GCR, GCR2, GCRMax, UCRSmooth, GCRSmooth, GCR2Smooth, GCRMaxSmooth, MinK, "
+                                    "MaxK, MuchK or LinK \\(in any letter case\\), an exponent of the black curve other than 0";
     const char* const intent = "a rendering intent of 0 to 3 \\(0 perceptual, 1 relative colorimetric, 2 saturation, 3 absolute colorimetric\\)";
     const char* const grid = "0 \\(the size of the profile size\\) or a grid of 2 to 255 points";
+    // Files that name no black generation; the line then says what is wrong with the file.
+    const auto literal = [](const std::string& text) { return std::regex_replace(text, std::regex("[.^$|()\\[\\]{}*+?\\\\]"), "\\$&"); };
+    const std::string missing = scratch.Path("missing.icc");
+    const std::string printer = WritePrinterReference(scratch.Path("printer.icc"));
+    const std::string text = scratch.Write("chart.icc", HLScratchFolder::Read(BatchData("base.txt")));
+    const std::string link = WriteRGBToCMYKLink(scratch.Path("link.txt"));
+    const std::string fileTakes = "a black generation is taken from a profile that turns at most three channels \\(CMY, RGB\\) into CMYK";
     const Case cases[] = {
         {"InkTotal", "24O", total},
         {"InkTotal", "abc", total},
@@ -981,6 +1022,8 @@ TEST(TonalystBatch, AnOptionValueTheOptionDoesNotTakeIsRefused)
         {"InkTotal", "400.5", total},
         {"InkTotal", "nan", total},
         {"InkTotal", "240 240", total},
+        {"InkTotal", "240,5,5", total},
+        {"InkTotal", "240.5,5", total},
         {"InkMax", "100 100 100", maxima},
         {"InkMax", "100 100 100 100 100", maxima},
         {"InkMax", "100 100 Heavy 100", maxima},
@@ -989,14 +1032,33 @@ TEST(TonalystBatch, AnOptionValueTheOptionDoesNotTakeIsRefused)
         {"InkMax", "0 0 0 0 Lock", maxima},
         {"InkMax", "100 100 100 101", maxima},
         {"InkMax", "", maxima},
-        {"BlackGeneration", "gcr", "Auto, UCR, GCR, GCR2, GCRMax, UCRSmooth, GCRSmooth, GCR2Smooth, GCRMaxSmooth, MinK, MaxK or MuchK"},
-        {"BlackGeneration", "", "Auto, UCR, GCR, GCR2"},
+        // The engine looks for the mode words in their own spelling, one of them, after the numbers.
+        {"InkMax", "100 100 100 95 lock", maxima},
+        {"InkMax", "100 100 100 95 GCR", maxima},
+        {"InkMax", "100 100 100 95 Lock AutoCMY", maxima},
+        {"InkMax", "Lock 100 100 100 95", maxima},
+        // The engine reads these four numbers with a decimal point only: "80,5" would be 80 and end the list.
+        {"InkMax", "80,5 80 80 80", maxima},
+        {"BlackGeneration", "GCR3", generations},
+        {"BlackGeneration", "", generations},
+        {"BlackGeneration", "0", generations},
+        {"BlackGeneration", "-0.0", generations},
+        {"BlackGeneration", "2.5x", generations},
+        {"BlackGeneration", "MyProfile", generations},
+        {"BlackGeneration", missing, "cannot read '" + literal(missing) + "': No such file or directory"},
+        {"BlackGeneration", scratch.Path("."), "cannot read '[^']*': Is a directory"},
+        {"BlackGeneration", printer, "the profile '" + literal(printer) + "' turns CMYK into Lab: " + fileTakes},
+        {"BlackGeneration", text, "'" + literal(text) + "' is not an ICC profile"},
+        {"BlackGeneration", link, "'" + literal(link) + "' is not named as a profile \\(\\*.icc, \\*.icm or no extension\\)"},
         {"BlackStart", "101", "a number of 0 to 100 \\(percent\\)"},
+        {"BlackStart", "12,5,5", "a number of 0 to 100 \\(percent\\)"},
         {"BlackWidth", "-1", "a number of 0 to 100 \\(percent\\)"},
         {"Rendering", "7", intent},
         {"Rendering", "1.5", intent},
+        {"Rendering", "1,0", intent},
         {"GridB2A0", "256", grid},
         {"GridA2B0", "1", grid},
+        {"GridA2B0", "17,0", grid},
         {"GridGamut", "x", grid},
         {"ProfileFormat", "3", "0 or 2 \\(ICC version 2.4\\) or 4 \\(ICC version 4.2\\)"},
         {"MeasurementCorrection", "32", "0 to 31, the corrections of one pass as bits"},
@@ -1011,8 +1073,8 @@ TEST(TonalystBatch, AnOptionValueTheOptionDoesNotTakeIsRefused)
                 scratch, HLShellQuoted(BatchData("base.txt")) + " " + HLShellQuoted(output) +
                              (fromFile ? " --options " + HLShellQuoted(options) : " --set " + HLShellQuoted(setting)));
             EXPECT_EQ(run.code, 2);
-            const std::string line = "tonalyst-batch: option '" + setting.substr(0, setting.find('=')) + "' = '" + c.value +
-                                     "' refused: it takes ";
+            const std::string line =
+                "tonalyst-batch: option '" + setting.substr(0, setting.find('=')) + "' = '" + c.value + "' refused: ";
             EXPECT_EQ(run.errors.rfind(line, 0), 0u) << run.errors;
             EXPECT_TRUE(std::regex_search(run.errors, std::regex(std::string("^[^\n]*") + c.takes + "[^\n]*\n$"))) << run.errors;
             EXPECT_EQ(FolderNames(scratch.Path("job")), std::set<std::string>{});
@@ -1049,18 +1111,32 @@ TEST(TonalystBatch, TheValuesAnOptionTakesReachTheEngine)
 {
     HLScratchFolder scratch;
     const std::string output = scratch.Path("out.icc");
-    const char* const taken[] = {
+    // A device link from RGB to CMYK, by its path and named as a profile or without an extension.
+    const std::string link = WriteRGBToCMYKLink(scratch.Path("link.icc"));
+    const std::string bare = WriteRGBToCMYKLink(scratch.Path("link"));
+    const std::string taken[] = {
         "InkTotal=240", "InkTotal=400", "InkTotal=0.5", "InkTotal=240 Lock", "InkTotal=Auto",
+        // The engine reads these numbers with a decimal comma as well, as a German system writes them.
+        "InkTotal=240,5", "InkTotal=240,5 Lock", "BlackStart=12,5", "BlackWidth=99,5",
         "InkMax=Auto", "InkMax=100 100 100 95", "InkMax=100 100 100 95 Lock", "InkMax=0 0 0 100", "InkMax=80.5 80 80 80",
+        "InkMax=100 100 100 95 Auto", "InkMax=100 100 100 95 BalanceCMY", "InkMax=100 100 100 95 AutoCMY",
+        "InkMax=100 100 100 95 EqualCMY", "InkMax=100 100 100 95 Profile", "InkMax=100 100 100 95 AdobeBPC",
+        "InkMax=100 100 100 95 AutoProfile",
         "BlackGeneration=Auto", "BlackGeneration=UCR", "BlackGeneration=GCR", "BlackGeneration=GCR2",
         "BlackGeneration=GCRMax", "BlackGeneration=UCRSmooth", "BlackGeneration=GCRSmooth",
         "BlackGeneration=GCR2Smooth", "BlackGeneration=GCRMaxSmooth", "BlackGeneration=MinK",
-        "BlackGeneration=MaxK", "BlackGeneration=MuchK", "BlackStart=0", "BlackStart=12.5", "BlackWidth=100",
+        "BlackGeneration=MaxK", "BlackGeneration=MuchK", "BlackGeneration=LinK",
+        // Names in any letter case, exponents of the curve (negative: the smooth one), roles, files.
+        "BlackGeneration=gcr2", "BlackGeneration=gcr", "BlackGeneration=auto", "BlackGeneration=LINK",
+        "BlackGeneration=2", "BlackGeneration=0.5", "BlackGeneration=-2.5", "BlackGeneration=-2,5",
+        "BlackGeneration=RefProfile", "BlackGeneration=Profile", "BlackGeneration=DstProfile",
+        "BlackGeneration=" + link, "BlackGeneration=" + bare,
+        "BlackStart=0", "BlackStart=12.5", "BlackWidth=100",
         "Rendering=0", "Rendering=3", "GridA2B0=0", "GridA2B0=2", "GridB2A0=255", "GridGamut=33",
         "ProfileFormat=0", "ProfileFormat=2", "ProfileFormat=4", "MeasurementCorrection=0",
         "MeasurementCorrection=7", "MeasurementCorrection=1 16", "MeasurementCorrection=31",
     };
-    for (const char* setting : taken) {
+    for (const std::string& setting : taken) {
         const HLBatchRun run = HLRunTonalystBatch(scratch, HLShellQuoted(BatchData("base.txt")) + " " + HLShellQuoted(output) +
                                                                " --set " + HLShellQuoted(setting) + " --set Nonsense=1");
         EXPECT_EQ(run.code, 2) << setting;
@@ -1070,6 +1146,80 @@ TEST(TonalystBatch, TheValuesAnOptionTakesReachTheEngine)
         const HLBatchRun run = HLRunTonalystBatch(scratch, HLShellQuoted(BatchData("base.txt")) + " " + HLShellQuoted(output) +
                                                                " --intent " + intent + " --set Nonsense=1");
         EXPECT_EQ(run.errors, "tonalyst-batch: option 'Nonsense' = '1' refused (code 3)\n") << intent;
+    }
+}
+
+// The forms of a value that the engine reads alike make one profile: a name in another letter
+// case, an exponent for its name, a decimal comma for the point. A device link given as the black
+// generation puts the grey of every neutral into black, as LittleCMS reads the profile back.
+TEST(TonalystBatch, TheFormsOfAValueMakeTheProfileOfTheirMeaning)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the end-to-end profile is computed by the printer road tests under the sanitizers";
+#endif
+    HLScratchFolder scratch;
+    std::filesystem::create_directory(scratch.Path("written"));
+    std::filesystem::create_directory(scratch.Path("meant"));
+    const std::string written = scratch.Path("written/press.icc"), meant = scratch.Path("meant/press.icc");
+    const auto make = [&](const std::string& output, const std::string& setting) {
+        const HLBatchRun run = HLRunTonalystBatch(scratch, HLShellQuoted(BatchData("base.txt")) + " " + HLShellQuoted(output) +
+                                                               " --set " + HLShellQuoted(setting) + kSmallGrids);
+        EXPECT_EQ(run.code, 0) << setting << ": " << run.errors;
+    };
+    // The table of a profile, to tell a value that reached it from one that was lost on the way.
+    const auto table = [](const std::string& path) {
+        cmsHPROFILE profile = cmsOpenProfileFromFile(path.c_str(), "r");
+        const std::string bytes = profile ? RawTag(profile, cmsSigBToA0Tag) : std::string();
+        if (profile)
+            cmsCloseProfile(profile);
+        return bytes;
+    };
+    make(scratch.Path("default.icc"), "InkTotal=Auto");
+    const std::string byDefault = table(scratch.Path("default.icc"));
+    struct Pair
+    {
+        const char* written;
+        const char* meant;
+        bool isDefault;
+    };
+    const Pair pairs[] = {
+        {"BlackGeneration=gcr2", "BlackGeneration=GCR2", false},
+        {"BlackGeneration=auto", "BlackGeneration=Auto", true},
+        {"BlackGeneration=2", "BlackGeneration=GCR", false},
+        {"BlackGeneration=-2,5", "BlackGeneration=-2.5", false},
+        {"InkTotal=240,5", "InkTotal=240.5", false},
+        {"BlackStart=12,5", "BlackStart=12.5", false},
+    };
+    for (const Pair& pair : pairs) {
+        SCOPED_TRACE(std::string(pair.written) + " as " + pair.meant);
+        make(written, pair.written);
+        make(meant, pair.meant);
+        // The options as written stay in the profile's 'Info' text.
+        ExpectSameProfile(written, meant, "\nBlackGeneration = [^\r\n]*|\nInkTotal = [^\r\n]*|\nBlackStart = [^\r\n]*");
+        EXPECT_EQ(table(meant) == byDefault, pair.isDefault);
+    }
+
+    const std::string link = WriteRGBToCMYKLink(scratch.Path("grey-in-black.icc"));
+    for (const std::string& generation : {"BlackGeneration=" + link, std::string("BlackGeneration=GCR")}) {
+        SCOPED_TRACE(generation);
+        make(written, generation);
+        cmsHPROFILE profile = cmsOpenProfileFromFile(written.c_str(), "r");
+        ASSERT_NE(profile, nullptr);
+        cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+        cmsHTRANSFORM toDevice =
+            cmsCreateTransform(lab, TYPE_Lab_DBL, profile, TYPE_CMYK_DBL, INTENT_RELATIVE_COLORIMETRIC, 0);
+        ASSERT_NE(toDevice, nullptr);
+        for (const double lightness : {80.0, 50.0, 20.0}) {
+            const cmsCIELab grey = {lightness, 0, 0};
+            double ink[4] = {};
+            cmsDoTransform(toDevice, &grey, ink, 1);
+            // The link's black takes the whole grey component; GCR keeps most of it in the colours.
+            EXPECT_EQ(ink[3] > 2 * std::max({ink[0], ink[1], ink[2]}), generation != "BlackGeneration=GCR")
+                << "L* " << lightness << ": " << ink[0] << "/" << ink[1] << "/" << ink[2] << "/" << ink[3];
+        }
+        cmsDeleteTransform(toDevice);
+        cmsCloseProfile(lab);
+        cmsCloseProfile(profile);
     }
 }
 
