@@ -1195,7 +1195,7 @@ TEST(TonalystBatch, TheFormsOfAValueMakeTheProfileOfTheirMeaning)
         make(written, pair.written);
         make(meant, pair.meant);
         // The options as written stay in the profile's 'Info' text.
-        ExpectSameProfile(written, meant, "\nBlackGeneration = [^\r\n]*|\nInkTotal = [^\r\n]*|\nBlackStart = [^\r\n]*");
+        HLExpectSameBatchProfile(written, meant, "\nBlackGeneration = [^\r\n]*|\nInkTotal = [^\r\n]*|\nBlackStart = [^\r\n]*");
         EXPECT_EQ(table(meant) == byDefault, pair.isDefault);
     }
 
