@@ -58,7 +58,7 @@ TEST(TonalystBatchMergeLink, AChartMeasuredInLabAloneIsRefused)
 {
     HLScratchFolder scratch;
     const std::string sample = HLShellQuoted(HLBatchSamplePath());
-    ASSERT_EQ(HLRunTonalystBatch(scratch, sample + " own.icc", scratch.Path()).code, 0);
+    ASSERT_EQ(HLRunTonalystBatch(scratch, sample + " own.icc" + kHLBatchSmallTables, scratch.Path()).code, 0);
     const HLBatchRun run = HLRunTonalystBatch(
         scratch, sample + " ml.icc --set ProfileType=MergeDeviceLink --set DstProfile=own.icc", scratch.Path());
     EXPECT_NE(run.code, 0);
@@ -75,7 +75,10 @@ TEST(TonalystBatchMergeLink, ASpectralChartMergedIntoItsOwnProfileKeepsItsColour
     const std::vector<HLBatchPatch> patches = HLBatchSamplePatches();
     ASSERT_GT(patches.size(), 1000u);
     HLWriteSpectralSample(patches, scratch.Path("spectral.txt"));
-    ASSERT_EQ(HLRunTonalystBatch(scratch, "spectral.txt own.icc", scratch.Path()).code, 0);
+    // The printer profile prints the links' colours only; its 9-point tables keep the sample's
+    // colours to a few hundredths of the bounds below, the solids and 400 % at their corners.
+    ASSERT_EQ(HLRunTonalystBatch(scratch, std::string("spectral.txt own.icc") + kHLBatchSmallTables, scratch.Path()).code,
+              0);
     {
         // The spectra have the sample's colours: its own profile gives them back.
         const HLLcmsProfile own(scratch.Path("own.icc"));

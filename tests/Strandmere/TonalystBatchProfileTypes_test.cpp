@@ -24,11 +24,11 @@ std::string Sample()
     return TestDataFolder() + "/PSO_Uncoated_ECI2002.txt";
 }
 
-// The sample's own printer profile, as the driver makes it.
-std::string OwnProfile(const HLScratchFolder& scratch)
+// The sample's own printer profile, as the driver makes it with the given options.
+std::string OwnProfile(const HLScratchFolder& scratch, const std::string& options = std::string())
 {
     const std::string path = scratch.Path("own.icc");
-    const HLBatchRun run = HLRunTonalystBatch(scratch, HLShellQuoted(Sample()) + " " + HLShellQuoted(path));
+    const HLBatchRun run = HLRunTonalystBatch(scratch, HLShellQuoted(Sample()) + " " + HLShellQuoted(path) + options);
     EXPECT_EQ(run.code, 0) << run.errors;
     return path;
 }
@@ -139,7 +139,8 @@ std::string Edit(const HLScratchFolder& scratch, const std::string& chart, const
 TEST(TonalystBatchProfileTypes, EditedTablesOfTheirOwnMeasurementsStayTheSource)
 {
     HLScratchFolder scratch;
-    const std::string own = OwnProfile(scratch);
+    // Each edit is held against its source, whose table sizes it keeps: small tables suffice.
+    const std::string own = OwnProfile(scratch, kHLBatchSmallTables);
     HLLcmsProfile source(own);
     ASSERT_NE(source.Get(), nullptr);
     for (const EditCase& c : kEditCases) {
@@ -283,11 +284,15 @@ TEST(TonalystBatchProfileTypes, InkLimitLinkLimitsToTheResolvedTotal)
 {
     HLScratchFolder scratch;
     const std::string printer = scratch.Path("printer.icc");
-    const HLBatchRun road = HLRunTonalystBatch(scratch, HLShellQuoted(Sample()) + " " + HLShellQuoted(printer));
+    // The printer profiles serve for the totals their road reports and as a link's input, the
+    // totals held against what the link reports for the same file: small tables suffice. The links
+    // keep the driver's tables, whose grid sets which colours must come through unchanged.
+    const HLBatchRun road =
+        HLRunTonalystBatch(scratch, HLShellQuoted(Sample()) + " " + HLShellQuoted(printer) + kHLBatchSmallTables);
     ASSERT_EQ(road.code, 0) << road.errors;
     const double automatic = ReportedInkTotal(road.errors);
-    const HLBatchRun profileRoad =
-        HLRunTonalystBatch(scratch, HLShellQuoted(printer) + " " + HLShellQuoted(scratch.Path("again.icc")));
+    const HLBatchRun profileRoad = HLRunTonalystBatch(
+        scratch, HLShellQuoted(printer) + " " + HLShellQuoted(scratch.Path("again.icc")) + kHLBatchSmallTables);
     ASSERT_EQ(profileRoad.code, 0) << profileRoad.errors;
     const double automaticOfProfile = ReportedInkTotal(profileRoad.errors);
     for (const double total : {automatic, automaticOfProfile}) {

@@ -13,6 +13,11 @@
 #include "HLIO/HLScratchFolder.h"
 #include "HLTestSupport.h"
 
+// Small tables for driver runs whose point is not the tables' accuracy: every colour table on a
+// 9-point grid, the driver's model fit before them unchanged.
+inline const char* const kHLBatchSmallTables = " --set GridA2B0=9 --set GridA2B1=9 --set GridA2B2=9 --set GridB2A0=9"
+                                               " --set GridB2A1=9 --set GridB2A2=9";
+
 struct HLBatchRun
 {
     int code = -1;
