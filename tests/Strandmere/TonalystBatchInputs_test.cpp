@@ -26,9 +26,9 @@
 namespace {
 
 // Small tables: the checks look at which tags a profile has and how its data are read, which do
-// not depend on the grid sizes.
-const char* const kInputsSmallGrids = " --set GridA2B0=9 --set GridA2B1=9 --set GridA2B2=9 --set GridB2A0=9"
-                                      " --set GridB2A1=9 --set GridB2A2=9 --set GridGamut=9";
+// not depend on the grid sizes. The gamut tag's grid follows the driver's own B2A1 size, not the
+// option, so it is made small on its own.
+const std::string kInputsSmallGrids = std::string(kHLBatchSmallTables) + " --set GridGamut=9";
 
 // The bundled measurement file split into its header lines, its data rows and what follows.
 struct BatchChart
