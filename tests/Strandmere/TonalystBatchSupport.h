@@ -44,12 +44,6 @@ inline HLBatchRun HLRunTonalystBatch(const HLScratchFolder& scratch, const std::
     return run;
 }
 
-// Small tables for driver runs whose point is not the tables' accuracy (two roads to one profile,
-// tags, refusals, options): the workers reach every table the same way at any grid size, and the
-// model fit before them is unchanged.
-inline constexpr char kHLBatchSmallTables[] = " --set GridA2B0=9 --set GridA2B1=9 --set GridA2B2=9"
-                                              " --set GridB2A0=9 --set GridB2A1=9 --set GridB2A2=9";
-
 inline std::string HLShellQuoted(const std::string& path)
 {
     return "'" + path + "'";
