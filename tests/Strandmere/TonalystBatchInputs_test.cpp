@@ -556,32 +556,6 @@ std::string BatchData(const std::string& name)
     return TestDataFolder() + "/batch/" + name;
 }
 
-// The press chart's measurements as LittleCMS's CGATS reader gives them.
-struct BatchMeasurements
-{
-    std::vector<std::vector<double>> cmyk;
-    std::vector<cmsCIELab> lab;
-
-    static BatchMeasurements Read(const std::string& path)
-    {
-        BatchMeasurements read;
-        cmsHANDLE it8 = cmsIT8LoadFromFile(nullptr, path.c_str());
-        EXPECT_NE(it8, nullptr) << path;
-        if (!it8)
-            return read;
-        const int sets = static_cast<int>(cmsIT8GetPropertyDbl(it8, "NUMBER_OF_SETS"));
-        const auto value = [it8](int row, const char* field) {
-            return cmsIT8GetDataRowColDbl(it8, row, cmsIT8FindDataFormat(it8, field));
-        };
-        for (int r = 0; r < sets; ++r) {
-            read.cmyk.push_back({value(r, "CMYK_C"), value(r, "CMYK_M"), value(r, "CMYK_Y"), value(r, "CMYK_K")});
-            read.lab.push_back({value(r, "LAB_L"), value(r, "LAB_A"), value(r, "LAB_B")});
-        }
-        cmsIT8Free(it8);
-        return read;
-    }
-};
-
 struct BatchAccuracy
 {
     double mean = -1, max = -1;
@@ -589,7 +563,7 @@ struct BatchAccuracy
 
 // How closely the profile gives back the measurements: CIEDE2000 between each measured colour and
 // what LittleCMS makes of its device values through the profile, absolute colorimetric.
-BatchAccuracy LittleCMSAccuracy(const std::string& path, const BatchMeasurements& measured)
+BatchAccuracy LittleCMSAccuracy(const std::string& path, const HLChartPatches& measured)
 {
     BatchAccuracy accuracy;
     cmsHPROFILE profile = cmsOpenProfileFromFile(path.c_str(), "r");
@@ -621,7 +595,7 @@ BatchAccuracy LittleCMSAccuracy(const std::string& path, const BatchMeasurements
 void ExpectPressProfile(const std::string& path)
 {
     ExpectCMYKPrinterProfile(path);
-    static const BatchMeasurements press = BatchMeasurements::Read(BatchData("base.txt"));
+    static const HLChartPatches press = HLReadChartPatches(BatchData("base.txt"));
     ASSERT_EQ(press.lab.size(), 1617u);
     const BatchAccuracy accuracy = LittleCMSAccuracy(path, press);
     EXPECT_GE(accuracy.mean, 0);
