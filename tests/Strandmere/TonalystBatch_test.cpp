@@ -22,6 +22,7 @@
 #include <random>
 #include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -155,12 +156,18 @@ TonalystBatchSpawned TonalystBatchSpawn(const std::vector<std::string>& argument
     return run;
 }
 
+// Small tables for the checks that compare profiles with each other or look only at the file's
+// path: the workers and the options reach every table the same way at any grid size, and the
+// model fit before them is unchanged. The gamut table is small as well.
+const std::string kSmallGrids = std::string(kHLBatchSmallTables) + " --set GridGamut=9";
+
 // The driver's arguments for the main job with small tables, which it computes fastest.
 std::vector<std::string> SmallJobArguments(const std::string& output)
 {
     std::vector<std::string> arguments{Fixture(), output};
-    for (const char* grid : {"GridA2B0", "GridA2B1", "GridA2B2", "GridB2A0", "GridB2A1", "GridB2A2", "GridGamut"})
-        arguments.insert(arguments.end(), {"--set", std::string(grid) + "=9"});
+    std::istringstream words(kSmallGrids);
+    for (std::string word; words >> word;)
+        arguments.push_back(word);
     return arguments;
 }
 
@@ -443,12 +450,6 @@ TEST(TonalystBatch, MainJobWritesTheProfile)
 // Both tables hold the total within rounding; the colorimetric table's nodes continued past the
 // gamut surface are brought back within it too.
 constexpr double kColorimetricOvershoot = 0.5;
-
-// Small tables for the checks that compare profiles with each other or look only at the file's
-// path: the workers and the options reach every table the same way at any grid size, and the
-// model fit before them is unchanged.
-const char* const kSmallGrids = " --set GridA2B0=9 --set GridA2B1=9 --set GridA2B2=9 --set GridB2A0=9"
-                                " --set GridB2A1=9 --set GridB2A2=9 --set GridGamut=9";
 
 TEST(TonalystBatch, InkTotalLimitsBothSeparationTables)
 {
@@ -935,16 +936,6 @@ MeasuredDifference DifferenceToMeasurements(const std::string& profilePath, cons
     return difference;
 }
 
-// The small tables of the main job, as arguments of one command line.
-std::string SmallGridArguments()
-{
-    std::string line;
-    for (const std::string& word : SmallJobArguments(""))
-        if (word.rfind("Grid", 0) == 0 || word == "--set")
-            line += " " + word;
-    return line;
-}
-
 // The names a folder holds besides the given ones: what a refused job left there.
 std::set<std::string> NamesBesides(const std::string& folder, const std::set<std::string>& given)
 {
@@ -1190,6 +1181,8 @@ TEST(TonalystBatch, TheFormsOfAValueMakeTheProfileOfTheirMeaning)
         {"InkTotal=240,5", "InkTotal=240.5", false},
         {"BlackStart=12,5", "BlackStart=12.5", false},
     };
+    // The GCR profile a pair makes is kept for the neutrals below.
+    const std::string byGCR = scratch.Path("gcr.icc");
     for (const Pair& pair : pairs) {
         SCOPED_TRACE(std::string(pair.written) + " as " + pair.meant);
         make(written, pair.written);
@@ -1197,13 +1190,22 @@ TEST(TonalystBatch, TheFormsOfAValueMakeTheProfileOfTheirMeaning)
         // The options as written stay in the profile's 'Info' text.
         HLExpectSameBatchProfile(written, meant, "\nBlackGeneration = [^\r\n]*|\nInkTotal = [^\r\n]*|\nBlackStart = [^\r\n]*");
         EXPECT_EQ(table(meant) == byDefault, pair.isDefault);
+        if (std::string(pair.meant) == "BlackGeneration=GCR")
+            std::filesystem::copy_file(meant, byGCR);
     }
 
     const std::string link = WriteRGBToCMYKLink(scratch.Path("grey-in-black.icc"));
-    for (const std::string& generation : {"BlackGeneration=" + link, std::string("BlackGeneration=GCR")}) {
-        SCOPED_TRACE(generation);
-        make(written, generation);
-        cmsHPROFILE profile = cmsOpenProfileFromFile(written.c_str(), "r");
+    const std::string generation = "BlackGeneration=" + link;
+    make(written, generation);
+    ASSERT_TRUE(HLScratchFolder::Exists(byGCR));
+    struct Neutrals
+    {
+        std::string generation;
+        std::string profilePath;
+    };
+    for (const Neutrals& n : {Neutrals{generation, written}, Neutrals{"BlackGeneration=GCR", byGCR}}) {
+        SCOPED_TRACE(n.generation);
+        cmsHPROFILE profile = cmsOpenProfileFromFile(n.profilePath.c_str(), "r");
         ASSERT_NE(profile, nullptr);
         cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
         cmsHTRANSFORM toDevice =
@@ -1214,7 +1216,7 @@ TEST(TonalystBatch, TheFormsOfAValueMakeTheProfileOfTheirMeaning)
             double ink[4] = {};
             cmsDoTransform(toDevice, &grey, ink, 1);
             // The link's black takes the whole grey component; GCR keeps most of it in the colours.
-            EXPECT_EQ(ink[3] > 2 * std::max({ink[0], ink[1], ink[2]}), generation != "BlackGeneration=GCR")
+            EXPECT_EQ(ink[3] > 2 * std::max({ink[0], ink[1], ink[2]}), n.generation != "BlackGeneration=GCR")
                 << "L* " << lightness << ": " << ink[0] << "/" << ink[1] << "/" << ink[2] << "/" << ink[3];
         }
         cmsDeleteTransform(toDevice);
@@ -1252,7 +1254,7 @@ TEST(TonalystBatch, AnOptionsFileIsReadAsAnEditorSavedIt)
         SCOPED_TRACE(c.options);
         const std::string output = scratch.Path("out.icc");
         const HLBatchRun run = HLRunTonalystBatch(scratch, HLShellQuoted(BatchData("base.txt")) + " " + HLShellQuoted(output) +
-                                                               " --options " + HLShellQuoted(c.options) + SmallGridArguments());
+                                                               " --options " + HLShellQuoted(c.options) + kSmallGrids);
         ASSERT_EQ(run.code, 0) << run.errors;
         EXPECT_NE(run.errors.find("ink total 240.0 %"), std::string::npos) << run.errors;
         const InkLimitReadBack read = ReadInkLimit(output);
@@ -1276,7 +1278,7 @@ TEST(TonalystBatch, AnInputIsReadOnceWhateverItComesThrough)
 #endif
     HLScratchFolder scratch;
     const std::string base = BatchData("base.txt");
-    const std::string grids = SmallGridArguments();
+    const std::string grids = kSmallGrids;
     // Each profile under the same name in a folder of its own: the description names the file.
     auto outputIn = [&](const std::string& folder) {
         std::filesystem::create_directories(scratch.Path(folder));
@@ -1406,7 +1408,7 @@ TEST(TonalystBatch, TheMessagesNameTheFilesTheUserGave)
     // A file-size limit far below a profile's size, its signal ignored: the write fails as on a
     // full disk, with EFBIG.
     const HLBatchRun run = RunBatchScript(scratch, "trap '' XFSZ\nulimit -f 16\n\"$BATCH\" " + HLShellQuoted(BatchData("base.txt")) +
-                                                       " " + HLShellQuoted(output) + SmallGridArguments());
+                                                       " " + HLShellQuoted(output) + kSmallGrids);
     EXPECT_EQ(run.code, 1);
     const std::string line = run.errors.substr(run.errors.rfind("tonalyst-batch: "));
     EXPECT_TRUE(std::regex_search(line, std::regex("^tonalyst-batch: [^\n]*: the profile was not written: code [0-9]+ \\(")))
