@@ -44,11 +44,6 @@ inline HLBatchRun HLRunTonalystBatch(const HLScratchFolder& scratch, const std::
     return run;
 }
 
-// Small tables for the driver's runs whose point is not the tables' accuracy, as arguments of one
-// command line: a profile of the sample takes a fraction of the time its default tables take.
-inline constexpr char kHLBatchSmallTables[] = " --set GridA2B0=9 --set GridA2B1=9 --set GridA2B2=9 --set GridB2A0=9"
-                                              " --set GridB2A1=9 --set GridB2A2=9";
-
 inline std::string HLShellQuoted(const std::string& path)
 {
     return "'" + path + "'";
