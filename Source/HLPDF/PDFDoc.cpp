@@ -31,6 +31,8 @@ std::unordered_set<const PDFDoc*>& LiveDocs()
 PDFDoc::PDFDoc()
 {
     ResetTable();
+    // Until a source is opened, object streams are bounded as those of an empty file.
+    objectStreamBudget_ = PDFDecodeLimit(0) / 2;
     info_ = HLGetPDFNull(0);
     names_ = new PDFNameContext();
     if (!PDFCheckRequiredFilters()) {

@@ -81,6 +81,8 @@ public:
     bool IsHeld(int32_t number) const { return At(number).entries != nullptr; }
     // Clears the flags on every entry, written or not.
     void ClearFlagsOnAll(uint32_t mask);
+    // Sets the flags on every entry, written or not, that carries none of the flags of absent.
+    void SetFlagsWhereAbsent(uint32_t absent, uint32_t flags);
 
 private:
     struct Block
@@ -350,8 +352,9 @@ public:
     // Parses every object of the object stream into the table, each on its own: a damaged one
     // is stored as null and leaves its neighbours. Errors of the stream as a whole store nothing.
     void LoadObjectStream(int32_t number);
-    // The repair scan: every "n g obj" of the file from its start, then the objects of the object
-    // streams found. PDF error 23 when it keeps no catalog or no page.
+    // The repair scan: every "n g obj" of the file from its start, deciphered with the Encrypt
+    // dictionary the trailers name, then the objects of the object streams found. PDF error 23
+    // when it keeps no catalog or no page of a readable document.
     void RebuildXRef(HLStream* source);
     int64_t GetLastSectionOffset() const { return lastSectionOffset_; }
     // Entries the table may hold for the source read: max(100000, its size in bytes), never
@@ -390,6 +393,9 @@ private:
     // The value as made by this document, stored under a new number when indirect.
     PDFObj Own(PDFObj value, bool indirect);
     void ReadObjectLevel(PDFObj& out, HLStream* stream, bool eofIsError, bool* found, int32_t depth);
+    // Takes what the token will hold in memory from the object streams' budget; FormatErr
+    // "ObjStm: output limit exceeded" when it runs out.
+    void ChargeValue(const PDFObj& token);
     // Lexer pieces: the bytes of the token go to token_.
     void ReadRegular(HLStream* stream, bool name, uint8_t& ender);
     void ReadLiteral(HLStream* stream);
@@ -412,6 +418,9 @@ private:
     void EnterSection(int64_t offset);
     // Root, Info, Encrypt and ID of the newest section's trailer dictionary.
     void TakeTrailerValues(const PDFObj& trailer);
+    // Info, Encrypt and ID of a trailer; for the repair scan an Encrypt or ID that a trailer
+    // lacks stays as an earlier one gave it.
+    void TakeTrailerEntries(const PDFObj& trailer, bool repair);
     // The trailer's Prev as an offset, or -1 when it ends the chain.
     int64_t PrevOffset(const PDFObj& trailer);
     // Reads one section of rows of a cross-reference stream.
@@ -423,9 +432,10 @@ private:
     // table left undefined; a stream that cannot be read leaves the table alone (debug line).
     void ReadHybridXRefStream(const PDFObj& trailer, HLStream* source);
     // The newest table trailer's Size, bounded by the file's size and the object limit; once
-    // every section is read, the table grows to it with free entries.
+    // every section is read, the table grows to it with free entries, and every number below that
+    // no section names is free too.
     void CountToSize(const PDFObj& trailer, HLStream* source);
-    void GrowToTrailerSize();
+    void FreeUnlistedEntries();
     // The objects of the repair scan; false at the end of the data or a damaged object.
     bool NextRepairObject(HLStream* source, PDFObj& out);
     // The objects of an object stream, each read on its own (null when damaged): store is given
@@ -436,11 +446,11 @@ private:
     // The repair scan's pass over a classic table after "xref", every subsection up to its
     // trailer; what ends the table goes to next. False at the end of the data.
     bool SkipRepairTable(HLStream* source, std::deque<PDFObj>& next);
-    // Root, Info and Encrypt of a trailer (or a cross-reference stream) the repair scan meets.
+    // Root, Info, Encrypt and ID of a trailer (or a cross-reference stream) the repair scan meets.
     void TakeRepairTrailer(const PDFObj& trailer);
     // The objects of the object streams the repair scan found, kept by keepObject (value,
-    // number, generation) unless the scan found them directly.
-    void RepairObjectStreams(const std::vector<int32_t>& objectStreams,
+    // number, generation) unless the scan found them directly (direct, by number).
+    void RepairObjectStreams(const std::vector<int32_t>& objectStreams, const std::vector<bool>& direct,
                              const std::function<void(const PDFObj&, int32_t, int32_t)>& keepObject);
 
     // Copying: an object being copied by number of its document, and the reference given to it.
@@ -469,7 +479,8 @@ private:
     // The cipher of the object being written (stream or string variant) when the document is
     // written encrypted; null when its bytes go out in the clear.
     HLFilter* WriteCipher(const PDFObj& streamDict, bool streamVariant);
-    void WriteTrailer(HLStream* stream, bool incremental, int64_t xref, int64_t previous);
+    // Size is the number of entries the file's tables count.
+    void WriteTrailer(HLStream* stream, bool incremental, int32_t size, int64_t xref, int64_t previous);
     // For a complete file, by entry: the object streams and cross-reference streams of the file
     // read that nothing refers to (their contents go out as plain objects and one table), and
     // the Encrypt dictionary when the file is written in the clear. They are listed free instead
@@ -512,6 +523,11 @@ private:
     std::vector<int32_t> loadingStreams_;
     // The object streams whose objects were read into the table since the table was last emptied.
     std::set<int32_t> readObjectStreams_;
+    // What the values parsed from object streams may still take, in bytes, for the source read:
+    // their data are decoded, so that a few bytes of a file can stand for many values. Charged
+    // while chargingValues_ is set.
+    int64_t objectStreamBudget_ = 0;
+    bool chargingValues_ = false;
     // A stream's Length is being checked against its data.
     bool checkingLength_ = false;
     bool resetting_ = false;

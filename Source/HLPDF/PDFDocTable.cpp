@@ -132,6 +132,23 @@ void PDFObjectTable::ClearFlagsOnAll(uint32_t mask)
     }
 }
 
+void PDFObjectTable::SetFlagsWhereAbsent(uint32_t absent, uint32_t flags)
+{
+    for (size_t b = 0; b < blocks_.size(); ++b) {
+        Block& block = blocks_[b];
+        if (!block.entries) {
+            if (!(block.fill & absent))
+                block.fill |= flags;
+            continue;
+        }
+        const int32_t end = std::min<int32_t>(kBlockSize, count_ - static_cast<int32_t>(b) * kBlockSize);
+        for (int32_t i = 0; i < end; ++i) {
+            if (!(block.entries[i].flags & absent))
+                block.entries[i].flags |= flags;
+        }
+    }
+}
+
 // ---- PDFDoc --------------------------------------------------------------------------------
 
 const PDFObjectEntry& PDFDoc::EntryAt(int32_t number) const

@@ -16,12 +16,12 @@
 #include "HLIO/HLBuffer.h"
 #include "HLIO/HLFilter.h"
 #include "HLIO/HLStream.h"
-#include "HLIO/HLSubStream.h"
 #include "HLPDF/PDFComplexObject.h"
 #include "HLPDF/PDFDoc.h"
 #include "HLPDF/PDFFilterChains.h"
 #include "HLPDF/PDFPageHelpers.h"
 #include "HLPDF/PDFPageTree.h"
+#include "HLPDF/PDFStreamHelpers.h"
 #include "HLTools/HLDebug.h"
 
 namespace PDFDocXRefLocal {
@@ -108,6 +108,49 @@ bool ReadSectionStart(PDFDoc& doc, HLStream* source, bool eofIsError, bool& tabl
     return found && IsKeyword(keyword, kPDFName_obj);
 }
 
+// A line of a classic table as writers write it: ten digits of offset, a blank, five of
+// generation, a blank, "n" or "f" and a line end of one or two bytes, read at once. False (the
+// source where it was) for any other form, which the lexer reads.
+bool ReadTableLine(HLStream* source, int64_t& offset, int32_t& generation, char& type)
+{
+    constexpr uint32_t kLine = 20;
+    const auto blank = [](char c) { return c == ' ' || c == '\r' || c == '\n'; };
+    const int64_t from = source->Tell();
+    // The line end before the line, which the lexer left.
+    char line[kLine];
+    uint32_t got = 0;
+    source->Read(line, kLine, &got);
+    uint32_t lead = 0;
+    while (lead < 2 && lead < got && blank(line[lead]))
+        ++lead;
+    const int64_t at = from + lead;
+    if (lead > 0) {
+        source->Seek(at, kHLSeekStart);
+        source->Read(line, kLine, &got);
+    }
+    const auto number = [&line](int32_t from, int32_t digits, int64_t& value) {
+        value = 0;
+        for (int32_t i = from; i < from + digits; ++i) {
+            if (line[i] < '0' || line[i] > '9')
+                return false;
+            value = value * 10 + (line[i] - '0');
+        }
+        return true;
+    };
+    int64_t g = 0;
+    if (got < kLine - 1 || !number(0, 10, offset) || line[10] != ' ' || !number(11, 5, g) || line[16] != ' ' ||
+        (line[17] != 'n' && line[17] != 'f') || !blank(line[18])) {
+        source->Seek(from, kHLSeekStart);
+        return false;
+    }
+    // A line end of one byte: the last byte read begins what follows.
+    if (got == kLine && !blank(line[19]))
+        source->Seek(at + kLine - 1, kHLSeekStart);
+    generation = static_cast<int32_t>(g);
+    type = line[17];
+    return true;
+}
+
 // Where the repair scan met a stream whose Length is a reference: the end of its dictionary,
 // the number of the length object and the stream's generation.
 struct IndirectLength
@@ -128,54 +171,85 @@ struct StreamHolder
     }
 };
 
-// Decoded bytes held in blocks of a fixed size: the data grow without ever being copied, so
-// holding them costs their size once.
-class BlockStream : public HLStreamImplemented
+// The decoded data of an object stream, read once from start to end as they are decoded: only
+// the last bytes are kept, so that the parser can give back what it read ahead and an object
+// may begin a little before where the one ahead of it ended. Reads stop at an end that the
+// reader of the objects moves on. Holding the data costs a few kilobytes, whatever they hold.
+class DecodedReader : public HLStreamImplemented
 {
 public:
-    static constexpr size_t kBlock = 65536;
+    static constexpr size_t kKeep = 256;
+    static constexpr size_t kChunk = 16384;
+
+    // Delivering more than most decoded bytes is an error.
+    DecodedReader(HLStream* decoded, int64_t most) : decoded_(decoded), most_(most) {}
 
     void Read(void* buffer, uint32_t count, uint32_t* countRead) override
     {
         uint8_t* out = static_cast<uint8_t*>(buffer);
         uint32_t done = 0;
-        while (done < count && position_ < size_) {
-            const size_t inBlock = static_cast<size_t>(position_ % kBlock);
-            const size_t n = std::min<size_t>({count - done, kBlock - inBlock, static_cast<size_t>(size_ - position_)});
-            std::memcpy(out + done, blocks_[static_cast<size_t>(position_ / kBlock)].get() + inBlock, n);
+        while (done < count && position_ < end_ && Fetch()) {
+            const int64_t held = start_ + static_cast<int64_t>(bytes_.size()) - position_;
+            const size_t n = static_cast<size_t>(std::min<int64_t>({count - done, held, end_ - position_}));
+            std::memcpy(out + done, bytes_.data() + (position_ - start_), n);
             done += static_cast<uint32_t>(n);
             position_ += static_cast<int64_t>(n);
         }
         if (countRead)
             *countRead = done;
     }
-    // Appends at the end, whatever the position.
-    void Append(const uint8_t* bytes, size_t count)
-    {
-        while (count > 0) {
-            const size_t inBlock = static_cast<size_t>(size_ % kBlock);
-            if (inBlock == 0)
-                blocks_.emplace_back(new uint8_t[kBlock]);
-            const size_t n = std::min(count, kBlock - inBlock);
-            std::memcpy(blocks_.back().get() + inBlock, bytes, n);
-            bytes += n;
-            count -= n;
-            size_ += static_cast<int64_t>(n);
-        }
-    }
+    // From the start or relative; a position past what is held is reached by reading on.
     void Seek(int64_t offset, int32_t origin) override
     {
-        const int64_t base = origin == kHLSeekStart ? 0 : origin == kHLSeekFromEnd ? size_ : position_;
-        position_ = std::clamp<int64_t>(base + offset, 0, size_);
+        if (origin != kHLSeekStart && origin != kHLSeekRelative)
+            HLRaise(UndefProc, nullptr, PDFDoc::kSource, 1960);
+        position_ = std::max<int64_t>((origin == kHLSeekStart ? 0 : position_) + offset, 0);
     }
     int64_t Tell() override { return position_; }
-    bool CanSeek() override { return true; }
-    int64_t GetSize() const { return size_; }
+    // Whether the bytes at the position are still there to be read.
+    bool CanReach(int64_t position) const { return position >= start_; }
+    void SetEnd(int64_t end) { end_ = end; }
+    // Reads to the end of the data; their size.
+    int64_t ReadToEnd()
+    {
+        end_ = INT64_MAX;
+        while (!ended_) {
+            position_ = start_ + static_cast<int64_t>(bytes_.size());
+            Fetch();
+        }
+        return start_ + static_cast<int64_t>(bytes_.size());
+    }
 
 private:
-    std::vector<std::unique_ptr<uint8_t[]>> blocks_;
-    int64_t size_ = 0;
+    // Makes the byte at the position held; false at the end of the data.
+    bool Fetch()
+    {
+        if (position_ < start_)
+            HLRaise(IndexError, "ObjStm", PDFDoc::kSource, 1965);
+        while (position_ >= start_ + static_cast<int64_t>(bytes_.size())) {
+            if (ended_)
+                return false;
+            const size_t drop = bytes_.size() > kKeep ? bytes_.size() - kKeep : 0;
+            bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(drop));
+            start_ += static_cast<int64_t>(drop);
+            const uint32_t got = PDFReadAppend(decoded_, bytes_, static_cast<uint32_t>(kChunk));
+            ended_ = got == 0;
+            delivered_ += got;
+            if (delivered_ > most_)
+                HLRaise(FormatErr, "ObjStm: output limit exceeded", PDFDoc::kSource, 1935);
+        }
+        return true;
+    }
+
+    HLStream* decoded_;
+    int64_t most_;
+    std::vector<uint8_t> bytes_;
+    // The position of the first byte held.
+    int64_t start_ = 0;
     int64_t position_ = 0;
+    int64_t end_ = INT64_MAX;
+    int64_t delivered_ = 0;
+    bool ended_ = false;
 };
 
 // The encoded size a stream's dictionary gives; 0 when it gives none.
@@ -203,6 +277,9 @@ void PDFDoc::Open(HLStream* source, bool adopt, bool loadAll, bool repair)
         HLRaise(ArgErr, nullptr, kSource, 1010);
     const int64_t size = SourceSize(source);
     objectLimit_ = static_cast<int32_t>(std::min<int64_t>(kMaxObjectNumber + 1, std::max<int64_t>(kMinObjectLimit, size)));
+    // Half of what the source may expand to, as any decoder's output may, leaves the other
+    // half to everything else that reading it holds.
+    objectStreamBudget_ = PDFDecodeLimit(size) / 2;
     if (repair)
         RebuildXRef(source);
     else
@@ -263,7 +340,7 @@ void PDFDoc::ReadStructure(HLStream* source, bool loadAll)
     if (!SeekTo(source, lastSectionOffset_, size))
         Raise(kPDFErrSyntax, "Expected either xref keyword or XRef stream object", 1140);
     ReadXRefSection(source);
-    GrowToTrailerSize();
+    FreeUnlistedEntries();
     SetupEncryption();
     if (loadAll) {
         for (int32_t i = 1; i < GetObjectCount(); ++i)
@@ -311,14 +388,20 @@ int64_t PDFDoc::ReadXRefTable(HLStream* source)
         const int64_t count = countValue.GetInt();
         CheckSubsection(first, count);
         for (int64_t i = 0; i < count; ++i) {
-            PDFObj offsetToken;
-            PDFObj generationValue;
-            PDFObj type;
-            ReadToken(source, offsetToken, kPDFTokenAny, true, true);
-            const int64_t offset = ParseOffset(offsetToken.GetString());
-            ReadObject(generationValue, source, true);
-            const int32_t generation = generationValue.GetInt();
-            ReadObject(type, source, true);
+            int64_t offset = 0;
+            int32_t generation = 0;
+            char type = 0;
+            if (!ReadTableLine(source, offset, generation, type)) {
+                PDFObj offsetToken;
+                PDFObj generationValue;
+                PDFObj typeValue;
+                ReadToken(source, offsetToken, kPDFTokenAny, true, true);
+                offset = ParseOffset(offsetToken.GetString());
+                ReadObject(generationValue, source, true);
+                generation = generationValue.GetInt();
+                ReadObject(typeValue, source, true);
+                type = IsKeyword(typeValue, kPDFName_f) ? 'f' : IsKeyword(typeValue, kPDFName_n) ? 'n' : 0;
+            }
             const int32_t t = static_cast<int32_t>(first + i);
             EnsureReadEntry(t);
             PDFObjectEntry& entry = table_.Writable(t);
@@ -326,9 +409,9 @@ int64_t PDFDoc::ReadXRefTable(HLStream* source)
                 continue;
             entry.offset = offset;
             entry.generation = t == 0 ? 65535 : generation;
-            if (t == 0 || IsKeyword(type, kPDFName_f))
+            if (t == 0 || type == 'f')
                 entry.flags |= kPDFEntryFree;
-            else if (IsKeyword(type, kPDFName_n))
+            else if (type == 'n')
                 entry.flags |= kPDFEntryInFile;
             else
                 Raise(kPDFErrSyntax, "Bad entry in xref table", 1300);
@@ -380,12 +463,15 @@ void PDFDoc::CountToSize(const PDFObj& trailer, HLStream* source)
         trailerCount_ = static_cast<int32_t>(std::min<int64_t>({size.GetInt(), SourceSize(source), objectLimit_}));
 }
 
-void PDFDoc::GrowToTrailerSize()
+void PDFDoc::FreeUnlistedEntries()
 {
     // The numbers below Size may be in use where no section read here lists them, so new
     // objects are numbered behind them; no section names them, so they are free, and they take
     // no memory until one is written. Size counts only up to what the file could hold.
     GrowTable(trailerCount_, kPDFEntryFree | kPDFEntryDefined);
+    // So is a number below a later subsection that no section names: nothing is there to read
+    // or to write.
+    table_.SetFlagsWhereAbsent(kPDFEntryDefined, kPDFEntryFree);
 }
 
 PDFObj PDFDoc::ReadXRefStreamObject(HLStream* source)
@@ -493,13 +579,25 @@ void PDFDoc::TakeTrailerValues(const PDFObj& trailer)
     if (!root.IsRef())
         PDFDocXRefLocal::Raise(kPDFErrInvalidObj, "pdfErrInvalidObj", 1600);
     catalog_ = root.GetRefObjNum();
-    info_ = trailer.Get(PDFDocXRefLocal::Key(kPDFName_Info));
-    encrypt_ = trailer.Get(PDFDocXRefLocal::Key(kPDFName_Encrypt));
-    for (PDFObj* value : {&info_, &encrypt_}) {
-        if (!value->IsRef() && !value->Resolve().IsNull())
-            *value = value->Clone(false, false);
-    }
-    id_ = trailer.Get(PDFDocXRefLocal::Key(kPDFName_ID)).Clone(false, true);
+    TakeTrailerEntries(trailer, false);
+}
+
+void PDFDoc::TakeTrailerEntries(const PDFObj& trailer, bool repair)
+{
+    using namespace PDFDocXRefLocal;
+    // A dictionary held directly is kept as a copy of its own.
+    const auto own = [](const PDFObj& value) {
+        return !value.IsRef() && !value.Resolve().IsNull() ? value.Clone(false, false) : value;
+    };
+    info_ = own(trailer.Get(Key(kPDFName_Info)));
+    // Every trailer of an encrypted file names its Encrypt dictionary: one that names none does
+    // not make the file plain.
+    const PDFObj encrypt = trailer.Get(Key(kPDFName_Encrypt));
+    if (!repair || !encrypt.IsNull())
+        encrypt_ = own(encrypt);
+    const PDFObj id = trailer.Get(Key(kPDFName_ID));
+    if (!repair || !id.IsNull())
+        id_ = id.Clone(false, true);
 }
 
 int64_t PDFDoc::PrevOffset(const PDFObj& trailer)
@@ -593,27 +691,21 @@ void PDFDoc::ReadObjectStream(int32_t number, const PDFObj& stream, const std::f
     const int32_t first = PDFGetRequiredEntry(stream, Key(kPDFName_First), kPDFInteger).GetInt();
     if (count < 0 || first < 0)
         Raise(kPDFErrSyntax, "Invalid ObjStm", 1920);
-    // The decoded data are bounded by the stream's stored size as every decoder's are, and held
-    // once, in blocks, for all the objects they give.
-    HLObjectPtr<BlockStream> data(new BlockStream, true);
+    // The decoded data are bounded by the stream's stored size as every decoder's are, and read
+    // once, as they are decoded, for all the objects they give.
+    StreamHolder decoded;
+    decoded.stream = stream.GetStreamData(2, 0);
+    if (!decoded.stream)
+        Raise(kPDFErrSyntax, "Invalid ObjStm", 1930);
+    HLObjectPtr<DecodedReader> data(new DecodedReader(decoded.stream, PDFDecodeLimit(EncodedLength(stream))), true);
+    // The values parsed from the data are charged to the document's budget.
+    struct Charging
     {
-        StreamHolder decoded;
-        decoded.stream = stream.GetStreamData(2, 0);
-        if (!decoded.stream)
-            Raise(kPDFErrSyntax, "Invalid ObjStm", 1930);
-        const int64_t most = PDFDecodeLimit(EncodedLength(stream));
-        uint8_t block[16384];
-        for (;;) {
-            uint32_t got = 0;
-            decoded.stream->Read(block, sizeof block, &got);
-            if (got == 0)
-                break;
-            if (data->GetSize() > most - got)
-                HLRaise(FormatErr, "ObjStm: output limit exceeded", kSource, 1935);
-            data->Append(block, got);
-        }
-    }
-    const int64_t size = data->GetSize();
+        bool& flag;
+        const bool was;
+        explicit Charging(bool& on) : flag(on), was(on) { flag = true; }
+        ~Charging() { flag = was; }
+    } charging(chargingValues_);
     // The pairs as the data give them: the list grows with what is read, not with N.
     std::vector<std::pair<int32_t, int64_t>> pairs;
     for (int32_t i = 0; i < count; ++i) {
@@ -631,30 +723,63 @@ void PDFDoc::ReadObjectStream(int32_t number, const PDFObj& stream, const std::f
     // every access to one of its objects gets the same answer.
     std::vector<int64_t> starts;
     for (const auto& [objectNumber, start] : pairs) {
-        if (start < first || start > size)
+        if (start < first)
             Raise(kPDFErrSyntax, "Invalid ObjStm", 1950);
         starts.push_back(start);
     }
     std::sort(starts.begin(), starts.end());
-    for (const auto& [objectNumber, start] : pairs) {
-        if (!wanted(objectNumber))
+    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+    // The pairs of the objects wanted, in the order of their data.
+    std::vector<size_t> order;
+    for (size_t i = 0; i < pairs.size(); ++i) {
+        const int32_t objectNumber = pairs[i].first;
+        // A number no table can hold is passed over before anything uses it.
+        if (objectNumber < 1 || objectNumber >= objectLimit_) {
+            HLDebugPrintf(kDebugChannelPDF, "ObjStm %d: object number %d out of range, passed over\n", number,
+                          objectNumber);
             continue;
+        }
+        if (wanted(objectNumber))
+            order.push_back(i);
+    }
+    std::stable_sort(order.begin(), order.end(),
+                     [&pairs](size_t a, size_t b) { return pairs[a].second < pairs[b].second; });
+    std::vector<std::pair<int32_t, PDFObj>> objects;
+    for (size_t k = 0; k < order.size(); ++k) {
+        const auto [objectNumber, start] = pairs[order[k]];
+        // Several numbers at one place are one object, read once; each number gets a copy.
+        if (k > 0 && pairs[order[k - 1]].second == start) {
+            objects.emplace_back(objectNumber, objects.back().second.Clone(true, true));
+            continue;
+        }
         // Each object is read on its own, through a window up to where the next one begins: a
         // damaged one cannot take its neighbours with it, and reads as null, as the standard
         // treats an object that cannot be read.
         const auto next = std::upper_bound(starts.begin(), starts.end(), start);
-        const int64_t end = next == starts.end() ? size : *next;
         PDFObj value;
         try {
-            HLObjectPtr<HLSubStream> piece(new HLSubStream(data.GetPtr(), start, end - start, false), true);
-            ReadObject(value, piece.GetPtr(), true);
+            if (!data->CanReach(start))
+                Raise(kPDFErrSyntax, "the data before it were read already", 1955);
+            data->Seek(start, kHLSeekStart);
+            data->SetEnd(next == starts.end() ? INT64_MAX : *next);
+            ReadObject(value, data.GetPtr(), true);
         } catch (const HLError& error) {
+            // The data could not be decoded, or their values took the budget: the stream as a
+            // whole cannot be read.
+            if (error.GetCode() != PDFError)
+                throw;
             HLDebugPrintf(kDebugChannelPDF, "ObjStm %d: object %d cannot be read (%s), taken as null\n", number,
                           objectNumber, error.GetDetail());
             value = PDFObj();
         }
-        store(objectNumber, value);
+        data->SetEnd(INT64_MAX);
+        objects.emplace_back(objectNumber, value);
     }
+    const int64_t size = data->ReadToEnd();
+    if (!starts.empty() && starts.back() > size)
+        Raise(kPDFErrSyntax, "Invalid ObjStm", 1950);
+    for (const auto& [objectNumber, value] : objects)
+        store(objectNumber, value);
 }
 
 bool PDFDoc::NextRepairObject(HLStream* source, PDFObj& out)
@@ -713,8 +838,7 @@ void PDFDoc::TakeRepairTrailer(const PDFObj& trailer)
     const PDFObj root = trailer.Get(Key(kPDFName_Root));
     if (root.IsRef())
         catalog_ = root.GetRefObjNum();
-    info_ = trailer.Get(Key(kPDFName_Info));
-    encrypt_ = trailer.Get(Key(kPDFName_Encrypt));
+    TakeTrailerEntries(trailer, true);
 }
 
 void PDFDoc::RebuildXRef(HLStream* source)
@@ -747,18 +871,26 @@ void PDFDoc::RebuildXRef(HLStream* source)
     // The streams with an indirect Length, measured while the length object may still be
     // unknown.
     std::map<int32_t, IndirectLength> measured;
+    const auto stray = [&](const PDFObj& value) {
+        HLDebugPrintf(kDebugChannelPDF, "Repair: stray %s before position %lld passed over\n",
+                      IsKeyword(value, kPDFName_obj) ? "obj keyword" : PDFObj::GetTypeName(value.GetKind()),
+                      static_cast<long long>(source->Tell()));
+    };
     int32_t window[2] = {0, 0};
     int32_t pending = 0;
     PDFObj item;
     bool scanning = true;
     while (scanning && nextItem(item)) {
         if (IsKeyword(item, kPDFName_obj)) {
-            if (pending != 2)
-                Raise(kPDFErrSyntax, "Unexpected obj keyword", 2000);
+            // An "obj" without its number and generation is a stray value like any other.
+            if (pending != 2) {
+                stray(item);
+                pending = 0;
+                continue;
+            }
             pending = 0;
             const int32_t n = window[0];
             const int32_t g = window[1];
-            CheckObjectNumber(n, 1);
             PDFObj value;
             IndirectLength length;
             try {
@@ -776,6 +908,11 @@ void PDFDoc::RebuildXRef(HLStream* source)
                 // as null) and the scan goes on after it to the next object header.
                 HLDebugPrintf(kDebugChannelPDF, "Repair: object %d cannot be read (%s), passed over\n", n,
                               error.GetDetail());
+                continue;
+            }
+            // Read all the same, so that the scan goes on after its data.
+            if (n < 1 || n >= objectLimit_) {
+                HLDebugPrintf(kDebugChannelPDF, "Repair: object number %d out of range, passed over\n", n);
                 continue;
             }
             keepObject(value, n, g);
@@ -815,25 +952,63 @@ void PDFDoc::RebuildXRef(HLStream* source)
         } else {
             // A value outside any object, such as the body of an object whose header a comment
             // swallowed ("%%EOF1 0 obj"), is passed over up to the next object header.
-            HLDebugPrintf(kDebugChannelPDF, "Repair: stray %s before position %lld passed over\n",
-                          PDFObj::GetTypeName(item.GetKind()), static_cast<long long>(source->Tell()));
+            stray(item);
             pending = 0;
         }
     }
-    // Once the scan knows the length objects, one that lands on "endstream" is taken in place of
-    // the measured length, which cannot tell data ending in CR or LF from the line end.
-    for (const auto& [n, length] : measured) {
-        const PDFObj given = GetObject(length.number);
-        PDFObj dict = GetObject(n).GetStreamDict();
-        if (given.GetKind() != kPDFInteger || dict.GetInt(Key(kPDFName_Length), -1) == given.GetInt())
+    // The file is deciphered as the normal road deciphers it: the security handler is set up from
+    // the Encrypt and ID the trailers name, and each object found is deciphered as an object read
+    // from its offset is; an object stream's data, so its objects, through its stream.
+    SetupEncryption();
+    std::vector<bool> direct(static_cast<size_t>(GetObjectCount()));
+    for (int32_t n = 1; n < GetObjectCount(); ++n) {
+        if (!TestEntryFlags(n, kPDFEntryInMemory))
             continue;
-        dict.Set(Key(kPDFName_Length), given);
-        source->Seek(length.dictEnd, kHLSeekStart);
-        PDFObj value;
-        ReadStreamPart(value, source, dict, true, true);
-        keepObject(value, n, length.generation);
+        direct[static_cast<size_t>(n)] = true;
+        PDFObj value = EntryAt(n).value;
+        DecryptObject(value, n, EntryAt(n).generation);
     }
-    RepairObjectStreams(objectStreams, keepObject);
+    // What is enciphered under a password not given cannot be read, nor checked: the document
+    // opens unreadable, as on the normal road, and what reads it says why.
+    if (!IsReadable())
+        return;
+    // A length object that lands on the stream's end is taken in place of the measured length,
+    // which cannot tell data ending in CR or LF from the line end; whether an object stream was
+    // read again.
+    const auto takeKnownLengths = [&] {
+        bool objectStreamChanged = false;
+        for (auto at = measured.begin(); at != measured.end();) {
+            const auto& [n, length] = *at;
+            const PDFObj given = GetObject(length.number);
+            if (given.GetKind() != kPDFInteger) {
+                ++at;
+                continue;
+            }
+            const PDFObj old = GetObject(n);
+            PDFObj dict = old.GetKind() == kPDFStream ? old.GetStreamDict() : PDFObj();
+            if (dict.GetKind() == kPDFDictionary && dict.GetInt(Key(kPDFName_Length), -1) != given.GetInt()) {
+                dict.Set(Key(kPDFName_Length), given);
+                source->Seek(length.dictEnd, kHLSeekStart);
+                PDFObj value;
+                ReadStreamPart(value, source, dict, true, true);
+                // The dictionary is the one deciphered already; the data keep their cipher.
+                const PDFObj cipher = static_cast<const PDFStream*>(old.GetBody(true))->GetCryptRef();
+                if (cipher.IsRef())
+                    value.SetCryptRef(cipher);
+                keepObject(value, n, length.generation);
+                objectStreamChanged |= value.Get(Key(kPDFName_Type)).IsName(Key(kPDFName_ObjStm));
+            }
+            at = measured.erase(at);
+        }
+        return objectStreamChanged;
+    };
+    // The lengths the objects found directly give, then, once the object streams have given
+    // theirs, the others: every object the scan can know is known by then. An object stream
+    // whose length only another object stream gives is read again with it.
+    takeKnownLengths();
+    RepairObjectStreams(objectStreams, direct, keepObject);
+    if (takeKnownLengths())
+        RepairObjectStreams(objectStreams, direct, keepObject);
     // The catalog a trailer names, else the first one found by its type.
     if (catalog_ == 0 || GetObject(catalog_).GetKind() != kPDFDictionary)
         catalog_ = typedCatalog;
@@ -846,15 +1021,12 @@ void PDFDoc::RebuildXRef(HLStream* source)
         Raise(kPDFErrMissingObject, "Repair found no pages", 2030);
 }
 
-void PDFDoc::RepairObjectStreams(const std::vector<int32_t>& objectStreams,
+void PDFDoc::RepairObjectStreams(const std::vector<int32_t>& objectStreams, const std::vector<bool>& direct,
                                  const std::function<void(const PDFObj&, int32_t, int32_t)>& keepObject)
 {
     using namespace PDFDocXRefLocal;
     // What the scan found directly wins over the objects of the streams; among those, a later
     // stream wins over an earlier one, as a later object of the file does.
-    std::vector<bool> direct(static_cast<size_t>(GetObjectCount()));
-    for (int32_t n = 1; n < GetObjectCount(); ++n)
-        direct[static_cast<size_t>(n)] = TestEntryFlags(n, kPDFEntryInMemory);
     // A stream met again later in the file is read where it was last met, as what it then was.
     std::vector<int32_t> lastMet;
     std::unordered_set<int32_t> seen;
@@ -866,14 +1038,10 @@ void PDFDoc::RepairObjectStreams(const std::vector<int32_t>& objectStreams,
         try {
             ReadObjectStream(
                 number, GetObject(number),
-                [&](int32_t n) {
-                    const bool found = n < static_cast<int32_t>(direct.size()) && direct[static_cast<size_t>(n)];
-                    return n >= 1 && n < objectLimit_ && !found;
-                },
+                [&](int32_t n) { return n >= static_cast<int32_t>(direct.size()) || !direct[static_cast<size_t>(n)]; },
                 [&](int32_t n, const PDFObj& value) { keepObject(value, n, 0); });
         } catch (const HLError& error) {
-            // A stream that cannot be read (an encrypted one, which the scan does not decipher)
-            // gives none of its objects.
+            // A stream that cannot be read gives none of its objects.
             HLDebugPrintf(kDebugChannelPDF, "Repair: object stream %d skipped (%s)\n", number, error.GetDetail());
         }
     }

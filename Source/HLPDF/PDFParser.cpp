@@ -148,17 +148,94 @@ int32_t DirectNumber(const PDFObj& value)
     return value.GetInt();
 }
 
-// The length of the data that begin at start, up to the first "endstream" after them less the
-// CR LF, CR or LF before it; the stream is left just after "endstream".
+// Enough bytes after an "endobj" to see the next object's header.
+constexpr size_t kObjectEndLookAhead = 48;
+
+bool IsDigit(uint8_t b)
+{
+    return b >= '0' && b <= '9';
+}
+
+// Whether what follows an "endobj" ends an object: the next object's header, the
+// cross-reference data, the end-of-file marker or the end of the data. An "endobj" inside stream
+// data (a content stream showing the word, say) is followed by anything else.
+bool EndsObject(const uint8_t* bytes, size_t count, bool atEnd)
+{
+    size_t i = 0;
+    while (i < count && IsWhite(bytes[i]))
+        ++i;
+    if (i == count)
+        return atEnd;
+    for (const char* keyword : {"xref", "trailer", "startxref", "%%EOF"}) {
+        const size_t n = std::strlen(keyword);
+        if (count - i >= n && std::memcmp(bytes + i, keyword, n) == 0)
+            return true;
+    }
+    // Number, generation and "obj".
+    for (int32_t part = 0; part < 2; ++part) {
+        const size_t digits = i;
+        while (i < count && IsDigit(bytes[i]))
+            ++i;
+        if (i == digits || i == count || !IsWhite(bytes[i]))
+            return false;
+        while (i < count && IsWhite(bytes[i]))
+            ++i;
+    }
+    return count - i >= 3 && std::memcmp(bytes + i, "obj", 3) == 0;
+}
+
+// Where the data that begin at the stream's position end: at the first "endstream", or at the
+// stream's own "endobj" when that comes first (a stream whose "endstream" is missing ends with its
+// object, it does not run on into the next one). The position of the keyword, -1 when there is
+// neither; endstream tells which it is.
+int64_t FindDataEnd(HLStream* stream, bool& endstream)
+{
+    constexpr size_t kLookAhead = kObjectEndLookAhead;
+    constexpr size_t kChunk = 8192;
+    std::vector<uint8_t> window;
+    int64_t windowStart = stream->Tell();
+    bool atEnd = false;
+    size_t from = 0;
+    for (;;) {
+        if (!atEnd)
+            atEnd = PDFReadAppend(stream, window, static_cast<uint32_t>(kChunk)) == 0;
+        // Every "end" that is followed by enough bytes to judge, or all of them at the end.
+        const size_t limit = atEnd ? window.size() : (window.size() > kLookAhead ? window.size() - kLookAhead : 0);
+        for (size_t i = from; i < limit; ++i) {
+            if (window[i] != 'e' || window.size() - i < 6 || std::memcmp(&window[i], "end", 3) != 0)
+                continue;
+            if (window.size() - i >= 9 && std::memcmp(&window[i + 3], "stream", 6) == 0) {
+                endstream = true;
+                return windowStart + static_cast<int64_t>(i);
+            }
+            if (std::memcmp(&window[i + 3], "obj", 3) == 0 &&
+                EndsObject(&window[i + 6], window.size() - i - 6, atEnd)) {
+                endstream = false;
+                return windowStart + static_cast<int64_t>(i);
+            }
+        }
+        if (atEnd)
+            return -1;
+        // The bytes not yet judged stay for the next chunk.
+        window.erase(window.begin(), window.begin() + static_cast<std::ptrdiff_t>(limit));
+        windowStart += static_cast<int64_t>(limit);
+        from = 0;
+    }
+}
+
+// The length of the data that begin at start, up to where they end (FindDataEnd) less the
+// CR LF, CR or LF before it; the stream is left just after "endstream", or at the "endobj".
 int32_t MeasureData(HLStream* stream, int64_t start)
 {
-    if (!PDFFindInStream(stream, HLString("endstream"))) {
+    bool endstream = false;
+    const int64_t keyword = FindDataEnd(stream, endstream);
+    if (keyword < 0) {
         HLString text;
         text.Format("endstream not found for stream beginning at position %lld", static_cast<long long>(start));
         PDFRaiseError(kPDFErrSyntax, text.GetCString(), PDFDoc::kSource, 800);
     }
-    const int64_t after = stream->Tell();
-    int64_t end = after - 9;
+    const int64_t after = endstream ? keyword + 9 : keyword;
+    int64_t end = keyword;
     if (end - start >= 1) {
         uint8_t tail[2] = {0, 0};
         const int64_t n = end - start >= 2 ? 2 : 1;
@@ -170,8 +247,8 @@ int32_t MeasureData(HLStream* stream, int64_t start)
             end -= 2;
         else if (last == '\r' || last == '\n')
             end -= 1;
-        stream->Seek(after, kHLSeekStart);
     }
+    stream->Seek(after, kHLSeekStart);
     if (end < start)
         end = start;
     if (end - start > 2147483647)
@@ -179,13 +256,15 @@ int32_t MeasureData(HLStream* stream, int64_t start)
     return static_cast<int32_t>(end - start);
 }
 
-// Whether "endstream" follows the length bytes of data from start, after white space only (the
-// line end a writer puts before it, or more); the stream is then positioned after "endstream",
-// else back where it was.
+// Whether the length bytes of data from start end the stream, followed after white space only
+// (the line end a writer puts before it, or more) by "endstream", or by the object's "endobj"
+// when a writer left "endstream" out. The stream is then positioned after "endstream" or at
+// "endobj", else back where it was.
 bool EndsAtEndstream(HLStream* stream, int64_t start, int64_t length)
 {
     static constexpr char kKeyword[] = "endstream";
     constexpr uint32_t kKeywordLength = sizeof kKeyword - 1;
+    constexpr uint32_t kObjectEndLength = 6;
     const int64_t here = stream->Tell();
     stream->Seek(0, kHLSeekFromEnd);
     const int64_t size = stream->Tell();
@@ -198,14 +277,24 @@ bool EndsAtEndstream(HLStream* stream, int64_t start, int64_t length)
     bool more = ReadByte(stream, b);
     while (more && IsWhite(b))
         more = ReadByte(stream, b);
+    const int64_t keyword = stream->Tell() - 1;
     char word[kKeywordLength] = {static_cast<char>(b)};
     uint32_t got = 0;
     if (more)
         stream->Read(word + 1, kKeywordLength - 1, &got);
-    const bool found = more && got == kKeywordLength - 1 && std::memcmp(word, kKeyword, kKeywordLength) == 0;
-    if (!found)
-        stream->Seek(here, kHLSeekStart);
-    return found;
+    if (more && got == kKeywordLength - 1 && std::memcmp(word, kKeyword, kKeywordLength) == 0)
+        return true;
+    if (more && got + 1 >= kObjectEndLength && std::memcmp(word, "endobj", kObjectEndLength) == 0) {
+        uint8_t after[kObjectEndLookAhead];
+        stream->Seek(keyword + kObjectEndLength, kHLSeekStart);
+        uint32_t count = 0;
+        stream->Read(after, sizeof after, &count);
+        stream->Seek(keyword, kHLSeekStart);
+        if (EndsObject(after, count, count < sizeof after))
+            return true;
+    }
+    stream->Seek(here, kHLSeekStart);
+    return false;
 }
 
 }  // namespace PDFParserLocal
@@ -490,6 +579,8 @@ void PDFDoc::ReadObjectLevel(PDFObj& out, HLStream* stream, bool eofIsError, boo
             *found = false;
         return;
     }
+    if (chargingValues_)
+        ChargeValue(token);
     if (IsKeyword(token, kPDFName_DictOpen) || IsKeyword(token, kPDFName_ArrayOpen)) {
         if (depth >= kMaxNesting)
             PDFRaiseError(kPDFErrSyntax, "Objects nested too deeply", kSource, 710);
@@ -542,6 +633,18 @@ void PDFDoc::ReadObjectLevel(PDFObj& out, HLStream* stream, bool eofIsError, boo
         out.SetModified(false);
     if (found)
         *found = true;
+}
+
+void PDFDoc::ChargeValue(const PDFObj& token)
+{
+    // A value in the list that collects its container's values, that list's spare room, and its
+    // place in the container made of it; a string's or a name's bytes besides.
+    constexpr int64_t kValueCost = 4 * static_cast<int64_t>(sizeof(PDFObj));
+    const int64_t bytes = token.GetKind() == kPDFString ? token.GetStringData().GetCount()
+                                                          : static_cast<int64_t>(token_.size());
+    objectStreamBudget_ -= kValueCost + bytes;
+    if (objectStreamBudget_ < 0)
+        HLRaise(FormatErr, "ObjStm: output limit exceeded", kSource, 750);
 }
 
 void PDFDoc::ReadStreamPart(PDFObj& out, HLStream* stream, const PDFObj& dict, bool measure, bool copyNow)

@@ -39,6 +39,16 @@ bool PDFFindInStream(HLStream* stream, const HLString& pattern)
     return true;
 }
 
+uint32_t PDFReadAppend(HLStream* stream, std::vector<uint8_t>& bytes, uint32_t count)
+{
+    const size_t held = bytes.size();
+    bytes.resize(held + count);
+    uint32_t got = 0;
+    stream->Read(bytes.data() + held, count, &got);
+    bytes.resize(held + got);
+    return got;
+}
+
 namespace PDFStreamHelpersLocal {
 
 constexpr const char* kTools = "Source/HLPDF/PDFTools";

@@ -1,5 +1,7 @@
 // Helpers on the byte-stream side of PDF objects.
 #pragma once
+#include <cstdint>
+#include <vector>
 
 #include "HLCore/HLString.h"
 
@@ -8,6 +10,8 @@ class HLStream;
 // Reads forward until the last bytes read equal the pattern: true with the stream just after
 // them, false when the data end first. Nothing is given back; an empty pattern is found at once.
 bool PDFFindInStream(HLStream* stream, const HLString& pattern);
+// Reads up to count more bytes onto the end of bytes; how many came (0 at the end of the data).
+uint32_t PDFReadAppend(HLStream* stream, std::vector<uint8_t>& bytes, uint32_t count);
 
 class PDFDoc;
 class PDFObj;

@@ -398,16 +398,27 @@ void PDFDoc::Write(HLStream* stream, int32_t options)
         PutFormat(stream, "%s-%s\n", "%PDF", version_.GetCString());
     static const uint8_t kBinaryComment[7] = {'%', 0xE2, 0xE3, 0xCF, 0xD3, '\r', '\n'};
     stream->Write(kBinaryComment, sizeof kBinaryComment, nullptr);
-    const int32_t count = GetObjectCount();
     LinkFreeEntries();
     if (!incremental) {
-        for (int32_t i = 0; i < count; ++i)
+        for (int32_t i = 0; i < GetObjectCount(); ++i)
             GetObject(i);
     }
+    int32_t count = GetObjectCount();
+    std::vector<uint8_t> dropped =
+        incremental ? std::vector<uint8_t>(static_cast<size_t>(count), 0) : SupersededStructure(count);
+    // A number the file placed where nothing holds an object (an object stream that lacks it)
+    // names no object: it is listed free rather than written as a null object.
+    for (int32_t i = 1; !incremental && i < count; ++i) {
+        const uint32_t flags = EntryAt(i).flags;
+        if ((flags & kPDFEntryInFile) && !(flags & (kPDFEntryInMemory | kPDFEntryFree)))
+            dropped[i] = 1;
+    }
+    // A complete file's table ends at its last object: the free numbers behind it are not
+    // written, so that what is written grows with the objects, not with the numbers a file named.
+    while (!incremental && count > 1 && ((EntryAt(count - 1).flags & kPDFEntryFree) || dropped[count - 1]))
+        --count;
     std::vector<int64_t> offsets(static_cast<size_t>(count), 0);
     std::vector<uint8_t> listed(static_cast<size_t>(count), 0);
-    const std::vector<uint8_t> dropped =
-        incremental ? std::vector<uint8_t>(static_cast<size_t>(count), 0) : SupersededStructure(count);
     {
         WritingObject writing(objectBeingWritten_);
         for (int32_t i = 0; i < count; ++i) {
@@ -433,6 +444,11 @@ void PDFDoc::Write(HLStream* stream, int32_t options)
             if (!keepModified)
                 ClearEntryFlags(i, kPDFEntryModified);
         }
+    }
+    // The free numbers left out of a complete file are written all the same, as free.
+    if (!keepModified) {
+        for (int32_t i = count; i < GetObjectCount(); ++i)
+            ClearEntryFlags(i, kPDFEntryModified);
     }
     // The free entries chained as in the table, with the dropped ones among them.
     std::vector<int32_t> nextFree(static_cast<size_t>(count), 0);
@@ -468,7 +484,7 @@ void PDFDoc::Write(HLStream* stream, int32_t options)
                 ClearEntryFlags(i, kPDFEntryModified);
         }
     }
-    WriteTrailer(stream, incremental, xref, lastSectionOffset_);
+    WriteTrailer(stream, incremental, incremental ? GetObjectCount() : count, xref, lastSectionOffset_);
     if (incremental)
         lastSectionOffset_ = xref;
     modified_ = false;
@@ -508,11 +524,11 @@ std::vector<uint8_t> PDFDoc::SupersededStructure(int32_t count)
     return dropped;
 }
 
-void PDFDoc::WriteTrailer(HLStream* stream, bool incremental, int64_t xref, int64_t previous)
+void PDFDoc::WriteTrailer(HLStream* stream, bool incremental, int32_t size, int64_t xref, int64_t previous)
 {
     using namespace PDFWriterLocal;
     Put(stream, "trailer\n<<\n");
-    PutFormat(stream, "/Size %d\n", GetObjectCount());
+    PutFormat(stream, "/Size %d\n", size);
     if (catalog_ != 0)
         PutFormat(stream, "/Root %d %d R\n", catalog_, EntryAt(catalog_).generation);
     if (info_.IsRef() && info_.GetType() == kPDFDictionary)

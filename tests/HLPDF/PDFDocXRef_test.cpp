@@ -3,9 +3,12 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -124,6 +127,26 @@ TEST(PDFDocXRef, HeaderStartxrefAndTable)
     EXPECT_EQ(zeroDoc.GetGeneration(0), 65535);
     EXPECT_TRUE(zeroDoc.TestEntryFlags(0, kPDFEntryFree));
 
+    // Table lines end in any line end writers use, of one byte or two, or in more blanks.
+    for (const char* end : {" \n", "\r\n", " \r", "\n", "\r", "  \n"}) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(end)));
+        PDFFileBuilder ends;
+        ends.Catalog();
+        const int64_t table = ends.Here();
+        ends.text += "xref\n0 4\n";
+        for (int32_t n = 0; n < 4; ++n) {
+            const std::string line = n == 0 ? PDFFileBuilder::FreeHead() : ends.Line(n);
+            ends.text += line.substr(0, 18) + end;
+        }
+        ends.text += "trailer\n<< /Size 4 /Root 1 0 R >>\n";
+        ends.StartXRef(table);
+        PDFDoc endsDoc;
+        OpenText(endsDoc, ends.text);
+        EXPECT_EQ(PagesOf(endsDoc), "Count 1 [0 0 200 100]");
+        EXPECT_EQ(endsDoc.GetOffset(3), ends.at[3]);
+        EXPECT_TRUE(endsDoc.TestEntryFlags(0, kPDFEntryFree));
+    }
+
     std::string badType = PDFFileBuilder::ThreePages().text;
     badType.replace(badType.find(" n \n"), 4, " x \n");
     std::string intRoot = PDFFileBuilder::ThreePages().text;
@@ -209,8 +232,10 @@ TEST(PDFDocXRef, CrossReferenceStreamRows)
     EXPECT_EQ(PagesOf(indexedDoc), "Count 1 [0 0 200 100]");
     EXPECT_EQ(indexedDoc.GetObjectCount(), 11);
     EXPECT_EQ(indexedDoc.GetGeneration(10), 2);
-    for (const int32_t unlisted : {1, 2, 5, 9})
+    for (const int32_t unlisted : {1, 2, 5, 9}) {
         EXPECT_FALSE(indexedDoc.TestEntryFlags(unlisted, kPDFEntryDefined)) << unlisted;
+        EXPECT_TRUE(indexedDoc.TestEntryFlags(unlisted, kPDFEntryFree)) << unlisted;
+    }
 
     // A Prev that does not lead to an object header.
     PDFFileBuilder prev;
@@ -299,6 +324,45 @@ TEST(PDFDocXRef, ObjectStreams)
     }
 }
 
+TEST(PDFDocXRef, ValuesOfAnObjectStreamStayWithinTheDecodeBound)
+{
+    using namespace PDFDocXRefTest;
+    using namespace PDFFileBuilderTest;
+    // Object 2, in a deflated object stream, an array of zeros: 500,000 of them, a megabyte of
+    // text in about a kilobyte, would take some 50 MB as values, far beyond what a file of its
+    // size may take, and are refused; 5,000 of them are read.
+    for (const int32_t zeros : {5000, 500000}) {
+        SCOPED_TRACE(zeros);
+        PDFFileBuilder file;
+        file.Object(1, "<< /Type /Catalog /Pages 3 0 R >>");
+        file.Object(3, "<< /Type /Pages /Kids [] /Count 0 /Values 2 0 R >>");
+        std::string array = "2 0 [";
+        for (int32_t i = 0; i < zeros; ++i)
+            array += "0 ";
+        file.Stream(4, "/Type /ObjStm /N 1 /First 4 /Filter /FlateDecode", PDFTestFiles::Deflated(array + "]"));
+        XRefStream(file, 5, "/Size 6 /Root 1 0 R", {1, 4, 1},
+                   {{0, 0, 255}, {1, static_cast<uint64_t>(file.at[1]), 0}, {2, 4, 0},
+                    {1, static_cast<uint64_t>(file.at[3]), 0}, {1, static_cast<uint64_t>(file.at[4]), 0},
+                    {1, static_cast<uint64_t>(file.Here()), 0}});
+        ASSERT_LT(file.text.size(), 2000u);
+        HLObjectPtr<HLBuffer> source = Source(file.text);
+        std::string error;
+        int32_t count = -1;
+        const int64_t peak = HLHeapPeakDuring([&] {
+            PDFDoc doc;
+            doc.Open(source.GetPtr(), false, false, false);
+            try {
+                count = doc.GetObject(2).GetArraySize();
+            } catch (const HLError& e) {
+                error = e.GetDetail();
+            }
+        });
+        EXPECT_LE(peak, HLHeapBoundFor(int64_t(file.text.size())));
+        EXPECT_EQ(error, zeros == 5000 ? "" : "ObjStm: output limit exceeded");
+        EXPECT_EQ(count, zeros == 5000 ? 5000 : -1);
+    }
+}
+
 TEST(PDFDocXRef, RepairScan)
 {
     using namespace PDFDocXRefTest;
@@ -333,11 +397,12 @@ TEST(PDFDocXRef, RepairScan)
     OpenText(truncated, file.text.substr(0, file.text.find("4 0 obj") + 12), false, true);
     EXPECT_EQ(truncated.GetObjectCount(), 4);
 
+    // Values outside objects, an "obj" without its number and generation, and objects whose
+    // number no table can hold are passed over: nothing is left.
     const std::vector<std::pair<std::string, std::string>> bad = {
-        {"%PDF-1.4\n1 obj << >> endobj", "Unexpected obj keyword"},
-        {"%PDF-1.4\n8388608 0 obj << >> endobj", "Object number 8388608 out of range"},
-        {"%PDF-1.4\n-3 0 obj << >> endobj", "Object number -3 out of range"},
-        // Values outside objects are passed over: nothing is left.
+        {"%PDF-1.4\n1 obj << /Type /Catalog >> endobj", "Repair found no document catalog"},
+        {"%PDF-1.4\n8388608 0 obj << /Type /Catalog >> endobj", "Repair found no document catalog"},
+        {"%PDF-1.4\n-3 0 obj << /Type /Catalog >> endobj", "Repair found no document catalog"},
         {"%PDF-1.4\n1 2 3 obj", "Repair found no document catalog"},
         {"%PDF-1.4\n/Name", "Repair found no document catalog"},
     };
@@ -534,11 +599,13 @@ int32_t PageCount(PDFDoc& doc)
     return pages.GetCount();
 }
 
-// pdfinfo's page count of the file; -1 when it cannot tell.
-int32_t PdfinfoPages(const std::string& path)
+// pdfinfo's page count of the file (opened with the user password when given); -1 when it
+// cannot tell.
+int32_t PdfinfoPages(const std::string& path, const std::string& password = "")
 {
     bool ok = false;
-    const std::string text = PDFToolChecks::RunTool("pdfinfo '" + path + "'", &ok);
+    const std::string option = password.empty() ? "" : " -upw '" + password + "'";
+    const std::string text = PDFToolChecks::RunTool("pdfinfo" + option + " '" + path + "'", &ok);
     const size_t at = text.find("Pages:");
     return ok && at != std::string::npos ? std::atoi(text.c_str() + at + 6) : -1;
 }
@@ -548,12 +615,14 @@ bool HaveTools()
     return RunQuietly("command -v qpdf") && RunQuietly("command -v pdfinfo") && RunQuietly("command -v pdftoppm");
 }
 
-// The file opened from its path, as a caller opens it: read lazily from the file.
+// The file opened from its path, as a caller opens it: read lazily from the file, with the
+// passwords given.
 struct FileDoc
 {
-    explicit FileDoc(const std::string& path, bool repair = false)
+    explicit FileDoc(const std::string& path, bool repair = false, const char* passwords = "")
         : file(new HLFile(HLFileSpec(path.c_str()), 1), true)
     {
+        doc->SetPasswords(HLString(passwords));
         doc->Open(file.GetPtr(), false, false, repair);
     }
     HLObjectPtr<PDFDoc> doc{new PDFDoc, true};
@@ -880,13 +949,14 @@ TEST(PDFDocXRef, RepairPassesOverValuesOutsideObjects)
 {
     using namespace PDFDocXRefTest;
     using namespace PDFFileBuilderTest;
-    // Values where an object header belongs, before the first object: the scan goes on to the
-    // next "n g obj", the last two of a run of integers being its number and generation. So it
-    // does after an object that cannot be read, which ends at its endobj.
+    // Values where an object header belongs, before the first object, an "obj" without its
+    // number and generation among them: the scan goes on to the next "n g obj", the last two of
+    // a run of integers being its number and generation. So it does after an object that cannot
+    // be read, which ends at its endobj.
     const std::string file = PDFFileBuilder::ThreePages().text;
     const size_t first = file.find("1 0 obj");
     for (const char* stray : {"/Name", "<< /Type /Catalog /Pages 9 0 R >> endobj", "7 8 9", "(s) [1 2] true",
-                              "4 0 R", "null 5 endobj", "5 0 obj\n<< /A [1 2\nendobj",
+                              "4 0 R", "null 5 endobj", "obj", "5 obj", "4 0 R obj", "5 0 obj\n<< /A [1 2\nendobj",
                               "6 0 obj\n<< /Type /Catalog /Pages 9 0 R\nendobj\n7 0 obj\n<< /A << /B 1 >>\nendobj"}) {
         SCOPED_TRACE(stray);
         PDFDoc doc;
@@ -1081,14 +1151,18 @@ TEST(PDFDocXRef, DamagedObjectsAndShortLengthsStillSaveWhole)
         EXPECT_FALSE(picture.empty());
         EXPECT_TRUE(Rendered(saved) == picture) << "pdftoppm draws the saved file otherwise";
     }
-    // Data that never reach "endstream" cannot be recovered: the save fails rather than write
-    // them cut.
-    const std::string cut = PDFTestFiles::FileOf({"<< /Type /Catalog /Pages 2 0 R >>",
-                                                  "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-                                                  "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>",
-                                                  "<< /Length 2 >>\nstream\n0 0 m 9 9 l S"});
+    // Data that reach neither "endstream" nor the end of their object cannot be recovered: the
+    // save fails rather than write them cut.
+    PDFFileBuilderTest::PDFFileBuilder cut;
+    cut.Object(1, "<< /Type /Catalog /Pages 2 0 R >>");
+    cut.Object(2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>");
+    cut.Object(3, "<< /Type /Page /Parent 2 0 R /Contents 4 0 R >>");
+    cut.at[4] = cut.Here();
+    cut.text += "4 0 obj\n<< /Length 2 >>\nstream\n0 0 m 9 9 l S\n";
+    cut.StartXRef(cut.Table({{0, {cut.FreeHead(), cut.Line(1), cut.Line(2), cut.Line(3), cut.Line(4)}}},
+                            "<< /Size 5 /Root 1 0 R >>"));
     PDFDoc doc;
-    PDFFileBuilderTest::OpenText(doc, cut);
+    PDFFileBuilderTest::OpenText(doc, cut.text);
     HLObjectPtr<HLBuffer> out(new HLBuffer(), true);
     const HLError error = Raised([&] { doc.Save(out.GetPtr(), 0, false); });
     EXPECT_EQ(error.GetCode(), PDFError);
@@ -1106,12 +1180,50 @@ TEST(PDFDocXRef, DamagedObjectsAndShortLengthsStillSaveWhole)
     EXPECT_EQ(both.GetObject(4).GetKind(), kPDFStream);
 }
 
+namespace PDFDocXRefTest {
+
+// Every object of the document read, every stream decoded and the document analysed, each step
+// whatever the others gave; the pages, and the first error met in error.
+int32_t Walk(PDFDoc& doc, std::string& error)
+{
+    const auto attempt = [&](const std::function<void()>& step) {
+        try {
+            step();
+        } catch (const HLError& e) {
+            if (error.empty())
+                error = e.GetDetail();
+        }
+    };
+    int32_t pages = -1;
+    attempt([&] { pages = PageCount(doc); });
+    for (int32_t n = 1; n < doc.GetObjectCount(); ++n) {
+        attempt([&] {
+            const PDFObj value = doc.GetObject(n);
+            if (value.GetKind() != kPDFStream)
+                return;
+            HLObjectPtr<HLStream> data(value.GetStreamData(2, 0), true);
+            uint8_t block[4096];
+            for (uint32_t got = 1; got > 0;)
+                data->Read(block, sizeof block, &got);
+        });
+    }
+    attempt([&] {
+        HLObjectPtr<PDFInfo> info(new PDFInfo, true);
+        info->Analyse(&doc, false);
+    });
+    return pages;
+}
+
+}  // namespace PDFDocXRefTest
+
 TEST(PDFDocXRef, HostileFilesStayWithinTheDecodeBound)
 {
     using namespace PDFDocXRefTest;
-    // Each file opened as a user would (the repair for the one without cross-reference data),
-    // every object it numbers read, every stream decoded and the document analysed: a clear
-    // error or qpdf's pages, holding no more than the decode bound of the file's size.
+    // Each file opened as a user would (the repair for those without cross-reference data),
+    // walked, saved complete and the saved file opened and walked again: the same clear error
+    // or qpdf's pages each time, in well under a second, holding no more than the decode bound
+    // of the file's size all along. The one exception is a file whose object 99999 is in use:
+    // its saved table has 100,000 rows of 20 bytes, which the whole run holds within 16 MB.
     const struct
     {
         const char* file;
@@ -1121,10 +1233,15 @@ TEST(PDFDocXRef, HostileFilesStayWithinTheDecodeBound)
         {"pdf_objstm_flate_chain_bomb.pdf", false, "FlateDecode: output limit exceeded"},
         {"pdf_objstm_whole_buffer_alloc.pdf", false, ""},
         {"pdf_objstm_absent_entries_slow.pdf", false, ""},
+        {"pdf_objstm_decoded_floor_alloc.pdf", false, ""},
         {"pdf_repair_object_99999.pdf", true, ""},
+        {"pdf_repair_objstm_negative_number.pdf", true, ""},
+        {"pdf_repair_objstm_negative_number_far.pdf", true, ""},
         {"pdf_xref_entry_99990.pdf", false, ""},
+        {"pdf_xref_gap_saved_as_null_objects.pdf", false, ""},
         {"pdf_flate_chain_metadata_alloc.pdf", false, "FlateDecode: output limit exceeded"},
         {"pdf_flate_chain_stream_alloc.pdf", false, "FlateDecode: output limit exceeded"},
+        {"jpx_flat_image.pdf", false, "JPXDecode: output limit exceeded"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -1132,33 +1249,46 @@ TEST(PDFDocXRef, HostileFilesStayWithinTheDecodeBound)
         const std::string bytes = ReadFile(path);
         ASSERT_FALSE(bytes.empty());
         std::string error;
+        std::string errorAgain;
         int32_t pages = -1;
+        int32_t pagesAgain = -1;
+        std::string saved;
+        const std::clock_t began = std::clock();
         const int64_t peak = HLHeapPeakDuring([&] {
+            HLObjectPtr<PDFDoc> doc(new PDFDoc, true);
+            PDFFileBuilderTest::OpenText(*doc, bytes, false, c.repair);
+            pages = Walk(*doc, error);
+            HLObjectPtr<HLBuffer> out(new HLBuffer(), true);
             try {
-                HLObjectPtr<PDFDoc> doc(new PDFDoc, true);
-                PDFFileBuilderTest::OpenText(*doc, bytes, false, c.repair);
-                pages = PageCount(*doc);
-                for (int32_t n = 1; n < doc->GetObjectCount(); ++n) {
-                    const PDFObj value = doc->GetObject(n);
-                    if (value.GetKind() != kPDFStream)
-                        continue;
-                    HLObjectPtr<HLStream> data(value.GetStreamData(2, 0), true);
-                    uint8_t block[4096];
-                    for (uint32_t got = 1; got > 0;)
-                        data->Read(block, sizeof block, &got);
-                }
-                HLObjectPtr<PDFInfo> info(new PDFInfo, true);
-                info->Analyse(doc.GetPtr(), false);
+                doc->Save(out.GetPtr(), 0, false);
             } catch (const HLError& e) {
-                error = e.GetDetail();
+                // Only what the walk met already may keep the file from being saved.
+                EXPECT_EQ(e.GetDetail(), error);
+                return;
             }
+            uint32_t size = 0;
+            const uint8_t* data = out->GetData(&size);
+            saved.assign(reinterpret_cast<const char*>(data), size);
+            HLObjectPtr<PDFDoc> again(new PDFDoc, true);
+            again->Open(out.GetPtr(), false, false, false);
+            pagesAgain = Walk(*again, errorAgain);
         });
-        EXPECT_LE(peak, HLHeapBoundFor(int64_t(bytes.size())));
+        const double seconds = static_cast<double>(std::clock() - began) / CLOCKS_PER_SEC;
+        const bool tableOf99999 = std::string(c.file) == "pdf_repair_object_99999.pdf";
+        EXPECT_LE(peak, tableOf99999 ? int64_t(16) << 20 : HLHeapBoundFor(int64_t(bytes.size())));
+        EXPECT_LT(seconds, 1.0);
         EXPECT_EQ(error, c.error);
+        if (saved.empty())
+            continue;
+        EXPECT_EQ(errorAgain, error);
+        EXPECT_EQ(pagesAgain, pages);
+        // What a complete save writes grows with the objects, not with the numbers a file names.
+        if (!tableOf99999)
+            EXPECT_LE(saved.size(), std::max<size_t>(2 * bytes.size(), 4096)) << saved.size();
         // qpdf's count where it gives one (it cannot repair a file without any trailer).
         bool counted = false;
         const std::string qpdfPages = PDFToolChecks::RunTool("qpdf --show-npages '" + path + "'", &counted);
-        if (error.empty() && counted) {
+        if (counted) {
             EXPECT_EQ(pages, std::atoi(qpdfPages.c_str()));
         }
     }
@@ -1231,5 +1361,274 @@ TEST(PDFDocXRef, WholeCopiesOfAFlateChainsOutputStayWithinTheDecodeBound)
         if (counted) {
             EXPECT_EQ(PageCount(*doc), std::atoi(qpdfPages.c_str()));
         }
+    }
+}
+
+namespace PDFDocXRefTest {
+
+// The file with the offset after its last "startxref" overwritten by nines, so that only a
+// repair reaches its objects.
+std::string StartxrefBroken(std::string bytes)
+{
+    const size_t at = bytes.rfind("startxref");
+    for (size_t i = at == std::string::npos ? bytes.size() : at + 10;
+         i < bytes.size() && std::isdigit(static_cast<unsigned char>(bytes[i])); ++i)
+        bytes[i] = '9';
+    return bytes;
+}
+
+// Every page of the file as pdftoppm draws it at 18 dpi (with the user password when given),
+// one after the other; empty when it fails.
+std::string RenderedPages(const std::string& path, int32_t pages, const std::string& password = "")
+{
+    std::string all;
+    const std::string option = password.empty() ? "" : " -upw '" + password + "'";
+    PDFToolChecks::TempFolder folder;
+    for (int32_t page = 1; page <= pages; ++page) {
+        const std::string out = folder.File("page" + std::to_string(page));
+        const std::string range = " -f " + std::to_string(page) + " -l " + std::to_string(page);
+        if (!RunQuietly("pdftoppm -r 18 -singlefile" + range + option + " '" + path + "' '" + out + "'"))
+            return "";
+        all += ReadFile(out + ".ppm");
+    }
+    return all;
+}
+
+// pdftotext's text of the file (with the user password when given); empty when it fails.
+std::string PdftotextOf(const std::string& path, const std::string& password = "")
+{
+    bool ok = false;
+    const std::string option = password.empty() ? "" : " -upw '" + password + "'";
+    const std::string text = PDFToolChecks::RunTool("pdftotext" + option + " '" + path + "' -", &ok);
+    return ok ? text : "";
+}
+
+// The numbers of the objects the document holds (not free, not null).
+std::set<int32_t> HeldObjects(PDFDoc& doc)
+{
+    std::set<int32_t> numbers;
+    for (int32_t n = 1; n < doc.GetObjectCount(); ++n) {
+        if (!doc.GetObject(n).IsNull())
+            numbers.insert(n);
+    }
+    return numbers;
+}
+
+std::set<int32_t> NumbersOf(const std::map<int32_t, std::string>& entries)
+{
+    std::set<int32_t> numbers;
+    for (const auto& [n, entry] : entries)
+        numbers.insert(n);
+    return numbers;
+}
+
+// Every stream of the repaired document decoded, against qpdf's filtered data of the file (read
+// with the password when given); the number of streams compared.
+int32_t ExpectStreamsAsQpdfDecodes(PDFDoc& doc, const std::string& path, const std::string& password = "")
+{
+    int32_t compared = 0;
+    const std::string option = password.empty() ? "" : " --password='" + password + "'";
+    for (int32_t n = 1; n < doc.GetObjectCount(); ++n) {
+        const PDFObj stream = doc.GetObject(n);
+        const PDFObj type = stream.GetKind() == kPDFStream ? stream.GetStreamDict().Get(Name(kPDFName_Type)) : PDFObj();
+        if (stream.GetKind() != kPDFStream || type.IsName(Name(kPDFName_XRef)))
+            continue;
+        SCOPED_TRACE(n);
+        bool ok = false;
+        const std::string expected =
+            PDFToolChecks::RunTool("qpdf --no-warn --warning-exit-0" + option + " --show-object=" + std::to_string(n) +
+                                       " --filtered-stream-data '" + path + "'",
+                                   &ok);
+        EXPECT_TRUE(ok);
+        std::string decoded;
+        try {
+            decoded = Decoded(stream);
+        } catch (const HLError& error) {
+            ADD_FAILURE() << error.GetDetail();
+        }
+        EXPECT_TRUE(decoded == expected) << "qpdf decodes the stream otherwise";
+        ++compared;
+    }
+    return compared;
+}
+
+// The file deciphered by qpdf (which rebuilds a damaged table) into plain; whether qpdf could.
+bool DecryptedByQpdf(const std::string& path, const std::string& password, const std::string& plain)
+{
+    return RunQuietly("qpdf --warning-exit-0 --password='" + password + "' --decrypt '" + path + "' '" + plain + "'");
+}
+
+// The analysis of the document, or the PDF error it raises.
+std::string AnalysisError(PDFDoc& doc)
+{
+    try {
+        PDFInfo info;
+        info.Analyse(&doc, false);
+    } catch (const HLError& error) {
+        return error.GetDetail();
+    }
+    return "";
+}
+
+}  // namespace PDFDocXRefTest
+
+TEST(PDFDocXRef, RepairDeciphersAnEncryptedFileWithItsPassword)
+{
+    using namespace PDFDocXRefTest;
+    if (!HaveTools())
+        GTEST_SKIP() << "qpdf, pdfinfo and pdftoppm are needed";
+    // An RC4 file of 40 bits whose startxref is broken, as a real corpus holds it, and the same
+    // document encrypted by qpdf with AES-128 under the password and under an empty one, each
+    // with its startxref broken too. The repair asks the password the normal open asks.
+    PDFToolChecks::TempFolder folder;
+    const std::string rc4 = DataFile("repair_encrypted_rc4_40_startxref_broken.pdf");
+    const std::string plain = folder.File("plain.pdf");
+    ASSERT_TRUE(DecryptedByQpdf(rc4, "user7", plain));
+    ASSERT_EQ(PdfinfoPages(plain), 3);
+    const std::string text = PdftotextOf(plain);
+    ASSERT_NE(text.find_first_not_of(" \n\f"), std::string::npos);
+    const std::string pictures = RenderedPages(plain, 3);
+    ASSERT_FALSE(pictures.empty());
+    const struct
+    {
+        const char* name;
+        const char* encrypt;
+        const char* password;
+    } cases[] = {
+        {"RC4 40", nullptr, "user7"},
+        {"AES-128", "--encrypt user7 owner7 128 --use-aes=y --", "user7"},
+        {"AES-128, empty user password", "--encrypt '' owner7 128 --use-aes=y --", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The file intact (qpdf's reference) and with startxref broken (the repair's input).
+        std::string intact = rc4;
+        if (c.encrypt) {
+            intact = folder.File("intact.pdf");
+            ASSERT_TRUE(RunQuietly(std::string("qpdf ") + c.encrypt + " '" + plain + "' '" + intact + "'"));
+        }
+        const std::string damaged = folder.File("damaged.pdf");
+        PDFTestFiles::WriteBytes(damaged, StartxrefBroken(ReadFile(intact)));
+        EXPECT_NE(OpenError(ReadFile(damaged)), "");
+        {
+            FileDoc repaired(damaged, true, c.password);
+            PDFDoc& doc = *repaired.doc;
+            EXPECT_TRUE(doc.IsEncryptionSetUp());
+            ASSERT_TRUE(doc.IsReadable());
+            EXPECT_EQ(PageCount(doc), 3);
+            EXPECT_EQ(AnalysisError(doc), "");
+            EXPECT_GE(ExpectStreamsAsQpdfDecodes(doc, intact, c.password), 3);
+            // Saved encrypted, as it was read: whole for qpdf, and poppler's pages and text.
+            const std::string saved = folder.File("saved.pdf");
+            PDFToolChecks::SaveTo(doc, saved);
+            bool ok = false;
+            const std::string check = PDFToolChecks::RunTool(
+                "qpdf --check --password='" + std::string(c.password) + "' '" + saved + "'", &ok);
+            EXPECT_TRUE(ok && check.find("No syntax or stream encoding errors") != std::string::npos &&
+                        check.find("WARNING") == std::string::npos)
+                << check;
+            EXPECT_NE(check.find("R = "), std::string::npos) << "saved in the clear";
+            EXPECT_EQ(PdfinfoPages(saved, c.password), 3);
+            EXPECT_TRUE(PdftotextOf(saved, c.password) == text) << "poppler reads the saved pages otherwise";
+            EXPECT_TRUE(RenderedPages(saved, 3, c.password) == pictures) << "pdftoppm draws the saved file otherwise";
+        }
+        if (*c.password == '\0')
+            continue;
+        // Without the password the file opens as it is, enciphered: nothing reads it, and a save
+        // keeps it enciphered.
+        FileDoc locked(damaged, true);
+        PDFDoc& doc = *locked.doc;
+        EXPECT_TRUE(doc.IsEncryptionSetUp());
+        EXPECT_FALSE(doc.IsReadable());
+        EXPECT_EQ(AnalysisError(doc), "A password is required for this PDF file.");
+        HLObjectPtr<HLBuffer> out(new HLBuffer(), true);
+        EXPECT_STREQ(Raised([&] { doc.Save(out.GetPtr(), 0, true); }).GetDetail(),
+                     "A password is required for this PDF file.");
+        const std::string kept = folder.File("kept.pdf");
+        PDFToolChecks::SaveTo(doc, kept);
+        EXPECT_TRUE(PdftotextOf(kept, c.password) == text) << "the save lost the cipher";
+    }
+}
+
+TEST(PDFDocXRef, RepairRefusesWhatTheNormalOpenRefuses)
+{
+    using namespace PDFDocXRefTest;
+    if (!HaveTools())
+        GTEST_SKIP() << "qpdf, pdfinfo and pdftoppm are needed";
+    // AES-256 (revisions 6 and 5) with a damaged table: the repair sets up the same handler as
+    // the normal open of the intact file, which says why it cannot read it.
+    PDFToolChecks::TempFolder folder;
+    const std::string plain = folder.File("plain.pdf");
+    ASSERT_TRUE(DecryptedByQpdf(DataFile("repair_encrypted_rc4_40_startxref_broken.pdf"), "user7", plain));
+    for (const char* options : {"--encrypt user7 owner7 256 --", "--encrypt user7 owner7 256 --force-R5 --"}) {
+        SCOPED_TRACE(options);
+        const std::string intact = folder.File("intact.pdf");
+        ASSERT_TRUE(
+            RunQuietly(std::string("qpdf --allow-weak-crypto ") + options + " '" + plain + "' '" + intact + "'"));
+        const std::string damaged = folder.File("damaged.pdf");
+        PDFTestFiles::WriteBytes(damaged, StartxrefBroken(ReadFile(intact)));
+        const auto refusal = [&](const std::string& path, bool repair) {
+            FileDoc opened(path, repair, "user7");
+            EXPECT_FALSE(opened.doc->IsReadable());
+            return AnalysisError(*opened.doc);
+        };
+        const std::string normal = refusal(intact, false);
+        EXPECT_NE(normal.find("of the standard security handler, which is not supported"), std::string::npos) << normal;
+        EXPECT_EQ(refusal(damaged, true), normal);
+    }
+}
+
+TEST(PDFDocXRef, RepairEndsAStreamWithItsObjectAndTakesLengthsOnceAllObjectsAreKnown)
+{
+    using namespace PDFDocXRefTest;
+    using namespace PDFFileBuilderTest;
+    // A stream without "endstream", its Length right and wrong, before another object; a stream
+    // whose data end in LF and whose Length an object stream holds.
+    const auto repaired = [](PDFFileBuilder& file) {
+        file.text += "startxref\n99999\n%%EOF\n";
+        auto doc = std::make_unique<PDFDoc>();
+        OpenText(*doc, file.text, false, true);
+        return doc;
+    };
+    for (const char* length : {"3", "2", "9"}) {
+        SCOPED_TRACE(length);
+        PDFFileBuilder file;
+        file.Catalog();
+        file.Object(4, std::string("<< /Length ") + length + " >>\nstream\nabc");
+        file.Stream(5, "", "next");
+        const auto doc = repaired(file);
+        EXPECT_EQ(Decoded(doc->GetObject(4)), "abc");
+        EXPECT_EQ(Decoded(doc->GetObject(5)), "next");
+    }
+    {
+        PDFFileBuilder file;
+        file.Catalog();
+        file.Object(4, "<< /Length 6 0 R >>\nstream\nabc\n\nendstream");
+        file.Stream(5, "/Type /ObjStm /N 1 /First 4", "6 0 4");
+        EXPECT_EQ(Decoded(repaired(file)->GetObject(4)), "abc\n");
+    }
+
+    // The files these come from, against qpdf's objects and streams and poppler's pages.
+    if (!HaveTools())
+        GTEST_SKIP() << "qpdf, pdfinfo and pdftoppm are needed";
+    for (const char* name : {"repair_endstream_missing_next_object_lost.pdf", "repair_stray_obj_keyword.pdf",
+                             "repair_indirect_length_in_objstm.pdf"}) {
+        SCOPED_TRACE(name);
+        PDFToolChecks::TempFolder folder;
+        const std::string path = DataFile(name);
+        const int32_t pages = PdfinfoPages(path);
+        ASSERT_GE(pages, 1);
+        FileDoc opened(path, true);
+        PDFDoc& doc = *opened.doc;
+        EXPECT_EQ(HeldObjects(doc), NumbersOf(QpdfEntries(path)));
+        EXPECT_EQ(PageCount(doc), pages);
+        EXPECT_GE(ExpectStreamsAsQpdfDecodes(doc, path), 1);
+        const std::string saved = folder.File("saved.pdf");
+        PDFToolChecks::SaveTo(doc, saved);
+        EXPECT_EQ(PDFToolChecks::QpdfProblems(saved), "");
+        EXPECT_EQ(PdfinfoPages(saved), pages);
+        const std::string pictures = RenderedPages(path, pages);
+        EXPECT_FALSE(pictures.empty());
+        EXPECT_TRUE(RenderedPages(saved, pages) == pictures) << "pdftoppm draws the saved file otherwise";
     }
 }

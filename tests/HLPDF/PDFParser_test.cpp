@@ -401,8 +401,9 @@ TEST(PDFParser, ObjectsEndAtEndobjAndStreamsAtEndstream)
     doc.ReadIndirectObject(value, unclosed.GetPtr(), 7);
     EXPECT_EQ(Describe(value), "int 5");
 
-    // A Length is kept when "endstream" follows its data after white space; otherwise the data
-    // are taken up to "endstream" less its line end.
+    // A Length is kept when "endstream" follows its data after white space, or the object's
+    // "endobj" where "endstream" is missing; otherwise the data are taken up to "endstream", or to
+    // an "endobj" that ends the object before any "endstream", less its line end.
     const struct {
         const char* text;
         int32_t length;
@@ -415,6 +416,12 @@ TEST(PDFParser, ObjectsEndAtEndobjAndStreamsAtEndstream)
         {"<</Length 10>>stream\nabc\nendstream endobj", 3},
         {"<</Length 5000>>stream\nabc\r\nendstream", 3},
         {"<</Length 0>>stream\n\nendstream", 0},
+        {"<</Length 3>>stream\nabc\n\nendobj\n4 0 obj", 3},
+        {"<</Length 2>>stream\nabc\nendobj\n4 0 obj", 3},
+        {"<</Length 9>>stream\nabc\r\nendobj\n4 0 obj\n(x)\nendobj 5 0 obj <</Length 1>>stream\nx\nendstream", 3},
+        {"<</Length 2>>stream\nabc\nendobj\nxref", 3},
+        {"<</Length 2>>stream\n(endobj) Tj\nendstream", 11},
+        {"<</Length 2>>stream\nq endobj\n1 Q\nendstream", 12},
     };
     for (const auto& c : cases) {
         HLObjectPtr<HLBuffer> source = PDFParserTest::Text(std::string("3 0 obj ") + c.text + " endobj");
@@ -422,14 +429,15 @@ TEST(PDFParser, ObjectsEndAtEndobjAndStreamsAtEndstream)
         ASSERT_EQ(value.GetKind(), kPDFStream) << c.text;
         EXPECT_EQ(value.GetStreamDict().GetInt(PDFPredefinedName(kPDFName_Length), -7), c.length) << c.text;
     }
-    // A Length held in an object counts as well; data that never reach "endstream" are refused.
+    // A Length held in an object counts as well; data that reach neither "endstream" nor an
+    // "endobj" are refused.
     const std::string twoObjects = "9 0 obj 1 endobj 8 0 obj <</Length 9 0 R>>stream\nabc\nendstream";
     HLObjectPtr<HLBuffer> lengths = PDFParserTest::Text(twoObjects);
     doc.ReadIndirectObject(value, lengths.GetPtr(), 9);
     lengths->Seek(static_cast<int64_t>(twoObjects.find("8 0 obj")), kHLSeekStart);
     doc.ReadIndirectObject(value, lengths.GetPtr(), 8);
     EXPECT_EQ(value.GetStreamDict().GetInt(PDFPredefinedName(kPDFName_Length), -7), 3);
-    HLObjectPtr<HLBuffer> cut = PDFParserTest::Text("3 0 obj <</Length 2>>stream\nabc\nendobj");
+    HLObjectPtr<HLBuffer> cut = PDFParserTest::Text("3 0 obj <</Length 2>>stream\nabc\n");
     EXPECT_EQ(ParseErrorText([&] { doc.ReadIndirectObject(value, cut.GetPtr(), 3); }),
               "endstream not found for stream beginning at position 28");
 }

@@ -152,15 +152,15 @@ bool IsFileStructure(const PDFObj& value)
 }
 
 // ExpectSameObjects for a file saved complete from a document read: what held the file's structure
-// reads back free, everything else equal.
+// reads back free, or lies behind the saved table's last object, everything else equal.
 void ExpectSavedObjects(PDFDoc& doc, PDFDoc& back)
 {
-    ASSERT_EQ(doc.GetObjectCount(), back.GetObjectCount());
+    ASSERT_LE(back.GetObjectCount(), doc.GetObjectCount());
     for (int32_t i = 1; i < doc.GetObjectCount(); ++i) {
         const PDFObj value = doc.GetObject(i);
         if (IsFileStructure(value)) {
             EXPECT_TRUE(back.GetObject(i).IsNull()) << i;
-            EXPECT_TRUE(back.TestEntryFlags(i, kPDFEntryFree)) << i;
+            EXPECT_TRUE(i >= back.GetObjectCount() || back.TestEntryFlags(i, kPDFEntryFree)) << i;
             continue;
         }
         HLString message;
