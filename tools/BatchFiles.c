@@ -93,6 +93,63 @@ int BatchEngineOpensAsProfile(const char* path, int regular)
     return regular && name[0] && (BatchHasProfileName(name) || strchr(name + 1, '.') == NULL);
 }
 
+/* The length of the UTF-8 character at the text's start, 0 when none begins there: no overlong
+   form, no surrogate, nothing above U+10FFFF. */
+static size_t BatchUTF8Length(const unsigned char* text)
+{
+    const unsigned char lead = text[0];
+    if (lead < 0x80)
+        return 1;
+    const size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                          : lead >= 0xE0 && lead <= 0xEF ? 3
+                          : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                         : 0;
+    for (size_t i = 1; i < length; ++i)
+        if ((text[i] & 0xC0) != 0x80)
+            return 0;
+    if ((lead == 0xE0 && text[1] < 0xA0) || (lead == 0xED && text[1] >= 0xA0) || (lead == 0xF0 && text[1] < 0x90) ||
+        (lead == 0xF4 && text[1] >= 0x90))
+        return 0;
+    return length;
+}
+
+static int BatchIsUTF8(const char* text)
+{
+    for (const unsigned char* at = (const unsigned char*)text; *at;) {
+        const size_t length = BatchUTF8Length(at);
+        if (length == 0)
+            return 0;
+        at += length;
+    }
+    return 1;
+}
+
+int BatchEngineTakesPath(const char* path)
+{
+    return BatchIsUTF8(path) && strchr(path, '\\') == NULL;
+}
+
+char* BatchNameText(const char* name)
+{
+    if (BatchIsUTF8(name))
+        return strdup(name);
+    /* A Latin-1 byte is the character of its number, two bytes of UTF-8 at most. */
+    char* text = malloc(2 * strlen(name) + 1);
+    if (!text)
+        return NULL;
+    char* out = text;
+    for (const unsigned char* at = (const unsigned char*)name; *at; ++at) {
+        if (*at < 0x80) {
+            *out++ = (char)*at;
+        } else {
+            *out++ = (char)(0xC0 | *at >> 6);
+            *out++ = (char)(0x80 | (*at & 0x3F));
+        }
+    }
+    *out = '\0';
+    return text;
+}
+
 /* Reads on until the file ends, the size reaches wanted or, with stopAtNul, a NUL byte came in;
    0 with errno set when the file cannot be read or memory is short. */
 static int BatchReadUpTo(FILE* stream, BatchFile* file, size_t* capacity, size_t wanted, int stopAtNul)
@@ -245,7 +302,7 @@ int BatchReadFile(const char* path, size_t limit, int profiles, const char* kind
     if (read) {
         file->profile = profiles && (BatchIsProfileHeader((const unsigned char*)file->bytes, (long)file->size) ||
                                      BatchHasProfileName(path));
-        file->byPath = file->profile && BatchEngineOpensAsProfile(path, regular);
+        file->byPath = file->profile && BatchEngineOpensAsProfile(path, regular) && BatchEngineTakesPath(path);
         plain = !file->profile && !BatchHasUTF16Mark(file);
         const int whole = !file->byPath && !(plain && memchr(file->bytes, '\0', file->size));
         if (whole)

@@ -41,6 +41,15 @@ typedef struct {
    or says nothing: any other extension names another file type to it (".txt" measurements). */
 int BatchEngineOpensAsProfile(const char* path, int regular);
 
+/* Whether the engine reaches the file by the path's bytes as they are: it reads a path that is
+   no UTF-8 text as Latin-1, and a backslash as a folder separator, both of which name another
+   file. */
+int BatchEngineTakesPath(const char* path);
+
+/* A file's name as text: as it stands when it is UTF-8, else read as Latin-1 (the engine's
+   reading of other text), as UTF-8; NULL when memory is short. */
+char* BatchNameText(const char* name);
+
 /* Reads the file once. With profiles, an ICC profile is known by its signature or its name;
    anything else is text of at most limit bytes, read up to its first NUL byte. 0 with the
    reason when the file cannot be read or is no text; kind names what the file should be. */

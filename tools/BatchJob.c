@@ -51,71 +51,105 @@ void BatchEndProgress(void)
         fputc('\n', stderr);
 }
 
-/* From here on a stop signal only sets the flag; a signal the caller ignores stays ignored. */
-void BatchCatchStopSignals(void)
+/* The signals that stop the job as Esc does in the program: an interrupt, a request to end, and
+   the hang-up of the terminal the job runs in. */
+static const int kBatchStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+void BatchCatchSignals(void)
 {
-    const int signals[] = {SIGINT, SIGTERM};
-    for (size_t i = 0; i < sizeof signals / sizeof signals[0]; ++i) {
+    for (size_t i = 0; i < sizeof kBatchStopSignals / sizeof kBatchStopSignals[0]; ++i) {
         struct sigaction stop, old;
         memset(&stop, 0, sizeof stop);
         stop.sa_handler = BatchStopHandler;
         stop.sa_flags = SA_RESTART;
         sigemptyset(&stop.sa_mask);
-        if (sigaction(signals[i], NULL, &old) == 0 && old.sa_handler != SIG_IGN)
-            sigaction(signals[i], &stop, NULL);
+        if (sigaction(kBatchStopSignals[i], NULL, &old) == 0 && old.sa_handler != SIG_IGN)
+            sigaction(kBatchStopSignals[i], &stop, NULL);
     }
+    /* A write past the file-size limit then fails with EFBIG, which the writer reports, instead
+       of ending the program without a word in the middle of the file. */
+    signal(SIGXFSZ, SIG_IGN);
 }
 
-/* Removes the private folder and whatever the job left in it. */
-void BatchRemoveFolder(const char* folder)
-{
-    if (!folder)
-        return;
-    DIR* listing = opendir(folder);
-    if (listing) {
-        const int descriptor = dirfd(listing);
-        for (struct dirent* entry; (entry = readdir(listing)) != NULL;)
-            if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0)
-                unlinkat(descriptor, entry->d_name, 0);
-        closedir(listing);
-    }
-    rmdir(folder);
-}
+/* The name the profile is written under when the engine would not take the output's own. */
+static const char kBatchPlainName[] = "profile.icc";
 
 int BatchMakePrivateFile(const char* outputFolder, const char* output, BatchPrivateFile* made)
 {
     const char* slash = strrchr(output, '/');
     const char* name = slash ? slash + 1 : output;
+    made->descriptor = -1;
     const size_t folderLength = strlen(outputFolder) + sizeof "/.tonalyst-batch-XXXXXX";
     made->folder = malloc(folderLength);
-    made->file = malloc(folderLength + 1 + strlen(name));
-    if (!made->folder || !made->file) {
-        free(made->folder);
-        free(made->file);
-        made->folder = made->file = NULL;
+    if (!made->folder) {
         errno = ENOMEM;
         return 0;
     }
     snprintf(made->folder, folderLength, "%s/.tonalyst-batch-XXXXXX", outputFolder);
     if (!mkdtemp(made->folder)) {
         free(made->folder);
-        free(made->file);
-        made->folder = made->file = NULL;
+        made->folder = NULL;
         return 0;
     }
-    sprintf(made->file, "%s/%s", made->folder, name);
+    /* A folder the engine would read as another name is reached through a descriptor of its own,
+       whose path is plain text. */
+    char reached[64];
+    const char* engineFolder = made->folder;
+    if (!BatchEngineTakesPath(made->folder)) {
+        made->descriptor = open(made->folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (made->descriptor < 0)
+            return 0;
+        snprintf(reached, sizeof reached, "/proc/self/fd/%d", made->descriptor);
+        /* A system without /proc gives no such path. */
+        if (access(reached, W_OK | X_OK) != 0) {
+            errno = ENOTSUP;
+            return 0;
+        }
+        engineFolder = reached;
+    }
+    const char* fileName = name;
+    if (!BatchEngineTakesPath(name)) {
+        fileName = kBatchPlainName;
+        if (!(made->description = BatchNameText(name))) {
+            errno = ENOMEM;
+            return 0;
+        }
+    }
+    const size_t fileLength = strlen(engineFolder) + 1 + strlen(fileName) + 1;
+    if (!(made->file = malloc(fileLength))) {
+        errno = ENOMEM;
+        return 0;
+    }
+    snprintf(made->file, fileLength, "%s/%s", engineFolder, fileName);
     return 1;
 }
 
-/* Puts the written profile in place of the output, keeping an older output's permissions; the
-   stop signals wait meanwhile, so that a signal either comes before and nothing changes or
-   after the output is complete. Answers 0 when stopped, -1 with errno set when it failed. */
+void BatchRemovePrivateFile(BatchPrivateFile* made)
+{
+    if (made->folder) {
+        DIR* listing = opendir(made->folder);
+        if (listing) {
+            const int descriptor = dirfd(listing);
+            for (struct dirent* entry; (entry = readdir(listing)) != NULL;)
+                if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0)
+                    unlinkat(descriptor, entry->d_name, 0);
+            closedir(listing);
+        }
+        rmdir(made->folder);
+    }
+    if (made->descriptor >= 0)
+        close(made->descriptor);
+    free(made->folder);
+    free(made->file);
+    free(made->description);
+}
+
 int BatchCommit(const BatchPrivateFile* made, const char* output)
 {
     sigset_t stops, before;
     sigemptyset(&stops);
-    sigaddset(&stops, SIGINT);
-    sigaddset(&stops, SIGTERM);
+    for (size_t i = 0; i < sizeof kBatchStopSignals / sizeof kBatchStopSignals[0]; ++i)
+        sigaddset(&stops, kBatchStopSignals[i]);
     sigprocmask(SIG_BLOCK, &stops, &before);
     int result = 0;
     if (!batchStopSignal) {
@@ -231,13 +265,16 @@ int BatchCopyReference(const char* input, BatchJob* job)
     job->reference = input;
     if (!job->input.profile || job->input.byPath)
         return 1;
-    const size_t size = strlen(job->written.file) + sizeof ".input.icc";
+    /* Beside the profile, under a name without extension, which the engine opens as a profile
+       and which no output has. */
+    const size_t folderLength = (size_t)(strrchr(job->written.file, '/') - job->written.file);
+    const size_t size = folderLength + sizeof "/reference";
     job->referenceCopy = malloc(size);
     if (!job->referenceCopy) {
         errno = ENOMEM;
         return 0;
     }
-    snprintf(job->referenceCopy, size, "%s.input.icc", job->written.file);
+    snprintf(job->referenceCopy, size, "%.*s/reference", (int)folderLength, job->written.file);
     job->reference = job->referenceCopy;
     const int descriptor = open(job->referenceCopy, O_WRONLY | O_CREAT | O_EXCL, 0600);
     if (descriptor < 0)

@@ -13,10 +13,17 @@
 
 /* The engine writes the profile into a private folder beside the output, under the output's own
    name, so that the profile says the same whatever happens after; the job puts it in place
-   itself. */
+   itself. A name the engine would read as another (no UTF-8 text, a backslash) is written under
+   a plain name instead, and the profile described by the output's name as text. */
 typedef struct {
+    /* The folder as the system names it. */
     char* folder;
+    /* The profile's path in it as the engine and the job reach it. */
     char* file;
+    /* The output's name as text when the file is not named so, else NULL. */
+    char* description;
+    /* Open while the folder is reached through it, else -1. */
+    int descriptor;
 } BatchPrivateFile;
 
 /* What the job holds from its checks to its end. */
@@ -46,18 +53,19 @@ int32_t BatchProgress(int32_t done, int32_t total, int32_t user);
 /* Ends the progress line, when one was begun. */
 void BatchEndProgress(void);
 
-/* From here on a stop signal only sets the flag; a signal the caller ignores stays ignored. */
-void BatchCatchStopSignals(void);
+/* From here on a stop signal (SIGINT, SIGTERM, SIGHUP) only sets the flag, and a signal the
+   caller ignores stays ignored; a file-size limit fails the write it stops, as a full disk does. */
+void BatchCatchSignals(void);
 
-/* Makes the private folder beside the output and names the file in it the engine writes. */
+/* Makes the private folder beside the output and names the file in it the engine writes; 0 with
+   errno set when it cannot, whatever it made left for BatchRemovePrivateFile. */
 int BatchMakePrivateFile(const char* outputFolder, const char* output, BatchPrivateFile* made);
 
 /* Removes the private folder and whatever the job left in it. */
-void BatchRemoveFolder(const char* folder);
+void BatchRemovePrivateFile(BatchPrivateFile* made);
 
-/* A reference that came through a pipe, or whose name the engine takes for another file type, is
-   written to the private folder under a profile's name, since the engine opens a reference by
-   its path. */
+/* A reference that came through a pipe, or whose name or path the engine takes for another file,
+   is copied into the private folder, since the engine opens a reference by its path. */
 int BatchCopyReference(const char* input, BatchJob* job);
 
 /* Puts the written profile in place of the output, keeping an older output's permissions; the

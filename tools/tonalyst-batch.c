@@ -6,8 +6,8 @@
    Exit codes: 0 profile written; 1 an input, the output or its folder or the options file cannot
    be used, or the engine failed (its code and text on stderr); 2 usage, an output name that does
    not end in ".icc" or ".icm", an option value the option does not take, or an option the engine
-   refuses. SIGINT or SIGTERM stops the job: nothing it wrote remains, and the program ends by
-   that signal.
+   refuses. SIGINT, SIGTERM or SIGHUP stops the job: nothing it wrote remains, and the program
+   ends by that signal. A file-size limit fails the write as a full disk does (exit 1).
 
    Here are main and its stages; the checks of the option values are in BatchOptions.c, the
    reading of the input and the options file in BatchFiles.c, and the job's progress, signals,
@@ -177,9 +177,12 @@ static int BatchCheckFiles(const BatchArguments* arguments, BatchJob* job)
    started to write is removed. */
 static int BatchMakePrivateFolder(const BatchArguments* arguments, BatchJob* job)
 {
-    BatchCatchStopSignals();
-    if (!BatchMakePrivateFile(job->folder, arguments->output, &job->written) || !BatchCopyReference(arguments->input, job))
+    BatchCatchSignals();
+    if (!BatchMakePrivateFile(job->folder, arguments->output, &job->written))
         return BatchCannot("write into", job->folder, strerror(errno));
+    /* The copy is written for the output, as its profile is: a write that fails names it. */
+    if (!BatchCopyReference(arguments->input, job))
+        return BatchCannot("write", arguments->output, strerror(errno));
     return kBatchGoOn;
 }
 
@@ -245,6 +248,9 @@ static int BatchRunJob(const BatchArguments* arguments, BatchJob* job)
     };
     for (size_t i = 0; i < sizeof options / sizeof options[0]; ++i)
         HLSetProfilerOption(profiler, options[i][0], options[i][1]);
+    /* A profile the engine writes under a plain name is described by the output's all the same. */
+    if (job->written.description)
+        HLSetProfilerOption(profiler, "Description", job->written.description);
 
     /* The user's options come after, so that they replace the worker's; unlike the worker, the
        job does not run on with an option the engine did not take. A profiler that could not be
@@ -274,7 +280,6 @@ static int BatchRunJob(const BatchArguments* arguments, BatchJob* job)
         char message[1100] = "", shown[1100] = "";
         HLGetProfilerOptionEx(NULL, "LastErrorString", message, (int32_t)sizeof message);
         BatchUserErrorText(message, shown, sizeof shown);
-        /* The copy's name begins with the output's: it is named first. */
         if (job->referenceCopy)
             BatchNameAs(shown, sizeof shown, job->referenceCopy, arguments->input);
         BatchNameAs(shown, sizeof shown, job->written.file, arguments->output);
@@ -301,9 +306,7 @@ static int BatchCommitJob(const BatchArguments* arguments, BatchJob* job)
 
 static void BatchEndJob(BatchArguments* arguments, BatchJob* job)
 {
-    BatchRemoveFolder(job->written.folder);
-    free(job->written.folder);
-    free(job->written.file);
+    BatchRemovePrivateFile(&job->written);
     free(job->referenceCopy);
     free(job->folder);
     free(job->fileOptions);
@@ -320,8 +323,7 @@ static void BatchEndJob(BatchArguments* arguments, BatchJob* job)
 int main(int argc, char** argv)
 {
     BatchArguments arguments;
-    BatchJob job;
-    memset(&job, 0, sizeof job);
+    BatchJob job = {.written = {.descriptor = -1}};
     int status = BatchReadArguments(argc, argv, &arguments);
     if (status == kBatchGoOn)
         status = BatchCheckFiles(&arguments, &job);

@@ -48,6 +48,25 @@ HLString WriteOpenDetail(int errorNumber, const HLString& path)
     return WithReason(detail + path, errorNumber);
 }
 
+// The name of the new file beside the target: the target's name and the suffix, the name cut
+// where both would pass the longest name the folder takes, so that a target whose own name
+// fits gets its new file too.
+HLString ReplacementName(const HLString& path, const HLString& suffix)
+{
+    const int32_t slash = path.ReverseFindChar('/');
+    const HLString folder = slash < 0 ? HLString(".") : slash == 0 ? HLString("/") : path.Left(slash);
+    const int32_t start = slash + 1;
+    int32_t keep = path.GetLength() - start;
+    const int32_t room = HLPlatform::FileNameLimit(folder.GetCString()) - suffix.GetLength();
+    if (keep > room) {
+        keep = room > 0 ? room : 0;
+        // Cut before a character, not inside one.
+        while (keep > 0 && (static_cast<unsigned char>(path.GetCString()[start + keep]) & 0xC0) == 0x80)
+            --keep;
+    }
+    return path.Left(start + keep) + suffix;
+}
+
 }  // namespace
 
 // ---- HLFile -----------------------------------------------------------------------------------
@@ -524,8 +543,9 @@ HLFileReplacement::HLFileReplacement(const HLFileSpec& target)
         return;
     }
     for (int32_t attempt = 0;; ++attempt) {
-        HLString temporary;
-        temporary.Format("%s.%d.%u.tmp", path.GetCString(), HLGetProcessId(), counter.fetch_add(1));
+        HLString suffix;
+        suffix.Format(".%d.%u.tmp", HLGetProcessId(), counter.fetch_add(1));
+        const HLString temporary = ReplacementName(path, suffix);
         const int32_t error = HLPlatform::BeginReplacement(path.GetCString(), temporary.GetCString(), *replacement_);
         const int errorNumber = HLPlatform::LastErrorNumber();
         if (error == 0)

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <regex>
 #include <set>
 #include <string>
 #include <fcntl.h>
@@ -508,6 +509,70 @@ TEST_F(HLFileTest, AFailedReplacementLeavesTheOlderFile)
     }
     EXPECT_EQ(HLScratchFolder::Read(target), "kept");
     EXPECT_EQ(HLFolderNames(scratch.Path()), before);
+}
+
+namespace {
+
+// The name of the new file the last replacement reserved beside its target.
+std::string gFileTestReplacementName;
+
+void FileTestRecordReplacementName(const char* temporary)
+{
+    gFileTestReplacementName = temporary;
+}
+
+}  // namespace
+
+// A target whose name is as long as its folder takes, or nearly, is replaced as any other: the
+// new file beside it keeps within the longest name (cut before a character, never inside one),
+// and nothing of it remains.
+TEST_F(HLFileTest, ATargetOfTheLongestNameIsReplaced)
+{
+    const std::string umlaut = "\xc3\xbc";
+    const struct
+    {
+        const char* what;
+        std::string name;
+    } cases[] = {
+        {"250 bytes", std::string(246, 'n') + ".icc"},
+        {"255 bytes", std::string(251, 'n') + ".icc"},
+        {"two-byte characters where the name is cut", std::string(1, 'n') + [&] {
+             std::string many;
+             for (int i = 0; i < 125; ++i)
+                 many += umlaut;
+             return many;
+         }() + ".icc"},
+    };
+    const long longest = ::pathconf(scratch.Path().c_str(), _PC_NAME_MAX);
+    ASSERT_GE(longest, 255) << "the scratch folder's file system takes shorter names";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_LE(c.name.size(), 255u);
+        for (const bool existing : {false, true}) {
+            const std::string target = scratch.Path(c.name);
+            if (existing)
+                scratch.Write(c.name, "the older text");
+            const std::set<std::string> before = HLFolderNames(scratch.Path());
+            gFileTestReplacementName.clear();
+            HLPlatform::SetReplacementHook(&FileTestRecordReplacementName);
+            EXPECT_NO_THROW(HLSafeReplaceFile(FileTestSpec(target), [](HLStream* stream) { stream->Write("new", 3, nullptr); }));
+            HLPlatform::SetReplacementHook(nullptr);
+            EXPECT_EQ(HLScratchFolder::Read(target), "new");
+            std::set<std::string> expected = before;
+            expected.insert(c.name);
+            EXPECT_EQ(HLFolderNames(scratch.Path()), expected);
+            const std::filesystem::path reserved(gFileTestReplacementName);
+            EXPECT_EQ(reserved.parent_path().string(), scratch.Path());
+            const std::string reservedName = reserved.filename().string();
+            EXPECT_LE(reservedName.size(), 255u) << reservedName;
+            // The start of the target's name, ending where a character ends.
+            std::smatch parts;
+            ASSERT_TRUE(std::regex_match(reservedName, parts, std::regex("(.+)\\.[0-9]+\\.[0-9]+\\.tmp"))) << reservedName;
+            EXPECT_EQ(c.name.rfind(parts[1].str(), 0), 0u) << reservedName;
+            EXPECT_EQ(HLString(parts[1].str().c_str()).CountUTF8Errors(), 0) << reservedName;
+            std::filesystem::remove(target);
+        }
+    }
 }
 
 // A log stream never fails its caller, whether its write, the close after a line, the flush or

@@ -1,10 +1,18 @@
 // Running the built batch driver as a user does: its exit code and what it printed.
 #pragma once
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <lcms2.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <regex>
 #include <set>
 #include <string>
@@ -41,6 +49,113 @@ inline HLBatchRun HLRunTonalystBatch(const HLScratchFolder& scratch, const std::
     run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     run.out = HLScratchFolder::Read(outLog);
     run.errors = HLScratchFolder::Read(errLog);
+    return run;
+}
+
+// Whether LittleCMS reads the file as a CMYK printer profile with the tags ICC.1 requires of an
+// output profile.
+inline bool IsCMYKPrinterProfile(const std::string& path)
+{
+    cmsHPROFILE profile = cmsOpenProfileFromFile(path.c_str(), "r");
+    if (!profile)
+        return false;
+    bool printer = cmsGetDeviceClass(profile) == cmsSigOutputClass && cmsGetColorSpace(profile) == cmsSigCmykData;
+    for (const cmsTagSignature tag :
+         {cmsSigProfileDescriptionTag, cmsSigCopyrightTag, cmsSigMediaWhitePointTag, cmsSigAToB0Tag, cmsSigAToB1Tag,
+          cmsSigAToB2Tag, cmsSigBToA0Tag, cmsSigBToA1Tag, cmsSigBToA2Tag, cmsSigGamutTag})
+        printer = printer && cmsIsTag(profile, tag);
+    cmsCloseProfile(profile);
+    return printer;
+}
+
+// The driver started directly, with stderr read as it comes: when `when` finds what it waits for
+// in the text so far, the signal is sent. The status is waitpid's. A launcher (a program that
+// sets a limit or another user and runs the rest of its arguments) comes before the driver, the
+// built one unless another is named.
+struct TonalystBatchSpawned
+{
+    int status = -1;
+    bool signalled = false;
+    std::string errors;
+};
+
+inline TonalystBatchSpawned TonalystBatchSpawn(const std::vector<std::string>& arguments,
+                                               const std::vector<std::string>& extraEnvironment,
+                                               const std::function<bool(const std::string&)>& when, int signal,
+                                               const std::vector<std::string>& launcher = {},
+                                               const std::string& driver = std::string())
+{
+    TonalystBatchSpawned run;
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) {
+        ADD_FAILURE() << "pipe";
+        return run;
+    }
+    std::vector<std::string> words(launcher);
+    words.push_back(driver.empty() ? TestBinFolder() + "/tonalyst-batch" : driver);
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    // The given variables replace those of the test's own environment.
+    std::vector<std::string> environment(extraEnvironment);
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string inherited(*entry);
+        const std::string name = inherited.substr(0, inherited.find('=') + 1);
+        if (std::none_of(extraEnvironment.begin(), extraEnvironment.end(),
+                         [&](const std::string& given) { return given.rfind(name, 0) == 0; }))
+            environment.push_back(inherited);
+    }
+    std::vector<char*> envp;
+    for (std::string& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 2);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
+    posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    // The driver starts with the stop signals and the file-size limit's at their defaults and
+    // unblocked, however the tests were started (a shell's background job ignores SIGINT, nohup
+    // SIGHUP).
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults, none;
+    sigemptyset(&defaults);
+    for (const int stop : {SIGINT, SIGTERM, SIGHUP, SIGXFSZ})
+        sigaddset(&defaults, stop);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    pid_t child = 0;
+    const int spawned = posix_spawnp(&child, words[0].c_str(), &actions, &attributes, argv.data(), envp.data());
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipeEnds[1]);
+    if (spawned != 0) {
+        ::close(pipeEnds[0]);
+        ADD_FAILURE() << "posix_spawn: " << std::strerror(spawned);
+        return run;
+    }
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(pipeEnds[0], buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        run.errors.append(buffer, static_cast<size_t>(got));
+        if (!run.signalled && when && when(run.errors)) {
+            ::kill(child, signal);
+            run.signalled = true;
+        }
+    }
+    ::close(pipeEnds[0]);
+    while (::waitpid(child, &run.status, 0) < 0 && errno == EINTR) {
+    }
     return run;
 }
 

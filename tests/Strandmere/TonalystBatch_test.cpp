@@ -55,107 +55,6 @@ std::string WritePrinterReference(const std::string& path)
     return path;
 }
 
-// Whether LittleCMS reads the file as a CMYK printer profile with the tags ICC.1 requires of an
-// output profile.
-bool IsCMYKPrinterProfile(const std::string& path)
-{
-    cmsHPROFILE profile = cmsOpenProfileFromFile(path.c_str(), "r");
-    if (!profile)
-        return false;
-    bool printer = cmsGetDeviceClass(profile) == cmsSigOutputClass && cmsGetColorSpace(profile) == cmsSigCmykData;
-    for (const cmsTagSignature tag :
-         {cmsSigProfileDescriptionTag, cmsSigCopyrightTag, cmsSigMediaWhitePointTag, cmsSigAToB0Tag, cmsSigAToB1Tag,
-          cmsSigAToB2Tag, cmsSigBToA0Tag, cmsSigBToA1Tag, cmsSigBToA2Tag, cmsSigGamutTag})
-        printer = printer && cmsIsTag(profile, tag);
-    cmsCloseProfile(profile);
-    return printer;
-}
-
-// The driver started directly, with stderr read as it comes: when `when` finds what it waits for
-// in the text so far, the signal is sent. The status is waitpid's.
-struct TonalystBatchSpawned
-{
-    int status = -1;
-    bool signalled = false;
-    std::string errors;
-};
-
-TonalystBatchSpawned TonalystBatchSpawn(const std::vector<std::string>& arguments, const std::vector<std::string>& extraEnvironment,
-                                        const std::function<bool(const std::string&)>& when, int signal)
-{
-    TonalystBatchSpawned run;
-    int pipeEnds[2];
-    if (::pipe(pipeEnds) != 0) {
-        ADD_FAILURE() << "pipe";
-        return run;
-    }
-    const std::string program = TestBinFolder() + "/tonalyst-batch";
-    std::vector<std::string> words{program};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-    // The given variables replace those of the test's own environment.
-    std::vector<std::string> environment(extraEnvironment);
-    for (char** entry = environ; *entry; ++entry) {
-        const std::string inherited(*entry);
-        const std::string name = inherited.substr(0, inherited.find('=') + 1);
-        if (std::none_of(extraEnvironment.begin(), extraEnvironment.end(),
-                         [&](const std::string& given) { return given.rfind(name, 0) == 0; }))
-            environment.push_back(inherited);
-    }
-    std::vector<char*> envp;
-    for (std::string& entry : environment)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pipeEnds[1], 2);
-    posix_spawn_file_actions_addclose(&actions, pipeEnds[0]);
-    posix_spawn_file_actions_addclose(&actions, pipeEnds[1]);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    // The driver starts with the stop signals at their defaults and unblocked, however the tests
-    // were started (a shell's background job ignores SIGINT).
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t defaults, none;
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGINT);
-    sigaddset(&defaults, SIGTERM);
-    sigemptyset(&none);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, program.c_str(), &actions, &attributes, argv.data(), envp.data());
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(pipeEnds[1]);
-    if (spawned != 0) {
-        ::close(pipeEnds[0]);
-        ADD_FAILURE() << "posix_spawn: " << std::strerror(spawned);
-        return run;
-    }
-    char buffer[4096];
-    for (;;) {
-        const ssize_t got = ::read(pipeEnds[0], buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        run.errors.append(buffer, static_cast<size_t>(got));
-        if (!run.signalled && when && when(run.errors)) {
-            ::kill(child, signal);
-            run.signalled = true;
-        }
-    }
-    ::close(pipeEnds[0]);
-    while (::waitpid(child, &run.status, 0) < 0 && errno == EINTR) {
-    }
-    return run;
-}
-
 // Small tables for the checks that compare profiles with each other or look only at the file's
 // path: the workers and the options reach every table the same way at any grid size, and the
 // model fit before them is unchanged. The gamut table is small as well.
@@ -796,9 +695,9 @@ TEST(TonalystBatch, ADamagedProfileIsRefusedInWords)
     }
 }
 
-// SIGTERM and SIGINT stop the job at any moment: while the engine computes, while it writes the
-// file and while it puts it in place. Nothing the job wrote is left, the older output stays as it
-// was, and the program ends by the signal.
+// SIGTERM, SIGINT and the hang-up of the terminal, SIGHUP, stop the job at any moment: while the
+// engine computes, while it writes the file and while it puts it in place. Nothing the job wrote
+// is left, the older output stays as it was, and the program ends by the signal.
 TEST(TonalystBatch, AStopSignalLeavesNothingAndKeepsTheOldOutput)
 {
     HLScratchFolder scratch;
@@ -821,15 +720,18 @@ TEST(TonalystBatch, AStopSignalLeavesNothingAndKeepsTheOldOutput)
         std::function<bool(const std::string&)> when;  // sent by the test once stderr shows it
         const char* raisedAt;                          // raised in the driver at that call
         bool smallGrids;
+        bool hangUp;  // also for SIGHUP, which takes the others' road: mid-way shows nothing more
     };
     const Moment moments[] = {
-        {"as the engine starts", percentAtLeast(0), nullptr, false},
-        {"mid-way", percentAtLeast(40), nullptr, false},
-        {"while the file is written", nullptr, "fsync", true},
-        {"while the file is put in place", nullptr, "rename", true},
+        {"as the engine starts", percentAtLeast(0), nullptr, false, true},
+        {"mid-way", percentAtLeast(40), nullptr, false, false},
+        {"while the file is written", nullptr, "fsync", true, true},
+        {"while the file is put in place", nullptr, "rename", true, true},
     };
-    for (const int signal : {SIGTERM, SIGINT}) {
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
         for (const Moment& moment : moments) {
+            if (signal == SIGHUP && !moment.hangUp)
+                continue;
             SCOPED_TRACE(std::string(moment.name) + ", signal " + std::to_string(signal));
             const std::vector<std::string> arguments =
                 moment.smallGrids ? SmallJobArguments(output) : std::vector<std::string>{Fixture(), output};

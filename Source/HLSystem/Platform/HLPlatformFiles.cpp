@@ -556,6 +556,12 @@ int32_t BeginReplacement(const char* target, const char* temporary, FileReplacem
     return 0;
 }
 
+int32_t FileNameLimit(const char* folder)
+{
+    const long limit = ::pathconf(folder, _PC_NAME_MAX);
+    return limit > 0 && limit < INT32_MAX ? static_cast<int32_t>(limit) : 255;
+}
+
 int32_t CommitReplacement(FileReplacement& replacement, const char* target)
 {
     std::FILE* file = replacement.file;

@@ -94,6 +94,8 @@ struct FileReplacement
     int errorNumber = 0;
 };
 int32_t BeginReplacement(const char* target, const char* temporary, FileReplacement& replacement);
+// The longest file name, in bytes, that the folder's file system takes (255 where it does not say).
+int32_t FileNameLimit(const char* folder);
 int32_t CommitReplacement(FileReplacement& replacement, const char* target);
 void AbandonReplacement(FileReplacement& replacement);
 // Test seam: called with the temporary name between reserving it and writing through it.
