@@ -2,12 +2,14 @@
 // (39.3 MB decoded), every row filtered with the tag a PNG encoder chooses for it (the smallest
 // sum of absolute differences), compressed by zlib at its default level and stored in a PDF file.
 // The engine decodes the image stream of that file through its filter chain, read in blocks of
-// 1 KiB (the stream copy), one image row (the image reader) and 1 MiB; beside it zlib's inflate
-// alone on the same compressed bytes into one buffer, and the image into a pixel map. Each
-// reports the decoded megabytes per second as "MB/s".
+// 1 KiB (the stream copy), one image row (the image reader) and 1 MiB; its Flate stage alone on
+// the same stream without the predictor; beside them zlib's inflate alone on the same compressed
+// bytes into one buffer, and the image into a pixel map. Each reports the decoded megabytes per
+// second as "MB/s" (of the image, 39.3 MB; the rows alone hold one tag byte more per row).
 // Usage: PDFFlateImage_bench [Google Benchmark options]
 //   With PDF_FLATE_BENCH_FILE set, the PDF file is written there and kept (object 4 is the
-//   image), so that other readers can be timed on the same stream.
+//   image, object 6 its rows without the predictor), so that other readers can be timed on the
+//   same streams.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -35,6 +37,8 @@ constexpr int32_t kFlateBenchColors = 3;
 constexpr size_t kFlateBenchRowBytes = size_t(kFlateBenchSide) * kFlateBenchColors;
 constexpr size_t kFlateBenchBytes = kFlateBenchRowBytes * kFlateBenchSide;
 constexpr int32_t kFlateBenchImageObject = 4;
+// The same compressed bytes without DecodeParms: the predicted rows as Flate alone gives them.
+constexpr int32_t kFlateBenchRowsObject = 6;
 
 // A scene in bands as a photo has them: the black border of a scan, a sky whose rows carry the
 // scanner's line noise, a wall whose detail runs up and down, a smooth grainy lawn and a
@@ -137,7 +141,7 @@ std::vector<uint8_t> FlateBenchEncode(const std::vector<uint8_t>& image, int32_t
     return packed;
 }
 
-// A one-page PDF file whose object 4 is the image.
+// A one-page PDF file whose object 4 is the image, and object 6 its compressed rows alone.
 std::string FlateBenchFile(const std::vector<uint8_t>& packed)
 {
     using PDFFileBuilderTest::PDFFileBuilder;
@@ -153,9 +157,10 @@ std::string FlateBenchFile(const std::vector<uint8_t>& packed)
                     "/Colors " + std::to_string(kFlateBenchColors) + " /Columns " + side + " /BitsPerComponent 8 >>",
                 std::string(packed.begin(), packed.end()));
     file.Stream(5, "", "q " + side + " 0 0 " + side + " 0 0 cm /Im0 Do Q");
+    file.Stream(kFlateBenchRowsObject, "/Filter /FlateDecode", std::string(packed.begin(), packed.end()));
     const int64_t xref = file.Table({{0, {PDFFileBuilder::FreeHead(), file.Line(1), file.Line(2), file.Line(3),
-                                          file.Line(4), file.Line(5)}}},
-                                    "<< /Size 6 /Root 1 0 R >>");
+                                          file.Line(4), file.Line(5), file.Line(6)}}},
+                                    "<< /Size 7 /Root 1 0 R >>");
     file.StartXRef(xref);
     return file.text;
 }
@@ -208,10 +213,11 @@ void FlateBenchRate(benchmark::State& state)
     state.SetLabel(label + ", " + std::to_string(bench.packed.size()) + " bytes deflated");
 }
 
-// The decoded stream read to its end in blocks of the given size; false when it ends early.
-bool FlateBenchEngineDecode(std::vector<uint8_t>& out, uint32_t block)
+// The decoded stream of the object read to its end in blocks of the given size; false when it
+// ends early.
+bool FlateBenchEngineDecode(int32_t object, std::vector<uint8_t>& out, uint32_t block)
 {
-    const PDFObj image = FlateBench().doc->GetObject(kFlateBenchImageObject);
+    const PDFObj image = FlateBench().doc->GetObject(object);
     HLObjectPtr<HLStream> data(image.GetStreamData(2, 0), true);
     size_t filled = 0;
     for (;;) {
@@ -230,12 +236,28 @@ void BM_EngineFilterChain(benchmark::State& state)
     FlateBenchData& bench = FlateBench();
     std::vector<uint8_t> out(kFlateBenchBytes);
     const uint32_t block = uint32_t(state.range(0));
-    if (!FlateBenchEngineDecode(out, block) || out != bench.image) {
+    if (!FlateBenchEngineDecode(kFlateBenchImageObject, out, block) || out != bench.image) {
         state.SkipWithError("the engine's decode differs from the image");
         return;
     }
     for (auto _ : state) {
-        FlateBenchEngineDecode(out, block);
+        FlateBenchEngineDecode(kFlateBenchImageObject, out, block);
+        benchmark::DoNotOptimize(out.data());
+    }
+    FlateBenchRate(state);
+}
+
+// The Flate stage alone on the same bytes, for the comparison with zlib's inflate.
+void BM_EngineFlateStage(benchmark::State& state)
+{
+    std::vector<uint8_t> out(kFlateBenchBytes + kFlateBenchSide);
+    const uint32_t block = uint32_t(state.range(0));
+    if (!FlateBenchEngineDecode(kFlateBenchRowsObject, out, block)) {
+        state.SkipWithError("the engine's Flate stage ends early");
+        return;
+    }
+    for (auto _ : state) {
+        FlateBenchEngineDecode(kFlateBenchRowsObject, out, block);
         benchmark::DoNotOptimize(out.data());
     }
     FlateBenchRate(state);
@@ -281,6 +303,7 @@ BENCHMARK(BM_EngineFilterChain)
     ->Arg(1 << 20)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0);
+BENCHMARK(BM_EngineFlateStage)->Arg(1024)->Arg(1 << 20)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ZlibInflateAlone)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_EngineImageToPixMap)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
