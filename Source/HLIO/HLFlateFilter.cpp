@@ -1,6 +1,7 @@
 #include "HLIO/HLFlateFilter.h"
 
 #include <algorithm>
+#include <cstring>
 #include <zlib.h>
 
 #include "HLCore/HLError.h"
@@ -11,6 +12,15 @@ namespace HLFlateFilterLocal {
 z_stream* ZStream(void* p)
 {
     return static_cast<z_stream*>(p);
+}
+
+// A block of the given size at first, then twice its size up to the largest when it was filled.
+void GrowBlock(std::unique_ptr<uint8_t[]>& block, uint32_t& size, bool filled, uint32_t first, uint32_t largest)
+{
+    if (block && !(filled && size < largest))
+        return;
+    size = block ? std::min(largest, 2 * size) : first;
+    block.reset(new uint8_t[size]);
 }
 
 }  // namespace HLFlateFilterLocal
@@ -40,20 +50,32 @@ void HLFlateDecode::SetStream(HLStream* stream, bool adopt)
 {
     HLFilter::SetStream(stream, adopt);
     EndInflater();
+    aheadPos_ = aheadEnd_ = 0;
+    fault_ = kNoFault;
     innerEnded_ = false;
     streamEnded_ = false;
     limit_.Reset();
 }
 
-void HLFlateDecode::Read(void* buffer, uint32_t count, uint32_t* countRead)
+void HLFlateDecode::RaiseFault() const
+{
+    switch (fault_) {
+    case kLimitExceeded:
+        HLRaise(FormatErr, "FlateDecode: output limit exceeded", kSource, 90);
+    case kEndsEarly:
+        HLRaise(FormatErr, "FlateDecode: data ends early", kSource, 100);
+    case kEndsEarlyWithoutOutput:
+        HLRaise(FormatErr, "FlateDecode: data ends early", kSource, 105);
+    case kInvalidData:
+    case kNoFault:
+        break;
+    }
+    HLRaise(FormatErr, "FlateDecode: invalid compressed data", kSource, 103);
+}
+
+uint32_t HLFlateDecode::Inflate(uint8_t* out, uint32_t capacity)
 {
     using namespace HLFlateFilterLocal;
-    if (countRead)
-        *countRead = 0;
-    if (!stream_)
-        HLRaise(PtrInvalid, nullptr, kSource, 60);
-    if (streamEnded_ || count == 0)
-        return;
     if (!inflater_) {
         auto* z = new z_stream();
         if (inflateInit(z) != Z_OK) {
@@ -63,45 +85,80 @@ void HLFlateDecode::Read(void* buffer, uint32_t count, uint32_t* countRead)
         inflater_ = z;
     }
     z_stream* z = ZStream(inflater_);
-    auto* out = static_cast<uint8_t*>(buffer);
-    uint32_t delivered = 0;
-    while (delivered < count && !streamEnded_) {
+    uint32_t produced = 0;
+    while (produced < capacity && !streamEnded_ && fault_ == kNoFault) {
         if (z->avail_in == 0 && !innerEnded_) {
+            GrowBlock(input_, inputSize_, z->next_in == input_.get() + inputSize_, kFirstBlock, kInputBlock);
             uint32_t got = 0;
-            stream_->Read(input_, sizeof input_, &got);
+            stream_->Read(input_.get(), inputSize_, &got);
             if (got == 0)
                 innerEnded_ = true;
             limit_.CountEncoded(got);
-            z->next_in = input_;
+            z->next_in = input_.get();
             z->avail_in = got;
         }
-        // Never more than the limit allows, so the excess is not even decoded into the buffer.
-        int64_t room = limit_.Room();
-        uint32_t ask = static_cast<uint32_t>(std::min<int64_t>(count - delivered, std::max<int64_t>(room, 1)));
+        // Never more than the limit allows, so the excess is not even decoded into a buffer; at
+        // the limit one byte more is tried, and its existence is the fault.
+        const int64_t room = limit_.Room();
+        if (room <= 0 && produced > 0)
+            break;
         uint8_t probe = 0;
-        bool probing = room <= 0;
-        z->next_out = probing ? &probe : out + delivered;
-        z->avail_out = probing ? 1 : ask;
-        int result = inflate(z, Z_NO_FLUSH);
-        uint32_t produced = (probing ? 1 : ask) - z->avail_out;
-        if (probing && produced > 0)
-            HLRaise(FormatErr, "FlateDecode: output limit exceeded", kSource, 90);
-        if (!probing) {
-            delivered += produced;
-            limit_.CountDecoded(produced);
+        const bool probing = room <= 0;
+        const uint32_t ask = probing ? 1 : static_cast<uint32_t>(std::min<int64_t>(capacity - produced, room));
+        z->next_out = probing ? &probe : out + produced;
+        z->avail_out = ask;
+        const int result = inflate(z, Z_NO_FLUSH);
+        const uint32_t made = ask - z->avail_out;
+        if (probing && made > 0) {
+            fault_ = kLimitExceeded;
+            break;
         }
+        produced += made;
+        limit_.CountDecoded(made);
         if (result == Z_STREAM_END) {
             streamEnded_ = true;
         } else if (result == Z_BUF_ERROR) {
-            // No progress: either the input is used up (a cut stream) or the output was full.
+            // No progress: the input is used up (a cut stream) or the output was full.
             if (innerEnded_ && z->avail_in == 0)
-                HLRaise(FormatErr, "FlateDecode: data ends early", kSource, 100);
+                fault_ = kEndsEarly;
         } else if (result != Z_OK) {
-            HLRaise(FormatErr, "FlateDecode: invalid compressed data", kSource, 103);
-        } else if (produced == 0 && innerEnded_ && z->avail_in == 0) {
-            HLRaise(FormatErr, "FlateDecode: data ends early", kSource, 105);
+            fault_ = kInvalidData;
+        } else if (made == 0 && innerEnded_ && z->avail_in == 0) {
+            fault_ = kEndsEarlyWithoutOutput;
         }
     }
+    return produced;
+}
+
+void HLFlateDecode::Read(void* buffer, uint32_t count, uint32_t* countRead)
+{
+    if (countRead)
+        *countRead = 0;
+    if (!stream_)
+        HLRaise(PtrInvalid, nullptr, kSource, 60);
+    if (count == 0)
+        return;
+    auto* out = static_cast<uint8_t*>(buffer);
+    uint32_t delivered = 0;
+    for (;;) {
+        if (aheadPos_ < aheadEnd_) {
+            const uint32_t n = std::min(count - delivered, aheadEnd_ - aheadPos_);
+            std::memcpy(out + delivered, ahead_.get() + aheadPos_, n);
+            aheadPos_ += n;
+            delivered += n;
+        }
+        if (delivered == count || streamEnded_ || fault_ != kNoFault)
+            break;
+        if (count - delivered >= kDirectRead) {
+            delivered += Inflate(out + delivered, count - delivered);
+        } else {
+            HLFlateFilterLocal::GrowBlock(ahead_, aheadSize_, aheadEnd_ == aheadSize_, kFirstBlock, kAheadBlock);
+            aheadPos_ = 0;
+            aheadEnd_ = Inflate(ahead_.get(), aheadSize_);
+        }
+    }
+    if (delivered < count && fault_ != kNoFault)
+        RaiseFault();
     if (countRead)
         *countRead = delivered;
 }

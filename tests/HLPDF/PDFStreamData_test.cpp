@@ -9,13 +9,18 @@
 #include "../HLIO/HLScratchFolder.h"
 #include "../HLPixMap/HLPixMapTestClasses.h"
 #include "HLIO/HLBuffer.h"
+#include "HLIO/HLFile.h"
+#include "HLIO/HLFileSpec.h"
 #include "HLIO/HLGlobalData.h"
 #include "HLIO/HLImageCodecFilters.h"
 #include "HLIO/HLLZWFilter.h"
 #include "HLIO/HLLZWTestSupport.h"
 #include "HLIO/HLPredictorFilter.h"
 #include "HLPDF/PDFComplexObject.h"
+#include "HLPDF/PDFDoc.h"
+#include "HLPDF/PDFFileBuilder.h"
 #include "HLPDF/PDFFilterChains.h"
+#include "HLPDF/PDFToolChecks.h"
 #include "HLTestSupport.h"
 #include "HLTools/HLModuleMgr.h"
 
@@ -390,6 +395,109 @@ TEST(PDFStreamData, EncodeChainsReadBackInArrayOrderAndKeysFallBackToAbbreviatio
     EXPECT_EQ(PDFGetImageKey(image, PDFPredefinedName(kPDFName_Width), true).GetInt(), 7);
     EXPECT_TRUE(PDFGetImageKey(image, PDFPredefinedName(kPDFName_Width), false).IsNull());
     EXPECT_EQ(PDFGetImageKey(image, PDFPredefinedName(kPDFName_Height), true).GetInt(), 3);
+}
+
+// The decoded data read to the end in blocks of the given size.
+std::string ReadInBlocks(HLStream* stream, uint32_t block)
+{
+    HLObjectPtr<HLStream> held(stream, true);
+    std::string out;
+    std::string chunk(block, '\0');
+    for (uint32_t got = 1; got > 0;) {
+        stream->Read(chunk.data(), block, &got);
+        out.append(chunk.data(), got);
+    }
+    return out;
+}
+
+TEST(PDFStreamData, PredictedFlateImagesDecodeAsQpdfDecodesThem)
+{
+    if (!PDFExternalTools::HasTool("qpdf"))
+        GTEST_SKIP() << "qpdf is needed";
+    // Image data as encoders write them (PNG rows of every tag in a mixed order, TIFF
+    // differences) at each depth, one to four colours, behind one Flate stage or two, stored in
+    // a file: the engine's decode, read in small and in large blocks, is qpdf's. The TIFF rows
+    // of packed samples fill whole bytes here, since qpdf clears a row's unused last bits that
+    // the engine hands on as stored.
+    struct Layout
+    {
+        int32_t predictor, colors, bits, columns;
+        bool twoStages;
+    };
+    const Layout layouts[] = {
+        {15, 3, 8, 61, false}, {12, 1, 16, 33, false}, {10, 3, 4, 9, false}, {11, 4, 2, 7, false},
+        {13, 1, 1, 50, false}, {14, 2, 8, 17, true},   {2, 4, 8, 20, false},  {2, 1, 1, 16, false},
+        {2, 2, 16, 11, false}, {2, 3, 4, 6, false},    {2, 1, 2, 32, true},
+    };
+    PDFFileBuilderTest::PDFFileBuilder file;
+    file.Catalog();
+    std::vector<std::string> lines = {file.FreeHead(), file.Line(1), file.Line(2), file.Line(3)};
+    uint32_t seed = 3;
+    int32_t number = 4;
+    for (const Layout& l : layouts) {
+        const size_t rowBytes = (size_t(l.colors) * l.bits * l.columns + 7) / 8;
+        std::string predicted;
+        for (int32_t r = 0; r < 17; ++r) {
+            if (l.predictor >= 10)
+                predicted += static_cast<char>((r * 3 + r / 5) % 5);
+            for (size_t i = 0; i < rowBytes; ++i) {
+                seed = seed * 1664525u + 1013904223u;
+                predicted += static_cast<char>(seed >> 24);
+            }
+        }
+        const std::string parms = "<< /Predictor " + std::to_string(l.predictor) + " /Colors " +
+                                  std::to_string(l.colors) + " /BitsPerComponent " + std::to_string(l.bits) +
+                                  " /Columns " + std::to_string(l.columns) + " >>";
+        std::string stored = PDFToolChecks::Deflated(predicted);
+        std::string entries = "/Filter /FlateDecode /DecodeParms " + parms;
+        if (l.twoStages) {
+            stored = PDFToolChecks::Deflated(stored);
+            entries = "/Filter [/FlateDecode /FlateDecode] /DecodeParms [null " + parms + "]";
+        }
+        file.Stream(number, entries, stored);
+        lines.push_back(file.Line(number));
+        ++number;
+    }
+    const int64_t xref = file.Table({{0, lines}}, "<< /Size " + std::to_string(number) + " /Root 1 0 R >>");
+    file.StartXRef(xref);
+    PDFToolChecks::TempFolder folder;
+    const std::string path = folder.File("predicted.pdf");
+    std::ofstream(path, std::ios::binary) << file.text;
+
+    PDFDoc doc;
+    doc.Open(new HLFile(HLFileSpec(HLString(path.c_str())), 1), true, false, false);
+    for (int32_t n = 4; n < number; ++n) {
+        const Layout& l = layouts[n - 4];
+        SCOPED_TRACE("predictor " + std::to_string(l.predictor) + " colors " + std::to_string(l.colors) + " bits " +
+                     std::to_string(l.bits));
+        const std::string qpdf = PDFToolChecks::QpdfStreamData(path, n, false);
+        ASSERT_EQ(qpdf.size(), 17 * ((size_t(l.colors) * l.bits * l.columns + 7) / 8));
+        const PDFObj image = doc.GetObject(n);
+        EXPECT_EQ(Data(image, 2), qpdf);
+        EXPECT_EQ(ReadInBlocks(image.GetStreamData(2, 0), 1 << 20), qpdf);
+    }
+}
+
+TEST(PDFStreamData, AChainOfFlateStagesSharesOneBoundAlsoInLargeReads)
+{
+    // 8 MiB of zeros deflated twice: each stage of the chain is bounded by the decode limit of
+    // the stored size, and a read of 1 MiB blocks gets exactly that much before the error.
+    const std::string stored = Compress(Compress(std::string(8 << 20, '\0')));
+    const int64_t bound = PDFDecodeLimit(int64_t(stored.size()));
+    ASSERT_LT(bound, 8 << 20);
+    PDFObj dict = Dict(
+        {{"Filter", NameArray({"FlateDecode", "FlateDecode"})}, {"Length", PDFObj(int32_t(stored.size()))}});
+    const PDFObj stream = FileStream(stored, 0, dict, true);
+    HLObjectPtr<HLStream> data(stream.GetStreamData(2, 0), true);
+    std::string chunk(1 << 20, '\0');
+    int64_t delivered = 0;
+    const HLError e = Raised([&] {
+        for (uint32_t got = 1; got > 0; delivered += got)
+            data->Read(chunk.data(), static_cast<uint32_t>(chunk.size()), &got);
+    });
+    EXPECT_EQ(e.GetCode(), FormatErr);
+    EXPECT_STREQ(e.GetDetail(), "FlateDecode: output limit exceeded");
+    EXPECT_EQ(delivered, bound);
 }
 
 }  // namespace PDFStreamDataTest
