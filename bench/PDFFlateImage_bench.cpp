@@ -25,8 +25,10 @@
 #include "HLCore/HLTemplates.h"
 #include "HLIO/HLFile.h"
 #include "HLIO/HLFileSpec.h"
+#include "HLIO/HLStream.h"
 #include "HLPDF/PDFDoc.h"
 #include "HLPDF/PDFImages.h"
+#include "HLPDF/PDFInfo.h"
 #include "HLPixMap/HLPixMap.h"
 #include "../tests/HLPDF/PDFFileBuilder.h"
 
@@ -295,6 +297,39 @@ void BM_EngineImageToPixMap(benchmark::State& state)
     FlateBenchRate(state);
 }
 
+// The whole decoded stream copied into one block, as the stream functions and the document's
+// whole copies (profiles, metadata) hold it.
+void BM_EngineReadAllBytes(benchmark::State& state)
+{
+    FlateBenchData& bench = FlateBench();
+    const PDFObj image = bench.doc->GetObject(kFlateBenchImageObject);
+    for (auto _ : state) {
+        HLObjectPtr<HLStream> data(image.GetStreamData(2, 0), true);
+        const HLArray<uint8_t> bytes = HLStreamReadAllBytes(data.GetPtr(), 0);
+        if (size_t(bytes.GetCount()) != bench.image.size()) {
+            state.SkipWithError("the whole copy differs in size from the image");
+            return;
+        }
+        benchmark::DoNotOptimize(bytes.GetConstData());
+    }
+    FlateBenchRate(state);
+}
+
+void BM_EngineCopyDecodedStream(benchmark::State& state)
+{
+    FlateBenchData& bench = FlateBench();
+    const PDFObj image = bench.doc->GetObject(kFlateBenchImageObject);
+    for (auto _ : state) {
+        HLArray<uint8_t> bytes;
+        if (!PDFInfo::CopyDecodedStream(image, bytes) || size_t(bytes.GetCount()) != bench.image.size()) {
+            state.SkipWithError("the whole copy differs in size from the image");
+            return;
+        }
+        benchmark::DoNotOptimize(bytes.GetConstData());
+    }
+    FlateBenchRate(state);
+}
+
 }  // namespace
 
 BENCHMARK(BM_EngineFilterChain)
@@ -306,5 +341,7 @@ BENCHMARK(BM_EngineFilterChain)
 BENCHMARK(BM_EngineFlateStage)->Arg(1024)->Arg(1 << 20)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_ZlibInflateAlone)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_EngineImageToPixMap)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_EngineReadAllBytes)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_EngineCopyDecodedStream)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 BENCHMARK_MAIN();

@@ -378,12 +378,25 @@ void HLStreamWriteArray(HLStream* stream, const HLArray<uint8_t>& bytes)
         WriteBytes(stream, bytes.GetConstData(), static_cast<uint32_t>(bytes.GetCount()));
 }
 
+namespace {
+
+// The whole rest of a stream (or count bytes of it) copied into a buffer that grows by half its
+// size each time: the buffer's own step of a megabyte would copy a stream of tens of megabytes
+// dozens of times over.
+void HLStreamCopyWhole(HLStream* stream, HLBuffer& buffer, int64_t count)
+{
+    buffer.SetGrowthStep(INT32_MAX);
+    HLCopyStream(stream, &buffer, count, 1024);
+}
+
+}  // namespace
+
 HLString HLStreamReadAllString(HLStream* stream)
 {
     if (!stream)
         return HLString();
     HLBuffer buffer;
-    HLCopyStream(stream, &buffer, 0, 1024);
+    HLStreamCopyWhole(stream, buffer, 0);
     return buffer.GetString();
 }
 
@@ -392,7 +405,7 @@ HLArray<uint8_t> HLStreamReadAllBytes(HLStream* stream, int64_t count)
     if (!stream)
         return HLArray<uint8_t>();
     HLBuffer buffer;
-    HLCopyStream(stream, &buffer, count, 1024);
+    HLStreamCopyWhole(stream, buffer, count);
     return buffer.GetArray();
 }
 
