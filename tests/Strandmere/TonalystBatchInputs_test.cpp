@@ -561,32 +561,43 @@ struct BatchAccuracy
     double mean = -1, max = -1;
 };
 
-// How closely the profile gives back the measurements: CIEDE2000 between each measured colour and
-// what LittleCMS makes of its device values through the profile, absolute colorimetric.
-BatchAccuracy LittleCMSAccuracy(const std::string& path, const HLChartPatches& measured)
+// Lab of device colours through the profile as LittleCMS reads it, absolute colorimetric; none
+// when LittleCMS cannot use the profile.
+std::vector<cmsCIELab> LittleCMSAbsoluteLabs(const std::string& path, const std::vector<std::vector<double>>& cmyk)
 {
-    BatchAccuracy accuracy;
+    std::vector<cmsCIELab> out;
     cmsHPROFILE profile = cmsOpenProfileFromFile(path.c_str(), "r");
     EXPECT_NE(profile, nullptr) << path;
     if (!profile)
-        return accuracy;
+        return out;
     cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
     cmsHTRANSFORM toLab =
         cmsCreateTransform(profile, TYPE_CMYK_DBL, lab, TYPE_Lab_DBL, INTENT_ABSOLUTE_COLORIMETRIC, 0);
     EXPECT_NE(toLab, nullptr) << path;
     if (toLab) {
-        std::vector<double> differences;
-        for (size_t i = 0; i < measured.cmyk.size(); ++i) {
-            cmsCIELab out;
-            cmsDoTransform(toLab, measured.cmyk[i].data(), &out, 1);
-            differences.push_back(cmsCIE2000DeltaE(&out, &measured.lab[i], 1, 1, 1));
-        }
-        accuracy.mean = HLMean(differences);
-        accuracy.max = *std::max_element(differences.begin(), differences.end());
+        out.resize(cmyk.size());
+        for (size_t i = 0; i < cmyk.size(); ++i)
+            cmsDoTransform(toLab, cmyk[i].data(), &out[i], 1);
         cmsDeleteTransform(toLab);
     }
     cmsCloseProfile(lab);
     cmsCloseProfile(profile);
+    return out;
+}
+
+// How closely the profile gives back the measurements: CIEDE2000 between each measured colour and
+// what LittleCMS makes of its device values through the profile, absolute colorimetric.
+BatchAccuracy LittleCMSAccuracy(const std::string& path, const HLChartPatches& measured)
+{
+    BatchAccuracy accuracy;
+    std::vector<cmsCIELab> out = LittleCMSAbsoluteLabs(path, measured.cmyk);
+    if (out.empty() || measured.lab.empty())
+        return accuracy;
+    std::vector<double> differences;
+    for (size_t i = 0; i < measured.cmyk.size(); ++i)
+        differences.push_back(cmsCIE2000DeltaE(&out[i], &measured.lab[i], 1, 1, 1));
+    accuracy.mean = HLMean(differences);
+    accuracy.max = *std::max_element(differences.begin(), differences.end());
     return accuracy;
 }
 
@@ -723,11 +734,16 @@ TEST(TonalystBatchInputs, ChartsThatCannotMakeACMYKPrinterProfileAreRefusedInOne
          "profile"},
         {"ink ramps only", BatchData("t_ramps.txt"),
          "the data hold no patch at 11 of the 16 corners of the device cube \\(C\\+M, C\\+Y, M\\+Y, "
-         "C\\+M\\+Y, C\\+K, M\\+K, C\\+M\\+K, Y\\+K, C\\+Y\\+K, M\\+Y\\+K, C\\+M\\+Y\\+K\\); a "
-         "printer model blends all 16"},
+         "C\\+M\\+Y, C\\+K, M\\+K, C\\+M\\+K, Y\\+K, C\\+Y\\+K, M\\+Y\\+K, C\\+M\\+Y\\+K\\) nor "
+         "patches that print their inks together up to the chart's ink limit of 100 %, from which a printer model "
+         "fits a corner the chart does not print"},
         {"L* -5", BatchData("s_Lneg.txt"), "patch 300: L\\* is -5, outside 0 to 110"},
         {"repeats measured far apart", scratch.Write("mirrored.txt", mirrored.Text()),
          "patches 1 and 1618 print the same device values \\(0 0 0 0\\) but measure [0-9.]+ dE00 apart; "
+         "repeats of one patch lie within 10"},
+        // The distance runs from 10 near the paper and the black to 15 at L* 50: the largest is named.
+        {"a second sheet 15 L* darker", BatchData("drift15_f39.ti3"),
+         "patches [0-9]+ and [0-9]+ print the same device values \\([0-9 ]+\\) but measure 15\\.0 dE00 apart; "
          "repeats of one patch lie within 10"},
     };
     const std::string output = scratch.Path("job/out.icc");
@@ -827,5 +843,405 @@ TEST(TonalystBatchInputs, AReferenceWithoutOrWithDamagedTablesIsRefusedInWords)
                                                             "written: " + c.detail + "\n")))
             << run.errors;
         EXPECT_FALSE(HLScratchFolder::Exists(output));
+    }
+}
+
+namespace {
+
+// Tables for the profiles whose accuracy is judged: the A2B tables, which LittleCMS reads back,
+// at the driver's own size; the B2A tables and the gamut tag, which the judgement does not read,
+// small.
+const std::string kJudgedTables = " --set GridB2A0=9 --set GridB2A1=9 --set GridB2A2=9 --set GridGamut=9";
+
+// A corner of the device cube a chart does not print, with the colour the press gives it.
+struct HeldOutCorner
+{
+    std::vector<double> cmyk;
+    cmsCIELab lab;
+};
+
+// The corners of the device cube that the truth's patches hold and the chart's do not.
+std::vector<HeldOutCorner> CornersMissingFrom(const HLChartPatches& chart, const HLChartPatches& truth)
+{
+    const auto corner = [](const std::vector<double>& v) {
+        return std::all_of(v.begin(), v.end(), [](double x) { return x == 0 || x == 100; });
+    };
+    std::vector<HeldOutCorner> missing;
+    for (size_t i = 0; i < truth.cmyk.size(); ++i) {
+        const std::vector<double>& v = truth.cmyk[i];
+        const bool known = std::any_of(missing.begin(), missing.end(),
+                                       [&](const HeldOutCorner& c) { return c.cmyk == v; });
+        if (corner(v) && !known && std::find(chart.cmyk.begin(), chart.cmyk.end(), v) == chart.cmyk.end())
+            missing.push_back({v, truth.lab[i]});
+    }
+    return missing;
+}
+
+cmsCIELab LittleCMSAbsoluteLab(const std::string& path, const std::vector<double>& cmyk)
+{
+    const std::vector<cmsCIELab> labs = LittleCMSAbsoluteLabs(path, {cmyk});
+    return labs.empty() ? cmsCIELab{-1, 0, 0} : labs.front();
+}
+
+// The profile at the path is a sound CMYK printer profile of the chart: LittleCMS uses it both
+// ways, it holds the tags ICC.1 requires of an output profile, and through its A2B tables, read by
+// LittleCMS, it gives back the chart's own measurements within 0.5 mean and 3 largest CIEDE2000.
+// Where the chart lacks a corner of the device cube that the press prints, the model extrapolates
+// it from the patches beside it: nearer the press's colour than the nearest patch's own colour,
+// and within the few CIEDE2000 units that colours beyond what a chart prints allow.
+void ExpectProfileOfTheChart(const std::string& path, const HLChartPatches& chart,
+                             const std::vector<HeldOutCorner>& heldOut = {})
+{
+    ExpectCMYKPrinterProfile(path);
+    cmsHPROFILE profile = cmsOpenProfileFromFile(path.c_str(), "r");
+    ASSERT_NE(profile, nullptr) << path;
+    EXPECT_EQ(cmsGetEncodedICCversion(profile) >> 24, 2u);
+    for (cmsTagSignature tag : RequiredTags(cmsSigOutputClass, false))
+        EXPECT_TRUE(cmsIsTag(profile, tag)) << std::hex << tag;
+    cmsCloseProfile(profile);
+    ASSERT_FALSE(chart.lab.empty());
+    const BatchAccuracy accuracy = LittleCMSAccuracy(path, chart);
+    EXPECT_GE(accuracy.mean, 0);
+    EXPECT_LE(accuracy.mean, 0.5) << path;
+    EXPECT_LE(accuracy.max, 3) << path;
+    for (const HeldOutCorner& corner : heldOut) {
+        SCOPED_TRACE(std::to_string(corner.cmyk[0]) + " " + std::to_string(corner.cmyk[1]) + " " +
+                     std::to_string(corner.cmyk[2]) + " " + std::to_string(corner.cmyk[3]));
+        cmsCIELab fitted = LittleCMSAbsoluteLab(path, corner.cmyk);
+        double nearest = HUGE_VAL;
+        size_t patch = 0;
+        for (size_t i = 0; i < chart.cmyk.size(); ++i) {
+            double d = 0;
+            for (size_t k = 0; k < 4; ++k)
+                d += (chart.cmyk[i][k] - corner.cmyk[k]) * (chart.cmyk[i][k] - corner.cmyk[k]);
+            if (d < nearest) {
+                nearest = d;
+                patch = i;
+            }
+        }
+        cmsCIELab press = corner.lab, beside = chart.lab[patch];
+        const double error = cmsCIE2000DeltaE(&fitted, &press, 1, 1, 1);
+        EXPECT_LT(error, cmsCIE2000DeltaE(&beside, &press, 1, 1, 1));
+        EXPECT_LE(error, 7);
+    }
+}
+
+// The press chart with only the patches whose device values the call keeps, or with its device
+// values changed by it (the colours kept).
+BatchChart PressChartOf(const std::function<bool(std::vector<double>&)>& keep)
+{
+    const BatchChart press = BatchChart::Read(BatchData("base.txt"));
+    BatchChart part = press;
+    part.rows.clear();
+    for (const std::string& row : press.rows) {
+        std::vector<std::string> words = BatchChart::Words(row);
+        std::vector<double> device;
+        for (size_t i = 1; i <= 4; ++i)
+            device.push_back(std::stod(words[i]));
+        if (!keep(device))
+            continue;
+        for (size_t i = 1; i <= 4; ++i) {
+            char value[32];
+            std::snprintf(value, sizeof value, "%.4g", device[i - 1]);
+            words[i] = value;
+        }
+        part.rows.push_back(BatchChart::Joined(words));
+    }
+    return part.WithSets(static_cast<long>(part.rows.size()));
+}
+
+double InkSum(const std::vector<double>& v)
+{
+    return v[0] + v[1] + v[2] + v[3];
+}
+
+}  // namespace
+
+// A chart limited to the press's total ink, as uncoated and newspaper presses are charted, lacks
+// the corners of the device cube beyond that limit; so does a chart without only its 4 x 100 %
+// patch. Each makes the profile of its measurements, and the corners it lacks are fitted from the
+// patches beside them, close to what the full chart measures there.
+TEST(TonalystBatchInputs, AChartLimitedToThePressesTotalInkMakesItsProfile)
+{
+    HLScratchFolder scratch;
+    const HLChartPatches press = HLReadChartPatches(BatchData("base.txt"));
+    ASSERT_EQ(press.lab.size(), 1617u);
+    const auto upTo = [](double total) {
+        return PressChartOf([total](std::vector<double>& v) { return InkSum(v) <= total + 1e-9; }).Text();
+    };
+    struct Case
+    {
+        const char* name;
+        std::string input;
+    };
+    const Case cases[] = {
+        {"up to 340 %", scratch.Write("tac340.txt", upTo(340))},
+        {"up to 300 %", BatchData("tac300_f39.ti3")},
+        {"up to 260 %", scratch.Write("tac260.txt", upTo(260))},
+        {"up to 240 %", scratch.Write("tac240.txt", upTo(240))},
+        {"without the 4 x 100 % patch", BatchData("no400_f39.ti3")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string output = scratch.Path("limited.icc");
+        const HLBatchRun run =
+            HLRunTonalystBatch(scratch, HLShellQuoted(c.input) + " " + HLShellQuoted(output) + kJudgedTables);
+        ASSERT_EQ(run.code, 0) << run.errors;
+        const HLChartPatches chart = HLReadChartPatches(c.input);
+        const std::vector<HeldOutCorner> heldOut = CornersMissingFrom(chart, press);
+        EXPECT_FALSE(heldOut.empty());
+        ExpectProfileOfTheChart(output, chart, heldOut);
+        std::filesystem::remove(output);
+    }
+}
+
+namespace {
+
+// A known press model: the Yule-Nielsen Neugebauer blend (n = 2) of the press chart's 16 corner
+// colours in XYZ, each ink's tone value raised by a parabola of 20 % at 50 %.
+struct NeugebauerPress
+{
+    cmsCIEXYZ corners[16];
+
+    NeugebauerPress()
+    {
+        const HLChartPatches press = HLReadChartPatches(BatchData("base.txt"));
+        for (size_t i = 0; i < press.cmyk.size(); ++i) {
+            int corner = 0;
+            bool atCorner = true;
+            for (int k = 0; k < 4; ++k) {
+                atCorner = atCorner && (press.cmyk[i][k] == 0 || press.cmyk[i][k] == 100);
+                corner |= (press.cmyk[i][k] == 100) << k;
+            }
+            if (atCorner)
+                cmsLab2XYZ(cmsD50_XYZ(), &corners[corner], &press.lab[i]);
+        }
+    }
+
+    cmsCIELab Lab(const std::vector<double>& cmyk) const
+    {
+        double area[4], blend[3] = {0, 0, 0};
+        for (int k = 0; k < 4; ++k) {
+            const double a = cmyk[static_cast<size_t>(k)] / 100;
+            area[k] = a + 0.4 * a * (1 - a);
+        }
+        for (int corner = 0; corner < 16; ++corner) {
+            double weight = 1;
+            for (int k = 0; k < 4; ++k)
+                weight *= corner & (1 << k) ? area[k] : 1 - area[k];
+            blend[0] += weight * std::sqrt(corners[corner].X);
+            blend[1] += weight * std::sqrt(corners[corner].Y);
+            blend[2] += weight * std::sqrt(corners[corner].Z);
+        }
+        const cmsCIEXYZ xyz{blend[0] * blend[0], blend[1] * blend[1], blend[2] * blend[2]};
+        cmsCIELab lab;
+        cmsXYZ2Lab(cmsD50_XYZ(), &lab, &xyz);
+        return lab;
+    }
+};
+
+// A chart of 1000 patches made for a newspaper press printing at most 240 %: every patch of the
+// grid of 0, 20, ... 100 % per ink within that total (986), and ramp steps between them for each
+// ink, measured on the press model.
+std::string NewspaperChart(const NeugebauerPress& press)
+{
+    std::vector<std::vector<double>> patches;
+    const double levels[] = {0, 20, 40, 60, 80, 100};
+    for (double c : levels)
+        for (double m : levels)
+            for (double y : levels)
+                for (double k : levels)
+                    if (c + m + y + k <= 240)
+                        patches.push_back({c, m, y, k});
+    for (double k : {10, 30, 50, 70, 90})
+        patches.push_back({0, 0, 0, k});
+    for (size_t ink = 0; ink < 3; ++ink)
+        for (double value : {10, 50, 90}) {
+            std::vector<double> patch(4, 0);
+            patch[ink] = value;
+            patches.push_back(patch);
+        }
+    std::string text = "CGATS.17\nORIGINATOR \"newspaper press model\"\nNUMBER_OF_FIELDS 8\nBEGIN_DATA_FORMAT\n"
+                       "SAMPLE_ID CMYK_C CMYK_M CMYK_Y CMYK_K LAB_L LAB_A LAB_B\nEND_DATA_FORMAT\nNUMBER_OF_SETS " +
+                       std::to_string(patches.size()) + "\nBEGIN_DATA\n";
+    for (size_t i = 0; i < patches.size(); ++i) {
+        const std::vector<double>& p = patches[i];
+        const cmsCIELab lab = press.Lab(p);
+        char row[160];
+        std::snprintf(row, sizeof row, "%zu %g %g %g %g %.3f %.3f %.3f\n", i + 1, p[0], p[1], p[2], p[3], lab.L, lab.a,
+                      lab.b);
+        text += row;
+    }
+    return text + "END_DATA\n";
+}
+
+}  // namespace
+
+// A chart of 1000 patches made for a newspaper press that prints at most 240 % makes the profile
+// of its measurements, with the automatic total as with the total the README's newsprint example
+// sets; the press model's corners beyond 240 % are fitted from the patches at the limit.
+TEST(TonalystBatchInputs, ANewspaperChartWithinItsPressesTotalInkMakesItsProfile)
+{
+    HLScratchFolder scratch;
+    const NeugebauerPress press;
+    const std::string input = scratch.Write("newsprint.txt", NewspaperChart(press));
+    const HLChartPatches chart = HLReadChartPatches(input);
+    ASSERT_EQ(chart.lab.size(), 1000u);
+    std::vector<HeldOutCorner> heldOut;
+    for (int corner = 0; corner < 16; ++corner) {
+        std::vector<double> cmyk(4);
+        for (int k = 0; k < 4; ++k)
+            cmyk[static_cast<size_t>(k)] = corner & (1 << k) ? 100 : 0;
+        if (InkSum(cmyk) > 240)
+            heldOut.push_back({cmyk, press.Lab(cmyk)});
+    }
+    ASSERT_EQ(heldOut.size(), 5u);
+    for (const char* total : {"", " --set InkTotal=240"}) {
+        SCOPED_TRACE(total);
+        const std::string output = scratch.Path("newsprint.icc");
+        const HLBatchRun run = HLRunTonalystBatch(
+            scratch, HLShellQuoted(input) + " " + HLShellQuoted(output) + kJudgedTables + total);
+        ASSERT_EQ(run.code, 0) << run.errors;
+        if (*total) {
+            EXPECT_NE(run.errors.find("ink total 240.0 %"), std::string::npos) << run.errors;
+        }
+        ExpectProfileOfTheChart(output, chart, heldOut);
+        std::filesystem::remove(output);
+    }
+}
+
+// Charts whose solids print at 95 % or 98 % make the profiles of their measurements; the device
+// cube beyond their solids is fitted from the last patches of the ramps, darker than the solids as
+// the ramps run towards them. Where the press printed the solids the chart lacks (the press chart
+// with its black up to 95 %), the fitted corners lie near what it measured there.
+TEST(TonalystBatchInputs, ChartsWhoseSolidsPrintBelowAHundredPercentMakeTheirProfiles)
+{
+    HLScratchFolder scratch;
+    const HLChartPatches press = HLReadChartPatches(BatchData("base.txt"));
+    const std::string solid98 = scratch.Write("solid98.txt", PressChartOf([](std::vector<double>& v) {
+                                                                  for (double& x : v)
+                                                                      x *= 0.98;
+                                                                  return true;
+                                                              }).Text());
+    const std::string black95 =
+        scratch.Write("black95.txt", PressChartOf([](std::vector<double>& v) { return v[3] <= 95; }).Text());
+    // The scaled charts keep the press's colours: their solids are the press's, and what lies
+    // beyond them was never printed.
+    const struct
+    {
+        std::string input;
+        bool printedBeyond;
+    } cases[] = {{BatchData("solid95_f39.ti3"), false}, {solid98, false}, {black95, true}};
+    for (const auto& [input, printedBeyond] : cases) {
+        SCOPED_TRACE(input);
+        const std::string output = scratch.Path("solids.icc");
+        const HLBatchRun run =
+            HLRunTonalystBatch(scratch, HLShellQuoted(input) + " " + HLShellQuoted(output) + kJudgedTables);
+        ASSERT_EQ(run.code, 0) << run.errors;
+        const HLChartPatches chart = HLReadChartPatches(input);
+        ExpectProfileOfTheChart(output, chart,
+                                printedBeyond ? CornersMissingFrom(chart, press) : std::vector<HeldOutCorner>());
+        std::vector<double> solids(4, 0);
+        for (const std::vector<double>& v : chart.cmyk)
+            for (size_t k = 0; k < 4; ++k)
+                solids[k] = std::max(solids[k], v[k]);
+        for (int corner = 1; corner < 16; ++corner) {
+            std::vector<double> full(4), printed(4);
+            for (size_t k = 0; k < 4; ++k) {
+                full[k] = corner & (1 << k) ? 100 : 0;
+                printed[k] = corner & (1 << k) ? solids[k] : 0;
+            }
+            EXPECT_LE(LittleCMSAbsoluteLab(output, full).L, LittleCMSAbsoluteLab(output, printed).L + 0.5) << corner;
+        }
+        std::filesystem::remove(output);
+    }
+}
+
+namespace {
+
+// The press chart's colours brightened, as a paper with optical brighteners measures: XYZ
+// (LittleCMS, D50) times the brightness, written as XYZ on a scale of 1 or as the Lab of it.
+std::string BrightenedPressChart(double brightness, bool xyz)
+{
+    const BatchChart press = BatchChart::Read(BatchData("base.txt"));
+    BatchChart bright = press;
+    if (xyz)
+        bright.HeadLine("SAMPLE_ID") = "SAMPLE_ID CMYK_C CMYK_M CMYK_Y CMYK_K XYZ_X XYZ_Y XYZ_Z";
+    for (std::string& row : bright.rows) {
+        std::vector<std::string> words = BatchChart::Words(row);
+        cmsCIELab lab{std::stod(words[5]), std::stod(words[6]), std::stod(words[7])};
+        cmsCIEXYZ colour;
+        cmsLab2XYZ(cmsD50_XYZ(), &colour, &lab);
+        colour.X *= brightness, colour.Y *= brightness, colour.Z *= brightness;
+        cmsXYZ2Lab(cmsD50_XYZ(), &lab, &colour);
+        char values[100];
+        if (xyz)
+            std::snprintf(values, sizeof values, "%.6f %.6f %.6f", colour.X, colour.Y, colour.Z);
+        else
+            std::snprintf(values, sizeof values, "%.4f %.4f %.4f", lab.L, lab.a, lab.b);
+        words.resize(5);
+        row = BatchChart::Joined(words) + " " + values;
+    }
+    return bright.Text();
+}
+
+}  // namespace
+
+// XYZ on a scale of 1 with a brightened paper (L* 107, Y 1.19) is rescaled as a plain paper's is:
+// it makes the profile its Lab form makes, each within 0.5 mean and 3 largest CIEDE2000 of its
+// measurements and of the other. Beyond the lightest paper a print measures (L* 110, Y 1.28) the
+// scale is refused in one line, nothing written.
+TEST(TonalystBatchInputs, XYZOfABrightenedPaperOnAScaleOfOneMakesTheProfileOfItsLab)
+{
+    HLScratchFolder scratch;
+    const std::string xyz = scratch.Write("bright-xyz.txt", BrightenedPressChart(1.36, true));
+    const std::string lab = scratch.Write("bright-lab.txt", BrightenedPressChart(1.36, false));
+    const HLChartPatches chart = HLReadChartPatches(lab);
+    ASSERT_EQ(chart.lab.size(), 1617u);
+    EXPECT_NEAR(chart.lab.front().L, 107, 0.1);
+    std::vector<std::string> outputs;
+    for (const std::string& input : {xyz, lab}) {
+        SCOPED_TRACE(input);
+        outputs.push_back(input + ".icc");
+        const HLBatchRun run =
+            HLRunTonalystBatch(scratch, HLShellQuoted(input) + " " + HLShellQuoted(outputs.back()) + kJudgedTables);
+        ASSERT_EQ(run.code, 0) << run.errors;
+        ExpectProfileOfTheChart(outputs.back(), chart);
+    }
+    // The XYZ form's profile gives back what the Lab form's gives.
+    HLChartPatches fromLab = chart;
+    fromLab.lab = LittleCMSAbsoluteLabs(outputs[1], chart.cmyk);
+    const BatchAccuracy same = LittleCMSAccuracy(outputs[0], fromLab);
+    EXPECT_LE(same.mean, 0.5);
+    EXPECT_LE(same.max, 3);
+
+    std::filesystem::create_directory(scratch.Path("beyond"));
+    const std::string beyond = scratch.Write("beyond.txt", BrightenedPressChart(1.5, true));
+    const HLBatchRun run = HLRunTonalystBatch(
+        scratch, HLShellQuoted(beyond) + " " + HLShellQuoted(scratch.Path("beyond/out.icc")) + kJudgedTables);
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.errors, "tonalyst-batch: " + beyond +
+                              ": the profile was not written: code 19 (the largest XYZ_Y is 1.314: on a scale of 1 "
+                              "the lightest patch lies at L* 111.1, lighter than the 110 a print measures; on the "
+                              "scale of 100 at L* 11.4, darker than any paper)\n");
+    EXPECT_TRUE(std::filesystem::is_empty(scratch.Path("beyond")));
+}
+
+// Debian's characterisation data of other presses and charts still make their profiles: an
+// uncoated press on the ECI 2002 chart and a 928-patch chart. (Every CMYK data set of the package
+// is swept the same way by hand; the two stand for them, a profile each being costly under the
+// sanitizers.)
+TEST(TonalystBatchInputs, DebiansCharacterisationDataStillMakeTheirProfiles)
+{
+    HLScratchFolder scratch;
+    for (const char* name : {"FOGRA29L.ti3", "TR002.ti3"}) {
+        SCOPED_TRACE(name);
+        const std::string input = std::string("/usr/share/color/icc/") + name;
+        ASSERT_TRUE(std::filesystem::exists(input)) << "icc-profiles-free is not installed";
+        const std::string output = scratch.Path(std::string(name) + ".icc");
+        const HLBatchRun run =
+            HLRunTonalystBatch(scratch, HLShellQuoted(input) + " " + HLShellQuoted(output) + kJudgedTables);
+        ASSERT_EQ(run.code, 0) << run.errors;
+        ExpectProfileOfTheChart(output, HLReadChartPatches(input));
     }
 }

@@ -1066,9 +1066,22 @@ namespace HLIT8FormatLocal {
 
 // The largest entry of a fraction ink chart lies this close to 1.
 constexpr double kFractionTolerance = 1e-4;
-// Y on a scale of 1 is at most about 1, brightened paper a little above it; Y 1.1 on the scale of
-// 100 is L* 9.9.
-constexpr double kUnitXYZLimit = 1.1;
+// No paper measures darker than this L*: on the scale of 100 a chart's lightest patch, its paper,
+// lies above it.
+constexpr double kLeastPaperLightness = 20;
+
+// Y of the L* on a scale of 1 (above L* 8, where the cube root holds).
+double LightnessToY(double lightness)
+{
+    const double t = (lightness + 16) / 116;
+    return t * t * t;
+}
+
+// L* of Y on a scale of 1.
+double YToLightness(double y)
+{
+    return y > 216.0 / 24389 ? 116 * std::cbrt(y) - 16 : y * 24389.0 / 27;
+}
 
 double RowMax(const HLMatrix& m, int32_t row)
 {
@@ -1103,10 +1116,21 @@ void IT8Format2MatrixReader::Finish()
     // prints no solid, which no chart of a printer lacks.
     else if (HLIsInkColorType(type) && std::abs(top - 1) <= kFractionTolerance)
         *matrix_ *= 100.0;
-    // XYZ on a scale of 1 becomes the scale of 100: on that scale every patch, the paper among
-    // them, would be darker than L* 10.
-    else if (type == kXYZ && top > 0 && RowMax(*matrix_, 1) <= kUnitXYZLimit)
-        *matrix_ *= 100.0;
+    // XYZ on a scale of 1 becomes the scale of 100: up to the lightest paper a print measures,
+    // Y 1.28, the scale of 100 would make every patch, the paper among them, darker than L* 12.
+    // Beyond it up to the darkest paper neither scale holds a print.
+    else if (type == kXYZ && top > 0) {
+        const double lightest = RowMax(*matrix_, 1);
+        if (lightest <= LightnessToY(kHLMaxPrintLightness)) {
+            *matrix_ *= 100.0;
+        } else if (lightest < 100 * LightnessToY(kLeastPaperLightness)) {
+            HLString detail;
+            detail.Format("the largest XYZ_Y is %.4g: on a scale of 1 the lightest patch lies at L* %.1f, lighter "
+                          "than the %g a print measures; on the scale of 100 at L* %.1f, darker than any paper",
+                          lightest, YToLightness(lightest), kHLMaxPrintLightness, YToLightness(lightest / 100));
+            HLRaise(FormatErr, detail.GetCString(), kSource, 1130);
+        }
+    }
 }
 
 void IT8Format2MatrixReader::SetKeyword(const HLString& key, const HLString& value)

@@ -13,6 +13,11 @@
 #include "HLMath/HLMatrix.h"
 #include "HLMath/HLVector.h"
 
+// The lightest L* a print measures: papers with optical brighteners reach about 103 under D50 and
+// some measurement modes more. XYZ on a scale of 1 is known by a paper below it, and the printer
+// road refuses a lighter patch.
+constexpr double kHLMaxPrintLightness = 110;
+
 // The data-format field name of one channel. Flag 1 turns the multi-colour types into "SPOT_1"
 // (one channel), "SPOT_n" (flag 2) or "PCn_i" (flag 4).
 HLString IT8FieldName(int32_t channel, HLColorType type, int32_t flags);

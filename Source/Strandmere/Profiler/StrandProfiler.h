@@ -103,8 +103,10 @@ public:
     // Refuses measurements that cannot make a printer model: device values of another type than
     // the wanted one (0: any) or outside their type's range, a channel no patch prints, fewer
     // different patches than the corners of the device cube or, up to four channels, a corner
-    // without a patch, L* outside 0 to 110, repeats of a patch measured far apart, or patches
-    // that all measure one colour. The messages name the patch (from 1), the field and the counts.
+    // the model cannot fit from the patches beside it (nor solids printed far below 100 %), L*
+    // outside 0 to 110, repeats of a patch measured far apart, or patches that all measure one
+    // colour. The messages name the patch (from 1), the field, the counts and the pair of repeats
+    // furthest apart.
     void CheckPrinterMeasurements(const HLMatrix& device, const HLMatrix& measured, HLColorType wanted) const;
     // Fits a subtractive ink model to the prepared data: the paper from the base when given,
     // the solids from the data or else the base; a channel without either is NotFound.

@@ -112,14 +112,21 @@ constexpr double kRangeTolerance = 5e-5;
 constexpr double kSameColor = 0.5;
 // Above this many channels the corner count is no bound a chart can meet.
 constexpr int32_t kMaxCornerChannels = 16;
-// The model of up to this many channels blends the corners of the device cube, each of which the
-// chart must print; charts of more inks print only some of their overprints.
+// The model of up to this many channels blends the corners of the device cube; charts of more
+// inks print only some of their overprints.
 constexpr int32_t kMaxBlendChannels = 4;
 // A device value this close to its range's end (a share of the range) prints that end.
 constexpr double kCornerTolerance = 0.005;
-// The largest L* a print measures: papers with optical brighteners reach about 103 under D50, a
-// value on another scale lies far beyond.
-constexpr double kMaxLightness = 110;
+// The model fits the solids a chart prints below 100 % from the last patches of its ramps, as far
+// as the chart's own corner of all inks lies this far (a share of the range, summed over the
+// inks as a distance) from the cube's: one ink printed up to 85 % is fitted within a few CIEDE2000
+// units, two of them run off to a tenth of the chroma scale and four to overprints darker than
+// any print.
+constexpr double kMaxSolidShortfall = 0.15;
+// Patches that print a corner's inks together this close to the chart's ink limit (a share of
+// it) lie beside the corner: a chart steps its values and need not meet its limit with every
+// combination of inks.
+constexpr double kLimitSlack = 0.1;
 // L* this far below 0 is the noise of a black's measurement.
 constexpr double kLightnessNoise = 0.05;
 // Device values this close are one patch printed again.
@@ -147,34 +154,103 @@ HLString CornerName(HLColorType type, int32_t channels, uint32_t corner)
     return name.IsEmpty() ? HLString("paper") : name;
 }
 
-// The corners of the device cube no patch prints, as names joined by ", ", and their count.
-HLString MissingCorners(const HLMatrix& device, int32_t& missing)
+// Refuses a chart whose device cube the model cannot fit. The model blends the cube's corners and
+// fits one the chart does not print from the patches beside it (HLCompleteCornerSamples): a
+// corner beyond the chart's own ink limit from the patches that print its inks together up to
+// that limit, the solids a chart prints below 100 % from the last patches of its ramps, while they
+// fall short by little. So an ink chart is judged on its own cube, each ink up to the most the
+// chart prints of it, and a corner it lacks must have such patches beside it; the paper, which
+// no patch of ink lies beside, must be printed. Other device charts (RGB) print their whole cube.
+void CheckCorners(const HLMatrix& device, const char* source)
 {
     const HLColorType type = device.GetColorType();
-    const int32_t channels = device.GetHeight();
-    std::vector<char> printed(size_t{1} << channels, 0);
-    for (int32_t j = 0; j < device.GetWidth(); ++j) {
-        uint32_t corner = 0;
+    const int32_t channels = device.GetHeight(), count = device.GetWidth();
+    const bool inks = HLIsInkColorType(type);
+    const uint32_t corners = 1u << channels;
+    std::vector<double> low(channels), near(channels), solid(channels);
+    double limit = 0, shortfall = 0;
+    HLString solids, number;
+    for (int32_t i = 0; i < channels; ++i) {
+        low[i] = HLColorTypeMin(type, i);
+        const double high = HLColorTypeMax(type, i);
+        near[i] = (high - low[i]) * kCornerTolerance;
+        solid[i] = inks ? low[i] : high;
+        if (inks)
+            for (int32_t j = 0; j < count; ++j)
+                solid[i] = std::max(solid[i], device.GetUnchecked(i, j));
+        const double share = (high - solid[i]) / (high - low[i]);
+        shortfall += share * share;
+        solids += (i > 0 ? "/" : "") + number.Format("%g", solid[i]);
+    }
+    shortfall = std::sqrt(shortfall);
+    if (shortfall > kMaxSolidShortfall + 1e-9) {
+        HLString detail;
+        detail.Format("the chart prints its solids at %s %% at the most, %.3g %% short of the device cube's "
+                      "corner: a printer model fits solids printed below 100 %% from the patches beside them up "
+                      "to %g %% short",
+                      solids.GetCString(), shortfall * 100, kMaxSolidShortfall * 100);
+        HLRaise(IllegalMeasurementData, detail.GetCString(), source, 1438);
+    }
+    // printed: a patch lies at the corner; together: the most ink of the corner's inks a patch
+    // prints that prints all of them.
+    std::vector<char> printed(corners, 0);
+    std::vector<double> together(corners, -1);
+    for (int32_t j = 0; j < count; ++j) {
+        uint32_t corner = 0, inked = 0;
         bool atCorner = true;
-        for (int32_t i = 0; i < channels && atCorner; ++i) {
-            const double low = HLColorTypeMin(type, i), high = HLColorTypeMax(type, i);
-            const double near = (high - low) * kCornerTolerance, value = device.GetUnchecked(i, j);
-            if (value >= high - near)
+        double total = 0;
+        for (int32_t i = 0; i < channels; ++i) {
+            const double value = device.GetUnchecked(i, j);
+            total += value - low[i];
+            if (value > low[i] + near[i])
+                inked |= 1u << i;
+            if (value >= solid[i] - near[i])
                 corner |= 1u << i;
-            else
-                atCorner = value <= low + near;
+            else if (value > low[i] + near[i])
+                atCorner = false;
         }
+        limit = std::max(limit, total);
         if (atCorner)
             printed[corner] = 1;
+        for (uint32_t part = inked; part != 0; part = (part - 1) & inked) {
+            double sum = 0;
+            for (int32_t i = 0; i < channels; ++i)
+                if (part & (1u << i))
+                    sum += device.GetUnchecked(i, j) - low[i];
+            together[part] = std::max(together[part], sum);
+        }
     }
     HLString names;
-    missing = 0;
-    for (uint32_t corner = 0; corner < printed.size(); ++corner) {
+    int32_t missing = 0;
+    for (uint32_t corner = 0; corner < corners; ++corner) {
         if (printed[corner])
+            continue;
+        double reach = 0;
+        for (int32_t i = 0; i < channels; ++i)
+            if (corner & (1u << i))
+                reach += solid[i] - low[i];
+        const bool beside = inks && corner != 0 && together[corner] >= (1 - kLimitSlack) * std::min(limit, reach);
+        if (beside)
             continue;
         names += (missing++ > 0 ? ", " : "") + CornerName(type, channels, corner);
     }
-    return names;
+    if (missing == 0)
+        return;
+    HLString detail;
+    if (!printed[0] && inks)
+        detail.Format("the data hold no patch of the paper (0 %% of every ink): a printer model fits other corners "
+                      "of the device cube the chart does not print, not the paper");
+    else if (inks)
+        detail.Format("the data hold no patch at %d of the %d corners of the device cube (%s) nor patches that print "
+                      "their inks together up to the chart's ink limit of %g %%, from which a printer model fits "
+                      "a corner the chart does not print",
+                      static_cast<int>(missing), static_cast<int>(corners), names.GetCString(), limit);
+    else
+        detail.Format("the data hold no patch at %d of the %d corners of the device cube (%s); a printer model "
+                      "blends all %d",
+                      static_cast<int>(missing), static_cast<int>(corners), names.GetCString(),
+                      static_cast<int>(corners));
+    HLRaise(IllegalMeasurementData, detail.GetCString(), source, 1435);
 }
 
 // The device values of a patch, "70 20 30 0".
@@ -186,12 +262,27 @@ HLString DeviceText(const HLMatrix& device, int32_t patch)
     return text;
 }
 
-// Refuses a repeat of a patch whose measurement lies further from the patch's first measurement
-// than repeats do. Device values are taken in steps of the repeat distance, so that repeats stand
-// side by side once the patches are sorted by those steps; each is compared with the first of its
-// run, which keeps the check to the sort's time however many repeats a chart holds.
+// The distance as the refusal prints it: with one decimal, or as many more as it takes to stand
+// above the limit it broke.
+HLString DistanceText(double distance, double limit)
+{
+    HLString text;
+    for (int32_t decimals = 1; decimals < 6; ++decimals) {
+        text.Format("%.*f", static_cast<int>(decimals), distance);
+        if (text.ToDouble() > limit)
+            break;
+    }
+    return text;
+}
+
+// Refuses repeats of a patch whose measurements lie further apart than repeats do, naming the
+// pair furthest apart. Device values are taken in steps of the repeat distance, so that repeats
+// stand side by side once the patches are sorted by those steps. Within a run every pair is
+// compared while the run is short; a longer one, which no chart prints, is compared with its
+// first patch, which keeps the check to the sort's time however many repeats a chart holds.
 void CheckRepeats(const HLMatrix& device, const HLMatrix& lab, const char* source)
 {
+    constexpr size_t kPairedRun = 32;
     const int32_t count = device.GetWidth(), channels = device.GetHeight();
     const auto step = [&device](int32_t i, int32_t j) {
         return std::llround(device.GetUnchecked(i, j) / kRepeatDistance);
@@ -212,22 +303,31 @@ void CheckRepeats(const HLMatrix& device, const HLMatrix& lab, const char* sourc
         return a < b;
     });
     const HLColorDifference de2000(kDeltaE2000);
-    for (size_t k = 1, first = 0; k < order.size(); ++k) {
-        if (!samePatch(order[first], order[k])) {
-            first = k;
-            continue;
-        }
-        const int32_t a = order[first], b = order[k];
-        const double apart = de2000.Distance(lab.GetCol(a), lab.GetCol(b));
-        if (apart <= kRepeatLimit)
-            continue;
-        HLString detail;
-        detail.Format("patches %d and %d print the same device values (%s) but measure %.1f dE00 apart; "
-                      "repeats of one patch lie within %g",
-                      static_cast<int>(a + 1), static_cast<int>(b + 1), DeviceText(device, a).GetCString(), apart,
-                      kRepeatLimit);
-        HLRaise(IllegalMeasurementData, detail.GetCString(), source, 1436);
+    double furthest = kRepeatLimit;
+    int32_t first = -1, second = -1;
+    for (size_t begin = 0, end = 0; begin < order.size(); begin = end) {
+        end = begin + 1;
+        while (end < order.size() && samePatch(order[begin], order[end]))
+            ++end;
+        const size_t firsts = end - begin <= kPairedRun ? end - 1 : begin + 1;
+        for (size_t k = begin; k < firsts; ++k)
+            for (size_t m = k + 1; m < end; ++m) {
+                const double apart = de2000.Distance(lab.GetCol(order[k]), lab.GetCol(order[m]));
+                if (!(apart > furthest))
+                    continue;
+                furthest = apart;
+                first = std::min(order[k], order[m]);
+                second = std::max(order[k], order[m]);
+            }
     }
+    if (first < 0)
+        return;
+    HLString detail;
+    detail.Format("patches %d and %d print the same device values (%s) but measure %s dE00 apart; "
+                  "repeats of one patch lie within %g",
+                  static_cast<int>(first + 1), static_cast<int>(second + 1), DeviceText(device, first).GetCString(),
+                  DistanceText(furthest, kRepeatLimit).GetCString(), kRepeatLimit);
+    HLRaise(IllegalMeasurementData, detail.GetCString(), source, 1436);
 }
 
 }  // namespace StrandProfilerModelLocal
@@ -291,23 +391,14 @@ void StrandProfiler::CheckPrinterMeasurements(const HLMatrix& device, const HLMa
         detail.Format("no patch prints %s", IT8FieldName(i, type, 0).GetCString());
         HLRaise(IllegalMeasurementData, detail.GetCString(), kSource, 1433);
     }
-    // The model blends the cube's corners: without one of them it invents that colour.
-    if (channels <= kMaxBlendChannels) {
-        int32_t missing = 0;
-        const HLString corners = MissingCorners(device, missing);
-        if (missing > 0) {
-            detail.Format("the data hold no patch at %d of the %d corners of the device cube (%s); a printer model "
-                          "blends all %d",
-                          static_cast<int>(missing), 1 << channels, corners.GetCString(), 1 << channels);
-            HLRaise(IllegalMeasurementData, detail.GetCString(), kSource, 1435);
-        }
-    }
+    if (channels <= kMaxBlendChannels)
+        CheckCorners(device, kSource);
     const HLMatrix lab = HLColorConvertMatrix(kLab, measured);
     for (int32_t j = 0; j < lab.GetWidth(); ++j) {
         const double lightness = lab.GetUnchecked(0, j);
-        if (lightness >= -kLightnessNoise && lightness <= kMaxLightness)
+        if (lightness >= -kLightnessNoise && lightness <= kHLMaxPrintLightness)
             continue;
-        detail.Format("patch %d: L* is %g, outside 0 to %g", static_cast<int>(j + 1), lightness, kMaxLightness);
+        detail.Format("patch %d: L* is %g, outside 0 to %g", static_cast<int>(j + 1), lightness, kHLMaxPrintLightness);
         HLRaise(IllegalMeasurementData, detail.GetCString(), kSource, 1437);
     }
     CheckRepeats(device, lab, kSource);

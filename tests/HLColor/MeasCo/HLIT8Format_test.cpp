@@ -903,3 +903,72 @@ TEST(HLIT8Format, UnitScalesBecomeThoseOfCGATS)
         EXPECT_LT(LargestDifference(read->GetData(c.type), LittleCMSRows(text, c.fields), c.scale), 1e-9);
     }
 }
+
+namespace {
+
+// The press chart with its Lab colours as XYZ (D50, LittleCMS) times the brightness, on the scale
+// given: 1 or 100.
+std::string PressAsXYZ(const PressChart& chart, double brightness, double scale)
+{
+    return chart.Table(0, chart.rows.size(), [&](std::vector<std::string> words) {
+        if (words[5] == "LAB_L") {
+            words[5] = "XYZ_X", words[6] = "XYZ_Y", words[7] = "XYZ_Z";
+            return words;
+        }
+        const cmsCIELab lab{std::stod(words[5]), std::stod(words[6]), std::stod(words[7])};
+        cmsCIEXYZ xyz;
+        cmsLab2XYZ(cmsD50_XYZ(), &xyz, &lab);
+        const double values[3] = {xyz.X, xyz.Y, xyz.Z};
+        for (int i = 0; i < 3; ++i) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.6f", values[i] * brightness * scale);
+            words[5 + static_cast<size_t>(i)] = text;
+        }
+        return words;
+    });
+}
+
+}  // namespace
+
+// XYZ on a scale of 1 is known by its paper up to the lightest a print measures, L* 110 (Y 1.28),
+// so that a brightened paper of L* 105 to 110 is rescaled as a plain one is. Beyond it, up to the
+// darkest paper on the scale of 100 (L* 20, Y 3), neither scale holds a print: the text is
+// refused, saying both. A chart on the scale of 100 is read as it stands.
+TEST(HLIT8Format, XYZOnAScaleOfOneIsKnownUpToTheLightestPaperAPrintMeasures)
+{
+    const PressChart chart = PressChart::Read();
+    ASSERT_EQ(chart.rows.size(), 1617u);
+    const std::vector<const char*> xyz = {"XYZ_X", "XYZ_Y", "XYZ_Z"};
+    struct Case
+    {
+        const char* name;
+        double brightness, scale;  // the paper's Y on the file's scale is 0.876 times both
+        double read;               // the factor the values are read with; 0: refused
+        const char* detail;
+    };
+    const Case cases[] = {
+        {"the plain paper, L* 95", 1, 1, 100, nullptr},
+        {"a brightened paper, L* 107", 1.36, 1, 100, nullptr},
+        {"a brightened paper, L* 109.9", 1.46, 1, 100, nullptr},
+        {"a paper of L* 111.1", 1.5, 1, 0,
+         "the largest XYZ_Y is 1.314: on a scale of 1 the lightest patch lies at L* 111.1, lighter than the 110 a "
+         "print measures; on the scale of 100 at L* 11.4, darker than any paper"},
+        {"Y 2.9 at the most", 3.3, 1, 0,
+         "the largest XYZ_Y is 2.891: on a scale of 1 the lightest patch lies at L* 149.3, lighter than the 110 a "
+         "print measures; on the scale of 100 at L* 19.6, darker than any paper"},
+        {"the plain paper on the scale of 100", 1, 100, 1, nullptr},
+        {"a paper of L* 22 on the scale of 100", 0.04, 100, 1, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string text = PressAsXYZ(chart, c.brightness, c.scale);
+        if (c.read == 0) {
+            const HLError error = Raised([&] { HLColorChart(HLString(text.c_str())); });
+            EXPECT_EQ(error.GetCode(), FormatErr);
+            EXPECT_STREQ(error.GetDetail(), c.detail);
+            continue;
+        }
+        HLObjectPtr<HLColorChart> read(new HLColorChart(HLString(text.c_str())), true);
+        EXPECT_LT(LargestDifference(read->GetData(kXYZ), LittleCMSRows(text, xyz), c.read), 1e-9);
+    }
+}

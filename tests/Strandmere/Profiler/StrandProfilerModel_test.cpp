@@ -274,15 +274,116 @@ struct CheckedChart
         copy.measured.GetRef(0, patch) = lightness;
         return copy;
     }
+
+    // The chart with one more patch: the device values of the patch, measured as given.
+    CheckedChart WithRepeat(int32_t patch, const cmsCIELab& lab) const
+    {
+        const int32_t n = device.GetWidth();
+        CheckedChart longer;
+        longer.device = HLMatrix(device.GetHeight(), n + 1, device.GetColorType());
+        longer.measured = HLMatrix(3, n + 1, kLab);
+        longer.device.SetSubMatrix(0, 0, device);
+        longer.measured.SetSubMatrix(0, 0, measured);
+        longer.device.SetCol(n, device.GetCol(patch));
+        longer.measured.SetCol(n, HLVector(3, kLab, lab.L, lab.a, lab.b));
+        return longer;
+    }
+
+    cmsCIELab Lab(int32_t patch) const
+    {
+        return {measured.Get(0, patch), measured.Get(1, patch), measured.Get(2, patch)};
+    }
+
+    // The patches whose device values the call keeps, in their order.
+    CheckedChart Where(const std::function<bool(const HLVector&)>& keep) const
+    {
+        std::vector<int32_t> kept;
+        for (int32_t j = 0; j < device.GetWidth(); ++j)
+            if (keep(device.GetCol(j)))
+                kept.push_back(j);
+        CheckedChart part;
+        part.device = HLMatrix(device.GetHeight(), static_cast<int32_t>(kept.size()), device.GetColorType());
+        part.measured = HLMatrix(3, static_cast<int32_t>(kept.size()), kLab);
+        for (size_t k = 0; k < kept.size(); ++k) {
+            part.device.SetCol(static_cast<int32_t>(k), device.GetCol(kept[k]));
+            part.measured.SetCol(static_cast<int32_t>(k), measured.GetCol(kept[k]));
+        }
+        return part;
+    }
+
+    // The patches up to the total ink, as a press limited to it is charted.
+    CheckedChart UpToTotal(double total) const
+    {
+        return Where([total](const HLVector& v) { return v.Sum() <= total + 1e-9; });
+    }
+
+    // The device values times the scale, the colours kept: solids printed below 100 %.
+    CheckedChart Scaled(double scale) const
+    {
+        CheckedChart copy = *this;
+        copy.device *= scale;
+        return copy;
+    }
 };
 
+// Whether the device values print each of the inks given by their letters (above 0.5 %).
+bool Prints(const HLVector& v, const char* inks)
+{
+    for (const char* ink = inks; *ink; ++ink)
+        if (v.At(static_cast<int32_t>(std::string("CMYK").find(*ink))) <= 0.5)
+            return false;
+    return true;
+}
+
+int32_t InksOf(const HLVector& v)
+{
+    int32_t inks = 0;
+    for (int32_t i = 0; i < v.GetDim(); ++i)
+        inks += v.At(i) > 0;
+    return inks;
+}
+
+// A chart the printer road checks and the refusal it gives, or none.
+struct CheckCase
+{
+    const char* name;
+    CheckedChart chart;
+    HLColorType wanted;
+    std::string detail;  // empty: taken
+};
+
+void ExpectChecked(const std::vector<CheckCase>& cases)
+{
+    for (const CheckCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        StrandProfilerDataProbe profiler;
+        if (c.detail.empty()) {
+            try {
+                profiler.CheckPrinterMeasurements(c.chart.device, c.chart.measured, c.wanted);
+            } catch (const HLError& error) {
+                ADD_FAILURE() << error.GetDetail();
+            }
+            continue;
+        }
+        const HLError error =
+            Raised([&] { profiler.CheckPrinterMeasurements(c.chart.device, c.chart.measured, c.wanted); });
+        EXPECT_EQ(error.GetCode(), IllegalMeasurementData);
+        EXPECT_EQ(std::string(error.GetDetail()), c.detail);
+    }
+}
+
 // The CIEDE2000 distance of two patches as LittleCMS computes it, as the refusal prints it.
-std::string LittleCMSDistance(const HLMatrix& lab, int32_t a, int32_t b)
+double LittleCMSDifference(const HLMatrix& lab, int32_t a, int32_t b)
 {
     const cmsCIELab first{lab.Get(0, a), lab.Get(1, a), lab.Get(2, a)};
     const cmsCIELab second{lab.Get(0, b), lab.Get(1, b), lab.Get(2, b)};
+    return cmsCIE2000DeltaE(&first, &second, 1, 1, 1);
+}
+
+std::string LittleCMSDistance(const HLMatrix& lab, int32_t a, int32_t b)
+{
     char text[32];
-    std::snprintf(text, sizeof text, "%.1f", cmsCIE2000DeltaE(&first, &second, 1, 1, 1));
+    std::snprintf(text, sizeof text, "%.1f", LittleCMSDifference(lab, a, b));
     return text;
 }
 
@@ -302,21 +403,11 @@ TEST(StrandProfilerModel, MeasurementsThatCannotMakeAPrinterModelAreRefusedInWor
         lab.L += 1;
         lab.b -= 1.5;
     });
-    struct Case
-    {
-        const char* name;
-        CheckedChart chart;
-        HLColorType wanted;
-        std::string detail;  // empty: taken
-    };
-    const Case cases[] = {
+    const std::vector<CheckCase> cases = {
         {"the press chart", press, kCMYK, ""},
         {"the press chart for any device", press, 0, ""},
         {"an RGB chart for a CMYK job", rgb, kCMYK,
          "the chart holds RGB device values (RGB_R RGB_G RGB_B), not CMYK: it cannot make a CMYK printer profile"},
-        {"ink ramps only", CheckedChart::Press("t_ramps.txt"), kCMYK,
-         "the data hold no patch at 11 of the 16 corners of the device cube (C+M, C+Y, M+Y, C+M+Y, C+K, M+K, "
-         "C+M+K, Y+K, C+Y+K, M+Y+K, C+M+Y+K); a printer model blends all 16"},
         {"L* -5", CheckedChart::Press("s_Lneg.txt"), kCMYK, "patch 300: L* is -5, outside 0 to 110"},
         {"L* 111", press.WithLightness(5, 111), kCMYK, "patch 6: L* is 111, outside 0 to 110"},
         {"brightened paper at L* 104", press.WithLightness(0, 104), kCMYK, ""},
@@ -325,20 +416,112 @@ TEST(StrandProfilerModel, MeasurementsThatCannotMakeAPrinterModelAreRefusedInWor
              LittleCMSDistance(mirrored.measured, 0, 1617) + " dE00 apart; repeats of one patch lie within 10"},
         {"repeats within their noise", noisy, kCMYK, ""},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        StrandProfilerDataProbe profiler;
-        if (c.detail.empty()) {
-            try {
-                profiler.CheckPrinterMeasurements(c.chart.device, c.chart.measured, c.wanted);
-            } catch (const HLError& error) {
-                ADD_FAILURE() << error.GetDetail();
-            }
-            continue;
-        }
-        const HLError error =
-            Raised([&] { profiler.CheckPrinterMeasurements(c.chart.device, c.chart.measured, c.wanted); });
-        EXPECT_EQ(error.GetCode(), IllegalMeasurementData);
-        EXPECT_EQ(std::string(error.GetDetail()), c.detail);
+    ExpectChecked(cases);
+}
+
+// The model fits a corner of the device cube that a chart does not print from the patches beside
+// it: a corner beyond the chart's own ink limit from the patches that print its inks together up
+// to that limit, solids printed a little below 100 % from their ramps' last patches. Charts as
+// presses print them pass; a chart whose corners have no such patches beside them (ramps alone,
+// overprints of two inks alone, three-ink overprints far below the limit), solids printed far
+// below 100 % and a chart without the paper are refused, naming the rule they break. Other device charts (RGB)
+// print their whole cube.
+TEST(StrandProfilerModel, CornersAChartDoesNotPrintAreTakenWhereTheModelFitsThem)
+{
+    const CheckedChart press = CheckedChart::Press();
+    // The press's patches without black as an RGB printer's, each channel the light its ink leaves.
+    CheckedChart rgb = press.Where([](const HLVector& v) { return v.At(3) == 0; });
+    HLMatrix light(3, rgb.device.GetWidth(), kRGB);
+    for (int32_t j = 0; j < light.GetWidth(); ++j)
+        for (int32_t i = 0; i < 3; ++i)
+            light.GetRef(i, j) = 2.55 * (100 - rgb.device.Get(i, j));
+    rgb.device = light;
+    const std::string fits = " nor patches that print their inks together up to the chart's ink limit of ";
+    const std::string from = " %, from which a printer model fits a corner the chart does not print";
+    const std::vector<CheckCase> cases = {
+        {"limited to 340 %", press.UpToTotal(340), kCMYK, ""},
+        {"limited to 300 %", CheckedChart::Press("tac300_f39.ti3"), kCMYK, ""},
+        {"limited to 260 %", press.UpToTotal(260), kCMYK, ""},
+        {"limited to 240 %", press.UpToTotal(240), kCMYK, ""},
+        {"limited to 240 % for any device", press.UpToTotal(240), 0, ""},
+        {"without the 4 x 100 % patch", CheckedChart::Press("no400_f39.ti3"), kCMYK, ""},
+        {"solids at 98 %", press.Scaled(0.98), kCMYK, ""},
+        {"solids at 95 %", CheckedChart::Press("solid95_f39.ti3"), kCMYK, ""},
+        {"solids at 92.5 %", press.Scaled(0.925), kCMYK, ""},
+        {"black printed up to 85 %", press.Where([](const HLVector& v) { return v.At(3) <= 85; }), kCMYK, ""},
+        {"solids at 95 % limited to 240 %", press.Scaled(0.95).UpToTotal(240), kCMYK, ""},
+        {"solids at 92 %", press.Scaled(0.92), kCMYK,
+         "the chart prints its solids at 92/92/92/92 % at the most, 16 % short of the device cube's corner: a "
+         "printer model fits solids printed below 100 % from the patches beside them up to 15 % short"},
+        {"cyan and magenta printed up to 85 %",
+         press.Where([](const HLVector& v) { return v.At(0) <= 85 && v.At(1) <= 85; }), kCMYK,
+         "the chart prints its solids at 85/85/100/100 % at the most, 21.2 % short of the device cube's corner: a "
+         "printer model fits solids printed below 100 % from the patches beside them up to 15 % short"},
+        {"ink ramps only", CheckedChart::Press("t_ramps.txt"), kCMYK,
+         "the data hold no patch at 11 of the 16 corners of the device cube (C+M, C+Y, M+Y, C+M+Y, C+K, M+K, "
+         "C+M+K, Y+K, C+Y+K, M+Y+K, C+M+Y+K)" + fits + "100" + from},
+        {"overprints of two inks only", press.Where([](const HLVector& v) { return InksOf(v) <= 2; }), kCMYK,
+         "the data hold no patch at 5 of the 16 corners of the device cube (C+M+Y, C+M+K, C+Y+K, M+Y+K, C+M+Y+K)" +
+             fits + "200" + from},
+        {"cyan, magenta and yellow together at 150 % at most",
+         press.UpToTotal(240).Where(
+             [](const HLVector& v) { return !Prints(v, "CMY") || v.At(0) + v.At(1) + v.At(2) <= 150; }),
+         kCMYK, "the data hold no patch at 1 of the 16 corners of the device cube (C+M+Y)" + fits + "240" + from},
+        {"no paper", press.Where([](const HLVector& v) { return v.Sum() > 0; }), kCMYK,
+         "the data hold no patch of the paper (0 % of every ink): a printer model fits other corners of the device "
+         "cube the chart does not print, not the paper"},
+        {"an RGB chart", rgb, kRGB, ""},
+        {"an RGB chart without white", rgb.Where([](const HLVector& v) { return v.Min() < 254.9; }), kRGB,
+         "the data hold no patch at 1 of the 8 corners of the device cube (R+G+B); a printer model blends all 8"},
+    };
+    ExpectChecked(cases);
+}
+
+// The refusal of repeats names the pair of repeats furthest apart, as LittleCMS measures them, not
+// the first pair beyond the limit; a distance just above the limit shows the decimals that put it
+// there.
+TEST(StrandProfilerModel, TheRefusalOfRepeatsNamesThePairFurthestApart)
+{
+    // The chart twice, the second copy 15 L* darker: the distance runs from 10 near the paper
+    // and the black to 15 at L* 50.
+    const CheckedChart drift = CheckedChart::Press("drift15_f39.ti3");
+    const int32_t n = drift.device.GetWidth() / 2;
+    ASSERT_EQ(n, 1617);
+    int32_t furthest = 0;
+    for (int32_t j = 0; j < n; ++j) {
+        ASSERT_EQ(drift.device.GetCol(j).MaxDistance(drift.device.GetCol(n + j)), 0) << j;
+        if (LittleCMSDifference(drift.measured, j, n + j) > LittleCMSDifference(drift.measured, furthest, n + furthest))
+            furthest = j;
     }
+    StrandProfilerDataProbe profiler;
+    const HLError error =
+        Raised([&] { profiler.CheckPrinterMeasurements(drift.device, drift.measured, kCMYK); });
+    const HLVector v = drift.device.GetCol(furthest);
+    char values[64];
+    std::snprintf(values, sizeof values, "%g %g %g %g", v.At(0), v.At(1), v.At(2), v.At(3));
+    EXPECT_EQ(std::string(error.GetDetail()),
+              "patches " + std::to_string(furthest + 1) + " and " + std::to_string(n + furthest + 1) +
+                  " print the same device values (" + values + ") but measure " +
+                  LittleCMSDistance(drift.measured, furthest, n + furthest) +
+                  " dE00 apart; repeats of one patch lie within 10");
+    EXPECT_EQ(LittleCMSDistance(drift.measured, furthest, n + furthest), "15.0");
+
+    // One repeat of a mid-tone patch, lighter by as much as puts it 10.03 apart.
+    const CheckedChart press = CheckedChart::Press();
+    const int32_t patch = 300;
+    const cmsCIELab original = press.Lab(patch);
+    double low = 0, high = 30;
+    for (int32_t step = 0; step < 60; ++step) {
+        cmsCIELab lighter = original;
+        lighter.L += (low + high) / 2;
+        (cmsCIE2000DeltaE(&original, &lighter, 1, 1, 1) < 10.03 ? low : high) = (low + high) / 2;
+    }
+    cmsCIELab repeat = original;
+    repeat.L += high;
+    const CheckedChart once = press.WithRepeat(patch, repeat);
+    const std::string detail =
+        Raised([&] { profiler.CheckPrinterMeasurements(once.device, once.measured, kCMYK); }).GetDetail();
+    EXPECT_NE(detail.find("patches 301 and 1618 print the same device values"), std::string::npos) << detail;
+    EXPECT_NE(detail.find("but measure 10.03 dE00 apart; repeats of one patch lie within 10"), std::string::npos)
+        << detail;
 }
