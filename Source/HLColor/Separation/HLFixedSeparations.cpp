@@ -269,6 +269,23 @@ void HLCustomSeparation::SetInkTotal(double total)
     inkTotal_ = total;
 }
 
+double HLCustomSeparation::LargestTotalOnGrid(int32_t steps)
+{
+    const int32_t n = std::max(steps, 2);
+    const double step = 100.0 / (n - 1);
+    double largest = 0;
+    HLVector cmy(3, HLColorTypes::kCMY);
+    for (int32_t c = 0; c < n; ++c)
+        for (int32_t m = 0; m < n; ++m)
+            for (int32_t y = 0; y < n; ++y) {
+                cmy[0] = c * step;
+                cmy[1] = m * step;
+                cmy[2] = y * step;
+                largest = std::max(largest, CMYToCMYK(cmy).Sum());
+            }
+    return largest;
+}
+
 HLVector HLCustomSeparation::CMYKToCMY(const HLVector& cmyk)
 {
     if (!backward_.IsValid())

@@ -96,6 +96,9 @@ public:
     // inks scaled down to it; a total of 0 or less, or 400 or more, limits nothing.
     void SetInkTotal(double total);
     double GetInkTotal() const { return inkTotal_; }
+    // The most ink the separation gives on a CMY grid of steps a side (at least 2): the total
+    // it reaches as it stands.
+    double LargestTotalOnGrid(int32_t steps);
 
 private:
     HLObjectPtr<HLTrafo> forward_;

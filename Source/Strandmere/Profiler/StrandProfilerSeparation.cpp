@@ -31,6 +31,9 @@ constexpr int32_t kSmoothModel = HLSampleTrafo::kSmooth;
 constexpr int32_t kScatteredModel = 1;
 constexpr int32_t kClipNoMinimum = 16;
 constexpr const char* kDefaultInkMax = "100 100 100 100";
+// The CMY grid on which the most ink a device link's separation gives is found: its solids and
+// overprints lie on it, and it is finer than the links' own tables usually are.
+constexpr int32_t kLinkTotalSteps = 17;
 
 // What a black-generation name builds: a GCR curve of an exponent, its smooth form, or a
 // separation of the factory under its own spelling.
@@ -167,8 +170,13 @@ HLColorSeparationBase* StrandProfiler::MakeSeparation(HLVector& inkMax, double& 
     const SetupModel fitted = std::move(setupModel_);
     setupModel_ = SetupModel();
     if (custom.IsValid()) {
-        // Its black point is the darkest colour it prints; the total limits what it gives above.
+        // Its black point is the darkest colour it prints; the job's total limits what it gives
+        // above it, and the profile's total is the most it gives within that (the 200 % of the
+        // two-ink solids of a link that puts all grey into black), so that the tables print no
+        // more ink than the link does.
         HLObjectPtr<HLCustomSeparation> separation(new HLCustomSeparation(custom.GetPtr(), nullptr, false), true);
+        separation->SetInkTotal(inkTotal);
+        inkTotal = std::min(inkTotal, separation->LargestTotalOnGrid(kLinkTotalSteps));
         separation->SetInkTotal(inkTotal);
         double blackSum = 0;
         inkMax = separation->GetBlackPoint(&blackSum);

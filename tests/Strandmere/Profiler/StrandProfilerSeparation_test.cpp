@@ -514,8 +514,9 @@ TEST(StrandProfilerSeparation, SeparationFromALinkProfile)
 }
 
 // A CMY-to-CMYK link with all grey in black prints its two-ink solids at 200 % and its black
-// point at 100 %: the separation it gives is the link as it stands within the job's total, which
-// is what the B2A tables are limited to and what the options report, with the link's black point.
+// point at 100 %: the separation is the link as it stands within the job's total, and the total
+// it carries (which the B2A tables are limited to and the options report) is the most it gives
+// within the job's, with the link's black point.
 TEST(StrandProfilerSeparation, ALinksSeparationStandsWithinTheJobsTotal)
 {
     const std::string link = TestDataFolder() + "/batch/cmy2cmyk_gcr.icc";
@@ -523,10 +524,10 @@ TEST(StrandProfilerSeparation, ALinksSeparationStandsWithinTheJobsTotal)
     struct Case
     {
         const char* inkTotal;
-        double total;     // 0: the automatic total, at least 300
+        double total;
         double blueInks;  // cyan and magenta of the blue the link gives
     };
-    for (const Case& c : {Case{"Auto", 0, 100}, Case{"240", 240, 100}, Case{"150", 150, 75}}) {
+    for (const Case& c : {Case{"Auto", 200, 100}, Case{"240", 200, 100}, Case{"400", 200, 100}, Case{"150", 150, 75}}) {
         SCOPED_TRACE(c.inkTotal);
         StrandProfiler profiler;
         SeparationTestPrepare(profiler, printer.GetPtr(), {{"BlackGeneration", link.c_str()}, {"InkTotal", c.inkTotal}});
@@ -534,10 +535,7 @@ TEST(StrandProfilerSeparation, ALinksSeparationStandsWithinTheJobsTotal)
         double total = 0;
         HLObjectPtr<HLColorSeparationBase> separation(SeparationTestMake(profiler, inkMax, total), true);
         ASSERT_NE(dynamic_cast<HLCustomSeparation*>(separation.GetPtr()), nullptr);
-        if (c.total > 0)
-            EXPECT_NEAR(total, c.total, 1e-9);
-        else
-            EXPECT_GE(total, 300);
+        EXPECT_NEAR(total, c.total, 0.05);
         EXPECT_NEAR(separation->GetMostInk(), total, 1e-9);
         SeparationTestExpectValues(separation->CMYToCMYK(HLVector(3, kCMY, 100, 100, 0)),
                                    {c.blueInks, c.blueInks, 0, 0}, 0.5);
