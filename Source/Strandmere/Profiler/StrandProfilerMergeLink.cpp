@@ -58,9 +58,8 @@ HLObjectPtr<HLTrafo> MergeLinkRenderedModel(StrandProfiler& profiler, HLTrafo* m
 // perceptual link gives after the model's own rendering. A colour is taken through the
 // destination's tables of the intent and back: one that lands within kPrintedDistance of itself
 // is one the destination prints (the tables' own round trip errs that much) and stays; one that
-// lands kMappedDistance or more away goes
-// where the tables put it; between them it moves part of the way, so that the link stays smooth
-// at the gamut's edge.
+// lands kMappedDistance or more away goes where the tables put it; between them it moves part of
+// the way, so that the link stays smooth at the gamut's edge.
 class MergeLinkDestinationRoad : public HLTrafo
 {
 public:
@@ -89,7 +88,7 @@ private:
 };
 
 // The rendered model, for the saturation intent followed by the destination's road of that
-// intent when the destination is a profile with its tables.
+// intent (the tables ICC reads for it) when the destination is a profile.
 HLObjectPtr<HLTrafo> MergeLinkSourceSide(HLTrafo* rendered, HLICCProfile* destination, int32_t intent)
 {
     HLObjectPtr<HLTrafo> side(rendered, false);
