@@ -17,6 +17,7 @@ packages+=(libjpeg62-turbo-dev libopenjp2-7-dev)  # the JPEG and JPEG 2000 coder
 packages+=(libopenjp2-tools)  # opj_compress and opj_decompress check the JPEG 2000 coders
 packages+=(qt6-translations-l10n)  # Qt's own German texts, which the program ships in its resource folder
 packages+=(icc-profiles-free)  # the batch tests make profiles of its presses' characterisation data
+packages+=(libgs-common)  # Ghostscript's CMYK profiles, references the batch tests make profiles from
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

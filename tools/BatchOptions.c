@@ -124,6 +124,10 @@ static int BatchIsWholeNumber(const char* word, size_t length, long low, long hi
     return memchr(word, '.', length) == NULL && BatchIsNumber(word, length, (double)low, (double)high, 0);
 }
 
+/* The least total ink a CMYK profile prints: one solid ink. The engine holds a smaller total as
+   this one, and a black point of less ink cannot print the chart's solids. */
+static const double kBatchLeastInkTotal = 100;
+
 /* The total ink in percent, fixed against the automatic black point by "Lock". */
 static int BatchIsInkTotal(const char* value)
 {
@@ -132,7 +136,7 @@ static int BatchIsInkTotal(const char* value)
     const size_t count = BatchWords(value, words, lengths, 2);
     return strcmp(value, "Auto") == 0 ||
            ((count == 1 || (count == 2 && BatchIsWord(words[1], lengths[1], "Lock"))) &&
-            BatchIsNumber(words[0], lengths[0], 0, 400, kBatchOpenLow | kBatchDecimalComma));
+            BatchIsNumber(words[0], lengths[0], kBatchLeastInkTotal, 400, kBatchDecimalComma));
 }
 
 /* The words of the ink-maximum modes, which the engine looks for in the text in this spelling. */
@@ -140,8 +144,9 @@ static const char* const kBatchInkMaxModes[] = {"Auto",     "Lock",    "BalanceC
                                                 "EqualCMY", "Profile", "AdobeBPC",   "AutoProfile"};
 
 /* Four ink maxima of C, M, Y and K in percent, optionally one mode word; the engine reads these
-   numbers with a decimal point only. A black point of no ink at all would make a profile that
-   prints nothing. */
+   numbers with a decimal point only. They propose the black point, the darkest colour: one of
+   less ink than the least total (0 0 0 0.001, 5 5 5 5) makes a profile that prints next to no
+   ink. */
 static int BatchIsInkMax(const char* value)
 {
     const char* words[6];
@@ -153,13 +158,14 @@ static int BatchIsInkMax(const char* value)
         !(count == 5 && BatchIsOneOf(words[4], lengths[4], kBatchInkMaxModes,
                                      sizeof kBatchInkMaxModes / sizeof kBatchInkMaxModes[0])))
         return 0;
-    int inked = 0;
+    double sum = 0;
     for (size_t i = 0; i < 4; ++i) {
         if (!BatchIsNumber(words[i], lengths[i], 0, 100, 0))
             return 0;
-        inked |= BatchIsNumber(words[i], lengths[i], 0, 100, kBatchOpenLow);
+        /* A checked number ends at the blank or tab after it. */
+        sum += strtod(words[i], NULL);
     }
-    return inked;
+    return sum >= kBatchLeastInkTotal;
 }
 
 /* The black-generation names, which the engine reads in any letter case. */
@@ -304,10 +310,12 @@ static const struct {
     int (*takesFile)(const char* value, char* reason, size_t size);
 } kBatchCheckedOptions[] = {
     {"InkTotal", BatchIsInkTotal,
-     "it takes Auto or a total ink above 0 and at most 400 (percent), optionally followed by Lock", NULL},
+     "it takes Auto or a total ink of at least 100 (one solid ink) and at most 400 (percent), optionally followed "
+     "by Lock", NULL},
     {"InkMax", BatchIsInkMax,
-     "it takes Auto or four ink maxima for C M Y K of 0 to 100 (percent, with a decimal point), not all 0, optionally "
-     "followed by one mode: Auto, Lock, BalanceCMY, AutoCMY, EqualCMY, Profile, AdobeBPC or AutoProfile", NULL},
+     "it takes Auto or four ink maxima for C M Y K of 0 to 100 (percent, with a decimal point) that add up to at "
+     "least 100 (the least total ink), optionally followed by one mode: Auto, Lock, BalanceCMY, AutoCMY, EqualCMY, "
+     "Profile, AdobeBPC or AutoProfile", NULL},
     {"BlackGeneration", BatchIsBlackGeneration,
      "it takes Auto, UCR, GCR, GCR2, GCRMax, UCRSmooth, GCRSmooth, GCR2Smooth, GCRMaxSmooth, MinK, MaxK, MuchK or LinK "
      "(in any letter case), an exponent of the black curve other than 0 (negative for the smooth curve), the role "

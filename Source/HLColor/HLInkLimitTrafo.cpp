@@ -56,8 +56,12 @@ HLVector HLScaleToInkTotal(const HLVector& color, double limit, bool keepGreyBal
     }
     if (n >= 4) {
         const double k = d[3];
-        // Black alone above the limit leaves nothing to scale.
-        if (s - k != 0) {
+        if (k >= limit) {
+            // Black alone reaches the limit: the other inks go and black comes down to it, so
+            // that no ink turns negative.
+            for (int32_t i = 0; i < n; ++i)
+                d[i] = i == 3 ? std::max(limit, 0.0) : 0;
+        } else {
             const double f = (limit - k) / (s - k);
             for (int32_t i = 0; i < n; ++i)
                 if (i != 3)

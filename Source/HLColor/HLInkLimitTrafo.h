@@ -90,7 +90,8 @@ private:
 };
 
 // The colour with its total brought down to the limit: black kept, the other channels scaled;
-// with keepGreyBalance the grey component keeps its hue while it shrinks.
+// with keepGreyBalance the grey component keeps its hue while it shrinks. Black above the limit
+// is brought down to it, the other channels to 0.
 HLVector HLScaleToInkTotal(const HLVector& color, double limit, bool keepGreyBalance);
 // An ink vector whose sum exceeds the total with its first three values scaled so that the sum
 // equals the total; the other values stay, and a scale below 0 (they alone exceed the total)

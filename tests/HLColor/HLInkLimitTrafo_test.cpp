@@ -69,6 +69,37 @@ TEST(HLInkLimitTrafo, InkVectorScaledToTotal)
     ExpectColor(HLScaleInkVectorToTotal(SepCMYK(0, 0, 0, 100), 80), kCMYK, {0, 0, 0, 100}, 1e-12);
 }
 
+// A limit below the black alone takes the other inks away and brings black down to it: no ink
+// turns negative, as it did when the other inks were scaled by (limit - black) / (sum - black).
+TEST(HLInkLimitTrafo, ALimitBelowTheBlackLeavesNoNegativeInk)
+{
+    struct Case
+    {
+        HLVector colour;
+        double limit;
+        std::vector<double> limited;
+    };
+    const Case cases[] = {
+        {SepCMYK(50, 40, 30, 90), 60, {0, 0, 0, 60}},
+        {SepCMYK(0, 0, 0, 100), 50, {0, 0, 0, 50}},
+        {SepCMYK(80, 80, 80, 100), 100, {0, 0, 0, 100}},
+        {SepCMYK(80, 80, 80, 100), 0, {0, 0, 0, 0}},
+    };
+    for (const Case& c : cases)
+        for (const bool keepGreyBalance : {false, true})
+            ExpectColor(HLScaleToInkTotal(c.colour, c.limit, keepGreyBalance), kCMYK, c.limited, 1e-12);
+
+    // A light ink maximum limits dark colours without grey (whose black the black limit leaves)
+    // towards its own sum, below their black: black alone is left, at that limit.
+    HLInkLimitTrafo light(200, SepCMYK(5, 5, 5, 5));
+    for (const HLVector& dark : {SepCMYK(50, 0, 0, 100), SepCMYK(0, 90, 40, 95)}) {
+        const HLVector limited = light.DoTrafo(dark);
+        EXPECT_EQ(limited.Min(), 0) << limited.ToString().GetCString();
+        EXPECT_GT(limited.Get(3), 0) << limited.ToString().GetCString();
+        EXPECT_LT(limited.Get(3), dark.Get(3)) << limited.ToString().GetCString();
+    }
+}
+
 TEST(HLInkLimitTrafo, BlackLimitAndChannelLimits)
 {
     HLInkLimitTrafo t(400, SepCMYK(100, 100, 100, 80));

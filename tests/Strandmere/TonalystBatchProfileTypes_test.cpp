@@ -15,6 +15,7 @@
 #include "HLIO/HLScratchFolder.h"
 #include "HLTestSupport.h"
 #include "StrandEngineLibrary.h"
+#include "Strandmere/TonalystBatchSpectralSample.h"
 #include "Strandmere/TonalystBatchSupport.h"
 
 namespace {
@@ -366,4 +367,102 @@ TEST_F(TonalystEngineInkLimit, ZeroLimitsTo200AndAutoNeedsMeasurements)
         EXPECT_GT(figures.largestTotal, 199.0);
         EXPECT_LE(figures.largestChangeWithin, kColourRounding);
     }
+}
+
+namespace {
+
+// One device link's CMYK output for CMYK input, through LittleCMS.
+struct LinkOutputs
+{
+    explicit LinkOutputs(const std::string& path) : profile(cmsOpenProfileFromFile(path.c_str(), "r"))
+    {
+        if (profile)
+            transform = cmsCreateTransform(profile, TYPE_CMYK_DBL, nullptr, TYPE_CMYK_DBL, INTENT_PERCEPTUAL,
+                                           cmsFLAGS_NOOPTIMIZE);
+    }
+    ~LinkOutputs()
+    {
+        if (transform)
+            cmsDeleteTransform(transform);
+        if (profile)
+            cmsCloseProfile(profile);
+    }
+    LinkOutputs(const LinkOutputs&) = delete;
+    LinkOutputs& operator=(const LinkOutputs&) = delete;
+    cmsHPROFILE profile;
+    cmsHTRANSFORM transform = nullptr;
+};
+
+// The mean CIEDE2000 between the sample's measurements and what the printer profile prints
+// (absolutely) for the link's output of each patch.
+double MergedLinkPrintError(const LinkOutputs& link, const std::string& printerPath, const std::vector<HLBatchPatch>& patches)
+{
+    cmsHPROFILE printer = cmsOpenProfileFromFile(printerPath.c_str(), "r");
+    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+    LcmsTransform print(printer, TYPE_CMYK_DBL, lab, TYPE_Lab_DBL, INTENT_ABSOLUTE_COLORIMETRIC);
+    cmsCloseProfile(lab);
+    cmsCloseProfile(printer);
+    EXPECT_TRUE(print.t && link.transform);
+    std::vector<double> differences;
+    for (size_t i = 0; print.t && link.transform && i < patches.size(); ++i) {
+        double inks[4];
+        cmsCIELab printed;
+        cmsDoTransform(link.transform, patches[i].cmyk, inks, 1);
+        cmsDoTransform(print.t, inks, &printed, 1);
+        differences.push_back(cmsCIE2000DeltaE(&printed, &patches[i].lab, 1, 1, 1));
+    }
+    return HLMean(differences);
+}
+
+}  // namespace
+
+// A merged device link hands its intent to the link: the saturation link takes the colours its
+// destination cannot print where the destination's saturation tables put them. The sample's own
+// profile maps its saturation B2A table by another road than its perceptual one (its A2B tables
+// are one table): the saturation link differs from the perceptual one (it was the perceptual
+// link byte for byte but the header) and still prints the sample's colours about as well.
+TEST(TonalystBatchProfileTypes, ASaturationMergedLinkTakesTheDestinationsSaturationRoad)
+{
+    HLScratchFolder scratch;
+    const std::vector<HLBatchPatch> patches = HLBatchSamplePatches();
+    ASSERT_GT(patches.size(), 1000u);
+    HLWriteSpectralSample(patches, scratch.Path("spectral.txt"));
+    const std::string own = OwnProfile(scratch, kHLBatchSmallTables);
+    {
+        cmsHPROFILE destination = cmsOpenProfileFromFile(own.c_str(), "r");
+        ASSERT_NE(destination, nullptr);
+        EXPECT_EQ(HLRawProfileTag(destination, cmsSigAToB0Tag), HLRawProfileTag(destination, cmsSigAToB2Tag));
+        EXPECT_NE(HLRawProfileTag(destination, cmsSigBToA0Tag), HLRawProfileTag(destination, cmsSigBToA2Tag));
+        cmsCloseProfile(destination);
+    }
+    std::string links[2];
+    for (int i = 0; i < 2; ++i) {
+        const char* rendering = i == 0 ? "0" : "2";
+        links[i] = scratch.Path(std::string("merged-") + rendering + ".icc");
+        const HLBatchRun run = HLRunTonalystBatch(scratch, HLShellQuoted(scratch.Path("spectral.txt")) + " " +
+                                                               HLShellQuoted(links[i]) +
+                                                               " --set ProfileType=MergeDeviceLink --set DstProfile=" +
+                                                               HLShellQuoted(own) + " --set Rendering=" + rendering);
+        ASSERT_EQ(run.code, 0) << rendering << ": " << run.errors;
+    }
+    const LinkOutputs perceptual(links[0]), saturation(links[1]);
+    ASSERT_TRUE(perceptual.transform && saturation.transform);
+    EXPECT_NE(HLRawProfileTag(perceptual.profile, cmsSigAToB0Tag), HLRawProfileTag(saturation.profile, cmsSigAToB0Tag));
+    int differing = 0;
+    double largest = 0;
+    constexpr int kColours = 9 * 9 * 9 * 9;
+    for (int i = 0; i < kColours; ++i) {
+        const double device[4] = {i / 729 * 12.5, i / 81 % 9 * 12.5, i / 9 % 9 * 12.5, i % 9 * 12.5};
+        double p[4], q[4];
+        cmsDoTransform(perceptual.transform, device, p, 1);
+        cmsDoTransform(saturation.transform, device, q, 1);
+        double difference = 0;
+        for (int k = 0; k < 4; ++k)
+            difference = std::max(difference, std::fabs(p[k] - q[k]));
+        differing += difference > 1;
+        largest = std::max(largest, difference);
+    }
+    EXPECT_GT(differing, kColours / 10);
+    EXPECT_GT(largest, 10);
+    EXPECT_LE(MergedLinkPrintError(saturation, own, patches), MergedLinkPrintError(perceptual, own, patches) + 1.0);
 }

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -890,10 +891,12 @@ TEST(TonalystBatch, AnOptionValueTheOptionDoesNotTakeIsRefused)
         std::string value;
         std::string takes;  // a regular expression of what the line says the option takes
     };
-    const char* const total = "Auto or a total ink above 0 and at most 400 \\(percent\\), optionally followed by Lock";
+    const char* const total =
+        "Auto or a total ink of at least 100 \\(one solid ink\\) and at most 400 \\(percent\\), optionally followed by Lock";
     const char* const maxima =
-        "Auto or four ink maxima for C M Y K of 0 to 100 \\(percent, with a decimal point\\), not all 0, optionally "
-        "followed by one mode: Auto, Lock, BalanceCMY, AutoCMY, EqualCMY, Profile, AdobeBPC or AutoProfile";
+        "Auto or four ink maxima for C M Y K of 0 to 100 \\(percent, with a decimal point\\) that add up to at least 100 "
+        "\\(the least total ink\\), optionally followed by one mode: Auto, Lock, BalanceCMY, AutoCMY, EqualCMY, Profile, "
+        "AdobeBPC or AutoProfile";
     const char* const generations = "Auto, UCR, GCR, GCR2, GCRMax, UCRSmooth, GCRSmooth, GCR2Smooth, GCRMaxSmooth, MinK, "
                                     "MaxK, MuchK or LinK \\(in any letter case\\), an exponent of the black curve other than 0";
     const char* const intent = "a rendering intent of 0 to 3 \\(0 perceptual, 1 relative colorimetric, 2 saturation, 3 absolute colorimetric\\)";
@@ -917,12 +920,23 @@ TEST(TonalystBatch, AnOptionValueTheOptionDoesNotTakeIsRefused)
         {"InkTotal", "240 240", total},
         {"InkTotal", "240,5,5", total},
         {"InkTotal", "240.5,5", total},
+        // Below one solid ink: the profile would print 100 % whatever total the job named.
+        {"InkTotal", "0.1", total},
+        {"InkTotal", "1", total},
+        {"InkTotal", "50", total},
+        {"InkTotal", "99", total},
+        {"InkTotal", "99,9 Lock", total},
         {"InkMax", "100 100 100", maxima},
         {"InkMax", "100 100 100 100 100", maxima},
         {"InkMax", "100 100 Heavy 100", maxima},
         {"InkMax", "Heavy", maxima},
         {"InkMax", "0 0 0 0", maxima},
         {"InkMax", "0 0 0 0 Lock", maxima},
+        // A black point lighter than one solid ink: a profile that prints next to no ink.
+        {"InkMax", "0 0 0 0.001", maxima},
+        {"InkMax", "5 5 5 5 Lock", maxima},
+        {"InkMax", "30 30 30 9.9", maxima},
+        {"InkMax", "24.9 25 25 25 Profile", maxima},
         {"InkMax", "100 100 100 101", maxima},
         {"InkMax", "", maxima},
         // The engine looks for the mode words in their own spelling, one of them, after the numbers.
@@ -1008,10 +1022,11 @@ TEST(TonalystBatch, TheValuesAnOptionTakesReachTheEngine)
     const std::string link = WriteRGBToCMYKLink(scratch.Path("link.icc"));
     const std::string bare = WriteRGBToCMYKLink(scratch.Path("link"));
     const std::string taken[] = {
-        "InkTotal=240", "InkTotal=400", "InkTotal=0.5", "InkTotal=240 Lock", "InkTotal=Auto",
+        "InkTotal=240", "InkTotal=400", "InkTotal=100", "InkTotal=100 Lock", "InkTotal=240 Lock", "InkTotal=Auto",
         // The engine reads these numbers with a decimal comma as well, as a German system writes them.
         "InkTotal=240,5", "InkTotal=240,5 Lock", "BlackStart=12,5", "BlackWidth=99,5",
         "InkMax=Auto", "InkMax=100 100 100 95", "InkMax=100 100 100 95 Lock", "InkMax=0 0 0 100", "InkMax=80.5 80 80 80",
+        "InkMax=25 25 25 25 Lock", "InkMax=30 30 30 10",
         "InkMax=100 100 100 95 Auto", "InkMax=100 100 100 95 BalanceCMY", "InkMax=100 100 100 95 AutoCMY",
         "InkMax=100 100 100 95 EqualCMY", "InkMax=100 100 100 95 Profile", "InkMax=100 100 100 95 AdobeBPC",
         "InkMax=100 100 100 95 AutoProfile",
@@ -1330,4 +1345,194 @@ TEST(TonalystBatch, TheMessagesNameTheFilesTheUserGave)
               0u)
         << piped.errors;
     EXPECT_EQ(FolderNames(scratch.Path("small")), std::set<std::string>{});
+}
+
+namespace {
+
+// What stderr says the job resolved to: the ink total and the black point's four values, -1 and
+// none when it says nothing.
+struct ReportedChoices
+{
+    double inkTotal = -1;
+    std::vector<double> blackPoint;
+};
+
+ReportedChoices ReadReportedChoices(const std::string& errors)
+{
+    ReportedChoices r;
+    std::smatch m;
+    if (std::regex_search(errors, m, std::regex("\nink total (-?[0-9.]+) %")))
+        r.inkTotal = std::stod(m[1]);
+    if (std::regex_search(errors, m, std::regex("black point C/M/Y/K (-?[0-9.]+)/(-?[0-9.]+)/(-?[0-9.]+)/(-?[0-9.]+)\n")))
+        for (int i = 1; i <= 4; ++i)
+            r.blackPoint.push_back(std::stod(m[i]));
+    return r;
+}
+
+// The largest ink sum any of the three B2A tables prints, as LittleCMS evaluates their nodes.
+double LargestB2AInkSum(const std::string& path)
+{
+    cmsHPROFILE profile = cmsOpenProfileFromFile(path.c_str(), "r");
+    EXPECT_NE(profile, nullptr) << path;
+    if (!profile)
+        return -1;
+    double largest = -1;
+    for (const cmsTagSignature tag : {cmsSigBToA0Tag, cmsSigBToA1Tag, cmsSigBToA2Tag})
+        largest = std::max(largest, LargestNodeInkSum(profile, tag));
+    cmsCloseProfile(profile);
+    return largest;
+}
+
+// The media black point tag as LittleCMS reads it; -1 in X without the tag.
+cmsCIEXYZ MediaBlack(const std::string& path)
+{
+    cmsCIEXYZ black{-1, -1, -1};
+    cmsHPROFILE profile = cmsOpenProfileFromFile(path.c_str(), "r");
+    if (!profile)
+        return black;
+    if (const auto* tag = static_cast<const cmsCIEXYZ*>(cmsReadTag(profile, cmsSigMediaBlackPointTag)))
+        black = *tag;
+    cmsCloseProfile(profile);
+    return black;
+}
+
+std::string GhostscriptProfile(const char* name)
+{
+    return std::string("/usr/share/color/icc/ghostscript/") + name;
+}
+
+}  // namespace
+
+// The ink total stderr gives is the one the profile's tables hold, whatever option, black
+// generation or reference made it: a total at the least the driver takes, a locked black point
+// of one solid's ink whose two-ink solids go above it, device links given as the black
+// generation (which gave no total before), and Ghostscript's CMYK profiles as references, whose
+// written media black is their own 0 0 0, not below black. No black point has negative ink.
+TEST(TonalystBatch, TheTotalOnStderrIsTheOneTheProfilesTablesHold)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the end-to-end profile is computed by the printer road tests under the sanitizers";
+#endif
+    HLScratchFolder scratch;
+    const std::string chart = HLShellQuoted(BatchData("base.txt"));
+    const std::string greyLink = HLShellQuoted(BatchData("cmy2cmyk_gcr.icc"));
+    const std::string rgbLink = HLShellQuoted(WriteRGBToCMYKLink(scratch.Path("rgb-link.icc")));
+    struct Case
+    {
+        std::string input;
+        std::string options;
+        double total;  // the total stderr gives; 0: the automatic one
+        std::string reference;  // a reference whose media black the profile keeps
+    };
+    const Case cases[] = {
+        {chart, "", 0, ""},
+        {chart, " --set InkTotal=100", 100, ""},
+        {chart, " --set 'InkMax=25 25 25 25 Lock'", 200, ""},
+        {chart, " --set BlackGeneration=" + greyLink + " --set InkTotal=150", 150, ""},
+        {chart, " --set BlackGeneration=" + rgbLink, 200, ""},
+        {HLShellQuoted(GhostscriptProfile("ps_cmyk.icc")), "", 400, GhostscriptProfile("ps_cmyk.icc")},
+        {HLShellQuoted(GhostscriptProfile("gray_to_k.icc")), "", 400, GhostscriptProfile("gray_to_k.icc")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input + c.options);
+        const std::string output = scratch.Path("out.icc");
+        std::filesystem::remove(output);
+        const HLBatchRun run = HLRunTonalystBatch(scratch, c.input + " " + HLShellQuoted(output) + c.options + kSmallGrids);
+        ASSERT_EQ(run.code, 0) << run.errors;
+        ASSERT_TRUE(IsCMYKPrinterProfile(output));
+        const ReportedChoices reported = ReadReportedChoices(run.errors);
+        if (c.total > 0)
+            EXPECT_NEAR(reported.inkTotal, c.total, 0.05) << run.errors;
+        else
+            EXPECT_GE(reported.inkTotal, 300) << run.errors;
+        EXPECT_NEAR(LargestB2AInkSum(output), reported.inkTotal, 0.01 * reported.inkTotal);
+        ASSERT_EQ(reported.blackPoint.size(), 4u) << run.errors;
+        for (const double ink : reported.blackPoint)
+            EXPECT_GE(ink, 0) << run.errors;
+        const cmsCIEXYZ black = MediaBlack(output);
+        EXPECT_GE(black.X, 0);
+        EXPECT_GE(black.Y, 0);
+        EXPECT_GE(black.Z, 0);
+        if (!c.reference.empty()) {
+            const cmsCIEXYZ own = MediaBlack(c.reference);
+            EXPECT_NEAR(black.X, own.X, 1e-3);
+            EXPECT_NEAR(black.Y, own.Y, 1e-3);
+            EXPECT_NEAR(black.Z, own.Z, 1e-3);
+        }
+    }
+}
+
+// A device link from CMY to CMYK that puts all grey into black (K = min(C, M, Y)) is the
+// separation as it stands within the job's automatic total: the chart's blue, red and green
+// print as their two-ink solids at 200 %, the most the link gives and the profile's total (they
+// came back as C51 M48 when the tables were held at the link's black point's 100 %), the
+// patches the link can print are separated as the chart printed them and come back within 1
+// CIEDE2000, and stderr gives that total with the link's black point. LittleCMS reads the chart
+// and the profile, absolute colorimetric.
+TEST(TonalystBatch, ALinkAsTheBlackGenerationPrintsItsSeparationWithinTheJobsTotal)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the end-to-end profile is computed by the printer road tests under the sanitizers";
+#endif
+    HLScratchFolder scratch;
+    const std::string output = scratch.Path("link-gcr.icc");
+    // The driver's own table sizes: the separation's accuracy is the point.
+    const HLBatchRun run = HLRunTonalystBatch(scratch, HLShellQuoted(BatchData("base.txt")) + " " + HLShellQuoted(output) +
+                                                           " --set BlackGeneration=" + HLShellQuoted(BatchData("cmy2cmyk_gcr.icc")));
+    ASSERT_EQ(run.code, 0) << run.errors;
+    ASSERT_TRUE(IsCMYKPrinterProfile(output));
+    const ReportedChoices reported = ReadReportedChoices(run.errors);
+    EXPECT_NEAR(reported.inkTotal, 200, 0.05) << run.errors;
+    EXPECT_NEAR(LargestB2AInkSum(output), reported.inkTotal, 0.01 * reported.inkTotal);
+    ASSERT_EQ(reported.blackPoint.size(), 4u) << run.errors;
+    EXPECT_EQ(reported.blackPoint, (std::vector<double>{0, 0, 0, 100})) << run.errors;
+
+    const HLChartPatches chart = HLReadChartPatches(BatchData("base.txt"));
+    ASSERT_EQ(chart.lab.size(), 1617u);
+    cmsHPROFILE profile = cmsOpenProfileFromFile(output.c_str(), "r");
+    ASSERT_NE(profile, nullptr);
+    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+    cmsHTRANSFORM toDevice = cmsCreateTransform(lab, TYPE_Lab_DBL, profile, TYPE_CMYK_DBL, INTENT_ABSOLUTE_COLORIMETRIC, 0);
+    cmsHTRANSFORM toLab = cmsCreateTransform(profile, TYPE_CMYK_DBL, lab, TYPE_Lab_DBL, INTENT_ABSOLUTE_COLORIMETRIC, 0);
+    ASSERT_TRUE(toDevice && toLab);
+    std::vector<double> differences, inkDeviations;
+    int solids = 0;
+    for (size_t i = 0; i < chart.lab.size(); ++i) {
+        const std::vector<double>& cmyk = chart.cmyk[i];
+        double ink[4];
+        cmsDoTransform(toDevice, &chart.lab[i], ink, 1);
+        // The two-ink solids of C, M and Y without black.
+        int full = 0, none = 0;
+        for (int k = 0; k < 3; ++k) {
+            full += cmyk[k] == 100;
+            none += cmyk[k] == 0;
+        }
+        if (full == 2 && none == 1 && cmyk[3] == 0) {
+            ++solids;
+            for (int k = 0; k < 4; ++k) {
+                if (cmyk[k] == 100)
+                    EXPECT_GE(ink[k], 93) << "solid " << i + 1 << " channel " << k;
+                else
+                    EXPECT_LE(ink[k], 3) << "solid " << i + 1 << " channel " << k;
+            }
+        }
+        // The link gives every CMYK with one of C, M, Y at 0 and none above 100 less black.
+        if (std::min({cmyk[0], cmyk[1], cmyk[2]}) > 0 || std::max({cmyk[0], cmyk[1], cmyk[2]}) + cmyk[3] > 100)
+            continue;
+        cmsCIELab back;
+        cmsDoTransform(toLab, ink, &back, 1);
+        differences.push_back(cmsCIE2000DeltaE(&chart.lab[i], &back, 1, 1, 1));
+        double deviation = 0;
+        for (int k = 0; k < 4; ++k)
+            deviation = std::max(deviation, std::fabs(ink[k] - cmyk[k]));
+        inkDeviations.push_back(deviation);
+    }
+    cmsDeleteTransform(toDevice);
+    cmsDeleteTransform(toLab);
+    cmsCloseProfile(lab);
+    cmsCloseProfile(profile);
+    EXPECT_EQ(solids, 3);
+    ASSERT_GT(differences.size(), 400u);
+    EXPECT_LE(HLMean(differences), 1.0);
+    EXPECT_LE(HLMean(inkDeviations), 2.0);
 }

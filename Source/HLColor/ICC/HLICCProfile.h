@@ -154,7 +154,8 @@ public:
     // 'desc' and 'cprt' of type 'mluc'; language 0 is the default.
     void SetDescription(const HLString& text, uint32_t language = 0);
     void SetCopyright(const HLString& text, uint32_t language = 0);
-    // The colour as XYZ on the ICC scale (Y of the white 1.0).
+    // The colour as XYZ on the ICC scale (Y of the white 1.0); the media white and black
+    // ('wtpt', 'bkpt') take no value below 0.
     void SetXYZTag(uint32_t signature, const HLVector& color);
     // One value is a gamma, more are samples of 0..1.
     void SetCurveTag(uint32_t signature, const HLVector& values);

@@ -1,5 +1,6 @@
 // The tag helpers of a profile (text tags by signature, tags built from engine values, the
 // colorimetric values read back) and the readable report of the header with its reverse.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -130,6 +131,13 @@ void HLICCProfile::SetXYZTag(uint32_t signature, const HLVector& color)
     HLVector xyz = type == 0 || type == HLColorTypes::kXYZ ? color : HLColorConvert(HLColorTypes::kXYZ, color);
     xyz.SetColorType(HLColorTypes::kXYZ);
     xyz *= 0.01;
+    // A media white or black is light the medium reflects: a model that gives a colour below
+    // black (Lab with L* 0 and a hue, say) would make the tag negative, which ICC.1 refuses.
+    if (signature == HLICCSig("wtpt") || signature == HLICCSig("bkpt")) {
+        xyz.Detach();
+        for (int32_t i = 0; i < xyz.GetDim(); ++i)
+            xyz[i] = std::max(xyz.Get(i), 0.0);
+    }
     HLObjectPtr<HLICCXYZTag> tag(new HLICCXYZTag(signature), true);
     tag->SetXYZ(xyz);
     AddTag(tag.Get(), false);

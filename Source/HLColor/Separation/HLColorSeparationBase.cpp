@@ -98,3 +98,10 @@ HLVector HLColorSeparationBase::GetMaxInk(double* total)
 {
     return GetBlackPoint(total);
 }
+
+double HLColorSeparationBase::GetMostInk()
+{
+    double total = 0;
+    GetMaxInk(&total);
+    return total > 0 && total < 400 ? total : 400;
+}

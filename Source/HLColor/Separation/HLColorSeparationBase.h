@@ -38,6 +38,9 @@ public:
     // The separation of CMY 100/100/100 through the object's own black strategy and the sum of
     // its four values.
     HLVector GetBlackPoint(double* total);
+    // The most ink a colour of the separation carries: the total of GetMaxInk, 400 when that
+    // is none (0 or less) or no limit (400 or more).
+    double GetMostInk();
 
     double GetFactor() const { return factor_; }
     // An unusable factor is taken as 0.9.

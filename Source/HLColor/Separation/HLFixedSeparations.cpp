@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "HLColor/HLColors.h"
+#include "HLColor/HLInkLimitTrafo.h"
 #include "HLColor/HLToneChanges.h"
 #include "HLMath/HLSolvers.h"
 
@@ -249,7 +250,40 @@ HLVector HLCustomSeparation::CMYToCMYK(const HLVector& cmy)
 {
     if (!forward_.IsValid())
         return HLColorSeparationBase::CMYToCMYK(cmy);
-    return HLColorConvert(HLColorTypes::kCMYK, forward_->DoTrafo(cmy));
+    const HLVector cmyk = HLColorConvert(HLColorTypes::kCMYK, forward_->DoTrafo(cmy));
+    if (inkTotal_ <= 0 || inkTotal_ >= 400)
+        return cmyk;
+    return HLScaleToInkTotal(cmyk, inkTotal_, false);
+}
+
+HLVector HLCustomSeparation::GetMaxInk(double* total)
+{
+    HLVector black = GetBlackPoint(total);
+    if (total && inkTotal_ > 0)
+        *total = inkTotal_;
+    return black;
+}
+
+void HLCustomSeparation::SetInkTotal(double total)
+{
+    inkTotal_ = total;
+}
+
+double HLCustomSeparation::LargestTotalOnGrid(int32_t steps)
+{
+    const int32_t n = std::max(steps, 2);
+    const double step = 100.0 / (n - 1);
+    double largest = 0;
+    HLVector cmy(3, HLColorTypes::kCMY);
+    for (int32_t c = 0; c < n; ++c)
+        for (int32_t m = 0; m < n; ++m)
+            for (int32_t y = 0; y < n; ++y) {
+                cmy[0] = c * step;
+                cmy[1] = m * step;
+                cmy[2] = y * step;
+                largest = std::max(largest, CMYToCMYK(cmy).Sum());
+            }
+    return largest;
 }
 
 HLVector HLCustomSeparation::CMYKToCMY(const HLVector& cmyk)
@@ -353,10 +387,14 @@ HLVector HLAdjustInkTotal(const HLVector& color, double total)
     const double s = out.Sum();
     if (n > 2) {
         const double d = o[0] + o[1] + o[2];
-        if (total < s && d > 0) {
-            const double f = (d + total - s) / d;
+        if (total < s && (d > 0 || n > 3)) {
+            // The other channels alone above the total empty the first three; black then comes
+            // down to the total as well, so that no ink turns negative.
+            const double f = d > 0 ? std::max((d + total - s) / d, 0.0) : 0.0;
             for (int32_t i = 0; i < 3; ++i)
                 o[i] *= f;
+            if (n > 3 && f == 0)
+                o[3] = std::max(o[3] - (s - d - total), 0.0);
         } else if (total > s && d < 300) {
             // Spread towards the largest channel (at least 100) so that the hue stays.
             const double e = std::max(std::max(o[0], std::max(o[1], o[2])), 100.0);

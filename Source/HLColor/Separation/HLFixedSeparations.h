@@ -80,7 +80,7 @@ private:
 };
 
 // Delegates to a forward (CMY to CMYK) and a backward transform; a missing one falls back to
-// the base model.
+// the base model. With an ink total the forward answers stay within it.
 class HLCustomSeparation : public HLColorSeparationBase
 {
 public:
@@ -89,11 +89,21 @@ public:
 
     HLVector CMYToCMYK(const HLVector& cmy) override;
     HLVector CMYKToCMY(const HLVector& cmyk) override;
+    // The black point and the ink total; without a total, the black point's sum.
+    HLVector GetMaxInk(double* total) override;
     virtual void SetTrafos(HLTrafo* forward, HLTrafo* backward, bool adopt);
+    // A colour the forward transform gives above the total keeps its black and has its other
+    // inks scaled down to it; a total of 0 or less, or 400 or more, limits nothing.
+    void SetInkTotal(double total);
+    double GetInkTotal() const { return inkTotal_; }
+    // The most ink the separation gives on a CMY grid of steps a side (at least 2): the total
+    // it reaches as it stands.
+    double LargestTotalOnGrid(int32_t steps);
 
 private:
     HLObjectPtr<HLTrafo> forward_;
     HLObjectPtr<HLTrafo> backward_;
+    double inkTotal_ = 0;
 };
 
 // Moves a CMYK colour's grey between CMY and black by a fixed black share.
@@ -121,7 +131,8 @@ HLVector HLRebalanceGrey(const HLVector& cmyk, double a);
 HLVector HLSetBlackKeepGrey(const HLVector& cmyk, double black);
 
 // A copy with the total ink changed to total: CMY scaled down, or spread up towards the
-// largest channel, or an even share added.
+// largest channel, or an even share added. A total below what the other channels hold empties
+// CMY and brings black down to it: no ink turns negative.
 HLVector HLAdjustInkTotal(const HLVector& color, double total);
 // Four channels within the total (0 or less: the colour's sum, at least 300), optionally rounded
 // to whole percent with the sum kept; total becomes at least the colour's sum.

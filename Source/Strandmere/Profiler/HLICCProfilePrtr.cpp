@@ -446,13 +446,13 @@ HLVector HLICCProfilePrtr::SeparationBlackDevice(HLColorType deviceType, double*
     using namespace HLICCProfilePrtrLocal;
     if (separation_.GetPtr()) {
         auto* base = dynamic_cast<HLColorSeparationBase*>(separation_.GetPtr());
-        double sum = 0;
-        HLVector black = base ? base->GetBlackPoint(&sum)
+        // The black point is the darkest colour; the total is what the separation's colours
+        // reach, which a separation that prints its two-ink solids fully (a device link with all
+        // grey in black, a black point lighter than the solids) puts above the black point.
+        HLVector black = base ? base->GetBlackPoint(nullptr)
                               : separation_->DoTrafo(HLVector(3, kCMY, 100, 100, 100));
-        if (!base)
-            sum = black.Sum();
         if (total)
-            *total = sum;
+            *total = base ? base->GetMostInk() : black.Sum();
         return HLColorConvert(deviceType, black);
     }
     if (generation_.GetPtr()) {

@@ -81,8 +81,8 @@ public:
 
 private:
     bool IsVersion4() const { return GetHeader()->version >= 0x04000000; }
-    // The device values of the separation black in the device type, empty without one; its ink
-    // sum goes to total when given.
+    // The device values of the separation black in the device type, empty without one; the most
+    // ink the separation's colours carry goes to total when given.
     HLVector SeparationBlackDevice(HLColorType deviceType, double* total);
 
     HLObjectPtr<HLTrafo> refGamut_;

@@ -364,7 +364,7 @@ void HLICCProfilePrtr::CorrectIntegrity(int32_t count, HLProgress* progress)
         return;
     double separationTotal = 0;
     if (auto* base = dynamic_cast<HLColorSeparationBase*>(separation_.GetPtr()))
-        base->GetBlackPoint(&separationTotal);
+        separationTotal = base->GetMostInk();
     static constexpr uint32_t kTables[3][2] = {{HLICCSig("B2A0"), HLICCSig("A2B0")},
                                                {HLICCSig("B2A1"), HLICCSig("A2B1")},
                                                {HLICCSig("B2A2"), HLICCSig("A2B2")}};

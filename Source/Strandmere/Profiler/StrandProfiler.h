@@ -162,6 +162,9 @@ public:
     // point, and stores ".LastBlackPoint", ".LastBlackPointLab", ".LastBlackTAC" and ".LastInkTotal".
     virtual void SetupCMYKSeparation(HLVector& inkMax, double& inkTotal, int32_t defaultMode,
                                      HLChannelOrderTrafo* order);
+    // Stores what a separation resolved to: ".LastBlackPoint", ".LastBlackPointLab" (through the
+    // model, none without one), ".LastBlackTAC" and ".LastInkTotal".
+    void RecordSeparationResults(const HLVector& blackPoint, double blackSum, double inkTotal, HLTrafo* model);
     // The black-generation options of a printer profile of four or more channels, taken from its
     // 'Info' tag when this profiler made it, else estimated from its tables. Flags: 1
     // "BlackGeneration", 2 "BlackStart", 4 "BlackWidth", 8 "InkMax", 16 "InkTotal"; 0 all.

@@ -3,6 +3,8 @@
 // conversion of the extra inks when "MergeMethod" asks for it.
 #include "Strandmere/Profiler/StrandProfilerMergeLink.h"
 
+#include <algorithm>
+
 #include "HLColor/HLColorDifference.h"
 #include "HLColor/HLColorExceptions.h"
 #include "HLColor/HLColorTrafo.h"
@@ -49,6 +51,62 @@ HLObjectPtr<HLTrafo> MergeLinkRenderedModel(StrandProfiler& profiler, HLTrafo* m
     list->Append(media.MakeRenderingTrafo(intent, true), true);
     rendered.Set(list.GetPtr(), false);
     return rendered;
+}
+
+// A destination's saturation tables map the colours it cannot print onto its gamut in their own
+// way; the link's inversion alone takes the nearest colour, the colorimetric answer that the
+// perceptual link gives after the model's own rendering. A colour is taken through the
+// destination's tables of the intent and back: one that lands within kPrintedDistance of itself
+// is one the destination prints (the tables' own round trip errs that much) and stays; one that
+// lands kMappedDistance or more away goes where the tables put it; between them it moves part of
+// the way, so that the link stays smooth at the gamut's edge.
+class MergeLinkDestinationRoad : public HLTrafo
+{
+public:
+    MergeLinkDestinationRoad(HLTrafo* toDevice, HLTrafo* toPCS) : toDevice_(toDevice), toPCS_(toPCS) {}
+
+    HLVector DoTrafo(const HLVector& in) override
+    {
+        const HLVector landed = HLColorConvert(in.GetColorType(), toPCS_->DoTrafo(toDevice_->DoTrafo(in)));
+        const double distance = difference_.Distance(in, landed);
+        if (distance <= kPrintedDistance)
+            return in;
+        const double w = std::min((distance - kPrintedDistance) / (kMappedDistance - kPrintedDistance), 1.0);
+        HLVector out(in);
+        out.Detach();
+        for (int32_t i = 0; i < out.GetDim(); ++i)
+            out[i] = in.Get(i) + w * (landed.Get(i) - in.Get(i));
+        return out;
+    }
+
+private:
+    static constexpr double kPrintedDistance = 2.0;
+    static constexpr double kMappedDistance = 5.0;
+    HLObjectPtr<HLTrafo> toDevice_;
+    HLObjectPtr<HLTrafo> toPCS_;
+    const HLColorDifference difference_{kDeltaE2000};
+};
+
+// The rendered model, for the saturation intent followed by the destination's road of that
+// intent (the tables ICC reads for it) when the destination is a profile.
+HLObjectPtr<HLTrafo> MergeLinkSourceSide(HLTrafo* rendered, HLICCProfile* destination, int32_t intent)
+{
+    HLObjectPtr<HLTrafo> side(rendered, false);
+    if (!destination || intent != 2)
+        return side;
+    HLObjectPtr<HLTrafo> toDevice, toPCS;
+    try {
+        toDevice.Set(destination->CreatePCSToDeviceTrafo(intent, kModelOnly, nullptr), true);
+        toPCS.Set(destination->CreateDeviceToPCSTrafo(intent, kModelOnly, nullptr), true);
+    } catch (const HLError&) {
+        // A destination without tables for the intent leaves the link's own inversion alone.
+        return side;
+    }
+    HLObjectPtr<HLTrafoList> list(new HLTrafoList(), true);
+    list->Append(rendered, false);
+    list->Append(new MergeLinkDestinationRoad(toDevice.GetPtr(), toPCS.GetPtr()), true);
+    side.Set(list.GetPtr(), false);
+    return side;
 }
 
 }  // namespace StrandProfilerMergeLinkLocal
@@ -165,7 +223,8 @@ void StrandProfiler::CalcMergeDeviceLink(HLProgress* progress)
                                              true);
     // The model stands for the source side: the link converts through it, in the PCS of the
     // intent. The source profile's ink maximum stays with the link.
-    merged->SetSrcTrafo(MergeLinkRenderedModel(*this, model.GetPtr(), separation.GetPtr(), intent).GetPtr(), false);
+    const HLObjectPtr<HLTrafo> rendered = MergeLinkRenderedModel(*this, model.GetPtr(), separation.GetPtr(), intent);
+    merged->SetSrcTrafo(MergeLinkSourceSide(rendered.GetPtr(), destination.GetPtr(), intent).GetPtr(), false);
 
     sub.SetRange(sub.GetProgress(), 0.8);
     merged->Build(&sub);

@@ -31,6 +31,9 @@ constexpr int32_t kSmoothModel = HLSampleTrafo::kSmooth;
 constexpr int32_t kScatteredModel = 1;
 constexpr int32_t kClipNoMinimum = 16;
 constexpr const char* kDefaultInkMax = "100 100 100 100";
+// The CMY grid on which the most ink a device link's separation gives is found: its solids and
+// overprints lie on it, and it is finer than the links' own tables usually are.
+constexpr int32_t kLinkTotalSteps = 17;
 
 // What a black-generation name builds: a GCR curve of an exponent, its smooth form, or a
 // separation of the factory under its own spelling.
@@ -74,6 +77,14 @@ bool IsProfileFile(const HLString& text)
     HLFileSpec spec;
     spec.SetPath(HLPathText(text));
     return spec.HasFileName() && HLGetFileType(spec) == kProfileFileType;
+}
+
+// A total below 100 % on a printer with black beside three scaled inks is one its ink limits
+// hold as 100: the profile prints that much, and a black point scaled to less would need
+// negative ink. 0 or less stays "none given"; a printer of fewer inks takes its total as given.
+double PrintableInkTotal(double total, int32_t channels)
+{
+    return total > 0 && channels > 3 ? std::max(total, 100.0) : total;
 }
 
 // One format per value, each with its separator as the format gives it.
@@ -135,14 +146,16 @@ HLColorSeparationBase* StrandProfiler::MakeSeparation(HLVector& inkMax, double& 
             HLIsMultiColorType(multi->GetDstType(0)))
             return nullptr;
     }
+    // A profile from CMY or RGB to CMYK is the separation as it stands, within the job's total.
+    HLObjectPtr<HLTrafo> custom;
     if (IsProfileFile(generation)) {
-        HLObjectPtr<HLTrafo> custom(GetRoleTrafo("BlackGeneration", 0, kModelOnly), true);
-        if (custom.IsValid() && custom->GetSrcDim() <= 3 && custom->GetDstType(0) == kCMYK)
-            return new HLCustomSeparation(custom.GetPtr(), nullptr, false);
+        custom.Set(GetRoleTrafo("BlackGeneration", 0, kModelOnly), true);
+        if (custom.IsValid() && !(custom->GetSrcDim() <= 3 && custom->GetDstType(0) == kCMYK))
+            custom = HLObjectPtr<HLTrafo>();
     }
 
     PrepareData();
-    if (generation.Find("Profile") >= 0) {
+    if (!custom.IsValid() && generation.Find("Profile") >= 0) {
         HLObjectPtr<HLICCProfile> profile(GetRoleProfile(generation == "Profile" ? HLString("DstProfile") : generation),
                                           true);
         if (profile.IsValid()) {
@@ -156,6 +169,21 @@ HLColorSeparationBase* StrandProfiler::MakeSeparation(HLVector& inkMax, double& 
     SetupCMYKSeparation(inkMax, inkTotal, defaultMode, order);
     const SetupModel fitted = std::move(setupModel_);
     setupModel_ = SetupModel();
+    if (custom.IsValid()) {
+        // Its black point is the darkest colour it prints; the job's total limits what it gives
+        // above it, and the profile's total is the most it gives within that (the 200 % of the
+        // two-ink solids of a link that puts all grey into black), so that the tables print no
+        // more ink than the link does.
+        HLObjectPtr<HLCustomSeparation> separation(new HLCustomSeparation(custom.GetPtr(), nullptr, false), true);
+        separation->SetInkTotal(inkTotal);
+        inkTotal = std::min(inkTotal, separation->LargestTotalOnGrid(kLinkTotalSteps));
+        separation->SetInkTotal(inkTotal);
+        double blackSum = 0;
+        inkMax = separation->GetBlackPoint(&blackSum);
+        RecordSeparationResults(inkMax, blackSum, inkTotal, fitted.model.GetPtr());
+        separation->AddRef();
+        return separation.Get();
+    }
     // The model of the mode, the one the set-up fitted when it has that mode.
     const auto deviceModel = [&](int32_t mode) {
         if (fitted.model.IsValid() && fitted.mode == mode && fitted.order == order)
@@ -269,7 +297,7 @@ void StrandProfiler::SetupCMYKSeparation(HLVector& inkMax, double& inkTotal, int
                     full[i] = 0;
             inkMax = full;
         }
-        const double given = GetOption("InkTotal", "400", true).ToDouble();
+        const double given = PrintableInkTotal(GetOption("InkTotal", "400", true).ToDouble(), channels);
         if (given <= 0) {
             total = std::max(inkMax.Sum(), 200.0);
         } else {
@@ -300,7 +328,7 @@ void StrandProfiler::SetupCMYKSeparation(HLVector& inkMax, double& inkTotal, int
     double blackSum = inkMax.Sum();
     if (HLIsInkColorType(u)) {
         const HLString totalText = GetOption("InkTotal", "400", true);
-        const double given = totalText.ToDouble();
+        const double given = PrintableInkTotal(totalText.ToDouble(), inkMax.GetDim());
         if (totalText.Find("Lock") >= 0)
             total = given;
         else if (total <= 0)
@@ -329,14 +357,22 @@ void StrandProfiler::SetupCMYKSeparation(HLVector& inkMax, double& inkTotal, int
         }
     }
 
+    RecordSeparationResults(inkMax, blackSum, total, model.GetPtr());
+    inkTotal = total;
+}
+
+void StrandProfiler::RecordSeparationResults(const HLVector& blackPoint, double blackSum, double inkTotal,
+                                             HLTrafo* model)
+{
+    using namespace StrandProfilerSeparationLocal;
     HLVector lab;
-    if (model.IsValid())
-        lab = HLColorConvert(kLab, model->DoTrafo(Resized(inkMax, model->GetSrcDim(), model->GetSrcType())));
-    options_.SetString(".LastBlackPoint", FormatEach(inkMax, "%.2f "));
+    if (model)
+        lab = HLColorConvert(HLColorTypes::kLab,
+                             model->DoTrafo(Resized(blackPoint, model->GetSrcDim(), model->GetSrcType())));
+    options_.SetString(".LastBlackPoint", FormatEach(blackPoint, "%.2f "));
     options_.SetString(".LastBlackPointLab", FormatEach(lab, "%.1f "));
     options_.SetString(".LastBlackTAC", FormatOne(blackSum, "%.1f "));
-    options_.SetString(".LastInkTotal", FormatOne(total, "%.1f "));
-    inkTotal = total;
+    options_.SetString(".LastInkTotal", FormatOne(inkTotal, "%.1f "));
 }
 
 void StrandProfiler::BlackGenerationFromProfile(HLICCProfile* profile, int32_t flags)

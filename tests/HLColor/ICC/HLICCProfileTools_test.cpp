@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -132,6 +133,35 @@ TEST(HLICCProfileTools, ColorimetricTags)
     const auto* gamma = static_cast<const cmsToneCurve*>(cmsReadTag(lcms.Get(), cmsSigRedTRCTag));
     ASSERT_NE(gamma, nullptr);
     EXPECT_NEAR(cmsEstimateGamma(gamma, 0.01), 2.2, 0.01);
+}
+
+// The media black and white are light a medium reflects, never below 0: a black that a model
+// gives below black (L* 0 with a hue, as Ghostscript's CMYK profiles' full ink reads) is written
+// as 0 in its negative components, while other XYZ tags keep their signs.
+TEST(HLICCProfileTools, MediaPointsAreNeverNegative)
+{
+    HLObjectPtr<HLICCProfile> profile(new HLICCProfile(), true);
+    profile->GetHeader()->deviceClass = ToolsSig("prtr");
+    const HLVector belowBlack(3, HLColorTypes::kLab, 0, -2, 1);
+    ASSERT_LT(HLColorConvert(HLColorTypes::kXYZ, belowBlack).At(0), 0);
+    profile->SetXYZTag(ToolsSig("bkpt"), belowBlack);
+    profile->SetXYZTag(ToolsSig("wtpt"), ToolsXYZ(-0.5, 100, 82.49));
+    profile->SetXYZTag(ToolsSig("rXYZ"), ToolsXYZ(-1, 20, 5));
+    HLLcmsProfile lcms(HLWriteProfileBytes(*profile));
+    ASSERT_TRUE(lcms);
+    const auto* black = static_cast<const cmsCIEXYZ*>(cmsReadTag(lcms.Get(), cmsSigMediaBlackPointTag));
+    ASSERT_NE(black, nullptr);
+    EXPECT_EQ(black->X, 0);
+    EXPECT_GE(black->Y, 0);
+    EXPECT_GE(black->Z, 0);
+    EXPECT_NEAR(black->Y, std::max(HLColorConvert(HLColorTypes::kXYZ, belowBlack).At(1) / 100, 0.0), 1e-4);
+    const auto* white = static_cast<const cmsCIEXYZ*>(cmsReadTag(lcms.Get(), cmsSigMediaWhitePointTag));
+    ASSERT_NE(white, nullptr);
+    EXPECT_EQ(white->X, 0);
+    EXPECT_NEAR(white->Y, 1, 1e-4);
+    const auto* red = static_cast<const cmsCIEXYZ*>(cmsReadTag(lcms.Get(), cmsSigRedColorantTag));
+    ASSERT_NE(red, nullptr);
+    EXPECT_NEAR(red->X, -0.01, 1e-4);
 }
 
 TEST(HLICCProfileTools, DataTagFromFile)

@@ -6,10 +6,22 @@
 
 #include "HLColor/HLColorTestSupport.h"
 #include "HLColor/Separation/HLSeparationTestSupport.h"
+#include "HLMath/HLTrafo.h"
 
 namespace {
 
 using namespace HLColorTypes;
+
+// A CMY-to-CMYK link with all grey in black: K = min(C, M, Y), the others less K.
+class GreyInBlackLink : public HLTrafo
+{
+public:
+    HLVector DoTrafo(const HLVector& cmy) override
+    {
+        const double k = std::min({cmy.Get(0), cmy.Get(1), cmy.Get(2)});
+        return SepCMYK(cmy.Get(0) - k, cmy.Get(1) - k, cmy.Get(2) - k, k);
+    }
+};
 
 }  // namespace
 
@@ -88,6 +100,39 @@ TEST(HLFixedSeparations, CustomSeparationDelegates)
     EXPECT_EQ(backward.GetRefCount(), 1);
 }
 
+// A device link's separation as it stands within an ink total: what it gives above the total
+// keeps its black and loses colour ink; its black point is its own darkest colour, and the most
+// ink it carries is the total, not that black point's sum.
+TEST(HLFixedSeparations, CustomSeparationStaysWithinItsInkTotal)
+{
+    // All grey in black, as a CMY-to-CMYK link with full grey replacement: K = min(C, M, Y).
+    HLCustomSeparation s(new GreyInBlackLink(), nullptr, true);
+    double total = 0;
+    ExpectColor(s.GetBlackPoint(&total), kCMYK, {0, 0, 0, 100}, 1e-9);
+    EXPECT_NEAR(total, 100, 1e-9);
+    // Without a total it limits nothing and carries what its black point does.
+    ExpectColor(s.CMYToCMYK(SepCMY(100, 100, 0)), kCMYK, {100, 100, 0, 0}, 1e-9);
+    ExpectColor(s.GetMaxInk(&total), kCMYK, {0, 0, 0, 100}, 1e-9);
+    EXPECT_NEAR(total, 100, 1e-9);
+    EXPECT_NEAR(s.GetMostInk(), 100, 1e-9);
+
+    s.SetInkTotal(300);
+    ExpectColor(s.CMYToCMYK(SepCMY(100, 100, 0)), kCMYK, {100, 100, 0, 0}, 1e-9);
+    ExpectColor(s.GetMaxInk(&total), kCMYK, {0, 0, 0, 100}, 1e-9);
+    EXPECT_EQ(total, 300);
+    EXPECT_EQ(s.GetMostInk(), 300);
+    s.SetInkTotal(150);
+    ExpectColor(s.CMYToCMYK(SepCMY(100, 100, 0)), kCMYK, {75, 75, 0, 0}, 1e-9);
+    ExpectColor(s.CMYToCMYK(SepCMY(50, 40, 30)), kCMYK, {20, 10, 0, 30}, 1e-9);
+    // 80 + 80 of colour ink over 20 black: scaled by (150 - 20) / 160.
+    ExpectColor(s.CMYToCMYK(SepCMY(100, 100, 20)), kCMYK, {65, 65, 0, 20}, 1e-9);
+    EXPECT_EQ(s.GetMostInk(), 150);
+    // 400 and more limit nothing, as for the other separations.
+    s.SetInkTotal(400);
+    EXPECT_EQ(s.GetMostInk(), 400);
+    ExpectColor(s.CMYToCMYK(SepCMY(100, 100, 0)), kCMYK, {100, 100, 0, 0}, 1e-9);
+}
+
 TEST(HLFixedSeparations, GreyRebalancing)
 {
     // The grey's darkness 0.9 n + 0.9 k - 0.8 n k stays while the share moves it.
@@ -130,6 +175,17 @@ TEST(HLFixedSeparations, InkTotalsAndBlackShare)
     ExpectColor(HLAdjustInkTotal(SepCMYK(100, 100, 100, 50), 380), kCMYK, {107.5, 107.5, 107.5, 57.5}, 1e-9);
     ExpectColor(HLAdjustInkTotal(HLVector(2, 0, 10, 30), 80), 0, {20, 60}, 1e-9);
     ExpectColor(HLAdjustInkTotal(HLVector(2, 0, 0, 0), 80), 0, {40, 40}, 1e-9);
+    // A total below the black empties CMY and brings black down to it, never to negative CMY.
+    ExpectColor(HLAdjustInkTotal(SepCMYK(50, 40, 30, 90), 60), kCMYK, {0, 0, 0, 60}, 1e-9);
+    ExpectColor(HLAdjustInkTotal(SepCMYK(0, 0, 0, 90), 50), kCMYK, {0, 0, 0, 50}, 1e-9);
+    ExpectColor(HLAdjustInkTotal(SepCMYK(40, 30, 30, 100), 100), kCMYK, {0, 0, 0, 100}, 1e-9);
+    for (const double small : {0.1, 1.0, 50.0, 99.0}) {
+        HLVector point = SepCMYK(86.8, 80, 73.2, 100);
+        double smallTotal = small;
+        HLNormalizeBlackPoint(point, smallTotal, false);
+        EXPECT_GE(point.Min(), 0) << small << ": " << point.ToString().GetCString();
+        EXPECT_NEAR(point.Sum(), small, 1e-9) << small;
+    }
 
     HLVector c = SepCMYK(33.4, 33.3, 33.3, 0.4);
     double total = 0;

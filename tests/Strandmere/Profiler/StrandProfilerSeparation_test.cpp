@@ -513,6 +513,70 @@ TEST(StrandProfilerSeparation, SeparationFromALinkProfile)
               FileNotOpen);
 }
 
+// A CMY-to-CMYK link with all grey in black prints its two-ink solids at 200 % and its black
+// point at 100 %: the separation is the link as it stands within the job's total, and the total
+// it carries (which the B2A tables are limited to and the options report) is the most it gives
+// within the job's, with the link's black point.
+TEST(StrandProfilerSeparation, ALinksSeparationStandsWithinTheJobsTotal)
+{
+    const std::string link = TestDataFolder() + "/batch/cmy2cmyk_gcr.icc";
+    HLObjectPtr<HLTrafo> printer(new HLDefaultColorTrafo(kCMYK, kLab), true);
+    struct Case
+    {
+        const char* inkTotal;
+        double total;
+        double blueInks;  // cyan and magenta of the blue the link gives
+    };
+    for (const Case& c : {Case{"Auto", 200, 100}, Case{"240", 200, 100}, Case{"400", 200, 100}, Case{"150", 150, 75}}) {
+        SCOPED_TRACE(c.inkTotal);
+        StrandProfiler profiler;
+        SeparationTestPrepare(profiler, printer.GetPtr(), {{"BlackGeneration", link.c_str()}, {"InkTotal", c.inkTotal}});
+        HLVector inkMax;
+        double total = 0;
+        HLObjectPtr<HLColorSeparationBase> separation(SeparationTestMake(profiler, inkMax, total), true);
+        ASSERT_NE(dynamic_cast<HLCustomSeparation*>(separation.GetPtr()), nullptr);
+        EXPECT_NEAR(total, c.total, 0.05);
+        EXPECT_NEAR(separation->GetMostInk(), total, 1e-9);
+        SeparationTestExpectValues(separation->CMYToCMYK(HLVector(3, kCMY, 100, 100, 0)),
+                                   {c.blueInks, c.blueInks, 0, 0}, 0.5);
+        // Grey goes into black as the link puts it, also for a total the link stays within.
+        SeparationTestExpectValues(separation->CMYToCMYK(HLVector(3, kCMY, 70, 50, 30)), {40, 20, 0, 30}, 0.5);
+        SeparationTestExpectValues(inkMax, {0, 0, 0, 100}, 0.5);
+        SeparationTestExpectValues(SeparationTestNumbers(profiler, ".LastBlackPoint"), {0, 0, 0, 100}, 0.5);
+        EXPECT_NEAR(SeparationTestNumbers(profiler, ".LastBlackTAC").At(0), 100, 0.5);
+        EXPECT_NEAR(SeparationTestNumbers(profiler, ".LastInkTotal").At(0), total, 0.05);
+    }
+}
+
+// A total below 100 % is held as 100, the least a CMYK separation's ink limits hold: the black
+// point is solid black alone, never one with negative ink, and the options report 100.
+TEST(StrandProfilerSeparation, ATotalBelow100IsHeldAs100)
+{
+    HLObjectPtr<HLTrafo> printer(new HLDefaultColorTrafo(kCMYK, kLab), true);
+    for (const char* inkTotal : {"0.1", "1", "50", "99", "99 Lock"}) {
+        SCOPED_TRACE(inkTotal);
+        StrandProfiler profiler;
+        SeparationTestPrepare(profiler, printer.GetPtr(), {{"InkTotal", inkTotal}});
+        HLVector inkMax;
+        double total = 0;
+        HLObjectPtr<HLColorSeparationBase> separation(SeparationTestMake(profiler, inkMax, total), true);
+        ASSERT_TRUE(separation.IsValid());
+        EXPECT_EQ(total, 100);
+        EXPECT_GE(inkMax.Min(), 0) << inkMax.ToString().GetCString();
+        EXPECT_NEAR(inkMax.Sum(), 100, 1e-6);
+        const HLVector reported = SeparationTestNumbers(profiler, ".LastBlackPoint");
+        EXPECT_GE(reported.Min(), 0) << profiler.GetOption(".LastBlackPoint", "", false).GetCString();
+        EXPECT_EQ(profiler.GetOption(".LastInkTotal", "", false), "100.0 ");
+        EXPECT_EQ(separation->GetMostInk(), 100);
+    }
+    // 100 itself and more are taken as they are.
+    StrandProfiler at100;
+    SeparationTestPrepare(at100, printer.GetPtr(), {{"InkTotal", "100"}});
+    HLVector inkMax;
+    EXPECT_EQ(SeparationTestSetup(at100, inkMax), 100);
+    EXPECT_EQ(at100.GetOption(".LastInkTotal", "", false), "100.0 ");
+}
+
 TEST(StrandProfilerSeparation, MultiColorGenerationProfileReplacesTheSeparation)
 {
     HLScratchFolder scratch;
