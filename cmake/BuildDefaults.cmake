@@ -6,7 +6,8 @@ set(TONALYST_COPYRIGHT_DEFAULT "No copyright, use freely" CACHE STRING "Default 
 # Unity build: the engine core and each test program compile their sources in batches, which
 # parses the shared headers once per batch instead of once per file. File-local names must
 # therefore be unique across the files of a target (anonymous-namespace helpers named after
-# their file, no file-scope "using namespace", file-local macros #undef'd at the end).
+# their file, file-local macros #undef'd at the end); a file-scope "using namespace" decides
+# where a file goes (see tonalyst_unity_build).
 # A file that cannot follow that rule opts out of the batches, next to the target's sources:
 #   set_source_files_properties(path/File.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 # Configure with -DTONALYST_UNITY_BUILD=OFF to compile every file on its own (to find a clash).
@@ -15,22 +16,78 @@ option(TONALYST_UNITY_BUILD "Compile the engine core and the test programs in ba
 # engine batch takes 55 s under the sanitizers, its twelve files apart 64 s), and the test code,
 # compiled without optimisation, spends its time in code generation, not in the headers.
 set(TONALYST_UNITY_BATCH_SIZE 12 CACHE STRING "Source files per unity batch")
-# A file with a file-scope "using namespace" would change name lookup in every file after it in
-# its batch: such a file is compiled on its own without being listed.
+# A file-scope "using namespace" changes name lookup in every file after it in its batch, so the
+# batches are made here (in CMake's group mode) in an order where a directive has nothing after
+# it that it could change. The files without one make the first batches, in their order. Those
+# whose only directive is HLColorTypes, which holds constants alone (a clash with a name of
+# another file is an ambiguity the compiler stops on, never a silent change of meaning), make the
+# batches after them. A file with other directives closes a batch as its last file, one a batch;
+# those left over compile on their own. A file the batches cannot take (SKIP_UNITY_BUILD_INCLUSION,
+# compile definitions or options of its own) compiles on its own; the batches are made when the
+# folder's CMakeLists.txt has been read, so that properties set after this call count as well.
 function(tonalyst_unity_build target)
   if(NOT TONALYST_UNITY_BUILD)
     return()
   endif()
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TONALYST_UNITY_BATCH_SIZE})
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  # A deferred call reads its arguments when it runs: the target's name goes in as text now.
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL tonalyst_unity_batches [[${target}]])")
+endfunction()
+function(tonalyst_unity_batches target)
   get_target_property(sources ${target} SOURCES)
+  set(plain)
+  set(colour_types)
+  set(directed)
+  set(others)
   foreach(source IN LISTS sources)
-    if(source MATCHES "\\.cpp$" AND EXISTS "${source}")
-      file(STRINGS "${source}" directives REGEX "^using namespace ")
-      if(directives)
-        set_source_files_properties("${source}" TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    set(own)
+    foreach(property SKIP_UNITY_BUILD_INCLUSION COMPILE_DEFINITIONS COMPILE_OPTIONS COMPILE_FLAGS INCLUDE_DIRECTORIES)
+      get_source_file_property(value "${source}" TARGET_DIRECTORY ${target} ${property})
+      if(value)
+        set(own ON)
       endif()
+    endforeach()
+    if(own OR NOT source MATCHES "\\.cpp$" OR NOT EXISTS "${source}")
+      list(APPEND others ${source})
+      continue()
+    endif()
+    file(STRINGS "${source}" directives REGEX "^using namespace ")
+    list(TRANSFORM directives STRIP)
+    list(REMOVE_DUPLICATES directives)
+    if(NOT directives)
+      list(APPEND plain ${source})
+    elseif(directives STREQUAL "using namespace HLColorTypes;")
+      list(APPEND colour_types ${source})
+    else()
+      list(APPEND directed ${source})
     endif()
   endforeach()
+  set(batches)
+  foreach(kind plain colour_types)
+    set(in_batch 0)
+    foreach(source IN LISTS ${kind})
+      if(in_batch EQUAL 0)
+        list(LENGTH batches batch)
+        list(APPEND batches ${batch})
+        set(batch_${batch})
+      endif()
+      list(APPEND batch_${batch} ${source})
+      math(EXPR in_batch "(${in_batch} + 1) % ${TONALYST_UNITY_BATCH_SIZE}")
+    endforeach()
+  endforeach()
+  set(ordered)
+  foreach(batch IN LISTS batches)
+    if(directed)
+      list(POP_FRONT directed last)
+      list(APPEND batch_${batch} ${last})
+    endif()
+    foreach(source IN LISTS batch_${batch})
+      set_source_files_properties("${source}" TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP ${batch})
+    endforeach()
+    list(APPEND ordered ${batch_${batch}})
+  endforeach()
+  list(APPEND ordered ${directed} ${others})
+  set_property(TARGET ${target} PROPERTY SOURCES ${ordered})
 endfunction()
 
 # The test programs' own code (test bodies, fixtures, GoogleTest's templates, the stand-in
