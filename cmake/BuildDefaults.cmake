@@ -109,19 +109,22 @@ function(tonalyst_qt_headers target)
   target_precompile_headers(${target} PRIVATE ${TONALYST_QT_HEADERS} ${ARGN})
 endfunction()
 
-# Registers a GoogleTest program with CTest: every test case is a CTest test of its own, except
-# in the sanitizer build, where a test program (some 300 MB) takes most of a second just to start
-# and CTest runs it instead in a few shards of one process each, split by GoogleTest's own
-# sharding: SHARDS of them, or one per TONALYST_TEST_FILES_PER_SHARD test files. CTest starts the
-# shards of greater COST first (a program's shards share it), so that the longest are not left for
-# the end of the run. A failing shard's output names the failing test (and the test that was
-# running when a sanitizer stopped the process).
+# Registers a GoogleTest program with CTest as a few shards of one process each, split by
+# GoogleTest's own sharding: SHARDS of them, or one per TONALYST_TEST_FILES_PER_SHARD test files.
+# Both passes run the cases so: a sanitizer test program (some 300 MB) takes most of a second
+# just to start, and in the release pass a process per case cost more than most cases themselves
+# and built again for every case what the cases of a program share. CTest starts the shards of
+# greater COST first (a program's shards share it), so that the longest are not left for the end
+# of the run. A failing shard's output names the failing test (and the test that was running when
+# a sanitizer stopped the process). With -DTONALYST_TEST_SHARDS=OFF the release build registers
+# every test case as a CTest test of its own instead (ctest -R runs one case by its name).
 include(GoogleTest)
-set(TONALYST_TEST_FILES_PER_SHARD 10 CACHE STRING "Test files per shard of a sanitizer test program")
+set(TONALYST_TEST_FILES_PER_SHARD 10 CACHE STRING "Test files per shard of a test program")
+option(TONALYST_TEST_SHARDS "Run the test programs in shards also in builds without the sanitizers" ON)
 function(tonalyst_add_gtests target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "SHARDS;COST" "")
   set(environment "QT_QPA_PLATFORM=offscreen")
-  if(NOT TONALYST_SANITIZE)
+  if(NOT TONALYST_SANITIZE AND NOT TONALYST_TEST_SHARDS)
     gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${environment}")
     return()
   endif()
