@@ -16,6 +16,7 @@ packages+=(libtiff-dev   # the TIFF image class
 packages+=(libjpeg62-turbo-dev libopenjp2-7-dev)  # the JPEG and JPEG 2000 coders of the PDF filters
 packages+=(libopenjp2-tools)  # opj_compress and opj_decompress check the JPEG 2000 coders
 packages+=(qt6-translations-l10n)  # Qt's own German texts, which the program ships in its resource folder
+packages+=(mold)  # the linker the build takes when it is installed (see TONALYST_LINKER)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
