@@ -109,11 +109,12 @@ function(tonalyst_qt_headers target)
   target_precompile_headers(${target} PRIVATE ${TONALYST_QT_HEADERS} ${ARGN})
 endfunction()
 
-# Registers a GoogleTest program with CTest as a few shards of one process each, split by
-# GoogleTest's own sharding: SHARDS of them, or one per TONALYST_TEST_FILES_PER_SHARD test files.
-# Both passes run the cases so: a sanitizer test program (some 300 MB) takes most of a second
-# just to start, and in the release pass a process per case cost more than most cases themselves
-# and built again for every case what the cases of a program share. CTest starts the shards of
+# Registers a GoogleTest program with CTest as a few shards of one process each: about SHARDS of
+# them, or one per TONALYST_TEST_FILES_PER_SHARD test files, each of whole test suites (see
+# TonalystTestShards.cmake), so that what a suite's tests share is made once. Both passes run
+# the cases so: a sanitizer test program (some 300 MB) takes most of a second just to start, and
+# in the release pass a process per case cost more than most cases themselves and built again
+# for every case what the cases of a suite or program share. CTest starts the shards of
 # greater COST first (a program's shards share it), so that the longest are not left for the end
 # of the run. A failing shard's output names the failing test (and the test that was running when
 # a sanitizer stopped the process). With -DTONALYST_TEST_SHARDS=OFF the release build registers
@@ -121,6 +122,7 @@ endfunction()
 include(GoogleTest)
 set(TONALYST_TEST_FILES_PER_SHARD 10 CACHE STRING "Test files per shard of a test program")
 option(TONALYST_TEST_SHARDS "Run the test programs in shards also in builds without the sanitizers" ON)
+set(TONALYST_TEST_SHARDS_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/TonalystTestShards.cmake")
 function(tonalyst_add_gtests target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "SHARDS;COST" "")
   set(environment "QT_QPA_PLATFORM=offscreen")
@@ -142,11 +144,20 @@ function(tonalyst_add_gtests target)
   if(NOT arg_COST)
     set(arg_COST 1)
   endif()
-  math(EXPR last "${shards} - 1")
-  foreach(index RANGE ${last})
-    set(name ${target}-${index}-of-${shards})
-    add_test(NAME ${name} COMMAND ${target})
-    set_tests_properties(${name} PROPERTIES COST ${arg_COST} ENVIRONMENT
-      "${environment};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
-  endforeach()
+  # The shards are written when the program is linked, from the suites it lists.
+  set(tests_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_shards.cmake")
+  add_custom_command(TARGET ${target} POST_BUILD
+    BYPRODUCTS "${tests_file}"
+    COMMAND "${CMAKE_COMMAND}" -D "TEST_TARGET=${target}" -D "TEST_EXECUTABLE=$<TARGET_FILE:${target}>"
+            -D "SHARDS=${shards}" -D "COST=${arg_COST}" -D "TEST_ENVIRONMENT=${environment}"
+            -D "CTEST_FILE=${tests_file}" -P "${TONALYST_TEST_SHARDS_SCRIPT}"
+    VERBATIM)
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_shards_include.cmake")
+  file(WRITE "${include_file}"
+    "if(EXISTS \"${tests_file}\")\n"
+    "  include(\"${tests_file}\")\n"
+    "else()\n"
+    "  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
