@@ -120,7 +120,7 @@ endfunction()
 # a sanitizer stopped the process). With -DTONALYST_TEST_SHARDS=OFF the release build registers
 # every test case as a CTest test of its own instead (ctest -R runs one case by its name).
 include(GoogleTest)
-set(TONALYST_TEST_FILES_PER_SHARD 10 CACHE STRING "Test files per shard of a test program")
+set(TONALYST_TEST_FILES_PER_SHARD 25 CACHE STRING "Test files per shard of a test program")
 option(TONALYST_TEST_SHARDS "Run the test programs in shards also in builds without the sanitizers" ON)
 set(TONALYST_TEST_SHARDS_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/TonalystTestShards.cmake")
 function(tonalyst_add_gtests target)
