@@ -6,7 +6,8 @@ set(TONALYST_COPYRIGHT_DEFAULT "No copyright, use freely" CACHE STRING "Default 
 # Unity build: the engine core and each test program compile their sources in batches, which
 # parses the shared headers once per batch instead of once per file. File-local names must
 # therefore be unique across the files of a target (anonymous-namespace helpers named after
-# their file, no file-scope "using namespace", file-local macros #undef'd at the end).
+# their file, file-local macros #undef'd at the end); a file-scope "using namespace" decides
+# where a file goes (see tonalyst_unity_build).
 # A file that cannot follow that rule opts out of the batches, next to the target's sources:
 #   set_source_files_properties(path/File.cpp PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 # Configure with -DTONALYST_UNITY_BUILD=OFF to compile every file on its own (to find a clash).
@@ -15,22 +16,78 @@ option(TONALYST_UNITY_BUILD "Compile the engine core and the test programs in ba
 # engine batch takes 55 s under the sanitizers, its twelve files apart 64 s), and the test code,
 # compiled without optimisation, spends its time in code generation, not in the headers.
 set(TONALYST_UNITY_BATCH_SIZE 12 CACHE STRING "Source files per unity batch")
-# A file with a file-scope "using namespace" would change name lookup in every file after it in
-# its batch: such a file is compiled on its own without being listed.
+# A file-scope "using namespace" changes name lookup in every file after it in its batch, so the
+# batches are made here (in CMake's group mode) in an order where a directive has nothing after
+# it that it could change. The files without one make the first batches, in their order. Those
+# whose only directive is HLColorTypes, which holds constants alone (a clash with a name of
+# another file is an ambiguity the compiler stops on, never a silent change of meaning), make the
+# batches after them. A file with other directives closes a batch as its last file, one a batch;
+# those left over compile on their own. A file the batches cannot take (SKIP_UNITY_BUILD_INCLUSION,
+# compile definitions or options of its own) compiles on its own; the batches are made when the
+# folder's CMakeLists.txt has been read, so that properties set after this call count as well.
 function(tonalyst_unity_build target)
   if(NOT TONALYST_UNITY_BUILD)
     return()
   endif()
-  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TONALYST_UNITY_BATCH_SIZE})
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  # A deferred call reads its arguments when it runs: the target's name goes in as text now.
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL tonalyst_unity_batches [[${target}]])")
+endfunction()
+function(tonalyst_unity_batches target)
   get_target_property(sources ${target} SOURCES)
+  set(plain)
+  set(colour_types)
+  set(directed)
+  set(others)
   foreach(source IN LISTS sources)
-    if(source MATCHES "\\.cpp$" AND EXISTS "${source}")
-      file(STRINGS "${source}" directives REGEX "^using namespace ")
-      if(directives)
-        set_source_files_properties("${source}" TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    set(own)
+    foreach(property SKIP_UNITY_BUILD_INCLUSION COMPILE_DEFINITIONS COMPILE_OPTIONS COMPILE_FLAGS INCLUDE_DIRECTORIES)
+      get_source_file_property(value "${source}" TARGET_DIRECTORY ${target} ${property})
+      if(value)
+        set(own ON)
       endif()
+    endforeach()
+    if(own OR NOT source MATCHES "\\.cpp$" OR NOT EXISTS "${source}")
+      list(APPEND others ${source})
+      continue()
+    endif()
+    file(STRINGS "${source}" directives REGEX "^using namespace ")
+    list(TRANSFORM directives STRIP)
+    list(REMOVE_DUPLICATES directives)
+    if(NOT directives)
+      list(APPEND plain ${source})
+    elseif(directives STREQUAL "using namespace HLColorTypes;")
+      list(APPEND colour_types ${source})
+    else()
+      list(APPEND directed ${source})
     endif()
   endforeach()
+  set(batches)
+  foreach(kind plain colour_types)
+    set(in_batch 0)
+    foreach(source IN LISTS ${kind})
+      if(in_batch EQUAL 0)
+        list(LENGTH batches batch)
+        list(APPEND batches ${batch})
+        set(batch_${batch})
+      endif()
+      list(APPEND batch_${batch} ${source})
+      math(EXPR in_batch "(${in_batch} + 1) % ${TONALYST_UNITY_BATCH_SIZE}")
+    endforeach()
+  endforeach()
+  set(ordered)
+  foreach(batch IN LISTS batches)
+    if(directed)
+      list(POP_FRONT directed last)
+      list(APPEND batch_${batch} ${last})
+    endif()
+    foreach(source IN LISTS batch_${batch})
+      set_source_files_properties("${source}" TARGET_DIRECTORY ${target} PROPERTIES UNITY_GROUP ${batch})
+    endforeach()
+    list(APPEND ordered ${batch_${batch}})
+  endforeach()
+  list(APPEND ordered ${directed} ${others})
+  set_property(TARGET ${target} PROPERTY SOURCES ${ordered})
 endfunction()
 
 # The test programs' own code (test bodies, fixtures, GoogleTest's templates, the stand-in
@@ -52,19 +109,24 @@ function(tonalyst_qt_headers target)
   target_precompile_headers(${target} PRIVATE ${TONALYST_QT_HEADERS} ${ARGN})
 endfunction()
 
-# Registers a GoogleTest program with CTest: every test case is a CTest test of its own, except
-# in the sanitizer build, where a test program (some 300 MB) takes most of a second just to start
-# and CTest runs it instead in a few shards of one process each, split by GoogleTest's own
-# sharding: SHARDS of them, or one per TONALYST_TEST_FILES_PER_SHARD test files. CTest starts the
-# shards of greater COST first (a program's shards share it), so that the longest are not left for
-# the end of the run. A failing shard's output names the failing test (and the test that was
-# running when a sanitizer stopped the process).
+# Registers a GoogleTest program with CTest as a few shards of one process each: about SHARDS of
+# them, or one per TONALYST_TEST_FILES_PER_SHARD test files, each of whole test suites (see
+# TonalystTestShards.cmake), so that what a suite's tests share is made once. Both passes run
+# the cases so: a sanitizer test program (some 300 MB) takes most of a second just to start, and
+# in the release pass a process per case cost more than most cases themselves and built again
+# for every case what the cases of a suite or program share. CTest starts the shards of
+# greater COST first (a program's shards share it), so that the longest are not left for the end
+# of the run. A failing shard's output names the failing test (and the test that was running when
+# a sanitizer stopped the process). With -DTONALYST_TEST_SHARDS=OFF the release build registers
+# every test case as a CTest test of its own instead (ctest -R runs one case by its name).
 include(GoogleTest)
-set(TONALYST_TEST_FILES_PER_SHARD 10 CACHE STRING "Test files per shard of a sanitizer test program")
+set(TONALYST_TEST_FILES_PER_SHARD 25 CACHE STRING "Test files per shard of a test program")
+option(TONALYST_TEST_SHARDS "Run the test programs in shards also in builds without the sanitizers" ON)
+set(TONALYST_TEST_SHARDS_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/TonalystTestShards.cmake")
 function(tonalyst_add_gtests target)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "SHARDS;COST" "")
   set(environment "QT_QPA_PLATFORM=offscreen")
-  if(NOT TONALYST_SANITIZE)
+  if(NOT TONALYST_SANITIZE AND NOT TONALYST_TEST_SHARDS)
     gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES ENVIRONMENT "${environment}")
     return()
   endif()
@@ -82,11 +144,20 @@ function(tonalyst_add_gtests target)
   if(NOT arg_COST)
     set(arg_COST 1)
   endif()
-  math(EXPR last "${shards} - 1")
-  foreach(index RANGE ${last})
-    set(name ${target}-${index}-of-${shards})
-    add_test(NAME ${name} COMMAND ${target})
-    set_tests_properties(${name} PROPERTIES COST ${arg_COST} ENVIRONMENT
-      "${environment};GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${index}")
-  endforeach()
+  # The shards are written when the program is linked, from the suites it lists.
+  set(tests_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_shards.cmake")
+  add_custom_command(TARGET ${target} POST_BUILD
+    BYPRODUCTS "${tests_file}"
+    COMMAND "${CMAKE_COMMAND}" -D "TEST_TARGET=${target}" -D "TEST_EXECUTABLE=$<TARGET_FILE:${target}>"
+            -D "SHARDS=${shards}" -D "COST=${arg_COST}" -D "TEST_ENVIRONMENT=${environment}"
+            -D "CTEST_FILE=${tests_file}" -P "${TONALYST_TEST_SHARDS_SCRIPT}"
+    VERBATIM)
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${target}_shards_include.cmake")
+  file(WRITE "${include_file}"
+    "if(EXISTS \"${tests_file}\")\n"
+    "  include(\"${tests_file}\")\n"
+    "else()\n"
+    "  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\n"
+    "endif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()

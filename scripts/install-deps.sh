@@ -18,6 +18,7 @@ packages+=(libopenjp2-tools)  # opj_compress and opj_decompress check the JPEG 2
 packages+=(qt6-translations-l10n)  # Qt's own German texts, which the program ships in its resource folder
 packages+=(icc-profiles-free)  # the batch tests make profiles of its presses' characterisation data
 packages+=(libgs-common)  # Ghostscript's CMYK profiles, references the batch tests make profiles from
+packages+=(mold)  # the linker the build takes when it is installed (see TONALYST_LINKER)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -2,7 +2,7 @@
 # Installs what is needed, builds and runs every test through CTest; then the same suite once
 # more under AddressSanitizer and UndefinedBehaviorSanitizer unless SKIP_SANITIZE=1. Both passes
 # build what their tests need (no benchmarks: scripts/build.sh builds those) and compile through
-# ccache when it is installed. The sanitizer pass runs each test program in a few processes
+# ccache when it is installed. Both passes run each test program in a few processes
 # rather than one per test case (see tonalyst_add_gtests).
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -1,8 +1,8 @@
 // The printer road end to end, through the loaded engine library only: the bundled measurement
 // file becomes an ICC printer profile of version 2 and 4 with the options the program sets, and
 // LittleCMS reads the files back and judges them against the measurements. Each profile is
-// computed once and all its checks run on it in one test (CTest runs every test in a process of
-// its own); the sanitizer build computes the version 2 profile only.
+// computed once and all its checks run on it in one test (so that a run of one test alone computes
+// it once as well); the sanitizer build computes the version 2 profile only.
 #include <gtest/gtest.h>
 #include <lcms2.h>
 #include <openssl/evp.h>

@@ -109,7 +109,7 @@ void ExpectFieldsOfLittleCMS(const HLFileSpec& profile, const std::vector<uint32
     }
 }
 
-HLFileSpec WriteProfile(HLICCProfile& profile, const char* name)
+HLFileSpec TableTextWriteProfile(HLICCProfile& profile, const char* name)
 {
     HLFileSpec spec(TablePath(name).c_str());
     profile.WriteToFile(spec, kHLICCWriteVersion2, true, true);
@@ -288,7 +288,7 @@ TEST(HLICCTableText, ExportPacksLab)
                           {HLVector(3, kLab, 50.0, 127.9, -128.0), (510u << 20) | (1023u << 10)}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.packed);
-        const HLFileSpec profile = WriteProfile(*MakeConstantProfile(c.lab), "constant.icc");
+        const HLFileSpec profile = TableTextWriteProfile(*MakeConstantProfile(c.lab), "constant.icc");
         // LittleCMS reads the profile's colour as the one asked for (its perceptual intent would
         // scale a version 2 profile's black, which here is the one colour).
         HLLcmsProfile lcms(profile.GetPath().GetCString());
@@ -319,7 +319,7 @@ TEST(HLICCTableText, ExportRoundTripThroughTheLink)
 {
     const int32_t g = 9;
     HLObjectPtr<HLICCProfile> source = HLMakeRGBLabFixture(g);
-    const HLFileSpec profile = WriteProfile(*source, "rgb.icc");
+    const HLFileSpec profile = TableTextWriteProfile(*source, "rgb.icc");
     const std::string path = TablePath("rgb.txt");
     HLExportProfileTableText(profile, HLFileSpec(path.c_str()), 0, 0);
     const std::string text = ReadAll(path);
@@ -351,7 +351,7 @@ TEST(HLICCTableText, ExportRoundTripThroughTheLink)
 TEST(HLICCTableText, ExportXYZProfileWritesLabScaledBy1023)
 {
     // The matrix profile has no table: the grid is 33.
-    const HLFileSpec profile = WriteProfile(*HLMakeMatrixFixture(HLICCSig("mntr")), "xyz.icc");
+    const HLFileSpec profile = TableTextWriteProfile(*HLMakeMatrixFixture(HLICCSig("mntr")), "xyz.icc");
     const std::string path = TablePath("xyz.txt");
     HLExportProfileTableText(profile, HLFileSpec(path.c_str()), 1, 0);
     const std::vector<uint32_t> lines = ReadLines(ReadAll(path));
@@ -372,7 +372,7 @@ TEST(HLICCTableText, FailedExportKeepsTheOldFile)
                                            0, 0);
               }).GetCode(),
               NoErr);
-    const HLFileSpec profile = WriteProfile(*HLMakeMatrixFixture(HLICCSig("mntr")), "kept.icc");
+    const HLFileSpec profile = TableTextWriteProfile(*HLMakeMatrixFixture(HLICCSig("mntr")), "kept.icc");
     ExpectError([&] { HLExportProfileTableText(profile, HLFileSpec(path.c_str()), 0, 256); }, ArgErr, 1100);
     EXPECT_EQ(ReadAll(path), "old\n");
 }

@@ -53,7 +53,7 @@ HLFileSpec WriteChart(const char* name, const char* deviceFields, const char* ci
     return WriteText(name, text);
 }
 
-HLFileSpec WriteProfile(HLICCProfile& profile, const char* name)
+HLFileSpec MeasurementFilesWriteProfile(HLICCProfile& profile, const char* name)
 {
     HLFileSpec spec(MeasurementPath(name).c_str());
     profile.WriteToFile(spec, kHLICCWriteVersion2, true, true);
@@ -79,9 +79,9 @@ struct MeasurementProfiles
     HLFileSpec cmyk, rgb, gray;
     MeasurementProfiles()
     {
-        cmyk = WriteProfile(*HLMakePrinterFixture(), "cmyk.icc");
-        rgb = WriteProfile(*HLMakeRGBLabFixture(17), "rgb.icc");
-        gray = WriteProfile(*MakeGrayProfile(), "gray.icc");
+        cmyk = MeasurementFilesWriteProfile(*HLMakePrinterFixture(), "cmyk.icc");
+        rgb = MeasurementFilesWriteProfile(*HLMakeRGBLabFixture(17), "rgb.icc");
+        gray = MeasurementFilesWriteProfile(*MakeGrayProfile(), "gray.icc");
     }
 };
 

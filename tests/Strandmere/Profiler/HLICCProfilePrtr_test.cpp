@@ -342,9 +342,9 @@ protected:
         c.bytes = HLWriteProfileBytes(*c.profile, version >= 0x04000000 ? kHLICCWriteVersion4 : kHLICCWriteVersion2);
         return c;
     }
-    // CTest runs every test in a process of its own, so each profile is computed when a test first
-    // asks for it (a whole set of tables takes seconds, minutes under the sanitizers) and kept for
-    // the tests that follow in the same run.
+    // Each profile is computed when a test first asks for it (a whole set of tables takes seconds,
+    // minutes under the sanitizers) and kept for the suite's tests that follow in the same process
+    // (a shard runs whole suites; -DTONALYST_TEST_SHARDS=OFF gives every test a process of its own).
     static Computed* V2() { return Get(v2_, HLICCProfileBasic::kVersion2, false, Grids::kApplication); }
     static Computed* Strong() { return Get(strong_, HLICCProfileBasic::kVersion2, true, Grids::kApplication); }
     static Computed* SmallV2() { return Get(smallV2_, HLICCProfileBasic::kVersion2, false, Grids::kSmallB2A); }
@@ -362,8 +362,8 @@ protected:
             *slot = nullptr;
         }
     }
-    // The checks on the profiles of the application's grids. One test runs them all: CTest gives
-    // every test a process of its own, and computing these profiles takes most of the run.
+    // The checks on the profiles of the application's grids. One test runs them all, so that a run
+    // of this test alone computes these profiles, most of its time, once.
     void CheckProgressRanges();
     void CheckB2ANodes();
     void CheckRoundTrip();

@@ -37,6 +37,10 @@ public:
     bool bound = false;
 };
 
+// Small tables through the file of overrides beside the program, for the runs whose tables are
+// not looked at.
+constexpr char kSmallTables[] = "GridA2B0=9\nGridA2B1=9\nGridA2B2=9\nGridB2A0=9\nGridB2A1=9\nGridB2A2=9\nGridGamut=9\n";
+
 // The header fields a CMYK output profile must carry.
 void expectPrinterProfile(const QString& path)
 {
@@ -136,6 +140,8 @@ TEST(RealEngineRoadTest, BatchRunOfTheMeasurementsEndsWithZero)
     RealEngineRun run(true);
     ASSERT_TRUE(run.setup.bound);
     ASSERT_FALSE(run.chart.isEmpty());
+    // The dropped measurements' run makes the same profile at the program's own sizes.
+    run.setup.scratch.write(QStringLiteral("BlackGen"), RealEngineRoadTestLocal::kSmallTables);
     QCoreApplication::postEvent(&run.form, new MyOpenEvent(run.chart));
     EXPECT_EQ(run.finish(), 0);
     expectPrinterProfile(run.profile());
@@ -151,9 +157,7 @@ TEST(RealEngineRoadTest, GermanProgramFilesTheVersionFourCopyrightUnderGerman)
     ASSERT_TRUE(run.setup.bound);
     ASSERT_FALSE(run.chart.isEmpty());
     MiscSettings::instance().v4 = true;
-    // Small tables through the file of overrides beside the program: the tables are not looked at.
-    run.setup.scratch.write(QStringLiteral("BlackGen"),
-                            "GridA2B0=9\nGridA2B1=9\nGridA2B2=9\nGridB2A0=9\nGridB2A1=9\nGridB2A2=9\nGridGamut=9\n");
+    run.setup.scratch.write(QStringLiteral("BlackGen"), RealEngineRoadTestLocal::kSmallTables);
     EXPECT_EQ(RealEngineRoadTestLocal::dropChart(run), 0);
     cmsHPROFILE profile = cmsOpenProfileFromFile(run.profile().toLocal8Bit().constData(), "r");
     ASSERT_NE(profile, nullptr) << run.profile().toStdString();
