@@ -107,6 +107,35 @@ void HLLinkGenericTrafo::SetColorTypes(HLColorType srcType, HLColorType dstType)
     outMax8_ = HLMaxColorOfTypeEncoded(dstType, 1);
 }
 
+namespace {
+
+// The channel pointers of one pixel converted in place, n channels in and m out: what a 1 x 1
+// image hands the pixel converter, without walking an image for it once per colour. line is the
+// image conversion's own error for more channels than a pixel holds.
+template <typename T>
+struct OnePixelPointers
+{
+    OnePixelPointers(T* pixel, int32_t n, int32_t m, int32_t line)
+    {
+        if (n > HLTrafo::kMaxPixelChannels || m > HLTrafo::kMaxPixelChannels)
+            HLRaise(BufferTooSmall, nullptr, HLTrafo::kSource, line);
+        for (int32_t c = 0; c < n; ++c) {
+            in[c] = pixel + c;
+            inSteps[c] = n;
+        }
+        for (int32_t o = 0; o < m; ++o) {
+            out[o] = pixel + o;
+            outSteps[o] = m;
+        }
+    }
+    const T* in[HLTrafo::kMaxPixelChannels];
+    T* out[HLTrafo::kMaxPixelChannels];
+    int32_t inSteps[HLTrafo::kMaxPixelChannels];
+    int32_t outSteps[HLTrafo::kMaxPixelChannels];
+};
+
+}  // namespace
+
 HLVector HLLinkGenericTrafo::DoTrafo(const HLVector& in)
 {
     const int32_t n = GetInputChannels();
@@ -118,7 +147,8 @@ HLVector HLLinkGenericTrafo::DoTrafo(const HLVector& in)
         uint8_t bytes[kMaxOutputs];
         in.ToBytes(bytes, inMin8_, inMax8_);
         if (sampleMode_ == kSampleMode8) {
-            ConvertImage8(1, 1, bytes, bytes, 0, 0, nullptr);
+            OnePixelPointers<uint8_t> pixel(bytes, n, GetDstDim(0), 432);
+            ConvertPixels8(1, pixel.in, pixel.out, pixel.inSteps, pixel.outSteps, nullptr);
             out.FromBytes(bytes, outMin8_, outMax8_);
         } else {
             uint16_t words[kMaxOutputs];
@@ -128,7 +158,8 @@ HLVector HLLinkGenericTrafo::DoTrafo(const HLVector& in)
     } else {
         uint16_t words[kMaxOutputs];
         in.ToWords(words, inMin16_, inMax16_);
-        ConvertImage16(1, 1, words, words, 0, 0, nullptr);
+        OnePixelPointers<uint16_t> pixel(words, n, GetDstDim(0), 512);
+        ConvertPixels16(1, pixel.in, pixel.out, pixel.inSteps, pixel.outSteps, nullptr);
         out.FromWords(words, outMin16_, outMax16_);
     }
     out.SetColorType(GetDstType(0));

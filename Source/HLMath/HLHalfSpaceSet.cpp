@@ -12,26 +12,37 @@ namespace {
 constexpr const char* kHLHalfSpaceSetSource = "Source/HLMath/HLMathTools";
 constexpr double kBoundaryTolerance = 1e-6;
 
-// x . a_j for a point of the normals' height.
-double Product(const HLMatrix& normals, const double* x, int32_t n, int32_t j)
-{
-    double sum = 0;
-    for (int32_t i = 0; i < n; ++i)
-        sum += x[i] * normals.GetUnchecked(i, j);
-    return sum;
-}
-
-// The index of the largest excess (the first of equal ones) and that excess.
+// The index of the largest excess (the first of equal ones) and that excess. The normals' rows
+// lie contiguously; the three-dimensional sets of the colour spaces read them as three streams.
 int32_t LargestExcess(const HLHalfSpaceSet& set, const double* x, double* excess)
 {
     const int32_t n = set.normals.GetHeight(), k = set.normals.GetWidth();
+    const double* a = set.normals.GetData();
+    const double* b = set.offsets.GetData();
     int32_t best = -1;
     double largest = -std::numeric_limits<double>::infinity();
-    for (int32_t j = 0; j < k; ++j) {
-        const double r = Product(set.normals, x, n, j) - set.offsets.GetUnchecked(j);
+    const auto take = [&](int32_t j, double r) {
         if (best < 0 || r > largest) {
             best = j;
             largest = r;
+        }
+    };
+    if (n == 3) {
+        const double x0 = x[0], x1 = x[1], x2 = x[2];
+        const double *a0 = a, *a1 = a + k, *a2 = a + 2 * static_cast<int64_t>(k);
+        for (int32_t j = 0; j < k; ++j) {
+            double sum = 0;
+            sum += x0 * a0[j];
+            sum += x1 * a1[j];
+            sum += x2 * a2[j];
+            take(j, sum - b[j]);
+        }
+    } else {
+        for (int32_t j = 0; j < k; ++j) {
+            double sum = 0;
+            for (int32_t i = 0; i < n; ++i)
+                sum += x[i] * a[static_cast<int64_t>(i) * k + j];
+            take(j, sum - b[j]);
         }
     }
     *excess = largest;

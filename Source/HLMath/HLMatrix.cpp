@@ -339,10 +339,13 @@ HLVector HLMatrix::GetCol(int32_t column) const
         RaiseIndexError(335);
     int32_t n = height_ > 0 ? height_ : 0;
     HLVector v(n, type_, HLVector::Uninitialized());
-    double* out = v.GetData();
-    const double* in = data_ + column;
-    for (int32_t r = 0; r < n; ++r, in += width_)
-        out[r] = *in;
+    // A matrix of no rows holds no block to point into.
+    if (n > 0) {
+        double* out = v.GetData();
+        const double* in = data_ + column;
+        for (int32_t r = 0; r < n; ++r, in += width_)
+            out[r] = *in;
+    }
     return v;
 }
 

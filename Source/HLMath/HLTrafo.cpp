@@ -82,14 +82,17 @@ void WalkImage(const HLTrafo& trafo, int32_t width, int32_t height, const T* in,
     const int32_t outPixelStep = d + outExtra;
     const int32_t inRowStep = inPixelStep * width;
     const int32_t outRowStep = outPixelStep * width;
-    for (int32_t c = 0; c < HLTrafo::kMaxPixelChannels; ++c) {
-        inPtr[c] = c < s ? in + c : nullptr;
-        outPtr[c] = c < d ? out + c : nullptr;
-        inPixel[c] = inPixelStep;
-        outPixel[c] = outPixelStep;
-        inRow[c] = inRowStep;
-        outRow[c] = outRowStep;
-    }
+    // Single pixels come here once per colour: plain fills, then the channels in use.
+    std::fill_n(inPtr, HLTrafo::kMaxPixelChannels, nullptr);
+    std::fill_n(outPtr, HLTrafo::kMaxPixelChannels, nullptr);
+    std::fill_n(inPixel, HLTrafo::kMaxPixelChannels, inPixelStep);
+    std::fill_n(outPixel, HLTrafo::kMaxPixelChannels, outPixelStep);
+    std::fill_n(inRow, HLTrafo::kMaxPixelChannels, inRowStep);
+    std::fill_n(outRow, HLTrafo::kMaxPixelChannels, outRowStep);
+    for (int32_t c = 0; c < s; ++c)
+        inPtr[c] = in + c;
+    for (int32_t c = 0; c < d; ++c)
+        outPtr[c] = out + c;
 
     const int32_t shorter = std::min(width, height);
     int32_t step = shorter / 10;

@@ -5,6 +5,7 @@
 #include "HLMath/HLMathTestSupport.h"
 
 #include <cmath>
+#include <set>
 
 #include "HLCore/HLRandom.h"
 #include "HLTestSupport.h"
@@ -73,6 +74,67 @@ TEST(HLHalfSpaceSet, CubeDirectionsDescribeTheHullOfAPointCloud)
     for (double x : {0.0, 1.0}) {
         const HLVector moved = set.MoveToBoundary(HLVector(3, 0, x, 0.45, 0.45));
         EXPECT_NEAR(set.MaxExcess(moved), 0, 1e-6) << x;
+    }
+}
+
+TEST(HLHalfSpaceSet, ManyConstraintsGiveTheExcessesOfOneProductAtATime)
+{
+    // Hundreds of constraints in three dimensions (the colour spaces' own case) and in four:
+    // excesses and moves equal, bit for bit, those of products formed one constraint at a time
+    // from the matrix's elements, taking the first of equal excesses.
+    for (const int32_t n : {3, 4}) {
+        SCOPED_TRACE(n);
+        HLMatrix directions;
+        AppendCubeSurfaceDirections(directions, n, n == 3 ? 9 : 5);
+        HLHalfSpaceSet set;
+        set.normals = directions;
+        HLRandom random(7);
+        HLMatrix points(n, 40);
+        for (int32_t c = 0; c < 40; ++c)
+            for (int32_t r = 0; r < n; ++r)
+                points.GetRef(r, c) = random.UniformRange(0.1, 0.8);
+        set.Fit(points);
+        const int32_t k = set.normals.GetWidth();
+        ASSERT_EQ(k, n == 3 ? 386 : 544);
+        const auto worst = [&](const HLVector& x, double* largest) {
+            int32_t g = -1;
+            for (int32_t j = 0; j < k; ++j) {
+                double sum = 0;
+                for (int32_t i = 0; i < n; ++i)
+                    sum += x.Get(i) * set.normals.Get(i, j);
+                if (g < 0 || sum - set.offsets.Get(j) > *largest) {
+                    g = j;
+                    *largest = sum - set.offsets.Get(j);
+                }
+            }
+            return g;
+        };
+        std::set<int32_t> taken;
+        for (int32_t trial = 0; trial < 30; ++trial) {
+            HLVector x(n, 0);
+            for (int32_t i = 0; i < n; ++i)
+                x.GetRef(i) = random.UniformRange(-1, 2);
+            double largest = 0;
+            taken.insert(worst(x, &largest));
+            EXPECT_EQ(set.MaxExcess(x), largest) << trial;
+            HLVector expected = x;
+            expected.Detach();
+            for (int32_t pass = 0; pass < k; ++pass) {
+                double r = 0;
+                const int32_t g = worst(expected, &r);
+                if (std::fabs(r) <= 1e-6)
+                    break;
+                double s = 0;
+                for (int32_t i = 0; i < n; ++i)
+                    s += std::fabs(set.normals.Get(i, g));
+                for (int32_t i = 0; i < n; ++i)
+                    expected.GetRef(i) -= r / s * set.normals.Get(i, g);
+            }
+            const HLVector moved = set.MoveToBoundary(x);
+            for (int32_t i = 0; i < n; ++i)
+                EXPECT_EQ(moved.Get(i), expected.Get(i)) << trial << ", " << i;
+        }
+        EXPECT_GT(taken.size(), 10u);
     }
 }
 
