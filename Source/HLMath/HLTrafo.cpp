@@ -82,7 +82,7 @@ void WalkImage(const HLTrafo& trafo, int32_t width, int32_t height, const T* in,
     const int32_t outPixelStep = d + outExtra;
     const int32_t inRowStep = inPixelStep * width;
     const int32_t outRowStep = outPixelStep * width;
-    // Single pixels come here once per colour: plain fills, then the channels in use.
+    // Some transforms convert single colours as 1 x 1 images: plain fills, then the channels in use.
     std::fill_n(inPtr, HLTrafo::kMaxPixelChannels, nullptr);
     std::fill_n(outPtr, HLTrafo::kMaxPixelChannels, nullptr);
     std::fill_n(inPixel, HLTrafo::kMaxPixelChannels, inPixelStep);
