@@ -463,6 +463,7 @@ HLColorType HLColorException::GetDstType(HLColorType) const
 
 void HLColorException::SetColorTypes(HLColorType srcType, HLColorType dstType)
 {
+    sourcePart_.valid = false;
     srcLinearization_.Set(nullptr, false);
     dstLinearization_.Set(nullptr, false);
     greyCurve_.Set(nullptr, false);
@@ -516,6 +517,7 @@ void HLColorException::MakeWorkColors(HLColorType srcType, HLColorType dstType)
 void HLColorException::SetLinearizations(HLColorLinearization* source, HLColorLinearization* destination,
                                          HLCurveLinearization* grey, bool adopt)
 {
+    sourcePart_.valid = false;
     srcLinearization_.Set(source, adopt);
     dstLinearization_.Set(destination, adopt);
     greyCurve_.Set(grey, adopt);
@@ -523,6 +525,7 @@ void HLColorException::SetLinearizations(HLColorLinearization* source, HLColorLi
 
 void HLColorException::SetInkLimits(const HLVector& limits, double totalInk)
 {
+    sourcePart_.valid = false;
     if (limits.GetDim() > 0) {
         HLVector l = limits;
         if (l.GetDim() > 3)
@@ -573,6 +576,7 @@ void HLColorException::ClipToEdge(HLVector& out, bool respect)
 
 void HLColorException::SetOptions(const HLString& options)
 {
+    sourcePart_.valid = false;
     areas_.RemoveAll();
     int32_t gridSize = 0;
     int32_t position = 0;
@@ -706,16 +710,25 @@ HLVector HLColorException::ApplyExceptions(const HLVector& s, const HLVector& r)
     MakeWorkColors(srcType, r.GetColorType());
     const int32_t ns = s.GetDim();
     const int32_t nd = r.GetDim();
+    // A class of its own may change the mapping or the handler: it gets its calls.
+    const bool own = typeid(*this) == typeid(HLColorException);
     if (ns > 4 && ns == nd && Has(kFilterExceptions)) {
+        if (own)
+            return MergeFiltered(s, f, SourcePartOf(s, r, true).weights);
         g = MapSource(s, r);
         return ProcessFiltered(s, f, g);
     }
     if (Has(kFilterExceptions)) {
-        g = MapSource(s, r);
-        if (ns <= 4 || LargestFrom(s, 4) <= 0)
-            f = ProcessFiltered(s, f, g);
+        if (ns <= 4 || LargestFrom(s, 4) <= 0) {
+            if (own) {
+                f = MergeFiltered(s, f, SourcePartOf(s, r, true).weights);
+            } else {
+                g = MapSource(s, r);
+                f = ProcessFiltered(s, f, g);
+            }
+        }
     } else {
-        g = Has(kPurify) ? MapSourcePurified(s, r) : MapSource(s, r);
+        g = Has(kPurify) ? MapSourcePurified(s, r) : own ? SourcePartOf(s, r, false).mapped : MapSource(s, r);
         if (srcType == kCMY) {
             // The RGB handler works in RGB; its result goes back to the destination's type.
             const HLColorType type = f.GetColorType();
@@ -751,6 +764,28 @@ HLVector HLColorException::ApplyExceptions(const HLVector& s, const HLVector& r)
         }
     }
     return f;
+}
+
+const HLColorException::SourcePart& HLColorException::SourcePartOf(const HLVector& s, const HLVector& r,
+                                                                   bool filtered)
+{
+    SourcePart& part = sourcePart_;
+    const bool same = part.valid && part.resultType == r.GetColorType() && part.resultDim == r.GetDim() &&
+                      part.source.GetColorType() == s.GetColorType() && VectorEqual(part.source, s);
+    if (!same) {
+        part.valid = false;
+        part.filtered = false;
+        part.mapped = MapSource(s, r);
+        part.source = s;
+        part.resultType = r.GetColorType();
+        part.resultDim = r.GetDim();
+        part.valid = true;
+    }
+    if (filtered && !part.filtered) {
+        WeighFiltered(s, part.mapped, r.GetDim(), part.weights);
+        part.filtered = true;
+    }
+    return part;
 }
 
 HLVector HLColorException::MapSource(const HLVector& s, const HLVector& r)
@@ -1145,12 +1180,17 @@ HLVector WithoutChannelsAbsentFrom(const HLVector& o, const HLVector& l)
 
 HLVector HLColorException::ProcessFiltered(const HLVector& s, const HLVector& f, const HLVector& g)
 {
+    FilteredSource w;
+    WeighFiltered(s, g, f.GetDim(), w);
+    return MergeFiltered(s, f, w);
+}
+
+void HLColorException::WeighFiltered(const HLVector& s, const HLVector& g, int32_t nd, FilteredSource& w)
+{
     const HLVector K = AsCMY(s);
     const int32_t ns = K.GetDim();
-    const int32_t nd = f.GetDim();
     const double k = ns >= 4 ? K.At(3) : ns == 1 ? K.At(0) : 0;
     const bool extraInks = (inkChannelMode_ & 1) != 0;
-    HLVector m = f;
     HLVector l = g;
     HLVector u;
 
@@ -1178,16 +1218,12 @@ HLVector HLColorException::ProcessFiltered(const HLVector& s, const HLVector& f,
         wT = std::min(tol, 100 - Largest(u));
     }
 
-    // Preparation.
+    // Preparation of the mapped source.
     if (ns > 3) {
-        if (Has(kBlackOverprint | kPreserve100Black) && k > 99.6 && m.GetDim() > 3) {
-            m[3] = 100;
+        if (Has(kBlackOverprint | kPreserve100Black) && k > 99.6 && nd > 3)
             l[3] = 100;
-        }
-        if (nd > 3) {
-            m = Limited(m);
+        if (nd > 3)
             l = Limited(l);
-        }
     }
 
     // Single weights.
@@ -1295,6 +1331,32 @@ HLVector HLColorException::ProcessFiltered(const HLVector& s, const HLVector& f,
             ZeroLargest(u);
             T = std::max(T, Falloff(u.Norm(), wT));
         }
+    }
+
+    w.K = K;
+    w.k = k;
+    w.l = l;
+    w.respect = respect;
+    w.G = G, w.B = B, w.Wh = Wh, w.R = R, w.Gr = Gr, w.Bl = Bl, w.C = C, w.M = M, w.Y = Y;
+    w.N = N, w.O = O, w.D = D, w.T = T, w.A = A;
+}
+
+HLVector HLColorException::MergeFiltered(const HLVector& s, const HLVector& f, const FilteredSource& w)
+{
+    const HLVector& K = w.K;
+    const HLVector& l = w.l;
+    const double k = w.k;
+    const int32_t ns = K.GetDim();
+    const int32_t nd = f.GetDim();
+    const bool respect = w.respect;
+    const double G = w.G, B = w.B, Wh = w.Wh, R = w.R, Gr = w.Gr, Bl = w.Bl, C = w.C, M = w.M, Y = w.Y;
+    const double N = w.N, O = w.O, D = w.D, T = w.T, A = w.A;
+    HLVector m = f;
+    if (ns > 3) {
+        if (Has(kBlackOverprint | kPreserve100Black) && k > 99.6 && m.GetDim() > 3)
+            m[3] = 100;
+        if (nd > 3)
+            m = Limited(m);
     }
 
     // Merge.

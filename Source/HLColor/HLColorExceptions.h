@@ -118,13 +118,25 @@ public:
     // Each may be null; with adopt the caller's references pass to the object.
     virtual void SetLinearizations(HLColorLinearization* source, HLColorLinearization* destination,
                                    HLCurveLinearization* grey, bool adopt);
-    virtual void SetFlags(int32_t flags) { flags_ = flags; }
+    virtual void SetFlags(int32_t flags)
+    {
+        flags_ = flags;
+        sourcePart_.valid = false;
+    }
     virtual int32_t GetFlags() const { return flags_; }
-    virtual void SetInkChannelMode(int32_t mode) { inkChannelMode_ = mode; }
+    virtual void SetInkChannelMode(int32_t mode)
+    {
+        inkChannelMode_ = mode;
+        sourcePart_.valid = false;
+    }
     virtual int32_t GetInkChannelMode() const { return inkChannelMode_; }
     // A fraction of a colour type's value range; set it before SetOptions, which fixes the
     // area widths with it.
-    virtual void SetTolerance(double tolerance) { tolerance_ = tolerance; }
+    virtual void SetTolerance(double tolerance)
+    {
+        tolerance_ = tolerance;
+        sourcePart_.valid = false;
+    }
     virtual double GetTolerance() const { return tolerance_; }
     // Replaces the areas; the total-ink range changes only with a "TAC" line.
     virtual void SetOptions(const HLString& options);
@@ -175,8 +187,36 @@ public:
     static bool IsRequired(int32_t flags, int32_t mode, const HLString& options);
 
 private:
+    // What the per-channel handler takes from the source alone: the source as CMY, its black,
+    // the mapped source made ready (black and ink limit), the weights of the special colours.
+    struct FilteredSource
+    {
+        HLVector K;
+        double k = 0;
+        HLVector l;
+        bool respect = true;
+        double G = 0, B = 0, Wh = 0, R = 0, Gr = 0, Bl = 0, C = 0, M = 0, Y = 0, N = 0, O = 0, D = 0, T = 0, A = 0;
+    };
+    // The parts of a correction that depend on the source and the result's type and size alone,
+    // for the last source corrected: an inverse search corrects many candidate results for one
+    // source. Any change of the settings drops it.
+    struct SourcePart
+    {
+        bool valid = false;
+        bool filtered = false;
+        HLVector source;
+        HLColorType resultType = 0;
+        int32_t resultDim = 0;
+        HLVector mapped;
+        FilteredSource weights;
+    };
+
     // For the worker copy; the ink-limit member cannot be copied as it stands.
     HLColorException(const HLColorException& other);
+    // The source part for the source and the result, made when it is not the last one.
+    const SourcePart& SourcePartOf(const HLVector& s, const HLVector& r, bool filtered);
+    void WeighFiltered(const HLVector& s, const HLVector& g, int32_t nd, FilteredSource& w);
+    HLVector MergeFiltered(const HLVector& s, const HLVector& f, const FilteredSource& w);
     bool Has(int32_t mask) const { return (flags_ & mask) != 0; }
     // The weights of black, white and the full-scale primaries that the RGB and ink handlers
     // share, w accumulated; the target moves as each of them asks.
@@ -210,4 +250,5 @@ private:
     HLArray<HLExceptionArea> areas_;
     double tacMin_ = -1.0;
     double tacMax_ = -1.0;
+    SourcePart sourcePart_;
 };

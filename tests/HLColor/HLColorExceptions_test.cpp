@@ -321,6 +321,44 @@ TEST(HLColorException, PerChannelHandlerMergesTheLargestChanges)
     }
 }
 
+// An inverse search corrects many candidates for one source, and the transform keeps what it
+// takes from the source between them: each candidate still gets what a new transform gives it,
+// and so does the next one after a setting changed.
+TEST(HLColorException, CandidatesForOneSourceGetWhatANewTransformGivesThemBeforeAndAfterASettingChanges)
+{
+    const int32_t flags = F::kFilterExceptions | F::kPurePrimaries;
+    static constexpr const char* spot = "Spot CMYK 60 60 0 0 Radius 3";
+    struct Case
+    {
+        const char* what;
+        HLVector source;
+        const char* options;
+        void (*change)(HLColorException&);
+    };
+    for (const Case& c : {
+             Case{"the flags", CMYK(60, 40, 0, 0), "",
+                  [](HLColorException& e) { e.SetFlags(F::kFilterExceptions | F::kPureSecondaries); }},
+             Case{"the areas", CMYK(60, 60, 0, 0), "", [](HLColorException& e) { e.SetOptions(HLString(spot)); }},
+             Case{"the ink limit", CMYK(60, 60, 0, 0), spot,
+                  [](HLColorException& e) { e.SetInkLimits(CMYK(100, 100, 100, 100), 100); }},
+         }) {
+        SCOPED_TRACE(c.what);
+        const HLVector first = c.source + CMYK(-2, 2, 1, 0), second = c.source + CMYK(-1, 1, 2, 1);
+        auto kept = MakeException(kCMYK, kCMYK, flags, 0, c.options);
+        (void)kept->ApplyExceptions(c.source, first);
+        const HLVector before = kept->ApplyExceptions(c.source, second);
+        EXPECT_TRUE(
+            VectorEqual(before, MakeException(kCMYK, kCMYK, flags, 0, c.options)->ApplyExceptions(c.source, second)));
+
+        c.change(*kept);
+        const HLVector after = kept->ApplyExceptions(c.source, second);
+        auto fresh = MakeException(kCMYK, kCMYK, flags, 0, c.options);
+        c.change(*fresh);
+        EXPECT_TRUE(VectorEqual(after, fresh->ApplyExceptions(c.source, second)));
+        EXPECT_GT(after.Distance(before), 0.5) << "the change must show in the colour";
+    }
+}
+
 TEST(HLColorException, ExtraInksReturnTheResultToTheTransformsAnswer)
 {
     // Without the per-channel handler an extra ink of 20 % brings the result back to the
