@@ -191,6 +191,11 @@ void HLVector::SetDim(int32_t n)
 
 // Construction.
 
+HLVector::HLVector(int32_t dim, HLColorType type, Uninitialized) : type_(type)
+{
+    MakeWritable(dim);
+}
+
 HLVector::HLVector(int32_t dim, HLColorType type, const double* values) : type_(type)
 {
     MakeWritable(dim);
@@ -224,7 +229,34 @@ HLVector::HLVector(const HLMatrixData& matrix)
         data_[i] = matrix.Get(i, 0);
 }
 
-HLVector& HLVector::AssignShared(const HLVector& other)
+HLVector::HLVector(const HLVector& other) : count_(other.count_), type_(other.type_), dim_(other.dim_)
+{
+    if (count_) {
+        HLAtomicIncrement(count_);
+        data_ = other.data_;
+    } else {
+        std::memcpy(inline_, other.inline_, static_cast<size_t>(dim_) * sizeof(double));
+    }
+}
+
+HLVector::HLVector(HLVector&& other) noexcept : count_(other.count_), type_(other.type_), dim_(other.dim_)
+{
+    if (count_) {
+        data_ = other.data_;
+        other.count_ = nullptr;
+        other.data_ = other.inline_;
+        other.dim_ = 0;
+    } else {
+        std::memcpy(inline_, other.inline_, static_cast<size_t>(dim_) * sizeof(double));
+    }
+}
+
+HLVector::~HLVector()
+{
+    Release();
+}
+
+HLVector& HLVector::operator=(const HLVector& other)
 {
     if (this == &other)
         return *this;
@@ -244,7 +276,7 @@ HLVector& HLVector::AssignShared(const HLVector& other)
     return *this;
 }
 
-HLVector& HLVector::MoveShared(HLVector&& other) noexcept
+HLVector& HLVector::operator=(HLVector&& other) noexcept
 {
     if (this == &other)
         return *this;

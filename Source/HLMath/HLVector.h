@@ -5,7 +5,6 @@
 #pragma once
 #include <cstdint>
 
-#include "HLCore/HLByteOrder.h"
 #include "HLCore/HLString.h"
 #include "HLMath/HLMatrixData.h"
 
@@ -39,67 +38,18 @@ public:
     // dim values of the type, copied from values when given, else 0.
     HLVector() {}
     explicit HLVector(int32_t dim, HLColorType type = 0, const double* values = nullptr);
-    HLVector(int32_t dim, HLColorType type, Uninitialized) : type_(type)
-    {
-        if (static_cast<uint32_t>(dim) <= static_cast<uint32_t>(kInlineCount))
-            dim_ = dim;
-        else
-            MakeWritable(dim);
-    }
+    HLVector(int32_t dim, HLColorType type, Uninitialized);
     // The first values from x0 .. x3 as far as dim reaches; later values are 0.
     HLVector(int32_t dim, HLColorType type, double x0, double x1 = 0, double x2 = 0, double x3 = 0);
     explicit HLVector(const HLVectorData& source);
     // A one-column matrix becomes a vector of its height; any other width raises IndexError.
     explicit HLVector(const HLMatrixData& matrix);
-    // Copies, moves and the destructor are inline: the engine passes short colours by value
-    // through every transform, and a call per temporary (with a library copy of a few values)
-    // cost more than the values' own work.
-    HLVector(const HLVector& other) : count_(other.count_), type_(other.type_), dim_(other.dim_)
-    {
-        if (count_) {
-            HLAtomicIncrement(count_);
-            data_ = other.data_;
-        } else {
-            CopyInline(other);
-        }
-    }
-    HLVector(HLVector&& other) noexcept : count_(other.count_), type_(other.type_), dim_(other.dim_)
-    {
-        if (count_) {
-            data_ = other.data_;
-            other.count_ = nullptr;
-            other.data_ = other.inline_;
-            other.dim_ = 0;
-        } else {
-            CopyInline(other);
-        }
-    }
-    ~HLVector() override
-    {
-        if (count_)
-            Release();
-    }
+    HLVector(const HLVector& other);
+    HLVector(HLVector&& other) noexcept;
+    ~HLVector() override;
 
-    HLVector& operator=(const HLVector& other)
-    {
-        if (!count_ && !other.count_) {
-            CopyInline(other);
-            type_ = other.type_;
-            dim_ = other.dim_;
-            return *this;
-        }
-        return AssignShared(other);
-    }
-    HLVector& operator=(HLVector&& other) noexcept
-    {
-        if (!count_ && !other.count_) {
-            CopyInline(other);
-            type_ = other.type_;
-            dim_ = other.dim_;
-            return *this;
-        }
-        return MoveShared(static_cast<HLVector&&>(other));
-    }
+    HLVector& operator=(const HLVector& other);
+    HLVector& operator=(HLVector&& other) noexcept;
 
     // Interface operations.
     void Assign(const HLVectorData& source) override;
@@ -211,28 +161,6 @@ public:
 
 private:
     [[noreturn]] static void RaiseIndexError();
-    // The inline values of another inline vector, one by one: for the few values of a colour
-    // this is cheaper than a library copy (which a loop here would become). Self-assignment
-    // copies the values onto themselves.
-    void CopyInline(const HLVector& other)
-    {
-        static_assert(kInlineCount == 8);
-        const double* from = other.inline_;
-        switch (other.dim_) {
-        case 8: inline_[7] = from[7]; [[fallthrough]];
-        case 7: inline_[6] = from[6]; [[fallthrough]];
-        case 6: inline_[5] = from[5]; [[fallthrough]];
-        case 5: inline_[4] = from[4]; [[fallthrough]];
-        case 4: inline_[3] = from[3]; [[fallthrough]];
-        case 3: inline_[2] = from[2]; [[fallthrough]];
-        case 2: inline_[1] = from[1]; [[fallthrough]];
-        case 1: inline_[0] = from[0]; [[fallthrough]];
-        default: break;
-        }
-    }
-    // The assignments where either vector shares an array.
-    HLVector& AssignShared(const HLVector& other);
-    HLVector& MoveShared(HLVector&& other) noexcept;
     void DetachShared();
     // Gives the vector storage of its own for n values; values are kept only where the storage
     // stays, so callers overwrite all of them.
