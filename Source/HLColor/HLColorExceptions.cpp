@@ -710,17 +710,20 @@ HLVector HLColorException::ApplyExceptions(const HLVector& s, const HLVector& r)
     MakeWorkColors(srcType, r.GetColorType());
     const int32_t ns = s.GetDim();
     const int32_t nd = r.GetDim();
-    // A class of its own may change the mapping or the handler: it gets its calls.
-    const bool own = typeid(*this) == typeid(HLColorException);
+    // A search corrects many candidates for the source the transform holds (DoTrafo with a
+    // reference vector): what depends on that source alone is kept from one candidate to the
+    // next. Any other source is corrected straight through, and so is every source of a class of
+    // its own, which may change the mapping or the handler and gets its calls.
+    const bool keep = &s == &refVector_ && typeid(*this) == typeid(HLColorException);
     if (ns > 4 && ns == nd && Has(kFilterExceptions)) {
-        if (own)
+        if (keep)
             return MergeFiltered(s, f, SourcePartOf(s, r, true).weights);
         g = MapSource(s, r);
         return ProcessFiltered(s, f, g);
     }
     if (Has(kFilterExceptions)) {
         if (ns <= 4 || LargestFrom(s, 4) <= 0) {
-            if (own) {
+            if (keep) {
                 f = MergeFiltered(s, f, SourcePartOf(s, r, true).weights);
             } else {
                 g = MapSource(s, r);
@@ -728,7 +731,7 @@ HLVector HLColorException::ApplyExceptions(const HLVector& s, const HLVector& r)
             }
         }
     } else {
-        g = Has(kPurify) ? MapSourcePurified(s, r) : own ? SourcePartOf(s, r, false).mapped : MapSource(s, r);
+        g = Has(kPurify) ? MapSourcePurified(s, r) : keep ? SourcePartOf(s, r, false).mapped : MapSource(s, r);
         if (srcType == kCMY) {
             // The RGB handler works in RGB; its result goes back to the destination's type.
             const HLColorType type = f.GetColorType();

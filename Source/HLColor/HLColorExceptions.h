@@ -198,8 +198,8 @@ private:
         double G = 0, B = 0, Wh = 0, R = 0, Gr = 0, Bl = 0, C = 0, M = 0, Y = 0, N = 0, O = 0, D = 0, T = 0, A = 0;
     };
     // The parts of a correction that depend on the source and the result's type and size alone,
-    // for the last source corrected: an inverse search corrects many candidate results for one
-    // source. Any change of the settings drops it.
+    // for the last reference vector corrected: an inverse search corrects many candidate results
+    // for the source it holds. Any change of the settings drops it.
     struct SourcePart
     {
         bool valid = false;

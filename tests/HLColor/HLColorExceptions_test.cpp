@@ -321,9 +321,9 @@ TEST(HLColorException, PerChannelHandlerMergesTheLargestChanges)
     }
 }
 
-// An inverse search corrects many candidates for one source, and the transform keeps what it
-// takes from the source between them: each candidate still gets what a new transform gives it,
-// and so does the next one after a setting changed.
+// An inverse search corrects many candidates for the one source it holds as the reference vector,
+// and the transform keeps what it takes from that source between them: each candidate still gets
+// what a new transform gives it, and so does the next one after a setting changed.
 TEST(HLColorException, CandidatesForOneSourceGetWhatANewTransformGivesThemBeforeAndAfterASettingChanges)
 {
     const int32_t flags = F::kFilterExceptions | F::kPurePrimaries;
@@ -345,17 +345,25 @@ TEST(HLColorException, CandidatesForOneSourceGetWhatANewTransformGivesThemBefore
         SCOPED_TRACE(c.what);
         const HLVector first = c.source + CMYK(-2, 2, 1, 0), second = c.source + CMYK(-1, 1, 2, 1);
         auto kept = MakeException(kCMYK, kCMYK, flags, 0, c.options);
-        (void)kept->ApplyExceptions(c.source, first);
-        const HLVector before = kept->ApplyExceptions(c.source, second);
+        kept->SetRefVector(c.source);
+        (void)kept->DoTrafo(first);
+        const HLVector before = kept->DoTrafo(second);
         EXPECT_TRUE(
             VectorEqual(before, MakeException(kCMYK, kCMYK, flags, 0, c.options)->ApplyExceptions(c.source, second)));
 
         c.change(*kept);
-        const HLVector after = kept->ApplyExceptions(c.source, second);
+        const HLVector after = kept->DoTrafo(second);
         auto fresh = MakeException(kCMYK, kCMYK, flags, 0, c.options);
         c.change(*fresh);
         EXPECT_TRUE(VectorEqual(after, fresh->ApplyExceptions(c.source, second)));
         EXPECT_GT(after.Distance(before), 0.5) << "the change must show in the colour";
+
+        // A new reference vector is a new source.
+        const HLVector other = c.source + CMYK(0, 0, 20, 10);
+        kept->SetRefVector(other);
+        const HLVector moved = kept->DoTrafo(second);
+        EXPECT_TRUE(VectorEqual(moved, fresh->ApplyExceptions(other, second)));
+        EXPECT_FALSE(VectorEqual(moved, after)) << "the new source must show in the colour";
     }
 }
 
