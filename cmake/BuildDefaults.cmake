@@ -101,6 +101,17 @@ function(tonalyst_test_code target)
   target_compile_options(${target} PRIVATE ${TONALYST_TEST_CODE_FLAGS})
 endfunction()
 
+# Under the sanitizers the optimiser costs about three times what it costs without them, and the
+# tests spend under 1 % of their time in the engine areas around the per-colour computations, the
+# framework and the program. A sanitizer build compiles those with these flags instead of the
+# build type's; the checks are the same at either level. Other builds keep the build type's flags.
+set(TONALYST_SANITIZE_COLD_FLAGS "-Og" CACHE STRING "Optimisation flags of the code off the computations' paths in sanitizer builds")
+function(tonalyst_cold_code target)
+  if(TONALYST_SANITIZE)
+    target_compile_options(${target} PRIVATE ${TONALYST_SANITIZE_COLD_FLAGS})
+  endif()
+endfunction()
+
 # The Qt headers that most files of the program, the framework and their tests include, compiled
 # once per target into a precompiled header: parsing them is most of each such file's compile time.
 set(TONALYST_QT_HEADERS <QApplication> <QCoreApplication> <QDebug> <QDir> <QDomDocument> <QFile>
