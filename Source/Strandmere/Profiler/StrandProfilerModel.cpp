@@ -157,12 +157,12 @@ HLString CornerName(HLColorType type, int32_t channels, uint32_t corner)
 // below L* 0, refused):
 //
 //   press, layout, limit          s = 0.9    0.85       0.8        0.7        0.6
-//   coated, FOGRA39, 400 %        0.08/1.1   0.09/1.0x  0.11/1.4x  0.19/2.3x  0.28/3.5x
+//   coated, IT8.7/4, 400 %        0.08/1.1   0.09/1.0x  0.11/1.4x  0.19/2.3x  0.28/3.5x
 //   coated, ECI 2002, 400 %       0.14/1.0   0.14/1.2   0.16/1.6x  0.23/2.6x  0.30/3.6x
-//   web, IT8.7/4, 340 %           0.20/2.2   0.22/2.6   0.28/3.3x  0.46/4.8x  0.63/6.1x
+//   web, IT8.7/3, 340 %           0.20/2.2   0.22/2.6   0.28/3.3x  0.46/4.8x  0.63/6.1x
 //   uncoated, ECI 2002, 300 %     0.14/1.8   0.19/2.9   0.22/3.0   0.27/3.2   0.46/4.9x
-//   newsprint, IT8.7/4, 240 %     0.20/1.8   0.26/2.9   0.29/2.9   0.38/3.1   0.49/3.5
-//   coated, FOGRA39, black only   -          0.10/1.3   0.12/1.5x  0.15/1.4x  0.17/1.4x
+//   newsprint, IT8.7/3, 240 %     0.20/1.8   0.26/2.9   0.29/2.9   0.38/3.1   0.49/3.5
+//   coated, IT8.7/4, black only   -          0.10/1.3   0.12/1.5x  0.15/1.4x  0.17/1.4x
 //
 // The fit keeps the chart's own colours at every scale; what gives out is the cube beyond them:
 // the fitted solids of a coated press's dark overprints and black fall below L* 0 from 15-20 %
