@@ -587,18 +587,24 @@ std::vector<cmsCIELab> LittleCMSAbsoluteLabs(const std::string& path, const std:
 
 // How closely the profile gives back the measurements: CIEDE2000 between each measured colour and
 // what LittleCMS makes of its device values through the profile, absolute colorimetric.
-BatchAccuracy LittleCMSAccuracy(const std::string& path, const HLChartPatches& measured)
+BatchAccuracy LittleCMSAccuracy(const std::string& path, const std::vector<std::vector<double>>& cmyk,
+                                const std::vector<cmsCIELab>& lab)
 {
     BatchAccuracy accuracy;
-    std::vector<cmsCIELab> out = LittleCMSAbsoluteLabs(path, measured.cmyk);
-    if (out.empty() || measured.lab.empty())
+    std::vector<cmsCIELab> out = LittleCMSAbsoluteLabs(path, cmyk);
+    if (out.empty() || lab.size() != out.size())
         return accuracy;
     std::vector<double> differences;
-    for (size_t i = 0; i < measured.cmyk.size(); ++i)
-        differences.push_back(cmsCIE2000DeltaE(&out[i], &measured.lab[i], 1, 1, 1));
+    for (size_t i = 0; i < cmyk.size(); ++i)
+        differences.push_back(cmsCIE2000DeltaE(&out[i], &lab[i], 1, 1, 1));
     accuracy.mean = HLMean(differences);
     accuracy.max = *std::max_element(differences.begin(), differences.end());
     return accuracy;
+}
+
+BatchAccuracy LittleCMSAccuracy(const std::string& path, const HLChartPatches& measured)
+{
+    return LittleCMSAccuracy(path, measured.cmyk, measured.lab);
 }
 
 // A profile kept by a test: a CMYK printer profile that gives back the press chart's measurements
@@ -1040,6 +1046,26 @@ struct NeugebauerPress
     }
 };
 
+// The chart of the patches measured on the press model, its device values written times the
+// scale: a press whose solids print at that share of 100 % prints at device value d what the model
+// prints at d / scale.
+std::string PressModelChart(const NeugebauerPress& press, const std::vector<std::vector<double>>& patches,
+                            double scale)
+{
+    std::string text = "CGATS.17\nORIGINATOR \"newspaper press model\"\nNUMBER_OF_FIELDS 8\nBEGIN_DATA_FORMAT\n"
+                       "SAMPLE_ID CMYK_C CMYK_M CMYK_Y CMYK_K LAB_L LAB_A LAB_B\nEND_DATA_FORMAT\nNUMBER_OF_SETS " +
+                       std::to_string(patches.size()) + "\nBEGIN_DATA\n";
+    for (size_t i = 0; i < patches.size(); ++i) {
+        const std::vector<double>& p = patches[i];
+        const cmsCIELab lab = press.Lab(p);
+        char row[160];
+        std::snprintf(row, sizeof row, "%zu %.4g %.4g %.4g %.4g %.3f %.3f %.3f\n", i + 1, p[0] * scale, p[1] * scale,
+                      p[2] * scale, p[3] * scale, lab.L, lab.a, lab.b);
+        text += row;
+    }
+    return text + "END_DATA\n";
+}
+
 // A chart of 1000 patches made for a newspaper press printing at most 240 %: every patch of the
 // grid of 0, 20, ... 100 % per ink within that total (986), and ramp steps between them for each
 // ink, measured on the press model.
@@ -1061,18 +1087,35 @@ std::string NewspaperChart(const NeugebauerPress& press)
             patch[ink] = value;
             patches.push_back(patch);
         }
-    std::string text = "CGATS.17\nORIGINATOR \"newspaper press model\"\nNUMBER_OF_FIELDS 8\nBEGIN_DATA_FORMAT\n"
-                       "SAMPLE_ID CMYK_C CMYK_M CMYK_Y CMYK_K LAB_L LAB_A LAB_B\nEND_DATA_FORMAT\nNUMBER_OF_SETS " +
-                       std::to_string(patches.size()) + "\nBEGIN_DATA\n";
-    for (size_t i = 0; i < patches.size(); ++i) {
-        const std::vector<double>& p = patches[i];
-        const cmsCIELab lab = press.Lab(p);
-        char row[160];
-        std::snprintf(row, sizeof row, "%zu %g %g %g %g %.3f %.3f %.3f\n", i + 1, p[0], p[1], p[2], p[3], lab.L, lab.a,
-                      lab.b);
-        text += row;
-    }
-    return text + "END_DATA\n";
+    return PressModelChart(press, patches, 1);
+}
+
+// The press chart's device values (the IT8.7/4 layout) within the total ink.
+std::vector<std::vector<double>> PressPatchesUpTo(double total)
+{
+    std::vector<std::vector<double>> patches = HLReadChartPatches(BatchData("base.txt")).cmyk;
+    patches.erase(std::remove_if(patches.begin(), patches.end(),
+                                 [total](const std::vector<double>& v) { return InkSum(v) > total + 1e-9; }),
+                  patches.end());
+    return patches;
+}
+
+// How closely the profile, read by LittleCMS, gives what the press whose solids print at the
+// scale prints over the device values the chart prints: each ink at 0, 10, ... 100 % of its
+// solid, within the chart's total ink.
+BatchAccuracy AgainstThePress(const std::string& path, const NeugebauerPress& press, double total, double scale)
+{
+    std::vector<std::vector<double>> device;
+    std::vector<cmsCIELab> truth;
+    for (int c = 0; c <= 100; c += 10)
+        for (int m = 0; m <= 100; m += 10)
+            for (int y = 0; y <= 100; y += 10)
+                for (int k = 0; k <= 100; k += 10)
+                    if (c + m + y + k <= total) {
+                        truth.push_back(press.Lab({double(c), double(m), double(y), double(k)}));
+                        device.push_back({c * scale, m * scale, y * scale, k * scale});
+                    }
+    return LittleCMSAccuracy(path, device, truth);
 }
 
 }  // namespace
@@ -1110,37 +1153,68 @@ TEST(TonalystBatchInputs, ANewspaperChartWithinItsPressesTotalInkMakesItsProfile
     }
 }
 
-// Charts whose solids print at 95 % or 98 % make the profiles of their measurements; the device
-// cube beyond their solids is fitted from the last patches of the ramps, darker than the solids as
-// the ramps run towards them. Where the press printed the solids the chart lacks (the press chart
-// with its black up to 95 %), the fitted corners lie near what it measured there.
+// Charts whose solids print at 90 %, 95 % or 98 % make the profiles of their measurements; the
+// device cube beyond their solids is fitted from the last patches of the ramps, darker than the
+// solids as the ramps run towards them. Where the press printed the solids the chart lacks (the
+// press chart with its black up to 95 %), the fitted corners lie near what it measured there; the
+// IT8.7/4 chart within 240 % that a press model printed with its solids at 90 % gives what that
+// press prints over the device values the chart prints. Solids at 85 % of the coated press chart
+// are fitted darker than any print and refused.
 TEST(TonalystBatchInputs, ChartsWhoseSolidsPrintBelowAHundredPercentMakeTheirProfiles)
 {
     HLScratchFolder scratch;
     const HLChartPatches press = HLReadChartPatches(BatchData("base.txt"));
-    const std::string solid98 = scratch.Write("solid98.txt", PressChartOf([](std::vector<double>& v) {
-                                                                  for (double& x : v)
-                                                                      x *= 0.98;
-                                                                  return true;
-                                                              }).Text());
+    const auto scaled = [&scratch](const char* name, double scale) {
+        return scratch.Write(name, PressChartOf([scale](std::vector<double>& v) {
+                                       for (double& x : v)
+                                           x *= scale;
+                                       return true;
+                                   }).Text());
+    };
     const std::string black95 =
         scratch.Write("black95.txt", PressChartOf([](std::vector<double>& v) { return v[3] <= 95; }).Text());
+    const NeugebauerPress model;
+    const std::string it8 = scratch.Write("it8_240_90.txt", PressModelChart(model, PressPatchesUpTo(240), 0.9));
     // The scaled charts keep the press's colours: their solids are the press's, and what lies
     // beyond them was never printed.
     const struct
     {
         std::string input;
         bool printedBeyond;
-    } cases[] = {{BatchData("solid95_f39.ti3"), false}, {solid98, false}, {black95, true}};
-    for (const auto& [input, printedBeyond] : cases) {
+        double modelScale;    // > 0: printed by the press model with its solids at this share
+        std::string refusal;  // empty: the profile is made
+    } cases[] = {
+        {BatchData("solid90_f39.ti3"), false, 0, ""},
+        {BatchData("solid95_f39.ti3"), false, 0, ""},
+        {scaled("solid98.txt", 0.98), false, 0, ""},
+        {black95, true, 0, ""},
+        {it8, false, 0.9, ""},
+        {scaled("solid85.txt", 0.85), false, 0,
+         "a printer model fits the corner C+K of the device cube, which the chart does not print, from the patches "
+         "beside it at L* -1.5, darker than any print; the chart prints its solids at 85/85/85/85 % at the most"},
+    };
+    for (const auto& [input, printedBeyond, modelScale, refusal] : cases) {
         SCOPED_TRACE(input);
         const std::string output = scratch.Path("solids.icc");
         const HLBatchRun run =
             HLRunTonalystBatch(scratch, HLShellQuoted(input) + " " + HLShellQuoted(output) + kJudgedTables);
+        if (!refusal.empty()) {
+            EXPECT_EQ(run.code, 1);
+            EXPECT_NE(run.errors.find("the profile was not written: code 28 (" + refusal + ")"), std::string::npos)
+                << run.errors;
+            EXPECT_FALSE(std::filesystem::exists(output));
+            continue;
+        }
         ASSERT_EQ(run.code, 0) << run.errors;
         const HLChartPatches chart = HLReadChartPatches(input);
         ExpectProfileOfTheChart(output, chart,
                                 printedBeyond ? CornersMissingFrom(chart, press) : std::vector<HeldOutCorner>());
+        if (modelScale > 0) {
+            const BatchAccuracy accuracy = AgainstThePress(output, model, 240, modelScale);
+            EXPECT_GE(accuracy.mean, 0);
+            EXPECT_LE(accuracy.mean, 0.5);
+            EXPECT_LE(accuracy.max, 3);
+        }
         std::vector<double> solids(4, 0);
         for (const std::vector<double>& v : chart.cmyk)
             for (size_t k = 0; k < 4; ++k)

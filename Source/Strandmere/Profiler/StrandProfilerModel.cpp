@@ -117,12 +117,6 @@ constexpr int32_t kMaxCornerChannels = 16;
 constexpr int32_t kMaxBlendChannels = 4;
 // A device value this close to its range's end (a share of the range) prints that end.
 constexpr double kCornerTolerance = 0.005;
-// The model fits the solids a chart prints below 100 % from the last patches of its ramps, as far
-// as the chart's own corner of all inks lies this far (a share of the range, summed over the
-// inks as a distance) from the cube's: one ink printed up to 85 % is fitted within a few CIEDE2000
-// units, two of them run off to a tenth of the chroma scale and four to overprints darker than
-// any print.
-constexpr double kMaxSolidShortfall = 0.15;
 // Patches that print a corner's inks together this close to the chart's ink limit (a share of
 // it) lie beside the corner: a chart steps its values and need not meet its limit with every
 // combination of inks.
@@ -154,13 +148,66 @@ HLString CornerName(HLColorType type, int32_t channels, uint32_t corner)
     return name.IsEmpty() ? HLString("paper") : name;
 }
 
+// The corners the model fits for a chart that lacks them are trusted while they are colours a
+// print can have: none darker than L* 0. Solids printed below 100 % are extrapolated from the last
+// patches of their ramps, and the further short they fall, the further the fit runs past them; it
+// gives out first at the darkest corners. Charts printed through press profiles, their device
+// values scaled by s (each ink's solid at s x 100 %), profiled and compared with the press over the
+// device values they print, within their ink limit (mean / largest CIEDE2000; x: a fitted corner
+// below L* 0, refused):
+//
+//   press, layout, limit          s = 0.9    0.85       0.8        0.7        0.6
+//   coated, IT8.7/4, 400 %        0.08/1.1   0.09/1.0x  0.11/1.4x  0.19/2.3x  0.28/3.5x
+//   coated, ECI 2002, 400 %       0.14/1.0   0.14/1.2   0.16/1.6x  0.23/2.6x  0.30/3.6x
+//   web, IT8.7/3, 340 %           0.20/2.2   0.22/2.6   0.28/3.3x  0.46/4.8x  0.63/6.1x
+//   uncoated, ECI 2002, 300 %     0.14/1.8   0.19/2.9   0.22/3.0   0.27/3.2   0.46/4.9x
+//   newsprint, IT8.7/3, 240 %     0.20/1.8   0.26/2.9   0.29/2.9   0.38/3.1   0.49/3.5
+//   coated, IT8.7/4, black only   -          0.10/1.3   0.12/1.5x  0.15/1.4x  0.17/1.4x
+//
+// The fit keeps the chart's own colours at every scale; what gives out is the cube beyond them:
+// the fitted solids of a coated press's dark overprints and black fall below L* 0 from 15-20 %
+// short, those of uncoated paper and newsprint, whose black prints at L* 26-31, from 40 % short.
+void CheckFittedCorners(const HLMatrix& device, const HLMatrix& measured, const char* source)
+{
+    const HLColorType type = device.GetColorType();
+    if (!HLIsInkColorType(type) || HLHasAllVertices(device))
+        return;
+    HLMatrix corners(device), colours(measured);
+    HLCompleteCornerSamples(corners, colours);
+    const HLMatrix lab = HLColorConvertMatrix(HLColorTypes::kLab, colours);
+    int32_t darkest = -1;
+    for (int32_t j = device.GetWidth(); j < lab.GetWidth(); ++j)
+        if (lab.GetUnchecked(0, j) < (darkest < 0 ? 0 : lab.GetUnchecked(0, darkest)))
+            darkest = j;
+    if (darkest < 0)
+        return;
+    const int32_t channels = device.GetHeight();
+    uint32_t corner = 0;
+    HLString solids, number;
+    for (int32_t i = 0; i < channels; ++i) {
+        const double low = HLColorTypeMin(type, i), high = HLColorTypeMax(type, i);
+        if (corners.GetUnchecked(i, darkest) > (low + high) / 2)
+            corner |= 1u << i;
+        double solid = low;
+        for (int32_t j = 0; j < device.GetWidth(); ++j)
+            solid = std::max(solid, device.GetUnchecked(i, j));
+        solids += (i > 0 ? "/" : "") + number.Format("%g", solid);
+    }
+    HLString detail;
+    detail.Format("a printer model fits the corner %s of the device cube, which the chart does not print, from the "
+                  "patches beside it at L* %.1f, darker than any print; the chart prints its solids at %s %% at the "
+                  "most",
+                  CornerName(type, channels, corner).GetCString(), lab.GetUnchecked(0, darkest), solids.GetCString());
+    HLRaise(IllegalMeasurementData, detail.GetCString(), source, 1438);
+}
+
 // Refuses a chart whose device cube the model cannot fit. The model blends the cube's corners and
 // fits one the chart does not print from the patches beside it (HLCompleteCornerSamples): a
 // corner beyond the chart's own ink limit from the patches that print its inks together up to
-// that limit, the solids a chart prints below 100 % from the last patches of its ramps, while they
-// fall short by little. So an ink chart is judged on its own cube, each ink up to the most the
-// chart prints of it, and a corner it lacks must have such patches beside it; the paper, which
-// no patch of ink lies beside, must be printed. Other device charts (RGB) print their whole cube.
+// that limit, the solids a chart prints below 100 % from the last patches of its ramps (how far
+// short they may fall CheckFittedCorners judges on the colours fitted). So an ink chart is judged
+// on its own cube, each ink up to the most the chart prints of it, and a corner it lacks must have
+// such patches beside it; the paper, which no patch of ink lies beside, must be printed. Other device charts (RGB) print their whole cube.
 void CheckCorners(const HLMatrix& device, const char* source)
 {
     const HLColorType type = device.GetColorType();
@@ -168,8 +215,7 @@ void CheckCorners(const HLMatrix& device, const char* source)
     const bool inks = HLIsInkColorType(type);
     const uint32_t corners = 1u << channels;
     std::vector<double> low(channels), near(channels), solid(channels);
-    double limit = 0, shortfall = 0;
-    HLString solids, number;
+    double limit = 0;
     for (int32_t i = 0; i < channels; ++i) {
         low[i] = HLColorTypeMin(type, i);
         const double high = HLColorTypeMax(type, i);
@@ -178,18 +224,6 @@ void CheckCorners(const HLMatrix& device, const char* source)
         if (inks)
             for (int32_t j = 0; j < count; ++j)
                 solid[i] = std::max(solid[i], device.GetUnchecked(i, j));
-        const double share = (high - solid[i]) / (high - low[i]);
-        shortfall += share * share;
-        solids += (i > 0 ? "/" : "") + number.Format("%g", solid[i]);
-    }
-    shortfall = std::sqrt(shortfall);
-    if (shortfall > kMaxSolidShortfall + 1e-9) {
-        HLString detail;
-        detail.Format("the chart prints its solids at %s %% at the most, %.3g %% short of the device cube's "
-                      "corner: a printer model fits solids printed below 100 %% from the patches beside them up "
-                      "to %g %% short",
-                      solids.GetCString(), shortfall * 100, kMaxSolidShortfall * 100);
-        HLRaise(IllegalMeasurementData, detail.GetCString(), source, 1438);
     }
     // printed: a patch lies at the corner; together: the most ink of the corner's inks a patch
     // prints that prints all of them.
@@ -404,12 +438,16 @@ void StrandProfiler::CheckPrinterMeasurements(const HLMatrix& device, const HLMa
     CheckRepeats(device, lab, kSource);
     // Patches that all measure one colour are a failed measurement, not a printer.
     const HLVector first = lab.GetCol(0);
-    for (int32_t j = 1; j < lab.GetWidth(); ++j)
-        if ((lab.GetCol(j) - first).Norm() >= kSameColor)
-            return;
-    detail.Format("all %d patches measure one colour (L*a*b* %.1f %.1f %.1f)", static_cast<int>(lab.GetWidth()),
-                  first.At(0), first.At(1), first.At(2));
-    HLRaise(IllegalMeasurementData, detail.GetCString(), kSource, 1432);
+    int32_t other = 1;
+    while (other < lab.GetWidth() && (lab.GetCol(other) - first).Norm() < kSameColor)
+        ++other;
+    if (other == lab.GetWidth()) {
+        detail.Format("all %d patches measure one colour (L*a*b* %.1f %.1f %.1f)", static_cast<int>(lab.GetWidth()),
+                      first.At(0), first.At(1), first.At(2));
+        HLRaise(IllegalMeasurementData, detail.GetCString(), kSource, 1432);
+    }
+    if (channels <= kMaxBlendChannels)
+        CheckFittedCorners(device, measured, kSource);
 }
 
 void StrandProfiler::SetUpInkModel(HLTrafo* inkModel, HLTrafo* base)

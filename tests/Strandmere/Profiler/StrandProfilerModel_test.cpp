@@ -317,11 +317,16 @@ struct CheckedChart
         return Where([total](const HLVector& v) { return v.Sum() <= total + 1e-9; });
     }
 
-    // The device values times the scale, the colours kept: solids printed below 100 %.
-    CheckedChart Scaled(double scale) const
+    // The device values of the inks given by their letters times the scale, the colours kept:
+    // solids printed below 100 %.
+    CheckedChart Scaled(double scale, const char* inks = "CMYK") const
     {
         CheckedChart copy = *this;
-        copy.device *= scale;
+        for (const char* ink = inks; *ink; ++ink) {
+            const auto i = static_cast<int32_t>(std::string("CMYK").find(*ink));
+            for (int32_t j = 0; j < copy.device.GetWidth(); ++j)
+                copy.device.GetRef(i, j) *= scale;
+        }
         return copy;
     }
 };
@@ -421,11 +426,11 @@ TEST(StrandProfilerModel, MeasurementsThatCannotMakeAPrinterModelAreRefusedInWor
 
 // The model fits a corner of the device cube that a chart does not print from the patches beside
 // it: a corner beyond the chart's own ink limit from the patches that print its inks together up
-// to that limit, solids printed a little below 100 % from their ramps' last patches. Charts as
-// presses print them pass; a chart whose corners have no such patches beside them (ramps alone,
-// overprints of two inks alone, three-ink overprints far below the limit), solids printed far
-// below 100 % and a chart without the paper are refused, naming the rule they break. Other device charts (RGB)
-// print their whole cube.
+// to that limit, solids printed below 100 % from their ramps' last patches. Charts as presses
+// print them pass; a chart whose corners have no such patches beside them (ramps alone, overprints
+// of two inks alone, three-ink overprints far below the limit), solids printed so far below 100 %
+// that a corner fitted from them is darker than L* 0, and a chart without the paper are refused,
+// naming the rule they break. Other device charts (RGB) print their whole cube.
 TEST(StrandProfilerModel, CornersAChartDoesNotPrintAreTakenWhereTheModelFitsThem)
 {
     const CheckedChart press = CheckedChart::Press();
@@ -450,13 +455,18 @@ TEST(StrandProfilerModel, CornersAChartDoesNotPrintAreTakenWhereTheModelFitsThem
         {"solids at 92.5 %", press.Scaled(0.925), kCMYK, ""},
         {"black printed up to 85 %", press.Where([](const HLVector& v) { return v.At(3) <= 85; }), kCMYK, ""},
         {"solids at 95 % limited to 240 %", press.Scaled(0.95).UpToTotal(240), kCMYK, ""},
-        {"solids at 92 %", press.Scaled(0.92), kCMYK,
-         "the chart prints its solids at 92/92/92/92 % at the most, 16 % short of the device cube's corner: a "
-         "printer model fits solids printed below 100 % from the patches beside them up to 15 % short"},
+        {"solids at 92 %", press.Scaled(0.92), kCMYK, ""},
+        {"solids at 90 %", CheckedChart::Press("solid90_f39.ti3"), kCMYK, ""},
+        {"cyan and magenta at 85 %", press.Scaled(0.85, "CM"), kCMYK, ""},
         {"cyan and magenta printed up to 85 %",
          press.Where([](const HLVector& v) { return v.At(0) <= 85 && v.At(1) <= 85; }), kCMYK,
-         "the chart prints its solids at 85/85/100/100 % at the most, 21.2 % short of the device cube's corner: a "
-         "printer model fits solids printed below 100 % from the patches beside them up to 15 % short"},
+         "the data hold no patch at 3 of the 16 corners of the device cube (M+K, C+Y+K, M+Y+K)" + fits + "320" + from},
+        {"solids at 85 %", press.Scaled(0.85), kCMYK,
+         "a printer model fits the corner C+K of the device cube, which the chart does not print, from the patches "
+         "beside it at L* -1.5, darker than any print; the chart prints its solids at 85/85/85/85 % at the most"},
+        {"black at 80 %", press.Scaled(0.8, "K"), kCMYK,
+         "a printer model fits the corner K of the device cube, which the chart does not print, from the patches "
+         "beside it at L* -4.6, darker than any print; the chart prints its solids at 100/100/100/80 % at the most"},
         {"ink ramps only", CheckedChart::Press("t_ramps.txt"), kCMYK,
          "the data hold no patch at 11 of the 16 corners of the device cube (C+M, C+Y, M+Y, C+M+Y, C+K, M+K, "
          "C+M+K, Y+K, C+Y+K, M+Y+K, C+M+Y+K)" + fits + "100" + from},
