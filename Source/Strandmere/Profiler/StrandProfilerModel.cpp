@@ -207,7 +207,8 @@ void CheckFittedCorners(const HLMatrix& device, const HLMatrix& measured, const 
 // that limit, the solids a chart prints below 100 % from the last patches of its ramps (how far
 // short they may fall CheckFittedCorners judges on the colours fitted). So an ink chart is judged
 // on its own cube, each ink up to the most the chart prints of it, and a corner it lacks must have
-// such patches beside it; the paper, which no patch of ink lies beside, must be printed. Other device charts (RGB) print their whole cube.
+// such patches beside it; the paper, which no patch of ink lies beside, must be printed. Other
+// device charts (RGB) print their whole cube.
 void CheckCorners(const HLMatrix& device, const char* source)
 {
     const HLColorType type = device.GetColorType();
