@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "HLColor/ICC/HLICCPrinterFixture.h"
+#include "HLColor/ICC/HLICCTestSupport.h"
 #include "HLIO/HLFileSpec.h"
 #include "HLIO/HLScratchFolder.h"
 #include "HLTestSupport.h"
@@ -852,11 +853,7 @@ std::set<std::string> NamesBesides(const std::string& folder, const std::set<std
 // all in black, the kind of profile a black generation can be taken from.
 std::string WriteRGBToCMYKLink(const std::string& path)
 {
-    cmsHPROFILE link = cmsCreateProfilePlaceholder(nullptr);
-    cmsSetProfileVersion(link, 2.4);
-    cmsSetDeviceClass(link, cmsSigLinkClass);
-    cmsSetColorSpace(link, cmsSigRgbData);
-    cmsSetPCS(link, cmsSigCmykData);
+    cmsHPROFILE link = HLLcmsLinkPlaceholder(2.4, cmsSigRgbData, cmsSigCmykData);
     cmsPipeline* pipeline = cmsPipelineAlloc(nullptr, 3, 4);
     cmsStage* table = cmsStageAllocCLut16bit(nullptr, 9, 3, 4, nullptr);
     const auto sample = [](const cmsUInt16Number in[], cmsUInt16Number out[], void*) -> cmsInt32Number {
@@ -1535,4 +1532,74 @@ TEST(TonalystBatch, ALinkAsTheBlackGenerationPrintsItsSeparationWithinTheJobsTot
     ASSERT_GT(differences.size(), 400u);
     EXPECT_LE(HLMean(differences), 1.0);
     EXPECT_LE(HLMean(inkDeviations), 2.0);
+}
+
+// A Gray->CMYK device link that linkicc writes (version 4, its gray a lightness) is the
+// separation of the greys: the perceptual and saturation tables print Lab 50 and 20 on the
+// link's own line of inks, the colorimetric one prints them too (they came back white through
+// B2A0 and B2A2, the link read with its gray turned over), and stderr gives the link's darkest
+// colour as the black point and its sum as the total the tables hold. LittleCMS reads the link
+// and the profile.
+TEST(TonalystBatch, AGrayLinkAsTheBlackGenerationPrintsItsGreysInEveryTable)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the end-to-end profile is computed by the printer road tests under the sanitizers";
+#endif
+    HLScratchFolder scratch;
+    const std::string link = BatchData("gray2cmyk_gs.icc");
+    const std::string output = scratch.Path("link-gray.icc");
+    const HLBatchRun run = HLRunTonalystBatch(scratch, HLShellQuoted(BatchData("base.txt")) + " " + HLShellQuoted(output) +
+                                                           " --set BlackGeneration=" + HLShellQuoted(link) + kSmallGrids);
+    ASSERT_EQ(run.code, 0) << run.errors;
+    ASSERT_TRUE(IsCMYKPrinterProfile(output));
+
+    // The link's inks along its gray, from black (0) to white (1).
+    cmsHPROFILE grayLink = cmsOpenProfileFromFile(link.c_str(), "r");
+    ASSERT_NE(grayLink, nullptr);
+    cmsHTRANSFORM separate = cmsCreateTransform(grayLink, TYPE_GRAY_DBL, nullptr, TYPE_CMYK_DBL, INTENT_PERCEPTUAL, 0);
+    ASSERT_NE(separate, nullptr);
+    std::vector<std::vector<double>> line(1001, std::vector<double>(4));
+    for (size_t i = 0; i < line.size(); ++i) {
+        const double gray = i / 1000.0;
+        cmsDoTransform(separate, &gray, line[i].data(), 1);
+    }
+    cmsDeleteTransform(separate);
+    cmsCloseProfile(grayLink);
+    const std::vector<double>& darkest = line.front();
+
+    const ReportedChoices reported = ReadReportedChoices(run.errors);
+    EXPECT_NEAR(reported.inkTotal, darkest[0] + darkest[1] + darkest[2] + darkest[3], 0.06) << run.errors;
+    EXPECT_NEAR(LargestB2AInkSum(output), reported.inkTotal, 0.01 * reported.inkTotal);
+    ASSERT_EQ(reported.blackPoint.size(), 4u) << run.errors;
+    for (int k = 0; k < 4; ++k)
+        EXPECT_NEAR(reported.blackPoint[k], darkest[k], 0.06) << run.errors;
+
+    cmsHPROFILE profile = cmsOpenProfileFromFile(output.c_str(), "r");
+    ASSERT_NE(profile, nullptr);
+    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+    for (const int intent : {INTENT_PERCEPTUAL, INTENT_RELATIVE_COLORIMETRIC, INTENT_SATURATION}) {
+        cmsHTRANSFORM toDevice = cmsCreateTransform(lab, TYPE_Lab_DBL, profile, TYPE_CMYK_DBL, intent, 0);
+        ASSERT_NE(toDevice, nullptr);
+        for (const double lightness : {50.0, 20.0}) {
+            SCOPED_TRACE("intent " + std::to_string(intent) + " L* " + std::to_string(lightness));
+            const cmsCIELab grey{lightness, 0, 0};
+            double ink[4];
+            cmsDoTransform(toDevice, &grey, ink, 1);
+            EXPECT_GE(ink[0] + ink[1] + ink[2] + ink[3], 100);
+            // The colorimetric table reaches the neutral colour with black of its own choice.
+            if (intent == INTENT_RELATIVE_COLORIMETRIC)
+                continue;
+            double offLine = 100;
+            for (const std::vector<double>& inks : line) {
+                double most = 0;
+                for (int k = 0; k < 4; ++k)
+                    most = std::max(most, std::fabs(ink[k] - inks[k]));
+                offLine = std::min(offLine, most);
+            }
+            EXPECT_LE(offLine, 1.0) << ink[0] << " " << ink[1] << " " << ink[2] << " " << ink[3];
+        }
+        cmsDeleteTransform(toDevice);
+    }
+    cmsCloseProfile(lab);
+    cmsCloseProfile(profile);
 }

@@ -46,6 +46,18 @@ HLICC4LutTag* As4LutTag(HLICCTag* tag)
     return tag ? static_cast<HLICC4LutTag*>(tag->DynamicCast("HLICC4LutTag")) : nullptr;
 }
 
+// The engine's gray is an amount of ink (0 is white), a table's gray a lightness (0 is black).
+// The curves of an 'mft1'/'mft2' tag take the turn into their own; the curves of an 'mAB '/'mBA '
+// tag are the file's, so its table gets the turn as a step of its own on each gray side.
+HLTrafo* GrayTurn()
+{
+    HLObjectPtr<HLVectorLinearization> turn(new HLVectorLinearization(), true);
+    turn->SetChannelCount(1);
+    turn->GetCurve(0).SetValues(HLVector(2, 0, 1.0, 0.0));
+    turn->AddRef();
+    return turn.GetPtr();
+}
+
 }  // namespace HLICCTagTrafosLocal
 
 uint32_t HLICCProfile::GetA2BSignature(int32_t intent)
@@ -130,7 +142,11 @@ HLTrafo* HLICCProfile::CreateLutTrafo(uint32_t signature)
             if (w.SquareDistance(fromC) > w.SquareDistance(fromB))
                 list->Append(up.Get(), false);
         }
+        if (inType == HLColorTypes::kGray)
+            list->Append(GrayTurn(), true);
         list->AppendList(elements.Get(), false);
+        if (outType == HLColorTypes::kGray)
+            list->Append(GrayTurn(), true);
         if (outType == HLColorTypes::kLab)
             list->Append(new HLAdaptICC4LabNorm(false), true);
     } else {

@@ -15,6 +15,7 @@
 #include "HLColor/ICC/HLICCPrinterFixture.h"
 #include "HLColor/ICC/HLICCTestSupport.h"
 #include "HLMath/HLAllocationCount.h"
+#include "HLMath/HLLink.h"
 #include "HLCore/HLRandom.h"
 #include "HLMath/HLTrafoList.h"
 #include "HLTestSupport.h"
@@ -441,4 +442,73 @@ TEST(HLICCTagTrafos, Version4PrinterProfilesReadBackAgreeWithLittleCMS)
     }
     cmsDeleteTransform(transform);
     cmsCloseProfile(lab);
+}
+
+TEST(HLICCTagTrafos, Version4GrayTablesAgreeWithLittleCMS)
+{
+    // A table's gray is a lightness (0 black), the engine's an amount of ink: LittleCMS's gray
+    // 1 - g / 100 is the engine's g on either side of a version-4 table. The Gray->CMYK link
+    // linkicc writes ('mAB ' of parametric curves, A2B0 only) is read for every intent; a
+    // CMYK->Gray link of the LittleCMS API gives the output side.
+    const std::string grayToCMYK = TestDataFolder() + "/batch/gray2cmyk_gs.icc";
+    const std::string cmykToGray = testing::TempDir() + "hlicctagtrafos_cmyk2gray4.icc";
+    {
+        cmsHPROFILE link = HLLcmsLinkPlaceholder(4.3, cmsSigCmykData, cmsSigGrayData);
+        cmsPipeline* table = cmsPipelineAlloc(nullptr, 4, 1);
+        cmsStage* grid = cmsStageAllocCLut16bit(nullptr, 5, 4, 1, nullptr);
+        // Linear in the inks, so that any interpolation between the nodes agrees.
+        auto lightness = [](const cmsUInt16Number in[], cmsUInt16Number out[], void*) -> cmsInt32Number {
+            double l = 1;
+            for (int32_t k = 0; k < 4; ++k)
+                l -= (0.1 + 0.1 * k) * in[k] / 65535.0;
+            out[0] = static_cast<cmsUInt16Number>(std::lround(65535 * l));
+            return TRUE;
+        };
+        ASSERT_TRUE(cmsStageSampleCLut16bit(grid, lightness, nullptr, 0));
+        // An 'mAB ' holds its grid between A and B curves.
+        cmsPipelineInsertStage(table, cmsAT_END, cmsStageAllocToneCurves(nullptr, 4, nullptr));
+        cmsPipelineInsertStage(table, cmsAT_END, grid);
+        cmsPipelineInsertStage(table, cmsAT_END, cmsStageAllocToneCurves(nullptr, 1, nullptr));
+        ASSERT_TRUE(cmsWriteTag(link, cmsSigAToB0Tag, table));
+        ASSERT_TRUE(cmsSaveProfileToFile(link, cmykToGray.c_str()));
+        cmsPipelineFree(table);
+        cmsCloseProfile(link);
+    }
+    struct Case
+    {
+        std::string path;
+        cmsUInt32Number inFormat, outFormat;
+    };
+    const Case cases[] = {{grayToCMYK, TYPE_GRAY_DBL, TYPE_CMYK_DBL}, {cmykToGray, TYPE_CMYK_DBL, TYPE_GRAY_DBL}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        HLLcmsProfile lcms(c.path);
+        ASSERT_TRUE(lcms);
+        cmsHTRANSFORM transform =
+            cmsCreateTransform(lcms.Get(), c.inFormat, nullptr, c.outFormat, INTENT_PERCEPTUAL, cmsFLAGS_NOOPTIMIZE);
+        ASSERT_NE(transform, nullptr);
+        HLObjectPtr<HLICCProfile> profile(new HLICCProfile(), true);
+        profile->ReadFromFile(HLFileSpec(c.path.c_str()), 2);
+        ASSERT_GE(profile->GetHeader()->version, 0x04000000u);
+        const bool grayIn = T_COLORSPACE(c.inFormat) == PT_GRAY;
+        for (int32_t intent = 0; intent < 3; ++intent) {
+            HLObjectPtr<HLTrafo> trafo(profile->CreateDeviceToPCSTrafo(intent, kHLLinkNoTable, nullptr), true);
+            for (int32_t i = 0; i <= 20; ++i) {
+                const double g = 5.0 * i;
+                double in[4] = {grayIn ? 1 - g / 100 : g, 0.6 * g, 0.3 * g, 100 - g}, want[4];
+                cmsDoTransform(transform, in, want, 1);
+                const HLVector got = grayIn ? trafo->DoTrafo(HLVector(1, HLColorTypes::kGray, g))
+                                            : trafo->DoTrafo(HLVector(4, HLColorTypes::kCMYK, in[0], in[1], in[2], in[3]));
+                if (grayIn) {
+                    ASSERT_EQ(got.GetDim(), 4);
+                    for (int32_t k = 0; k < 4; ++k)
+                        EXPECT_NEAR(got.At(k), want[k], 0.01) << "intent " << intent << " gray " << g << " channel " << k;
+                } else {
+                    ASSERT_EQ(got.GetDim(), 1);
+                    EXPECT_NEAR(got.At(0), 100 * (1 - want[0]), 0.01) << "intent " << intent << " at " << g;
+                }
+            }
+        }
+        cmsDeleteTransform(transform);
+    }
 }

@@ -38,6 +38,18 @@ inline uint16_t HLBigEndian16At(const HLBytes& bytes, size_t offset)
     return static_cast<uint16_t>((bytes.at(offset) << 8) | bytes.at(offset + 1));
 }
 
+// An empty LittleCMS device link of the version from one colour space to another, for a test
+// to give its table.
+inline cmsHPROFILE HLLcmsLinkPlaceholder(double version, cmsColorSpaceSignature from, cmsColorSpaceSignature to)
+{
+    cmsHPROFILE link = cmsCreateProfilePlaceholder(nullptr);
+    cmsSetProfileVersion(link, version);
+    cmsSetDeviceClass(link, cmsSigLinkClass);
+    cmsSetColorSpace(link, from);
+    cmsSetPCS(link, to);
+    return link;
+}
+
 // A LittleCMS profile handle that closes itself.
 class HLLcmsProfile
 {
