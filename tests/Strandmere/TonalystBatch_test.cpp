@@ -936,6 +936,9 @@ TEST(TonalystBatch, AnOptionValueTheOptionDoesNotTakeIsRefused)
         {"InkMax", "0 0 0 0.001", maxima},
         {"InkMax", "5 5 5 5 Lock", maxima},
         {"InkMax", "30 30 30 9.9", maxima},
+        // Below 100 as written, the second though its doubles add up to 100.0.
+        {"InkMax", "33.3 33.3 33.3 0", maxima},
+        {"InkMax", "99.999999999999999999 0 0 0", maxima},
         {"InkMax", "24.9 25 25 25 Profile", maxima},
         {"InkMax", "100 100 100 101", maxima},
         {"InkMax", "", maxima},
@@ -1027,6 +1030,8 @@ TEST(TonalystBatch, TheValuesAnOptionTakesReachTheEngine)
         "InkTotal=240,5", "InkTotal=240,5 Lock", "BlackStart=12,5", "BlackWidth=99,5",
         "InkMax=Auto", "InkMax=100 100 100 95", "InkMax=100 100 100 95 Lock", "InkMax=0 0 0 100", "InkMax=80.5 80 80 80",
         "InkMax=25 25 25 25 Lock", "InkMax=30 30 30 10",
+        // 100 as written, though their doubles add up to 99.99999999999999.
+        "InkMax=33.4 33.3 33.3 0", "InkMax=33.4 33.3 33.3 0 Lock",
         "InkMax=100 100 100 95 Auto", "InkMax=100 100 100 95 BalanceCMY", "InkMax=100 100 100 95 AutoCMY",
         "InkMax=100 100 100 95 EqualCMY", "InkMax=100 100 100 95 Profile", "InkMax=100 100 100 95 AdobeBPC",
         "InkMax=100 100 100 95 AutoProfile",
