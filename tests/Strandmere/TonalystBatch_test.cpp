@@ -1409,7 +1409,8 @@ std::string GhostscriptProfile(const char* name)
 }  // namespace
 
 // The ink total stderr gives is the one the profile's tables hold, whatever option, black
-// generation or reference made it: a total at the least the driver takes, a locked black point
+// generation or reference made it: a total at the least the driver takes, locked totals above
+// the automatic black point's, which every B2A table then reaches, a locked black point
 // of one solid's ink whose two-ink solids go above it, device links given as the black
 // generation (which gave no total before), and Ghostscript's CMYK profiles as references, whose
 // written media black is their own 0 0 0, not below black. No black point has negative ink.
@@ -1428,10 +1429,14 @@ TEST(TonalystBatch, TheTotalOnStderrIsTheOneTheProfilesTablesHold)
         std::string options;
         double total;  // the total stderr gives; 0: the automatic one
         std::string reference;  // a reference whose media black the profile keeps
+        bool everyTable = false;  // every B2A table reaches the total, not only the largest
     };
     const Case cases[] = {
         {chart, "", 0, ""},
         {chart, " --set InkTotal=100", 100, ""},
+        // Locked above what the automatic black point would use: the black point takes the total.
+        {chart, " --set 'InkTotal=400 Lock'", 400, "", true},
+        {chart, " --set 'InkTotal=340 Lock'", 340, "", true},
         {chart, " --set 'InkMax=25 25 25 25 Lock'", 200, ""},
         {chart, " --set BlackGeneration=" + greyLink + " --set InkTotal=150", 150, ""},
         {chart, " --set BlackGeneration=" + rgbLink, 200, ""},
@@ -1451,6 +1456,13 @@ TEST(TonalystBatch, TheTotalOnStderrIsTheOneTheProfilesTablesHold)
         else
             EXPECT_GE(reported.inkTotal, 300) << run.errors;
         EXPECT_NEAR(LargestB2AInkSum(output), reported.inkTotal, 0.01 * reported.inkTotal);
+        if (c.everyTable) {
+            cmsHPROFILE profile = cmsOpenProfileFromFile(output.c_str(), "r");
+            ASSERT_NE(profile, nullptr);
+            for (const cmsTagSignature tag : {cmsSigBToA0Tag, cmsSigBToA1Tag, cmsSigBToA2Tag})
+                EXPECT_NEAR(LargestNodeInkSum(profile, tag), reported.inkTotal, 0.01 * reported.inkTotal) << tag;
+            cmsCloseProfile(profile);
+        }
         ASSERT_EQ(reported.blackPoint.size(), 4u) << run.errors;
         for (const double ink : reported.blackPoint)
             EXPECT_GE(ink, 0) << run.errors;
