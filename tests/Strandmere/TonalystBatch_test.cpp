@@ -221,6 +221,7 @@ TEST(TonalystBatch, WhatCannotBeUsedStopsTheJobBeforeTheEngineStarts)
         std::string line;
     };
     const std::string noFile = std::strerror(ENOENT), isFolder = std::strerror(EISDIR), notFolder = std::strerror(ENOTDIR);
+    const std::string longOutput = HLBatchPathOfLength(scratch, "deep", 4096, "out.icc");
     const Case cases[] = {
         {HLShellQuoted(scratch.Path("missing.txt")) + " " + HLShellQuoted(output),
          "cannot read '" + scratch.Path("missing.txt") + "': " + noFile},
@@ -230,6 +231,8 @@ TEST(TonalystBatch, WhatCannotBeUsedStopsTheJobBeforeTheEngineStarts)
         {HLShellQuoted(Fixture()) + " " + HLShellQuoted(scratch.Path("none/out.icc")),
          "cannot write into '" + scratch.Path("none") + "': " + noFile},
         {HLShellQuoted(Fixture()) + " " + HLShellQuoted(file + "/out.icc"), "cannot write into '" + file + "': " + notFolder},
+        // Longer than the system takes a path: the profile could never be put there.
+        {HLShellQuoted(Fixture()) + " " + HLShellQuoted(longOutput), "cannot write '" + longOutput + "': " + std::strerror(ENAMETOOLONG)},
         {HLShellQuoted(Fixture()) + " " + HLShellQuoted(output) + " --options " + HLShellQuoted(scratch.Path("missing.ini")),
          "cannot read '" + scratch.Path("missing.ini") + "': " + noFile},
         {HLShellQuoted(Fixture()) + " " + HLShellQuoted(output) + " --options " + HLShellQuoted(folder),
