@@ -8,6 +8,7 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -74,39 +75,49 @@ void BatchCatchSignals(void)
 /* The name the profile is written under when the engine would not take the output's own. */
 static const char kBatchPlainName[] = "profile.icc";
 
+/* The private folder's name, its last six letters made unique. */
+static const char kBatchPrivateName[] = "/.tonalyst-batch-XXXXXX";
+
+/* What the engine adds to a file's name for the temporary file it writes that one through,
+   ".<pid>.<n>.tmp", at its longest. */
+static const size_t kBatchTemporaryRoom = sizeof ".2147483647.4294967295.tmp" - 1;
+
+/* The engine keeps 1023 bytes of an error's text, its words and the path it names: a path of the
+   private folder of more than half of that would not come back whole for the job to name the
+   output in its place. The system's longest path is far longer. */
+enum { kBatchEnginePathRoom = 511 };
+
+/* Whether a path of the private folder, the engine's temporary file's the longest, would be too
+   long for the engine's error texts, and maybe for the system, though the output's own is not. */
+static int BatchPrivatePathTooLong(const char* outputFolder, const char* fileName)
+{
+    size_t name = strlen(fileName) + kBatchTemporaryRoom;
+    if (name > NAME_MAX)
+        name = NAME_MAX;
+    return strlen(outputFolder) + sizeof kBatchPrivateName + name > kBatchEnginePathRoom;
+}
+
+/* The folder reached through a descriptor of its own as a path of plain text and a few bytes,
+   the descriptor kept open in made; 0 with errno set when it cannot be. */
+static int BatchReachThroughDescriptor(const char* folder, BatchPrivateFile* made, char* reached, size_t size)
+{
+    made->descriptor = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (made->descriptor < 0)
+        return 0;
+    snprintf(reached, size, "/proc/self/fd/%d", made->descriptor);
+    /* A system without /proc gives no such path. */
+    if (access(reached, W_OK | X_OK) != 0) {
+        errno = ENOTSUP;
+        return 0;
+    }
+    return 1;
+}
+
 int BatchMakePrivateFile(const char* outputFolder, const char* output, BatchPrivateFile* made)
 {
     const char* slash = strrchr(output, '/');
     const char* name = slash ? slash + 1 : output;
     made->descriptor = -1;
-    const size_t folderLength = strlen(outputFolder) + sizeof "/.tonalyst-batch-XXXXXX";
-    made->folder = malloc(folderLength);
-    if (!made->folder) {
-        errno = ENOMEM;
-        return 0;
-    }
-    snprintf(made->folder, folderLength, "%s/.tonalyst-batch-XXXXXX", outputFolder);
-    if (!mkdtemp(made->folder)) {
-        free(made->folder);
-        made->folder = NULL;
-        return 0;
-    }
-    /* A folder the engine would read as another name is reached through a descriptor of its own,
-       whose path is plain text. */
-    char reached[64];
-    const char* engineFolder = made->folder;
-    if (!BatchEngineTakesPath(made->folder)) {
-        made->descriptor = open(made->folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (made->descriptor < 0)
-            return 0;
-        snprintf(reached, sizeof reached, "/proc/self/fd/%d", made->descriptor);
-        /* A system without /proc gives no such path. */
-        if (access(reached, W_OK | X_OK) != 0) {
-            errno = ENOTSUP;
-            return 0;
-        }
-        engineFolder = reached;
-    }
     const char* fileName = name;
     if (!BatchEngineTakesPath(name)) {
         fileName = kBatchPlainName;
@@ -114,6 +125,36 @@ int BatchMakePrivateFile(const char* outputFolder, const char* output, BatchPriv
             errno = ENOMEM;
             return 0;
         }
+    }
+    /* A folder whose private paths would be too long for the system is reached through a
+       descriptor: the private folder is made in it, and the engine and the job name the files
+       through that short path. */
+    char reached[64];
+    const char* folder = outputFolder;
+    if (BatchPrivatePathTooLong(outputFolder, fileName)) {
+        if (!BatchReachThroughDescriptor(outputFolder, made, reached, sizeof reached))
+            return 0;
+        folder = reached;
+    }
+    const size_t folderLength = strlen(folder) + sizeof kBatchPrivateName;
+    made->folder = malloc(folderLength);
+    if (!made->folder) {
+        errno = ENOMEM;
+        return 0;
+    }
+    snprintf(made->folder, folderLength, "%s%s", folder, kBatchPrivateName);
+    if (!mkdtemp(made->folder)) {
+        free(made->folder);
+        made->folder = NULL;
+        return 0;
+    }
+    /* A folder the engine would read as another name is reached through a descriptor of its own,
+       whose path is plain text. */
+    const char* engineFolder = made->folder;
+    if (!BatchEngineTakesPath(made->folder)) {
+        if (!BatchReachThroughDescriptor(made->folder, made, reached, sizeof reached))
+            return 0;
+        engineFolder = reached;
     }
     const size_t fileLength = strlen(engineFolder) + 1 + strlen(fileName) + 1;
     if (!(made->file = malloc(fileLength))) {
@@ -244,17 +285,31 @@ static size_t BatchTemporarySuffix(const char* text)
 
 /* The engine's text names a file of the private folder, or the temporary file it wrote that one
    through: the user knows it by the name given. */
-void BatchNameAs(char* text, size_t size, const char* inside, const char* given)
+char* BatchNamedAs(const char* text, const char* inside, const char* given)
 {
-    const size_t givenLength = strlen(given);
-    for (char* at = inside[0] ? strstr(text, inside) : NULL; at; at = strstr(at + givenLength, inside)) {
-        size_t length = strlen(inside);
-        length += BatchTemporarySuffix(at + length);
-        if (strlen(text) - length + givenLength >= size)
-            return;
-        memmove(at + givenLength, at + length, strlen(at + length) + 1);
-        memcpy(at, given, givenLength);
+    const size_t insideLength = strlen(inside), givenLength = strlen(given);
+    size_t count = 0;
+    for (const char* at = insideLength ? strstr(text, inside) : NULL; at; at = strstr(at + insideLength, inside))
+        ++count;
+    char* named = malloc(strlen(text) + count * givenLength + 1);
+    if (!named)
+        return NULL;
+    char* out = named;
+    for (const char* at = text; *at;) {
+        const char* found = count ? strstr(at, inside) : NULL;
+        if (!found) {
+            strcpy(out, at);
+            return named;
+        }
+        memcpy(out, at, (size_t)(found - at));
+        out += found - at;
+        memcpy(out, given, givenLength);
+        out += givenLength;
+        at = found + insideLength;
+        at += BatchTemporarySuffix(at);
     }
+    *out = '\0';
+    return named;
 }
 
 /* A reference that came through a pipe, or whose name the engine takes for another file type, is

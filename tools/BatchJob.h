@@ -81,8 +81,9 @@ void BatchReportChoices(HLProfilerRef profiler);
 void BatchUserErrorText(const char* message, char* out, size_t size);
 
 /* The engine's text names a file of the private folder, or the temporary file it wrote that one
-   through: the user knows it by the name given. */
-void BatchNameAs(char* text, size_t size, const char* inside, const char* given);
+   through: the user knows it by the name given, however long. A new text, NULL when memory is
+   short. */
+char* BatchNamedAs(const char* text, const char* inside, const char* given);
 
 /* The program ends as the stop signal would have ended it. */
 void BatchEndBySignal(void);

@@ -139,6 +139,31 @@ static int BatchIsInkTotal(const char* value)
             BatchIsNumber(words[0], lengths[0], kBatchLeastInkTotal, 400, kBatchDecimalComma));
 }
 
+/* Whether numbers written as BatchIsNumber takes them without a decimal comma add up to at least
+   the whole number least, as they are written: their digits are added place by place, since their
+   binary values may fall short (33.4 + 33.3 + 33.3 + 0 is 99.99999999999999 in doubles). */
+static int BatchAddsUpTo(const char* const words[], const size_t lengths[], size_t count, long least)
+{
+    /* A checked number has fewer than 32 characters, so fewer than 32 decimal places. */
+    enum { kPlaces = 32 };
+    int places[kPlaces] = {0};
+    long whole = 0;
+    for (size_t i = 0; i < count; ++i) {
+        const char* point = memchr(words[i], '.', lengths[i]);
+        const size_t digits = point ? (size_t)(point - words[i]) : lengths[i];
+        long number = 0;
+        for (size_t j = 0; j < digits; ++j)
+            number = number * 10 + (words[i][j] - '0');
+        whole += number;
+        for (size_t j = digits + 1; j < lengths[i]; ++j)
+            places[j - digits - 1] += words[i][j] - '0';
+    }
+    int carry = 0;
+    for (size_t j = kPlaces; j-- > 0;)
+        carry = (places[j] + carry) / 10;
+    return whole + carry >= least;
+}
+
 /* The words of the ink-maximum modes, which the engine looks for in the text in this spelling. */
 static const char* const kBatchInkMaxModes[] = {"Auto",     "Lock",    "BalanceCMY", "AutoCMY",
                                                 "EqualCMY", "Profile", "AdobeBPC",   "AutoProfile"};
@@ -158,14 +183,10 @@ static int BatchIsInkMax(const char* value)
         !(count == 5 && BatchIsOneOf(words[4], lengths[4], kBatchInkMaxModes,
                                      sizeof kBatchInkMaxModes / sizeof kBatchInkMaxModes[0])))
         return 0;
-    double sum = 0;
-    for (size_t i = 0; i < 4; ++i) {
+    for (size_t i = 0; i < 4; ++i)
         if (!BatchIsNumber(words[i], lengths[i], 0, 100, 0))
             return 0;
-        /* A checked number ends at the blank or tab after it. */
-        sum += strtod(words[i], NULL);
-    }
-    return sum >= kBatchLeastInkTotal;
+    return BatchAddsUpTo(words, lengths, 4, (long)kBatchLeastInkTotal);
 }
 
 /* The black-generation names, which the engine reads in any letter case. */

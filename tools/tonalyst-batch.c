@@ -15,6 +15,7 @@
 #define _POSIX_C_SOURCE 200809L
 #include <ctype.h>
 #include <errno.h>
+#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -153,6 +154,9 @@ static int BatchCheckFiles(const BatchArguments* arguments, BatchJob* job)
     const unsigned char* header = (const unsigned char*)job->input.bytes;
     if (BatchIsProfileHeader(header, (long)job->input.size) && !BatchIsCMYKReference(header, reason, sizeof reason))
         return BatchCannot("use", arguments->input, reason);
+    /* The system takes no longer path: the profile could not be put in place. */
+    if (strlen(arguments->output) >= PATH_MAX)
+        return BatchCannot("write", arguments->output, strerror(ENAMETOOLONG));
     job->folder = BatchFolderOf(arguments->output);
     if (!job->folder || !BatchCanWriteInto(job->folder))
         return BatchCannot("write into", job->folder ? job->folder : arguments->output, strerror(errno));
@@ -280,11 +284,12 @@ static int BatchRunJob(const BatchArguments* arguments, BatchJob* job)
         char message[1100] = "", shown[1100] = "";
         HLGetProfilerOptionEx(NULL, "LastErrorString", message, (int32_t)sizeof message);
         BatchUserErrorText(message, shown, sizeof shown);
-        if (job->referenceCopy)
-            BatchNameAs(shown, sizeof shown, job->referenceCopy, arguments->input);
-        BatchNameAs(shown, sizeof shown, job->written.file, arguments->output);
+        char* reference = job->referenceCopy ? BatchNamedAs(shown, job->referenceCopy, arguments->input) : NULL;
+        char* named = BatchNamedAs(reference ? reference : shown, job->written.file, arguments->output);
         fprintf(stderr, "tonalyst-batch: %s: the profile was not written: code %d%s\n", arguments->input, (int)result,
-                shown);
+                named ? named : reference ? reference : shown);
+        free(named);
+        free(reference);
         return 1;
     }
     return kBatchGoOn;

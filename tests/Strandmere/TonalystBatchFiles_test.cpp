@@ -74,8 +74,9 @@ std::string FilesTestLastLine(const std::string& errors)
 // An output name the file system takes is the name the profile gets, byte for byte: a Latin-1
 // byte (which the engine would read as a character of two bytes), a name of 250 bytes (whose
 // temporary beside it would pass the 255 a name may have), a backslash (a folder separator to the
-// engine) in a folder named in Latin-1, and a reference read from such a folder. The profile
-// describes itself by the name as text.
+// engine) in a folder named in Latin-1, a reference read from such a folder, and a path of the
+// 4,095 bytes the system takes at most (whose private folder's paths would pass them). The
+// profile describes itself by the name as text.
 TEST(TonalystBatchFiles, AnOutputIsWrittenUnderTheNameGiven)
 {
     HLScratchFolder scratch;
@@ -84,6 +85,8 @@ TEST(TonalystBatchFiles, AnOutputIsWrittenUnderTheNameGiven)
     std::filesystem::create_directory(latinFolder);
     const std::string reference = FilesTestReference(scratch, latinFolder + "/r\xe9" "f.icc");
     const std::string longName = std::string(246, 'n') + ".icc";
+    const std::string longPath = HLBatchPathOfLength(scratch, "deep", 4095, "press.icc");
+    ASSERT_EQ(longPath.size(), 4095u);
     const struct
     {
         const char* what;
@@ -95,6 +98,7 @@ TEST(TonalystBatchFiles, AnOutputIsWrittenUnderTheNameGiven)
         {"a Latin-1 name", FilesTestChart(), scratch.Path("job"), "pr\xfc" "f.icc", u"pr\u00fc" "f.icc"},
         {"a name of 250 bytes", FilesTestChart(), scratch.Path("job"), longName, std::u16string(longName.begin(), longName.end())},
         {"a backslash, in a folder named in Latin-1, from a reference there", reference, latinFolder, "a\\b.icc", u"a\\b.icc"},
+        {"a path of 4,095 bytes", FilesTestChart(), std::filesystem::path(longPath).parent_path(), "press.icc", u"press.icc"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -120,42 +124,50 @@ TEST(TonalystBatchFiles, AnOutputIsWrittenUnderTheNameGiven)
 // of the copy of a reference the engine reads from the private folder: exit 1, one line naming
 // the output and the system's reason, the older output byte for byte as it was and nothing
 // beside it, where the limit's signal used to end the driver without a word and leave its
-// private folder.
+// private folder. A path of 4,070 bytes is named whole, the reason after it.
 TEST(TonalystBatchFiles, AFileSizeLimitFailsTheWriteAndKeepsTheOldOutput)
 {
     HLScratchFolder scratch;
     std::filesystem::create_directory(scratch.Path("job"));
     const std::string older(5000, 'o');
     const std::string output = scratch.Write("job/press.icc", older);
-    const std::set<std::string> before = HLFolderNames(scratch.Path("job"));
     // A name the engine would read as another's: the driver copies the reference for it.
     const std::string reference = FilesTestReference(scratch, scratch.Path("r\xe9" "f.icc"));
     const int limitKiB = 16;
     ASSERT_GT(std::filesystem::file_size(reference), limitKiB * 1024u);
     const std::vector<std::string> limited{"bash", "-c", "ulimit -f " + std::to_string(limitKiB) + " && exec \"$0\" \"$@\""};
     const std::string tooLarge = std::strerror(EFBIG);
+    const std::string longOutput = HLBatchPathOfLength(scratch, "deep", 4070, "press.icc");
+    scratch.Write(longOutput.substr(scratch.Path().size() + 1), older);
     const struct
     {
         const char* what;
         std::string input;
+        std::string output;
         std::string begins;  // the line the driver ends with begins so
         std::string ends;    // and ends so
     } cases[] = {
-        {"the profile", FilesTestChart(), "tonalyst-batch: " + FilesTestChart() + ": the profile was not written: code ",
-         " " + output + ": " + tooLarge + ")\n"},
-        {"the copy of a reference", reference, "tonalyst-batch: cannot write '" + output + "': " + tooLarge + "\n", "\n"},
+        {"the profile", FilesTestChart(), output,
+         "tonalyst-batch: " + FilesTestChart() + ": the profile was not written: code ", " " + output + ": " + tooLarge + ")\n"},
+        {"the copy of a reference", reference, output, "tonalyst-batch: cannot write '" + output + "': " + tooLarge + "\n",
+         "\n"},
+        {"the profile at a path of 4,070 bytes", FilesTestChart(), longOutput,
+         "tonalyst-batch: " + FilesTestChart() + ": the profile was not written: code ",
+         " " + longOutput + ": " + tooLarge + ")\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const TonalystBatchSpawned run = TonalystBatchSpawn(FilesTestJob(c.input, output), {}, nullptr, 0, limited);
+        const std::string folder = std::filesystem::path(c.output).parent_path();
+        const std::set<std::string> before = HLFolderNames(folder);
+        const TonalystBatchSpawned run = TonalystBatchSpawn(FilesTestJob(c.input, c.output), {}, nullptr, 0, limited);
         EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 1) << run.status << ": " << run.errors;
         const std::string line = FilesTestLastLine(run.errors);
         EXPECT_EQ(line.rfind(c.begins, 0), 0u) << run.errors;
         EXPECT_TRUE(line.size() >= c.ends.size() && line.compare(line.size() - c.ends.size(), c.ends.size(), c.ends) == 0)
             << run.errors;
         EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << run.errors;
-        EXPECT_EQ(HLScratchFolder::Read(output), older);
-        EXPECT_EQ(HLFolderNames(scratch.Path("job")), before);
+        EXPECT_EQ(HLScratchFolder::Read(c.output), older);
+        EXPECT_EQ(HLFolderNames(folder), before);
     }
 }
 

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <regex>
 #include <set>
@@ -50,6 +51,25 @@ inline HLBatchRun HLRunTonalystBatch(const HLScratchFolder& scratch, const std::
     run.out = HLScratchFolder::Read(outLog);
     run.errors = HLScratchFolder::Read(errLog);
     return run;
+}
+
+// A path of exactly length bytes ending in the name, its folder made of nested folders of at most
+// 200 bytes under the scratch folder's top folder, wherever the scratch folder lies.
+inline std::string HLBatchPathOfLength(const HLScratchFolder& scratch, const std::string& top, size_t length,
+                                       const std::string& name)
+{
+    std::string folder = scratch.Path(top);
+    const size_t wanted = length - 1 - name.size();
+    EXPECT_LT(folder.size() + 2, wanted) << "the scratch folder's path is too long for " << length << " bytes";
+    while (folder.size() + 2 <= wanted) {
+        // "/" and at least one byte after a folder of up to 200 bytes, so that none is left over.
+        size_t part = std::min<size_t>(200, wanted - folder.size() - 1);
+        if (wanted - folder.size() - 1 - part == 1)
+            --part;
+        folder += "/" + std::string(part, 'd');
+    }
+    std::filesystem::create_directories(folder);
+    return folder + "/" + name;
 }
 
 // Whether LittleCMS reads the file as a CMYK printer profile with the tags ICC.1 requires of an

@@ -222,6 +222,7 @@ TEST(TonalystBatch, WhatCannotBeUsedStopsTheJobBeforeTheEngineStarts)
         std::string line;
     };
     const std::string noFile = std::strerror(ENOENT), isFolder = std::strerror(EISDIR), notFolder = std::strerror(ENOTDIR);
+    const std::string longOutput = HLBatchPathOfLength(scratch, "deep", 4096, "out.icc");
     const Case cases[] = {
         {HLShellQuoted(scratch.Path("missing.txt")) + " " + HLShellQuoted(output),
          "cannot read '" + scratch.Path("missing.txt") + "': " + noFile},
@@ -231,6 +232,8 @@ TEST(TonalystBatch, WhatCannotBeUsedStopsTheJobBeforeTheEngineStarts)
         {HLShellQuoted(Fixture()) + " " + HLShellQuoted(scratch.Path("none/out.icc")),
          "cannot write into '" + scratch.Path("none") + "': " + noFile},
         {HLShellQuoted(Fixture()) + " " + HLShellQuoted(file + "/out.icc"), "cannot write into '" + file + "': " + notFolder},
+        // Longer than the system takes a path: the profile could never be put there.
+        {HLShellQuoted(Fixture()) + " " + HLShellQuoted(longOutput), "cannot write '" + longOutput + "': " + std::strerror(ENAMETOOLONG)},
         {HLShellQuoted(Fixture()) + " " + HLShellQuoted(output) + " --options " + HLShellQuoted(scratch.Path("missing.ini")),
          "cannot read '" + scratch.Path("missing.ini") + "': " + noFile},
         {HLShellQuoted(Fixture()) + " " + HLShellQuoted(output) + " --options " + HLShellQuoted(folder),
@@ -933,6 +936,9 @@ TEST(TonalystBatch, AnOptionValueTheOptionDoesNotTakeIsRefused)
         {"InkMax", "0 0 0 0.001", maxima},
         {"InkMax", "5 5 5 5 Lock", maxima},
         {"InkMax", "30 30 30 9.9", maxima},
+        // Below 100 as written, the second though its doubles add up to 100.0.
+        {"InkMax", "33.3 33.3 33.3 0", maxima},
+        {"InkMax", "99.999999999999999999 0 0 0", maxima},
         {"InkMax", "24.9 25 25 25 Profile", maxima},
         {"InkMax", "100 100 100 101", maxima},
         {"InkMax", "", maxima},
@@ -1024,6 +1030,8 @@ TEST(TonalystBatch, TheValuesAnOptionTakesReachTheEngine)
         "InkTotal=240,5", "InkTotal=240,5 Lock", "BlackStart=12,5", "BlackWidth=99,5",
         "InkMax=Auto", "InkMax=100 100 100 95", "InkMax=100 100 100 95 Lock", "InkMax=0 0 0 100", "InkMax=80.5 80 80 80",
         "InkMax=25 25 25 25 Lock", "InkMax=30 30 30 10",
+        // 100 as written, though their doubles add up to 99.99999999999999.
+        "InkMax=33.4 33.3 33.3 0", "InkMax=33.4 33.3 33.3 0 Lock",
         "InkMax=100 100 100 95 Auto", "InkMax=100 100 100 95 BalanceCMY", "InkMax=100 100 100 95 AutoCMY",
         "InkMax=100 100 100 95 EqualCMY", "InkMax=100 100 100 95 Profile", "InkMax=100 100 100 95 AdobeBPC",
         "InkMax=100 100 100 95 AutoProfile",
@@ -1401,7 +1409,8 @@ std::string GhostscriptProfile(const char* name)
 }  // namespace
 
 // The ink total stderr gives is the one the profile's tables hold, whatever option, black
-// generation or reference made it: a total at the least the driver takes, a locked black point
+// generation or reference made it: a total at the least the driver takes, locked totals above
+// the automatic black point's, which every B2A table then reaches, a locked black point
 // of one solid's ink whose two-ink solids go above it, device links given as the black
 // generation (which gave no total before), and Ghostscript's CMYK profiles as references, whose
 // written media black is their own 0 0 0, not below black. No black point has negative ink.
@@ -1420,10 +1429,14 @@ TEST(TonalystBatch, TheTotalOnStderrIsTheOneTheProfilesTablesHold)
         std::string options;
         double total;  // the total stderr gives; 0: the automatic one
         std::string reference;  // a reference whose media black the profile keeps
+        bool everyTable = false;  // every B2A table reaches the total, not only the largest
     };
     const Case cases[] = {
         {chart, "", 0, ""},
         {chart, " --set InkTotal=100", 100, ""},
+        // Locked above what the automatic black point would use: the black point takes the total.
+        {chart, " --set 'InkTotal=400 Lock'", 400, "", true},
+        {chart, " --set 'InkTotal=340 Lock'", 340, "", true},
         {chart, " --set 'InkMax=25 25 25 25 Lock'", 200, ""},
         {chart, " --set BlackGeneration=" + greyLink + " --set InkTotal=150", 150, ""},
         {chart, " --set BlackGeneration=" + rgbLink, 200, ""},
@@ -1443,6 +1456,13 @@ TEST(TonalystBatch, TheTotalOnStderrIsTheOneTheProfilesTablesHold)
         else
             EXPECT_GE(reported.inkTotal, 300) << run.errors;
         EXPECT_NEAR(LargestB2AInkSum(output), reported.inkTotal, 0.01 * reported.inkTotal);
+        if (c.everyTable) {
+            cmsHPROFILE profile = cmsOpenProfileFromFile(output.c_str(), "r");
+            ASSERT_NE(profile, nullptr);
+            for (const cmsTagSignature tag : {cmsSigBToA0Tag, cmsSigBToA1Tag, cmsSigBToA2Tag})
+                EXPECT_NEAR(LargestNodeInkSum(profile, tag), reported.inkTotal, 0.01 * reported.inkTotal) << tag;
+            cmsCloseProfile(profile);
+        }
         ASSERT_EQ(reported.blackPoint.size(), 4u) << run.errors;
         for (const double ink : reported.blackPoint)
             EXPECT_GE(ink, 0) << run.errors;

@@ -116,10 +116,32 @@ HLFileSpec HLCopyFileSpec(const HLFileSpec& spec)
 void HLSetLastSaveError(const char* text)
 {
     using namespace HLExportFrameLocal;
-    const size_t n = text ? strnlen(text, kLastSaveErrorSize - 1) : 0;
+    const size_t length = text ? std::strlen(text) : 0;
+    constexpr size_t kRoom = kLastSaveErrorSize - 1;
+    // A text longer than the buffer loses its middle, not its end: an error names its code first
+    // and its cause last, with the path of a long file between them.
+    constexpr char kGap[] = "...";
+    size_t head = length, tail = 0;
+    if (length > kRoom) {
+        head = (kRoom - (sizeof kGap - 1)) / 2;
+        tail = kRoom - (sizeof kGap - 1) - head;
+        // Cut between characters, not inside one.
+        while (head > 0 && (static_cast<unsigned char>(text[head]) & 0xC0) == 0x80)
+            --head;
+        while (tail > 0 && (static_cast<unsigned char>(text[length - tail]) & 0xC0) == 0x80)
+            --tail;
+    }
     std::lock_guard<std::mutex> guard(gLastSaveErrorLock);
-    if (n)
-        std::memcpy(gLastSaveError, text, n);
+    size_t n = 0;
+    if (head)
+        std::memcpy(gLastSaveError, text, head);
+    n = head;
+    if (tail) {
+        std::memcpy(gLastSaveError + n, kGap, sizeof kGap - 1);
+        n += sizeof kGap - 1;
+        std::memcpy(gLastSaveError + n, text + length - tail, tail);
+        n += tail;
+    }
     gLastSaveError[n] = '\0';
 }
 

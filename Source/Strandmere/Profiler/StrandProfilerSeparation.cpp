@@ -297,7 +297,11 @@ void StrandProfiler::SetupCMYKSeparation(HLVector& inkMax, double& inkTotal, int
                     full[i] = 0;
             inkMax = full;
         }
-        const double given = PrintableInkTotal(GetOption("InkTotal", "400", true).ToDouble(), channels);
+        const HLString totalText = GetOption("InkTotal", "400", true);
+        const double given = PrintableInkTotal(totalText.ToDouble(), channels);
+        // A locked total is the black point's: the analysis balances the black at it rather than
+        // saving ink below it, so that the tables hold the total the job names.
+        const bool locked = given > 0 && totalText.Find("Lock") >= 0;
         if (given <= 0) {
             total = std::max(inkMax.Sum(), 200.0);
         } else {
@@ -313,7 +317,7 @@ void StrandProfiler::SetupCMYKSeparation(HLVector& inkMax, double& inkTotal, int
                 double pointTotal = total;
                 HLAutoSeparation automatic;
                 automatic.SetTrafo(model.GetPtr(), false, -100);
-                automatic.SetMinInkTotal(std::min(total, minimum));
+                automatic.SetMinInkTotal(locked ? total : std::min(total, minimum));
                 automatic.AdjustBlackPoint(point, &pointTotal, mode, adjust);
                 inkMax = point;
                 total = pointTotal;

@@ -168,6 +168,22 @@ TEST(HLExportFrame, LastSaveErrorIsCutAndSharedUnderItsLock)
     const std::string longText(2000, 'e');
     HLSetLastSaveError(longText.c_str());
     EXPECT_EQ(HLGetLastSaveError().GetLength(), 1023);
+    // A text cut keeps its start and its end, the cause after a long path, and whole characters.
+    const std::string name = "/\xC3\xA9t\xC3\xA9.icc";
+    const std::string path = "/" + std::string(3000, 'd') + name;
+    const std::string start = "Error=12 (FileNotOpen (for writing, errno=36): ", end = ": File name too long, 417)";
+    HLSetLastSaveError((start + path + end).c_str());
+    const std::string kept(HLGetLastSaveError().GetCString());
+    EXPECT_EQ(kept.size(), 1023u);
+    EXPECT_EQ(kept.rfind(start + "/ddd", 0), 0u) << kept;
+    EXPECT_NE(kept.find("ddd...ddd"), std::string::npos) << kept;
+    EXPECT_EQ(kept.substr(kept.size() - end.size() - name.size()), name + end) << kept;
+    std::string accents;
+    for (int32_t i = 0; i < 1000; ++i)
+        accents += "\xC3\xA9";
+    HLSetLastSaveError(("x" + accents + "x").c_str());
+    EXPECT_EQ(HLGetLastSaveError().CountUTF8Errors(), 0);
+    EXPECT_GE(HLGetLastSaveError().GetLength(), 1021);
 
     std::vector<std::thread> writers;
     for (int32_t t = 0; t < 4; ++t) {

@@ -187,17 +187,28 @@ TEST(StrandProfilerSeparation, LockedInkTotalIsKept)
     struct Case
     {
         const char* text;
+        const char* adjust;
         double total;
+        double blackSum;  // 0: less than the total, what the analysis saves
     };
-    for (const Case& c : {Case{"320 Lock", 320}, Case{"320", 290}}) {
+    // Without the adjustment the analysis saves ink on its own, down to 300, but not below a
+    // locked total: the black point is balanced at it, so the tables hold the total.
+    for (const Case& c : {Case{"320 Lock", "-30", 320, 290}, Case{"320", "-30", 290, 290},
+                          Case{"380 Lock", "0", 380, 380}, Case{"380", "0", 0, 0}}) {
         StrandProfiler profiler;
         SeparationTestPrepare(profiler, printer.GetPtr(),
-                              {{"InkMax", "Auto"}, {"InkTotal", c.text}, {"AdjustInkTotal", "-30"}});
+                              {{"InkMax", "Auto"}, {"InkTotal", c.text}, {"AdjustInkTotal", c.adjust}});
         HLVector inkMax;
         const double total = SeparationTestSetup(profiler, inkMax);
-        EXPECT_NEAR(total, c.total, 1e-9) << c.text;
-        EXPECT_NEAR(SeparationTestNumbers(profiler, ".LastInkTotal").At(0), c.total, 1e-9) << c.text;
-        EXPECT_NEAR(inkMax.Sum(), 290, 1e-6) << c.text;
+        if (c.blackSum > 0) {
+            EXPECT_NEAR(total, c.total, 1e-9) << c.text;
+            EXPECT_NEAR(SeparationTestNumbers(profiler, ".LastInkTotal").At(0), c.total, 1e-9) << c.text;
+            EXPECT_NEAR(inkMax.Sum(), c.blackSum, 1e-6) << c.text;
+        } else {
+            EXPECT_LT(inkMax.Sum(), 370) << c.text;
+            EXPECT_GE(inkMax.Sum(), 300) << c.text;
+            EXPECT_NEAR(total, inkMax.Sum(), 0.5) << c.text;
+        }
     }
 }
 
