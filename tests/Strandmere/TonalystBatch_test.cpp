@@ -1558,8 +1558,9 @@ TEST(TonalystBatch, ALinkAsTheBlackGenerationPrintsItsSeparationWithinTheJobsTot
 // separation of the greys: the perceptual and saturation tables print Lab 50 and 20 on the
 // link's own line of inks, the colorimetric one prints them too (they came back white through
 // B2A0 and B2A2, the link read with its gray turned over), and stderr gives the link's darkest
-// colour as the black point and its sum as the total the tables hold. LittleCMS reads the link
-// and the profile.
+// colour as the black point and its sum as the total the tables hold. Colours keep their colour
+// on top of the link's greys in every table (each had come back as its grey). LittleCMS reads the
+// link and the profile.
 TEST(TonalystBatch, AGrayLinkAsTheBlackGenerationPrintsItsGreysInEveryTable)
 {
 #if defined(__SANITIZE_ADDRESS__)
@@ -1609,15 +1610,39 @@ TEST(TonalystBatch, AGrayLinkAsTheBlackGenerationPrintsItsGreysInEveryTable)
             // The colorimetric table reaches the neutral colour with black of its own choice.
             if (intent == INTENT_RELATIVE_COLORIMETRIC)
                 continue;
+            // The link's inks for one of its greys, its black as it stands and at least its CMY,
+            // one of them as it stands (the chromatic part the printer's neutral needs on top).
             double offLine = 100;
             for (const std::vector<double>& inks : line) {
-                double most = 0;
-                for (int k = 0; k < 4; ++k)
-                    most = std::max(most, std::fabs(ink[k] - inks[k]));
-                offLine = std::min(offLine, most);
+                double below = std::fabs(ink[3] - inks[3]), least = 100;
+                for (int k = 0; k < 3; ++k) {
+                    below = std::max(below, inks[k] - ink[k]);
+                    least = std::min(least, std::fabs(ink[k] - inks[k]));
+                }
+                offLine = std::min(offLine, std::max(below, least));
             }
             EXPECT_LE(offLine, 1.0) << ink[0] << " " << ink[1] << " " << ink[2] << " " << ink[3];
         }
+        // A colour keeps its colour on top of the link's grey: printed back (the colorimetric
+        // A2B table), a red of moderate chroma is the red asked for, not its grey.
+        cmsHTRANSFORM toLab = cmsCreateTransform(profile, TYPE_CMYK_DBL, lab, TYPE_Lab_DBL,
+                                                 INTENT_RELATIVE_COLORIMETRIC, 0);
+        ASSERT_NE(toLab, nullptr);
+        for (const cmsCIELab asked : {cmsCIELab{50, 40, 0}, cmsCIELab{60, -30, 30}}) {
+            SCOPED_TRACE("intent " + std::to_string(intent) + " Lab " + std::to_string(asked.L) + " " +
+                         std::to_string(asked.a) + " " + std::to_string(asked.b));
+            double ink[4];
+            cmsCIELab printed;
+            cmsDoTransform(toDevice, &asked, ink, 1);
+            cmsDoTransform(toLab, ink, &printed, 1);
+            // The colorimetric table prints it; the others may map it, but keep its chroma.
+            if (intent == INTENT_RELATIVE_COLORIMETRIC)
+                EXPECT_LT(cmsCIE2000DeltaE(&asked, &printed, 1, 1, 1), 3.0)
+                    << printed.L << " " << printed.a << " " << printed.b;
+            EXPECT_GT(std::hypot(printed.a, printed.b), 0.75 * std::hypot(asked.a, asked.b))
+                << printed.L << " " << printed.a << " " << printed.b;
+        }
+        cmsDeleteTransform(toLab);
         cmsDeleteTransform(toDevice);
     }
     cmsCloseProfile(lab);

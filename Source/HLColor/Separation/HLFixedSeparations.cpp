@@ -250,7 +250,21 @@ HLVector HLCustomSeparation::CMYToCMYK(const HLVector& cmy)
 {
     if (!forward_.IsValid())
         return HLColorSeparationBase::CMYToCMYK(cmy);
-    const HLVector cmyk = HLColorConvert(HLColorTypes::kCMYK, forward_->DoTrafo(cmy));
+    HLVector cmyk;
+    if (greyInput_) {
+        // The colour's grey, min(C, M, Y), goes through the link, and the colour keeps its
+        // chromatic part on top of the link's inks for that grey, as the grey replacements do.
+        const double g = HLFixedSeparationsLocal::Min3(cmy);
+        const HLVector grey =
+            HLColorConvert(HLColorTypes::kCMYK, forward_->DoTrafo(HLVector(1, HLColorTypes::kGray, g)));
+        cmyk = HLVector(4, HLColorTypes::kCMYK);
+        double* o = cmyk.GetData();
+        for (int32_t i = 0; i < 3; ++i)
+            o[i] = HLCombinePercentChange(HLCombinePercentChange(cmy.Get(i), -g), grey.Get(i));
+        o[3] = grey.Get(3);
+    } else {
+        cmyk = HLColorConvert(HLColorTypes::kCMYK, forward_->DoTrafo(cmy));
+    }
     if (inkTotal_ <= 0 || inkTotal_ >= 400)
         return cmyk;
     return HLScaleToInkTotal(cmyk, inkTotal_, false);

@@ -96,6 +96,10 @@ public:
     // inks scaled down to it; a total of 0 or less, or 400 or more, limits nothing.
     void SetInkTotal(double total);
     double GetInkTotal() const { return inkTotal_; }
+    // The forward transform takes one gray channel (a Gray-to-CMYK link): it separates the grey
+    // of a colour, which keeps its chromatic part; handed the colour itself, such a link would
+    // print every colour as a grey.
+    void SetGreyInput(bool grey) { greyInput_ = grey; }
     // The most ink the separation gives on a CMY grid of steps a side (at least 2): the total
     // it reaches as it stands.
     double LargestTotalOnGrid(int32_t steps);
@@ -104,6 +108,7 @@ private:
     HLObjectPtr<HLTrafo> forward_;
     HLObjectPtr<HLTrafo> backward_;
     double inkTotal_ = 0;
+    bool greyInput_ = false;
 };
 
 // Moves a CMYK colour's grey between CMY and black by a fixed black share.

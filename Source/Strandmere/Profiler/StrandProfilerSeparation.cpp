@@ -173,10 +173,19 @@ HLColorSeparationBase* StrandProfiler::MakeSeparation(HLVector& inkMax, double& 
         // Its black point is the darkest colour it prints; the job's total limits what it gives
         // above it, and the profile's total is the most it gives within that (the 200 % of the
         // two-ink solids of a link that puts all grey into black), so that the tables print no
-        // more ink than the link does.
+        // more ink than the link does. A link from gray gives greys alone, the darkest its black
+        // point: the colours the separation builds on them stay within that black point's sum.
         HLObjectPtr<HLCustomSeparation> separation(new HLCustomSeparation(custom.GetPtr(), nullptr, false), true);
+        const HLObjectPtr<HLICCProfile> link(GetRoleProfile("BlackGeneration"), true);
+        const bool grey = link.IsValid() && link->GetColorSpace() == kGray;
+        separation->SetGreyInput(grey);
         separation->SetInkTotal(inkTotal);
-        inkTotal = std::min(inkTotal, separation->LargestTotalOnGrid(kLinkTotalSteps));
+        double most = 0;
+        if (grey)
+            separation->GetBlackPoint(&most);
+        else
+            most = separation->LargestTotalOnGrid(kLinkTotalSteps);
+        inkTotal = std::min(inkTotal, most);
         separation->SetInkTotal(inkTotal);
         double blackSum = 0;
         inkMax = separation->GetBlackPoint(&blackSum);

@@ -23,6 +23,17 @@ public:
     }
 };
 
+// A Gray-to-CMYK link whose grey g (an amount of ink) prints 0.6 g / 0.5 g / 0.5 g / 0.4 g.
+class GreyLink : public HLTrafo
+{
+public:
+    HLVector DoTrafo(const HLVector& grey) override
+    {
+        const double g = grey.Get(0);
+        return SepCMYK(0.6 * g, 0.5 * g, 0.5 * g, 0.4 * g);
+    }
+};
+
 }  // namespace
 
 TEST(HLFixedSeparations, FullUCRAndNoBlack)
@@ -131,6 +142,24 @@ TEST(HLFixedSeparations, CustomSeparationStaysWithinItsInkTotal)
     s.SetInkTotal(400);
     EXPECT_EQ(s.GetMostInk(), 400);
     ExpectColor(s.CMYToCMYK(SepCMY(100, 100, 0)), kCMYK, {100, 100, 0, 0}, 1e-9);
+}
+
+// A link from gray gives the grey of a colour, min(C, M, Y), and the colour keeps its chromatic
+// part on top of it: greys print as the link prints them, colours keep their colour.
+TEST(HLFixedSeparations, AGreyLinkSeparatesTheGreyOfAColour)
+{
+    HLCustomSeparation s(new GreyLink(), nullptr, true);
+    s.SetGreyInput(true);
+    ExpectColor(s.CMYToCMYK(SepCMY(50, 50, 50)), kCMYK, {30, 25, 25, 20}, 1e-9);
+    ExpectColor(s.CMYToCMYK(SepCMY(0, 0, 0)), kCMYK, {0, 0, 0, 0}, 1e-9);
+    // Grey 20 under the chromatic part 75 / 25 / 0: 100 - 25 x 88 / 100 = 78 of cyan.
+    ExpectColor(s.CMYToCMYK(SepCMY(80, 40, 20)), kCMYK, {78, 32.5, 10, 8}, 1e-9);
+    ExpectColor(s.CMYToCMYK(SepCMY(100, 100, 0)), kCMYK, {100, 100, 0, 0}, 1e-9);
+    double total = 0;
+    ExpectColor(s.GetBlackPoint(&total), kCMYK, {60, 50, 50, 40}, 1e-9);
+    EXPECT_NEAR(total, 200, 1e-9);
+    s.SetInkTotal(150);
+    ExpectColor(s.CMYToCMYK(SepCMY(100, 100, 0)), kCMYK, {75, 75, 0, 0}, 1e-9);
 }
 
 TEST(HLFixedSeparations, GreyRebalancing)
