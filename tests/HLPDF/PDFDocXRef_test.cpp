@@ -1371,17 +1371,20 @@ TEST(PDFDocXRef, HostileFilesStayWithinTheDecodeBound)
 TEST(PDFDocXRef, WholeCopiesOfAFlateChainsOutputStayWithinTheDecodeBound)
 {
     using namespace PDFDocXRefTest;
-    // A Metadata stream and a page's content stream behind two Flate stages whose output runs
-    // into the chain's bound: the XMP analysis drops the packet, and each whole copy of the
-    // stream (into a buffer, bytes or a text) fails cleanly, holding no more than the decode
-    // bound of the file's size; the file keeps qpdf's pages.
+    // A Metadata stream and page content streams behind two Flate stages whose output runs
+    // into the chain's bound or up to it: the XMP analysis drops the packet, and each whole copy
+    // of the stream (into a buffer, bytes or a text) fails cleanly, holding no more than the
+    // decode bound of the file's size; the file keeps qpdf's pages.
     const struct
     {
         const char* file;
         const char* key;
+        const char* error;
     } cases[] = {
-        {"pdf_flate_chain_metadata_alloc.pdf", "Metadata"},
-        {"pdf_flate_chain_stream_alloc.pdf", "Contents"},
+        {"pdf_flate_chain_metadata_alloc.pdf", "Metadata", "FlateDecode: output limit exceeded"},
+        {"pdf_flate_chain_stream_alloc.pdf", "Contents", "FlateDecode: output limit exceeded"},
+        // Output up to the chain's bound, which a whole copy cannot hold beside its decoders.
+        {"pdf_flate_chain_whole_copy_alloc.pdf", "Contents", "Stream data too large"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -1427,7 +1430,7 @@ TEST(PDFDocXRef, WholeCopiesOfAFlateChainsOutputStayWithinTheDecodeBound)
                 }
             });
             EXPECT_LE(peak, bound);
-            EXPECT_EQ(error, std::string(what) == "XMP analysis" ? "" : "FlateDecode: output limit exceeded");
+            EXPECT_EQ(error, std::string(what) == "XMP analysis" ? "" : c.error);
         }
         EXPECT_EQ(doc->GetXMP(), nullptr);
         bool counted = false;
