@@ -14,12 +14,18 @@ z_stream* ZStream(void* p)
     return static_cast<z_stream*>(p);
 }
 
-// A block of the given size at first, then twice its size up to the largest when it was filled.
+// A block of the given size at first, then twice its size up to the largest when it was filled,
+// and no larger than the largest when that falls. Its bytes were all used: it is released before
+// the new one is made, so that the two are never held at once.
 void GrowBlock(std::unique_ptr<uint8_t[]>& block, uint32_t& size, bool filled, uint32_t first, uint32_t largest)
 {
-    if (block && !(filled && size < largest))
+    largest = std::max<uint32_t>(largest, 1);
+    uint32_t wanted = !block ? std::min(first, largest) : filled && size < largest ? std::min(largest, 2 * size) : size;
+    wanted = std::min(wanted, largest);
+    if (block && wanted == size)
         return;
-    size = block ? std::min(largest, 2 * size) : first;
+    block.reset();
+    size = wanted;
     block.reset(new uint8_t[size]);
 }
 
@@ -152,7 +158,12 @@ void HLFlateDecode::Read(void* buffer, uint32_t count, uint32_t* countRead)
         if (count - delivered >= kDirectRead) {
             delivered += Inflate(out + delivered, count - delivered);
         } else {
-            HLFlateFilterLocal::GrowBlock(ahead_, aheadSize_, aheadEnd_ == aheadSize_, kFirstBlock, kAheadBlock);
+            // The block inflated ahead is held within the bound too: never larger than what the
+            // limit still lets the stage deliver, so that what was delivered and what waits stay
+            // within it at every read size.
+            const int64_t room = std::max<int64_t>(limit_.Room(), 1);
+            HLFlateFilterLocal::GrowBlock(ahead_, aheadSize_, aheadEnd_ == aheadSize_, kFirstBlock,
+                                          static_cast<uint32_t>(std::min<int64_t>(kAheadBlock, room)));
             aheadPos_ = 0;
             aheadEnd_ = Inflate(ahead_.get(), aheadSize_);
         }

@@ -29,7 +29,9 @@ public:
     // kInputBlock, a read of at least kDirectRead bytes is inflated straight into the caller's
     // buffer, and smaller reads are served from a block inflated ahead that grows up to
     // kAheadBlock. Both blocks start at kFirstBlock and double only when filled, so that they
-    // stay within twice the data that passed.
+    // stay within twice the data that passed; a used block is released before a larger one is
+    // made, and the block inflated ahead is never larger than what the output limit still lets
+    // the filter deliver.
     static constexpr uint32_t kFirstBlock = 4 * 1024;
     static constexpr uint32_t kInputBlock = 64 * 1024;
     static constexpr uint32_t kAheadBlock = 256 * 1024;

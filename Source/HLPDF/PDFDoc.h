@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "HLCore/HLArray.h"
+#include "HLCore/HLError.h"
 #include "HLCore/HLObject.h"
 #include "HLCore/HLString.h"
 #include "HLPDF/PDFEncryption.h"
@@ -523,6 +524,11 @@ private:
     std::vector<int32_t> loadingStreams_;
     // The object streams whose objects were read into the table since the table was last emptied.
     std::set<int32_t> readObjectStreams_;
+    // The object streams that could not be read, with the error each raised: their objects raise
+    // it again at once, without the data being decoded and parsed again.
+    std::map<int32_t, HLError> failedObjectStreams_;
+    // What the loads of object streams that succeeded took from the budget, in all.
+    int64_t keptObjectStreamCharge_ = 0;
     // What the values parsed from object streams may still take, in bytes, for the source read:
     // their data are decoded, so that a few bytes of a file can stand for many values. Charged
     // while chargingValues_ is set.

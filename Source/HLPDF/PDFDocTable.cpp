@@ -196,6 +196,7 @@ void PDFDoc::ResetTable()
     }
     table_.RemoveAll();
     readObjectStreams_.clear();
+    failedObjectStreams_.clear();
     table_.SetCount(1);
     PDFObjectEntry& zero = table_.Writable(0);
     zero.generation = 65535;
@@ -216,6 +217,7 @@ void PDFDoc::SetObjectCount(int32_t count)
     table_.SetCount(count);
     // A number given again is another object.
     readObjectStreams_.erase(readObjectStreams_.lower_bound(count), readObjectStreams_.end());
+    failedObjectStreams_.erase(failedObjectStreams_.lower_bound(count), failedObjectStreams_.end());
 }
 
 PDFObjectEntry PDFDoc::GetEntry(int32_t number) const
@@ -307,6 +309,7 @@ void PDFDoc::DeleteObject(int32_t number)
     entry.flags = (entry.flags | kPDFEntryFree | kPDFEntryModified) & ~kPDFEntryInMemory;
     ++entry.generation;
     readObjectStreams_.erase(number);
+    failedObjectStreams_.erase(number);
     if (number == catalog_)
         catalog_ = 0;
 }

@@ -208,6 +208,17 @@ public:
     int64_t Tell() override { return position_; }
     // Whether the bytes at the position are still there to be read.
     bool CanReach(int64_t position) const { return position >= start_; }
+    // Whether the data end before the position, which may be the end itself; decodes up to it.
+    bool EndsBefore(int64_t position)
+    {
+        if (position <= start_)
+            return false;
+        const int64_t at = position_;
+        position_ = position - 1;
+        const bool held = Fetch();
+        position_ = at;
+        return !held;
+    }
     void SetEnd(int64_t end) { end_ = end; }
     // Reads to the end of the data; their size.
     int64_t ReadToEnd()
@@ -645,6 +656,11 @@ void PDFDoc::LoadObjectStream(int32_t number)
     // decoding it again.
     if (readObjectStreams_.count(number))
         return;
+    // A stream that could not be read fails again the same way: decoding and parsing it anew
+    // would give the same answer.
+    const auto failed = failedObjectStreams_.find(number);
+    if (failed != failedObjectStreams_.end())
+        throw HLError(failed->second);
     if (std::find(loadingStreams_.begin(), loadingStreams_.end(), number) != loadingStreams_.end()) {
         HLString text;
         text.Format("Object stream %d contains itself", number);
@@ -668,16 +684,32 @@ void PDFDoc::LoadObjectStream(int32_t number)
         ~Leave() { list.pop_back(); }
     } leave{loadingStreams_};
 
-    const PDFObj stream = GetObject(number);
-    ReadObjectStream(
-        number, stream,
-        [this, number](int32_t objectNumber) {
-            const PDFObjectEntry& entry = EntryAt(objectNumber);
-            // A number a newer section placed elsewhere, or one already in memory, keeps its value.
-            return objectNumber >= 1 && (entry.flags & kPDFEntryInFile) && !(entry.flags & kPDFEntryInMemory) &&
-                   entry.objectStream == number;
-        },
-        [this](int32_t objectNumber, const PDFObj& value) { AddObject(value, objectNumber, 0); });
+    // The values of a load that fails are released, and what they took goes back to the budget;
+    // what the loads nested in it kept stays taken.
+    const int64_t budget = objectStreamBudget_;
+    const int64_t kept = keptObjectStreamCharge_;
+    try {
+        const PDFObj stream = GetObject(number);
+        ReadObjectStream(
+            number, stream,
+            [this, number](int32_t objectNumber) {
+                const PDFObjectEntry& entry = EntryAt(objectNumber);
+                // A number a newer section placed elsewhere, or one already in memory, keeps its
+                // value.
+                return objectNumber >= 1 && (entry.flags & kPDFEntryInFile) && !(entry.flags & kPDFEntryInMemory) &&
+                       entry.objectStream == number;
+            },
+            [this](int32_t objectNumber, const PDFObj& value) { AddObject(value, objectNumber, 0); });
+    } catch (const HLError& error) {
+        objectStreamBudget_ = budget - (keptObjectStreamCharge_ - kept);
+        // What the file holds is remembered; a load nested in another may have failed for the
+        // chain it was reached through, so only a load of its own is.
+        const int32_t code = error.GetCode();
+        if ((code == PDFError || code == FormatErr) && loadingStreams_.size() == 1)
+            failedObjectStreams_.emplace(number, error);
+        throw;
+    }
+    keptObjectStreamCharge_ = kept + (budget - objectStreamBudget_);
     readObjectStreams_.insert(number);
 }
 
@@ -697,7 +729,8 @@ void PDFDoc::ReadObjectStream(int32_t number, const PDFObj& stream, const std::f
     decoded.stream = stream.GetStreamData(2, 0);
     if (!decoded.stream)
         Raise(kPDFErrSyntax, "Invalid ObjStm", 1930);
-    HLObjectPtr<DecodedReader> data(new DecodedReader(decoded.stream, PDFDecodeLimit(EncodedLength(stream))), true);
+    const int64_t most = PDFDecodeLimit(EncodedLength(stream));
+    HLObjectPtr<DecodedReader> data(new DecodedReader(decoded.stream, most), true);
     // The values parsed from the data are charged to the document's budget.
     struct Charging
     {
@@ -720,10 +753,11 @@ void PDFDoc::ReadObjectStream(int32_t number, const PDFObj& stream, const std::f
         pairs.emplace_back(objectNumber.GetInt(), static_cast<int64_t>(offset.GetInt()) + first);
     }
     // Everything about the stream as a whole is checked before any object is stored, so that
-    // every access to one of its objects gets the same answer.
+    // every access to one of its objects gets the same answer; what the pairs alone tell, before
+    // any object is parsed: an offset past what the data may hold is never reached.
     std::vector<int64_t> starts;
     for (const auto& [objectNumber, start] : pairs) {
-        if (start < first)
+        if (start < first || start > most)
             Raise(kPDFErrSyntax, "Invalid ObjStm", 1950);
         starts.push_back(start);
     }
@@ -756,6 +790,10 @@ void PDFDoc::ReadObjectStream(int32_t number, const PDFObj& stream, const std::f
         // damaged one cannot take its neighbours with it, and reads as null, as the standard
         // treats an object that cannot be read.
         const auto next = std::upper_bound(starts.begin(), starts.end(), start);
+        // Data that end before an object's offset make the stream unreadable as a whole: the
+        // objects behind it are not parsed to learn it.
+        if (data->CanReach(start) && data->EndsBefore(start))
+            Raise(kPDFErrSyntax, "Invalid ObjStm", 1950);
         PDFObj value;
         try {
             if (!data->CanReach(start))

@@ -12,6 +12,7 @@
 #include "HLIO/HLFileSpec.h"
 #include "HLIO/HLStream.h"
 #include "HLMath/HLBitStream.h"
+#include "HLPDF/PDFStreamHelpers.h"
 #include "HLPDF/PDFColorSpaceMakers.h"
 #include "HLPDF/PDFColorSpaces.h"
 #include "HLPDF/PDFComplexObject.h"
@@ -77,27 +78,6 @@ void ToBigEndian16(uint8_t* bytes, uint64_t count)
         sample[0] = static_cast<uint8_t>(value >> 8);
         sample[1] = static_cast<uint8_t>(value & 0xFF);
     }
-}
-
-// The size of the data as the stream stores it: its Length, or for data made in memory the
-// size of the source; -1 when it cannot be told.
-int64_t StoredSize(const PDFObj& image)
-{
-    const PDFObj stream = image.Resolve();
-    // Only a stream's body has a source to measure.
-    stream.CheckType(kPDFStream);
-    const PDFObj length = stream.Get(Atom(kPDFName_Length)).Resolve();
-    if ((length.GetKind() == kPDFInteger || length.GetKind() == kPDFReal) && length.GetInt() >= 0)
-        return length.GetInt();
-    auto* body = static_cast<PDFStream*>(stream.GetBody(false));
-    HLStream* source = body ? body->GetSource() : nullptr;
-    if (!source || !source->CanSeek())
-        return -1;
-    const int64_t position = source->Tell();
-    source->Seek(0, kHLSeekFromEnd);
-    const int64_t end = source->Tell();
-    source->Seek(position, kHLSeekStart);
-    return end;
 }
 
 // Reads count bytes into the buffer, required, in pieces that HLStreamReadBytes takes.
@@ -264,7 +244,7 @@ HLPixMap* PDFImageToPixMap(const PDFObj& image)
     // decode to before anything is allocated.
     const int64_t rowBits = int64_t(width) * channels * bpc;
     const int64_t decodedRow = (rowBits + 7) / 8;
-    const int64_t limit = PDFDecodeLimit(std::max<int64_t>(StoredSize(image), 0));
+    const int64_t limit = PDFDecodeLimit(std::max<int64_t>(PDFStoredSize(image), 0));
     if (decodedRow > limit / height)
         HLRaise(FormatErr, "Image data exceed the decode limit", kTools, 2630);
     HLArray<uint8_t> lookup;

@@ -12,8 +12,10 @@
 #include "HLMath/HLTrafoList.h"
 #include "HLPDF/PDFColorTrafos.h"
 #include "HLPDF/PDFDoc.h"
+#include "HLPDF/PDFFilterChains.h"
 #include "HLPDF/PDFNames.h"
 #include "HLPDF/PDFPageHelpers.h"
+#include "HLPDF/PDFStreamHelpers.h"
 #include "HLTools/HLDebug.h"
 
 namespace {
@@ -128,9 +130,9 @@ namespace {
 int64_t wholeStreamLimit = int64_t(256) << 20;
 
 // Reads the rest of the data in pieces, handing each to take; PDF error 11 "Stream data too
-// large" once more than the limit came.
+// large" once more than most bytes came.
 template <typename Take>
-void ReadPieces(HLStream* data, Take&& take)
+void ReadPieces(HLStream* data, Take&& take, int64_t most = wholeStreamLimit)
 {
     uint8_t piece[4096];
     int64_t total = 0;
@@ -140,10 +142,19 @@ void ReadPieces(HLStream* data, Take&& take)
         if (got == 0)
             return;
         total += got;
-        if (total > wholeStreamLimit)
+        if (total > most)
             PDFRaiseError(11, "Stream data too large", PDFInfo::kSource, 130);
         take(piece, got);
     }
+}
+
+// The most a whole copy of the stream's decoded data holds. The copy lies beside everything that
+// decoding the data holds, so it takes half of what their stored size may decode to, as the
+// values of object streams do, leaving the other half to the decoders.
+int64_t WholeCopyLimit(const PDFObj& stream)
+{
+    const int64_t stored = PDFStoredSize(stream);
+    return stored < 0 ? wholeStreamLimit : std::min(wholeStreamLimit, PDFDecodeLimit(stored) / 2);
 }
 
 // Whether the stream's data can be read again from their start: those of the file can, those
@@ -168,15 +179,19 @@ bool CopyDecoded(const PDFObj& stream, Reserve&& reserve, Append&& append)
     HLObjectPtr<HLStream> data(stream.GetStreamData(2, 0), true);
     if (!data.GetPtr())
         return false;
+    const int64_t most = WholeCopyLimit(stream);
     if (ReadsAgain(stream)) {
+        // Counted to their end, so that data past their decoder's bound meet its error first.
         int64_t count = 0;
         ReadPieces(data.GetPtr(), [&](const uint8_t*, uint32_t n) { count += n; });
+        if (count > most)
+            PDFRaiseError(11, "Stream data too large", PDFInfo::kSource, 135);
         data.Set(stream.GetStreamData(2, 0), true);
         if (!data.GetPtr())
             return false;
         reserve(count);
     }
-    ReadPieces(data.GetPtr(), append);
+    ReadPieces(data.GetPtr(), append, most);
     return true;
 }
 

@@ -146,3 +146,24 @@ HLStream* PDFOpenFileSpecStream(const PDFObj& fileSpec)
     }
     return file;
 }
+
+// The size of the data as the stream stores it: its Length, or for data made in memory the
+// size of the source; -1 when it cannot be told.
+int64_t PDFStoredSize(const PDFObj& value)
+{
+    const PDFObj stream = value.Resolve();
+    // Only a stream's body has a source to measure.
+    stream.CheckType(kPDFStream);
+    const PDFObj length = stream.Get(PDFPredefinedName(kPDFName_Length)).Resolve();
+    if ((length.GetKind() == kPDFInteger || length.GetKind() == kPDFReal) && length.GetInt() >= 0)
+        return length.GetInt();
+    auto* body = static_cast<PDFStream*>(stream.GetBody(false));
+    HLStream* source = body ? body->GetSource() : nullptr;
+    if (!source || !source->CanSeek())
+        return -1;
+    const int64_t position = source->Tell();
+    source->Seek(0, kHLSeekFromEnd);
+    const int64_t end = source->Tell();
+    source->Seek(position, kHLSeekStart);
+    return end;
+}

@@ -16,6 +16,9 @@ uint32_t PDFReadAppend(HLStream* stream, std::vector<uint8_t>& bytes, uint32_t c
 class PDFDoc;
 class PDFObj;
 
+// The size of the data as the stream stores them: its Length, or for data made in memory the
+// size of their source; -1 when it cannot be told. PDF error for a value that is not a stream.
+int64_t PDFStoredSize(const PDFObj& value);
 // A new indirect stream object of the document holding its own copy of the bytes, Length -1 (the
 // writer puts in the real one), with compress a Filter FlateDecode applied when the document is
 // written. ArgErr without a document.

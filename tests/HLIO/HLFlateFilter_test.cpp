@@ -98,6 +98,22 @@ TEST(HLFlateFilter, OutputIsBoundedByTheLimit)
     EXPECT_LE(total, 100000);
     EXPECT_EQ(filter.GetDecodedCount(), 100000);
 
+    // Read in small pieces, served from the block inflated ahead, which is sized by what the
+    // limit still allows, the same bytes come, up to the limit.
+    HLFlateDecode small;
+    small.SetOutputLimit(100000);
+    input->Seek(0, kHLSeekStart);
+    small.SetStream(input.Get());
+    int64_t smallTotal = 0;
+    const HLError smallError = Raised([&] {
+        for (uint32_t got = 1; got > 0;) {
+            small.Read(block.data(), 1000, &got);
+            smallTotal += got;
+        }
+    });
+    EXPECT_STREQ(smallError.GetDetail(), "FlateDecode: output limit exceeded");
+    EXPECT_EQ(smallTotal, 100000);
+
     // The default: the smaller of the byte limit and 2000 x the compressed bytes, at least 1 MiB.
     HLFlateDecode fresh;
     EXPECT_EQ(fresh.GetOutputLimit(), HLFlateDecode::kMinimumLimitBytes);

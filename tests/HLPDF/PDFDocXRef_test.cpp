@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <functional>
@@ -1214,6 +1216,66 @@ int32_t Walk(PDFDoc& doc, std::string& error)
     return pages;
 }
 
+// A source over the bytes that counts the bytes read from it.
+class CountingSource : public HLStreamImplemented
+{
+public:
+    explicit CountingSource(std::string bytes) : bytes_(std::move(bytes)) {}
+    void Read(void* buffer, uint32_t count, uint32_t* countRead) override
+    {
+        const size_t n = position_ < bytes_.size() ? std::min<size_t>(count, bytes_.size() - position_) : 0;
+        std::memcpy(buffer, bytes_.data() + position_, n);
+        position_ += n;
+        read_ += static_cast<int64_t>(n);
+        if (countRead)
+            *countRead = static_cast<uint32_t>(n);
+    }
+    void Seek(int64_t offset, int32_t origin) override
+    {
+        const int64_t base = origin == kHLSeekStart ? 0
+                             : origin == kHLSeekFromEnd ? static_cast<int64_t>(bytes_.size())
+                                                        : static_cast<int64_t>(position_);
+        position_ = static_cast<size_t>(std::max<int64_t>(base + offset, 0));
+    }
+    int64_t Tell() override { return static_cast<int64_t>(position_); }
+    bool CanSeek() override { return true; }
+    int64_t GetRead() const { return read_; }
+
+private:
+    std::string bytes_;
+    size_t position_ = 0;
+    int64_t read_ = 0;
+};
+
+// Every object of a fresh document read in turn, from the first or from the last, whatever each
+// gives, then its page count: what each gave (its kind or its error) and the pages last; the
+// bytes read from the file on the way in read.
+std::vector<std::string> ReadInTurn(const std::string& bytes, bool repair, bool backwards, int64_t& read)
+{
+    HLObjectPtr<CountingSource> source(new CountingSource(bytes), true);
+    HLObjectPtr<PDFDoc> doc(new PDFDoc, true);
+    doc->Open(source.GetPtr(), false, false, repair);
+    const int64_t opened = source->GetRead();
+    std::vector<std::string> given;
+    const auto attempt = [&](const std::function<std::string()>& step) {
+        try {
+            given.push_back(step());
+        } catch (const HLError& e) {
+            given.push_back(e.GetDetail());
+        }
+    };
+    const int32_t count = doc->GetObjectCount();
+    for (int32_t i = 1; i < count; ++i) {
+        const int32_t n = backwards ? count - i : i;
+        attempt([&] { return "kind " + std::to_string(doc->GetObject(n).GetKind()); });
+    }
+    if (backwards)
+        std::reverse(given.begin(), given.end());
+    attempt([&] { return "pages " + std::to_string(PageCount(*doc)); });
+    read = source->GetRead() - opened;
+    return given;
+}
+
 }  // namespace PDFDocXRefTest
 
 TEST(PDFDocXRef, HostileFilesStayWithinTheDecodeBound)
@@ -1242,6 +1304,8 @@ TEST(PDFDocXRef, HostileFilesStayWithinTheDecodeBound)
         {"pdf_flate_chain_metadata_alloc.pdf", false, "FlateDecode: output limit exceeded"},
         {"pdf_flate_chain_stream_alloc.pdf", false, "FlateDecode: output limit exceeded"},
         {"jpx_flat_image.pdf", false, "JPXDecode: output limit exceeded"},
+        {"pdf_objstm_failed_load_drains_budget.pdf", false, "Invalid ObjStm"},
+        {"pdf_objstm_failed_load_reparsed_slow.pdf", false, "Invalid ObjStm"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -1278,6 +1342,16 @@ TEST(PDFDocXRef, HostileFilesStayWithinTheDecodeBound)
         EXPECT_LE(peak, tableOf99999 ? int64_t(16) << 20 : HLHeapBoundFor(int64_t(bytes.size())));
         EXPECT_LT(seconds, 1.0);
         EXPECT_EQ(error, c.error);
+        // The order of the reads changes nothing, not even for the objects of an object stream
+        // that cannot be read, whose data are decoded once: every object, read in turn, takes
+        // about the file's bytes once.
+        int64_t read = 0;
+        int64_t readBackwards = 0;
+        const std::vector<std::string> given = ReadInTurn(bytes, c.repair, false, read);
+        EXPECT_EQ(given, ReadInTurn(bytes, c.repair, true, readBackwards));
+        if (pages >= 0)
+            EXPECT_EQ(given.back(), "pages " + std::to_string(pages));
+        EXPECT_LE(read, 2 * int64_t(bytes.size()) + 65536);
         if (saved.empty())
             continue;
         EXPECT_EQ(errorAgain, error);
@@ -1297,17 +1371,20 @@ TEST(PDFDocXRef, HostileFilesStayWithinTheDecodeBound)
 TEST(PDFDocXRef, WholeCopiesOfAFlateChainsOutputStayWithinTheDecodeBound)
 {
     using namespace PDFDocXRefTest;
-    // A Metadata stream and a page's content stream behind two Flate stages whose output runs
-    // into the chain's bound: the XMP analysis drops the packet, and each whole copy of the
-    // stream (into a buffer, bytes or a text) fails cleanly, holding no more than the decode
-    // bound of the file's size; the file keeps qpdf's pages.
+    // A Metadata stream and page content streams behind two Flate stages whose output runs
+    // into the chain's bound or up to it: the XMP analysis drops the packet, and each whole copy
+    // of the stream (into a buffer, bytes or a text) fails cleanly, holding no more than the
+    // decode bound of the file's size; the file keeps qpdf's pages.
     const struct
     {
         const char* file;
         const char* key;
+        const char* error;
     } cases[] = {
-        {"pdf_flate_chain_metadata_alloc.pdf", "Metadata"},
-        {"pdf_flate_chain_stream_alloc.pdf", "Contents"},
+        {"pdf_flate_chain_metadata_alloc.pdf", "Metadata", "FlateDecode: output limit exceeded"},
+        {"pdf_flate_chain_stream_alloc.pdf", "Contents", "FlateDecode: output limit exceeded"},
+        // Output up to the chain's bound, which a whole copy cannot hold beside its decoders.
+        {"pdf_flate_chain_whole_copy_alloc.pdf", "Contents", "Stream data too large"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -1353,7 +1430,7 @@ TEST(PDFDocXRef, WholeCopiesOfAFlateChainsOutputStayWithinTheDecodeBound)
                 }
             });
             EXPECT_LE(peak, bound);
-            EXPECT_EQ(error, std::string(what) == "XMP analysis" ? "" : "FlateDecode: output limit exceeded");
+            EXPECT_EQ(error, std::string(what) == "XMP analysis" ? "" : c.error);
         }
         EXPECT_EQ(doc->GetXMP(), nullptr);
         bool counted = false;
